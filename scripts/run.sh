@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the engine and runs it on the sample game in data/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build -DGE_BUILD_BENCH=OFF >/dev/null
+cmake --build build -j "$(nproc)"
+if [ -x build/GameEngine ]; then
+    [ -z "${DISPLAY:-}" ] && export GAMEENGINE_HEADLESS=1
+    cd data && exec ../build/GameEngine
+fi
+# No engine program yet: the test suite is what there is to run.
+ctest --test-dir build -j "$(nproc)" --timeout 300

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds from nothing and runs every test: once plainly,
+# once under AddressSanitizer + UndefinedBehaviorSanitizer, and the tests labelled
+# "threads" once more under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+jobs=$(nproc)
+export CTEST_OUTPUT_ON_FAILURE=1
+export GTEST_COLOR=no
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+run() { # dir, sanitizer, target, ctest args...
+    local dir=$1 san=$2 target=$3; shift 3
+    cmake -S . -B "$dir" -DGE_SANITIZE="$san" -DGE_BUILD_BENCH=$([ -z "$san" ] && echo ON || echo OFF) >/dev/null
+    cmake --build "$dir" -j "$jobs" --target "$target"
+    ctest --test-dir "$dir" -j "$jobs" --timeout 300 "$@"
+}
+run build "" all
+run build-asan address all
+run build-tsan thread threads_tests -L threads

@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include "core/EngineHeap.h"
+
+TEST(EngineHeap, BlockSizeIsRequestPlusHeaderAndTotalsReturnToBaseline) {
+    const uint32_t base = EngineHeap::GetBytesInUse();
+    struct Case { size_t size, align; } cases[] = {{1, 4}, {100, 8}, {4096, 16}, {7, 32}, {0, 64}};
+    void* blocks[std::size(cases)];
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        blocks[i] = EngineHeap::Alloc(cases[i].size, cases[i].align);
+        ASSERT_NE(blocks[i], nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[i]) % cases[i].align, 0u);
+        EXPECT_EQ(EngineHeap::GetBlockSize(blocks[i]), cases[i].size + 16);
+    }
+    EXPECT_GT(EngineHeap::GetBytesInUse(), base);
+    for (void* b : blocks) EngineHeap::Free(b);
+    EXPECT_EQ(EngineHeap::GetBytesInUse(), base);
+    EXPECT_EQ(EngineHeap::GetBlockSize(nullptr), 0u);
+    EngineHeap::Free(nullptr);
+}
+
+TEST(EngineHeapDeathTest, DamagedMagicAborts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto* p = static_cast<uint32_t*>(EngineHeap::Alloc(32, 16));
+            p[-4] = 0xdeadbeef; // the magic word of the header
+            EngineHeap::Free(p);
+        },
+        "damaged block header");
+}
