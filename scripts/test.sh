@@ -12,12 +12,19 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
 run() { # dir, sanitizer, target, ctest args...
     local dir=$1 san=$2 target=$3; shift 3
     cmake -S . -B "$dir" -DGE_SANITIZE="$san" -DGE_BUILD_BENCH=$([ -z "$san" ] && echo ON || echo OFF) >/dev/null
     cmake --build "$dir" -j "$jobs" --target "$target"
-    ctest --test-dir "$dir" -j "$jobs" --timeout 300 "$@"
+    ctest --test-dir "$dir" -j "$jobs" --timeout 300 "$@" 2>&1 | tee -a "$log" || status=1
 }
 run build "" all
 run build-asan address all
 run build-tsan thread threads_tests -L threads
+# One closing line over the three runs.
+awk '/tests passed, [0-9]+ tests failed out of/ { total += $NF; failed += $4 }
+     END { printf "tests: %d passed, %d failed\n", total - failed, failed }' "$log"
+exit $status
