@@ -190,6 +190,7 @@ TEST(Geometry, TriangleIntersectsBoxCases) {
         EXPECT_EQ(TriangleIntersectsBox(mn, mx, c.p0, c.p1, c.p2), c.want) << c.what;
         EXPECT_EQ(TriangleIntersectsBox(mn, mx, c.p2, c.p0, c.p1), c.want) << c.what << " rotated";
     }
+    EXPECT_FALSE(TriangleIntersectsBox(mn, mx, {0.5f, NAN, 0.5f}, {0.5f, 0.5f, 0.5f}, {1, 1, 1}));
 }
 
 TEST(Geometry, TriangleIntersectsBoxAgreesWithSeparatingAxes) {

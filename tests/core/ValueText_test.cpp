@@ -25,6 +25,7 @@ TEST(ValueText, ReadingFollowsTheCommaRule) {
         {"", {0, 0, 0, 0}},
         {nullptr, {0, 0, 0, 0}},
         {"1e3,-0.25x,2", {1000, -0.25f, 2, 2}},
+        {"1e39,-1e300,inf", {INFINITY, -INFINITY, INFINITY, INFINITY}},
     };
     for (const Case& c : cases) {
         const char* label = c.text ? c.text : "(null)";

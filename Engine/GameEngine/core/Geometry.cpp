@@ -175,6 +175,10 @@ bool SegmentHitsTriangle(const Vector3& p, const Vector3& q, const Vector3& t0, 
 
 bool TriangleIntersectsBox(const Vector3& mn, const Vector3& mx, const Vector3& p0, const Vector3& p1,
                            const Vector3& p2) {
+    // A NaN coordinate would pass every outcode test and count as inside.
+    for (const Vector3* v : {&mn, &mx, &p0, &p1, &p2})
+        if (std::isnan(v->x) || std::isnan(v->y) || std::isnan(v->z))
+            return false;
     const int c0 = Outcode(mn, mx, p0), c1 = Outcode(mn, mx, p1), c2 = Outcode(mn, mx, p2);
     if (c0 & c1 & c2)
         return false;

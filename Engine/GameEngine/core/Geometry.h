@@ -32,7 +32,7 @@ void ClosestPointsSegmentSegment(const Vector3& a0, const Vector3& a1, const Vec
                                  Vector3& onA, Vector3* onB);
 
 // Whether the triangle (p0, p1, p2) and the axis-aligned box [mn, mx] share a point
-// (boundaries included).
+// (boundaries included). False when any coordinate is NaN.
 bool TriangleIntersectsBox(const Vector3& mn, const Vector3& mx, const Vector3& p0, const Vector3& p1,
                            const Vector3& p2);
 

@@ -1,5 +1,7 @@
 #include "core/ValueText.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,10 +20,23 @@ String FormatFloatComponents(const float* components, int n) {
     return out;
 }
 
+namespace {
+
+// Beyond the float range the narrowing is undefined; saturate to infinity instead.
+float ToFloat(double d) {
+    if (d > double(FLT_MAX))
+        return INFINITY;
+    if (d < -double(FLT_MAX))
+        return -INFINITY;
+    return float(d);
+}
+
+}  // namespace
+
 void ParseFloatComponents(const char* text, float* components, int n) {
     const char* rest = text ? text : "";
     for (int i = 0; i < n; ++i) {
-        components[i] = float(std::atof(rest));
+        components[i] = ToFloat(std::atof(rest));
         if (const char* comma = std::strchr(rest, ','))
             rest = comma + 1;
     }
