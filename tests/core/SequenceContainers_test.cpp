@@ -40,6 +40,27 @@ TEST(List, InterfaceKeepsInsertionOrderAndIgnoresIndicesOutside) {
     EXPECT_EQ(list.size(), 3u);
     list.RemoveElement(1);
     EXPECT_EQ(std::vector<std::string>(list.begin(), list.end()), (std::vector<std::string>{"a", "c"}));
+
+    struct Step {
+        bool insert; // else replace
+        int32_t index;
+        const char* value;
+        bool done;
+        std::vector<std::string> after;
+    };
+    const Step steps[] = {
+        {true, 1, "b", true, {"a", "b", "c"}},
+        {true, 9, "z", true, {"a", "b", "c", "z"}},  // past the count appends
+        {true, -4, "0", true, {"0", "a", "b", "c", "z"}},
+        {false, 4, "y", true, {"0", "a", "b", "c", "y"}},
+        {false, 5, "x", false, {"0", "a", "b", "c", "y"}}, // nothing there
+        {false, -1, "x", false, {"0", "a", "b", "c", "y"}},
+    };
+    for (const Step& s : steps) {
+        const bool done = s.insert ? list.InsertAt(s.index, s.value) != nullptr : list.ReplaceAt(s.index, s.value);
+        EXPECT_EQ(done, s.done) << s.index;
+        EXPECT_EQ(std::vector<std::string>(list.begin(), list.end()), s.after) << s.index;
+    }
 }
 
 TEST(DArray, GrowsByEightFromEmptyThenDoubles) {

@@ -8,6 +8,7 @@
 // iterators hold a node position (at the end on the sentinel). Resize and ClearElements
 // do nothing (clear() empties the list).
 #include <list>
+#include <utility>
 
 #include "core/ContainerInterface.h"
 #include "core/StdAllocator.h"
@@ -20,6 +21,20 @@ public:
     using Base::Base;
 
     List() = default;
+
+    // Inserts value before the element at index (a negative index counts as 0; one at or
+    // past the count appends) and answers its address.
+    T* InsertAt(int32_t index, T value) {
+        return &*this->insert(Nth(index < 0 ? 0 : index), std::move(value));
+    }
+    // Replaces the element at index with value; false (nothing changes) when there is no
+    // element there.
+    bool ReplaceAt(int32_t index, T value) {
+        auto it = Nth(index);
+        if (it == this->end()) return false;
+        *it = std::move(value);
+        return true;
+    }
 
     // ContainerInterface.
     int32_t GetSize() const override { return int32_t(this->size()); }
