@@ -1,0 +1,114 @@
+#pragma once
+// ContainerInterface: the one virtual interface of every engine container (DCArray, Map,
+// Set, List, Deque), so that code which does not know the element type can count, walk,
+// read and change any container. Elements and keys travel as untyped addresses; what
+// they point to is described by the container's element and key descriptions, which the
+// reflection layer adds (GetElementDescription, GetKeyDescription, GetElementName and
+// GetElementNameAtIterator, AddElement, SetElement).
+//
+// A container belongs to one thread at a time and takes no locks.
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+class ContainerInterface {
+public:
+    // An iteration position: a state cell from the engine heap that the container fills
+    // (an element index for arrays and sets, a node position for maps and lists) and the
+    // function that frees it. The iterator frees its cell when it is destroyed or reset,
+    // so a holder never leaks one. A null cell (the heap refused it) is always at its end.
+    class Iterator {
+    public:
+        Iterator() = default;
+        Iterator(void* state, void (*freeFn)(void*)) : mpState(state), mpFree(freeFn) {}
+        Iterator(Iterator&& o) noexcept
+            : mpState(std::exchange(o.mpState, nullptr)), mpFree(std::exchange(o.mpFree, nullptr)) {}
+        Iterator& operator=(Iterator&& o) noexcept {
+            if (this != &o) {
+                Release();
+                mpState = std::exchange(o.mpState, nullptr);
+                mpFree = std::exchange(o.mpFree, nullptr);
+            }
+            return *this;
+        }
+        Iterator(const Iterator&) = delete;
+        Iterator& operator=(const Iterator&) = delete;
+        ~Iterator() { Release(); }
+
+        // Frees the state cell through the free function (when both are set); afterwards
+        // the iterator holds nothing.
+        void Release();
+
+        void* mpState = nullptr;
+        void (*mpFree)(void*) = nullptr;
+    };
+
+    virtual ~ContainerInterface() = default;
+
+    // Number of elements.
+    virtual int32_t GetSize() const = 0;
+
+    // Address of the element at index (a map's value), or null when the container has no
+    // element there. Arrays trust the index (0 .. size-1); ordered and linked containers
+    // answer null at or past the end.
+    virtual void* GetElement(int32_t index) = 0;
+
+    // A new iterator at the first element. Base: an index cell set to 0.
+    virtual Iterator CreateIterator();
+    // Frees the iterator's old state once, then starts it again at the first element.
+    virtual void ResetIterator(Iterator& it);
+    // Base: true when the index is at least GetSize (always for an empty container).
+    virtual bool IteratorAtEnd(const Iterator& it);
+    // Base: index + 1, then true while the index is below GetSize.
+    virtual bool IteratorAdvance(Iterator& it);
+    // Base: GetElement / GetKey with the iterator's index; null at the end.
+    virtual void* GetElementAtIterator(const Iterator& it);
+    virtual void* GetKeyAtIterator(const Iterator& it);
+
+    // True only for maps.
+    virtual bool IsKeyed() const { return false; }
+    // Address of the key at index; null for unkeyed containers.
+    virtual void* GetKey(int32_t index) {
+        (void)index;
+        return nullptr;
+    }
+    // Answers true in every container (the query's purpose is not known to any caller).
+    virtual bool AlwaysTrue() const { return true; }
+
+    // Base: nothing. Arrays change their count (see DCArray).
+    virtual void Resize(int32_t count) { (void)count; }
+    // Base: nothing. Arrays destroy their elements and keep their storage.
+    virtual void ClearElements() {}
+    // Removes the element at index; what an index out of range does is the container's.
+    virtual void RemoveElement(int32_t index) = 0;
+
+protected:
+    ContainerInterface() = default;
+    ContainerInterface(const ContainerInterface&) = default;
+    ContainerInterface& operator=(const ContainerInterface&) = default;
+
+    // The index held by a base iterator, or -1 when it holds no cell.
+    static int32_t IndexOf(const Iterator& it);
+
+    // A state cell holding a copy of a container position (a tree or list iterator), for
+    // containers whose walk follows nodes instead of indices. Null cell when the heap
+    // refuses.
+    template <class Position> static Iterator MakePositionIterator(const Position& pos);
+    template <class Position> static Position* PositionOf(const Iterator& it) {
+        return static_cast<Position*>(it.mpState);
+    }
+
+private:
+    static void* AllocStateCell(size_t bytes, size_t alignment);
+    static void FreeStateCell(void* cell);
+};
+
+template <class Position>
+ContainerInterface::Iterator ContainerInterface::MakePositionIterator(const Position& pos) {
+    static_assert(std::is_trivially_destructible_v<Position>, "a position cell is freed raw");
+    void* cell = AllocStateCell(sizeof(Position), alignof(Position));
+    if (!cell) return Iterator();
+    return Iterator(new (cell) Position(pos), &FreeStateCell);
+}

@@ -1,0 +1,99 @@
+#pragma once
+// DArray<T>: the plain growable array of values ({mSize, mCapacity, storage}, no
+// ContainerInterface, no virtual functions). Elements are copied bytewise and never
+// destroyed one by one, so T must be trivially copyable. Storage comes from the engine
+// heap; when full the capacity doubles, or becomes 8 from empty. An allocation the heap
+// refuses leaves the array as it was and is reported by the operation's result.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "core/EngineHeap.h"
+
+template <class T> class DArray {
+    static_assert(std::is_trivially_copyable_v<T>, "DArray copies its elements bytewise");
+
+public:
+    using value_type = T;
+
+    DArray() = default;
+    // Copies size, capacity and elements; a source without elements gives an empty array
+    // without storage (its capacity is not kept).
+    DArray(const DArray& o) { CopyFrom(o); }
+    DArray(DArray&& o) noexcept
+        : mSize(std::exchange(o.mSize, 0)), mCapacity(std::exchange(o.mCapacity, 0)),
+          mpStorage(std::exchange(o.mpStorage, nullptr)) {}
+    DArray& operator=(const DArray& o) {
+        if (this != &o) {
+            Release();
+            CopyFrom(o);
+        }
+        return *this;
+    }
+    DArray& operator=(DArray&& o) noexcept {
+        if (this != &o) {
+            Release();
+            mSize = std::exchange(o.mSize, 0);
+            mCapacity = std::exchange(o.mCapacity, 0);
+            mpStorage = std::exchange(o.mpStorage, nullptr);
+        }
+        return *this;
+    }
+    ~DArray() { Release(); }
+
+    int32_t GetSize() const { return mSize; }
+    int32_t GetCapacity() const { return mCapacity; }
+    bool IsEmpty() const { return mSize == 0; }
+    T* GetData() { return mpStorage; }
+    const T* GetData() const { return mpStorage; }
+    T& operator[](int32_t i) { return mpStorage[i]; }
+    const T& operator[](int32_t i) const { return mpStorage[i]; }
+    T* begin() { return mpStorage; }
+    T* end() { return mpStorage + mSize; }
+    const T* begin() const { return mpStorage; }
+    const T* end() const { return mpStorage + mSize; }
+
+    // Appends, growing when full; the element's address, or null when refused.
+    T* PushBack(const T& value) {
+        const T copy = value; // the value may live in this array
+        if (mSize == mCapacity && !Reallocate(mCapacity ? int64_t(mCapacity) * 2 : 8)) return nullptr;
+        mpStorage[mSize] = copy;
+        return &mpStorage[mSize++];
+    }
+    // Capacity += n exactly, keeping the elements (reading a stored count does this
+    // before appending). False when refused or n < 0.
+    bool GrowCapacity(int32_t n) { return n >= 0 && (n == 0 || Reallocate(int64_t(mCapacity) + n)); }
+    // Count := 0; the storage stays.
+    void Clear() { mSize = 0; }
+
+    int32_t mSize = 0;
+    int32_t mCapacity = 0;
+    T* mpStorage = nullptr;
+
+private:
+    bool Reallocate(int64_t capacity) {
+        if (capacity <= 0 || capacity > INT32_MAX || uint64_t(capacity) * sizeof(T) > 0xFFFFFFFFull)
+            return false;
+        T* block = static_cast<T*>(EngineHeap::Alloc(size_t(capacity) * sizeof(T), alignof(T)));
+        if (!block) return false;
+        const int32_t kept = int32_t(std::min<int64_t>(mSize, capacity));
+        if (kept) std::memcpy(block, mpStorage, size_t(kept) * sizeof(T));
+        EngineHeap::Free(mpStorage);
+        mpStorage = block;
+        mSize = kept;
+        mCapacity = int32_t(capacity);
+        return true;
+    }
+    void CopyFrom(const DArray& o) {
+        if (o.mSize <= 0 || !Reallocate(o.mCapacity)) return;
+        std::memcpy(mpStorage, o.mpStorage, size_t(o.mSize) * sizeof(T));
+        mSize = o.mSize;
+    }
+    void Release() {
+        EngineHeap::Free(mpStorage);
+        mpStorage = nullptr;
+        mSize = mCapacity = 0;
+    }
+};

@@ -1,0 +1,38 @@
+#pragma once
+// Deque<T>: the engine's double-ended queue (std::deque with the engine allocator) that
+// is also a ContainerInterface; callers push at the back and pop at the front, so
+// elements leave in the order they came.
+//
+// Through the interface an index counts from the front: GetElement gives null outside
+// 0 .. size-1 and RemoveElement ignores such an index. The iterator is the base's index.
+// Resize and ClearElements do nothing (clear() empties the queue).
+#include <deque>
+#include <utility>
+
+#include "core/ContainerInterface.h"
+#include "core/StdAllocator.h"
+
+template <class T> class Deque : public ContainerInterface, public std::deque<T, StdAllocator<T>> {
+public:
+    using Base = std::deque<T, StdAllocator<T>>;
+    using Base::Base;
+
+    Deque() = default;
+
+    // Takes the front element into out; false (out untouched) when empty.
+    bool PopFront(T& out) {
+        if (this->empty()) return false;
+        out = std::move(this->front());
+        this->pop_front();
+        return true;
+    }
+
+    // ContainerInterface.
+    int32_t GetSize() const override { return int32_t(this->size()); }
+    void* GetElement(int32_t index) override {
+        return index >= 0 && index < GetSize() ? &(*this)[size_t(index)] : nullptr;
+    }
+    void RemoveElement(int32_t index) override {
+        if (index >= 0 && index < GetSize()) this->erase(this->begin() + index);
+    }
+};
