@@ -145,18 +145,20 @@ TEST_F(BlowfishEngineKey, RefusesKeysOfNoOrTooManyBytesAndKeepsTheOldKey) {
 }
 
 TEST_F(BlowfishEngineKey, KeyFileIsHexDigitsWithWhitespaceIgnored) {
+    // ok: the file gives a key; reference: that key is 01 23 45 67 89 AB CD EF.
     const struct {
-        const char* text;
-        bool ok;
+        std::string text;
+        bool ok, reference;
     } cases[] = {
-        {"0123456789ABCDEF", true},
-        {" 01 23 45\n67\t89 ab\r\ncd ef \n", true},
-        {"0123456789abcdef0", false}, // half a byte left over
-        {"0x0123456789ABCDEF", false},
-        {"0123456789ABCDEG", false},
-        {"", false},
-        {"   \n", false},
-        {std::string(114, 'a').c_str(), false}, // 57 bytes
+        {"0123456789ABCDEF", true, true},
+        {" 01 23 45\n67\t89 ab\r\ncd ef \n", true, true},
+        {std::string(112, 'a'), true, false},  // 56 bytes, the most
+        {"0123456789abcdef0", false, false},   // half a byte left over
+        {"0x0123456789ABCDEF", false, false},
+        {"0123456789ABCDEG", false, false},
+        {"", false, false},
+        {"   \n", false, false},
+        {std::string(114, 'a'), false, false}, // 57 bytes
     };
     // The reference: the same eight bytes through SetKey.
     const std::vector<uint8_t> key = Hex("0123456789ABCDEF");
@@ -169,7 +171,7 @@ TEST_F(BlowfishEngineKey, KeyFileIsHexDigitsWithWhitespaceIgnored) {
         const std::string path = WriteTemp("case.key", c.text);
         EXPECT_EQ(Blowfish::LoadKeyFile(path.c_str()), c.ok) << c.text;
         EXPECT_EQ(Blowfish::HasKey(), c.ok) << c.text;
-        if (c.ok) {
+        if (c.reference) {
             uint8_t block[8] = {};
             Blowfish::EncryptBuffer(block, 8);
             EXPECT_EQ(std::memcmp(block, expected, 8), 0) << c.text;

@@ -1,6 +1,7 @@
 #pragma once
 // The engine's one compression format: raw deflate, no header or checksum (the
-// container streams keep their own sizes).
+// container streams keep their own sizes). Sizes above 4 GB are refused (false):
+// zlib counts in 32 bits, and no stored block comes near that.
 #include <cstddef>
 
 // Compresses in into out (zlib level 1, window bits -15, memory level 9, default
