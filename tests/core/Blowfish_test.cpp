@@ -144,8 +144,8 @@ TEST_F(BlowfishEngineKey, RefusesKeysOfNoOrTooManyBytesAndKeepsTheOldKey) {
     EXPECT_EQ(std::memcmp(a, b, 8), 0);
 }
 
-TEST_F(BlowfishEngineKey, KeyFileIsHexDigitsWithWhitespaceIgnored) {
-    // ok: the file gives a key; reference: that key is 01 23 45 67 89 AB CD EF.
+TEST_F(BlowfishEngineKey, KeyTextIsHexDigitsWithWhitespaceIgnored) {
+    // ok: the text gives a key; reference: that key is 01 23 45 67 89 AB CD EF.
     const struct {
         std::string text;
         bool ok, reference;
@@ -156,11 +156,11 @@ TEST_F(BlowfishEngineKey, KeyFileIsHexDigitsWithWhitespaceIgnored) {
         {"0123456789abcdef0", false, false},   // half a byte left over
         {"0x0123456789ABCDEF", false, false},
         {"0123456789ABCDEG", false, false},
+        {std::string("01234567\0" "89ABCDEF", 17), false, false},
         {"", false, false},
         {"   \n", false, false},
         {std::string(114, 'a'), false, false}, // 57 bytes
     };
-    // The reference: the same eight bytes through SetKey.
     const std::vector<uint8_t> key = Hex("0123456789ABCDEF");
     ASSERT_TRUE(Blowfish::SetKey(key.data(), key.size()));
     uint8_t expected[8] = {};
@@ -168,18 +168,27 @@ TEST_F(BlowfishEngineKey, KeyFileIsHexDigitsWithWhitespaceIgnored) {
 
     for (const auto& c : cases) {
         Blowfish::ClearKey();
-        const std::string path = WriteTemp("case.key", c.text);
-        EXPECT_EQ(Blowfish::LoadKeyFile(path.c_str()), c.ok) << c.text;
+        EXPECT_EQ(Blowfish::SetKeyFromHexText(c.text.data(), c.text.size()), c.ok) << c.text;
         EXPECT_EQ(Blowfish::HasKey(), c.ok) << c.text;
         if (c.reference) {
             uint8_t block[8] = {};
             Blowfish::EncryptBuffer(block, 8);
             EXPECT_EQ(std::memcmp(block, expected, 8), 0) << c.text;
         }
-        std::remove(path.c_str());
     }
+}
+
+TEST_F(BlowfishEngineKey, KeyFileMustExistAndStaySmall) {
+    const std::string good = WriteTemp("good.key", "0123456789abcdef\n");
+    const std::string large = WriteTemp("large.key", std::string(Blowfish::kMaxKeyFileBytes, ' ') + "0123456789abcdef");
+    EXPECT_FALSE(Blowfish::LoadKeyFile(large.c_str()));
     EXPECT_FALSE(Blowfish::LoadKeyFile("/nonexistent/folder/game.key"));
     EXPECT_FALSE(Blowfish::LoadKeyFile(nullptr));
+    EXPECT_FALSE(Blowfish::HasKey());
+    EXPECT_TRUE(Blowfish::LoadKeyFile(good.c_str()));
+    EXPECT_TRUE(Blowfish::HasKey());
+    std::remove(good.c_str());
+    std::remove(large.c_str());
 }
 
 TEST_F(BlowfishEngineKey, BuiltInKeyComesFromGameKeyInTheWorkingFolder) {

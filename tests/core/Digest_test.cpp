@@ -39,6 +39,12 @@ TEST(CRC32, MatchesTheCheckValueAndChains) {
     EXPECT_EQ(CRC32_Compute(0, "123456789", 9), 0xCBF43926u);
     EXPECT_EQ(CRC32_Compute(CRC32_Compute(0, "1234", 4), "56789", 5), 0xCBF43926u);
     EXPECT_EQ(CRC32_Compute(0, "", 0), 0u);
+    // Eight bytes at a time with a tail: chaining at every split gives one value.
+    const char fox[] = "The quick brown fox jumps over the lazy dog";
+    const size_t n = sizeof fox - 1;
+    EXPECT_EQ(CRC32_Compute(0, fox, n), 0x414FA339u);
+    for (size_t split = 0; split <= n; ++split)
+        EXPECT_EQ(CRC32_Compute(CRC32_Compute(0, fox, split), fox + split, n - split), 0x414FA339u) << split;
     EXPECT_EQ(CRC32_Compute(0x12345678u, nullptr, 9), 0u); // as zlib's crc32()
 }
 

@@ -171,34 +171,40 @@ bool Blowfish::DecryptBuffer(void* buffer, size_t length) {
 
 bool Blowfish::InitBuiltInKey() { return LoadKeyFile(kKeyFileName); }
 
-bool Blowfish::LoadKeyFile(const char* path) {
-    if (!path) return false;
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    // Our own stream buffer, so the key text is wiped from it afterwards.
-    char text[512];
-    std::setvbuf(file, text, _IOFBF, sizeof text);
+bool Blowfish::SetKeyFromHexText(const char* text, size_t length) {
+    if (!text && length) return false;
     uint8_t key[kMaxKeyBytes];
     size_t count = 0;
     int high = -1;
     bool ok = true;
-    for (int c; ok && (c = std::fgetc(file)) != EOF;) {
-        if (IsSpace(c)) continue;
-        const int v = HexValue(c);
-        if (v < 0) {
+    for (size_t i = 0; ok && i < length; ++i) {
+        if (IsSpace(text[i])) continue;
+        const int v = HexValue(text[i]);
+        if (v < 0 || (high >= 0 && count == kMaxKeyBytes)) {
             ok = false;
         } else if (high < 0) {
             high = v;
-        } else if (count == kMaxKeyBytes) {
-            ok = false;
         } else {
             key[count++] = uint8_t(high << 4 | v);
             high = -1;
         }
     }
-    ok = ok && !std::ferror(file) && high < 0 && SetKey(key, count);
-    std::fclose(file);
+    ok = ok && high < 0 && SetKey(key, count);
     WipeBytes(key, sizeof key);
+    return ok;
+}
+
+bool Blowfish::LoadKeyFile(const char* path) {
+    if (!path) return false;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    // Unbuffered into our own block, so no copy of the key text outlives this call.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    char text[kMaxKeyFileBytes + 1];
+    const size_t length = std::fread(text, 1, sizeof text, file);
+    const bool readable = !std::ferror(file) && length <= kMaxKeyFileBytes;
+    std::fclose(file);
+    const bool ok = readable && SetKeyFromHexText(text, length);
     WipeBytes(text, sizeof text);
     return ok;
 }

@@ -16,6 +16,7 @@ public:
     static constexpr size_t kMinKeyBytes = 1;
     static constexpr size_t kMaxKeyBytes = 56;
     static constexpr const char* kKeyFileName = "game.key";
+    static constexpr size_t kMaxKeyFileBytes = 4096;
 
     // --- The engine key, shared by every thread. Setting it is for start-up;
     // enciphering may run on any thread meanwhile.
@@ -24,8 +25,12 @@ public:
     // not 1 to 56 bytes of hexadecimal digits; a key set before stays (none at
     // start-up).
     static bool InitBuiltInKey();
-    // The same from any key file.
+    // The same from any key file (at most kMaxKeyFileBytes long).
     static bool LoadKeyFile(const char* path);
+    // Sets the engine key from the text of a key file: the key bytes as pairs of
+    // hexadecimal digits, whitespace anywhere ignored. False, keeping the old key,
+    // for any other character, an odd digit count or a key length out of range.
+    static bool SetKeyFromHexText(const char* text, size_t length);
     // Sets the engine key from n raw bytes; false, keeping the old key, when n is
     // outside [kMinKeyBytes, kMaxKeyBytes]. For tests and tools.
     static bool SetKey(const void* key, size_t n);
@@ -54,6 +59,6 @@ public:
 private:
     uint32_t F(uint32_t x) const;
 
-    uint32_t mP[18];
-    uint32_t mS[4][256];
+    uint32_t mP[18] = {};
+    uint32_t mS[4][256] = {};
 };
