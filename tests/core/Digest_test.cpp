@@ -13,19 +13,19 @@
 
 namespace {
 
-std::string Md5Hex(const std::string& text, size_t piece) {
+std::string Md5Hex(const std::string& text, size_t chunk) {
     MD5Context context;
     context.Init();
-    for (size_t i = 0; i < text.size(); i += piece) context.Update(text.data() + i, std::min(piece, text.size() - i));
+    for (size_t i = 0; i < text.size(); i += chunk) context.Update(text.data() + i, std::min(chunk, text.size() - i));
     uint8_t digest[16];
     context.Final(digest);
     return BytesToHexString(digest, sizeof digest);
 }
 
-std::string Sha256Hex(const std::string& text, size_t piece) {
+std::string Sha256Hex(const std::string& text, size_t chunk) {
     Sha256Context context;
     context.Init();
-    for (size_t i = 0; i < text.size(); i += piece) context.Update(text.data() + i, std::min(piece, text.size() - i));
+    for (size_t i = 0; i < text.size(); i += chunk) context.Update(text.data() + i, std::min(chunk, text.size() - i));
     uint8_t digest[32];
     context.Final(digest);
     return BytesToHexString(digest, sizeof digest);
@@ -55,7 +55,7 @@ TEST(FNV1a, MatchesKnownValuesAndChains) {
     EXPECT_EQ(FNV1a32_Compute(FNV1a32_Compute(kFNV1a32OffsetBasis, "foo", 3), "bar", 3), 0xbf9cf968u);
 }
 
-// RFC 1321 appendix A.5. Every text is also fed in pieces of 1 and 7 bytes, so the
+// RFC 1321 appendix A.5. Every text is also fed in chunks of 1 and 7 bytes, so the
 // block buffering is covered at and across 64-byte boundaries.
 TEST(MD5, MatchesTheRfcSuite) {
     const struct {
@@ -72,8 +72,8 @@ TEST(MD5, MatchesTheRfcSuite) {
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
     for (const auto& c : cases)
-        for (size_t piece : {size_t(1), size_t(7), c.text.size() + 1})
-            EXPECT_EQ(Md5Hex(c.text, piece), c.digest) << c.text << " in pieces of " << piece;
+        for (size_t chunk : {size_t(1), size_t(7), c.text.size() + 1})
+            EXPECT_EQ(Md5Hex(c.text, chunk), c.digest) << c.text << " in chunks of " << chunk;
 }
 
 TEST(MD5, FinalWipesTheContext) {
@@ -98,8 +98,8 @@ TEST(SHA256, MatchesTheFipsExamples) {
         {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
     for (const auto& c : cases)
-        for (size_t piece : {size_t(7), size_t(64), c.text.size() + 1})
-            EXPECT_EQ(Sha256Hex(c.text, piece), c.digest) << c.text.size() << " bytes in pieces of " << piece;
+        for (size_t chunk : {size_t(7), size_t(64), c.text.size() + 1})
+            EXPECT_EQ(Sha256Hex(c.text, chunk), c.digest) << c.text.size() << " bytes in chunks of " << chunk;
 }
 
 // RFC 4231 test cases 1-7 (case 5 is truncated to 128 bits by the caller).
