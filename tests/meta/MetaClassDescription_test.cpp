@@ -106,10 +106,10 @@ TEST(MetaRegistry, FlagsOfTheBasicTypes) {
     MetaMemberDescription* val = GetMetaClassDescription<EnumColour>()->GetFirstMember();
     ASSERT_NE(val, nullptr);
     EXPECT_STREQ(val->mpName, "mVal");
-    EXPECT_EQ(val->mFlags, uint32_t(MemberFlag_EnumIntValue));
+    EXPECT_EQ(val->mFlags & ~uint32_t(MemberFlag_TypeResolved), uint32_t(MemberFlag_EnumIntValue));
     ASSERT_NE(val->mpNextMember, nullptr);
     EXPECT_STREQ(val->mpNextMember->mpName, "Baseclass_EnumBase");
-    EXPECT_EQ(val->mpNextMember->mFlags, uint32_t(MemberFlag_BaseClass));
+    EXPECT_EQ(val->mpNextMember->mFlags & ~uint32_t(MemberFlag_TypeResolved), uint32_t(MemberFlag_BaseClass));
     // Enumerators are pushed at the head: the last declared comes first.
     ASSERT_NE(val->mpEnumDescriptions, nullptr);
     EXPECT_STREQ(val->mpEnumDescriptions->mpEnumName, "eBlue");

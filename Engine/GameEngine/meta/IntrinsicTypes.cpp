@@ -139,12 +139,12 @@ int ULongConvertFrom(void* obj, MetaClassDescription* desc, MetaMemberDescriptio
         std::memcpy(obj, a->mpFromObject, 4);
         return eMetaOp_Succeed;
     }
-    (void)desc, (void)m;
-    return eMetaOp_Fail;
+    return Meta::MetaOperation_ConvertFrom(obj, desc, m, arg);
 }
 
-// int from Flags, unsigned int and bool.
-int IntConvertFrom(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+// int from Flags, unsigned int and bool; anything else goes to the default, so that an
+// enumeration still converts into an int.
+int IntConvertFrom(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg) {
     const MetaConvertFromArgs* a = ConvertArgs(obj, arg);
     if (!a) return eMetaOp_Fail;
     MetaClassDescription* from = a->mpFromObjDescription;
@@ -156,7 +156,7 @@ int IntConvertFrom(void* obj, MetaClassDescription*, MetaMemberDescription*, voi
         *static_cast<int32_t*>(obj) = *static_cast<const bool*>(a->mpFromObject) ? 1 : 0;
         return eMetaOp_Succeed;
     }
-    return eMetaOp_Fail;
+    return Meta::MetaOperation_ConvertFrom(obj, desc, m, arg);
 }
 
 enum : unsigned {

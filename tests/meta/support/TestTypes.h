@@ -15,6 +15,7 @@ inline int gLiveTrackers = 0;
 struct Tracker {
     Tracker() { ++gLiveTrackers; }
     Tracker(const Tracker&) { ++gLiveTrackers; }
+    Tracker& operator=(const Tracker&) { return *this; }
     ~Tracker() { --gLiveTrackers; }
 };
 
