@@ -26,48 +26,39 @@ struct NoDefault {
 };
 } // namespace
 
-TEST(MetaTypeName, NormalisationRemovesKeywordsNamespaceAndBlanks) {
-    struct Case {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"class Foo", "Foo"},
-        {"struct Foo::Bar", "Foo::Bar"},
-        {"unsigned char", "unsignedchar"},
-        {"unsigned __int64", "unsigned__int64"},
-        {"std::map<class String, class String, struct std::less<class String> >",
-         "map<String,String,less<String>>"},
-        {"Map<String, String, less<String> >", "Map<String,String,less<String>>"},
-        {"KeyframedValue<class Handle<class Chore> >", "KeyframedValue<Handle<Chore>>"},
-        {"", ""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(MetaClassDescription::NormalizeTypeName(c.in), c.out) << c.in;
-}
-
-// One table drives the three look-ups: name, name hash and (where there is one) extension.
-TEST(MetaRegistry, TypesAreFoundByNameHashAndExtension) {
+// One table drives normalisation and the three look-ups: name, name hash and (where the
+// type has one) extension, spelled as a caller might: any case, with or without the dot.
+TEST(MetaRegistry, NamesAreNormalisedAndTypesFoundByNameHashAndExtension) {
     RegisterIntrinsicMetaClasses();
     struct Case {
-        MetaClassDescription* desc;
+        const char* declared;
         const char* name;
-        const char* extension; // spelled as a caller might: any case, with or without dot
+        MetaClassDescription* desc; // null: normalisation only
+        const char* extension;
     } cases[] = {
-        {GetMetaClassDescription<int32_t>(), "int", nullptr},
-        {GetMetaClassDescription<uint32_t>(), "unsignedint", nullptr},
-        {GetMetaClassDescription<MetaLong>(), "long", nullptr},
-        {GetMetaClassDescription<MetaULong>(), "unsignedlong", nullptr},
-        {GetMetaClassDescription<int64_t>(), "__int64", nullptr},
-        {GetMetaClassDescription<uint64_t>(), "unsigned__int64", nullptr},
-        {GetMetaClassDescription<unsigned char>(), "unsignedchar", nullptr},
-        {GetMetaClassDescription<String>(), "String", nullptr},
-        {GetMetaClassDescription<Symbol>(), "Symbol", nullptr},
-        {GetMetaClassDescription<Ptr<PtrBase>>(), "Ptr<PtrBase>", nullptr},
-        {GetMetaClassDescription<Record>(), "MetaTest::Record", nullptr},
-        {GetMetaClassDescription<Dog>(), "Dog", "DOG"},
-        {GetMetaClassDescription<Dog>(), "Dog", ".dog"},
+        {"int", "int", GetMetaClassDescription<int32_t>(), nullptr},
+        {"unsigned int", "unsignedint", GetMetaClassDescription<uint32_t>(), nullptr},
+        {"long", "long", GetMetaClassDescription<MetaLong>(), nullptr},
+        {"unsigned long", "unsignedlong", GetMetaClassDescription<MetaULong>(), nullptr},
+        {"__int64", "__int64", GetMetaClassDescription<int64_t>(), nullptr},
+        {"unsigned __int64", "unsigned__int64", GetMetaClassDescription<uint64_t>(), nullptr},
+        {"unsigned char", "unsignedchar", GetMetaClassDescription<unsigned char>(), nullptr},
+        {"class String", "String", GetMetaClassDescription<String>(), nullptr},
+        {"Symbol", "Symbol", GetMetaClassDescription<Symbol>(), nullptr},
+        {"Ptr<PtrBase>", "Ptr<PtrBase>", GetMetaClassDescription<Ptr<PtrBase>>(), nullptr},
+        {"struct MetaTest::Record", "MetaTest::Record", GetMetaClassDescription<Record>(), nullptr},
+        {"class Dog", "Dog", GetMetaClassDescription<Dog>(), "DOG"},
+        {"Dog", "Dog", GetMetaClassDescription<Dog>(), ".dog"},
+        {"std::map<class String, class String, struct std::less<class String> >",
+         "map<String,String,less<String>>", nullptr, nullptr},
+        {"Map<String, String, less<String> >", "Map<String,String,less<String>>", nullptr, nullptr},
+        {"KeyframedValue<class Handle<class Chore> >", "KeyframedValue<Handle<Chore>>", nullptr, nullptr},
+        {"", "", nullptr, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.declared);
+        EXPECT_EQ(MetaClassDescription::NormalizeTypeName(c.declared), c.name);
+        if (!c.desc) continue;
         EXPECT_EQ(c.desc->GetTypeName(), c.name);
         EXPECT_EQ(c.desc->GetNameSymbol(), Symbol(c.name));
         EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(c.name)), c.desc);

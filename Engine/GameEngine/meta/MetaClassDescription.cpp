@@ -168,9 +168,10 @@ MetaMemberDescription* MetaClassDescription::GetMemberDescription(std::string_vi
 
 SerializedVersionInfo* MetaClassDescription::GetSerializedVersionInfo() {
     if (!mpSerializedVersionInfo) {
-        auto* info = new SerializedVersionInfo;
-        Meta::PerformOperation(nullptr, this, nullptr, MetaOperation_SerializedVersionInfo, info);
-        mpSerializedVersionInfo = info;
+        // Kept before it is filled: a type reached again through its own members (a
+        // container of itself) sees the record in progress instead of recursing forever.
+        mpSerializedVersionInfo = new SerializedVersionInfo;
+        Meta::PerformOperation(nullptr, this, nullptr, MetaOperation_SerializedVersionInfo, mpSerializedVersionInfo);
     }
     return mpSerializedVersionInfo;
 }
