@@ -28,8 +28,12 @@
 
 template <class T> concept MetaHasExtension = requires { { T::kMetaExtension } -> std::convertible_to<const char*>; };
 
-// Primary: the statics declared by GE_META_CLASS (and optionally kMetaExtension).
+// Primary: the statics declared by GE_META_CLASS (and optionally kMetaExtension). A class
+// that inherits them without declaring its own would pass for its base under the base's
+// name, so that is refused at compile time.
 template <class T> struct MetaClassTraits {
+    static_assert(std::is_same_v<decltype(&T::MetaClassDeclaredHere), void (T::*)() const>,
+                  "this class has no GE_META_CLASS of its own");
     static constexpr const char* kName = T::kMetaTypeName;
     static constexpr uint32_t kFlags = T::kMetaClassFlags;
     static constexpr const char* kExtension = [] {
@@ -43,6 +47,7 @@ template <class T> struct MetaClassTraits {
 public:                                                                                          \
     static constexpr const char* kMetaTypeName = NameText;                                       \
     static constexpr uint32_t kMetaClassFlags = FlagBits;                                        \
+    void MetaClassDeclaredHere() const {}                                                        \
     static void BuildMetaClass(MetaClassDescription& d)
 
 // A class whose objects can tell their complete type (the primary interface of a
