@@ -279,7 +279,7 @@ TEST(Callbacks, EqualsNeedsTheSameClassTargetAndMember) {
         {"same target and member", new M(&a, &Listener::Hit), new M(&a, &Listener::Hit), true},
         {"other target", new M(&a, &Listener::Hit), new M(&b, &Listener::Hit), false},
         {"other member", new M(&a, &Listener::Hit), new M(&a, &Listener::Other), false},
-        {"optimized against complex", MakeMethodCallback(&d, static_cast<void (Derived::*)(int*)>(&Base2::Take)),
+        {"optimized against complex", new MethodOptimizedImpl<Derived, void (*)(int*)>(&d, &Base2::Take),
          MakeBaseMethodCallback(&d, &Base2::Take), false},
         {"complex, same", MakeBaseMethodCallback(&d, &Base2::Take), MakeBaseMethodCallback(&d, &Base2::Take), true},
         {"same function", MakeFunctionCallback(&PlainA), MakeFunctionCallback(&PlainA), true},

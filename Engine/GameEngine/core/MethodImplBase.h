@@ -9,6 +9,7 @@
 #include "core/FunctionBase.h"
 #include "core/Ptr.h"
 
+#include <functional>
 #include <type_traits>
 #include <typeinfo>
 
@@ -35,14 +36,15 @@ protected:
     virtual void Invoke(const CallbackValues& values) = 0;
 };
 
-// A member function R (C::*)(A...) of one target object. Kind only separates the record
-// classes that Equals tells apart.
-template <class C, class F, class Kind> class MethodBoundImpl;
+// A member function R (B::*)(A...) called on the B inside one target object of class C.
+// Kind only separates the record classes that Equals tells apart.
+template <class C, class F, class Kind, class B> class MethodBoundImpl;
 
-template <class C, class R, class... A, class Kind>
-class MethodBoundImpl<C, R (*)(A...), Kind> : public MethodImplBase<R (*)(A...)> {
+template <class C, class R, class... A, class Kind, class B>
+class MethodBoundImpl<C, R (*)(A...), Kind, B> : public MethodImplBase<R (*)(A...)> {
 public:
-    using Member = R (C::*)(A...);
+    static_assert(std::is_base_of_v<B, C>);
+    using Member = R (B::*)(A...);
     static_assert(!CallbackHoldsReference<C>::value || PtrHasRefCountHook<C>,
                   "a callback can only hold a reference to a class with a Ptr count hook");
     using TargetRef = std::conditional_t<CallbackHoldsReference<C>::value, Ptr<C>, C*>;
@@ -66,9 +68,11 @@ public:
 
 protected:
     void Invoke(const CallbackValues& values) override {
-        C* target = Target();
+        B* target = Target();
         if (!target || !mMember) return;
-        CallWithValues<A...>([&](A... args) { (target->*mMember)(std::forward<A>(args)...); }, values);
+        const Member member = mMember;
+        CallWithValues<A...>([target, member](A... args) { std::invoke(member, target, std::forward<A>(args)...); },
+                             values);
     }
 
 private:

@@ -5,9 +5,9 @@
 
 struct MethodOptimizedKind {};
 
-template <class C, class F> class MethodOptimizedImpl final : public MethodBoundImpl<C, F, MethodOptimizedKind> {
+template <class C, class F> class MethodOptimizedImpl final : public MethodBoundImpl<C, F, MethodOptimizedKind, C> {
 public:
-    using MethodBoundImpl<C, F, MethodOptimizedKind>::MethodBoundImpl;
+    using MethodBoundImpl<C, F, MethodOptimizedKind, C>::MethodBoundImpl;
 };
 
 // A new member-function callback, owned by the caller (usually handed to a CallbackList).
