@@ -1,0 +1,23 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Platform/MessageBox.h"
+
+using namespace plat;
+
+// Without a display the message must still reach someone: standard error.
+TEST(MessageBox, GoesToStandardErrorWhenHeadless) {
+    SetMessageBoxesToStandardError(true);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ShowMessageBox("Error", "Could not load game data!", MessageBoxKind::kError));
+    EXPECT_FALSE(ShowMessageBox(nullptr, nullptr, MessageBoxKind::kInformation));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Could not load game data!\n: \n");
+    SetMessageBoxesToStandardError(false);
+
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ShowMessageBox("Quillmark Games", "Please install Direct3D.\n", MessageBoxKind::kWarning));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Quillmark Games: Please install Direct3D.\n\n");
+    ::unsetenv("SDL_VIDEODRIVER");
+}

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/PlatformFile.h"
+#include "support/ScratchFolder.h"
+
+using namespace plat;
+
+namespace {
+class PlatformFileThreads : public test::ScratchFolder {};
+
+unsigned char ByteAt(uint64_t i) { return static_cast<unsigned char>((i * 131) ^ (i >> 8)); }
+}  // namespace
+
+// One handle, 8 threads each reading scattered blocks at their own offsets: no shared
+// position means every block matches what was written there.
+TEST_F(PlatformFileThreads, EightThreadsReadOneFilePositionally) {
+    constexpr size_t kSize = 1 << 20;
+    std::vector<unsigned char> data(kSize);
+    for (size_t i = 0; i < kSize; ++i)
+        data[i] = ByteAt(i);
+    PlatformFile f = PlatformFile::Open(Path("big").c_str(), kFileRead | kFileWrite, kCreateAlways);
+    ASSERT_TRUE(f.IsOpen());
+    ASSERT_TRUE(f.WriteAt(0, data.data(), data.size(), nullptr));
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            unsigned char buf[4096];
+            uint64_t seed = 0x9E3779B97F4A7C15ull * (t + 1);
+            for (int n = 0; n < 400; ++n) {
+                seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+                uint64_t at = (seed >> 20) % kSize;
+                size_t want = 1 + (seed >> 8) % sizeof buf;
+                size_t done = 0;
+                if (!f.ReadAt(at, buf, want, &done) ||
+                    done != std::min<uint64_t>(want, kSize - at)) {
+                    ++wrong;
+                    continue;
+                }
+                for (size_t i = 0; i < done; ++i)
+                    if (buf[i] != ByteAt(at + i)) {
+                        ++wrong;
+                        break;
+                    }
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
