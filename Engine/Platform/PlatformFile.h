@@ -27,9 +27,11 @@ public:
     PlatformFile(const PlatformFile&) = delete;
     PlatformFile& operator=(const PlatformFile&) = delete;
 
-    // Opens `path` with `access` (kFileRead | kFileWrite, at least one) and a creation
-    // kind 0/1/2. Any other kind, no access bit, a folder, or a system refusal gives
-    // a closed file (IsOpen false). New files get mode 0666 less the umask.
+    // Opens `path` with `access` (kFileRead | kFileWrite, at least one, no other bit)
+    // and a creation kind 0/1/2. Any other kind or access, a folder, or a system
+    // refusal gives a closed file (IsOpen false). New files get mode 0666 less the
+    // umask. Create-always empties an existing file even for read-only access. Other
+    // openers of the same file are never shut out (there are no share modes).
     static PlatformFile Open(const char* path, unsigned access, int creation);
 
     // A new, empty, readable and writable file in the temporary folder that no name

@@ -16,7 +16,7 @@ namespace plat {
 namespace {
 
 constexpr std::string_view kHeader = "#QMSETTINGS 1";
-constexpr uint64_t kMaxFileBytes = 1u << 20;
+constexpr uint64_t kMaxFileBytes = SettingsStore::kMaxFileBytes;
 
 struct Value {
     std::string name;
@@ -248,6 +248,8 @@ bool Update(const std::string& path, Change change) {
         RenameFile(path.c_str(), aside.c_str());
     }
     std::string text = Format(s);
+    if (text.size() > kMaxFileBytes)
+        return false;  // it could not be read back
     return WriteFileAtomically(path.c_str(), text.data(), text.size());
 }
 

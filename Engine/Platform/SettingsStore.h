@@ -25,6 +25,8 @@ public:
     static constexpr size_t kMaxValueBytes = 259;
     // Longest group or value name, in bytes.
     static constexpr size_t kMaxNameBytes = 255;
+    // Largest store file read or written; a larger file reads as corrupt.
+    static constexpr size_t kMaxFileBytes = size_t(1) << 20;
 
     // The store kept in the file `path`.
     explicit SettingsStore(std::string path) : mPath(std::move(path)) {}
@@ -37,7 +39,8 @@ public:
 
     // Stores `value` as `name` in `group`, making the group, the file and its folder
     // as needed. False, with the file unchanged, for a value over kMaxValueBytes, a
-    // name over kMaxNameBytes, a zero byte in any of the three, or a failed write.
+    // name over kMaxNameBytes, a zero byte in any of the three, a file that would
+    // grow past kMaxFileBytes, or a failed write.
     bool SetString(std::string_view group, std::string_view name, std::string_view value);
 
     // SetString with the value as signed decimal text ("-5").

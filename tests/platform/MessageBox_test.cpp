@@ -21,3 +21,13 @@ TEST(MessageBox, GoesToStandardErrorWhenHeadless) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Quillmark Games: Please install Direct3D.\n\n");
     ::unsetenv("SDL_VIDEODRIVER");
 }
+
+// With no display to connect to, SDL cannot open a window: the text still comes out.
+TEST(MessageBox, FallsBackWhenNoDisplayExists) {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("SDL_VIDEODRIVER");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ShowMessageBox("Error", "Unknown error has occured: 7", MessageBoxKind::kError));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Unknown error has occured: 7\n");
+}

@@ -215,3 +215,18 @@ TEST_F(SettingsStoreTest, EmptyPathFails) {
     EXPECT_FALSE(store.SetString("G", "v", "x"));
     EXPECT_FALSE(store.GetString("G", "v", &text));
 }
+
+// A write that would make the file too large to read back is refused.
+TEST_F(SettingsStoreTest, RefusesToGrowPastReadableSize) {
+    SettingsStore store(SettingsStore::DefaultPath());
+    fs::create_directories(Folder());
+    std::string head = "#QMSETTINGS 1\n[G]\nbig=";
+    std::string file = head + std::string(SettingsStore::kMaxFileBytes - head.size() - 100, 'x') + "\n";
+    WriteText(store.GetPath(), file);
+    std::string text;
+    ASSERT_TRUE(store.GetString("G", "big", &text));
+    EXPECT_TRUE(store.SetString("G", "small", "1"));
+    EXPECT_FALSE(store.SetString("G", "more", std::string(200, 'y')));
+    EXPECT_FALSE(store.GetString("G", "more", &text));
+    EXPECT_TRUE(store.GetString("G", "small", &text));
+}
