@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "Platform/SystemLanguage.h"
 
@@ -40,6 +41,22 @@ TEST(SystemLanguage, PrecedenceAndParsing) {
 }
 
 TEST(SystemLanguage, ReadsTheEnvironment) {
+    struct Restore {
+        std::string saved[3];
+        bool had[3];
+        const char* names[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+        Restore() {
+            for (int i = 0; i < 3; ++i) {
+                const char* v = std::getenv(names[i]);
+                had[i] = v != nullptr;
+                saved[i] = v ? v : "";
+            }
+        }
+        ~Restore() {
+            for (int i = 0; i < 3; ++i)
+                had[i] ? ::setenv(names[i], saved[i].c_str(), 1) : ::unsetenv(names[i]);
+        }
+    } restore;
     ::unsetenv("LC_ALL");
     ::setenv("LC_MESSAGES", "fr_CA.UTF-8", 1);
     ::setenv("LANG", "de_DE.UTF-8", 1);

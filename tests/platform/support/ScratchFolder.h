@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace test {
 
@@ -19,6 +21,10 @@ protected:
         mRoot = pattern;
         for (const char* sub : {"home", "tmp", "config", "data", "runtime"})
             std::filesystem::create_directory(mRoot + "/" + sub);
+        for (const char* name : kVariables) {
+            const char* v = std::getenv(name);
+            mSaved.emplace_back(v != nullptr, v ? v : "");
+        }
         ::setenv("HOME", (mRoot + "/home").c_str(), 1);
         ::setenv("TMPDIR", (mRoot + "/tmp").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (mRoot + "/config").c_str(), 1);
@@ -26,6 +32,12 @@ protected:
         ::setenv("XDG_RUNTIME_DIR", (mRoot + "/runtime").c_str(), 1);
     }
     void TearDown() override {
+        for (size_t i = 0; i < mSaved.size(); ++i) {
+            if (mSaved[i].first)
+                ::setenv(kVariables[i], mSaved[i].second.c_str(), 1);
+            else
+                ::unsetenv(kVariables[i]);
+        }
         std::error_code ec;
         // Read-only entries do not stop removal: only the folder's bits matter.
         std::filesystem::remove_all(mRoot, ec);
@@ -42,6 +54,11 @@ protected:
     }
 
     std::string mRoot;
+
+private:
+    static constexpr const char* kVariables[] = {"HOME", "TMPDIR", "XDG_CONFIG_HOME",
+                                                 "XDG_DATA_HOME", "XDG_RUNTIME_DIR"};
+    std::vector<std::pair<bool, std::string>> mSaved;
 };
 
 }  // namespace test
