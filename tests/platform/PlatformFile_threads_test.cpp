@@ -55,3 +55,36 @@ TEST_F(PlatformFileThreads, EightThreadsReadOneFilePositionally) {
         th.join();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+// Writers on disjoint ranges of one handle, with readers checking finished ranges of
+// a duplicate: no write lands at another thread's offset.
+TEST_F(PlatformFileThreads, WritersOnDisjointRangesShareOneHandle) {
+    constexpr size_t kBlock = 8192;
+    constexpr int kThreads = 8;
+    PlatformFile f = PlatformFile::Open(Path("shared").c_str(), kFileRead | kFileWrite, kCreateAlways);
+    ASSERT_TRUE(f.IsOpen());
+    PlatformFile twin = f.Duplicate();
+    ASSERT_TRUE(twin.IsOpen());
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            std::vector<unsigned char> block(kBlock, static_cast<unsigned char>('A' + t));
+            for (int round = 0; round < 4; ++round) {
+                uint64_t at = uint64_t(round * kThreads + t) * kBlock;
+                size_t done = 0;
+                if (!f.WriteAt(at, block.data(), block.size(), &done) || done != kBlock)
+                    ++wrong;
+                std::vector<unsigned char> back(kBlock);
+                if (!twin.ReadAt(at, back.data(), back.size(), &done) || back != block)
+                    ++wrong;
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
+    uint64_t size = 0;
+    ASSERT_TRUE(f.GetSize(&size));
+    EXPECT_EQ(size, uint64_t(4 * kThreads) * kBlock);
+}
