@@ -4,6 +4,7 @@
 #include <charconv>
 #include <fcntl.h>
 #include <mutex>
+#include <unordered_map>
 #include <sys/file.h>
 #include <unistd.h>
 #include <vector>
@@ -18,44 +19,59 @@ namespace {
 constexpr std::string_view kHeader = "#QMSETTINGS 1";
 constexpr uint64_t kMaxFileBytes = SettingsStore::kMaxFileBytes;
 
+std::string Folded(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return key;
+}
+
 struct Value {
     std::string name;
     std::string text;
 };
+
+// Entries in first-written order, found through an index of folded names (so a large
+// file costs no quadratic search).
+template <class Entry>
+struct Ordered {
+    std::vector<Entry> entries;
+    std::unordered_map<std::string, size_t> index;
+
+    void clear() {
+        entries.clear();
+        index.clear();
+    }
+    Entry* Find(std::string_view name) {
+        auto it = index.find(Folded(name));
+        return it == index.end() ? nullptr : &entries[it->second];
+    }
+    Entry& FindOrAdd(std::string_view name) {
+        auto [it, added] = index.try_emplace(Folded(name), entries.size());
+        if (added) {
+            entries.emplace_back();
+            entries.back().name = std::string(name);
+        }
+        return entries[it->second];
+    }
+    bool Erase(std::string_view name) {
+        auto it = index.find(Folded(name));
+        if (it == index.end())
+            return false;
+        entries.erase(entries.begin() + it->second);
+        index.clear();
+        for (size_t i = 0; i < entries.size(); ++i)
+            index.emplace(Folded(entries[i].name), i);
+        return true;
+    }
+};
+
 struct Group {
     std::string name;
-    std::vector<Value> values;
+    Ordered<Value> values;
 };
-using Settings = std::vector<Group>;
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = x - 'A' + 'a';
-        if (y >= 'A' && y <= 'Z')
-            y = y - 'A' + 'a';
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-Group* FindGroup(Settings& s, std::string_view name) {
-    for (Group& g : s)
-        if (SameName(g.name, name))
-            return &g;
-    return nullptr;
-}
-
-Value* FindValue(Group& g, std::string_view name) {
-    for (Value& v : g.values)
-        if (SameName(v.name, name))
-            return &v;
-    return nullptr;
-}
+using Settings = Ordered<Group>;
 
 bool MustEscape(unsigned char c) {
     return c < 0x20 || c == 0x7F || c == '%' || c == '=' || c == '[' || c == ']' || c == '#';
@@ -129,21 +145,14 @@ bool Parse(std::string_view text, Settings* out) {
             if (line.back() != ']' || line.size() < 2 ||
                 !Unescape(line.substr(1, line.size() - 2), &name))
                 return false;
-            current = FindGroup(*out, name);
-            if (!current) {
-                out->push_back(Group{name, {}});
-                current = &out->back();
-            }
+            current = &out->FindOrAdd(name);
             continue;
         }
         size_t eq = line.find('=');
         if (!current || eq == std::string_view::npos || !Unescape(line.substr(0, eq), &name) ||
             !Unescape(line.substr(eq + 1), &value))
             return false;
-        if (Value* v = FindValue(*current, name))
-            v->text = value;
-        else
-            current->values.push_back(Value{name, value});
+        current->values.FindOrAdd(name).text = value;
     }
     return true;
 }
@@ -151,11 +160,11 @@ bool Parse(std::string_view text, Settings* out) {
 std::string Format(const Settings& s) {
     std::string text(kHeader);
     text.push_back('\n');
-    for (const Group& g : s) {
+    for (const Group& g : s.entries) {
         text.push_back('[');
         Escape(g.name, text);
         text += "]\n";
-        for (const Value& v : g.values) {
+        for (const Value& v : g.values.entries) {
             Escape(v.name, text);
             text.push_back('=');
             Escape(v.text, text);
@@ -268,15 +277,7 @@ bool SettingsStore::SetString(std::string_view group, std::string_view name,
         value.find('\0') != std::string_view::npos)
         return false;
     return Update(mPath, [&](Settings& s) {
-        Group* g = FindGroup(s, group);
-        if (!g) {
-            s.push_back(Group{std::string(group), {}});
-            g = &s.back();
-        }
-        if (Value* v = FindValue(*g, name))
-            v->text = value;
-        else
-            g->values.push_back(Value{std::string(name), std::string(value)});
+        s.FindOrAdd(group).values.FindOrAdd(name).text = value;
         return true;
     });
 }
@@ -290,8 +291,8 @@ bool SettingsStore::GetString(std::string_view group, std::string_view name,
     Settings s;
     if (!out || Load(mPath, &s) != LoadResult::kLoaded)
         return false;
-    Group* g = FindGroup(s, group);
-    Value* v = g ? FindValue(*g, name) : nullptr;
+    Group* g = s.Find(group);
+    Value* v = g ? g->values.Find(name) : nullptr;
     if (!v)
         return false;
     *out = v->text;
@@ -313,20 +314,12 @@ bool SettingsStore::GetInt(std::string_view group, std::string_view name, int32_
 
 bool SettingsStore::Remove(std::string_view group, std::string_view name) {
     return Update(mPath, [&](Settings& s) {
-        for (size_t gi = 0; gi < s.size(); ++gi) {
-            if (!SameName(s[gi].name, group))
-                continue;
-            auto& values = s[gi].values;
-            for (size_t vi = 0; vi < values.size(); ++vi) {
-                if (SameName(values[vi].name, name)) {
-                    values.erase(values.begin() + vi);
-                    if (values.empty())
-                        s.erase(s.begin() + gi);
-                    return true;
-                }
-            }
-        }
-        return false;
+        Group* g = s.Find(group);
+        if (!g || !g->values.Erase(name))
+            return false;
+        if (g->values.entries.empty())
+            s.Erase(group);
+        return true;
     });
 }
 

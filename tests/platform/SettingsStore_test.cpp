@@ -230,3 +230,21 @@ TEST_F(SettingsStoreTest, RefusesToGrowPastReadableSize) {
     EXPECT_FALSE(store.GetString("G", "more", &text));
     EXPECT_TRUE(store.GetString("G", "small", &text));
 }
+
+// A file full of values (up to the size limit) is read and updated by index, not
+// by searching every name for every line.
+TEST_F(SettingsStoreTest, ManyValuesStayFindable) {
+    SettingsStore store(SettingsStore::DefaultPath());
+    fs::create_directories(Folder());
+    std::string file = "#QMSETTINGS 1\n[G]\n";
+    for (int i = 0; i < 60000; ++i)
+        file += "v" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    WriteText(store.GetPath(), file);
+    std::string text;
+    ASSERT_TRUE(store.GetString("g", "V59999", &text));
+    EXPECT_EQ(text, "59999");
+    ASSERT_TRUE(store.Remove("G", "v0"));
+    EXPECT_TRUE(store.GetString("G", "v1", &text));
+    EXPECT_EQ(text, "1");
+    EXPECT_FALSE(store.GetString("G", "v0", &text));
+}
