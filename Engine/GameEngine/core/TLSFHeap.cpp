@@ -111,19 +111,24 @@ void TLSFHeap::RemoveFree(Block* b) {
 
 TLSFHeap::Block* TLSFHeap::FindFree(size_t size) {
     // Round up to the next list, so any block found there is large enough.
-    if (size >= kSmallBlock) size += (size_t(1) << (HighBit(size) - kSlLog2)) - 1;
+    size_t rounded = size;
+    if (size >= kSmallBlock) rounded += (size_t(1) << (HighBit(size) - kSlLog2)) - 1;
     int fl, sl;
-    Mapping(size, fl, sl);
-    if (fl >= kFlCount) return nullptr;
-    uint32_t slMap = mSlBitmap[fl] & (~0u << sl);
-    if (!slMap) {
-        const uint32_t flMap = fl + 1 < kFlCount ? mFlBitmap & (~0u << (fl + 1)) : 0;
-        if (!flMap) return nullptr;
-        fl = __builtin_ctz(flMap);
-        slMap = mSlBitmap[fl];
+    Mapping(rounded, fl, sl);
+    if (fl < kFlCount) {
+        uint32_t slMap = mSlBitmap[fl] & (~0u << sl);
+        if (!slMap) {
+            const uint32_t flMap = fl + 1 < kFlCount ? mFlBitmap & (~0u << (fl + 1)) : 0;
+            slMap = flMap ? mSlBitmap[fl = __builtin_ctz(flMap)] : 0;
+        }
+        if (slMap) return mpFree[fl][__builtin_ctz(slMap)];
     }
-    sl = __builtin_ctz(slMap);
-    return mpFree[fl][sl];
+    // Nothing in the larger lists: the request's own list may still hold a block that
+    // fits, such as the whole pool. Only a nearly full pool gets here.
+    Mapping(size, fl, sl);
+    for (Block* b = mpFree[fl][sl]; b; b = b->mpNextFree)
+        if (b->Size() >= size) return b;
+    return nullptr;
 }
 
 TLSFHeap::Block* TLSFHeap::MergeWithNeighbours(Block* b) {
