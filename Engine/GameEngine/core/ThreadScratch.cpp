@@ -15,7 +15,9 @@ struct Stack {
 
     void Release() {
         EngineHeap::Free(mpBase);
-        *this = Stack{};
+        mpBase = nullptr;
+        mSize = mTop = 0;
+        mLocked = false;
     }
     // A thread that never called Destroy still gives its stack back.
     ~Stack() { Release(); }
