@@ -2,6 +2,10 @@
 // Fixed-size block pools. A pool keeps its blocks in chunks taken from the engine heap;
 // each chunk keeps its own free list. Every pool has its own lock, so any thread may
 // allocate and free.
+// A named pool is one object per pooled type, e.g.
+//   static BlockPool sPool(false, "WeakPointerSlot", sizeof(WeakPointerSlot), 512, 256, -2);
+// A pool that static initialisers of other files may reach belongs in a function-local
+// static, which is built on first use from whichever thread comes first.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
