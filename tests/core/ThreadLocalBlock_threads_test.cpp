@@ -8,6 +8,7 @@
 
 #include "core/EngineHeap.h"
 #include "core/ThreadLocalBlock.h"
+#include "core/ThreadLocalSlot.h"
 #include "core/ThreadScratch.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/EngineHeap.h"
+#include "core/ThreadLocalSlot.h"
 
 namespace {
 
@@ -26,15 +27,12 @@ Registry& GetRegistry() {
     return *registry;
 }
 
-std::atomic<int> gNextSlot{0};
-std::atomic<ThreadLocalSlot::Destructor> gDestructors[ThreadLocalBlock::kMaxSlots];
-
 void RunDestructors(ThreadLocalBlock& block) {
     for (int i = 0; i < ThreadLocalBlock::kMaxSlots; ++i) {
         void* value = block.mValues[i];
         if (!value) continue;
         block.mValues[i] = nullptr;
-        if (ThreadLocalSlot::Destructor d = gDestructors[i].load(std::memory_order_acquire)) d(value);
+        if (ThreadLocalSlot::Destructor d = ThreadLocalSlot::GetDestructor(i)) d(value);
     }
 }
 
@@ -119,23 +117,4 @@ size_t ThreadLocalBlock::GetLiveCount() {
     Registry& r = GetRegistry();
     std::lock_guard<std::mutex> guard(r.mLock);
     return r.mCount;
-}
-
-ThreadLocalSlot::ThreadLocalSlot(Destructor destructor)
-    : mIndex(gNextSlot.fetch_add(1, std::memory_order_relaxed)) {
-    if (mIndex < ThreadLocalBlock::kMaxSlots) gDestructors[mIndex].store(destructor, std::memory_order_release);
-}
-
-void* ThreadLocalSlot::Get() const {
-    if (mIndex >= ThreadLocalBlock::kMaxSlots) return nullptr;
-    ThreadLocalBlock* block = ThreadLocalBlock::GetCurrent(false);
-    return block ? block->mValues[mIndex] : nullptr;
-}
-
-bool ThreadLocalSlot::Set(void* value) {
-    if (mIndex >= ThreadLocalBlock::kMaxSlots) return false;
-    ThreadLocalBlock* block = ThreadLocalBlock::GetCurrent(true);
-    if (!block) return false;
-    block->mValues[mIndex] = value;
-    return true;
 }
