@@ -188,6 +188,7 @@ TEST(TLSFHeap, EmptyOrBadRangesServeNothing) {
     void* p = heap.Alloc(100);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(heap.Alloc(1, 3), nullptr) << "alignment must be a power of two";
+    EXPECT_EQ(heap.Alloc(1, size_t(1) << 62), nullptr) << "no alignment beyond the pool";
     heap.Free(p);
 }
 

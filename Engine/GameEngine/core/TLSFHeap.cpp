@@ -161,7 +161,7 @@ void TLSFHeap::SplitTail(Block* b, size_t keep) {
 
 void* TLSFHeap::Alloc(size_t size, size_t alignment) {
     if (!mpFirst || size > mPoolSize) return nullptr;
-    if (alignment & (alignment - 1)) return nullptr;
+    if ((alignment & (alignment - 1)) || alignment > mPoolSize) return nullptr;
     if (alignment < 16) alignment = 16;
     const size_t adjusted = Adjust(size);
     // An over-aligned block needs room to cut a free block off its front.
