@@ -7,7 +7,7 @@ namespace {
 
 struct KeyCase {
     SDL_Keycode keycode;
-    SDL_Scancode scancode;
+    int32_t scancode;
     uint16_t mod;
     int32_t virtualKey;
     const char* what;
@@ -88,8 +88,8 @@ const KeyCase kKeys[] = {
     {SDLK_AUDIOPLAY, SDL_SCANCODE_AUDIOPLAY, KMOD_NONE, 179, "play"},
     {SDLK_KP_EQUALS, SDL_SCANCODE_KP_EQUALS, KMOD_NONE, 0, "no Windows key"},
     {SDLK_UNKNOWN, SDL_SCANCODE_UNKNOWN, KMOD_NONE, 0, "unknown"},
-    {SDLK_UNKNOWN, SDL_Scancode(-5), KMOD_NONE, 0, "out-of-range scancode"},
-    {SDLK_UNKNOWN, SDL_Scancode(100000), KMOD_NONE, 0, "out-of-range scancode"},
+    {SDLK_UNKNOWN, -5, KMOD_NONE, 0, "out-of-range scancode"},
+    {SDLK_UNKNOWN, 100000, KMOD_NONE, 0, "out-of-range scancode"},
 };
 
 TEST(SdlKeyMapTest, KeysAsVirtualKeys) {
