@@ -2,6 +2,7 @@
 // Waits for a group of asynchronous operations. Each operation raises the pending count
 // before it starts (BeginPending) and lowers it when it ends (EndPending), saying whether
 // it succeeded. The event is set while nothing is pending; it starts set.
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -27,8 +28,10 @@ public:
     int GetFailureCount() const;
 
 private:
-    mutable std::mutex mMutex;
+    // The counts change without the lock except for the step to 0, which is made under it
+    // so that a waiter that sees 0 knows the last EndPending is done with the event.
+    std::mutex mMutex;
     std::condition_variable mDone;
-    int mPending = 0;
-    int mFailures = 0;
+    std::atomic<int> mPending{0};
+    std::atomic<int> mFailures{0};
 };
