@@ -5,10 +5,11 @@
 #include <string>
 #include <thread>
 
-#include "Platform/PlatformThreads.h"
+#include "Platform/NativeThread.h"
 #include "core/MainThread.h"
 #include "core/SyncEvent.h"
 #include "core/Thread.h"
+#include "core/ThreadScratch.h"
 
 namespace {
 
@@ -16,16 +17,18 @@ struct Seen {
     std::string name;
     int nice = 0;
     bool isMain = true;
+    size_t scratchFree = 0;
     std::atomic<bool> ran{false};
 };
 
 void Observe(void* argument) {
     auto* seen = static_cast<Seen*>(argument);
     char name[32] = {};
-    Platform::GetCurrentThreadName(name, sizeof name);
+    plat::GetCurrentThreadName(name, sizeof name);
     seen->name = name;
-    seen->nice = Platform::GetCurrentThreadNice();
+    seen->nice = plat::GetCurrentThreadNice();
     seen->isMain = IsMainThread();
+    seen->scratchFree = ThreadScratch::FreeBytes();
     seen->ran = true;
 }
 
@@ -33,17 +36,18 @@ void Observe(void* argument) {
 
 TEST(Thread, StartsNamedWithItsPriorityAndIsWaitedFor) {
     SetMainThread();
-    const int ownNice = Platform::GetCurrentThreadNice();
+    const int ownNice = plat::GetCurrentThreadNice();
     struct Case {
         const char* name;
         int priority;
         const char* expectedName; // empty: whatever the system gave
         int niceChange;           // +1 lower, 0 the same, -1 higher or the same
+        size_t scratchSize;
     } cases[] = {
-        {"AsyncLane0", 0, "AsyncLane0", 0},
-        {"AsyncStreamManagerLane7", 2, "AsyncStreamMana", +1},
-        {"Exactly15Chars", 1, "Exactly15Chars", -1},
-        {"", 3, "", 0},
+        {"AsyncLane0", 0, "AsyncLane0", 0, 64 * 1024},
+        {"AsyncStreamManagerLane7", 2, "AsyncStreamMana", +1, 4096},
+        {"Exactly15Chars", 1, "Exactly15Chars", -1, 0},
+        {"", 3, "", 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -54,7 +58,7 @@ TEST(Thread, StartsNamedWithItsPriorityAndIsWaitedFor) {
         params.mpArgument = &seen;
         params.mPriority = c.priority;
         params.mStackSize = 256 * 1024;
-        params.mScratchSize = 64 * 1024;
+        params.mScratchSize = c.scratchSize;
         Thread* thread = Thread::Create(params);
         ASSERT_NE(thread, nullptr);
         EXPECT_EQ(thread->GetName(), c.name);
@@ -66,6 +70,7 @@ TEST(Thread, StartsNamedWithItsPriorityAndIsWaitedFor) {
             EXPECT_EQ(seen.name, c.expectedName);
         }
         EXPECT_FALSE(seen.isMain);
+        EXPECT_EQ(seen.scratchFree, c.scratchSize);
         if (c.niceChange > 0 && ownNice < 19) {
             EXPECT_GT(seen.nice, ownNice);
         } else if (c.niceChange == 0) {

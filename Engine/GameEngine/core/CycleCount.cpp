@@ -1,7 +1,7 @@
 #include "core/CycleCount.h"
 
-#include "Platform/PlatformClock.h"
+#include "Platform/MonotonicClock.h"
 
-uint64_t GetCycleCount() { return Platform::MonotonicNanoseconds(); }
+uint64_t GetCycleCount() { return plat::MonotonicNanoseconds(); }
 
 long double GetSecondsPerCycle() { return 1e-9L; }

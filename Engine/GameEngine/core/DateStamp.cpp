@@ -1,11 +1,11 @@
 #include "core/DateStamp.h"
 
-#include "Platform/PlatformClock.h"
+#include "Platform/CalendarTime.h"
 #include "core/DateTime.h"
 
 bool DateStamp::SetToNow() {
     DateTime now;
-    if (!now.SetFromSeconds(Platform::SecondsSince1970())) return false;
+    if (!now.SetFromSeconds(plat::CurrentTimeSeconds())) return false;
     mSec = now.mSec;
     mMin = now.mMin;
     mHour = now.mHour;

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "Platform/PlatformClock.h"
+#include "Platform/CalendarTime.h"
 
 namespace {
 std::atomic<uint64_t> gSessionID{0};
@@ -12,7 +12,7 @@ namespace SessionID {
 
 uint64_t Init() {
     uint64_t expected = 0;
-    const uint64_t now = uint64_t(Platform::SecondsSince1970());
+    const uint64_t now = uint64_t(plat::CurrentTimeSeconds());
     gSessionID.compare_exchange_strong(expected, now);
     return gSessionID.load();
 }

@@ -2,7 +2,8 @@
 
 #include <new>
 
-#include "Platform/PlatformThreads.h"
+#include "Platform/NativeThread.h"
+#include "core/ThreadScratch.h"
 
 namespace {
 
@@ -16,18 +17,23 @@ struct ThreadStart {
 
 void RunThread(void* raw) {
     ThreadStart* start = static_cast<ThreadStart*>(raw);
-    if (!start->mName.empty()) Platform::SetCurrentThreadName(start->mName.c_str());
+    if (!start->mName.empty()) plat::SetCurrentThreadName(start->mName.c_str());
     const ThreadEntry entry = start->mpEntry;
     void* argument = start->mpArgument;
+    const size_t scratchSize = start->mScratchSize;
     delete start;
+    // A thread without a scratch size has no scratch stack; its temporary buffers come
+    // from the engine heap.
+    if (scratchSize != 0) ThreadScratch::Create(scratchSize);
     entry(argument);
+    ThreadScratch::Destroy();
 }
 
-Platform::ThreadPriority PriorityOf(int selector) {
+plat::ThreadPriority PriorityOf(int selector) {
     switch (selector) {
-    case Thread::kPriorityHighest: return Platform::ThreadPriority::Highest;
-    case Thread::kPriorityLowest: return Platform::ThreadPriority::Lowest;
-    default: return Platform::ThreadPriority::Normal;
+    case Thread::kPriorityHighest: return plat::ThreadPriority::Highest;
+    case Thread::kPriorityLowest: return plat::ThreadPriority::Lowest;
+    default: return plat::ThreadPriority::Normal;
     }
 }
 
@@ -44,7 +50,7 @@ Thread* Thread::Create(const ThreadParams& params) {
         delete start;
         return nullptr;
     }
-    thread->mpNative = Platform::StartNativeThread(RunThread, start, params.mStackSize,
+    thread->mpNative = plat::StartNativeThread(RunThread, start, params.mStackSize,
                                                    PriorityOf(params.mPriority));
     if (!thread->mpNative) {
         delete start;
@@ -56,8 +62,8 @@ Thread* Thread::Create(const ThreadParams& params) {
 
 void Thread::Wait() {
     std::lock_guard<std::mutex> lock(mMutex);
-    Platform::JoinNativeThread(mpNative);
+    plat::JoinNativeThread(mpNative);
     mpNative = nullptr;
 }
 
-Thread::~Thread() { Platform::DetachNativeThread(mpNative); }
+Thread::~Thread() { plat::DetachNativeThread(mpNative); }

@@ -5,7 +5,7 @@
 
 #include "core/String.h"
 
-namespace Platform {
+namespace plat {
 struct NativeThread;
 }
 
@@ -13,7 +13,7 @@ using ThreadEntry = void (*)(void* argument);
 
 // How to start a thread. Priority: 1 highest, 2 lowest, anything else normal.
 // Stack size 0 takes the system default; small sizes are raised to a workable minimum.
-// The scratch size is the bump stack the thread keeps for temporary buffers.
+// The thread gets a scratch stack (ThreadScratch) of mScratchSize bytes at start, none for 0.
 struct ThreadParams {
     String mName;
     ThreadEntry mpEntry = nullptr;
@@ -44,9 +44,9 @@ public:
     const String& GetName() const { return mName; }
 
 private:
-    Thread(const String& name, Platform::NativeThread* native) : mName(name), mpNative(native) {}
+    Thread(const String& name, plat::NativeThread* native) : mName(name), mpNative(native) {}
 
     String mName;
     std::mutex mMutex;
-    Platform::NativeThread* mpNative;
+    plat::NativeThread* mpNative;
 };

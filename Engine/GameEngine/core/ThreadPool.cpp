@@ -3,7 +3,7 @@
 #include <atomic>
 #include <new>
 
-#include "Platform/PlatformThreads.h"
+#include "Platform/SystemInfo.h"
 #include "core/Thread.h"
 #include "core/ThreadPool_Default.h"
 
@@ -152,6 +152,6 @@ void ThreadPool::SetProcessorCountProvider(ProcessorCountProvider provider) {
 
 unsigned ThreadPool::GetProcessorCount() {
     const ProcessorCountProvider provider = gProcessorCountProvider.load();
-    const unsigned count = provider ? provider() : Platform::GetProcessorCount();
+    const unsigned count = provider ? provider() : unsigned(plat::ProcessorCount());
     return count ? count : 1;
 }

@@ -1,7 +1,6 @@
-#include "Platform/PlatformThreads.h"
+#include "Platform/NativeThread.h"
 
 #include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -9,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-namespace Platform {
+namespace plat {
 
 struct NativeThread {
     pthread_t mHandle;
@@ -105,14 +104,4 @@ int GetCurrentThreadNice() {
     return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
 }
 
-unsigned GetProcessorCount() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int n = CPU_COUNT(&set);
-        if (n > 0) return static_cast<unsigned>(n);
-    }
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<unsigned>(online) : 1u;
-}
-
-} // namespace Platform
+}  // namespace plat

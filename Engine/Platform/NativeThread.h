@@ -2,7 +2,7 @@
 // Native threads: the one place that starts, names and joins operating-system threads.
 #include <cstddef>
 
-namespace Platform {
+namespace plat {
 
 enum class ThreadPriority { Normal, Highest, Lowest };
 
@@ -32,7 +32,4 @@ bool GetCurrentThreadName(char* buffer, size_t capacity);
 // The calling thread's nice value (lower runs first); for checks of the priority mapping.
 int GetCurrentThreadNice();
 
-// Processors this process may run on (at least 1).
-unsigned GetProcessorCount();
-
-} // namespace Platform
+}  // namespace plat
