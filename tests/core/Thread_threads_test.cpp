@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -116,24 +117,26 @@ struct Handshake {
     SyncEvent finished{SyncEvent::Mode::ManualReset};
 };
 void WaitThenFinish(void* argument) {
-    auto* h = static_cast<Handshake*>(argument);
+    // Shared: the thread may still be leaving Set when the test has ended.
+    auto* box = static_cast<std::shared_ptr<Handshake>*>(argument);
+    std::shared_ptr<Handshake> h = *box;
+    delete box;
     h->go.Wait();
     h->finished.Set();
 }
 } // namespace
 
 TEST(Thread, DeletingWithoutWaitLetsTheThreadRunToItsEnd) {
-    // Static: the thread may still be leaving Set when the test ends.
-    static Handshake h;
+    auto h = std::make_shared<Handshake>();
     ThreadParams params;
     params.mName = "Detached";
     params.mpEntry = WaitThenFinish;
-    params.mpArgument = &h;
+    params.mpArgument = new std::shared_ptr<Handshake>(h);
     Thread* thread = Thread::Create(params);
     ASSERT_NE(thread, nullptr);
     delete thread; // closes the handle only
-    h.go.Set();
-    h.finished.Wait();
+    h->go.Set();
+    h->finished.Wait();
 }
 
 TEST(MainThreadDeathTest, FirstThreadToAskBecomesMainWithoutSetMainThread) {
