@@ -52,6 +52,11 @@ Symbol& Symbol::Concat(const char* text) {
     return *this;
 }
 
+Symbol& Symbol::Concat(std::string_view text) {
+    mCrc64 = CRC64_ComputeLowerCase(mCrc64, text.data(), text.size());
+    return *this;
+}
+
 String Symbol::AsString() const { return String(CRCAsCString()); }
 
 const char* Symbol::CRCAsCString() const {

@@ -20,12 +20,15 @@ public:
     explicit Symbol(std::string_view text);
 
     // Continues the CRC over more text: Symbol("a").Concat("b") == Symbol("ab").
+    // Null text adds nothing.
     Symbol& Concat(const char* text);
+    Symbol& Concat(std::string_view text);
 
     uint64_t GetCRC() const { return mCrc64; }
     void SetCRC(uint64_t crc) { mCrc64 = crc; }
     void SetCRC(uint32_t low, uint32_t high) { mCrc64 = (uint64_t(high) << 32) | low; }
     bool IsEmpty() const { return mCrc64 == 0; }
+    void Clear() { mCrc64 = 0; }
 
     // Decimal text of the value ("%llu"), "0" for the empty Symbol.
     String AsString() const;
