@@ -43,12 +43,15 @@ int32_t ReadInt32(const void* p) {
     return v;
 }
 
-// A new object of desc holding from converted (desc's own ConvertFrom, else the default);
-// null when desc cannot make objects. The conversion's own failure leaves the new object
-// as its type constructs it.
+// A new object of desc holding from converted (desc's own ConvertFrom, else the default;
+// a copy when the types are the same, which no ConvertFrom body handles); null when desc
+// cannot make objects. A failed conversion leaves the new object as its type constructs it.
 void* NewConverted(MetaClassDescription* desc, const void* from, MetaClassDescription* fromDesc) {
     void* obj = desc ? desc->NewObject() : nullptr;
-    if (obj) {
+    if (obj && desc == fromDesc && desc->mLifecycle.mpCopyConstruct && desc->mLifecycle.mpDestroy) {
+        desc->DestroyObject(obj);
+        desc->CopyConstructObject(obj, from);
+    } else if (obj) {
         MetaConvertFromArgs args;
         args.mpFromObject = from;
         args.mpFromObjDescription = fromDesc;
