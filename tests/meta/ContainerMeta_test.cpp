@@ -552,6 +552,7 @@ TEST(ContainerRegistry, DescriptionsAreFoundAgainAfterReleaseAllAndReregistratio
     GetMetaClassDescription<Set<String>>();
     GetMetaClassDescription<List<int32_t>>();
     GetMetaClassDescription<SArray<float, 3>>();
+    GetMetaClassDescription<ContainerInterface>(); // member types resolve lazily
     RegisterValueTypeMetaClasses();
     MetaClassDescription::ReleaseAll();
     EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("DCArray<int>")), nullptr);
