@@ -44,6 +44,9 @@ struct MetaStream::Section {
     uint64_t mPos = 0;
     // Writing: positions of the open blocks' size words. Reading: the open blocks' ends.
     std::vector<uint64_t> mBlocks;
+    uint64_t mLimit = 0; // reading: the innermost block's end, else mSize
+
+    void SetLimit() { mLimit = mBlocks.empty() ? mSize : mBlocks.back(); }
 };
 
 struct MetaStream::Context {
@@ -58,6 +61,7 @@ MetaStream::MetaStream() = default;
 MetaStream::~MetaStream() = default;
 
 void MetaStream::Reset() {
+    mpFastRead = nullptr;
     mContexts.clear();
     mpStream = nullptr;
     mMode = 0;
@@ -74,6 +78,7 @@ bool MetaStream::Open(const Ptr<ByteStream>& stream, int mode, uint8_t flag) {
     mpStream = stream;
     mMode = mode;
     mbCompress = mode == eMode_Write && flag != 0;
+    Refresh();
     return true;
 }
 
@@ -149,6 +154,7 @@ bool MetaStream::ParseStoredForm(const Ptr<ByteStream>& owner, uint64_t offset, 
         if (!s.mpSource) return false;
         s.mpData = s.mpSource->GetData();
         s.mSize = sizes[i];
+        s.SetLimit();
         pos += sizes[i];
     }
     ctx.mStoredSize = pos;
@@ -179,15 +185,35 @@ bool MetaStream::AppendStoredForm(const Context& ctx, std::vector<uint8_t>& out)
 
 MetaStream::Section& MetaStream::Current() const { return Top().mSections[Top().mCurrent]; }
 
-uint64_t MetaStream::ReadLimit() const {
-    const Section& s = Current();
-    return s.mBlocks.empty() ? s.mSize : s.mBlocks.back();
+uint64_t MetaStream::ReadLimit() const { return Current().mLimit; }
+
+void MetaStream::Refresh() {
+    mpFastRead = mMode == eMode_Read && !mbFailed && !mContexts.empty() ? &Current() : nullptr;
 }
 
 bool MetaStream::Fail() {
     mbFailed = true;
+    mpFastRead = nullptr;
     return false;
 }
+
+// The common read: a fixed size, inside the limit, from an open stream that has not failed.
+template <size_t N> bool MetaStream::Fixed(void* value) {
+    Section* s = mpFastRead;
+    if (s && value && s->mPos + N <= s->mLimit) {
+        std::memcpy(value, s->mpData + s->mPos, N);
+        s->mPos += N;
+        return true;
+    }
+    return Raw(value, N);
+}
+
+bool MetaStream::Serialize1Byte(void* value) { return Fixed<1>(value); }
+bool MetaStream::Serialize2Bytes(void* value) { return Fixed<2>(value); }
+bool MetaStream::Serialize4Bytes(void* value) { return Fixed<4>(value); }
+bool MetaStream::Serialize8Bytes(void* value) { return Fixed<8>(value); }
+bool MetaStream::SerializeFloat(float* value) { return Fixed<4>(value); }
+bool MetaStream::SerializeDouble(double* value) { return Fixed<8>(value); }
 
 bool MetaStream::Raw(void* value, size_t n) {
     if (mbFailed || mContexts.empty()) return false;
@@ -256,6 +282,7 @@ bool MetaStream::BeginBlock() {
     if (!Raw(&size, 4)) return false;
     if (size < 4 || size > limit - start) return Fail();
     s.mBlocks.push_back(start + size);
+    s.SetLimit();
     return true;
 }
 
@@ -265,6 +292,7 @@ bool MetaStream::EndBlock() {
     if (s.mBlocks.empty()) return Fail();
     const uint64_t mark = s.mBlocks.back();
     s.mBlocks.pop_back();
+    if (mMode == eMode_Read) s.SetLimit();
     if (mbFailed) return false;
     if (mMode == eMode_Write) {
         if (s.mPos < mark + 4) return Fail();
@@ -275,6 +303,7 @@ bool MetaStream::EndBlock() {
         return true;
     }
     s.mPos = mark; // skips whatever the block's reader left
+    s.SetLimit();
     return true;
 }
 
@@ -335,12 +364,14 @@ bool MetaStream::BeginAsyncSection() {
     Context& ctx = Top();
     if (ctx.mVersion < 5 || ctx.mCurrent != eSection_Main) return false;
     ctx.mCurrent = eSection_Async;
+    Refresh();
     return true;
 }
 
 void MetaStream::EndAsyncSection() {
     if (mContexts.empty()) return;
     if (Top().mCurrent == eSection_Async) Top().mCurrent = eSection_Main;
+    Refresh();
 }
 
 bool MetaStream::BeginNestedStream() {
@@ -353,6 +384,7 @@ bool MetaStream::BeginNestedStream() {
         if (s.mPos > limit || !ParseStoredForm(s.mpSource, s.mPos, limit - s.mPos, *ctx)) return Fail();
     }
     mContexts.push_back(std::move(ctx));
+    Refresh();
     return true;
 }
 
@@ -360,6 +392,7 @@ bool MetaStream::EndNestedStream() {
     if (mContexts.size() < 2) return false;
     std::unique_ptr<Context> nested = std::move(mContexts.back());
     mContexts.pop_back();
+    Refresh();
     if (mbFailed) return false;
     if (mMode == eMode_Read) {
         Current().mPos += nested->mStoredSize; // fits: the header parse checked it

@@ -83,12 +83,12 @@ public:
     uint32_t GetStreamFlags() const override { return mFlags; }
     void SetStreamFlags(uint32_t flags) override { mFlags = flags; }
 
-    bool Serialize1Byte(void* value) override { return Raw(value, 1); }
-    bool Serialize2Bytes(void* value) override { return Raw(value, 2); }
-    bool Serialize4Bytes(void* value) override { return Raw(value, 4); }
-    bool Serialize8Bytes(void* value) override { return Raw(value, 8); }
-    bool SerializeFloat(float* value) override { return Raw(value, 4); }
-    bool SerializeDouble(double* value) override { return Raw(value, 8); }
+    bool Serialize1Byte(void* value) override;
+    bool Serialize2Bytes(void* value) override;
+    bool Serialize4Bytes(void* value) override;
+    bool Serialize8Bytes(void* value) override;
+    bool SerializeFloat(float* value) override;
+    bool SerializeDouble(double* value) override;
     bool SerializeBool(bool* value) override;
     bool SerializeString(String* value) override;
     bool SerializeSymbol(Symbol* value) override;
@@ -138,6 +138,9 @@ private:
     // Reading: the end the current read may not pass (innermost block, else section).
     uint64_t ReadLimit() const;
     bool Raw(void* value, size_t n);
+    template <size_t N> bool Fixed(void* value);
+    // Re-points the read fast path after the current section or the stream state changed.
+    void Refresh();
     bool Fail();
     // Parses a stored form at data (n bytes, owned by owner) into ctx.
     bool ParseStoredForm(const Ptr<ByteStream>& owner, uint64_t offset, uint64_t n, Context& ctx);
@@ -146,4 +149,5 @@ private:
 
     std::vector<std::unique_ptr<Context>> mContexts;
     Ptr<ByteStream> mpStream; // read: the source; write: where Close writes
+    Section* mpFastRead = nullptr; // reading and not failed: the current section
 };
