@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -212,4 +213,30 @@ TEST(MetaStreamJSON, WrongOrMissingValuesFailTheRead) {
         Everything back;
         EXPECT_EQ(Serialize(r, back), eMetaOp_Fail) << row;
     }
+}
+
+TEST(MetaStreamJSON, SeededMutationsOfADocumentNeverCrash) {
+    const std::string good = WriteJson(MakeEverything());
+    const char pieces[] = "{}[]\",:0123456789-.eE_tfn\\ ";
+    std::mt19937 rng(61214);
+    int opened = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = good;
+        for (int e = 1 + int(rng() % 3); e > 0 && !text.empty(); --e) {
+            const size_t at = rng() % text.size();
+            switch (rng() % 3) {
+            case 0: text[at] = pieces[rng() % (sizeof pieces - 1)]; break;
+            case 1: text.erase(at, 1 + rng() % 8); break;
+            case 2: text.insert(at, 1, pieces[rng() % (sizeof pieces - 1)]); break;
+            }
+        }
+        MetaStream_JSON r(MetaStream::eMode_Read);
+        if (!r.Open(TextStream(text), 0, 0)) continue;
+        ++opened;
+        r.SetStreamFlags(MetaStream::eStreamFlag_SkipVersionCheck);
+        Everything back;
+        Serialize(r, back);
+        EXPECT_LE(back.mList.mItems.size(), text.size());
+    }
+    EXPECT_GT(opened, 100);
 }

@@ -136,7 +136,7 @@ bool MetaStream_JSON::Open(const Ptr<ByteStream>& stream, int mode, uint8_t) {
 bool MetaStream_JSON::Close() {
     if (mMode != eMode_Write) {
         Reset();
-        return mMode == 0;
+        return true;
     }
     JSONBuffer* buf = Buffer();
     bool ok = false;
