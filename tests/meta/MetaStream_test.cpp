@@ -329,3 +329,38 @@ TEST(MetaStreamState, ModeFlagsAndStreamType) {
     EXPECT_EQ(noTarget.GetAddressSymbol(), Symbol("a.test"));
     EXPECT_FALSE(noTarget.Close()); // nowhere to write until resources can be opened
 }
+
+namespace {
+Ptr<ByteStream> gStoredResource;
+Ptr<ByteStream> TestOpener(Symbol address, int mode) {
+    if (address != Symbol("crate.fixture")) return nullptr;
+    if (mode == MetaStream::eMode_Write) gStoredResource = ByteStream::Create();
+    return gStoredResource;
+}
+} // namespace
+
+TEST(MetaStreamState, OpenResourceGoesThroughTheInstalledOpener) {
+    MetaStream none;
+    bool compressed = true;
+    EXPECT_FALSE(none.OpenResource(Symbol("crate.fixture"), MetaStream::eMode_Read, &compressed));
+    EXPECT_FALSE(compressed);
+
+    MetaStream::SetResourceOpener(&TestOpener);
+    MetaStream w;
+    ASSERT_TRUE(w.OpenResource(Symbol("crate.fixture"), MetaStream::eMode_Write, nullptr));
+    EXPECT_EQ(w.GetAddressSymbol(), Symbol("crate.fixture"));
+    Fixture f = MakeFixture();
+    Serialize(w, f);
+    ASSERT_TRUE(w.Close());
+
+    MetaStream r;
+    EXPECT_FALSE(r.OpenResource(Symbol("missing.fixture"), MetaStream::eMode_Read, nullptr));
+    ASSERT_TRUE(r.OpenResource(Symbol("crate.fixture"), MetaStream::eMode_Read, &compressed));
+    EXPECT_FALSE(compressed);
+    EXPECT_EQ(r.GetAddressSymbol(), Symbol("crate.fixture"));
+    Fixture back;
+    EXPECT_EQ(Serialize(r, back), eMetaOp_Succeed);
+    EXPECT_TRUE(SameFixture(back, MakeFixture()));
+    MetaStream::SetResourceOpener(nullptr);
+    gStoredResource = nullptr;
+}

@@ -71,6 +71,7 @@ void MetaStream::Reset() {
 
 bool MetaStream::Open(const Ptr<ByteStream>& stream, int mode, uint8_t flag) {
     Reset();
+    mAddress = Symbol();
     if (!stream || (mode != eMode_Read && mode != eMode_Write)) return false;
     auto ctx = std::make_unique<Context>();
     if (mode == eMode_Read && !ParseStoredForm(stream, 0, stream->GetSize(), *ctx)) return false;
@@ -79,6 +80,20 @@ bool MetaStream::Open(const Ptr<ByteStream>& stream, int mode, uint8_t flag) {
     mMode = mode;
     mbCompress = mode == eMode_Write && flag != 0;
     Refresh();
+    return true;
+}
+
+namespace {
+MetaStream::ResourceOpener gResourceOpener = nullptr;
+} // namespace
+
+void MetaStream::SetResourceOpener(ResourceOpener opener) { gResourceOpener = opener; }
+
+bool MetaStream::OpenResource(Symbol address, int mode, bool* outCompressed) {
+    if (outCompressed) *outCompressed = false;
+    Ptr<ByteStream> stream = gResourceOpener ? gResourceOpener(address, mode) : nullptr;
+    if (!stream || !Open(stream, mode, 0)) return false;
+    mAddress = address;
     return true;
 }
 
