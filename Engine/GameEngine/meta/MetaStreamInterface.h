@@ -1,15 +1,18 @@
 #pragma once
-// What the serialise operations need of a meta stream. The binary and JSON meta streams
-// implement it; nothing in this layer knows their formats.
+// What the serialise operations need of a meta stream. The binary meta stream
+// (meta/MetaStream.h) and the JSON meta stream (meta/MetaStream_JSON.h) implement it; the
+// defaults here are what a stream without sections answers.
 //
 // Each Serialize* call reads into or writes from the given value according to the mode
 // and answers false when a read ran out of data or the stream has failed (the value is
-// then left as it was). Structure calls (objects, anonymous objects, array marks) exist
-// for the JSON form; a binary stream does nothing for them.
+// then left as it was). Structure calls (objects, anonymous objects, array marks) shape
+// the JSON form; a binary stream does nothing for them.
 #include <cstdint>
 
+#include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Symbol.h"
+#include "meta/ByteStream.h"
 
 class MetaClassDescription;
 struct SerializedVersionInfo;
@@ -18,7 +21,7 @@ class MetaStreamInterface {
 public:
     enum Mode : int { eMode_Read = 1, eMode_Write = 2 };
     enum StreamFlag : uint32_t {
-        eStreamFlag_Corrected = 0x1,         // a serialiser mended what it read
+        eStreamFlag_Corrected = 0x1,         // "modified": a serialiser mended what it read
         eStreamFlag_SkipVersionCheck = 0x2,  // read even when version records differ
     };
     enum StreamType : int { eStreamType_Binary = 0, eStreamType_JSON = 1 };
@@ -27,6 +30,7 @@ public:
 
     virtual int GetMode() const = 0;
     virtual int GetStreamType() const { return eStreamType_Binary; }
+    // 1..5; handles are stored as Strings below 5.
     virtual uint32_t GetStreamVersion() const { return 5; }
     virtual uint32_t GetStreamFlags() const { return 0; }
     virtual void SetStreamFlags(uint32_t flags) = 0;
@@ -48,8 +52,12 @@ public:
     // the block's end at EndBlock.
     virtual bool BeginBlock() = 0;
     virtual bool EndBlock() = 0;
+    // Reading: moves to the end of the innermost block (which stays open).
+    virtual void SkipToEndOfBlock() {}
 
     virtual void BeginObject(const char* /*name*/) {}
+    // The same level named by a Symbol (the JSON form uses its decimal text).
+    virtual void BeginObject(Symbol /*name*/) {}
     virtual void EndObject(const char* /*name*/) {}
     virtual void* BeginAnonObject(void* /*element*/) { return nullptr; }
     virtual void EndAnonObject(void* /*cookie*/) {}
@@ -63,6 +71,31 @@ public:
     // one byte). kBytesLeftUnknown when the stream cannot tell.
     static constexpr uint64_t kBytesLeftUnknown = ~uint64_t(0);
     virtual uint64_t GetBytesLeft() const { return kBytesLeftUnknown; }
+
+    // Reading: what is left to read where the stream stands (bytes of the block or
+    // section for the binary stream, entries of the level for JSON). A container never
+    // reserves more elements than this. Writing: UINT64_MAX.
+    virtual uint64_t GetBytesLeft() const { return UINT64_MAX; }
+
+    // Sections (binary stream only; the defaults are a stream without sections).
+    virtual uint64_t GetSectionSize() const { return 0; }
+    virtual uint64_t GetPos() const { return 0; }
+    virtual void SetPos(uint64_t /*pos*/) {}
+    virtual bool WriteData(const void* /*bytes*/, uint64_t /*n*/) { return false; }
+    // A window onto the next n bytes of the current section (fewer when it ends sooner);
+    // the position moves past them and the window outlives the stream. Null when writing.
+    virtual Ptr<ByteStream> ReadSubStream(uint64_t /*n*/) { return nullptr; }
+    // Makes the asynchronous-data section current when the main one is; false otherwise.
+    virtual bool BeginAsyncSection() { return false; }
+    virtual void EndAsyncSection() {}
+    // A stream with its own header, records and sections inside the current section.
+    virtual bool BeginNestedStream() { return false; }
+    virtual bool EndNestedStream() { return false; }
+
+    // The Symbol of the address the stream was opened on (empty when none) and a name
+    // for logs.
+    virtual Symbol GetAddressSymbol() const { return Symbol(); }
+    virtual String GetName() const { return String(); }
 
     // Writing: records the type's version record (once per type). Reading: the record
     // the stream holds for the type, or null.

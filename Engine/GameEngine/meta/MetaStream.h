@@ -1,0 +1,164 @@
+#pragma once
+// MetaStream: the binary meta stream. Every stored object is read from or written to one.
+//
+// Stored form (little-endian; see docs/meta-stream.md):
+//   u32 tag            "MSV5" (or "MSV1".."MSV4"), the letters from the most significant
+//                      byte down, so the file holds "5VSM"
+//   u32 size x S       S = 3 for version 5 (main, debug, asynchronous data), 1 below;
+//                      bit 31 set: the section is a QMCZ container stream of that size
+//   u32 record count, then per record u64 type-name Symbol and u32 version CRC
+//   the S sections' bytes, in order
+// The writer always writes version 5 with an empty debug section.
+//
+// Reading never looks outside the current section, nor outside the innermost open block;
+// a read that would, or a bad block size, fails the stream for good (every later read
+// answers false) and leaves the value as it was.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/Ptr.h"
+#include "core/String.h"
+#include "core/Symbol.h"
+#include "meta/ByteStream.h"
+#include "meta/MetaStreamInterface.h"
+#include "meta/SerializedVersionInfo.h"
+
+class MetaClassDescription;
+
+constexpr uint32_t MakeMetaStreamTag(char a, char b, char c, char d) {
+    return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) |
+           uint32_t(uint8_t(d));
+}
+
+class MetaStream : public MetaStreamInterface {
+public:
+    enum SectionType : int { eSection_Main = 0, eSection_Debug = 1, eSection_Async = 2, eSection_Count = 3 };
+
+    static constexpr uint32_t kTagVersion1 = MakeMetaStreamTag('M', 'S', 'V', '1');
+    static constexpr uint32_t kTagVersion5 = MakeMetaStreamTag('M', 'S', 'V', '5');
+    static constexpr uint32_t kSectionCompressedBit = 0x80000000u;
+    // With compression on, sections larger than this are stored as container streams.
+    static constexpr uint32_t kCompressThreshold = 32768;
+    static constexpr uint32_t kCompressWindow = 65536;
+    // Deepest nesting of BeginNestedStream; deeper input is refused.
+    static constexpr int kMaxNesting = 16;
+
+    MetaStream();
+    ~MetaStream() override;
+    MetaStream(const MetaStream&) = delete;
+    MetaStream& operator=(const MetaStream&) = delete;
+
+    // Read (mode 1): parses the header, the version records and the section sizes of
+    // stream; false when any of them is bad or does not fit in the stream. The sections
+    // are read in place (the stream is kept). Write (mode 2): Close appends the stored
+    // form to stream; flag is the compression switch. False for any other mode or a null
+    // stream.
+    virtual bool Open(const Ptr<ByteStream>& stream, int mode, uint8_t flag);
+    // Starts writing into sections held in memory, for the resource named by address.
+    bool OpenForWrite(Symbol address, bool compress);
+
+    // How a resource's stream is found: (address, mode 1 read / 2 write) -> the stream, or
+    // null when it cannot be opened. Installed by the resource system; none at first.
+    using ResourceOpener = Ptr<ByteStream> (*)(Symbol address, int mode);
+    static void SetResourceOpener(ResourceOpener opener);
+    // Opens the resource at address through the installed opener, for reading (1) or
+    // writing (2; Close writes into the resource's stream), and remembers the address.
+    // *outCompressed (may be null): reading, whether any section was stored compressed, so
+    // a rewrite can keep it; writing, false. False when there is no opener or it gives no
+    // stream, or the open fails.
+    bool OpenResource(Symbol address, int mode, bool* outCompressed);
+    // Writing: writes the stored form into the stream given to Open and ends the stream;
+    // false when nothing was opened for writing, a nested stream or block is still open,
+    // or a section does not fit its u32 size. Reading: ends the stream (true).
+    virtual bool Close();
+    // Writing: ends the stream and answers its whole stored form; null on the failures of
+    // Close.
+    Ptr<ByteStream> CloseToStream();
+
+    bool IsOpen() const { return mMode != 0; }
+    // True once a read ran out of data or met a bad block size or nested header.
+    bool HasFailed() const { return mbFailed; }
+    void SetName(const String& name) { mName = name; }
+    void SetAddressSymbol(Symbol address) { mAddress = address; }
+    bool GetCompress() const { return mbCompress; }
+
+    // The version record the stream holds for desc's type, or null.
+    const SerializedVersionInfo* FindVersionRecord(MetaClassDescription* desc) const;
+    // The records of the current (innermost) stream, in stored order.
+    const std::vector<SerializedVersionInfo>& GetVersionRecords() const;
+
+    // MetaStreamInterface
+    int GetMode() const override { return mMode; }
+    uint32_t GetStreamVersion() const override;
+    uint32_t GetStreamFlags() const override { return mFlags; }
+    void SetStreamFlags(uint32_t flags) override { mFlags = flags; }
+
+    bool Serialize1Byte(void* value) override;
+    bool Serialize2Bytes(void* value) override;
+    bool Serialize4Bytes(void* value) override;
+    bool Serialize8Bytes(void* value) override;
+    bool SerializeFloat(float* value) override;
+    bool SerializeDouble(double* value) override;
+    bool SerializeBool(bool* value) override;
+    bool SerializeString(String* value) override;
+    bool SerializeSymbol(Symbol* value) override;
+    bool SerializeBytes(void* bytes, uint32_t count) override { return Raw(bytes, count); }
+
+    bool BeginBlock() override;
+    bool EndBlock() override;
+    void SkipToEndOfBlock() override;
+
+    uint64_t GetBytesLeft() const override;
+    uint64_t GetSectionSize() const override;
+    uint64_t GetPos() const override;
+    // Reading: clamped to the section size. Writing: the section grows (zero bytes) to pos.
+    void SetPos(uint64_t pos) override;
+    bool WriteData(const void* bytes, uint64_t n) override;
+    Ptr<ByteStream> ReadSubStream(uint64_t n) override;
+    // False below version 5 (no asynchronous section), or when the main section is not
+    // current.
+    bool BeginAsyncSection() override;
+    void EndAsyncSection() override;
+    bool BeginNestedStream() override;
+    bool EndNestedStream() override;
+
+    Symbol GetAddressSymbol() const override { return mAddress; }
+    String GetName() const override { return mName; }
+
+    void AddVersionInfo(MetaClassDescription* desc) override;
+    const SerializedVersionInfo* FindVersionInfo(Symbol typeName) const override;
+
+protected:
+    // Forgets everything: closed, mode 0.
+    void Reset();
+
+    int mMode = 0;
+    uint32_t mFlags = 0;
+    bool mbCompress = false;
+    bool mbFailed = false;
+    Symbol mAddress;
+    String mName;
+
+private:
+    struct Section;
+    struct Context;
+
+    Context& Top() const { return *mContexts.back(); }
+    Section& Current() const;
+    // Reading: the end the current read may not pass (innermost block, else section).
+    uint64_t ReadLimit() const;
+    bool Raw(void* value, size_t n);
+    template <size_t N> bool Fixed(void* value);
+    // Re-points the read fast path after the current section or the stream state changed.
+    void Refresh();
+    bool Fail();
+    // Parses a stored form at data (n bytes, owned by owner) into ctx.
+    bool ParseStoredForm(const Ptr<ByteStream>& owner, uint64_t offset, uint64_t n, Context& ctx);
+    bool AppendStoredForm(const Context& ctx, std::vector<uint8_t>& out) const;
+    bool Finish(std::vector<uint8_t>& out);
+
+    std::vector<std::unique_ptr<Context>> mContexts;
+    Ptr<ByteStream> mpStream; // read: the source; write: where Close writes
+    Section* mpFastRead = nullptr; // reading and not failed: the current section
+};

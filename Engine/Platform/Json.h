@@ -1,0 +1,39 @@
+#pragma once
+// JSON documents through yajl: a small tree, a parser and a compact writer. The engine's
+// JSON users build on this; nothing else calls yajl.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Platform {
+
+struct JsonValue {
+    enum Type : uint8_t { eNull, eBool, eInteger, eNumber, eString, eArray, eObject };
+
+    Type mType = eNull;
+    bool mBool = false;
+    int64_t mInteger = 0;
+    double mNumber = 0;
+    // eString: the text (any bytes). eNumber: the exact text to write, when not empty.
+    std::string mText;
+    std::vector<JsonValue> mItems;  // array elements, or object values in key order
+    std::vector<std::string> mKeys; // object keys, parallel to mItems, in document order
+
+    // The value of the first entry named key in an object; null when absent or not an object.
+    const JsonValue* Find(std::string_view key) const;
+    // Appends an entry to an object (or an element to an array, key ignored) and answers it.
+    JsonValue& Add(std::string_view key, JsonValue value);
+};
+
+// Parses one complete document of n bytes. Strings are taken as bytes, unvalidated.
+// False for malformed text, anything after the document, a number out of range, or
+// arrays and objects nested deeper than maxDepth; out is then left as it was.
+bool JsonParse(const char* text, size_t n, JsonValue* out, int maxDepth = 256);
+
+// Writes value compactly (no blanks). An eNumber is written from mText when it is set,
+// else with 17 significant digits. False for a non-finite number or a depth over 256.
+bool JsonWrite(const JsonValue& value, std::string* out);
+
+} // namespace Platform

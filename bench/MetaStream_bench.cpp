@@ -1,0 +1,93 @@
+// Reading an array-heavy object through the binary meta stream (open, header, one call per
+// float) beside a memcpy of the same stored bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "meta/IntrinsicTypes.h"
+#include "meta/Meta.h"
+#include "meta/MetaStream.h"
+
+namespace {
+
+struct BenchVertex {
+    float x = 0, y = 0, z = 0, u = 0, v = 0;
+};
+
+// A count, then five floats per vertex: the shape of the sample and vertex arrays.
+struct BenchMesh {
+    std::vector<BenchVertex> mVertices;
+    int32_t mFlags = 0;
+    GE_META_CLASS("BenchMesh", 0);
+};
+
+int VerticesSerialize(BenchMesh& mesh, MetaStreamInterface& s) {
+    int32_t count = int32_t(mesh.mVertices.size());
+    if (!s.Serialize4Bytes(&count) || count < 0) return eMetaOp_Fail;
+    if (s.IsRead()) {
+        if (uint64_t(count) * 20 > s.GetBytesLeft()) return eMetaOp_Fail;
+        mesh.mVertices.resize(size_t(count));
+    }
+    bool ok = true;
+    for (BenchVertex& v : mesh.mVertices) {
+        ok = s.SerializeFloat(&v.x) && ok;
+        ok = s.SerializeFloat(&v.y) && ok;
+        ok = s.SerializeFloat(&v.z) && ok;
+        ok = s.SerializeFloat(&v.u) && ok;
+        ok = s.SerializeFloat(&v.v) && ok;
+    }
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int MeshSerialize(void* obj, MetaClassDescription* d, MetaMemberDescription* m, void* arg) {
+    auto* s = static_cast<MetaStreamInterface*>(arg);
+    int r = Meta::MetaOperation_Serialize(obj, d, m, arg);
+    s->BeginBlock();
+    int v = VerticesSerialize(*static_cast<BenchMesh*>(obj), *s);
+    s->EndBlock();
+    return r && v ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+std::vector<uint8_t> StoredMesh(size_t vertices) {
+    BenchMesh mesh;
+    mesh.mVertices.resize(vertices);
+    for (size_t i = 0; i < vertices; ++i) mesh.mVertices[i] = {float(i), 1, 2, 0.5f, 0.25f};
+    MetaStream s;
+    s.OpenForWrite(Symbol(), false);
+    Meta::PerformOperation(&mesh, GetMetaClassDescription<BenchMesh>(), nullptr, MetaOperation_Serialize, &s);
+    return s.CloseToStream()->ToVector();
+}
+
+void BM_MetaStreamReadArrayObject(benchmark::State& state) {
+    const auto bytes = StoredMesh(size_t(state.range(0)));
+    Ptr<ByteStream> in = ByteStream::FromBytes(bytes.data(), bytes.size());
+    for (auto _ : state) {
+        MetaStream s;
+        s.Open(in, MetaStream::eMode_Read, 0);
+        BenchMesh mesh;
+        int r = Meta::PerformOperation(&mesh, GetMetaClassDescription<BenchMesh>(), nullptr, MetaOperation_Serialize, &s);
+        benchmark::DoNotOptimize(r);
+        benchmark::DoNotOptimize(mesh.mVertices.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_MetaStreamReadArrayObject)->Arg(100000);
+
+void BM_MetaStreamReadArrayObject_MemcpyBaseline(benchmark::State& state) {
+    const auto bytes = StoredMesh(size_t(state.range(0)));
+    for (auto _ : state) {
+        std::vector<uint8_t> copy(bytes.size());
+        std::memcpy(copy.data(), bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_MetaStreamReadArrayObject_MemcpyBaseline)->Arg(100000);
+
+} // namespace
+
+void BenchMesh::BuildMetaClass(MetaClassDescription& d) {
+    GE_META_MEMBER(d, BenchMesh, mFlags, 0);
+    d.InstallOperation(MetaOperation_Serialize, &MeshSerialize);
+}
