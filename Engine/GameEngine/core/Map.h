@@ -131,11 +131,11 @@ template <class C> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
     auto value = [&](const K& key, V& v) {
         void* cookie = nullptr;
         if constexpr (std::is_same_v<K, String>) s->BeginObject(key.c_str());
-        else if constexpr (std::is_same_v<K, Symbol>) s->BeginSymbolObject(key);
+        else if constexpr (std::is_same_v<K, Symbol>) s->BeginObject(key);
         else cookie = s->BeginAnonObject(nullptr);
         ok &= ContainerMeta::Ok(ContainerMeta::Run(valueFn, &v, valueDesc, s));
         if constexpr (std::is_same_v<K, String>) s->EndObject(key.c_str());
-        else if constexpr (std::is_same_v<K, Symbol>) s->EndSymbolObject(key);
+        else if constexpr (std::is_same_v<K, Symbol>) s->EndObject(key);
         else s->EndAnonObject(cookie);
     };
     if (writing) {

@@ -59,23 +59,17 @@ public:
     // The same level named by a Symbol (the JSON form uses its decimal text).
     virtual void BeginObject(Symbol /*name*/) {}
     virtual void EndObject(const char* /*name*/) {}
+    void EndObject(Symbol) { EndObject(static_cast<const char*>(nullptr)); }
     virtual void* BeginAnonObject(void* /*element*/) { return nullptr; }
     virtual void EndAnonObject(void* /*cookie*/) {}
     virtual void SetObjectAsArrayType() {}
-    // A level named by a Symbol (the values of a Symbol-keyed map).
-    virtual void BeginSymbolObject(Symbol /*name*/) {}
-    virtual void EndSymbolObject(Symbol /*name*/) {}
-
-    // Reading: the bytes left in the current section, so that a stored count can be
-    // checked before anything is reserved for it (every stored element takes at least
-    // one byte). kBytesLeftUnknown when the stream cannot tell.
-    static constexpr uint64_t kBytesLeftUnknown = ~uint64_t(0);
-    virtual uint64_t GetBytesLeft() const { return kBytesLeftUnknown; }
 
     // Reading: what is left to read where the stream stands (bytes of the block or
-    // section for the binary stream, entries of the level for JSON). A container never
-    // reserves more elements than this. Writing: UINT64_MAX.
-    virtual uint64_t GetBytesLeft() const { return UINT64_MAX; }
+    // section for the binary stream, entries of the level for JSON), so that a stored
+    // count is checked before anything is reserved for it (every stored element takes
+    // at least one byte). Writing, or a stream that cannot tell: kBytesLeftUnknown.
+    static constexpr uint64_t kBytesLeftUnknown = ~uint64_t(0);
+    virtual uint64_t GetBytesLeft() const { return kBytesLeftUnknown; }
 
     // Sections (binary stream only; the defaults are a stream without sections).
     virtual uint64_t GetSectionSize() const { return 0; }
