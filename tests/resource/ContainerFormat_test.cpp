@@ -6,18 +6,7 @@
 #include "resource/ContainerChunkCodec.h"
 #include "resource/ContainerFormat.h"
 #include "resource/support/ContainerBytes.h"
-
-namespace {
-
-const uint8_t kTestKey[] = {0x51, 0x4D, 0x20, 0x74, 0x65, 0x73, 0x74, 0x21};
-
-class WithTestKey : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(Blowfish::SetKey(kTestKey, sizeof kTestKey)); }
-    void TearDown() override { Blowfish::ClearKey(); }
-};
-
-} // namespace
+#include "resource/support/TestKey.h"
 
 TEST(ContainerFormat, TagsAreNamedFromTheMostSignificantByte) {
     const char* fileTexts[] = {"NCMQ", "ZCMQ", "ECMQ"};

@@ -1,0 +1,166 @@
+#include "resource/ContainerChunkCache.h"
+
+#include <atomic>
+#include <new>
+
+#include "core/EngineHeap.h"
+#include "resource/DataStreamContainerImpl.h"
+
+namespace {
+
+std::atomic<int> gLiveCaches{0};
+
+// Destroys the thread's cache when the thread ends.
+struct ThreadCacheHolder {
+    ContainerChunkCache* mpCache = nullptr;
+    ~ThreadCacheHolder() { delete mpCache; }
+};
+thread_local ThreadCacheHolder tThreadCache;
+
+} // namespace
+
+ContainerChunkCache* ContainerChunkCache::GetForThread() {
+    if (!tThreadCache.mpCache) CreateForThread();
+    return tThreadCache.mpCache;
+}
+
+bool ContainerChunkCache::CreateForThread() {
+    if (tThreadCache.mpCache) return true;
+    ContainerChunkCache* cache = new (std::nothrow) ContainerChunkCache();
+    if (!cache) return false;
+    if (!cache->Init()) {
+        delete cache;
+        return false;
+    }
+    tThreadCache.mpCache = cache;
+    return true;
+}
+
+void ContainerChunkCache::DestroyForThread() {
+    delete tThreadCache.mpCache;
+    tThreadCache.mpCache = nullptr;
+}
+
+int ContainerChunkCache::GetLiveCount() { return gLiveCaches.load(); }
+
+bool ContainerChunkCache::Init() {
+    mpBlock = static_cast<uint8_t*>(EngineHeap::Alloc(size_t(kEntryCount) * kEntrySize, 32));
+    if (!mpBlock) return false;
+    for (int i = 0; i < kEntryCount; ++i) {
+        mEntries[i].mpData = mpBlock + size_t(i) * kEntrySize;
+        mEntries[i].mpCache = this;
+        PushBackLocked(&mEntries[i]);
+    }
+    ++gLiveCaches;
+    return true;
+}
+
+ContainerChunkCache::~ContainerChunkCache() {
+    if (!mpBlock) return;
+    // Take each entry off the list first, then unpublish it under its state's lock: the
+    // cache lock is never held while a state lock is taken.
+    for (ContainerCacheEntry& entry : mEntries) {
+        {
+            std::lock_guard guard(mLock);
+            if (entry.mbInList) UnlinkLocked(&entry);
+        }
+        if (DataStreamContainerImpl* impl = entry.mpImpl) {
+            impl->Unpublish(entry.mChunkIndex, &entry);
+            entry.mpImpl = nullptr;
+            entry.mChunkIndex = -1;
+            impl->Release();
+        }
+    }
+    EngineHeap::Free(mpBlock);
+    --gLiveCaches;
+}
+
+ContainerCacheEntry* ContainerChunkCache::TakeEntry(DataStreamContainerImpl* impl, int32_t chunk) {
+    ContainerCacheEntry* entry;
+    {
+        std::lock_guard guard(mLock);
+        entry = mpFirst;
+        if (!entry) return nullptr;
+        UnlinkLocked(entry);
+    }
+    // Off the list, the entry is ours; readers of its old chunk copy under the old
+    // state's lock, so once it is unpublished nobody reads its data any more.
+    DataStreamContainerImpl* old = entry->mpImpl;
+    if (old) old->Unpublish(entry->mChunkIndex, entry);
+    impl->AddRef();
+    entry->mpImpl = impl;
+    entry->mChunkIndex = chunk;
+    if (old) old->Release();
+    return entry;
+}
+
+void ContainerChunkCache::GiveBack(ContainerCacheEntry* entry, bool filled) {
+    DataStreamContainerImpl* impl = entry->mpImpl;
+    const bool published = filled && impl && impl->Publish(entry->mChunkIndex, entry);
+    if (!published && impl) {
+        entry->mpImpl = nullptr;
+        entry->mChunkIndex = -1;
+        impl->Release();
+    }
+    ContainerChunkCache* cache = entry->mpCache;
+    std::lock_guard guard(cache->mLock);
+    if (published) {
+        cache->PushBackLocked(entry);
+    } else {
+        cache->PushFrontLocked(entry);
+    }
+}
+
+void ContainerChunkCache::Touch(ContainerCacheEntry* entry) {
+    ContainerChunkCache* cache = entry->mpCache;
+    std::lock_guard guard(cache->mLock);
+    if (!entry->mbInList || entry == cache->mpLast) return;
+    cache->UnlinkLocked(entry);
+    cache->PushBackLocked(entry);
+}
+
+bool ContainerChunkCache::Evict(ContainerCacheEntry* entry) {
+    ContainerChunkCache* cache = entry->mpCache;
+    std::lock_guard guard(cache->mLock);
+    // An entry off its list belongs to a reader, which drops the state itself.
+    if (!entry->mbInList) return false;
+    cache->UnlinkLocked(entry);
+    entry->mpImpl = nullptr;
+    entry->mChunkIndex = -1;
+    cache->PushFrontLocked(entry);
+    return true;
+}
+
+void ContainerChunkCache::PushBackLocked(ContainerCacheEntry* entry) {
+    entry->mpPrev = mpLast;
+    entry->mpNext = nullptr;
+    if (mpLast) {
+        mpLast->mpNext = entry;
+    } else {
+        mpFirst = entry;
+    }
+    mpLast = entry;
+    entry->mbInList = true;
+    ++mCount;
+}
+
+void ContainerChunkCache::PushFrontLocked(ContainerCacheEntry* entry) {
+    entry->mpPrev = nullptr;
+    entry->mpNext = mpFirst;
+    if (mpFirst) {
+        mpFirst->mpPrev = entry;
+    } else {
+        mpLast = entry;
+    }
+    mpFirst = entry;
+    entry->mbInList = true;
+    ++mCount;
+}
+
+void ContainerChunkCache::UnlinkLocked(ContainerCacheEntry* entry) {
+    (entry->mpPrev ? entry->mpPrev->mpNext : mpFirst) = entry->mpNext;
+    (entry->mpNext ? entry->mpNext->mpPrev : mpLast) = entry->mpPrev;
+    entry->mpPrev = entry->mpNext = nullptr;
+    entry->mbInList = false;
+    --mCount;
+}

@@ -1,0 +1,68 @@
+#include "resource/ContainerChunkFetch.h"
+
+#include <algorithm>
+
+#include "core/EngineHeap.h"
+#include "resource/ContainerChunkCodec.h"
+#include "resource/DataStreamContainerImpl.h"
+
+namespace {
+
+// Chunks fetched together: bounds the staging block at 2 MB.
+constexpr size_t kGroupSize = 32;
+
+bool ReadStored(DataStreamContainerImpl& impl, uint32_t chunk, void* out, int32_t priorityClass, float deadline) {
+    const uint64_t length = impl.GetStoredLength(chunk);
+    DataStreamIORequest request;
+    request.mpBuffer = out;
+    request.mSize = uint32_t(length);
+    request.mOffset = impl.mBaseOffset + impl.mChunkOffsets[chunk];
+    request.mPriorityClass = priorityClass;
+    request.mDeadline = deadline;
+    return impl.mpSource->Read(request) && request.mBytesDone == length;
+}
+
+bool FetchGroup(DataStreamContainerImpl& impl, ContainerChunkJob* jobs, size_t count, int32_t priorityClass,
+                float deadline) {
+    const uint32_t window = impl.mWindow;
+    size_t staging = 0;
+    for (size_t j = 0; j < count; ++j) {
+        const uint64_t length = impl.GetStoredLength(jobs[j].mChunk);
+        if (ContainerDecodeKindFor(length, window, impl.mbEnciphered) != kContainerDecodeRaw) staging += length;
+    }
+    uint8_t* block = nullptr;
+    if (staging) {
+        block = static_cast<uint8_t*>(EngineHeap::Alloc(staging, 32));
+        if (!block) return false;
+    }
+    bool all = true;
+    uint8_t* at = block;
+    for (size_t j = 0; j < count; ++j) {
+        ContainerChunkJob& job = jobs[j];
+        const uint32_t length = uint32_t(impl.GetStoredLength(job.mChunk));
+        const ContainerDecodeKind kind = ContainerDecodeKindFor(length, window, impl.mbEnciphered);
+        if (kind == kContainerDecodeRaw) {
+            // Raw chunks land in place and need no decoding.
+            job.mbOk = ReadStored(impl, job.mChunk, job.mpOut, priorityClass, deadline);
+        } else {
+            job.mbOk = ReadStored(impl, job.mChunk, at, priorityClass, deadline) &&
+                       DecodeContainerChunk(kind, at, length, job.mpOut, window);
+            at += length;
+        }
+        all = all && job.mbOk;
+    }
+    EngineHeap::Free(block);
+    return all;
+}
+
+} // namespace
+
+bool FetchContainerChunks(DataStreamContainerImpl& impl, ContainerChunkJob* jobs, size_t count,
+                          int32_t priorityClass, float deadline) {
+    bool all = true;
+    for (size_t first = 0; first < count; first += kGroupSize) {
+        const size_t n = std::min(kGroupSize, count - first);
+        all = FetchGroup(impl, jobs + first, n, priorityClass, deadline) && all;
+    }
+    return all;
+}
