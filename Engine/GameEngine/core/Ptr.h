@@ -2,11 +2,14 @@
 // Ptr<T>: one raw pointer that tells its pointee when it is taken (+1) and let go (-1).
 // A type opts in by declaring `void PtrModifyRefCount(T*, int delta)` beside itself
 // (found by argument-dependent lookup); without one, Ptr only holds and clears.
+// Declare the hook in the header that declares T: a translation unit that sees T
+// without it would build a Ptr<T> that does not count. Ptr<const T> uses T's hook.
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 template <class T>
-concept PtrHasRefCountHook = requires(T* p) { PtrModifyRefCount(p, 1); };
+concept PtrHasRefCountHook = requires(std::remove_const_t<T>* p) { PtrModifyRefCount(p, 1); };
 
 template <class T> class Ptr {
 public:
@@ -36,12 +39,15 @@ public:
     explicit operator bool() const { return mpData != nullptr; }
     friend bool operator==(const Ptr& a, const Ptr& b) { return a.mpData == b.mpData; }
     friend bool operator==(const Ptr& a, std::nullptr_t) { return a.mpData == nullptr; }
+    // Compares without making a temporary Ptr, whose +1/-1 could delete an object that
+    // no Ptr holds yet.
+    friend bool operator==(const Ptr& a, const T* b) { return a.mpData == b; }
     friend bool operator<(const Ptr& a, const Ptr& b) { return a.mpData < b.mpData; }
 
 private:
     static void Adjust(T* p, int delta) {
         if constexpr (PtrHasRefCountHook<T>) {
-            if (p) PtrModifyRefCount(p, delta);
+            if (p) PtrModifyRefCount(const_cast<std::remove_const_t<T>*>(p), delta);
         }
     }
     Ptr& Assign(T* p) {
@@ -55,3 +61,5 @@ private:
 
     T* mpData = nullptr;
 };
+
+static_assert(sizeof(Ptr<int>) == sizeof(void*), "a Ptr is one pointer");

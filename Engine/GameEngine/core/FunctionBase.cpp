@@ -1,0 +1,17 @@
+#include "core/FunctionBase.h"
+
+FunctionBase::~FunctionBase() = default;
+
+void* FunctionBase::GetTarget() const { return nullptr; }
+
+const MetaClassDescription* FunctionBase::GetArg1Description() const { return nullptr; }
+const MetaClassDescription* FunctionBase::GetArg2Description() const { return nullptr; }
+const MetaClassDescription* FunctionBase::GetArg3Description() const { return nullptr; }
+const MetaClassDescription* FunctionBase::GetArg4Description() const { return nullptr; }
+
+void FunctionBase::Call4(void*, const MetaClassDescription*, void*, const MetaClassDescription*, void*,
+                         const MetaClassDescription*, void*, const MetaClassDescription*) {}
+void FunctionBase::Call3(void*, const MetaClassDescription*, void*, const MetaClassDescription*, void*,
+                         const MetaClassDescription*) {}
+void FunctionBase::Call2(void*, const MetaClassDescription*, void*, const MetaClassDescription*) {}
+void FunctionBase::Call1(void*, const MetaClassDescription*) {}

@@ -1,0 +1,14 @@
+#include "core/UID.h"
+
+namespace UID {
+
+int32_t Generator::GetNextUniqueID(bool advance) {
+    // A counter read from a damaged stream may hold anything: never hand out -1 (the
+    // invalid id) or another non-positive value.
+    if (miNextUniqueID == kUnsetID || miNextUniqueID < 1) miNextUniqueID = 1;
+    const int32_t id = miNextUniqueID;
+    if (advance) ++miNextUniqueID;  // at most kUnsetID, reset on the next call
+    return id;
+}
+
+} // namespace UID

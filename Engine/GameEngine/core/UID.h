@@ -1,0 +1,36 @@
+#pragma once
+// Unique ids handed out by a generator to the objects that own them.
+#include <cstdint>
+
+namespace UID {
+
+class Generator {
+public:
+    // The marker of a counter that was never set; it is never handed out.
+    static constexpr int32_t kUnsetID = 2147483647;
+
+    Generator() = default;
+
+    // The next id, always in 1 .. 2,147,483,646. An unset counter (kUnsetID) or one
+    // below 1 is first reset to 1; advance then raises the counter, so the id after
+    // 2,147,483,646 is 1 again.
+    int32_t GetNextUniqueID(bool advance);
+    // The id of nothing: -1.
+    static int32_t InvalidID() { return -1; }
+
+    int32_t miNextUniqueID = 1;
+};
+
+class Owner {
+public:
+    Owner() = default;
+    // Takes the generator's next id.
+    explicit Owner(Generator& generator) : miUniqueID(generator.GetNextUniqueID(true)) {}
+
+    int32_t GetUniqueID() const { return miUniqueID; }
+    void SetUniqueID(int32_t id) { miUniqueID = id; }
+
+    int32_t miUniqueID = -1;
+};
+
+} // namespace UID

@@ -1,0 +1,40 @@
+#pragma once
+// Running meta operations, and the default bodies used when a type installs none.
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaOperation.h"
+
+namespace Meta {
+
+// The installed operation id of desc, else its default; 2 (not applicable) when the id
+// has neither. The form every caller uses.
+int PerformOperation(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, int id,
+                     void* arg);
+
+// The default body of an operation id, or null when it has none.
+MetaOperationFn GetDefaultOperation(int id);
+
+// Runs id on every member of obj (the member type's own body, else fallback, else skipped)
+// and answers 1 when no member answered 0; every member is visited.
+int PerformOperationOnMembers(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
+                              int id, MetaOperationFn fallback, void* arg);
+
+// Defaults. Arguments as the records in meta/MetaOperation.h.
+int MetaOperation_Equivalence(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+int MetaOperation_ObjectCrc(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+int MetaOperation_ConvertFrom(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+int MetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+int MetaOperation_SerializedVersionInfo(void* obj, MetaClassDescription* desc, MetaMemberDescription* m,
+                                        void* arg);
+int CollectObjectsOfTypeDefault(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+int MetaOperation_ComparisonDefault(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+int MetaOperation_ArithmeticDefault(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+int MetaOperation_AddToChoreDefault(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+// To-text writes nothing and answers 0; from-text changes nothing and answers 0.
+int DefaultToString(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+int DefaultFromString(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+// The display text of a type without one: writes "K3 Object" and answers 0 (the default
+// of GetObjectName, and what display callers show when ToString gives nothing).
+int DefaultObjectToString(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+int NotApplicable(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+
+} // namespace Meta

@@ -1,0 +1,68 @@
+#include "meta/ObjOwner.h"
+
+#include <new>
+
+#include "core/EngineHeap.h"
+
+void ObjOwner::BuildMetaClass(MetaClassDescription&) {}
+
+ObjOwner::~ObjOwner() { DeleteAllObjData(); }
+
+void* ObjOwner::AddObjData(void* obj, Symbol name, MetaClassDescription* type) {
+    if (!obj || !type) return nullptr;
+    void* block = EngineHeap::AllocTagged(-2, sizeof(ObjData), alignof(ObjData));
+    if (!block) return nullptr;
+    auto* entry = new (block) ObjData;
+    entry->mName = name;
+    entry->mpType = type;
+    entry->mpObject = obj;
+    entry->mpOlder = mpNewestObjData;
+    if (mpNewestObjData) mpNewestObjData->mpNewer = entry;
+    else mpOldestObjData = entry;
+    mpNewestObjData = entry;
+    ++mObjDataCount;
+    return obj;
+}
+
+ObjOwner::ObjData* ObjOwner::Find(Symbol name, MetaClassDescription* type) const {
+    for (ObjData* e = mpOldestObjData; e; e = e->mpNewer)
+        if (e->mpType == type && e->mName == name) return e;
+    return nullptr;
+}
+
+void* ObjOwner::GetObjData(Symbol name, MetaClassDescription* type, bool create) {
+    if (!type) return nullptr;
+    if (ObjData* e = Find(name, type)) return e->mpObject;
+    if (!create) return nullptr;
+    // A failed creation attaches nothing, so a later call can try again.
+    void* obj = type->NewObject();
+    return obj ? AddObjData(obj, name, type) : nullptr;
+}
+
+void ObjOwner::Unlink(ObjData* e) {
+    if (e->mpOlder) e->mpOlder->mpNewer = e->mpNewer;
+    else mpOldestObjData = e->mpNewer;
+    if (e->mpNewer) e->mpNewer->mpOlder = e->mpOlder;
+    else mpNewestObjData = e->mpOlder;
+    e->mpOlder = e->mpNewer = nullptr;
+    --mObjDataCount;
+}
+
+bool ObjOwner::RemoveObjData(Symbol name, MetaClassDescription* type) {
+    ObjData* e = Find(name, type);
+    if (!e) return false;
+    Unlink(e);
+    if (e->mpObject) e->mpType->DeleteObject(e->mpObject);
+    e->~ObjData();
+    EngineHeap::Free(e);
+    return true;
+}
+
+void ObjOwner::DeleteAllObjData() {
+    while (ObjData* e = mpNewestObjData) {
+        Unlink(e);
+        if (e->mpObject) e->mpType->DeleteObject(e->mpObject);
+        e->~ObjData();
+        EngineHeap::Free(e);
+    }
+}

@@ -1,0 +1,149 @@
+#include "Platform/PlatformFiles.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Platform/PlatformFile.h"
+
+namespace plat {
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+void SyncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+bool GetFileStatus(const char* path, FileStatus* out) {
+    if (!path || !*path || !out)
+        return false;
+    struct statx sx;
+    if (::statx(AT_FDCWD, path, 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+        return false;
+    FileStatus st;
+    st.mFolder = S_ISDIR(sx.stx_mode);
+    st.mSize = st.mFolder ? 0 : sx.stx_size;
+    st.mModifiedTime = sx.stx_mtime.tv_sec;
+    st.mCreatedTime = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
+    st.mReadOnly = (sx.stx_mode & S_IWUSR) == 0;
+    *out = st;
+    return true;
+}
+
+bool IsFolder(const char* path) {
+    struct stat st;
+    return path && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DeleteFile(const char* path) {
+    if (!path || !*path)
+        return false;
+    return ::unlink(path) == 0;
+}
+
+bool RenameFile(const char* from, const char* to) {
+    if (!from || !*from || !to || !*to)
+        return false;
+    return ::rename(from, to) == 0;
+}
+
+bool WriteFileAtomically(const char* path, const void* data, size_t size) {
+    if (!path || !*path || (size && !data))
+        return false;
+    std::string target(path);
+    if (target.back() == '/')
+        return false;
+    std::string folder = FolderOf(target);
+    // The sibling's name starts with '.' so a folder scan made meanwhile hides it.
+    size_t slash = target.rfind('/');
+    std::string prefix = slash == std::string::npos
+                             ? "." + target
+                             : target.substr(0, slash + 1) + "." + target.substr(slash + 1);
+    // Made with O_EXCL and 0666 so the kernel applies the umask (changing the umask to
+    // read it would race with other threads).
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = prefix + ".tmp-" + std::to_string(::getpid()) + "-" +
+               std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    struct stat old;
+    bool keepMode = ::stat(path, &old) == 0;
+    const char* bytes = static_cast<const char*>(data);
+    size_t put = 0;
+    bool ok = true;
+    while (ok && put < size) {
+        ssize_t n = ::write(fd, bytes + put, size - put);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            put += size_t(n);
+    }
+    ok = ok && (!keepMode || ::fchmod(fd, old.st_mode & 07777) == 0) && ::fsync(fd) == 0;
+    int err = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(temp.c_str(), path) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        errno = err;
+        return false;
+    }
+    SyncFolder(folder);
+    return true;
+}
+
+bool MakeFolder(const char* path) {
+    if (!path || !*path)
+        return false;
+    std::string p(path);
+    // Make every prefix that ends before a '/', then the whole path.
+    for (size_t i = 1; i <= p.size(); ++i) {
+        if (i < p.size() && p[i] != '/')
+            continue;
+        if (p[i - 1] == '/')
+            continue;
+        std::string part = p.substr(0, i);
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+    }
+    return IsFolder(path);
+}
+
+bool SetWritable(const char* path, bool writable) {
+    struct stat st;
+    if (!path || ::stat(path, &st) != 0)
+        return false;
+    mode_t mode = st.st_mode & 07777;
+    mode_t want = writable ? (mode | S_IWUSR) : (mode & ~mode_t(S_IWUSR));
+    return want == mode || ::chmod(path, want) == 0;
+}
+
+}  // namespace plat

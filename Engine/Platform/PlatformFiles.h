@@ -1,0 +1,48 @@
+#pragma once
+// Operations on files and folders by path. Paths are UTF-8, taken verbatim ('/'
+// separates folders). Every operation answers false on failure and never throws;
+// errno then holds the system's reason (LastErrorText).
+#include <cstddef>
+#include <cstdint>
+
+namespace plat {
+
+// What GetFileStatus reports. Times are seconds since 1970-01-01 UTC.
+struct FileStatus {
+    uint64_t mSize = 0;          // bytes (0 for a folder)
+    int64_t mModifiedTime = 0;   // last write
+    int64_t mCreatedTime = 0;    // birth time where the file system keeps it, else mModifiedTime
+    bool mFolder = false;
+    bool mReadOnly = false;      // the owner's write bit is clear
+};
+
+// Status of `path`, following symbolic links. False when it does not exist or cannot
+// be examined; *out is then untouched.
+bool GetFileStatus(const char* path, FileStatus* out);
+
+// True when `path` names a folder (following links).
+bool IsFolder(const char* path);
+
+// Removes the file (not a folder) at `path`, read-only or not: on this system the
+// file's own write bit never guards its removal.
+bool DeleteFile(const char* path);
+
+// Renames `from` to `to`, replacing an existing file at `to` in one step: a reader
+// sees either the old or the new file, never a mix. Both must be on one file system.
+bool RenameFile(const char* from, const char* to);
+
+// Replaces the file at `path` with `size` bytes: written to a sibling temporary file
+// in the same folder, flushed to disk, then renamed over `path` (and the folder
+// flushed). When any step before the rename fails the old file is left as it was,
+// the temporary file is removed, and the answer is false. A new file gets mode
+// 0666 less the umask; a replaced file keeps its permission bits.
+bool WriteFileAtomically(const char* path, const void* data, size_t size);
+
+// Makes the folder `path` and any missing parents (mode 0777 less the umask). True
+// when the folder exists afterwards, also when it existed before.
+bool MakeFolder(const char* path);
+
+// Sets (writable) or clears the owner's write bit of `path`; other bits stay.
+bool SetWritable(const char* path, bool writable);
+
+}  // namespace plat

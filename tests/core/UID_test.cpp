@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "core/UID.h"
+
+TEST(UID, GeneratorHandsOutIdsFromOneAndWrapsBeforeTheUnsetMarker) {
+    struct Row {
+        int32_t counter;
+        bool advance;
+        int32_t id;
+        int32_t counterAfter;
+    };
+    const Row rows[] = {
+        {1, true, 1, 2},
+        {1, false, 1, 1},
+        {2147483646, true, 2147483646, 2147483647},
+        {2147483647, true, 1, 2},   // the unset marker is never handed out
+        {2147483647, false, 1, 1},
+        {-1, true, 1, 2},           // nor the invalid id
+        {0, true, 1, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.counter);
+        UID::Generator g;
+        g.miNextUniqueID = row.counter;
+        EXPECT_EQ(g.GetNextUniqueID(row.advance), row.id);
+        EXPECT_EQ(g.miNextUniqueID, row.counterAfter);
+    }
+    UID::Generator g;
+    EXPECT_EQ(g.miNextUniqueID, 1);
+    g.miNextUniqueID = 2147483646;
+    EXPECT_EQ(g.GetNextUniqueID(true), 2147483646);
+    EXPECT_EQ(g.GetNextUniqueID(true), 1);
+    EXPECT_EQ(UID::Generator::InvalidID(), -1);
+}
+
+TEST(UID, OwnerTakesTheNextIdOrStaysInvalid) {
+    UID::Generator g;
+    UID::Owner none;
+    EXPECT_EQ(none.miUniqueID, UID::Generator::InvalidID());
+    UID::Owner a(g), b(g);
+    EXPECT_EQ(a.miUniqueID, 1);
+    EXPECT_EQ(b.miUniqueID, 2);
+    EXPECT_EQ(g.miNextUniqueID, 3);
+}
