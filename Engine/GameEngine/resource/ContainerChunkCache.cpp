@@ -4,41 +4,39 @@
 #include <new>
 
 #include "core/EngineHeap.h"
+#include "core/ThreadLocalSlot.h"
 #include "resource/DataStreamContainerImpl.h"
 
 namespace {
 
 std::atomic<int> gLiveCaches{0};
 
-// Destroys the thread's cache when the thread ends.
-struct ThreadCacheHolder {
-    ContainerChunkCache* mpCache = nullptr;
-    ~ThreadCacheHolder() { delete mpCache; }
-};
-thread_local ThreadCacheHolder tThreadCache;
+void DestroyCache(void* cache) { delete static_cast<ContainerChunkCache*>(cache); }
+
+// The thread's cache; its destructor runs when the thread ends.
+ThreadLocalSlot gThreadCache(DestroyCache);
 
 } // namespace
 
 ContainerChunkCache* ContainerChunkCache::GetForThread() {
-    if (!tThreadCache.mpCache) CreateForThread();
-    return tThreadCache.mpCache;
+    if (!gThreadCache.Get()) CreateForThread();
+    return static_cast<ContainerChunkCache*>(gThreadCache.Get());
 }
 
 bool ContainerChunkCache::CreateForThread() {
-    if (tThreadCache.mpCache) return true;
+    if (gThreadCache.Get()) return true;
     ContainerChunkCache* cache = new (std::nothrow) ContainerChunkCache();
     if (!cache) return false;
-    if (!cache->Init()) {
+    if (!cache->Init() || !gThreadCache.Set(cache)) {
         delete cache;
         return false;
     }
-    tThreadCache.mpCache = cache;
     return true;
 }
 
 void ContainerChunkCache::DestroyForThread() {
-    delete tThreadCache.mpCache;
-    tThreadCache.mpCache = nullptr;
+    delete static_cast<ContainerChunkCache*>(gThreadCache.Get());
+    gThreadCache.Set(nullptr);
 }
 
 int ContainerChunkCache::GetLiveCount() { return gLiveCaches.load(); }
