@@ -3,12 +3,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <random>
 #include <unordered_map>
 #include <vector>
 
 #include "core/Compression.h"
 #include "core/Symbol.h"
+#include "core/ThreadPool.h"
+#include "resource/ContainerChunkFetch.h"
 #include "resource/ContainerFormat.h"
 #include "resource/DataStreamBuffer.h"
 #include "resource/DataStreamMemory.h"
@@ -54,7 +58,12 @@ const std::vector<uint8_t>& Container() {
     return bytes;
 }
 
+// Argument: decode pool workers; 0 decodes on the reading thread.
 void BM_ContainerSequentialRead(benchmark::State& state) {
+    const unsigned workers = unsigned(state.range(0));
+    std::unique_ptr<ThreadPool> pool;
+    if (workers) pool = std::make_unique<ThreadPool>(workers, "DecodeBench");
+    SetContainerDecodePool(pool.get());
     const std::vector<uint8_t>& bytes = Container();
     Ptr<DataStream> source =
         DataStreamBuffer::Create(ResourceAddress(), const_cast<uint8_t*>(bytes.data()), bytes.size());
@@ -72,8 +81,14 @@ void BM_ContainerSequentialRead(benchmark::State& state) {
         benchmark::DoNotOptimize(buffer.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPayloadSize));
+    SetContainerDecodePool(nullptr);
 }
-BENCHMARK(BM_ContainerSequentialRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContainerSequentialRead)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(int64_t(std::max(1u, std::thread::hardware_concurrency())))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Baseline_RawInflateOfTheSameChunks(benchmark::State& state) {
     const std::vector<uint8_t>& bytes = Container();
@@ -93,7 +108,7 @@ void BM_Baseline_RawInflateOfTheSameChunks(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPayloadSize));
 }
-BENCHMARK(BM_Baseline_RawInflateOfTheSameChunks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_RawInflateOfTheSameChunks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // --- Archive lookup
 

@@ -5,8 +5,11 @@
 #include <set>
 #include <thread>
 
+#include "core/ThreadPool.h"
 #include "resource/ContainerChunkCache.h"
+#include "resource/ContainerChunkFetch.h"
 #include "resource/DataStream_Container.h"
+#include "resource/LittleEndian.h"
 #include "resource/support/ContainerBytes.h"
 #include "resource/support/ContainerTestUtil.h"
 #include "resource/support/TestKey.h"
@@ -81,4 +84,35 @@ TEST_F(ContainerStreamThreads, ReadersShareChunksCachedByOtherThreads) {
     }
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(ContainerStreamThreads, ChunksDecodeInParallelOnTheDecodePool) {
+    ThreadPool pool(4, "ContainerDecode");
+    SetContainerDecodePool(&pool);
+    Bytes payload = RandomBytes(40 * kW, 52);
+    for (size_t i = 0; i < payload.size(); i += 3) payload[i] = 0; // compressible, not trivially
+    for (const ContainerForm& form : {kContainerForms[1], kContainerForms[2]}) {
+        Ptr<DataStream> destination = TestStream::Make();
+        DataStream_Container::WriteContainer(destination, TestStream::Make(payload), 0, kW, true, form.mEncipher);
+        Ptr<DataStream> stream;
+        DataStream_Container::Open(stream, destination, 0);
+        ASSERT_TRUE(stream);
+        std::atomic<int> mismatches{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] { mismatches += CheckRandomReads(*stream, payload, 2000 + t, 40); });
+        }
+        for (std::thread& thread : threads) thread.join();
+        EXPECT_EQ(mismatches, 0) << form.mName;
+
+        // A damaged chunk among many fails the read and only that chunk.
+        Bytes& stored = TestStream::Of(destination).mBytes;
+        const uint64_t chunk5 = ReadLE64(&stored[12 + 8 * 5]);
+        stored[chunk5] ^= 0x06;
+        bool ok = true;
+        const Bytes got = ReadRange(*stream, 0, 10 * kW, &ok);
+        EXPECT_FALSE(ok) << form.mName;
+        EXPECT_EQ(Bytes(got.begin(), got.begin() + 5 * kW), Bytes(payload.begin(), payload.begin() + 5 * kW));
+    }
+    SetContainerDecodePool(nullptr);
 }
