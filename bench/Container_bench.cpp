@@ -12,7 +12,7 @@
 #include "core/Compression.h"
 #include "core/Symbol.h"
 #include "core/ThreadPool.h"
-#include "resource/ContainerChunkFetch.h"
+#include "resource/ContainerChunkWork.h"
 #include "resource/ContainerFormat.h"
 #include "resource/DataStreamBuffer.h"
 #include "resource/DataStreamMemory.h"
@@ -63,7 +63,7 @@ void BM_ContainerSequentialRead(benchmark::State& state) {
     const unsigned workers = unsigned(state.range(0));
     std::unique_ptr<ThreadPool> pool;
     if (workers) pool = std::make_unique<ThreadPool>(workers, "DecodeBench");
-    SetContainerDecodePool(pool.get());
+    SetContainerChunkPool(pool.get());
     const std::vector<uint8_t>& bytes = Container();
     Ptr<DataStream> source =
         DataStreamBuffer::Create(ResourceAddress(), const_cast<uint8_t*>(bytes.data()), bytes.size());
@@ -81,7 +81,7 @@ void BM_ContainerSequentialRead(benchmark::State& state) {
         benchmark::DoNotOptimize(buffer.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPayloadSize));
-    SetContainerDecodePool(nullptr);
+    SetContainerChunkPool(nullptr);
 }
 BENCHMARK(BM_ContainerSequentialRead)
     ->Arg(0)

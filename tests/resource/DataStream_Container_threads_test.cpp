@@ -7,7 +7,7 @@
 
 #include "core/ThreadPool.h"
 #include "resource/ContainerChunkCache.h"
-#include "resource/ContainerChunkFetch.h"
+#include "resource/ContainerChunkWork.h"
 #include "resource/DataStream_Container.h"
 #include "resource/LittleEndian.h"
 #include "resource/support/ContainerBytes.h"
@@ -86,14 +86,21 @@ TEST_F(ContainerStreamThreads, ReadersShareChunksCachedByOtherThreads) {
     EXPECT_EQ(mismatches, 0);
 }
 
-TEST_F(ContainerStreamThreads, ChunksDecodeInParallelOnTheDecodePool) {
+TEST_F(ContainerStreamThreads, ChunksDecodeInParallelOnTheChunkPool) {
     ThreadPool pool(4, "ContainerDecode");
-    SetContainerDecodePool(&pool);
+    SetContainerChunkPool(&pool);
     Bytes payload = RandomBytes(40 * kW, 52);
     for (size_t i = 0; i < payload.size(); i += 3) payload[i] = 0; // compressible, not trivially
     for (const ContainerForm& form : {kContainerForms[1], kContainerForms[2]}) {
         Ptr<DataStream> destination = TestStream::Make();
         DataStream_Container::WriteContainer(destination, TestStream::Make(payload), 0, kW, true, form.mEncipher);
+        // Encoded in parallel, stored exactly as when encoded one by one.
+        SetContainerChunkPool(nullptr);
+        Ptr<DataStream> serial = TestStream::Make();
+        DataStream_Container::WriteContainer(serial, TestStream::Make(payload), 0, kW, true, form.mEncipher);
+        SetContainerChunkPool(&pool);
+        EXPECT_EQ(TestStream::Of(serial).mBytes, TestStream::Of(destination).mBytes) << form.mName;
+
         Ptr<DataStream> stream;
         DataStream_Container::Open(stream, destination, 0);
         ASSERT_TRUE(stream);
@@ -114,5 +121,5 @@ TEST_F(ContainerStreamThreads, ChunksDecodeInParallelOnTheDecodePool) {
         EXPECT_FALSE(ok) << form.mName;
         EXPECT_EQ(Bytes(got.begin(), got.begin() + 5 * kW), Bytes(payload.begin(), payload.begin() + 5 * kW));
     }
-    SetContainerDecodePool(nullptr);
+    SetContainerChunkPool(nullptr);
 }

@@ -1,26 +1,16 @@
 #include "resource/ContainerChunkFetch.h"
 
 #include <algorithm>
-#include <atomic>
-#include <new>
 
-#include "core/CompletionEvent.h"
 #include "core/EngineHeap.h"
-#include "core/ThreadPool.h"
 #include "resource/ContainerChunkCodec.h"
+#include "resource/ContainerChunkWork.h"
 #include "resource/DataStreamContainerImpl.h"
 
 namespace {
 
 // Chunks fetched together: bounds the staging block at 2 MB.
 constexpr size_t kGroupSize = 32;
-
-std::atomic<ThreadPool*> gDecodePool{nullptr};
-
-ThreadPool* DecodePool() {
-    ThreadPool* pool = gDecodePool.load(std::memory_order_acquire);
-    return pool ? pool : ThreadPool::GetDefault();
-}
 
 struct DecodeJob {
     ContainerDecodeKind mKind;
@@ -29,41 +19,15 @@ struct DecodeJob {
     ContainerChunkJob* mpChunk;
 };
 
-// The decodes of one group, taken one at a time by the reading thread and by pool
-// runners helping it. The reader waits only for decodes a runner has taken, never for a
-// runner still waiting for a processor: a runner that starts late finds nothing left and
-// only lets go of the batch, which lives until its last holder is done.
-struct DecodeBatch {
-    DecodeJob* mpJobs = nullptr;
-    size_t mCount = 0;
-    uint32_t mWindow = 0;
-    std::atomic<size_t> mNext{0};
-    std::atomic<int> mHolders{1};
-    CompletionEvent mEvent; // one pending count per decode
-
-    void Drain() {
-        for (size_t d; (d = mNext.fetch_add(1, std::memory_order_relaxed)) < mCount;) {
-            DecodeJob& job = mpJobs[d];
-            job.mpChunk->mbOk = DecodeContainerChunk(job.mKind, job.mpStored, job.mLength, job.mpChunk->mpOut, mWindow);
-            mEvent.EndPending(true);
-        }
-    }
-    void Release() {
-        if (mHolders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
-    }
+struct DecodeGroup {
+    DecodeJob* mpJobs;
+    uint32_t mWindow;
 };
 
-void RunDecodeRunner(void* argument) {
-    DecodeBatch* batch = static_cast<DecodeBatch*>(argument);
-    batch->Drain();
-    batch->Release();
-}
-
-void DecodeInPlace(DecodeJob* jobs, size_t count, uint32_t window) {
-    for (size_t d = 0; d < count; ++d) {
-        DecodeJob& job = jobs[d];
-        job.mpChunk->mbOk = DecodeContainerChunk(job.mKind, job.mpStored, job.mLength, job.mpChunk->mpOut, window);
-    }
+void Decode(void* context, size_t index) {
+    const DecodeGroup& group = *static_cast<DecodeGroup*>(context);
+    DecodeJob& job = group.mpJobs[index];
+    job.mpChunk->mbOk = DecodeContainerChunk(job.mKind, job.mpStored, job.mLength, job.mpChunk->mpOut, group.mWindow);
 }
 
 bool ReadStored(DataStreamContainerImpl& impl, uint32_t chunk, void* out, int32_t priorityClass, float deadline) {
@@ -109,24 +73,8 @@ bool FetchGroup(DataStreamContainerImpl& impl, ContainerChunkJob* jobs, size_t c
         }
     }
 
-    ThreadPool* pool = decodeCount > 1 ? DecodePool() : nullptr;
-    DecodeBatch* batch = pool ? new (std::nothrow) DecodeBatch() : nullptr;
-    if (batch) {
-        batch->mpJobs = decodes;
-        batch->mCount = decodeCount;
-        batch->mWindow = window;
-        for (size_t d = 0; d < decodeCount; ++d) batch->mEvent.BeginPending();
-        const size_t runners = std::min<size_t>(pool->GetMaxWorkers(), decodeCount - 1);
-        for (size_t r = 0; r < runners; ++r) {
-            batch->mHolders.fetch_add(1, std::memory_order_relaxed);
-            if (!pool->Submit(RunDecodeRunner, batch)) batch->Release();
-        }
-        batch->Drain();
-        batch->mEvent.Wait();
-        batch->Release();
-    } else {
-        DecodeInPlace(decodes, decodeCount, window);
-    }
+    DecodeGroup group{decodes, window};
+    RunContainerChunkWork(decodeCount, Decode, &group);
 
     bool all = true;
     for (size_t j = 0; j < count; ++j) all = all && jobs[j].mbOk;
@@ -135,8 +83,6 @@ bool FetchGroup(DataStreamContainerImpl& impl, ContainerChunkJob* jobs, size_t c
 }
 
 } // namespace
-
-void SetContainerDecodePool(ThreadPool* pool) { gDecodePool.store(pool, std::memory_order_release); }
 
 bool FetchContainerChunks(DataStreamContainerImpl& impl, ContainerChunkJob* jobs, size_t count,
                           int32_t priorityClass, float deadline) {

@@ -10,6 +10,7 @@
 #include "resource/ContainerChunkCache.h"
 #include "resource/ContainerChunkCodec.h"
 #include "resource/ContainerChunkFetch.h"
+#include "resource/ContainerChunkWork.h"
 #include "resource/ContainerFormat.h"
 #include "resource/DataStreamContainerImpl.h"
 #include "resource/DataStreamNull.h"
@@ -52,6 +53,25 @@ DataStream_Container* AsContainer(const Ptr<DataStream>& stream) {
     return dynamic_cast<DataStream_Container*>(stream.get());
 }
 
+constexpr size_t kEncodeGroup = 32;
+
+struct EncodeGroup {
+    uint32_t mWindow;
+    bool mbCompress;
+    bool mbEncipher;
+    uint8_t* mpInputs = nullptr;
+    uint8_t* mpOutputs = nullptr;
+    bool mbRead[kEncodeGroup] = {};
+    uint32_t mLengths[kEncodeGroup] = {};
+};
+
+void EncodeChunk(void* context, size_t k) {
+    EncodeGroup& g = *static_cast<EncodeGroup*>(context);
+    if (!g.mbRead[k]) return;
+    g.mLengths[k] = EncodeContainerChunk(g.mpOutputs + k * g.mWindow, g.mpInputs + k * g.mWindow, g.mWindow,
+                                         g.mbCompress, g.mbEncipher);
+}
+
 } // namespace
 
 // --- Writer
@@ -81,20 +101,31 @@ uint64_t DataStream_Container::WriteContainer(const Ptr<DataStream>& destination
 
     const uint64_t headerSize = ContainerChunkedHeaderSize(chunkCount);
     std::vector<uint8_t> header(headerSize);
-    uint8_t* input = static_cast<uint8_t*>(EngineHeap::Alloc(size_t(window) * 2, 32));
-    if (!input) return 0;
-    uint8_t* output = input + window;
+    // Groups of chunks: read in order, encoded in parallel, written in order.
+    const size_t group = size_t(std::min<uint64_t>(kEncodeGroup, std::max<uint64_t>(chunkCount, 1)));
+    EncodeGroup work{window, compress, encipher};
+    work.mpInputs = static_cast<uint8_t*>(EngineHeap::Alloc(group * window * 2, 32));
+    if (!work.mpInputs) return 0;
+    work.mpOutputs = work.mpInputs + group * window;
 
     uint64_t at = headerSize;
-    for (uint64_t j = 0; j < chunkCount; ++j) {
-        WriteLE64(&header[12 + 8 * j], at);
-        const uint32_t take = uint32_t(std::min<uint64_t>(window, payloadSize - j * window));
-        if (ReadSome(*source, j * window, input, take) != take) continue; // stored empty
-        std::memset(input + take, 0, window - take);
-        const uint32_t length = EncodeContainerChunk(output, input, window, compress, encipher);
-        at += WriteSome(*destination, destinationOffset + at, output, length);
+    for (uint64_t first = 0; first < chunkCount; first += group) {
+        const size_t count = size_t(std::min<uint64_t>(group, chunkCount - first));
+        for (size_t k = 0; k < count; ++k) {
+            const uint64_t j = first + k;
+            const uint32_t take = uint32_t(std::min<uint64_t>(window, payloadSize - j * window));
+            uint8_t* in = work.mpInputs + k * window;
+            work.mbRead[k] = ReadSome(*source, j * window, in, take) == take;
+            std::memset(in + take, 0, window - take);
+        }
+        RunContainerChunkWork(count, EncodeChunk, &work);
+        for (size_t k = 0; k < count; ++k) {
+            WriteLE64(&header[12 + 8 * (first + k)], at);
+            // A chunk whose read failed is stored empty.
+            if (work.mbRead[k]) at += WriteSome(*destination, destinationOffset + at, work.mpOutputs + k * window, work.mLengths[k]);
+        }
     }
-    EngineHeap::Free(input);
+    EngineHeap::Free(work.mpInputs);
 
     WriteLE32(&header[0], encipher ? kContainerTagEnciphered : kContainerTagCompressed);
     WriteLE32(&header[4], window);
