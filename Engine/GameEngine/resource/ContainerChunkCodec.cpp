@@ -1,11 +1,11 @@
 #include "resource/ContainerChunkCodec.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 
 #include "core/Blowfish.h"
 #include "core/Compression.h"
+#include "core/EngineConsole.h"
 
 namespace {
 
@@ -53,6 +53,6 @@ bool DecodeContainerChunk(ContainerDecodeKind kind, void* stored, uint32_t store
 void ReportContainerKeyMissing() {
     static std::atomic<bool> reported{false};
     if (!reported.exchange(true)) {
-        std::fputs("Enciphered container data cannot be read: no cipher key\n", stderr);
+        ConsolePrintf("Enciphered container data cannot be read: no cipher key\n");
     }
 }
