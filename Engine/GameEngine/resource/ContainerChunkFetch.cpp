@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/EngineHeap.h"
+#include "core/AsyncHeap.h"
 #include "resource/ContainerChunkCodec.h"
 #include "resource/ContainerChunkWork.h"
 #include "resource/DataStreamContainerImpl.h"
@@ -51,7 +51,7 @@ bool FetchGroup(DataStreamContainerImpl& impl, ContainerChunkJob* jobs, size_t c
     }
     uint8_t* block = nullptr;
     if (staging) {
-        block = static_cast<uint8_t*>(EngineHeap::Alloc(staging, 32));
+        block = static_cast<uint8_t*>(AsyncHeap::Alloc(staging, 32));
         if (!block) return false;
     }
     // Raw chunks land in place; the others are staged, then decoded, in parallel when
@@ -78,7 +78,7 @@ bool FetchGroup(DataStreamContainerImpl& impl, ContainerChunkJob* jobs, size_t c
 
     bool all = true;
     for (size_t j = 0; j < count; ++j) all = all && jobs[j].mbOk;
-    EngineHeap::Free(block);
+    AsyncHeap::Free(block);
     return all;
 }
 
