@@ -1,0 +1,284 @@
+#include "resource/QMArchive2.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/EngineHeap.h"
+#include "core/WildcardMatch.h"
+#include "resource/DataStreamMemory.h"
+#include "resource/DataStreamNull.h"
+#include "resource/DataStream_Container.h"
+#include "resource/LittleEndian.h"
+
+namespace {
+
+bool ReadExact(DataStream& stream, uint64_t offset, void* out, uint32_t size) {
+    DataStreamIORequest request;
+    request.mpBuffer = out;
+    request.mSize = size;
+    request.mOffset = offset;
+    return stream.Read(request) && request.mBytesDone == size;
+}
+
+// Bytes read (0 on failure).
+uint32_t ReadSome(DataStream& stream, uint64_t offset, void* out, uint32_t size) {
+    DataStreamIORequest request;
+    request.mpBuffer = out;
+    request.mSize = size;
+    request.mOffset = offset;
+    return stream.Read(request) ? request.mBytesDone : 0;
+}
+
+uint64_t StreamSize(DataStream& stream) {
+    DataStreamInfo info;
+    stream.GetInfo(info);
+    return info.mSize;
+}
+
+// A window onto the payload; a bounded window of size 0 is an empty stream (a range
+// size of 0 would mean "to the end").
+Ptr<DataStream> Window(const Ptr<DataStream>& payload, uint64_t offset, uint64_t size, bool bounded) {
+    if (bounded && size == 0) return DataStreamNull::Create(payload->mResourceAddress);
+    DataStreamRange range;
+    range.mAddress = payload->mResourceAddress;
+    range.mOffset = offset;
+    range.mSize = size;
+    Ptr<DataStream> out;
+    payload->GetSubStream(out, range);
+    return out;
+}
+
+struct PageBuffer {
+    uint8_t* mpData = static_cast<uint8_t*>(EngineHeap::Alloc(QMArchive2::kNamePageSize, 32));
+    ~PageBuffer() { EngineHeap::Free(mpData); }
+};
+
+} // namespace
+
+std::unique_ptr<QMArchive2> QMArchive2::Open(const Ptr<DataStream>& file) {
+    Ptr<DataStream> payload;
+    DataStream_Container::Open(payload, file, 0);
+    if (!payload) return nullptr;
+
+    uint8_t header[kHeaderSize];
+    if (!ReadExact(*payload, 0, header, kHeaderSize)) return nullptr;
+    const uint32_t tag = ReadLE32(header);
+    const uint32_t version = ReadLE32(header + 4);
+    const uint32_t nameTableSize = ReadLE32(header + 8);
+    const uint32_t count = ReadLE32(header + 12);
+    if (tag != kTagPaged && tag != kTagOffsets) return nullptr;
+    if (version > kMaxVersion || nameTableSize > kMaxNameTableSize || count > kMaxEntryCount) return nullptr;
+
+    // A table the payload cannot hold is truncated: refused before anything is sized by it.
+    const uint64_t nameTable = kHeaderSize + uint64_t(kEntrySize) * count;
+    if (nameTable > StreamSize(*payload)) return nullptr;
+
+    std::unique_ptr<QMArchive2> archive(new (std::nothrow) QMArchive2());
+    if (!archive) return nullptr;
+    archive->mbPagedNames = tag == kTagPaged;
+    archive->mVersion = version;
+    archive->mArchiveAddress = file->mResourceAddress.MakeContainerAddress(kAddressArchive);
+
+    std::vector<uint32_t> nameOffsets;
+    if (!archive->ReadEntries(*payload, count, archive->mbPagedNames ? nullptr : &nameOffsets)) return nullptr;
+
+    archive->mpNameStream = Window(payload, nameTable, nameTableSize, true);
+    if (!archive->mbPagedNames && !archive->RepageNames(nameOffsets)) return nullptr;
+    if (!archive->mpNameStream) return nullptr;
+    archive->mNamePageCount = uint32_t((StreamSize(*archive->mpNameStream) + kNamePageSize - 1) / kNamePageSize);
+    archive->mpDataStream = Window(payload, nameTable + nameTableSize, 0, false);
+    if (!archive->mpDataStream) return nullptr;
+
+    if (!archive->mbPagedNames) {
+        std::sort(archive->mResources.begin(), archive->mResources.end(),
+                  [](const ResourceEntry& a, const ResourceEntry& b) { return a.mNameCRC < b.mNameCRC; });
+    }
+    return archive;
+}
+
+bool QMArchive2::ReadEntries(DataStream& payload, uint32_t count, std::vector<uint32_t>* nameOffsets) {
+    mResources.resize(count);
+    if (nameOffsets) nameOffsets->resize(count);
+    // A page's worth of records at a time: the table may be 28 MB.
+    constexpr uint32_t kPerRead = kNamePageSize / kEntrySize;
+    std::vector<uint8_t> records(size_t(std::min(count, kPerRead)) * kEntrySize);
+    for (uint32_t first = 0; first < count; first += kPerRead) {
+        const uint32_t n = std::min(kPerRead, count - first);
+        if (!ReadExact(payload, kHeaderSize + uint64_t(first) * kEntrySize, records.data(), n * kEntrySize)) {
+            return false;
+        }
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint8_t* r = &records[size_t(k) * kEntrySize];
+            ResourceEntry& e = mResources[first + k];
+            e.mNameCRC = ReadLE64(r);
+            e.mOffset = ReadLE64(r + 8);
+            if (nameOffsets) {
+                (*nameOffsets)[first + k] = ReadLE32(r + 16);
+                e.mSize = ReadLE32(r + 20);
+                e.mPreloadSize = ReadLE32(r + 24);
+            } else {
+                e.mSize = ReadLE32(r + 16);
+                e.mPreloadSize = ReadLE32(r + 20);
+                e.mNamePageIndex = ReadLE16(r + 24);
+                e.mNamePageOffset = ReadLE16(r + 26);
+            }
+        }
+    }
+    return true;
+}
+
+bool QMArchive2::RepageNames(const std::vector<uint32_t>& nameOffsets) {
+    // The whole old table, as far as the payload holds it.
+    const uint64_t tableSize = mpNameStream ? StreamSize(*mpNameStream) : 0;
+    std::vector<uint8_t> table(tableSize);
+    const uint32_t have = tableSize ? ReadSome(*mpNameStream, 0, table.data(), uint32_t(tableSize)) : 0;
+
+    Ptr<DataStream> pages = DataStreamMemory::Create(mpNameStream ? mpNameStream->mResourceAddress : ResourceAddress());
+    if (!pages) return false;
+    std::vector<uint8_t> page(kNamePageSize, 0);
+    uint32_t pageIndex = 0, at = 0;
+    auto flush = [&] {
+        DataStreamIORequest request;
+        request.mpBuffer = page.data();
+        request.mSize = kNamePageSize;
+        request.mOffset = uint64_t(pageIndex) * kNamePageSize;
+        pages->Write(request);
+    };
+    for (size_t i = 0; i < mResources.size(); ++i) {
+        const uint64_t offset = nameOffsets[i];
+        uint32_t length = 0;
+        const uint8_t* text = nullptr;
+        if (offset + 4 <= have) {
+            length = ReadLE32(&table[offset]);
+            // A name must fit a page with its terminator and lie inside the table.
+            if (length < kNamePageSize && offset + 4 + length <= have) {
+                text = &table[offset + 4];
+            } else {
+                length = 0;
+            }
+        }
+        const uint32_t n = length + 1;
+        if (at + n > kNamePageSize) {
+            flush();
+            std::fill(page.begin(), page.end(), 0);
+            ++pageIndex;
+            at = 0;
+        }
+        mResources[i].mNamePageIndex = uint16_t(pageIndex);
+        mResources[i].mNamePageOffset = uint16_t(at);
+        if (length) std::memcpy(&page[at], text, length);
+        page[at + length] = 0;
+        at += n;
+    }
+    if (at > 0) flush();
+    mpNameStream = pages;
+    return true;
+}
+
+QMArchive2::~QMArchive2() { EngineHeap::Free(mpNamePageCache); }
+
+const QMArchive2::ResourceEntry* QMArchive2::FindResource(const Symbol& name) const {
+    const uint64_t key = name.GetCRC();
+    // Signed bounds: an empty table gives hi = -1, not a wrapped index.
+    int64_t lo = 0, hi = int64_t(mResources.size()) - 1;
+    while (lo <= hi) {
+        const int64_t mid = (lo + hi) / 2;
+        const uint64_t crc = mResources[size_t(mid)].mNameCRC;
+        if (crc < key) {
+            lo = mid + 1;
+        } else if (crc > key) {
+            hi = mid - 1;
+        } else {
+            return &mResources[size_t(mid)];
+        }
+    }
+    return nullptr;
+}
+
+Ptr<DataStream> QMArchive2::OpenResource(const Symbol& name) const {
+    const ResourceEntry* entry = FindResource(name);
+    if (!entry) return nullptr;
+    if (entry->mSize == 0) return DataStreamNull::CreateForName(name);
+    DataStreamRange range;
+    range.mAddress = mArchiveAddress.MakeChildAddress(name);
+    range.mOffset = entry->mOffset;
+    range.mSize = entry->mSize;
+    Ptr<DataStream> out;
+    mpDataStream->GetSubStream(out, range);
+    return out;
+}
+
+uint64_t QMArchive2::GetStoredSize(const Symbol& name) const {
+    const ResourceEntry* entry = FindResource(name);
+    return entry ? entry->mSize : 0;
+}
+
+bool QMArchive2::NameInPage(const uint8_t* page, uint32_t valid, uint32_t offset, const char** text, size_t* length) {
+    if (offset >= valid) return false;
+    const void* end = std::memchr(page + offset, 0, valid - offset);
+    if (!end) return false;
+    *text = reinterpret_cast<const char*>(page + offset);
+    *length = size_t(static_cast<const uint8_t*>(end) - (page + offset));
+    return true;
+}
+
+String QMArchive2::GetResourceName(const Symbol& name) {
+    const ResourceEntry* entry = FindResource(name);
+    if (!entry) return String();
+    if (!mpNamePageCache) {
+        mpNamePageCache = static_cast<uint8_t*>(EngineHeap::Alloc(kNamePageSize, 32));
+        if (!mpNamePageCache) return String();
+    }
+    if (mNamePageCacheIndex != int32_t(entry->mNamePageIndex)) {
+        mNamePageCacheIndex = -1;
+        DataStreamIORequest request;
+        request.mpBuffer = mpNamePageCache;
+        request.mSize = kNamePageSize;
+        request.mOffset = uint64_t(entry->mNamePageIndex) * kNamePageSize;
+        if (!mpNameStream->Read(request)) return String();
+        mNamePageCacheValid = request.mBytesDone;
+        mNamePageCacheIndex = entry->mNamePageIndex;
+    }
+    const char* text;
+    size_t length;
+    if (!NameInPage(mpNamePageCache, mNamePageCacheValid, entry->mNamePageOffset, &text, &length)) return String();
+    return String(text, length);
+}
+
+bool QMArchive2::GetResourceNames(Set<Symbol>* names, Set<String>* texts, const char* mask) {
+    if (mNamePageCount == 0 || mResources.empty()) return true;
+    // Entries grouped by page, so each page is scanned once for its own entries.
+    std::vector<uint32_t> start(size_t(mNamePageCount) + 1, 0);
+    for (const ResourceEntry& e : mResources) {
+        if (e.mNamePageIndex < mNamePageCount) ++start[e.mNamePageIndex + 1];
+    }
+    for (uint32_t p = 0; p < mNamePageCount; ++p) start[p + 1] += start[p];
+    std::vector<uint32_t> byPage(start.back());
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (uint32_t i = 0; i < mResources.size(); ++i) {
+        const uint32_t p = mResources[i].mNamePageIndex;
+        if (p < mNamePageCount) byPage[fill[p]++] = i;
+    }
+
+    PageBuffer page;
+    if (!page.mpData) return true;
+    for (uint32_t p = 0; p < mNamePageCount; ++p) {
+        if (start[p] == start[p + 1]) continue;
+        DataStreamIORequest request;
+        request.mpBuffer = page.mpData;
+        request.mSize = kNamePageSize;
+        request.mOffset = uint64_t(p) * kNamePageSize;
+        if (!mpNameStream->Read(request)) continue;
+        for (uint32_t k = start[p]; k < start[p + 1]; ++k) {
+            const ResourceEntry& e = mResources[byPage[k]];
+            const char* text;
+            size_t length;
+            if (!NameInPage(page.mpData, request.mBytesDone, e.mNamePageOffset, &text, &length)) continue;
+            if (mask && !WildcardMatch(mask, text, text + length)) continue;
+            if (names) names->insert(Symbol(e.mNameCRC));
+            if (texts) texts->insert(String(text, length));
+        }
+    }
+    return true;
+}

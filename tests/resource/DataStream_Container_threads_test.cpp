@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <barrier>
+#include <set>
+#include <thread>
+
+#include "core/ThreadPool.h"
+#include "resource/ContainerChunkCache.h"
+#include "resource/ContainerChunkWork.h"
+#include "resource/DataStream_Container.h"
+#include "resource/LittleEndian.h"
+#include "resource/support/ContainerBytes.h"
+#include "resource/support/ContainerTestUtil.h"
+#include "resource/support/TestKey.h"
+#include "resource/support/TestStream.h"
+
+namespace {
+
+constexpr uint32_t kW = 65536;
+constexpr int kThreads = 3;
+
+class ContainerStreamThreads : public WithTestKey {};
+
+} // namespace
+
+TEST_F(ContainerStreamThreads, ThreeThreadsReadRandomOffsetsEachWithItsOwnCache) {
+    const int cachesBefore = ContainerChunkCache::GetLiveCount();
+    for (const NamedPayload& payload : RoundTripPayloads())
+        for (const ContainerForm& form : kContainerForms) {
+            SCOPED_TRACE(payload.mName + " as " + form.mName);
+            Ptr<DataStream> destination = TestStream::Make();
+            DataStream_Container::WriteContainer(destination, TestStream::Make(payload.mBytes), 0, kW,
+                                                 form.mCompress, form.mEncipher);
+            Ptr<DataStream> stream;
+            DataStream_Container::Open(stream, destination, 0);
+            ASSERT_TRUE(stream);
+            const Bytes image = DecodedImage(payload.mBytes, form, kW);
+
+            std::atomic<int> mismatches{0};
+            std::mutex cachesLock;
+            std::set<ContainerChunkCache*> caches;
+            std::barrier allAlive(kThreads); // caches compared while every thread still has one
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; ++t) {
+                // Each reader has its own window onto the shared container state.
+                Ptr<DataStream> own;
+                stream->MakeSubStream(own, 0, 0);
+                threads.emplace_back([&, own, t] {
+                    mismatches += CheckRandomReads(*own, image, 1000 + t, 60);
+                    {
+                        std::lock_guard guard(cachesLock);
+                        caches.insert(ContainerChunkCache::GetForThread());
+                    }
+                    allAlive.arrive_and_wait();
+                });
+            }
+            // The first stream may die while the readers still work.
+            stream = nullptr;
+            for (std::thread& thread : threads) thread.join();
+            EXPECT_EQ(mismatches, 0);
+            EXPECT_EQ(caches.size(), size_t(kThreads)) << "one cache per reading thread";
+            EXPECT_EQ(caches.count(nullptr), 0u);
+        }
+    EXPECT_EQ(ContainerChunkCache::GetLiveCount(), cachesBefore) << "caches die with their threads";
+}
+
+TEST_F(ContainerStreamThreads, ReadersShareChunksCachedByOtherThreads) {
+    const Bytes payload = RandomBytes(20 * 4096, 51);
+    Ptr<DataStream> stream;
+    DataStream_Container::Open(stream, TestStream::Make(HandChunkedFromPayload("ECMQ", 4096, payload)), 0);
+    ASSERT_TRUE(stream);
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            // Small reads over few chunks, so entries are published, found and
+            // replaced across threads.
+            for (int r = 0; r < 3000; ++r) {
+                const uint64_t at = (uint64_t(r) * 7919 + uint64_t(t) * 104729) % (payload.size() - 64);
+                if (ReadRange(*stream, at, 64) != Bytes(payload.begin() + at, payload.begin() + at + 64)) ++mismatches;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(ContainerStreamThreads, ChunksDecodeInParallelOnTheChunkPool) {
+    ThreadPool pool(4, "ContainerDecode");
+    SetContainerChunkPool(&pool);
+    Bytes payload = RandomBytes(40 * kW, 52);
+    for (size_t i = 0; i < payload.size(); i += 3) payload[i] = 0; // compressible, not trivially
+    for (const ContainerForm& form : {kContainerForms[1], kContainerForms[2]}) {
+        Ptr<DataStream> destination = TestStream::Make();
+        DataStream_Container::WriteContainer(destination, TestStream::Make(payload), 0, kW, true, form.mEncipher);
+        // Encoded in parallel, stored exactly as when encoded one by one.
+        SetContainerChunkPool(nullptr);
+        Ptr<DataStream> serial = TestStream::Make();
+        DataStream_Container::WriteContainer(serial, TestStream::Make(payload), 0, kW, true, form.mEncipher);
+        SetContainerChunkPool(&pool);
+        EXPECT_EQ(TestStream::Of(serial).mBytes, TestStream::Of(destination).mBytes) << form.mName;
+
+        Ptr<DataStream> stream;
+        DataStream_Container::Open(stream, destination, 0);
+        ASSERT_TRUE(stream);
+        std::atomic<int> mismatches{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] { mismatches += CheckRandomReads(*stream, payload, 2000 + t, 40); });
+        }
+        for (std::thread& thread : threads) thread.join();
+        EXPECT_EQ(mismatches, 0) << form.mName;
+
+        // A damaged chunk among many fails the read and only that chunk.
+        Bytes& stored = TestStream::Of(destination).mBytes;
+        const uint64_t chunk5 = ReadLE64(&stored[12 + 8 * 5]);
+        stored[chunk5] ^= 0x06;
+        bool ok = true;
+        const Bytes got = ReadRange(*stream, 0, 10 * kW, &ok);
+        EXPECT_FALSE(ok) << form.mName;
+        EXPECT_EQ(Bytes(got.begin(), got.begin() + 5 * kW), Bytes(payload.begin(), payload.begin() + 5 * kW));
+    }
+    SetContainerChunkPool(nullptr);
+}

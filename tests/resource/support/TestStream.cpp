@@ -1,0 +1,28 @@
+#include "resource/support/TestStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+bool TestStream::Read(DataStreamIORequest& request) {
+    ++mReads;
+    request.mBytesDone = 0;
+    if (request.mSize && request.mOffset + request.mSize > mFailReadsFrom) return false;
+    if (request.mOffset >= mBytes.size()) return true;
+    const size_t n = size_t(std::min<uint64_t>(request.mSize, mBytes.size() - request.mOffset));
+    std::memcpy(request.mpBuffer, mBytes.data() + request.mOffset, n);
+    request.mBytesDone = uint32_t(n);
+    return true;
+}
+
+bool TestStream::Write(DataStreamIORequest& request) {
+    std::lock_guard guard(mWriteLock);
+    if (request.mOffset + request.mSize > mBytes.size()) mBytes.resize(request.mOffset + request.mSize);
+    if (request.mSize) std::memcpy(mBytes.data() + request.mOffset, request.mpBuffer, request.mSize);
+    request.mBytesDone = request.mSize;
+    return true;
+}
+
+void TestStream::GetInfo(DataStreamInfo& info) {
+    info.mSize = mBytes.size();
+    info.mLane = kDataStreamLaneMemory;
+}
