@@ -26,35 +26,40 @@ const Kind kKinds[] = {
     {"DCArray",
      [](const std::vector<int>& v) {
          auto c = std::make_unique<DCArray<int>>();
-         for (int x : v) c->PushBack(x);
+         for (int x : v)
+             c->PushBack(x);
          return std::unique_ptr<ContainerInterface>(std::move(c));
      },
      false},
     {"Map",
      [](const std::vector<int>& v) {
          auto c = std::make_unique<Map<int, int>>();
-         for (int x : v) (*c)[x] = 10 * x;
+         for (int x : v)
+             (*c)[x] = 10 * x;
          return std::unique_ptr<ContainerInterface>(std::move(c));
      },
      true},
     {"Set",
      [](const std::vector<int>& v) {
          auto c = std::make_unique<Set<int>>();
-         for (int x : v) c->insert(x);
+         for (int x : v)
+             c->insert(x);
          return std::unique_ptr<ContainerInterface>(std::move(c));
      },
      false},
     {"List",
      [](const std::vector<int>& v) {
          auto c = std::make_unique<List<int>>();
-         for (int x : v) c->push_back(x);
+         for (int x : v)
+             c->push_back(x);
          return std::unique_ptr<ContainerInterface>(std::move(c));
      },
      false},
     {"Deque",
      [](const std::vector<int>& v) {
          auto c = std::make_unique<Deque<int>>();
-         for (int x : v) c->push_back(x);
+         for (int x : v)
+             c->push_back(x);
          return std::unique_ptr<ContainerInterface>(std::move(c));
      },
      false},
@@ -114,24 +119,29 @@ TEST(ContainerInterface, WalkVisitsEveryElementInOrderAndEndsOnTheLast) {
 }
 
 TEST(ContainerInterface, ResetIteratorRestartsAtTheFirstElement) {
-    const uint32_t base = EngineHeap::GetBytesInUse();
-    for (const Kind& k : kKinds) {
-        auto c = k.make({1, 2, 3});
-        ContainerInterface::Iterator it = c->CreateIterator();
-        EXPECT_TRUE(c->IteratorAdvance(it));
-        EXPECT_TRUE(c->IteratorAdvance(it));
-        EXPECT_FALSE(c->IteratorAdvance(it)) << k.name; // past the last
-        c->ResetIterator(it);
-        EXPECT_FALSE(c->IteratorAtEnd(it)) << k.name;
-        EXPECT_EQ(c->GetElementAtIterator(it), c->GetElement(0)) << k.name;
-        c->ResetIterator(it); // a fresh iterator: its cell is freed once
-        EXPECT_EQ(c->GetElementAtIterator(it), c->GetElement(0)) << k.name;
+    auto pass = [] {
+        for (const Kind& k : kKinds) {
+            auto c = k.make({1, 2, 3});
+            ContainerInterface::Iterator it = c->CreateIterator();
+            EXPECT_TRUE(c->IteratorAdvance(it));
+            EXPECT_TRUE(c->IteratorAdvance(it));
+            EXPECT_FALSE(c->IteratorAdvance(it)) << k.name; // past the last
+            c->ResetIterator(it);
+            EXPECT_FALSE(c->IteratorAtEnd(it)) << k.name;
+            EXPECT_EQ(c->GetElementAtIterator(it), c->GetElement(0)) << k.name;
+            c->ResetIterator(it); // a fresh iterator: its cell is freed once
+            EXPECT_EQ(c->GetElementAtIterator(it), c->GetElement(0)) << k.name;
 
-        ContainerInterface::Iterator none; // holds no cell: always at the end
-        EXPECT_TRUE(c->IteratorAtEnd(none));
-        EXPECT_FALSE(c->IteratorAdvance(none));
-        EXPECT_EQ(c->GetElementAtIterator(none), nullptr);
-    }
+            ContainerInterface::Iterator none; // holds no cell: always at the end
+            EXPECT_TRUE(c->IteratorAtEnd(none));
+            EXPECT_FALSE(c->IteratorAdvance(none));
+            EXPECT_EQ(c->GetElementAtIterator(none), nullptr);
+        }
+    };
+    // The size-class pools keep their newest chunk, so measure after a first pass.
+    pass();
+    const uint32_t base = EngineHeap::GetBytesInUse();
+    pass();
     EXPECT_EQ(EngineHeap::GetBytesInUse(), base);
 }
 
@@ -149,17 +159,21 @@ TEST(ContainerInterface, ResizeAndClearChangeOnlyArrays) {
 TEST(ContainerInterface, IndicesOutsideTheContainer) {
     struct Rule {
         const char* kind;
-        bool negativeIsFirst;     // GetElement(-1) answers the first element
-        bool pastEndRemovesLast;  // RemoveElement(size) removes the last element
+        bool negativeIsFirst;    // GetElement(-1) answers the first element
+        bool pastEndRemovesLast; // RemoveElement(size) removes the last element
     };
-    const Rule rules[] = {{"DCArray", false, true}, {"Map", true, false}, {"Set", true, false},
-                          {"List", false, false}, {"Deque", false, false}};
+    const Rule rules[] = {{"DCArray", false, true},
+                          {"Map", true, false},
+                          {"Set", true, false},
+                          {"List", false, false},
+                          {"Deque", false, false}};
     for (size_t i = 0; i < std::size(kKinds); ++i) {
         const Kind& k = kKinds[i];
         ASSERT_STREQ(k.name, rules[i].kind);
         auto c = k.make({4, 5, 6});
         EXPECT_EQ(c->GetElement(3), nullptr) << k.name;
-        EXPECT_EQ(c->GetElement(-1), rules[i].negativeIsFirst ? c->GetElement(0) : nullptr) << k.name;
+        EXPECT_EQ(c->GetElement(-1), rules[i].negativeIsFirst ? c->GetElement(0) : nullptr)
+            << k.name;
         c->RemoveElement(-1);
         EXPECT_EQ(c->GetSize(), 3) << k.name;
         c->RemoveElement(3);

@@ -19,6 +19,14 @@ TEST(EngineHeap, BlockSizeIsRequestPlusHeaderAndTotalsReturnToBaseline) {
     EngineHeap::Free(nullptr);
 }
 
+TEST(EngineHeap, RefusesRequestsItCannotRecord) {
+    const uint32_t base = EngineHeap::GetBytesInUse();
+    struct Case { size_t size, align; } cases[] = {
+        {16, 12}, {16, 24}, {16, size_t(1) << 31}, {size_t(1) << 32, 16}, {~size_t(0), 4}};
+    for (const Case& c : cases) EXPECT_EQ(EngineHeap::Alloc(c.size, c.align), nullptr) << c.size << "/" << c.align;
+    EXPECT_EQ(EngineHeap::GetBytesInUse(), base);
+}
+
 TEST(EngineHeapDeathTest, DamagedMagicAborts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(

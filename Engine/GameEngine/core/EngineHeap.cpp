@@ -39,7 +39,8 @@ namespace EngineHeap {
 
 void* AllocTagged(int tag, size_t size, size_t alignment) {
     if (alignment < 4) alignment = 4;
-    if ((alignment & (alignment - 1)) != 0) return nullptr;
+    // The header records the offset back to the raw block in 32 bits.
+    if ((alignment & (alignment - 1)) != 0 || alignment > 0x40000000u) return nullptr;
     if (size > 0xFFFFFFFFu - kHeaderSize) return nullptr;
     const size_t total = size + sizeof(BlockHeader) + alignment;
     char* raw = static_cast<char*>(std::malloc(total));

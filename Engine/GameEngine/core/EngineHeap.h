@@ -10,8 +10,9 @@ namespace EngineHeap {
 constexpr uint32_t kBlockMagic = 0x8912fedc;
 constexpr uint32_t kHeaderSize = 16;
 
-// A block of size bytes aligned to alignment (a power of two, at least 4), or null
-// when the system has no memory left. Tag only labels the request.
+// A block of size bytes aligned to alignment (a power of two; under 4 counts as 4), or
+// null when the system has no memory left, the size does not fit in 32 bits or the
+// alignment is not a power of two up to 1 GB. Tag only labels the request.
 void* Alloc(size_t size, size_t alignment = 4);
 void* AllocTagged(int tag, size_t size, size_t alignment = 4);
 

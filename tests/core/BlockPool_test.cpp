@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "core/BlockPool.h"
+#include "core/EngineHeap.h"
+#include "core/StdAllocator.h"
+
+namespace {
+
+char* At(void* p) { return static_cast<char*>(p); }
+
+// A pool of 32-byte blocks: a first chunk of 4, later chunks of 2.
+struct SmallPool : ::testing::Test {
+    BlockPool pool{false, "Test", 32, 4, 2, -2};
+};
+
+} // namespace
+
+TEST_F(SmallPool, BlocksComeInAddressOrderWithinAChunk) {
+    void* b[4];
+    for (void*& p : b) p = pool.Alloc();
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(At(b[i]) - At(b[i - 1]), 32);
+    EXPECT_EQ(pool.GetChunkCount(), 1u);
+    EXPECT_EQ(pool.GetBytesInUse(), 4u * 32);
+    for (void* p : b) pool.Free(p);
+    EXPECT_EQ(pool.GetBytesInUse(), 0u);
+    // A freed block heads the list again.
+    void* again = pool.Alloc();
+    EXPECT_EQ(again, b[3]);
+    pool.Free(again);
+}
+
+TEST_F(SmallPool, NewerChunkWithRoomServesBeforeOlderFreedBlocks) {
+    std::vector<void*> old;
+    for (int i = 0; i < 4; ++i) old.push_back(pool.Alloc());
+    void* fresh = pool.Alloc(); // grows: a chunk of 2 goes first on the list
+    ASSERT_EQ(pool.GetChunkCount(), 2u);
+    pool.Free(old[1]);
+    void* next = pool.Alloc();
+    EXPECT_EQ(next, At(fresh) + 32) << "the newest chunk's second block comes first";
+    void* reused = pool.Alloc(); // the newest chunk is full now
+    EXPECT_EQ(reused, old[1]);
+    EXPECT_EQ(pool.GetChunkCount(), 2u);
+    for (void* p : {old[0], reused, old[2], old[3], fresh, next}) pool.Free(p);
+}
+
+TEST_F(SmallPool, TrimReleasesAllFreeOlderChunksButNeverTheNewest) {
+    std::vector<void*> blocks;
+    for (int i = 0; i < 8; ++i) blocks.push_back(pool.Alloc()); // chunks of 4, 2, 2
+    ASSERT_EQ(pool.GetChunkCount(), 3u);
+    for (int i = 0; i < 4; ++i) pool.Free(blocks[i]); // the oldest chunk is all free
+    BlockPool::TrimAll();
+    EXPECT_EQ(pool.GetChunkCount(), 2u);
+    EXPECT_EQ(pool.GetSize(), 4u * 32);
+    for (int i = 4; i < 8; ++i) pool.Free(blocks[i]);
+    BlockPool::TrimAll();
+    EXPECT_EQ(pool.GetChunkCount(), 1u) << "the newest chunk stays even when all free";
+    // The remaining chunk still serves.
+    void* p = pool.Alloc();
+    EXPECT_NE(p, nullptr);
+    pool.Free(p);
+}
+
+TEST(BlockPool, GrowCountZeroFallsBackToTheEngineHeap) {
+    const uint32_t base = EngineHeap::GetBytesInUse();
+    {
+        BlockPool pool(false, "NoGrow", 24, 2, 0, -2);
+        void* a = pool.Alloc();
+        void* b = pool.Alloc();
+        const uint32_t withChunk = EngineHeap::GetBytesInUse();
+        void* c = pool.Alloc(); // full, may not grow
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(EngineHeap::GetBlockSize(c), 24u + 16);
+        EXPECT_EQ(pool.GetChunkCount(), 1u);
+        pool.Free(c); // no chunk owns it: back to the engine heap
+        EXPECT_EQ(EngineHeap::GetBytesInUse(), withChunk);
+        pool.Free(a);
+        pool.Free(b);
+    }
+    EXPECT_EQ(EngineHeap::GetBytesInUse(), base) << "the destructor releases the chunks";
+}
+
+TEST(BlockPool, BlockSizesHoldTheLinkAndStayAligned) {
+    struct Case { size_t asked, block; } cases[] = {{1, 16}, {8, 16}, {12, 16}, {16, 16}, {20, 24}, {80, 80}, {81, 88}};
+    for (const Case& c : cases) {
+        BlockPool pool(false, "Size", c.asked, 2, 2, -2);
+        EXPECT_EQ(pool.GetBlockSize(), c.block) << c.asked;
+        void* a = pool.Alloc();
+        void* b = pool.Alloc();
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 8, 0u);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 8, 0u);
+        pool.Free(a);
+        pool.Free(b);
+    }
+}
+
+TEST(BlockPool, FindForSizeAnswersTheSizeClasses) {
+    struct Case { size_t n; const char* label; } cases[] = {
+        {0, "Block8"},     {1, "Block8"},     {8, "Block8"},     {9, "Block12"},   {13, "Block20"},
+        {21, "Block24"},   {25, "Block32"},   {33, "Block40"},   {41, "Block48"},  {49, "Block64"},
+        {65, "Block80"},   {81, "Block128"},  {129, "Block160"}, {161, "Block256"}, {257, "Block512"},
+        {512, "Block512"}, {513, nullptr},    {1u << 20, nullptr}};
+    for (const Case& c : cases) {
+        BlockPool* pool = BlockPool::FindForSize(c.n);
+        if (!c.label) {
+            EXPECT_EQ(pool, nullptr) << c.n;
+            continue;
+        }
+        ASSERT_NE(pool, nullptr) << c.n;
+        EXPECT_STREQ(pool->GetLabel(), c.label);
+        EXPECT_TRUE(pool->IsSizeClass());
+        EXPECT_GE(pool->GetBlockSize(), c.n);
+    }
+    EXPECT_EQ(BlockPool::FindForSize(13), BlockPool::FindForSize(20)) << "callers may cache the answer";
+}
+
+TEST(BlockPool, FreedBlockIsMarkedAndATakenOneIsNot) {
+    BlockPool pool(false, "Marker", 32, 2, 2, -2);
+    auto* a = static_cast<uint32_t*>(pool.Alloc());
+    auto* b = static_cast<uint32_t*>(pool.Alloc());
+    EXPECT_NE(a[2], BlockPool::kFreeMarker);
+    pool.Free(a);
+    EXPECT_EQ(a[2], BlockPool::kFreeMarker);
+    EXPECT_EQ(*reinterpret_cast<void**>(a), nullptr) << "the list was empty when a came back";
+    pool.Free(b);
+    EXPECT_EQ(*reinterpret_cast<void**>(b), a);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(BlockPoolDeathTest, UseOfAFreedBlockIsCaught) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            BlockPool pool(false, "Poison", 64, 2, 2, -2);
+            auto* p = static_cast<char*>(pool.Alloc());
+            pool.Free(p);
+            p[40] = 1;
+        },
+        "use-after-poison");
+}
+#endif
+
+TEST(BlockPoolDeathTest, FreeOfAPointerInsideABlockAborts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            BlockPool pool(false, "Inside", 64, 2, 2, -2);
+            char* p = static_cast<char*>(pool.Alloc());
+            pool.Free(p + 8);
+        },
+        "is not a block");
+}
+
+TEST(StdAllocator, NodesComeFromTheSizeClassAndArraysFromTheHeap) {
+    using Node = std::map<int, int, std::less<int>, StdAllocator<std::pair<const int, int>>>;
+    const uint32_t base = EngineHeap::GetBytesInUse();
+    {
+        Node m;
+        for (int i = 0; i < 1000; ++i) m[i * 7 % 1000] = i;
+        int prev = -1;
+        for (auto& [k, v] : m) {
+            EXPECT_GT(k, prev);
+            prev = k;
+        }
+        for (int i = 0; i < 1000; i += 2) m.erase(i);
+        EXPECT_EQ(m.size(), 500u);
+    }
+    std::vector<int, StdAllocator<int>> array(100, 5);
+    EXPECT_EQ(EngineHeap::GetBlockSize(array.data()), 100 * sizeof(int) + 16);
+    array.clear();
+    array.shrink_to_fit();
+    BlockPool::TrimAll();
+    EXPECT_LE(EngineHeap::GetBytesInUse(), base + 2 * 16384) << "at most one chunk per class stays";
+}
+
+TEST(StdAllocator, OverAlignedAndLargeNodesUseTheHeap) {
+    struct alignas(32) Wide { char b[32]; };
+    struct Big { char b[600]; };
+    StdAllocator<Wide> wide;
+    StdAllocator<Big> big;
+    Wide* w = wide.allocate(1);
+    Big* g = big.allocate(1);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(w) % 32, 0u);
+    EXPECT_EQ(EngineHeap::GetBlockSize(w), sizeof(Wide) + 16);
+    EXPECT_EQ(EngineHeap::GetBlockSize(g), sizeof(Big) + 16);
+    wide.deallocate(w, 1);
+    big.deallocate(g, 1);
+}
