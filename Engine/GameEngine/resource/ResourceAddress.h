@@ -64,8 +64,9 @@ public:
     ResourceAddress& operator=(const String& text);
     ResourceAddress& operator=(const ResourceAddressString& address);
 
-    // Kind 0 and 1 to 10 parse the text as it stands or behind the kind's scheme word;
-    // the result is kept only when its kind is the one asked for. With resolve set, a
+    // Kind 0 parses the text as it stands (a plain name becoming kind 1); kinds 1 to 10
+    // parse it behind the kind's scheme word and keep the result only when its kind is
+    // the one asked for. With resolve set, a
     // result that is not concrete is resolved. A kind outside 0 to 10 gives the empty
     // address.
     static ResourceAddress FromKindAndName(int32_t kind, const String& text, bool resolve);
