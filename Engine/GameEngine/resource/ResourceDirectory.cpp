@@ -1,0 +1,99 @@
+#include "resource/ResourceDirectory.h"
+
+#include <mutex>
+#include <vector>
+
+#include "resource/ResourceDirectory_Disk.h"
+
+namespace {
+
+// The global list. Directories are made on the main thread in the original; a lock is
+// cheap here and keeps a stray worker from damaging the list. It is taken before any
+// directory's own lock, never while one is held.
+struct DirectoryRegistry {
+    std::mutex mLock;
+    IntrusiveList<ResourceDirectory, 0> mList;
+};
+
+DirectoryRegistry& Registry() {
+    static DirectoryRegistry registry;
+    return registry;
+}
+
+constexpr size_t kMaxPathBytes = 4096;
+constexpr int kMaxDepth = 64;
+
+bool GetSubDirectoriesAtDepth(ResourceDirectory& directory, Set<String>& paths, const String* pattern, int depth) {
+    Set<String> own;
+    bool ok = directory.GetSubDirectoryPaths(own, pattern);
+    if (depth >= kMaxDepth) return ok;
+    for (const String& path : own) {
+        Ptr<ResourceDirectory> sub = ResourceDirectory::FindOrCreate(path, false);
+        if (!sub) continue;
+        paths.insert(sub->GetPath());
+        ok = GetSubDirectoriesAtDepth(*sub, paths, pattern, depth + 1) && ok;
+    }
+    return ok;
+}
+
+} // namespace
+
+ResourceDirectory::ResourceDirectory(const String& path) : mPath(path), mAddress(path, kAddressFile) {}
+
+ResourceDirectory::~ResourceDirectory() = default;
+
+bool ResourceDirectory::DeleteAllResources() {
+    Set<String> names;
+    GetResourceNames(names, nullptr);
+    bool ok = true;
+    for (const String& name : names) ok = DeleteResource(Symbol(name)) && ok;
+    return ok;
+}
+
+bool ResourceDirectory::GetSubDirectories(Set<String>& paths, const String* pattern) {
+    return GetSubDirectoriesAtDepth(*this, paths, pattern, 1);
+}
+
+bool ResourceDirectory::IsExpressiblePath(const String& path) {
+    if (path.empty() || path.back() != '/') return false;
+    if (path.find_first_of(":!") != String::npos) return false;
+    const ResourceAddress address(path, kAddressFile);
+    return address.GetKind() == kAddressFile && !address.GetParent() && !address.GetName().IsEmpty();
+}
+
+Ptr<ResourceDirectory> ResourceDirectory::FindOrCreate(const String& path, bool createFolders) {
+    String folder(path);
+    folder.ToForwardSlashes();
+    if (!folder.empty() && folder.back() != '/') folder.push_back('/');
+    if (folder.size() >= kMaxPathBytes || !IsExpressiblePath(folder)) return nullptr;
+    const ResourceAddress address(folder, kAddressFile);
+
+    DirectoryRegistry& registry = Registry();
+    std::lock_guard<std::mutex> hold(registry.mLock);
+    for (ResourceDirectory* at = registry.mList.GetHead(); at; at = registry.mList.Next(at))
+        if (at->GetAddress() == address) return at;
+    ResourceDirectory* made = ResourceDirectory_Disk::Create(folder, createFolders);
+    if (made) registry.mList.PushBack(made);
+    return made;
+}
+
+void ResourceDirectory::ReleaseCached() {
+    DirectoryRegistry& registry = Registry();
+    std::lock_guard<std::mutex> hold(registry.mLock);
+    while (ResourceDirectory* head = registry.mList.GetHead()) {
+        registry.mList.Remove(head);
+        delete head;
+    }
+}
+
+void ResourceDirectory::RefreshAll() {
+    DirectoryRegistry& registry = Registry();
+    std::lock_guard<std::mutex> hold(registry.mLock);
+    for (ResourceDirectory* at = registry.mList.GetHead(); at; at = registry.mList.Next(at)) at->Refresh();
+}
+
+int32_t ResourceDirectory::GetCachedCount() {
+    DirectoryRegistry& registry = Registry();
+    std::lock_guard<std::mutex> hold(registry.mLock);
+    return registry.mList.GetCount();
+}
