@@ -1,0 +1,10 @@
+#pragma once
+// The engine's fine clock: nanoseconds of a clock that never jumps (CLOCK_MONOTONIC).
+#include <cstdint>
+
+namespace plat {
+
+// Nanoseconds since an arbitrary start; only differences mean anything.
+uint64_t MonotonicNanoseconds();
+
+}  // namespace plat
