@@ -3,7 +3,7 @@
 #include <climits>
 #include <zlib.h>
 
-namespace Platform {
+namespace plat {
 
 bool DeflateRaw(void* out, size_t* outSize, const void* in, size_t inSize, const DeflateParams& params) {
     if (!outSize || (!out && *outSize) || (!in && inSize)) return false;
@@ -58,4 +58,4 @@ bool InflateRawExact(void* out, size_t outSize, const void* in, size_t inSize) {
     return ok;
 }
 
-} // namespace Platform
+} // namespace plat

@@ -2,7 +2,7 @@
 // Raw deflate streams (no zlib header or trailer) through zlib.
 #include <cstddef>
 
-namespace Platform {
+namespace plat {
 
 struct DeflateParams {
     int level = 1;     // 0 (store) .. 9 (best)
@@ -19,4 +19,4 @@ bool DeflateRaw(void* out, size_t* outSize, const void* in, size_t inSize, const
 // then hold partial data). Input after the end of the stream is ignored.
 bool InflateRawExact(void* out, size_t outSize, const void* in, size_t inSize);
 
-} // namespace Platform
+} // namespace plat

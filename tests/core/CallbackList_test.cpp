@@ -320,7 +320,11 @@ TEST(Callbacks, TargetsAndArguments) {
 
     FunctionBase* plain = MakeFunctionCallback(&PlainA);
     EXPECT_EQ(plain->GetTarget(), nullptr);
-    EXPECT_EQ(plain->GetArg1Description(), nullptr);
+    // Argument descriptions name the type behind each argument; none past the last.
+    EXPECT_EQ(plain->GetArg1Description(), GetMetaClassDescription<int32_t>());
+    EXPECT_EQ(plain->GetArg2Description(), nullptr);
+    EXPECT_EQ(byRef->GetArg1Description(), GetMetaClassDescription<int32_t>());
+    EXPECT_EQ(none->GetArg1Description(), nullptr);
     gPlainCalls = 0;
     plain->Call1(&v, nullptr);
     plain->Call1(nullptr, nullptr);  // a pointer argument may be null

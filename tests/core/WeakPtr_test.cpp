@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/EngineHeap.h"
+#include "core/WeakPointerSlot.h"
 #include "core/WeakPtr.h"
 
 namespace {
@@ -19,9 +19,9 @@ struct Watched : Other, WeakPointerID {
 
 class WeakPtrTest : public ::testing::Test {
 protected:
-    void SetUp() override { baseline = EngineHeap::GetBytesInUse(); }
-    bool SlotsFreed() const { return EngineHeap::GetBytesInUse() == baseline; }
-    uint32_t baseline = 0;
+    void SetUp() override { baseline = WeakPointerSlot::CountInUse(); }
+    bool SlotsFreed() const { return WeakPointerSlot::CountInUse() == baseline; }
+    size_t baseline = 0;
 };
 
 TEST_F(WeakPtrTest, ReadsNullAfterTheObjectDiesAndTheLastPointerFreesTheSlot) {

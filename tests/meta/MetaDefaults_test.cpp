@@ -5,7 +5,7 @@
 #include "meta/DebugString.h"
 #include "meta/Flags.h"
 #include "meta/IntrinsicTypes.h"
-#include "meta/MetaCrc32.h"
+#include "core/CRC32.h"
 #include "meta/PtrBase.h"
 #include "meta/SerializedVersionInfo.h"
 #include "meta/support/MemoryMetaStream.h"
@@ -90,43 +90,37 @@ TEST(MetaObjectCrc, FoldsMembersButSkipsThoseFlagged0x2000) {
 
     // The fold is exactly the members' bytes in order: mId, mWeight, mNote's text, the
     // Symbol's 8 bytes.
-    uint32_t expect = MetaCrc32(0, &a.mId, 4);
-    expect = MetaCrc32(expect, &a.mWeight, 4);
-    expect = MetaCrc32(expect, a.mNote.data(), a.mNote.size());
-    expect = MetaCrc32(expect, &a.mKey.mCrc64, 8);
+    uint32_t expect = CRC32_Compute(0, &a.mId, 4);
+    expect = CRC32_Compute(expect, &a.mWeight, 4);
+    expect = CRC32_Compute(expect, a.mNote.data(), a.mNote.size());
+    expect = CRC32_Compute(expect, &a.mKey.mCrc64, 8);
     EXPECT_EQ(Crc(a), expect);
-}
-
-TEST(MetaCrc32, CheckValueAndChaining) {
-    EXPECT_EQ(MetaCrc32(0, "123456789", 9), 0xCBF43926u);
-    EXPECT_EQ(MetaCrc32(MetaCrc32(0, "1234", 4), "56789", 5), 0xCBF43926u);
-    EXPECT_EQ(MetaCrc32(0, nullptr, 5), 0u);
 }
 
 TEST(MetaVersionInfo, MemberlessTypesUseTheirNameAndRecordsWithMembersFoldThem) {
     SerializedVersionInfo* intInfo = GetMetaClassDescription<int32_t>()->GetSerializedVersionInfo();
     EXPECT_EQ(intInfo->mTypeSymbol, Symbol("int"));
-    EXPECT_EQ(intInfo->mVersionCrc, MetaCrc32(0, "int", 3));
+    EXPECT_EQ(intInfo->mVersionCrc, CRC32_Compute(0, "int", 3));
     EXPECT_EQ(intInfo->mSize, 4u);
     EXPECT_EQ(intInfo->mbFilled, 1);
 
     // Dog: name, then "Baseclass_Mammal" and "mTricks" with their types' CRCs and block bytes.
     auto version = [](MetaClassDescription* d) { return d->GetSerializedVersionInfo()->mVersionCrc; };
     auto fold = [](uint32_t crc, const char* name, uint32_t nested, uint8_t block) {
-        crc = MetaCrc32(crc, name, std::strlen(name));
-        crc = MetaCrc32(crc, &nested, 4); // little-endian host
-        return MetaCrc32(crc, &block, 1);
+        crc = CRC32_Compute(crc, name, std::strlen(name));
+        crc = CRC32_Compute(crc, &nested, 4); // little-endian host
+        return CRC32_Compute(crc, &block, 1);
     };
-    uint32_t animal = fold(MetaCrc32(0, "Animal", 6), "mLegs", version(GetMetaClassDescription<int32_t>()), 0);
+    uint32_t animal = fold(CRC32_Compute(0, "Animal", 6), "mLegs", version(GetMetaClassDescription<int32_t>()), 0);
     EXPECT_EQ(version(GetMetaClassDescription<Animal>()), animal);
-    uint32_t mammal = fold(MetaCrc32(0, "Mammal", 6), "Baseclass_Animal", animal, 1);
+    uint32_t mammal = fold(CRC32_Compute(0, "Mammal", 6), "Baseclass_Animal", animal, 1);
     mammal = fold(mammal, "mFur", version(GetMetaClassDescription<String>()), 1);
     EXPECT_EQ(version(GetMetaClassDescription<Mammal>()), mammal);
 
     // Members that are never stored stay out: Record's Tracker has flag 0x1.
     MetaClassDescription* rec = GetMetaClassDescription<Record>();
     uint32_t withTracker = version(rec);
-    uint32_t expect = MetaCrc32(0, "MetaTest::Record", 16);
+    uint32_t expect = CRC32_Compute(0, "MetaTest::Record", 16);
     expect = fold(expect, "mId", version(GetMetaClassDescription<int32_t>()), 0);
     expect = fold(expect, "mWeight", version(GetMetaClassDescription<float>()), 0);
     expect = fold(expect, "mNote", version(GetMetaClassDescription<String>()), 1);

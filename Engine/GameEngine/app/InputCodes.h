@@ -52,7 +52,7 @@ constexpr int32_t kWiiFirst = 4608;  // 4608-4620
 constexpr int32_t kPS3First = 4864;  // 4864-4879
 constexpr int32_t kIPhoneDoubleTap = 5120;
 constexpr int32_t kVitaFirst = 5376; // 5376-5391, without 5382 and 5385
-} // namespace PlatformInputCode
+} // namespace platInputCode
 
 // The readable name of an input code (" - UNKNOWN - " for codes without one). While
 // the platform input mapper exists, the names of the platform codes that map to this

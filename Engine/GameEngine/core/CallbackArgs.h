@@ -9,6 +9,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaClass.h"
+#include "meta/ValueTypes.h"
+
 template <class A> struct CallbackArg {
     using Plain = std::remove_reference_t<A>;
     static bool Accepts(void* v) { return std::is_pointer_v<A> || v != nullptr; }
@@ -36,4 +40,13 @@ template <class... A, class Fn> bool CallWithValues(Fn&& fn, const CallbackValue
         fn(CallbackArg<A>::From(values.v[I])...);
         return true;
     }(std::index_sequence_for<A...>{});
+}
+
+// The description of the type behind argument i of A... (T for T, T&, const T& and T*),
+// null past the last argument or for a type without a description.
+template <class... A> const MetaClassDescription* CallbackArgDescription(std::size_t i) {
+    const MetaClassDescription* descs[] = {
+        GetMetaClassDescriptionOrNull<std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<A>>>>()...,
+        nullptr};
+    return i < sizeof...(A) ? descs[i] : nullptr;
 }

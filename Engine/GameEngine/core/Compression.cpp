@@ -4,12 +4,12 @@
 
 bool Compress(void* out, size_t* outSize, const void* in, size_t inSize) {
     // Speed over ratio: the container streams compress on the fly while saving.
-    Platform::DeflateParams params;
+    plat::DeflateParams params;
     params.level = 1;
     params.memLevel = 9;
-    return Platform::DeflateRaw(out, outSize, in, inSize, params);
+    return plat::DeflateRaw(out, outSize, in, inSize, params);
 }
 
 bool Decompress(void* out, size_t expectedSize, const void* in, size_t inSize) {
-    return Platform::InflateRawExact(out, expectedSize, in, inSize);
+    return plat::InflateRawExact(out, expectedSize, in, inSize);
 }

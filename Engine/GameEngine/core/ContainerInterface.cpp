@@ -1,5 +1,7 @@
 #include "core/ContainerInterface.h"
 
+#include <cstdio>
+
 #include "core/EngineHeap.h"
 
 void ContainerInterface::Iterator::Release() {
@@ -47,4 +49,14 @@ void* ContainerInterface::GetElementAtIterator(const Iterator& it) {
 
 void* ContainerInterface::GetKeyAtIterator(const Iterator& it) {
     return IteratorAtEnd(it) ? nullptr : GetKey(IndexOf(it));
+}
+
+String ContainerInterface::GetElementNameAtIterator(const Iterator& it) {
+    return IteratorAtEnd(it) ? String() : GetElementName(IndexOf(it));
+}
+
+String ContainerInterface::IndexName(int32_t index) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%d", int(index));
+    return String(buf);
 }

@@ -2,9 +2,14 @@
 // ContainerInterface: the one virtual interface of every engine container (DCArray, Map,
 // Set, List, Deque), so that code which does not know the element type can count, walk,
 // read and change any container. Elements and keys travel as untyped addresses; what
-// they point to is described by the container's element and key descriptions, which the
-// reflection layer adds (GetElementDescription, GetKeyDescription, GetElementName and
-// GetElementNameAtIterator, AddElement, SetElement).
+// they point to is described by the container's element and key descriptions
+// (GetElementDescription, GetKeyDescription).
+//
+// ContainerInterface has a description of its own ("ContainerInterface", abstract; built in
+// meta/ContainerMeta.cpp) with four operations: ScriptLock and ScriptUnlock do nothing and
+// answer 1; CollectObjectsOfType visits every element (collecting those of the wanted type,
+// running the element type's own operation, or the default, on the others); ObjectCrc folds
+// the first 4 bytes of every element (fewer for smaller elements) into the running CRC.
 //
 // A container belongs to one thread at a time and takes no locks.
 #include <cstddef>
@@ -12,6 +17,9 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+
+#include "core/String.h"
+#include "meta/MetaClass.h"
 
 class ContainerInterface {
 public:
@@ -47,8 +55,18 @@ public:
 
     virtual ~ContainerInterface() = default;
 
+    GE_META_CLASS("ContainerInterface", 0);
+
+    // Description of the element type (a map's value type), built on first use.
+    virtual MetaClassDescription* GetElementDescription() = 0;
+
     // Number of elements.
     virtual int32_t GetSize() const = 0;
+
+    // Display name of the element at index: the index as "%d" for arrays, sets, lists and
+    // deques; a map's key text (its ToString, empty when the key type has no text form)
+    // and empty at or past the end.
+    virtual String GetElementName(int32_t index) = 0;
 
     // Address of the element at index (a map's value), or null when the container has no
     // element there. Arrays trust the index (0 .. size-1); ordered and linked containers
@@ -63,6 +81,8 @@ public:
     virtual bool IteratorAtEnd(const Iterator& it);
     // Base: index + 1, then true while the index is below GetSize.
     virtual bool IteratorAdvance(Iterator& it);
+    // Base: GetElementName with the iterator's index; empty at the end.
+    virtual String GetElementNameAtIterator(const Iterator& it);
     // Base: GetElement / GetKey with the iterator's index; null at the end.
     virtual void* GetElementAtIterator(const Iterator& it);
     virtual void* GetKeyAtIterator(const Iterator& it);
@@ -74,6 +94,8 @@ public:
         (void)index;
         return nullptr;
     }
+    // Description of a map's key type; null for unkeyed containers.
+    virtual MetaClassDescription* GetKeyDescription() { return nullptr; }
     // Answers true in every container (the query's purpose is not known to any caller).
     virtual bool AlwaysTrue() const { return true; }
 
@@ -84,6 +106,17 @@ public:
     // Removes the element at index; what an index out of range does is the container's.
     virtual void RemoveElement(int32_t index) = 0;
 
+    // Adds an element. value points to an object of the element type (a null value adds
+    // the element type's default); key to one of the key type (maps only: a map without a
+    // key adds nothing); valueDesc is informational. Arrays, lists and deques insert before
+    // index (clamped to 0 .. size), sets insert unless an equal element is present, maps
+    // forward to SetElement. Nothing happens when the heap refuses the element.
+    virtual void AddElement(int32_t index, const void* key, const void* value, MetaClassDescription* valueDesc) = 0;
+    // Replaces an element, or assigns the default for a null value: arrays, lists and deques
+    // the one at index (nothing outside 0 .. size-1); maps the value under key (inserted
+    // when missing); sets nothing.
+    virtual void SetElement(int32_t index, const void* key, const void* value, MetaClassDescription* valueDesc) = 0;
+
 protected:
     ContainerInterface() = default;
     ContainerInterface(const ContainerInterface&) = default;
@@ -91,6 +124,8 @@ protected:
 
     // The index held by a base iterator, or -1 when it holds no cell.
     static int32_t IndexOf(const Iterator& it);
+    // index as "%d".
+    static String IndexName(int32_t index);
 
     // A state cell holding a copy of a container position (a tree or list iterator), for
     // containers whose walk follows nodes instead of indices. Null cell when the heap

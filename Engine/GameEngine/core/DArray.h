@@ -4,6 +4,10 @@
 // destroyed one by one, so T must be trivially copyable. Storage comes from the engine
 // heap; when full the capacity doubles, or becomes 8 from empty. An allocation the heap
 // refuses leaves the array as it was and is reported by the operation's result.
+//
+// Reflection: "DArray<T>", no flags, members "mSize", "mCapacity", operations Serialize
+// (count, then the elements, with no object levels; reading appends) and ObjectCrc (every
+// element's, nothing else).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +15,7 @@
 #include <utility>
 
 #include "core/EngineHeap.h"
+#include "meta/ContainerMeta.h"
 
 template <class T> class DArray {
     static_assert(std::is_trivially_copyable_v<T>, "DArray copies its elements bytewise");
@@ -95,5 +100,57 @@ private:
         EngineHeap::Free(mpStorage);
         mpStorage = nullptr;
         mSize = mCapacity = 0;
+    }
+};
+
+namespace DArrayMeta {
+
+template <class A> int Serialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    using T = typename A::value_type;
+    auto* a = static_cast<A*>(obj);
+    auto* s = static_cast<MetaStreamInterface*>(arg);
+    if (!a || !s) return eMetaOp_Fail;
+    const bool writing = s->IsWrite();
+    int32_t count = writing ? a->mSize : 0;
+    if (!s->Serialize4Bytes(&count)) return eMetaOp_Fail;
+    if (count <= 0) return eMetaOp_Succeed;
+    MetaClassDescription* elem = ::GetMetaClassDescription<T>();
+    MetaOperationFn fn = ContainerMeta::ElementOperation(elem, MetaOperation_Serialize);
+    bool ok = true;
+    if (writing) {
+        for (int32_t i = 0; i < a->mSize; ++i) ok &= ContainerMeta::Ok(ContainerMeta::Run(fn, a->mpStorage + i, elem, s));
+        return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+    }
+    if (!ContainerMeta::CountFits(s, count, elem) || !a->GrowCapacity(count)) return eMetaOp_Fail;
+    for (int32_t i = 0; i < count; ++i) {
+        T* e = a->PushBack(T{});
+        if (!e) return eMetaOp_Fail;
+        ok &= ContainerMeta::Ok(ContainerMeta::Run(fn, e, elem, s));
+    }
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+template <class A> int ObjectCrc(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    auto* a = static_cast<A*>(obj);
+    if (!a || !arg) return eMetaOp_Fail;
+    MetaClassDescription* elem = ::GetMetaClassDescription<typename A::value_type>();
+    MetaOperationFn fn = ContainerMeta::ElementOperation(elem, MetaOperation_ObjectCrc);
+    bool ok = true;
+    for (int32_t i = 0; i < a->mSize; ++i) ok &= ContainerMeta::Ok(ContainerMeta::Run(fn, a->mpStorage + i, elem, arg));
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+} // namespace DArrayMeta
+
+template <class T> struct MetaClassTraits<DArray<T>> {
+    using A = DArray<T>;
+    static String Name() { return ContainerMeta::TemplateName("DArray", {ContainerMeta::NameOf<T>()}); }
+    static constexpr uint32_t kFlags = 0;
+    static constexpr const char* kExtension = nullptr;
+    static void Build(MetaClassDescription& d) {
+        d.AddMember("mSize", MetaMemberOffset<A>(&A::mSize), &::GetMetaClassDescription<int32_t>);
+        d.AddMember("mCapacity", MetaMemberOffset<A>(&A::mCapacity), &::GetMetaClassDescription<int32_t>);
+        d.InstallOperation(MetaOperation_Serialize, &DArrayMeta::Serialize<A>);
+        d.InstallOperation(MetaOperation_ObjectCrc, &DArrayMeta::ObjectCrc<A>);
     }
 };

@@ -11,6 +11,13 @@
 //   arrays use 10); it changes only capacities, never what is stored.
 // - An allocation the heap refuses leaves the array as it was and is reported by the
 //   operation's result (null or false).
+//
+// Reflection: "DCArray<T>" (T's registered name; every growth minimum registers under that
+// one name), flags 0x100, members "Baseclass_ContainerInterface" (0x10), "mSize",
+// "mCapacity", operations Serialize (int32 count, then the elements in their own stored
+// form; reading appends), ObjectCrc (each element's, then +1), Equivalence (counts, then
+// element by element), FromString / ToString (the shared container text bodies) and
+// PreloadDependantResources (every element's).
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -19,6 +26,7 @@
 
 #include "core/ContainerInterface.h"
 #include "core/EngineHeap.h"
+#include "meta/ContainerMeta.h"
 
 template <class T> struct DCArrayGrowth {
     static constexpr int32_t kMinimum = 4;
@@ -75,6 +83,8 @@ public:
     bool SetSize(int32_t n);
 
     // ContainerInterface.
+    MetaClassDescription* GetElementDescription() override { return GetMetaClassDescriptionOrNull<T>(); }
+    String GetElementName(int32_t index) override { return IndexName(index); }
     // Address of element index; null outside 0 .. size-1.
     void* GetElement(int32_t index) override;
     // The capacity grows by count (whatever the current count), then the count becomes
@@ -87,6 +97,10 @@ public:
     // or past the end removes the last element; empty arrays and negative indices are
     // left alone.
     void RemoveElement(int32_t index) override;
+    // Inserts a default element before index (clamped to 0 .. size), then SetElement there.
+    void AddElement(int32_t index, const void* key, const void* value, MetaClassDescription* valueDesc) override;
+    // Element index := *value, or T's default for a null value; nothing outside 0 .. size-1.
+    void SetElement(int32_t index, const void* key, const void* value, MetaClassDescription* valueDesc) override;
 
     // Fields read by the reflection layer ("mSize", "mCapacity"); change them only
     // through the operations above.
@@ -257,3 +271,125 @@ template <class T, int32_t M> void DCArray<T, M>::RemoveElement(int32_t index) {
     std::move(mpStorage + index + 1, mpStorage + mSize, mpStorage + index);
     PopBack();
 }
+
+template <class T, int32_t M>
+void DCArray<T, M>::AddElement(int32_t index, const void* key, const void* value, MetaClassDescription* valueDesc) {
+    index = std::clamp(index, 0, mSize);
+    if (!Insert(index, T())) return;
+    SetElement(index, key, value, valueDesc);
+}
+
+template <class T, int32_t M>
+void DCArray<T, M>::SetElement(int32_t index, const void*, const void* value, MetaClassDescription*) {
+    if (index < 0 || index >= mSize) return;
+    if (value) mpStorage[index] = *static_cast<const T*>(value);
+    else mpStorage[index] = T();
+}
+
+// ---- reflection ----
+
+namespace DCArrayMeta {
+
+template <class A> int Serialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    using T = typename A::value_type;
+    auto* a = static_cast<A*>(obj);
+    auto* s = static_cast<MetaStreamInterface*>(arg);
+    if (!a || !s) return eMetaOp_Fail;
+    const bool writing = s->IsWrite(); // any other mode reads
+    int32_t count = writing ? a->mSize : 0;
+    if (!s->Serialize4Bytes(&count)) return eMetaOp_Fail;
+    MetaClassDescription* elem = ::GetMetaClassDescription<T>();
+    if (!writing && !ContainerMeta::CountFits(s, count, elem)) return eMetaOp_Fail;
+    s->BeginObject("DCArray");
+    s->SetObjectAsArrayType();
+    bool ok = true;
+    if (count > 0) {
+        MetaOperationFn fn = ContainerMeta::ElementOperation(elem, MetaOperation_Serialize);
+        if (writing) {
+            for (int32_t i = 0; i < a->mSize; ++i) {
+                void* cookie = s->BeginAnonObject(a->mpStorage + i);
+                ok &= ContainerMeta::Ok(ContainerMeta::Run(fn, a->mpStorage + i, elem, s));
+                s->EndAnonObject(cookie);
+            }
+        } else if (!a->GrowCapacity(count)) {
+            ok = false;
+        } else {
+            for (int32_t i = 0; i < count; ++i) {
+                void* cookie = s->BeginAnonObject(nullptr);
+                T* e = a->EmplaceBack();
+                if (e) ok &= ContainerMeta::Ok(ContainerMeta::Run(fn, e, elem, s));
+                s->EndAnonObject(cookie);
+                if (!e) {
+                    ok = false;
+                    break;
+                }
+            }
+        }
+    }
+    s->EndObject("DCArray");
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+template <class A> int ObjectCrc(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    auto* a = static_cast<A*>(obj);
+    auto* crc = static_cast<MetaObjectCrcArgs*>(arg);
+    if (!a || !crc) return eMetaOp_Fail;
+    MetaClassDescription* elem = ::GetMetaClassDescription<typename A::value_type>();
+    MetaOperationFn fn = ContainerMeta::ElementOperation(elem, MetaOperation_ObjectCrc);
+    bool ok = true;
+    for (int32_t i = 0; i < a->mSize; ++i) {
+        ok &= ContainerMeta::Ok(ContainerMeta::Run(fn, a->mpStorage + i, elem, arg));
+        crc->mCrc += 1;
+    }
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+template <class A> int Equivalence(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    auto* a = static_cast<A*>(obj);
+    auto* eq = static_cast<MetaEquivalenceArgs*>(arg);
+    if (!eq) return eMetaOp_Fail;
+    eq->mbEqual = false;
+    const auto* b = static_cast<const A*>(eq->mpOther);
+    if (!a || !b) return eMetaOp_Fail;
+    if (a->mSize != b->mSize) return eMetaOp_Succeed;
+    MetaClassDescription* elem = ::GetMetaClassDescription<typename A::value_type>();
+    MetaOperationFn fn = ContainerMeta::ElementOperation(elem, MetaOperation_Equivalence);
+    for (int32_t i = 0; i < a->mSize; ++i) {
+        MetaEquivalenceArgs inner;
+        inner.mpOther = b->mpStorage + i;
+        ContainerMeta::Run(fn, a->mpStorage + i, elem, &inner);
+        if (!inner.mbEqual) return eMetaOp_Succeed;
+    }
+    eq->mbEqual = true;
+    return eMetaOp_Succeed;
+}
+
+template <class A> int Preload(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    auto* a = static_cast<A*>(obj);
+    if (!a) return eMetaOp_Fail;
+    MetaClassDescription* elem = ::GetMetaClassDescription<typename A::value_type>();
+    MetaOperationFn fn = ContainerMeta::ElementOperation(elem, MetaOperation_PreloadDependantResources);
+    for (int32_t i = 0; fn && i < a->mSize; ++i) fn(a->mpStorage + i, elem, nullptr, arg);
+    return eMetaOp_Succeed;
+}
+
+} // namespace DCArrayMeta
+
+template <class T, int32_t M> struct MetaClassTraits<DCArray<T, M>> {
+    using A = DCArray<T, M>;
+    static String Name() { return ContainerMeta::TemplateName("DCArray", {ContainerMeta::NameOf<T>()}); }
+    static constexpr uint32_t kFlags = MetaFlag_ContainerType;
+    static constexpr const char* kExtension = nullptr;
+    static void Build(MetaClassDescription& d) {
+        d.AddMember("Baseclass_ContainerInterface", MetaBaseOffset<A, ContainerInterface>(),
+                    &::GetMetaClassDescription<ContainerInterface>, MemberFlag_BaseClass);
+        d.AddMember("mSize", MetaMemberOffset<A>(&A::mSize), &::GetMetaClassDescription<int32_t>);
+        d.AddMember("mCapacity", MetaMemberOffset<A>(&A::mCapacity), &::GetMetaClassDescription<int32_t>);
+        d.InstallOperation(MetaOperation_Serialize, &DCArrayMeta::Serialize<A>);
+        d.InstallOperation(MetaOperation_ObjectCrc, &DCArrayMeta::ObjectCrc<A>);
+        d.InstallOperation(MetaOperation_Equivalence, &DCArrayMeta::Equivalence<A>);
+        d.InstallOperation(MetaOperation_FromString, &ContainerMeta::FromString);
+        d.InstallOperation(MetaOperation_ToString, &ContainerMeta::ToString);
+        d.InstallOperation(MetaOperation_PreloadDependantResources, &DCArrayMeta::Preload<A>);
+    }
+};

@@ -5,12 +5,18 @@
 //
 // Through the interface an index counts from the front: GetElement gives null outside
 // 0 .. size-1 and RemoveElement ignores such an index. The iterator is the base's index.
-// Resize and ClearElements do nothing (clear() empties the queue).
+// Resize and ClearElements do nothing (clear() empties the queue). AddElement inserts
+// before index (clamped to 0 .. size), SetElement replaces the element at index; a null
+// value means T's default. Element names are the index as "%d".
+//
+// A deque is never stored: it has the interface but no description of its own.
+#include <algorithm>
 #include <deque>
 #include <utility>
 
 #include "core/ContainerInterface.h"
 #include "core/StdAllocator.h"
+#include "meta/ContainerMeta.h"
 
 template <class T> class Deque : public ContainerInterface, public std::deque<T, StdAllocator<T>> {
 public:
@@ -28,6 +34,16 @@ public:
     }
 
     // ContainerInterface.
+    MetaClassDescription* GetElementDescription() override { return GetMetaClassDescriptionOrNull<T>(); }
+    String GetElementName(int32_t index) override { return IndexName(index); }
+    void AddElement(int32_t index, const void*, const void* value, MetaClassDescription*) override {
+        index = std::clamp(index, 0, GetSize());
+        this->insert(this->begin() + index, value ? *static_cast<const T*>(value) : T());
+    }
+    void SetElement(int32_t index, const void*, const void* value, MetaClassDescription*) override {
+        if (index < 0 || index >= GetSize()) return;
+        (*this)[size_t(index)] = value ? *static_cast<const T*>(value) : T();
+    }
     int32_t GetSize() const override { return int32_t(this->size()); }
     void* GetElement(int32_t index) override {
         return index >= 0 && index < GetSize() ? &(*this)[size_t(index)] : nullptr;

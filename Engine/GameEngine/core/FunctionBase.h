@@ -19,8 +19,8 @@ public:
     // null for plain functions.
     virtual void* GetTarget() const;
 
-    // Descriptions of the argument types, null where there is no such argument.
-    // Until the type descriptions exist every implementation here answers null.
+    // Descriptions of the argument types (T for T, T& and T*), null where there is no
+    // such argument or its type has no description. The base answers null.
     virtual const MetaClassDescription* GetArg1Description() const;
     virtual const MetaClassDescription* GetArg2Description() const;
     virtual const MetaClassDescription* GetArg3Description() const;

@@ -31,6 +31,11 @@ public:
     }
     void Call1(void* v1, const MetaClassDescription*) override { Invoke({{v1, nullptr, nullptr, nullptr}}); }
 
+    const MetaClassDescription* GetArg1Description() const override { return CallbackArgDescription<A...>(0); }
+    const MetaClassDescription* GetArg2Description() const override { return CallbackArgDescription<A...>(1); }
+    const MetaClassDescription* GetArg3Description() const override { return CallbackArgDescription<A...>(2); }
+    const MetaClassDescription* GetArg4Description() const override { return CallbackArgDescription<A...>(3); }
+
     Function GetFunction() const { return mpFunction; }
 
 private:

@@ -2,8 +2,14 @@
 // SArray<T,N>: exactly N elements of T in place, element 0 first, and nothing else (no
 // count, no heap block, no ContainerInterface). Default construction value-initialises
 // every element, so plain elements start as zero.
+//
+// Reflection: "SArray<T,N>", no flags, no members, operations Serialize (the N elements in
+// place, no count) and SerializedVersionInfo (from the name alone).
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "meta/ContainerMeta.h"
 
 template <class T, int32_t N> struct SArray {
     static_assert(N > 0, "an SArray holds at least one element");
@@ -26,4 +32,39 @@ template <class T, int32_t N> struct SArray {
     }
 
     T mData[N]{};
+};
+
+namespace SArrayMeta {
+
+template <class A> int Serialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    using T = typename A::value_type;
+    auto* a = static_cast<A*>(obj);
+    auto* s = static_cast<MetaStreamInterface*>(arg);
+    if (!a || !s) return eMetaOp_Fail;
+    MetaClassDescription* elem = ::GetMetaClassDescription<T>();
+    MetaOperationFn fn = ContainerMeta::ElementOperation(elem, MetaOperation_Serialize);
+    s->BeginObject("SArray");
+    s->SetObjectAsArrayType();
+    bool ok = true;
+    for (T& e : *a) {
+        void* cookie = s->BeginAnonObject(&e);
+        ok &= ContainerMeta::Ok(ContainerMeta::Run(fn, &e, elem, s));
+        s->EndAnonObject(cookie);
+    }
+    s->EndObject("SArray");
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+} // namespace SArrayMeta
+
+template <class T, int32_t N> struct MetaClassTraits<SArray<T, N>> {
+    static String Name() {
+        return ContainerMeta::TemplateName("SArray", {ContainerMeta::NameOf<T>(), std::to_string(N)});
+    }
+    static constexpr uint32_t kFlags = 0;
+    static constexpr const char* kExtension = nullptr;
+    static void Build(MetaClassDescription& d) {
+        d.InstallOperation(MetaOperation_Serialize, &SArrayMeta::Serialize<SArray<T, N>>);
+        d.InstallOperation(MetaOperation_SerializedVersionInfo, &ContainerMeta::VersionInfoByName);
+    }
 };

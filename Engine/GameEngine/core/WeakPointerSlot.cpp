@@ -2,16 +2,27 @@
 
 #include <new>
 
-#include "core/EngineHeap.h"
+#include "core/BlockPool.h"
 
-// Slots come from the engine heap until the "WeakPointerSlot" block pool exists.
+namespace {
+
+// Never destroyed: weak pointers in static objects let go of their slots during exit.
+BlockPool& SlotPool() {
+    static BlockPool* pool = new BlockPool(false, "WeakPointerSlot", sizeof(WeakPointerSlot), 512, 256, -2);
+    return *pool;
+}
+
+} // namespace
+
 WeakPointerSlot* WeakPointerSlot::Alloc() {
-    void* block = EngineHeap::Alloc(sizeof(WeakPointerSlot), alignof(WeakPointerSlot));
+    void* block = SlotPool().Alloc(sizeof(WeakPointerSlot), "WeakPointerSlot");
     return block ? new (block) WeakPointerSlot() : nullptr;
 }
 
 void WeakPointerSlot::Free(WeakPointerSlot* slot) {
     if (!slot) return;
     slot->~WeakPointerSlot();
-    EngineHeap::Free(slot);
+    SlotPool().Free(slot);
 }
+
+size_t WeakPointerSlot::CountInUse() { return SlotPool().GetBytesInUse() / SlotPool().GetBlockSize(); }

@@ -9,7 +9,7 @@
 #include "meta/EnumBase.h"
 #include "meta/Flags.h"
 #include "meta/Meta.h"
-#include "meta/MetaCrc32.h"
+#include "core/CRC32.h"
 #include "meta/MetaStreamInterface.h"
 #include "meta/PtrBase.h"
 
@@ -91,7 +91,7 @@ template <class T> int Equivalence(void* obj, MetaClassDescription*, MetaMemberD
 template <class T> int ObjectCrc(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
     auto* a = static_cast<MetaObjectCrcArgs*>(arg);
     if (!obj || !a) return eMetaOp_Fail;
-    a->mCrc = MetaCrc32(a->mCrc, obj, sizeof(StoredT<T>));
+    a->mCrc = CRC32_Compute(a->mCrc, obj, sizeof(StoredT<T>));
     return eMetaOp_Succeed;
 }
 
@@ -200,7 +200,7 @@ int StringCrc(void* obj, MetaClassDescription*, MetaMemberDescription*, void* ar
     auto* a = static_cast<MetaObjectCrcArgs*>(arg);
     if (!obj || !a) return eMetaOp_Fail;
     const String& s = *static_cast<const String*>(obj);
-    a->mCrc = MetaCrc32(a->mCrc, s.data(), s.size());
+    a->mCrc = CRC32_Compute(a->mCrc, s.data(), s.size());
     return eMetaOp_Succeed;
 }
 

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
+#include "core/ContainerInterface.h"
 #include "meta/EnumBase.h"
 #include "meta/IntrinsicTypes.h"
-#include "meta/MetaCrc32.h"
+#include "core/CRC32.h"
 #include "meta/MetaStreamInterface.h"
 #include "meta/SerializedVersionInfo.h"
 
@@ -40,6 +41,52 @@ int32_t ReadInt32(const void* p) {
     int32_t v;
     std::memcpy(&v, p, 4);
     return v;
+}
+
+// A new object of desc holding from converted (desc's own ConvertFrom, else the default;
+// a copy when the types are the same, which no ConvertFrom body handles); null when desc
+// cannot make objects. A failed conversion leaves the new object as its type constructs it.
+void* NewConverted(MetaClassDescription* desc, const void* from, MetaClassDescription* fromDesc) {
+    void* obj = desc ? desc->NewObject() : nullptr;
+    if (obj && desc == fromDesc && desc->mLifecycle.mpCopyConstruct && desc->mLifecycle.mpDestroy) {
+        desc->DestroyObject(obj);
+        desc->CopyConstructObject(obj, from);
+    } else if (obj) {
+        MetaConvertFromArgs args;
+        args.mpFromObject = from;
+        args.mpFromObjDescription = fromDesc;
+        PerformOperation(obj, desc, nullptr, ::MetaOperation_ConvertFrom, &args);
+    }
+    return obj;
+}
+
+// Element by element from one container into another, keys and values converted where
+// the types differ; every source element adds one, whatever its own conversion gave.
+int ConvertContainer(ContainerInterface* to, ContainerInterface* from) {
+    MetaClassDescription* toKey = to->GetKeyDescription();
+    MetaClassDescription* fromKey = from->GetKeyDescription();
+    MetaClassDescription* toValue = to->GetElementDescription();
+    MetaClassDescription* fromValue = from->GetElementDescription();
+    MetaClassDescription* intDesc = GetMetaClassDescription<int32_t>();
+    const int32_t n = from->GetSize();
+    for (int32_t i = 0; i < n; ++i) {
+        const void* key = nullptr;
+        void* madeKey = nullptr;
+        if (from->IsKeyed()) {
+            key = from->GetKey(i);
+            if (to->IsKeyed() && toKey != fromKey) key = madeKey = NewConverted(toKey, key, fromKey);
+        } else if (to->IsKeyed()) {
+            const int32_t index = i;
+            key = madeKey = NewConverted(toKey, &index, intDesc);
+        }
+        const void* value = from->GetElement(i);
+        void* madeValue = nullptr;
+        if (toValue != fromValue) value = madeValue = NewConverted(toValue, value, fromValue);
+        to->AddElement(i, key, value, toValue);
+        if (madeKey) toKey->DeleteObject(madeKey);
+        if (madeValue) toValue->DeleteObject(madeValue);
+    }
+    return eMetaOp_Succeed;
 }
 
 } // namespace
@@ -97,6 +144,13 @@ int MetaOperation_ConvertFrom(void* obj, MetaClassDescription* desc, MetaMemberD
     if (!obj || !desc || !args || !args->mpFromObject || !args->mpFromObjDescription) return eMetaOp_Fail;
     MetaClassDescription* from = args->mpFromObjDescription;
     MetaClassDescription* intDesc = GetMetaClassDescription<int32_t>();
+
+    MetaClassDescription* containerDesc = GetMetaClassDescription<ContainerInterface>();
+    if (desc->IsDerivedFrom(containerDesc) && from->IsDerivedFrom(containerDesc)) {
+        auto* to = static_cast<ContainerInterface*>(desc->CastToBase(obj, containerDesc));
+        auto* src = static_cast<ContainerInterface*>(from->CastToBase(const_cast<void*>(args->mpFromObject), containerDesc));
+        return ConvertContainer(to, src);
+    }
 
     if (desc == intDesc && from->IsDerivedFrom(GetMetaClassDescription<EnumBase>())) {
         MetaMemberDescription* v = ValueMember(from);
@@ -171,7 +225,7 @@ int MetaOperation_SerializedVersionInfo(void*, MetaClassDescription* desc, MetaM
     info->mSize = desc->mClassSize;
     info->mbFilled = 1;
     const String& name = desc->GetTypeName();
-    uint32_t crc = MetaCrc32(info->mVersionCrc, name.data(), name.size());
+    uint32_t crc = CRC32_Compute(info->mVersionCrc, name.data(), name.size());
     // Names and nested versions only, never sizes or offsets: the CRC must not depend on
     // the build.
     for (MetaMemberDescription* m = desc->GetFirstMember(); m; m = m->mpNextMember) {
@@ -179,12 +233,12 @@ int MetaOperation_SerializedVersionInfo(void*, MetaClassDescription* desc, MetaM
         if (!md) continue;
         uint32_t flags = m->mFlags | md->mFlags;
         if (flags & MetaFlag_NotSerialized) continue;
-        crc = MetaCrc32(crc, m->mpName, std::strlen(m->mpName));
+        crc = CRC32_Compute(crc, m->mpName, std::strlen(m->mpName));
         uint32_t nested = md->GetSerializedVersionInfo()->mVersionCrc;
         const uint8_t le[4] = {uint8_t(nested), uint8_t(nested >> 8), uint8_t(nested >> 16), uint8_t(nested >> 24)};
-        crc = MetaCrc32(crc, le, 4);
+        crc = CRC32_Compute(crc, le, 4);
         const uint8_t block = (flags & MetaFlag_NoBlock) ? 0 : 1;
-        crc = MetaCrc32(crc, &block, 1);
+        crc = CRC32_Compute(crc, &block, 1);
     }
     info->mVersionCrc = crc;
     return eMetaOp_Succeed;

@@ -16,7 +16,8 @@
 //       GE_META_MEMBER(d, Foo, mName, MemberFlag_NoEquivalence);
 //       d.InstallOperation(MetaOperation_ToString, &FooToString);
 //   }
-// Types that cannot hold the macro specialise MetaClassTraits<T> with the same four items.
+// Types that cannot hold the macro specialise MetaClassTraits<T> with the same four items
+// (a template may give `static String Name()` in place of kName).
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -27,13 +28,21 @@
 #include "meta/MetaClassDescription.h"
 
 template <class T> concept MetaHasExtension = requires { { T::kMetaExtension } -> std::convertible_to<const char*>; };
+// Traits of a template (containers) may give the name as `static String Name()`, built from
+// the element types' names, instead of a fixed kName.
+template <class Traits> concept MetaHasBuiltName = requires { { Traits::Name() } -> std::convertible_to<String>; };
 
-// Primary: the statics declared by GE_META_CLASS (and optionally kMetaExtension). A class
-// that inherits them without declaring its own would pass for its base under the base's
-// name, so that is refused at compile time.
-template <class T> struct MetaClassTraits {
-    static_assert(std::is_same_v<decltype(&T::MetaClassDeclaredHere), void (T::*)() const>,
-                  "this class has no GE_META_CLASS of its own");
+// A class that holds GE_META_CLASS itself (not only through a base, which would pass it
+// off under the base's name).
+template <class T> concept MetaDeclaresItself =
+    requires { &T::MetaClassDeclaredHere; } &&
+    std::is_same_v<decltype(&T::MetaClassDeclaredHere), void (T::*)() const>;
+
+// Undefined for types without a description: asking for one is a compile error.
+template <class T> struct MetaClassTraits;
+
+// The statics declared by GE_META_CLASS (and optionally kMetaExtension).
+template <class T> requires MetaDeclaresItself<T> struct MetaClassTraits<T> {
     static constexpr const char* kName = T::kMetaTypeName;
     static constexpr uint32_t kFlags = T::kMetaClassFlags;
     static constexpr const char* kExtension = [] {
@@ -42,6 +51,9 @@ template <class T> struct MetaClassTraits {
     }();
     static void Build(MetaClassDescription& d) { T::BuildMetaClass(d); }
 };
+
+// Whether T has a description (its traits are visible here).
+template <class T> concept MetaDescribed = requires { MetaClassTraits<T>::kFlags; };
 
 #define GE_META_CLASS(NameText, FlagBits)                                                        \
 public:                                                                                          \
@@ -127,7 +139,8 @@ template <class T> MetaClassDescription* GetMetaClassDescription();
 namespace MetaDetail {
 template <class T> void Build(MetaClassDescription& d) {
     using Traits = MetaClassTraits<T>;
-    d.Initialize(Traits::kName, Traits::kFlags);
+    if constexpr (MetaHasBuiltName<Traits>) d.Initialize(Traits::Name(), Traits::kFlags);
+    else d.Initialize(Traits::kName, Traits::kFlags);
     d.mClassSize = sizeof(T);
     d.mpExtension = Traits::kExtension;
     d.mLifecycle = MetaLifecycle::Make<T>();
@@ -141,6 +154,13 @@ template <class T> MetaClassDescription* GetMetaClassDescription() {
     if (!sDesc.IsReady())
         MetaClassDescription::BuildOnce(sDesc, &::GetMetaClassDescription<T>, &MetaDetail::Build<T>);
     return &sDesc;
+}
+
+// T's description, or null for a type that has none (the elements of containers of plain
+// pointers or of unreflected records).
+template <class T> MetaClassDescription* GetMetaClassDescriptionOrNull() {
+    if constexpr (MetaDescribed<T>) return ::GetMetaClassDescription<T>();
+    else return nullptr;
 }
 
 // Offset of a data member, read from its member pointer (the Itanium ABI stores the

@@ -54,6 +54,15 @@ public:
     virtual void* BeginAnonObject(void* /*element*/) { return nullptr; }
     virtual void EndAnonObject(void* /*cookie*/) {}
     virtual void SetObjectAsArrayType() {}
+    // A level named by a Symbol (the values of a Symbol-keyed map).
+    virtual void BeginSymbolObject(Symbol /*name*/) {}
+    virtual void EndSymbolObject(Symbol /*name*/) {}
+
+    // Reading: the bytes left in the current section, so that a stored count can be
+    // checked before anything is reserved for it (every stored element takes at least
+    // one byte). kBytesLeftUnknown when the stream cannot tell.
+    static constexpr uint64_t kBytesLeftUnknown = ~uint64_t(0);
+    virtual uint64_t GetBytesLeft() const { return kBytesLeftUnknown; }
 
     // Writing: records the type's version record (once per type). Reading: the record
     // the stream holds for the type, or null.

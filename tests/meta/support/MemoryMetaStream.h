@@ -48,6 +48,7 @@ public:
     }
     bool SerializeSymbol(Symbol* s) override { return Raw(&s->mCrc64, 8); }
     bool SerializeBytes(void* b, uint32_t n) override { return Raw(b, n); }
+    uint64_t GetBytesLeft() const override { return IsRead() ? mBytes.size() - mPos : kBytesLeftUnknown; }
 
     bool BeginBlock() override {
         mBlocks.push_back(IsWrite() ? mBytes.size() : mPos);

@@ -1,0 +1,98 @@
+#pragma once
+// What the container descriptions share (DCArray, DArray, SArray, Map, Set, List, Deque):
+// the element operation look-up, the check of a stored count, the shared text and version
+// bodies and the registered names. The typed operations live beside each container.
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string_view>
+
+#include "core/String.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/ValueTypes.h"
+#include "meta/Meta.h"
+#include "meta/MetaClass.h"
+#include "meta/MetaStreamInterface.h"
+
+class ContainerInterface;
+
+namespace ContainerMeta {
+
+// The element type's installed body for id, else the default body; null when neither.
+MetaOperationFn ElementOperation(MetaClassDescription* elem, int id);
+
+// fn on one element (no member); 2 (not applicable) without a body.
+inline int Run(MetaOperationFn fn, void* obj, MetaClassDescription* elem, void* arg) {
+    return fn ? fn(obj, elem, nullptr, arg) : eMetaOp_NotApplicable;
+}
+// Folds one element result into the running "every element succeeded" answer.
+inline bool Ok(int result) { return result != eMetaOp_Fail; }
+
+// Whether a count read from s may be acted on: true for 0 or less (nothing to read) and
+// for counts the bytes left could hold, one byte at least per stored element. Elements of
+// a type that is never stored take no bytes, so any count is accepted for them.
+bool CountFits(MetaStreamInterface* s, int32_t count, MetaClassDescription* elem);
+
+// The container reached from an object of a container description (through its
+// "Baseclass_ContainerInterface" member); null when desc is not a container.
+ContainerInterface* AsContainer(void* obj, MetaClassDescription* desc);
+
+// The shared container text operations: to text gives no text (the output is left as it
+// was) and answers 1; from text empties an unkeyed container (ClearElements), leaves a
+// keyed one alone, and answers 1.
+int ToString(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+int FromString(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+
+// Version record from the type name alone (fixed-size arrays): 2 for a member flagged
+// never-stored, else the name CRC, the size and the filled mark, and 1.
+int VersionInfoByName(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+
+// "Templ<a,b,...>" from registered (already normalised) names.
+String TemplateName(std::string_view templ, std::initializer_list<std::string_view> args);
+
+// The registered name of T.
+template <class T> const String& NameOf() { return ::GetMetaClassDescription<T>()->GetTypeName(); }
+
+// Equivalence of two containers of type C (a std container of value_type): equal counts
+// and, in order, elements equal through the element type's own operation.
+template <class C> int EquivalenceInOrder(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    using T = typename C::value_type;
+    auto* a = static_cast<C*>(obj);
+    auto* eq = static_cast<MetaEquivalenceArgs*>(arg);
+    if (!eq) return eMetaOp_Fail;
+    eq->mbEqual = false;
+    const auto* b = static_cast<const C*>(eq->mpOther);
+    if (!a || !b) return eMetaOp_Fail;
+    if (a->size() != b->size()) return eMetaOp_Succeed;
+    MetaClassDescription* elem = ::GetMetaClassDescription<T>();
+    MetaOperationFn fn = ElementOperation(elem, MetaOperation_Equivalence);
+    for (auto ia = a->begin(), ib = b->begin(); ia != a->end(); ++ia, ++ib) {
+        MetaEquivalenceArgs inner;
+        inner.mpOther = &*ib;
+        Run(fn, const_cast<T*>(&*ia), elem, &inner);
+        if (!inner.mbEqual) return eMetaOp_Succeed;
+    }
+    eq->mbEqual = true;
+    return eMetaOp_Succeed;
+}
+
+// Object CRC of a container of type C: every element's own CRC step, in order.
+template <class C> int CrcInOrder(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    using T = typename C::value_type;
+    auto* c = static_cast<C*>(obj);
+    if (!c || !arg) return eMetaOp_Fail;
+    MetaClassDescription* elem = ::GetMetaClassDescription<T>();
+    MetaOperationFn fn = ElementOperation(elem, MetaOperation_ObjectCrc);
+    bool ok = true;
+    for (auto& e : *c) ok &= Ok(Run(fn, const_cast<T*>(&e), elem, arg));
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+} // namespace ContainerMeta
+
+// The registered name of an ordered container's comparator: "less<K>" for std::less<K>.
+// Other comparators specialise this with their own Get().
+template <class Less> struct MetaComparatorName;
+template <class K> struct MetaComparatorName<std::less<K>> {
+    static String Get() { return ContainerMeta::TemplateName("less", {ContainerMeta::NameOf<K>()}); }
+};
