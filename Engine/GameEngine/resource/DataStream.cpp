@@ -218,6 +218,22 @@ void DataStream::CopyAsync(const DataStreamCallback& callback, const DataStreamC
     ReadAsync(DataStreamCallback{&OnAsyncCopyRead, r}, read);
 }
 
+bool DataStream::ReadExact(uint64_t offset, void* out, uint32_t size) {
+    DataStreamIORequest request;
+    request.mpBuffer = out;
+    request.mSize = size;
+    request.mOffset = offset;
+    return Read(request) && request.mBytesDone == size;
+}
+
+uint32_t DataStream::ReadSome(uint64_t offset, void* out, uint32_t size) {
+    DataStreamIORequest request;
+    request.mpBuffer = out;
+    request.mSize = size;
+    request.mOffset = offset;
+    return Read(request) ? request.mBytesDone : 0;
+}
+
 uint64_t DataStream::CopyToStream(const Ptr<DataStream>& destination, uint64_t destinationOffset,
                                   uint64_t sourceOffset, uint64_t size) {
     DataStreamCopyRequest request;

@@ -118,6 +118,10 @@ public:
     void MakeSubStream(Ptr<DataStream>& out, uint64_t offset, uint64_t size);
     // This stream's GetInfo size.
     uint64_t GetSize();
+    // A synchronous read (class 1, deadline 0) of exactly size bytes at offset: false on
+    // failure or a short read. ReadSome answers the bytes read, 0 on failure.
+    bool ReadExact(uint64_t offset, void* out, uint32_t size);
+    uint32_t ReadSome(uint64_t offset, void* out, uint32_t size);
 
     // +1 for delta > 0, else -1; the stream is deleted when the count returns to 0.
     static void ModifyRefCount(DataStream* stream, int delta);

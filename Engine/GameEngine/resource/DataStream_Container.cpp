@@ -18,22 +18,6 @@
 
 namespace {
 
-bool ReadExact(DataStream& stream, uint64_t offset, void* out, uint32_t size) {
-    DataStreamIORequest request;
-    request.mpBuffer = out;
-    request.mSize = size;
-    request.mOffset = offset;
-    return stream.Read(request) && request.mBytesDone == size;
-}
-
-uint32_t ReadSome(DataStream& stream, uint64_t offset, void* out, uint32_t size) {
-    DataStreamIORequest request;
-    request.mpBuffer = out;
-    request.mSize = size;
-    request.mOffset = offset;
-    return stream.Read(request) ? request.mBytesDone : 0;
-}
-
 uint64_t WriteSome(DataStream& stream, uint64_t offset, const void* data, uint32_t size) {
     DataStreamIORequest request;
     request.mpBuffer = const_cast<void*>(data);
@@ -115,7 +99,7 @@ uint64_t DataStream_Container::WriteContainer(const Ptr<DataStream>& destination
             const uint64_t j = first + k;
             const uint32_t take = uint32_t(std::min<uint64_t>(window, payloadSize - j * window));
             uint8_t* in = work.mpInputs + k * window;
-            work.mbRead[k] = ReadSome(*source, j * window, in, take) == take;
+            work.mbRead[k] = source->ReadSome(j * window, in, take) == take;
             std::memset(in + take, 0, window - take);
         }
         RunContainerChunkWork(count, EncodeChunk, &work);
@@ -142,11 +126,11 @@ void DataStream_Container::Open(Ptr<DataStream>& out, const Ptr<DataStream>& sou
     out = nullptr;
     if (!source) return;
     uint8_t head[kContainerPlainHeaderSize];
-    if (!ReadExact(*source, offset, head, 4)) return;
+    if (!source->ReadExact(offset, head, 4)) return;
     const uint32_t tag = ReadLE32(head);
 
     if (tag == kContainerTagPlain) {
-        if (!ReadExact(*source, offset + 4, head + 4, 8)) return;
+        if (!source->ReadExact(offset + 4, head + 4, 8)) return;
         const uint64_t payloadSize = ReadLE64(head + 4);
         if (storedSize) *storedSize = payloadSize;
         // A window of size 0 would reach to the source's end, past the container.
@@ -158,14 +142,14 @@ void DataStream_Container::Open(Ptr<DataStream>& out, const Ptr<DataStream>& sou
         return;
     }
 
-    if (!ReadExact(*source, offset + 4, head + 4, 8)) return;
+    if (!source->ReadExact(offset + 4, head + 4, 8)) return;
     ContainerChunkedHeader header{tag, ReadLE32(head + 4), ReadLE32(head + 8)};
     if (!IsAcceptableContainerHeader(header)) return;
 
     const uint32_t n = header.mChunkCount;
     std::vector<uint64_t> offsets(size_t(n) + 1);
     std::vector<uint8_t> table(offsets.size() * 8);
-    if (!ReadExact(*source, offset + 12, table.data(), uint32_t(table.size()))) return;
+    if (!source->ReadExact(offset + 12, table.data(), uint32_t(table.size()))) return;
     for (size_t i = 0; i < offsets.size(); ++i) offsets[i] = ReadLE64(&table[8 * i]);
     const uint64_t sourceSize = StreamSize(*source);
     const uint64_t available = offset < sourceSize ? sourceSize - offset : 0;

@@ -13,23 +13,6 @@
 
 namespace {
 
-bool ReadExact(DataStream& stream, uint64_t offset, void* out, uint32_t size) {
-    DataStreamIORequest request;
-    request.mpBuffer = out;
-    request.mSize = size;
-    request.mOffset = offset;
-    return stream.Read(request) && request.mBytesDone == size;
-}
-
-// Bytes read (0 on failure).
-uint32_t ReadSome(DataStream& stream, uint64_t offset, void* out, uint32_t size) {
-    DataStreamIORequest request;
-    request.mpBuffer = out;
-    request.mSize = size;
-    request.mOffset = offset;
-    return stream.Read(request) ? request.mBytesDone : 0;
-}
-
 uint64_t StreamSize(DataStream& stream) {
     DataStreamInfo info;
     stream.GetInfo(info);
@@ -62,7 +45,7 @@ std::unique_ptr<QMArchive2> QMArchive2::Open(const Ptr<DataStream>& file) {
     if (!payload) return nullptr;
 
     uint8_t header[kHeaderSize];
-    if (!ReadExact(*payload, 0, header, kHeaderSize)) return nullptr;
+    if (!payload->ReadExact(0, header, kHeaderSize)) return nullptr;
     const uint32_t tag = ReadLE32(header);
     const uint32_t version = ReadLE32(header + 4);
     const uint32_t nameTableSize = ReadLE32(header + 8);
@@ -105,7 +88,7 @@ bool QMArchive2::ReadEntries(DataStream& payload, uint32_t count, std::vector<ui
     std::vector<uint8_t> records(size_t(std::min(count, kPerRead)) * kEntrySize);
     for (uint32_t first = 0; first < count; first += kPerRead) {
         const uint32_t n = std::min(kPerRead, count - first);
-        if (!ReadExact(payload, kHeaderSize + uint64_t(first) * kEntrySize, records.data(), n * kEntrySize)) {
+        if (!payload.ReadExact(kHeaderSize + uint64_t(first) * kEntrySize, records.data(), n * kEntrySize)) {
             return false;
         }
         for (uint32_t k = 0; k < n; ++k) {
@@ -132,7 +115,7 @@ bool QMArchive2::RepageNames(const std::vector<uint32_t>& nameOffsets) {
     // The whole old table, as far as the payload holds it.
     const uint64_t tableSize = mpNameStream ? StreamSize(*mpNameStream) : 0;
     std::vector<uint8_t> table(tableSize);
-    const uint32_t have = tableSize ? ReadSome(*mpNameStream, 0, table.data(), uint32_t(tableSize)) : 0;
+    const uint32_t have = tableSize ? mpNameStream->ReadSome(0, table.data(), uint32_t(tableSize)) : 0;
 
     Ptr<DataStream> pages = DataStreamMemory::Create(mpNameStream ? mpNameStream->mResourceAddress : ResourceAddress());
     if (!pages) return false;
