@@ -16,7 +16,7 @@ struct BlockHeader {
 };
 static_assert(sizeof(BlockHeader) == EngineHeap::kHeaderSize);
 
-// 1 GiB: the Parts leave the figure open; large enough that the purge only acts
+// 1 GiB: no figure is given; large enough that the purge only acts
 // when a game really holds that much.
 constexpr uint32_t kDefaultBudget = 0x40000000u;
 

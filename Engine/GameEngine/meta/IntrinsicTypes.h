@@ -1,8 +1,8 @@
 #pragma once
-// Descriptions of the intrinsic types, named as the Parts spell them (normalised):
+// Descriptions of the intrinsic types, named in the engine's spelling (normalised):
 //   bool "bool", char "char", unsigned char "unsignedchar", short "short",
 //   unsigned short "unsignedshort", int32_t "int", uint32_t "unsignedint",
-//   MetaLong "long", MetaULong "unsignedlong" (32-bit: the Parts' long),
+//   MetaLong "long", MetaULong "unsignedlong" (32-bit: the stored long),
 //   int64_t "__int64", uint64_t "unsigned__int64", float, double, String, Symbol.
 // Numeric types and bool have flags 6 (stored bare), String 4, Symbol 0x400002.
 // C++'s own `long long` and `signed char` have no description.
@@ -12,7 +12,7 @@
 #include "core/Symbol.h"
 #include "meta/MetaClass.h"
 
-// The Parts' 32-bit `long` and `unsigned long`. Objects described by them are int32_t /
+// The stored 32-bit `long` and `unsigned long`. Objects described by them are int32_t /
 // uint32_t in memory; these tags only name the descriptions:
 //   GE_META_MEMBER_AS(d, Node, mFlags, MetaULong, 0);
 enum class MetaLong : int32_t {};

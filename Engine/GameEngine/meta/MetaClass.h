@@ -184,7 +184,7 @@ template <class Derived, class Base> size_t MetaBaseOffset() {
                      &::GetMetaClassDescription<std::remove_cv_t<decltype(Class::field)>>, (flags))
 
 // A member described by another type than its C++ one (a uint32_t described as the
-// Parts' "unsignedlong", a raw pointer as Ptr<PtrBase>).
+// stored "unsignedlong", a raw pointer as Ptr<PtrBase>).
 #define GE_META_MEMBER_AS(desc, Class, field, Type, flags)                                       \
     (desc).AddMember(#field, MetaMemberOffset<Class>(&Class::field), &::GetMetaClassDescription<Type>, \
                      (flags))

@@ -93,7 +93,7 @@ void MetaClassTraits<TRange<float>>::Build(MetaClassDescription& d) {
     GE_META_MEMBER(d, TRange<float>, max, 0);
 }
 
-// The Parts' long: 32-bit; stored left, right, top, bottom.
+// The stored long: 32-bit; stored left, right, top, bottom.
 void MetaClassTraits<Rect>::Build(MetaClassDescription& d) {
     GE_META_MEMBER_AS(d, Rect, left, MetaLong, 0);
     GE_META_MEMBER_AS(d, Rect, right, MetaLong, 0);

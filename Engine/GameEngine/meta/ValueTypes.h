@@ -1,5 +1,5 @@
 #pragma once
-// Descriptions of the maths value types, named as the Parts spell them:
+// Descriptions of the maths value types, named in the engine's spelling:
 //
 //   type            flags  members (stored order)         own operations
 //   Vector2         0x6    x, y                           ToString, FromString, Equivalence
