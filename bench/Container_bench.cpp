@@ -17,7 +17,7 @@
 #include "resource/DataStreamBuffer.h"
 #include "resource/DataStreamMemory.h"
 #include "resource/DataStream_Container.h"
-#include "resource/LittleEndian.h"
+#include "core/LittleEndian.h"
 #include "resource/QMArchive2.h"
 
 namespace {

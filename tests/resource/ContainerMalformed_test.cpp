@@ -3,7 +3,7 @@
 #include <random>
 
 #include "resource/DataStream_Container.h"
-#include "resource/LittleEndian.h"
+#include "core/LittleEndian.h"
 #include "resource/QMArchive2.h"
 #include "resource/support/ArchiveBytes.h"
 #include "resource/support/ContainerBytes.h"

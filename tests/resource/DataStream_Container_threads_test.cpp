@@ -9,7 +9,7 @@
 #include "resource/ContainerChunkCache.h"
 #include "resource/ContainerChunkWork.h"
 #include "resource/DataStream_Container.h"
-#include "resource/LittleEndian.h"
+#include "core/LittleEndian.h"
 #include "resource/support/ContainerBytes.h"
 #include "resource/support/ContainerTestUtil.h"
 #include "resource/support/TestKey.h"

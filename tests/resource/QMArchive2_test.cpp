@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "resource/LittleEndian.h"
+#include "core/LittleEndian.h"
 #include "resource/QMArchive2.h"
 #include "resource/support/ArchiveBytes.h"
 #include "resource/support/ContainerBytes.h"

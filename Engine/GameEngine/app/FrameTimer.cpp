@@ -1,14 +1,11 @@
 #include "app/FrameTimer.h"
 
-#include <chrono>
+#include "Platform/MonotonicClock.h"
 
 namespace {
 
-uint32_t SteadyMilliseconds() {
-    using namespace std::chrono;
-    return static_cast<uint32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
+// Wraps at 2^32 like the original's millisecond clock; Tick takes differences unsigned.
+uint32_t SteadyMilliseconds() { return static_cast<uint32_t>(plat::MonotonicNanoseconds() / 1000000u); }
 
 bool NeverSuspended() { return false; }
 

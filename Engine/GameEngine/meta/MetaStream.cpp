@@ -3,23 +3,12 @@
 #include <bit>
 #include <cstring>
 
+#include "core/LittleEndian.h"
 #include "meta/MetaClassDescription.h"
 
 static_assert(std::endian::native == std::endian::little, "stored values are copied as they are in memory");
 
 namespace {
-
-uint32_t LoadU32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-uint64_t LoadU64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
 
 void AppendU32(std::vector<uint8_t>& out, uint32_t v) {
     const auto* p = reinterpret_cast<const uint8_t*>(&v);
@@ -134,7 +123,7 @@ Ptr<ByteStream> MetaStream::CloseToStream() {
 bool MetaStream::ParseStoredForm(const Ptr<ByteStream>& owner, uint64_t offset, uint64_t n, Context& ctx) {
     if (!owner || offset > owner->GetSize() || n > owner->GetSize() - offset || n < 4) return false;
     const uint8_t* p = owner->GetData() + offset;
-    const uint32_t tag = LoadU32(p);
+    const uint32_t tag = ReadLE32(p);
     int sectionCount;
     if (tag == kTagVersion5) {
         ctx.mVersion = 5;
@@ -148,15 +137,15 @@ bool MetaStream::ParseStoredForm(const Ptr<ByteStream>& owner, uint64_t offset, 
     uint64_t pos = 4;
     if (n - pos < 4u * sectionCount + 4) return false;
     uint32_t sizes[eSection_Count] = {};
-    for (int i = 0; i < sectionCount; ++i, pos += 4) sizes[i] = LoadU32(p + pos);
-    const uint32_t count = LoadU32(p + pos);
+    for (int i = 0; i < sectionCount; ++i, pos += 4) sizes[i] = ReadLE32(p + pos);
+    const uint32_t count = ReadLE32(p + pos);
     pos += 4;
     if (count > (n - pos) / 12) return false;
     ctx.mRecords.reserve(count);
     for (uint32_t i = 0; i < count; ++i, pos += 12) {
         SerializedVersionInfo info;
-        info.mTypeSymbol = Symbol(LoadU64(p + pos));
-        info.mVersionCrc = LoadU32(p + pos + 8);
+        info.mTypeSymbol = Symbol(ReadLE64(p + pos));
+        info.mVersionCrc = ReadLE32(p + pos + 8);
         info.mbFilled = 1;
         ctx.mRecords.push_back(info);
     }

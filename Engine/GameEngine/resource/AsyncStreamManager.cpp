@@ -524,25 +524,25 @@ void AsyncStreamManager::WaitForRequest(AsyncStreamHandle handle) {
             lane.PushFrontLocked(request);
         }
     }
-    bool run = false;
-    {
-        std::unique_lock<std::mutex> lock(mLock);
-        ++request->mWaiters;
-        mPhaseChanged.wait(lock, [request] {
-            return request->mPhase == kPhaseReady || request->mPhase == kPhaseCompleted;
-        });
-        --request->mWaiters;
-        if (request->mPhase == kPhaseReady) {
-            mCompleted.Remove(request);
-            request->mPhase = kPhaseCompleting;
-            run = true;
-        }
-    }
+    const bool run = WaitAndClaimCompletion(request);
     if (run) {
         RunCompletion(request, request->mState);
         Conclude(request);
     }
     mTable.ReleaseLookup(handle);
+}
+
+bool AsyncStreamManager::WaitAndClaimCompletion(AsyncStreamRequest* request) {
+    std::unique_lock<std::mutex> lock(mLock);
+    ++request->mWaiters;
+    mPhaseChanged.wait(lock, [request] {
+        return request->mPhase == kPhaseReady || request->mPhase == kPhaseCompleted;
+    });
+    --request->mWaiters;
+    if (request->mPhase != kPhaseReady) return false;
+    mCompleted.Remove(request);
+    request->mPhase = kPhaseCompleting;
+    return true;
 }
 
 void AsyncStreamManager::CancelRequest(AsyncStreamHandle handle) {
@@ -570,20 +570,7 @@ void AsyncStreamManager::CancelRequest(AsyncStreamHandle handle) {
         mTable.ReleaseLookup(handle);
         return;
     }
-    bool run = false;
-    {
-        std::unique_lock<std::mutex> lock(mLock);
-        ++request->mWaiters;
-        mPhaseChanged.wait(lock, [request] {
-            return request->mPhase == kPhaseReady || request->mPhase == kPhaseCompleted;
-        });
-        --request->mWaiters;
-        if (request->mPhase == kPhaseReady) {
-            mCompleted.Remove(request);
-            request->mPhase = kPhaseCompleting;
-            run = true;
-        }
-    }
+    const bool run = WaitAndClaimCompletion(request);
     if (run) {
         request->mState = kRequestCancelled;
         RunCompletion(request, kAsyncStreamCancelled);

@@ -132,6 +132,9 @@ private:
     void CompleteCancelled(AsyncStreamRequest* request);
     // The completion has run: waiters are told and the handle (or the request) goes.
     void Conclude(AsyncStreamRequest* request);
+    // Waits until the request has finished its transfer or been concluded; true when the
+    // caller has claimed its completion (it was ready and not yet run) and must run it.
+    bool WaitAndClaimCompletion(AsyncStreamRequest* request);
     void Refile(AsyncStreamHandle handle, bool setClass, int32_t priorityClass, float seconds);
     bool StartLaneThread(AsyncStreamLane& lane);
     static void LaneMain(void* lane);

@@ -14,7 +14,7 @@
 #include "resource/ContainerFormat.h"
 #include "resource/DataStreamContainerImpl.h"
 #include "resource/DataStreamNull.h"
-#include "resource/LittleEndian.h"
+#include "core/LittleEndian.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "resource/DataStreamMemory.h"
 #include "resource/DataStreamNull.h"
 #include "resource/DataStream_Container.h"
-#include "resource/LittleEndian.h"
+#include "core/LittleEndian.h"
 
 namespace {
 
