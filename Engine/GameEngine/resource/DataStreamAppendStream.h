@@ -9,6 +9,7 @@ public:
     explicit DataStreamAppendStream(const ResourceAddress& address) : DataStream(address) {}
 
     static void* operator new(size_t size) noexcept { return AllocRecord(size, "DataStreamAppendStream"); }
+    static void operator delete(void* block, size_t size) noexcept { FreeRecord(block, size); }
 
     // Adds stream as the last part, or each of its parts when it is an append stream.
     // Null adds nothing. False when memory runs out.

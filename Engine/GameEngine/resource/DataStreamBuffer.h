@@ -10,6 +10,7 @@ public:
     ~DataStreamBuffer() override;
 
     static void* operator new(size_t size) noexcept { return AllocRecord(size, "DataStreamBuffer"); }
+    static void operator delete(void* block, size_t size) noexcept { FreeRecord(block, size); }
 
     // A stream over the caller's buffer, which it does not own and which must outlive
     // it; a null stream when the buffer is null or the size 0. Null only when memory

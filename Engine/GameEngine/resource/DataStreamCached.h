@@ -14,6 +14,7 @@ public:
                      const DataStreamWindow& window);
 
     static void* operator new(size_t size) noexcept { return AllocRecord(size, "DataStreamCached"); }
+    static void operator delete(void* block, size_t size) noexcept { FreeRecord(block, size); }
 
     // The source itself when the holder is empty or its stream is gone; else a cached
     // stream over the whole source with the source's address.

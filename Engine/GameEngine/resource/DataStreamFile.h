@@ -23,6 +23,7 @@ public:
     static Ptr<DataStream> CreateTemporary(const ResourceAddress& address);
 
     static void* operator new(size_t size) noexcept { return AllocRecord(size, "DataStreamFile"); }
+    static void operator delete(void* block, size_t size) noexcept { FreeRecord(block, size); }
 
     // A transfer that starts at or past a bounded window's end moves 0 bytes and succeeds;
     // one that reaches past it is cut at the end. A read at or past the end of the file

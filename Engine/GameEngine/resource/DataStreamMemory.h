@@ -13,6 +13,7 @@ public:
     ~DataStreamMemory() override;
 
     static void* operator new(size_t size) noexcept { return AllocRecord(size, "DataStreamMemory"); }
+    static void operator delete(void* block, size_t size) noexcept { FreeRecord(block, size); }
 
     // An empty stream (no pages, size 0); null only when memory runs out.
     static Ptr<DataStream> Create(const ResourceAddress& address);

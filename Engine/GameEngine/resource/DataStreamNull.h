@@ -8,6 +8,7 @@ public:
     explicit DataStreamNull(const ResourceAddress& address) : DataStream(address) {}
 
     static void* operator new(size_t size) noexcept { return AllocRecord(size, "DataStreamNull"); }
+    static void operator delete(void* block, size_t size) noexcept { FreeRecord(block, size); }
 
     // A null stream carrying address; null only when memory runs out.
     static Ptr<DataStream> Create(const ResourceAddress& address);

@@ -12,6 +12,7 @@ public:
         : DataStream(address), mpParent(parent), mWindowOffset(window.mOffset), mWindowSize(window.mSize) {}
 
     static void* operator new(size_t size) noexcept { return AllocRecord(size, "DataStreamSubStream"); }
+    static void operator delete(void* block, size_t size) noexcept { FreeRecord(block, size); }
 
     bool Read(DataStreamIORequest& request) override;
     bool Write(DataStreamIORequest& request) override;

@@ -51,6 +51,7 @@ public:
 
     ~DataStream_Container() override;
     static void* operator new(size_t size) noexcept { return AllocRecord(size, "DataStream_Container"); }
+    static void operator delete(void* block, size_t size) noexcept { FreeRecord(block, size); }
 
 private:
     DataStream_Container(DataStreamContainerImpl* impl, const ResourceAddress& address,

@@ -14,6 +14,7 @@ public:
         : DataStream(address), mBytes(std::move(bytes)) {}
 
     static void* operator new(size_t size) noexcept { return AllocRecord(size, "TestStream"); }
+    static void operator delete(void* block, size_t size) noexcept { FreeRecord(block, size); }
     static Ptr<DataStream> Make(Bytes bytes = {}) { return Ptr<DataStream>(new TestStream(std::move(bytes))); }
     static TestStream& Of(const Ptr<DataStream>& stream) { return *static_cast<TestStream*>(stream.get()); }
 
