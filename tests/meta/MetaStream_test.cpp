@@ -4,6 +4,7 @@
 
 #include "meta/Meta.h"
 #include "meta/support/ByteBuilder.h"
+#include "meta/support/MemoryLocation.h"
 #include "meta/support/StreamBytes.h"
 #include "meta/support/StreamTestTypes.h"
 
@@ -329,37 +330,35 @@ TEST(MetaStreamState, ModeFlagsAndStreamType) {
     EXPECT_FALSE(noTarget.Close()); // nowhere to write until resources can be opened
 }
 
-namespace {
-Ptr<DataStream> gStoredResource;
-Ptr<DataStream> TestOpener(Symbol address, int mode) {
-    if (address != Symbol("crate.fixture")) return nullptr;
-    if (mode == MetaStream::eMode_Write) gStoredResource = EmptyStream();
-    return gStoredResource;
-}
-} // namespace
-
-TEST(MetaStreamState, OpenResourceGoesThroughTheInstalledOpener) {
+TEST(MetaStreamState, OpenResourceFindsTheResourceThroughItsLocation) {
     MetaStream none;
     bool compressed = true;
-    EXPECT_FALSE(none.OpenResource(Symbol("crate.fixture"), MetaStream::eMode_Read, &compressed));
+    EXPECT_FALSE(none.OpenResource(Symbol("crate.fixture"), MetaStream::eMode_Read, &compressed)); // nothing resolves
     EXPECT_FALSE(compressed);
 
-    MetaStream::SetResourceOpener(&TestOpener);
+    MemoryLocation location("/meta/test/");
+    location.Resource("crate.fixture"); // exists, empty
     MetaStream w;
     ASSERT_TRUE(w.OpenResource(Symbol("crate.fixture"), MetaStream::eMode_Write, nullptr));
     EXPECT_EQ(w.GetAddressSymbol(), Symbol("crate.fixture"));
     Fixture f = MakeFixture();
     Serialize(w, f);
     ASSERT_TRUE(w.Close());
+    EXPECT_EQ(BytesOf(location.Resource("crate.fixture")), HandMadeFixture());
 
     MetaStream r;
     EXPECT_FALSE(r.OpenResource(Symbol("missing.fixture"), MetaStream::eMode_Read, nullptr));
-    ASSERT_TRUE(r.OpenResource(Symbol("crate.fixture"), MetaStream::eMode_Read, &compressed));
-    EXPECT_FALSE(compressed);
-    EXPECT_EQ(r.GetAddressSymbol(), Symbol("crate.fixture"));
-    Fixture back;
-    EXPECT_EQ(Serialize(r, back), eMetaOp_Succeed);
-    EXPECT_TRUE(SameFixture(back, MakeFixture()));
-    MetaStream::SetResourceOpener(nullptr);
-    gStoredResource = nullptr;
+    EXPECT_FALSE(r.OpenResource(Symbol("crate.fixture"), 3, nullptr));
+    // By name, and by the concrete address the name resolves to.
+    for (const ResourceAddress& address :
+         {ResourceAddress(Symbol("crate.fixture")), ResourceAddress("/meta/test/crate.fixture", kAddressFile)}) {
+        ASSERT_TRUE(r.OpenResource(address, MetaStream::eMode_Read, &compressed));
+        EXPECT_FALSE(compressed);
+        EXPECT_EQ(r.GetAddressSymbol(), Symbol("crate.fixture"));
+        Fixture back;
+        EXPECT_EQ(Serialize(r, back), eMetaOp_Succeed);
+        EXPECT_TRUE(SameFixture(back, MakeFixture()));
+        r.Close();
+    }
+    EXPECT_EQ(location.mOpens, (std::map<int32_t, int>{{1, 2}, {2, 1}}));
 }
