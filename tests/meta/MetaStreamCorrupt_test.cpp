@@ -87,8 +87,8 @@ bool ReadBundle(const std::vector<uint8_t>& bytes) {
     return ok && !s.HasFailed();
 }
 
-// Header of WriteFixture(): tag, three sizes, count, two records = 44 bytes.
-constexpr size_t kHeader = 4 + 12 + 4 + 2 * 12;
+// Header of WriteFixture(): tag, three sizes, count, three records = 56 bytes.
+constexpr size_t kHeader = 4 + 12 + 4 + 3 * 12;
 
 } // namespace
 
@@ -116,7 +116,7 @@ TEST(MetaStreamCorrupt, BadHeadersFailTheOpen) {
         {"main marked compressed", 4, mainSize | MetaStream::kSectionCompressedBit},
         {"debug section past the end", 8, 1},
         {"async section past the end", 12, 0x7FFFFFFF},
-        {"record count past the end", 16, 3},
+        {"record count past the end", 16, 4},
         {"record count huge", 16, 0xFFFFFFFF},
     };
     for (const Row& row : rows) {
@@ -130,7 +130,8 @@ TEST(MetaStreamCorrupt, BadBlockLengthsAndStringLengthsFailTheRead) {
     const auto good = WriteFixture();
     // The Placement block's size word follows mOn, mScale, mAngle and mPos.
     const size_t placementBlock = kHeader + 1 + 4 + 4 + 12;
-    const size_t textureBlock = placementBlock + 28;
+    const size_t transformBlock = placementBlock + 28;
+    const size_t textureBlock = transformBlock + 32;
     const size_t nameLength = textureBlock + 12 + 4;
     ASSERT_EQ(good.size(), nameLength + 4 + 5);
     struct Row {
@@ -143,6 +144,7 @@ TEST(MetaStreamCorrupt, BadBlockLengthsAndStringLengthsFailTheRead) {
         {"block past the section", textureBlock, 1000},
         {"block size all ones", textureBlock, 0xFFFFFFFF},
         {"block shorter than its content", placementBlock, 8},
+        {"Transform block one short", transformBlock, 31},
         {"string longer than its block", nameLength, 6},
         {"string length all ones", nameLength, 0xFFFFFFF0},
     };

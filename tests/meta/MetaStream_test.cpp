@@ -36,6 +36,9 @@ ByteBuilder FixtureMain(const ByteBuilder& placement) {
         .F32(-0.25f)                             // mAngle, bare
         .Floats({1, 2, 3})                       // mPos: flags 0x6, bare
         .Block(placement)                        // mPlace: default serialiser, in a block
+        .Block(ByteBuilder()                     // mXform: Transform, default serialiser, in a block
+                   .Floats({0.5f, -0.5f, 0.5f, 0.5f})  // mRot: Quaternion x y z w, bare
+                   .Floats({10, 20, -30}))             // mTrans: Vector3, bare
         .Block(ByteBuilder().Sym("wood.d3dtx"))  // mTexture: in a block, a Symbol (v5)
         .Block(ByteBuilder().Str("crate"));      // mName: in a block
     return m;                                    // mCache: 0x1, absent
@@ -59,7 +62,8 @@ std::vector<uint8_t> StoredForm(const ByteBuilder& main, std::initializer_list<R
 std::vector<uint8_t> HandMadeFixture() {
     return StoredForm(FixtureMain(PlacementContent()),
                       {{"StreamTest::Fixture", CrcOf(FixtureDesc())},
-                       {"StreamTest::Placement", CrcOf(GetMetaClassDescription<Placement>())}});
+                       {"StreamTest::Placement", CrcOf(GetMetaClassDescription<Placement>())},
+                       {"Transform", CrcOf(GetMetaClassDescription<Transform>())}});
 }
 
 // Opens bytes for reading and reads a Fixture; the result of the serialise call.
@@ -74,7 +78,7 @@ int ReadFixture(const std::vector<uint8_t>& bytes, Fixture& f, uint32_t flags = 
 
 TEST(MetaStreamLayout, WriterMatchesBytesMadeByHandFromTheRules) {
     const std::vector<uint8_t> expected = HandMadeFixture();
-    ASSERT_EQ(FixtureMain(PlacementContent()).Size(), 1u + 4 + 4 + 12 + (4 + 24) + (4 + 8) + (4 + 4 + 5));
+    ASSERT_EQ(FixtureMain(PlacementContent()).Size(), 1u + 4 + 4 + 12 + (4 + 24) + (4 + 28) + (4 + 8) + (4 + 4 + 5));
     EXPECT_EQ(Write(MakeFixture()), expected);
 }
 
@@ -93,6 +97,7 @@ TEST(MetaStreamLayout, OlderVersionsHaveOneSectionAndHandlesAsStrings) {
     for (char version : {'1', '4'}) {
         ByteBuilder main;
         main.Chars("0").F32(2).F32(3).Floats({1, 1, 1}).Block(PlacementContent())
+            .Block(ByteBuilder().Floats({0, 0, 0, 1, 0, 0, 0}))
             .Block(ByteBuilder().Str("Wood.D3DTX")).Block(ByteBuilder().Str(""));
         ByteBuilder b;
         b.Chars(std::string{version} + "VSM").U32(uint32_t(main.Size())).U32(1)
@@ -115,7 +120,8 @@ TEST(MetaStreamBlocks, ReaderSkipsAnUnknownTailInsideABlock) {
     placement.U32(0xDEADBEEF).Str("written by a later build");
     const auto bytes = StoredForm(FixtureMain(placement),
                                   {{"StreamTest::Fixture", CrcOf(FixtureDesc())},
-                                   {"StreamTest::Placement", CrcOf(GetMetaClassDescription<Placement>())}});
+                                   {"StreamTest::Placement", CrcOf(GetMetaClassDescription<Placement>())},
+                                   {"Transform", CrcOf(GetMetaClassDescription<Transform>())}});
     Fixture f;
     ASSERT_EQ(ReadFixture(bytes, f), eMetaOp_Succeed);
     EXPECT_TRUE(SameFixture(f, MakeFixture()));
@@ -211,9 +217,10 @@ TEST(MetaStreamVersions, RecordsListEachDefaultSerialisedTypeOnce) {
     Fixture a = MakeFixture(), b = MakeFixture();
     Serialize(s, a);
     Serialize(s, b);
-    ASSERT_EQ(s.GetVersionRecords().size(), 2u);
+    ASSERT_EQ(s.GetVersionRecords().size(), 3u);
     EXPECT_EQ(s.GetVersionRecords()[0].mTypeSymbol, Symbol("StreamTest::Fixture"));
     EXPECT_EQ(s.GetVersionRecords()[1].mTypeSymbol, Symbol("StreamTest::Placement"));
+    EXPECT_EQ(s.GetVersionRecords()[2].mTypeSymbol, Symbol("Transform"));
     ASSERT_TRUE(s.FindVersionRecord(FixtureDesc()));
     EXPECT_EQ(s.FindVersionRecord(FixtureDesc())->mVersionCrc, CrcOf(FixtureDesc()));
     EXPECT_FALSE(s.FindVersionRecord(GetMetaClassDescription<Vec3>())); // has its own serialiser
@@ -253,7 +260,7 @@ TEST(MetaStreamSections, AsyncSectionAndNestedStreamsRoundTrip) {
         ASSERT_TRUE(r.BeginAsyncSection());
         for (uint32_t i = 0; i < n; ++i) {
             ASSERT_TRUE(r.BeginNestedStream());
-            EXPECT_EQ(r.GetVersionRecords().size(), 2u);
+            EXPECT_EQ(r.GetVersionRecords().size(), 3u);
             Fixture f;
             EXPECT_EQ(Serialize(r, f), eMetaOp_Succeed);
             EXPECT_EQ(f.mScale, float(i));
