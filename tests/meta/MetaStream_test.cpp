@@ -369,3 +369,39 @@ TEST(MetaStreamState, OpenResourceFindsTheResourceThroughItsLocation) {
     }
     EXPECT_EQ(location.mOpens, (std::map<int32_t, int>{{1, 2}, {2, 1}}));
 }
+
+// Sections are fetched 64 KB at a time: values and strings that straddle a fetch, reads
+// of more than a fetch, and going back to an earlier position must all read what was written.
+TEST(MetaStreamSections, ReadsAcrossFetchBoundariesAndBackwards) {
+    MetaStream w;
+    w.OpenForWrite(Symbol(), false);
+    std::vector<uint64_t> positions;
+    for (uint32_t i = 0; i < 30000; ++i) {
+        positions.push_back(w.GetPos());
+        uint32_t v = i * 2654435761u;
+        w.Serialize4Bytes(&v);
+        String text(i % 13, char('a' + i % 26)); // odd lengths shift later values off alignment
+        w.SerializeString(&text);
+    }
+    std::vector<uint8_t> big(150000);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i * 31);
+    ASSERT_TRUE(w.SerializeBytes(big.data(), uint32_t(big.size())));
+    const std::vector<uint8_t> stored = BytesOf(w.CloseToStream());
+
+    MetaStream r;
+    ASSERT_TRUE(r.Open(StreamOf(stored), MetaStream::eMode_Read, 0));
+    auto readAt = [&](uint32_t i) {
+        r.SetPos(positions[i]);
+        uint32_t v = 0;
+        String text;
+        EXPECT_TRUE(r.Serialize4Bytes(&v) && r.SerializeString(&text)) << i;
+        EXPECT_EQ(v, i * 2654435761u) << i;
+        EXPECT_EQ(text, String(i % 13, char('a' + i % 26))) << i;
+    };
+    for (uint32_t i = 0; i < 30000; ++i) readAt(i);
+    std::vector<uint8_t> back(big.size());
+    ASSERT_TRUE(r.SerializeBytes(back.data(), uint32_t(back.size())));
+    EXPECT_EQ(back, big);
+    for (uint32_t i : {29999u, 0u, 17000u, 16999u, 1u}) readAt(i);
+    EXPECT_FALSE(r.HasFailed());
+}
