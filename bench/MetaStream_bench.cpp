@@ -1,5 +1,5 @@
 // Reading an array-heavy object through the binary meta stream (open, header, one call per
-// float) beside a memcpy of the same stored bytes.
+// float), stored plain and as a compressed section, beside a memcpy of the plain stored bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -50,12 +50,12 @@ int MeshSerialize(void* obj, MetaClassDescription* d, MetaMemberDescription* m, 
     return r && v ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
-std::vector<uint8_t> StoredMesh(size_t vertices) {
+std::vector<uint8_t> StoredMesh(size_t vertices, bool compress = false) {
     BenchMesh mesh;
     mesh.mVertices.resize(vertices);
     for (size_t i = 0; i < vertices; ++i) mesh.mVertices[i] = {float(i), 1, 2, 0.5f, 0.25f};
     MetaStream s;
-    s.OpenForWrite(Symbol(), false);
+    s.OpenForWrite(Symbol(), compress);
     Meta::PerformOperation(&mesh, GetMetaClassDescription<BenchMesh>(), nullptr, MetaOperation_Serialize, &s);
     Ptr<DataStream> out = s.CloseToStream();
     std::vector<uint8_t> bytes(size_t(out->GetSize()));
@@ -63,8 +63,9 @@ std::vector<uint8_t> StoredMesh(size_t vertices) {
     return bytes;
 }
 
+// range(1): the main section stored as a QMCZ container.
 void BM_MetaStreamReadArrayObject(benchmark::State& state) {
-    const auto bytes = StoredMesh(size_t(state.range(0)));
+    const auto bytes = StoredMesh(size_t(state.range(0)), state.range(1) != 0);
     std::vector<uint8_t> held = bytes;
     Ptr<DataStream> in = DataStreamBuffer::CreateForName(Symbol("bench.mesh"), held.data(), held.size());
     for (auto _ : state) {
@@ -75,9 +76,10 @@ void BM_MetaStreamReadArrayObject(benchmark::State& state) {
         benchmark::DoNotOptimize(r);
         benchmark::DoNotOptimize(mesh.mVertices.data());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    // Counted as the bytes of the plain stored form, so both rows compare with memcpy.
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(StoredMesh(size_t(state.range(0))).size()));
 }
-BENCHMARK(BM_MetaStreamReadArrayObject)->Arg(100000);
+BENCHMARK(BM_MetaStreamReadArrayObject)->Args({100000, 0})->Args({100000, 1});
 
 void BM_MetaStreamReadArrayObject_MemcpyBaseline(benchmark::State& state) {
     const auto bytes = StoredMesh(size_t(state.range(0)));

@@ -27,9 +27,10 @@ std::vector<uint8_t> WriteFixture() {
 }
 
 // A count, then in the asynchronous section two nested streams each holding a Fixture.
-std::vector<uint8_t> WriteBundle() {
+// compressed: the section also holds enough filler to be stored as a container.
+std::vector<uint8_t> WriteBundle(bool compressed = false) {
     MetaStream s;
-    s.OpenForWrite(Symbol(), false);
+    s.OpenForWrite(Symbol(), compressed);
     uint32_t count = 2;
     s.Serialize4Bytes(&count);
     s.BeginAsyncSection();
@@ -38,6 +39,11 @@ std::vector<uint8_t> WriteBundle() {
         Fixture f = MakeFixture();
         Serialize(s, f);
         s.EndNestedStream();
+    }
+    if (compressed) {
+        std::vector<uint8_t> filler(40000);
+        for (size_t i = 0; i < filler.size(); ++i) filler[i] = uint8_t(i / 100);
+        s.WriteData(filler.data(), filler.size());
     }
     s.EndAsyncSection();
     return BytesOf(s.CloseToStream());
@@ -71,17 +77,18 @@ bool ReadBundle(const std::vector<uint8_t>& bytes) {
         ok = s.EndNestedStream() && ok;
     }
     EXPECT_LE(s.GetPos(), s.GetSectionSize());
+    const uint64_t left = s.GetSectionSize() - std::min(s.GetPos(), s.GetSectionSize());
     Ptr<DataStream> rest = s.ReadSubStream(UINT64_MAX);
     if (rest) {
-        EXPECT_LE(rest->GetSize(), bytes.size());
+        EXPECT_LE(rest->GetSize(), left);
     }
     s.EndAsyncSection();
     EXPECT_LE(s.GetPos(), s.GetSectionSize());
     return ok && !s.HasFailed();
 }
 
-// Header of WriteFixture(): tag, three sizes, count, two records = 44 bytes.
-constexpr size_t kHeader = 4 + 12 + 4 + 2 * 12;
+// Header of WriteFixture(): tag, three sizes, count, three records = 56 bytes.
+constexpr size_t kHeader = 4 + 12 + 4 + 3 * 12;
 
 } // namespace
 
@@ -109,7 +116,7 @@ TEST(MetaStreamCorrupt, BadHeadersFailTheOpen) {
         {"main marked compressed", 4, mainSize | MetaStream::kSectionCompressedBit},
         {"debug section past the end", 8, 1},
         {"async section past the end", 12, 0x7FFFFFFF},
-        {"record count past the end", 16, 3},
+        {"record count past the end", 16, 4},
         {"record count huge", 16, 0xFFFFFFFF},
     };
     for (const Row& row : rows) {
@@ -123,7 +130,8 @@ TEST(MetaStreamCorrupt, BadBlockLengthsAndStringLengthsFailTheRead) {
     const auto good = WriteFixture();
     // The Placement block's size word follows mOn, mScale, mAngle and mPos.
     const size_t placementBlock = kHeader + 1 + 4 + 4 + 12;
-    const size_t textureBlock = placementBlock + 28;
+    const size_t transformBlock = placementBlock + 28;
+    const size_t textureBlock = transformBlock + 32;
     const size_t nameLength = textureBlock + 12 + 4;
     ASSERT_EQ(good.size(), nameLength + 4 + 5);
     struct Row {
@@ -136,6 +144,7 @@ TEST(MetaStreamCorrupt, BadBlockLengthsAndStringLengthsFailTheRead) {
         {"block past the section", textureBlock, 1000},
         {"block size all ones", textureBlock, 0xFFFFFFFF},
         {"block shorter than its content", placementBlock, 8},
+        {"Transform block one short", transformBlock, 31},
         {"string longer than its block", nameLength, 6},
         {"string length all ones", nameLength, 0xFFFFFFF0},
     };
@@ -167,12 +176,14 @@ TEST(MetaStreamCorrupt, NestedStreamWithBadHeaderFailsToBegin) {
 }
 
 TEST(MetaStreamCorrupt, TenThousandSeededMutationsNeverCrash) {
-    const std::vector<uint8_t> seeds[] = {WriteFixture(), WriteBundle()};
+    const std::vector<uint8_t> seeds[] = {WriteFixture(), WriteBundle(), WriteBundle(true)};
+    ASSERT_TRUE(ReadBundle(seeds[2]));
+    ASSERT_NE(seeds[2][15] & 0x80, 0); // the asynchronous section is a container
     std::mt19937 rng(20261214);
     const uint32_t interesting[] = {0, 1, 3, 4, 5, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFC, 12, 28, 44};
     int opened = 0;
     for (int i = 0; i < 10000; ++i) {
-        std::vector<uint8_t> b = seeds[i % 2];
+        std::vector<uint8_t> b = seeds[i % std::size(seeds)];
         const int edits = 1 + int(rng() % 4);
         for (int e = 0; e < edits && !b.empty(); ++e) {
             const size_t at = rng() % b.size();

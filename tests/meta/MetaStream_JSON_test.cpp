@@ -153,7 +153,8 @@ TEST(MetaStreamJSON, VersionInfoListsEveryTypeWritten) {
         ASSERT_TRUE(d) << name;
         EXPECT_EQ(e.Find("crc")->mInteger, int64_t(d->GetSerializedVersionInfo()->mVersionCrc)) << name;
     }
-    EXPECT_EQ(types, (std::set<std::string>{"JsonTest::Everything", "StreamTest::Fixture", "StreamTest::Placement"}));
+    EXPECT_EQ(types, (std::set<std::string>{"JsonTest::Everything", "StreamTest::Fixture", "StreamTest::Placement",
+                                            "Transform"}));
 }
 
 TEST(MetaStreamJSON, ChangedVersionFailsUnlessTheCheckIsOff) {

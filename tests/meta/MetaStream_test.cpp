@@ -4,6 +4,7 @@
 
 #include "meta/Meta.h"
 #include "meta/support/ByteBuilder.h"
+#include "meta/support/MemoryLocation.h"
 #include "meta/support/StreamBytes.h"
 #include "meta/support/StreamTestTypes.h"
 
@@ -35,6 +36,9 @@ ByteBuilder FixtureMain(const ByteBuilder& placement) {
         .F32(-0.25f)                             // mAngle, bare
         .Floats({1, 2, 3})                       // mPos: flags 0x6, bare
         .Block(placement)                        // mPlace: default serialiser, in a block
+        .Block(ByteBuilder()                     // mXform: Transform, default serialiser, in a block
+                   .Floats({0.5f, -0.5f, 0.5f, 0.5f})  // mRot: Quaternion x y z w, bare
+                   .Floats({10, 20, -30}))             // mTrans: Vector3, bare
         .Block(ByteBuilder().Sym("wood.d3dtx"))  // mTexture: in a block, a Symbol (v5)
         .Block(ByteBuilder().Str("crate"));      // mName: in a block
     return m;                                    // mCache: 0x1, absent
@@ -58,7 +62,8 @@ std::vector<uint8_t> StoredForm(const ByteBuilder& main, std::initializer_list<R
 std::vector<uint8_t> HandMadeFixture() {
     return StoredForm(FixtureMain(PlacementContent()),
                       {{"StreamTest::Fixture", CrcOf(FixtureDesc())},
-                       {"StreamTest::Placement", CrcOf(GetMetaClassDescription<Placement>())}});
+                       {"StreamTest::Placement", CrcOf(GetMetaClassDescription<Placement>())},
+                       {"Transform", CrcOf(GetMetaClassDescription<Transform>())}});
 }
 
 // Opens bytes for reading and reads a Fixture; the result of the serialise call.
@@ -73,7 +78,7 @@ int ReadFixture(const std::vector<uint8_t>& bytes, Fixture& f, uint32_t flags = 
 
 TEST(MetaStreamLayout, WriterMatchesBytesMadeByHandFromTheRules) {
     const std::vector<uint8_t> expected = HandMadeFixture();
-    ASSERT_EQ(FixtureMain(PlacementContent()).Size(), 1u + 4 + 4 + 12 + (4 + 24) + (4 + 8) + (4 + 4 + 5));
+    ASSERT_EQ(FixtureMain(PlacementContent()).Size(), 1u + 4 + 4 + 12 + (4 + 24) + (4 + 28) + (4 + 8) + (4 + 4 + 5));
     EXPECT_EQ(Write(MakeFixture()), expected);
 }
 
@@ -92,6 +97,7 @@ TEST(MetaStreamLayout, OlderVersionsHaveOneSectionAndHandlesAsStrings) {
     for (char version : {'1', '4'}) {
         ByteBuilder main;
         main.Chars("0").F32(2).F32(3).Floats({1, 1, 1}).Block(PlacementContent())
+            .Block(ByteBuilder().Floats({0, 0, 0, 1, 0, 0, 0}))
             .Block(ByteBuilder().Str("Wood.D3DTX")).Block(ByteBuilder().Str(""));
         ByteBuilder b;
         b.Chars(std::string{version} + "VSM").U32(uint32_t(main.Size())).U32(1)
@@ -114,7 +120,8 @@ TEST(MetaStreamBlocks, ReaderSkipsAnUnknownTailInsideABlock) {
     placement.U32(0xDEADBEEF).Str("written by a later build");
     const auto bytes = StoredForm(FixtureMain(placement),
                                   {{"StreamTest::Fixture", CrcOf(FixtureDesc())},
-                                   {"StreamTest::Placement", CrcOf(GetMetaClassDescription<Placement>())}});
+                                   {"StreamTest::Placement", CrcOf(GetMetaClassDescription<Placement>())},
+                                   {"Transform", CrcOf(GetMetaClassDescription<Transform>())}});
     Fixture f;
     ASSERT_EQ(ReadFixture(bytes, f), eMetaOp_Succeed);
     EXPECT_TRUE(SameFixture(f, MakeFixture()));
@@ -210,9 +217,10 @@ TEST(MetaStreamVersions, RecordsListEachDefaultSerialisedTypeOnce) {
     Fixture a = MakeFixture(), b = MakeFixture();
     Serialize(s, a);
     Serialize(s, b);
-    ASSERT_EQ(s.GetVersionRecords().size(), 2u);
+    ASSERT_EQ(s.GetVersionRecords().size(), 3u);
     EXPECT_EQ(s.GetVersionRecords()[0].mTypeSymbol, Symbol("StreamTest::Fixture"));
     EXPECT_EQ(s.GetVersionRecords()[1].mTypeSymbol, Symbol("StreamTest::Placement"));
+    EXPECT_EQ(s.GetVersionRecords()[2].mTypeSymbol, Symbol("Transform"));
     ASSERT_TRUE(s.FindVersionRecord(FixtureDesc()));
     EXPECT_EQ(s.FindVersionRecord(FixtureDesc())->mVersionCrc, CrcOf(FixtureDesc()));
     EXPECT_FALSE(s.FindVersionRecord(GetMetaClassDescription<Vec3>())); // has its own serialiser
@@ -252,7 +260,7 @@ TEST(MetaStreamSections, AsyncSectionAndNestedStreamsRoundTrip) {
         ASSERT_TRUE(r.BeginAsyncSection());
         for (uint32_t i = 0; i < n; ++i) {
             ASSERT_TRUE(r.BeginNestedStream());
-            EXPECT_EQ(r.GetVersionRecords().size(), 2u);
+            EXPECT_EQ(r.GetVersionRecords().size(), 3u);
             Fixture f;
             EXPECT_EQ(Serialize(r, f), eMetaOp_Succeed);
             EXPECT_EQ(f.mScale, float(i));
@@ -329,37 +337,71 @@ TEST(MetaStreamState, ModeFlagsAndStreamType) {
     EXPECT_FALSE(noTarget.Close()); // nowhere to write until resources can be opened
 }
 
-namespace {
-Ptr<DataStream> gStoredResource;
-Ptr<DataStream> TestOpener(Symbol address, int mode) {
-    if (address != Symbol("crate.fixture")) return nullptr;
-    if (mode == MetaStream::eMode_Write) gStoredResource = EmptyStream();
-    return gStoredResource;
-}
-} // namespace
-
-TEST(MetaStreamState, OpenResourceGoesThroughTheInstalledOpener) {
+TEST(MetaStreamState, OpenResourceFindsTheResourceThroughItsLocation) {
     MetaStream none;
     bool compressed = true;
-    EXPECT_FALSE(none.OpenResource(Symbol("crate.fixture"), MetaStream::eMode_Read, &compressed));
+    EXPECT_FALSE(none.OpenResource(Symbol("crate.fixture"), MetaStream::eMode_Read, &compressed)); // nothing resolves
     EXPECT_FALSE(compressed);
 
-    MetaStream::SetResourceOpener(&TestOpener);
+    MemoryLocation location("/meta/test/");
+    location.Resource("crate.fixture"); // exists, empty
     MetaStream w;
     ASSERT_TRUE(w.OpenResource(Symbol("crate.fixture"), MetaStream::eMode_Write, nullptr));
     EXPECT_EQ(w.GetAddressSymbol(), Symbol("crate.fixture"));
     Fixture f = MakeFixture();
     Serialize(w, f);
     ASSERT_TRUE(w.Close());
+    EXPECT_EQ(BytesOf(location.Resource("crate.fixture")), HandMadeFixture());
 
     MetaStream r;
     EXPECT_FALSE(r.OpenResource(Symbol("missing.fixture"), MetaStream::eMode_Read, nullptr));
-    ASSERT_TRUE(r.OpenResource(Symbol("crate.fixture"), MetaStream::eMode_Read, &compressed));
-    EXPECT_FALSE(compressed);
-    EXPECT_EQ(r.GetAddressSymbol(), Symbol("crate.fixture"));
-    Fixture back;
-    EXPECT_EQ(Serialize(r, back), eMetaOp_Succeed);
-    EXPECT_TRUE(SameFixture(back, MakeFixture()));
-    MetaStream::SetResourceOpener(nullptr);
-    gStoredResource = nullptr;
+    EXPECT_FALSE(r.OpenResource(Symbol("crate.fixture"), 3, nullptr));
+    // By name, and by the concrete address the name resolves to.
+    for (const ResourceAddress& address :
+         {ResourceAddress(Symbol("crate.fixture")), ResourceAddress("/meta/test/crate.fixture", kAddressFile)}) {
+        ASSERT_TRUE(r.OpenResource(address, MetaStream::eMode_Read, &compressed));
+        EXPECT_FALSE(compressed);
+        EXPECT_EQ(r.GetAddressSymbol(), Symbol("crate.fixture"));
+        Fixture back;
+        EXPECT_EQ(Serialize(r, back), eMetaOp_Succeed);
+        EXPECT_TRUE(SameFixture(back, MakeFixture()));
+        r.Close();
+    }
+    EXPECT_EQ(location.mOpens, (std::map<int32_t, int>{{1, 2}, {2, 1}}));
+}
+
+// Sections are fetched 64 KB at a time: values and strings that straddle a fetch, reads
+// of more than a fetch, and going back to an earlier position must all read what was written.
+TEST(MetaStreamSections, ReadsAcrossFetchBoundariesAndBackwards) {
+    MetaStream w;
+    w.OpenForWrite(Symbol(), false);
+    std::vector<uint64_t> positions;
+    for (uint32_t i = 0; i < 30000; ++i) {
+        positions.push_back(w.GetPos());
+        uint32_t v = i * 2654435761u;
+        w.Serialize4Bytes(&v);
+        String text(i % 13, char('a' + i % 26)); // odd lengths shift later values off alignment
+        w.SerializeString(&text);
+    }
+    std::vector<uint8_t> big(150000);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i * 31);
+    ASSERT_TRUE(w.SerializeBytes(big.data(), uint32_t(big.size())));
+    const std::vector<uint8_t> stored = BytesOf(w.CloseToStream());
+
+    MetaStream r;
+    ASSERT_TRUE(r.Open(StreamOf(stored), MetaStream::eMode_Read, 0));
+    auto readAt = [&](uint32_t i) {
+        r.SetPos(positions[i]);
+        uint32_t v = 0;
+        String text;
+        EXPECT_TRUE(r.Serialize4Bytes(&v) && r.SerializeString(&text)) << i;
+        EXPECT_EQ(v, i * 2654435761u) << i;
+        EXPECT_EQ(text, String(i % 13, char('a' + i % 26))) << i;
+    };
+    for (uint32_t i = 0; i < 30000; ++i) readAt(i);
+    std::vector<uint8_t> back(big.size());
+    ASSERT_TRUE(r.SerializeBytes(back.data(), uint32_t(back.size())));
+    EXPECT_EQ(back, big);
+    for (uint32_t i : {29999u, 0u, 17000u, 16999u, 1u}) readAt(i);
+    EXPECT_FALSE(r.HasFailed());
 }

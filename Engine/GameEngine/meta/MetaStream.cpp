@@ -7,6 +7,7 @@
 #include "meta/MetaClassDescription.h"
 #include "resource/DataStreamMemory.h"
 #include "resource/DataStreamNull.h"
+#include "resource/ResourceConcreteLocation.h"
 #include "resource/DataStream_Container.h"
 
 static_assert(std::endian::native == std::endian::little, "stored values are copied as they are in memory");
@@ -70,6 +71,7 @@ struct MetaStream::Section {
 
     Ptr<DataStream> mpWritten; // writing: a memory stream, made on the first write
     Ptr<DataStream> mpSource;  // reading: exactly this section (a container stream when compressed)
+    bool mbCompressed = false; // reading: stored as a container
     // Reading: the bytes [mBufStart, mBufEnd) of the section, fetched ahead.
     std::vector<uint8_t> mBuffer;
     uint64_t mBufStart = 0;
@@ -116,17 +118,22 @@ bool MetaStream::Open(const Ptr<DataStream>& stream, int mode, uint8_t flag) {
     return true;
 }
 
-namespace {
-MetaStream::ResourceOpener gResourceOpener = nullptr;
-} // namespace
-
-void MetaStream::SetResourceOpener(ResourceOpener opener) { gResourceOpener = opener; }
-
-bool MetaStream::OpenResource(Symbol address, int mode, bool* outCompressed) {
+bool MetaStream::OpenResource(const ResourceAddress& address, int mode, bool* outCompressed) {
     if (outCompressed) *outCompressed = false;
-    Ptr<DataStream> stream = gResourceOpener ? gResourceOpener(address, mode) : nullptr;
+    Reset();
+    if (mode != eMode_Read && mode != eMode_Write) return false;
+    const ResourceAddress resolved = address.Resolve();
+    const Symbol name = resolved.GetResourceName();
+    if (name.IsEmpty()) return false;
+    const ResourceAddress* at = resolved.GetResolvedLocation();
+    Ptr<ResourceConcreteLocation> location =
+        at && !at->IsEmpty() ? ResourceConcreteLocation::FindByAddress(*at) : nullptr;
+    Ptr<DataStream> stream = location ? location->OpenResource(name, mode, mode == eMode_Write ? 1 : 0) : nullptr;
     if (!stream || !Open(stream, mode, 0)) return false;
-    mAddress = address;
+    mAddress = address.GetName();
+    if (outCompressed && mode == eMode_Read)
+        for (const Section& s : Top().mSections)
+            if (s.mbCompressed) *outCompressed = true;
     return true;
 }
 
@@ -213,6 +220,7 @@ bool MetaStream::ParseStoredForm(const Ptr<DataStream>& source, uint64_t offset,
                 DataStream_Container::Open(s.mpSource, window, 0, &containerSize);
                 if (!s.mpSource || containerSize > stored || s.mpSource->GetSize() > kMaxCompressedPayload)
                     return false;
+                s.mbCompressed = true;
             } else {
                 s.mpSource = window;
             }

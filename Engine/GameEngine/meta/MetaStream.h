@@ -21,6 +21,7 @@
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Symbol.h"
+#include "resource/ResourceAddress.h"
 #include "meta/MetaStreamInterface.h"
 #include "meta/SerializedVersionInfo.h"
 
@@ -59,16 +60,14 @@ public:
     // Starts writing into sections held in memory, for the resource named by address.
     bool OpenForWrite(Symbol address, bool compress);
 
-    // How a resource's stream is found: (address, mode 1 read / 2 write) -> the stream, or
-    // null when it cannot be opened. Installed by the resource system; none at first.
-    using ResourceOpener = Ptr<DataStream> (*)(Symbol address, int mode);
-    static void SetResourceOpener(ResourceOpener opener);
-    // Opens the resource at address through the installed opener, for reading (1) or
-    // writing (2; Close writes into the resource's stream), and remembers the address.
-    // *outCompressed (may be null): reading, whether any section was stored compressed, so
-    // a rewrite can keep it; writing, false. False when there is no opener or it gives no
-    // stream, or the open fails.
-    bool OpenResource(Symbol address, int mode, bool* outCompressed);
+    // Opens the resource at address for reading (1) or writing (2): the address is
+    // resolved (ResourceAddress::Resolve), the concrete location holding it is found by
+    // its own address, and that location opens the resource (readers (1, 0), writers
+    // (2, 1): an existing resource, truncated). Writing, Close writes into it. Remembers
+    // the address's name Symbol. *outCompressed (may be null): reading, whether any
+    // section was stored compressed, so that a rewrite can keep it; writing, false.
+    // False when the address does not resolve, no location opens it, or the open fails.
+    bool OpenResource(const ResourceAddress& address, int mode, bool* outCompressed);
     // Writing: writes the stored form into the stream given to Open and ends the stream;
     // false when nothing was opened for writing, a nested stream or block is still open,
     // or a section does not fit its u32 size. Reading: ends the stream (true).

@@ -49,6 +49,7 @@ void Fixture::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, Fixture, mAngle, 0);
     GE_META_MEMBER(d, Fixture, mPos, 0);
     GE_META_MEMBER(d, Fixture, mPlace, 0);
+    GE_META_MEMBER(d, Fixture, mXform, 0);
     GE_META_MEMBER(d, Fixture, mTexture, 0);
     GE_META_MEMBER(d, Fixture, mName, 0);
     GE_META_MEMBER(d, Fixture, mCache, MetaFlag_NotSerialized);
@@ -62,6 +63,7 @@ Fixture MakeFixture() {
     f.mPos = {1, 2, 3};
     f.mPlace.mA = {4, 5, 6};
     f.mPlace.mB = {7, 8, 9};
+    f.mXform = Transform(Quaternion(0.5f, -0.5f, 0.5f, 0.5f), Vector3(10, 20, -30));
     f.mTexture.mName = Symbol("wood.d3dtx");
     f.mName = "crate";
     f.mCache = 77;
@@ -71,7 +73,7 @@ Fixture MakeFixture() {
 bool SameFixture(const Fixture& a, const Fixture& b) {
     auto same = [](const Vec3& p, const Vec3& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
     return a.mOn == b.mOn && a.mScale == b.mScale && a.mAngle == b.mAngle && same(a.mPos, b.mPos) &&
-           same(a.mPlace.mA, b.mPlace.mA) && same(a.mPlace.mB, b.mPlace.mB) && a.mTexture.mName == b.mTexture.mName &&
+           same(a.mPlace.mA, b.mPlace.mA) && same(a.mPlace.mB, b.mPlace.mB) && a.mXform == b.mXform && a.mTexture.mName == b.mTexture.mName &&
            a.mName == b.mName;
 }
 

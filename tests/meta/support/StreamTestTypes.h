@@ -1,13 +1,14 @@
 #pragma once
 // Reflected types for the meta stream tests: a vector stored bare, a two-vector
 // placement stored in a block, a stand-in handle (a Symbol in version 5, a String below)
-// and a fixture object holding one of each.
+// and a fixture object holding one of each and a Transform.
 #include <cstdint>
 
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClass.h"
+#include "meta/ValueTypes.h"
 
 namespace StreamTest {
 
@@ -34,6 +35,7 @@ struct Fixture {
     float mAngle = 0;
     Vec3 mPos;
     Placement mPlace;
+    Transform mXform;
     StandInHandle mTexture;
     String mName;
     int32_t mCache = 0; // 0x1: never stored
