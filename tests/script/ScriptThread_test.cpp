@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include "script/LUAFunction.h"
+#include "script/LuaCallback.h"
 #include "script/ScriptLoader.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptSleepHandler.h"
@@ -46,6 +47,13 @@ TEST_F(ScriptThreadTest, YieldResumesNextUpdateAndNewThreadsRunInTheSameWalk) {
                     "ThreadStart(function() note('n'); Yield(); note('n') end) end)"));
     Frame();
     EXPECT_EQ(Global("log"), "y0 y1 n1 n1 ");
+}
+
+TEST_F(ScriptThreadTest, PostedCallsRunBeforeTheThreadWalk) {
+    ASSERT_TRUE(Run("function Posted() note('p'); Yield(); note('p') end"));
+    PostLuaCallback(new LuaCallback("Posted"));
+    Frame();
+    EXPECT_EQ(Global("log"), "p1 p1 ") << "the posted call's thread is resumed by the same update";
 }
 
 TEST_F(ScriptThreadTest, KilledThreadIsNeverResumedAndIsCollected) {
