@@ -177,6 +177,8 @@ TEST_F(ScriptValuesTest, ObjectArgumentsAndForgedProxies) {
     lua_getglobal(L, "proxy");
     EXPECT_NE(ScriptArgToObject(L, -1), nullptr);
     lua_settop(L, 0);
+    ScriptObject* proxy = ScriptObject::Find(&object).get();
+    delete proxy; // the object dies before the state
 }
 
 TEST_F(ScriptValuesTest, OneProxyPerObjectAndSafeAfterTheProxyGoes) {
@@ -194,7 +196,8 @@ TEST_F(ScriptValuesTest, OneProxyPerObjectAndSafeAfterTheProxyGoes) {
 
     // The engine deletes the proxy (its object died): the script's table reaches nothing.
     proxy = nullptr;
-    delete ScriptObject::Find(&object).get();
+    ScriptObject* found = ScriptObject::Find(&object).get();
+    delete found;
     EXPECT_EQ(object.mUnlocks, 1);
     ASSERT_TRUE(Run("field = rawget(held, '__ScriptObject')"));
     EXPECT_EQ(Global("field"), "nil");
