@@ -16,6 +16,7 @@
 
 class FunctionBase;
 class MetaClassDescription;
+class String;
 
 class CallbackList {
 public:
@@ -26,6 +27,11 @@ public:
 
     // Appends callback and takes it over. False (nothing kept) for null.
     bool Add(FunctionBase* callback);
+
+    // Appends a script callback (defined with the script library): bound to the global
+    // script function name, or to the value at stackIndex of the main script state.
+    bool AddScriptFunction(const String& name);
+    bool AddScriptFunctionAt(int stackIndex);
 
     // Callbacks in the list, not counting those removed during a running walk.
     int Count() const;

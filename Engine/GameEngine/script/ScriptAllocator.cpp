@@ -1,0 +1,102 @@
+#include "script/ScriptAllocator.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/EngineHeap.h"
+#include "core/TLSFHeap.h"
+
+namespace {
+
+constexpr int kScriptHeapTag = 1;
+constexpr int kLargeBlockTag = -2;
+// Lua keeps doubles and pointers in its blocks: 16 bytes keeps any of them aligned.
+constexpr size_t kLargeBlockAlignment = 16;
+
+// The heap and its block live until the process ends.
+struct ScriptHeapHolder {
+    TLSFHeap mHeap;
+    void* mpBlock = nullptr;
+    ~ScriptHeapHolder() { EngineHeap::Free(mpBlock); }
+};
+ScriptHeapHolder& Holder() {
+    static ScriptHeapHolder sHolder;
+    return sHolder;
+}
+
+int32_t gLargeBlockBytes = 0;
+
+bool InScriptHeap(const void* block) {
+    TLSFHeap* heap = GetScriptHeap();
+    return heap && heap->Contains(block);
+}
+
+// Step 3 of the allocator: block null or in the script heap.
+void* AllocFromScriptHeapSide(void* block, size_t oldSize, size_t newSize) {
+    TLSFHeap* heap = GetScriptHeap();
+    if (newSize < kScriptLargeBlockSize && heap) {
+        if (void* p = heap->Realloc(block, newSize)) return p;
+    }
+    void* fresh = EngineHeap::AllocTagged(kLargeBlockTag, newSize, kLargeBlockAlignment);
+    if (!fresh) return nullptr; // Lua raises its memory error and still owns the old block
+    gLargeBlockBytes += int32_t(EngineHeap::GetBlockSize(fresh));
+    if (block) {
+        std::memcpy(fresh, block, std::min(oldSize, newSize));
+        heap->Free(block);
+    }
+    return fresh;
+}
+
+} // namespace
+
+bool CreateScriptHeap() {
+    ScriptHeapHolder& h = Holder();
+    if (h.mpBlock) return true;
+    void* block = EngineHeap::AllocTagged(kScriptHeapTag, kScriptHeapSize, 32);
+    if (!block) return false;
+    if (!h.mHeap.Initialize(kScriptHeapTag, block, static_cast<char*>(block) + kScriptHeapSize)) {
+        EngineHeap::Free(block);
+        return false;
+    }
+    h.mpBlock = block;
+    return true;
+}
+
+TLSFHeap* GetScriptHeap() {
+    ScriptHeapHolder& h = Holder();
+    return h.mpBlock ? &h.mHeap : nullptr;
+}
+
+void ScriptLuaFree(void* block) {
+    if (!block) return;
+    if (InScriptHeap(block)) {
+        GetScriptHeap()->Free(block);
+        return;
+    }
+    gLargeBlockBytes -= int32_t(EngineHeap::GetBlockSize(block));
+    EngineHeap::Free(block);
+}
+
+void* ScriptLuaAlloc(void*, void* block, size_t oldSize, size_t newSize) {
+    if (block && newSize == oldSize) return block;
+    if (newSize == 0) {
+        ScriptLuaFree(block);
+        return nullptr;
+    }
+    if (!block || InScriptHeap(block)) return AllocFromScriptHeapSide(block, oldSize, newSize);
+    // An engine-heap block: a fresh one by the rule above, so a shrinking block can move
+    // back into the script heap.
+    void* fresh = AllocFromScriptHeapSide(nullptr, 0, newSize);
+    if (!fresh) return nullptr; // Lua keeps the old block
+    std::memcpy(fresh, block, std::min(oldSize, newSize));
+    ScriptLuaFree(block);
+    return fresh;
+}
+
+int32_t GetScriptLargeBlockBytes() { return gLargeBlockBytes; }
+
+bool IsScriptMemoryOverBudget() {
+    if (gLargeBlockBytes > kScriptLargeBlockBudget) return true;
+    TLSFHeap* heap = GetScriptHeap();
+    return heap && heap->GetFillRatio() >= kScriptHeapFillBudget;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The Lua state's memory: blocks under 4,096 bytes come from a fixed 5 MB TLSF script
+// heap, so Lua's many small blocks do not load the engine heap; larger blocks (and small
+// ones the script heap cannot serve) come from the engine heap and are counted as
+// large-block bytes. The script heap is made once and kept for the process.
+#include <cstddef>
+#include <cstdint>
+
+class TLSFHeap;
+
+constexpr size_t kScriptHeapSize = 0x500000;
+constexpr size_t kScriptLargeBlockSize = 4096;
+// Over budget: more large-block bytes than this, or the script heap at least 80 % full.
+constexpr int32_t kScriptLargeBlockBudget = 0x4FFFFF;
+constexpr float kScriptHeapFillBudget = 0.8f;
+
+// Makes the script heap unless it exists; false when the engine heap has no 5 MB block.
+bool CreateScriptHeap();
+// The script heap; null before CreateScriptHeap.
+TLSFHeap* GetScriptHeap();
+
+// The lua_Alloc of the state (user pointer unused).
+void* ScriptLuaAlloc(void* ud, void* block, size_t oldSize, size_t newSize);
+// Gives a block back to whichever heap holds it; null ignored.
+void ScriptLuaFree(void* block);
+
+// Sum of the engine-heap block sizes of the live large blocks.
+int32_t GetScriptLargeBlockBytes();
+bool IsScriptMemoryOverBudget();

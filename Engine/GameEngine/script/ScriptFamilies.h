@@ -1,0 +1,6 @@
+#pragma once
+// The adders of the families built so far; ScriptFunctionList.cpp calls each once when
+// it builds the lists.
+void AddThreadScriptFunctions();
+void AddEngineControlScriptFunctions();
+void AddScriptStubFamilies();

@@ -1,0 +1,277 @@
+#include "script/ScriptManager.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include "core/CycleCount.h"
+#include "core/Ptr.h"
+#include "core/TLSFHeap.h"
+#include "script/LUAFunction.h"
+#include "script/LuaCallback.h"
+#include "script/ScriptAllocator.h"
+#include "script/ScriptEngineHost.h"
+#include "script/ScriptFunctionList.h"
+#include "script/ScriptLoader.h"
+#include "script/ScriptObject.h"
+#include "script/ScriptThread.h"
+
+namespace {
+
+constexpr const char* kKeyTexts[ScriptManager::kKeyCount] = {
+    "__ScriptObject", "x", "y", "z", "w", "r", "g", "b", "a", "code", "type",
+    "controller", "agent", "agentName", "yaw", "pitch", "min", "max"};
+constexpr const char* kMetaTableNames[ScriptManager::kMetaTableCount] = {
+    "PropertySetMetaTable", "ContainerMetaTable", "ContainerIteratorMetaTable", "SymbolMetaTable",
+    "GarbageCollectedScriptObjectMetaTable"};
+
+// Helpers every state gets, compiled from source at each initialisation.
+constexpr const char* kBuiltInChunks[] = {
+    "function qmCreateCoroutine(func) return coroutine.create(func) end",
+    "function qmResumeCoroutine(func, ...) return coroutine.resume(func, ...) end",
+    "_qmbCollectGlobals = true",
+    "function qmSetErrorOnGlobalCreation() _qmbCollectGlobals = false end",
+    "function qmAgttemptToWriteReadOnlyTable(t, k, v) Print(\"Attemp to write read only value\") end",
+    "function qmDoSystemFile(file) _qmbCollectGlobals = true dofile(file) end",
+    "function qmFixupLua50Script(t) return string.gsub(t, \"%f[%w]for ([ %w,_]+) in +([%w_.]+) +do%f[%W]\", "
+    "\"for %1 in pairs( %2 ) do\") end",
+};
+
+struct State {
+    lua_State* mpMain = nullptr;
+    Ptr<ScriptObject> mpCurrentThread;
+    lua_State* mpCurrentCoroutine = nullptr;
+    bool mbShuttingDown = false;
+    String mPendingScript;
+    bool mbPendingLoaded = false;
+    String mCurrentScript;
+    bool mbThreadsEnabled = true;
+    int mKeyRefs[ScriptManager::kKeyCount] = {};
+    int mResumeRef = LUA_NOREF;
+    int mMetaTableRefs[ScriptManager::kMetaTableCount] = {};
+    int mCreateCoroutineRef = LUA_NOREF;
+    int mResumeCoroutineRef = LUA_NOREF;
+    std::vector<int> mAgentSetupRefs;
+    uint64_t mLastCollection = 0;
+    ScriptManager::CycleClock mpClock = nullptr;
+    int mLastStepCount = 0;
+};
+
+State& S() {
+    static State sState;
+    return sState;
+}
+
+uint64_t Now() { return S().mpClock ? S().mpClock() : GetCycleCount(); }
+double SecondsSince(uint64_t stamp) { return double((Now() - stamp) * GetSecondsPerCycle()); }
+
+void RunBuiltInChunks(lua_State* L) {
+    for (const char* chunk : kBuiltInChunks) {
+        if (luaL_loadstring(L, chunk) != 0) {
+            lua_pop(L, 1);
+            continue;
+        }
+        if (lua_pcall(L, 0, LUA_MULTRET, 0) != 0) lua_pop(L, 1);
+    }
+}
+
+void MakeMetaTables(lua_State* L) {
+    State& s = S();
+    for (int i = 0; i < ScriptManager::kMetaTableCount; ++i) {
+        luaL_newmetatable(L, kMetaTableNames[i]);
+        FillScriptMetaTable(L, ScriptManager::MetaTable(i));
+        s.mMetaTableRefs[i] = luaL_ref(L, LUA_GLOBALSINDEX);
+    }
+    CreateScriptObjectUserdataMetaTable(L);
+}
+
+int RefGlobal(lua_State* L, const char* name) {
+    lua_getfield(L, LUA_GLOBALSINDEX, name);
+    return luaL_ref(L, LUA_GLOBALSINDEX);
+}
+
+void RunPreferenceScript(const char* key, bool asSystemFile) {
+    String name;
+    if (!GetScriptEngineHost().GetPreferenceString(Symbol(key), name) || name.empty()) return;
+    if (!ScriptEncipheredFileExists(name)) return;
+    if (!asSystemFile) {
+        ScriptManager::RunScript(name);
+        return;
+    }
+    lua_State* L = S().mpMain;
+    lua_getfield(L, LUA_GLOBALSINDEX, "qmDoSystemFile");
+    lua_pushstring(L, name.c_str());
+    if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
+}
+
+} // namespace
+
+void ScriptManager::Initialize(bool reset, bool runEngineScript) {
+    Shutdown();
+    CreateScriptHeap();
+    State& s = S();
+    lua_State* L = lua_newstate(&ScriptLuaAlloc, nullptr);
+    if (!L) return;
+    s.mpMain = L;
+    lua_atpanic(L, &ScriptPanic);
+    luaL_openlibs(L);
+    InstallScriptGlobals(L);
+    RegisterAllScriptFunctionLists(L);
+
+    for (int i = 0; i < kKeyCount; ++i) {
+        lua_pushstring(L, kKeyTexts[i]);
+        s.mKeyRefs[i] = luaL_ref(L, LUA_GLOBALSINDEX);
+    }
+    lua_getfield(L, LUA_GLOBALSINDEX, "coroutine");
+    lua_pushstring(L, "resume");
+    lua_gettable(L, -2);
+    s.mResumeRef = luaL_ref(L, LUA_GLOBALSINDEX);
+    lua_pop(L, 1);
+
+    RunBuiltInChunks(L);
+    MakeMetaTables(L);
+    lua_settop(L, 0);
+    s.mCreateCoroutineRef = RefGlobal(L, "qmCreateCoroutine");
+    s.mResumeCoroutineRef = RefGlobal(L, "qmResumeCoroutine");
+
+    SetCurrent(nullptr, nullptr);
+    lua_pushboolean(L, s.mbPendingLoaded);
+    lua_setfield(L, LUA_GLOBALSINDEX, "loaded");
+    s.mbPendingLoaded = false;
+    lua_pushboolean(L, 0);
+    lua_setfield(L, LUA_GLOBALSINDEX, "sceneOpenedFromTool");
+
+    if (runEngineScript) RunPreferenceScript("Engine Script", false);
+    if (reset) RunPreferenceScript("LUA System File", true);
+}
+
+void ScriptManager::Shutdown() {
+    State& s = S();
+    s.mbShuttingDown = true;
+    ClearPostedLuaCallbacks();
+    if (s.mpMain) ScriptExecuteString("InputMapperDeactivateAll()");
+    LUAFunction::ReleaseAll();
+    DestroyAllScriptObjects();
+
+    if (lua_State* L = s.mpMain) {
+        auto unref = [L](int& ref) {
+            luaL_unref(L, LUA_GLOBALSINDEX, ref);
+            ref = LUA_NOREF;
+        };
+        for (int& ref : s.mKeyRefs) unref(ref);
+        unref(s.mResumeRef);
+        for (int& ref : s.mMetaTableRefs) unref(ref);
+        unref(s.mCreateCoroutineRef);
+        unref(s.mResumeCoroutineRef);
+        for (int& ref : s.mAgentSetupRefs) unref(ref);
+        s.mAgentSetupRefs.clear();
+        lua_close(L);
+    }
+    s.mpMain = nullptr;
+    SetCurrent(nullptr, nullptr);
+    DeleteReleasedScriptObjects();
+    s.mbShuttingDown = false;
+}
+
+void ScriptManager::Update() {
+    State& s = S();
+    BudgetedCollectionStep();
+    PollOrphanedSleepHandlers();
+    if (s.mpMain) RunPostedLuaCallbacks(s.mpMain);
+    if (!s.mPendingScript.empty()) {
+        GetScriptEngineHost().BeforeScriptRestart();
+        const String name = s.mPendingScript;
+        s.mPendingScript.clear();
+        Initialize(true, true);
+        RunScript(name);
+    } else if (!s.mpMain) {
+        Initialize(true, true);
+    }
+    ScriptThreadsUpdate();
+    CollectDeadThreads();
+}
+
+lua_State* ScriptManager::GetState() { return S().mpMain; }
+ScriptObject* ScriptManager::GetCurrentThread() { return S().mpCurrentThread.get(); }
+lua_State* ScriptManager::GetCurrentCoroutine() { return S().mpCurrentCoroutine; }
+bool ScriptManager::IsShuttingDown() { return S().mbShuttingDown; }
+
+void ScriptManager::SetCurrent(ScriptObject* thread, lua_State* coroutine) {
+    S().mpCurrentThread = thread;
+    S().mpCurrentCoroutine = coroutine;
+}
+
+void ScriptManager::CollectGarbage(int mode) {
+    if (mode != 1 || !S().mpMain) return;
+    lua_gc(S().mpMain, LUA_GCCOLLECT, 0);
+    S().mLastCollection = Now();
+}
+
+bool ScriptManager::IsMemoryOverBudget() { return IsScriptMemoryOverBudget(); }
+
+void ScriptManager::BudgetedCollectionStep() {
+    State& s = S();
+    s.mLastStepCount = 0;
+    if (!s.mpMain || !IsMemoryOverBudget()) return;
+    if (SecondsSince(s.mLastCollection) < 1.0 / 3.0) return;
+    const uint64_t start = Now();
+    int cycleEnded = 0;
+    while (SecondsSince(start) < 1.0 / 30.0 && cycleEnded != 1 && IsMemoryOverBudget()) {
+        cycleEnded = lua_gc(s.mpMain, LUA_GCSTEP, 1);
+        ++s.mLastStepCount;
+    }
+    s.mLastCollection = Now();
+}
+
+void ScriptManager::SetPendingScriptName(const String& name, bool loaded) {
+    S().mPendingScript = name;
+    S().mbPendingLoaded = loaded;
+}
+const String& ScriptManager::GetPendingScriptName() { return S().mPendingScript; }
+const String& ScriptManager::GetCurrentScriptName() { return S().mCurrentScript; }
+void ScriptManager::SetCurrentScriptName(const String& name) { S().mCurrentScript = name; }
+void ScriptManager::SetThreadsEnabled(bool enabled) { S().mbThreadsEnabled = enabled; }
+bool ScriptManager::AreThreadsEnabled() { return S().mbThreadsEnabled; }
+
+void ScriptManager::PushKey(lua_State* L, Key key) {
+    lua_State* main = S().mpMain;
+    if (!main || !L || key < 0 || key >= kKeyCount) return;
+    lua_rawgeti(main, LUA_GLOBALSINDEX, S().mKeyRefs[key]);
+    if (L != main) {
+        lua_checkstack(L, 2);
+        lua_xmove(main, L, 1);
+    }
+}
+
+int ScriptManager::GetMetaTableRef(MetaTable table) {
+    return S().mpMain && table >= 0 && table < kMetaTableCount ? S().mMetaTableRefs[table] : LUA_NOREF;
+}
+int ScriptManager::GetCoroutineResumeRef() { return S().mpMain ? S().mResumeRef : LUA_NOREF; }
+int ScriptManager::GetCreateCoroutineRef() { return S().mpMain ? S().mCreateCoroutineRef : LUA_NOREF; }
+int ScriptManager::GetResumeCoroutineRef() { return S().mpMain ? S().mResumeCoroutineRef : LUA_NOREF; }
+const std::vector<int>& ScriptManager::GetAgentSetupCallbackRefs() { return S().mAgentSetupRefs; }
+
+void AppendAgentSetupCallbackRef(int ref) {
+    std::vector<int>& refs = S().mAgentSetupRefs;
+    if (refs.capacity() == 0) refs.reserve(8);
+    refs.push_back(ref);
+}
+
+void ScriptManager::SetCycleClock(CycleClock clock) { S().mpClock = clock; }
+int ScriptManager::GetLastCollectionStepCount() { return S().mLastStepCount; }
+
+bool ScriptFunctionExists(const String& name) {
+    lua_State* L = S().mpMain;
+    if (!L || name.empty()) return false;
+    lua_pushlstring(L, name.data(), name.size());
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    const bool isFunction = lua_type(L, -1) == LUA_TFUNCTION;
+    lua_pop(L, 1);
+    return isFunction;
+}
+
+void ScriptUnref(int reference) {
+    if (S().mpMain) luaL_unref(S().mpMain, LUA_GLOBALSINDEX, reference);
+}

@@ -1,0 +1,152 @@
+#pragma once
+// ScriptObject: the engine-side proxy of anything handed to scripts: an engine object or
+// resource record (kind 1), a Symbol (kind 2) or a script thread (kind 3). It owns a Lua
+// table (the proxy table) whose field "__ScriptObject" holds a userdata pointing back at
+// it. One proxy per engine object, found through a global map. A proxy is held (the
+// engine owns its table), on the thread list (kind 3), or released (only scripts keep
+// the table; the collector's __gc deletes the proxy). Ptr<ScriptObject> counts holders;
+// the count never deletes the proxy by itself. Main thread only.
+#include <cstdint>
+
+#include "core/IntrusiveList.h"
+#include "core/Ptr.h"
+#include "core/String.h"
+#include "core/Symbol.h"
+#include "core/WeakPointerID.h"
+#include "script/ScriptManager.h"
+
+struct lua_State;
+class MetaClassDescription;
+class ScriptObject;
+class ScriptSleepHandler;
+
+// The record of a script thread.
+struct ThreadData {
+    enum : uint32_t {
+        kExecuting = 0x1, kSleeping = 0x2, kDead = 0x4, kStateMask = 0x7,
+        kWaitPlain = 0x10, kWaitTimed = 0x20, kWaitController = 0x40, kWaitDialog = 0x80,
+        kWaitHandler = 0x100,
+    };
+
+    uint32_t mState = 0;
+    int32_t mSleepCount = 0;
+    int32_t mCoroutineRef = -1;
+    float mWaitTime = 0.0f;
+    int32_t mDlgInstanceId = -1;
+    int32_t mDialogId = -1;
+    ScriptSleepHandler* mpSleepHandler = nullptr;
+
+    // Clears the wait-kind bits 0x1F0 and sets kind.
+    void SetWaitKind(uint32_t kind);
+    // Ends every wait that is set except the timed one: a handler that is done is
+    // deleted, a busy one abandoned (polled until done, then deleted).
+    void ClearWaits();
+};
+
+class ScriptObject : public WeakPointerID, public ListNode<ScriptObject, 0> {
+public:
+    enum Kind : int32_t { kKindObject = 1, kKindSymbol = 2, kKindThread = 3 };
+    enum Flag : uint32_t {
+        kReleased = 0x1, kCollected = 0x2, kSleepNotAllowed = 0x100,
+        kOnHeldList = 0x200, kOnThreadList = 0x400, kOnReleasedList = 0x800,
+        kListBits = kOnHeldList | kOnThreadList | kOnReleasedList,
+    };
+
+    // A kind-1 proxy of nothing, at the head of the held list.
+    ScriptObject();
+    // Leaves its list, detaches from its object, removes the table's "__ScriptObject"
+    // field (so the table reaches no proxy any more) and drops the table reference.
+    virtual ~ScriptObject();
+    ScriptObject(const ScriptObject&) = delete;
+    ScriptObject& operator=(const ScriptObject&) = delete;
+
+    // The proxy of object with one more reference (the caller's), or null.
+    static ScriptObject* Lookup(const void* object);
+    static Ptr<ScriptObject> Find(const void* object);
+    // A new proxy given object (null: an empty proxy, which a thread start turns into a
+    // thread).
+    static Ptr<ScriptObject> Create(void* object, MetaClassDescription* description);
+    static Ptr<ScriptObject> FindOrCreate(void* object, MetaClassDescription* description);
+    // Whether pointer is a live proxy (proxy userdata are checked against this).
+    static bool IsLive(const ScriptObject* pointer);
+
+    ScriptObject* AdjustRefCount(int delta);
+    int32_t GetRefCount() const { return mRefCount; }
+    int32_t GetKind() const { return mKind; }
+    uint32_t GetFlags() const { return mFlags; }
+    void SetFlag(uint32_t flag, bool on) { mFlags = on ? (mFlags | flag) : (mFlags & ~flag); }
+    int32_t GetTableRef() const { return mTableRef; }
+    void* GetObject() const { return mpObject; }
+    MetaClassDescription* GetDescription() const { return mpDescription; }
+    Symbol GetSymbol() const { return mSymbol; }
+    ThreadData* GetThreadData() const { return mpThreadData; }
+
+    // Changing the kind clears the old payload; kind 3 makes a ThreadData.
+    void SetKind(int32_t kind);
+    void ClearPayload();
+    // Detaches from the old object (script-unlocked, removed from the map) and attaches
+    // to object (script-locked, entered in the map). (null, null) detaches.
+    void SetObject(void* object, MetaClassDescription* description);
+    // Kind 2 with symbol; the table gets "SymbolMetaTable".
+    void SetSymbol(Symbol symbol);
+    // A new proxy table on the main state, referenced from its globals table.
+    void CreateTable();
+    // Pushes the table on L (made when missing). Unless keepOwnership, a kind-1 proxy of a
+    // type whose proxies scripts own (flag 0x800) is released to the collector. Answers
+    // L's new top.
+    int Push(lua_State* L, bool keepOwnership);
+    // Hands the table to the Lua collector; from then only scripts keep it alive.
+    void ReleaseToGarbageCollector(lua_State* L, bool tableOnTop);
+    void UpdateListMembership();
+    // "Dead Thread", "Executing Thread", "Sleeping Thread", "Symbol", the object type's
+    // name ("Handle<T>" for a resource record), or empty.
+    String GetTypeName() const;
+    // The object's display name (GetObjectName, else "K3 Object"); empty without object.
+    String GetObjectName() const;
+    void MarkCollected();
+
+    // --- Threads.
+    // 1 executing, 2 sleeping or 4 dead; executing and dead clear the waits first.
+    void SetThreadState(uint32_t state);
+    uint32_t GetThreadState() const;
+    void WaitForTime(float seconds);
+    // The thread owns handler from now on.
+    void WaitOnHandler(ScriptSleepHandler* handler);
+
+private:
+    int32_t mRefCount = 0;
+    int32_t mKind = kKindObject;
+    uint32_t mFlags = kOnHeldList;
+    int32_t mTableRef = -1;
+    void* mpObject = nullptr;
+    MetaClassDescription* mpDescription = nullptr;
+    Symbol mSymbol;
+    ThreadData* mpThreadData = nullptr;
+};
+
+void PtrModifyRefCount(ScriptObject* object, int delta);
+
+using ScriptObjectList = IntrusiveList<ScriptObject, 0>;
+// New members are pushed at the head: walk from the tail for creation order.
+ScriptObjectList& GetHeldScriptObjects();
+ScriptObjectList& GetScriptThreadList();
+ScriptObjectList& GetReleasedScriptObjects();
+
+// The checked proxy behind the table at index: its "__ScriptObject" field must be a
+// pointer-sized userdata with one of our metatables holding a live proxy; else null.
+ScriptObject* ScriptProxyObject(lua_State* L, int index);
+
+// --- For the script manager.
+// Polls the abandoned sleep handlers; deletes those that are done.
+void PollOrphanedSleepHandlers();
+int GetOrphanedSleepHandlerCount();
+// Shutdown: held proxies deleted, threads ended and released or deleted.
+void DestroyAllScriptObjects();
+// Collected proxies whose last engine holder has gone.
+void DeleteCollectedScriptObjects();
+// After the state is closed: whatever is still on the released list.
+void DeleteReleasedScriptObjects();
+// Gives the metatable on top of L its metamethods.
+void FillScriptMetaTable(lua_State* L, ScriptManager::MetaTable which);
+// The metatable every held proxy's userdata carries (so a userdata can be told ours).
+void CreateScriptObjectUserdataMetaTable(lua_State* L);

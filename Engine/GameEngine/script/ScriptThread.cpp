@@ -1,0 +1,210 @@
+#include "script/ScriptThread.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "script/ScriptEngineHost.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
+#include "script/ScriptReport.h"
+#include "script/ScriptSleepHandler.h"
+#include "script/ScriptValues.h"
+
+namespace {
+
+bool IsThread(const ScriptObject* t) {
+    return t && t->GetKind() == ScriptObject::kKindThread && t->GetThreadData();
+}
+
+// Saves and restores the current thread around a nested run.
+class CurrentThreadScope {
+public:
+    CurrentThreadScope(ScriptObject* thread, lua_State* coroutine)
+        : mpThread(ScriptManager::GetCurrentThread()), mpCoroutine(ScriptManager::GetCurrentCoroutine()) {
+        ScriptManager::SetCurrent(thread, coroutine);
+    }
+    ~CurrentThreadScope() { ScriptManager::SetCurrent(mpThread.get(), mpCoroutine); }
+    CurrentThreadScope(const CurrentThreadScope&) = delete;
+    CurrentThreadScope& operator=(const CurrentThreadScope&) = delete;
+
+private:
+    Ptr<ScriptObject> mpThread;
+    lua_State* mpCoroutine;
+};
+
+lua_State* CoroutineOf(lua_State* main, const ScriptObject* t) {
+    lua_rawgeti(main, LUA_GLOBALSINDEX, t->GetThreadData()->mCoroutineRef);
+    lua_State* co = lua_tothread(main, -1);
+    lua_pop(main, 1);
+    return co;
+}
+
+} // namespace
+
+Ptr<ScriptObject> ScriptThreadStart(lua_State* L, int funcIndex) {
+    lua_State* main = ScriptManager::GetState();
+    if (!main || !L) return nullptr;
+    const int nargs = lua_gettop(L) - funcIndex;
+    lua_checkstack(L, nargs + 4);
+    lua_rawgeti(L, LUA_GLOBALSINDEX, ScriptManager::GetCreateCoroutineRef());
+    lua_pushvalue(L, funcIndex);
+    if (lua_pcall(L, 1, 1, 0) != 0 || !lua_isthread(L, -1)) {
+        lua_settop(L, funcIndex - 1);
+        return nullptr;
+    }
+    const int coIndex = lua_gettop(L);
+    lua_State* co = lua_tothread(L, coIndex);
+
+    Ptr<ScriptObject> thread = ScriptObject::Create(nullptr, nullptr);
+    thread->SetKind(ScriptObject::kKindThread);
+    if (!thread->GetThreadData()) {
+        lua_settop(L, funcIndex - 1);
+        return nullptr;
+    }
+    thread->SetThreadState(ThreadData::kExecuting);
+    lua_pushvalue(L, coIndex);
+    if (L != main) ScriptMoveValues(L, main, 1);
+    thread->GetThreadData()->mCoroutineRef = luaL_ref(main, LUA_GLOBALSINDEX);
+
+    // Leave only the resume call above funcIndex: resume, coroutine, arguments.
+    lua_rawgeti(L, LUA_GLOBALSINDEX, ScriptManager::GetCoroutineResumeRef());
+    lua_pushvalue(L, coIndex);
+    for (int i = 1; i <= nargs; ++i) lua_pushvalue(L, funcIndex + i);
+    for (int i = 0; i < nargs + 2; ++i) lua_remove(L, funcIndex);
+
+    {
+        CurrentThreadScope scope(thread.get(), co);
+        lua_pcall(L, nargs + 1, LUA_MULTRET, 0);
+    }
+    if (lua_status(co) != LUA_YIELD) thread->SetThreadState(ThreadData::kDead);
+    if (lua_gettop(L) >= funcIndex) lua_remove(L, funcIndex); // resume's success flag
+    return thread;
+}
+
+void ScriptThreadResume(ScriptObject* thread, int nargs) {
+    lua_State* main = ScriptManager::GetState();
+    if (!main || !IsThread(thread) || thread->GetThreadData()->mCoroutineRef == -1) {
+        if (main && nargs > 0) lua_pop(main, nargs);
+        return;
+    }
+    Ptr<ScriptObject> hold(thread);
+    ScriptManager::BudgetedCollectionStep();
+    lua_State* co = CoroutineOf(main, thread);
+    // A coroutine that is running (or resuming another) cannot be resumed now.
+    if (!co || lua_status(co) != LUA_YIELD || co == ScriptManager::GetCurrentCoroutine()) {
+        if (nargs > 0) lua_pop(main, nargs);
+        return;
+    }
+    lua_checkstack(main, nargs + 3);
+    const int base = lua_gettop(main) - nargs;
+    lua_rawgeti(main, LUA_GLOBALSINDEX, ScriptManager::GetResumeCoroutineRef());
+    lua_rawgeti(main, LUA_GLOBALSINDEX, thread->GetThreadData()->mCoroutineRef);
+    for (int i = 1; i <= nargs; ++i) lua_pushvalue(main, base + i);
+    {
+        CurrentThreadScope scope(thread, co);
+        lua_pcall(main, nargs + 1, LUA_MULTRET, 0);
+    }
+    if (lua_status(co) != LUA_YIELD) thread->SetThreadState(ThreadData::kDead);
+    lua_settop(main, base);
+}
+
+void ScriptThreadWake(ScriptObject* thread, int nresults) {
+    lua_State* main = ScriptManager::GetState();
+    if (!IsThread(thread) || !(thread->GetThreadState() & ThreadData::kSleeping)) {
+        if (main && nresults > 0) lua_pop(main, nresults);
+        return;
+    }
+    ThreadData* d = thread->GetThreadData();
+    d->ClearWaits();
+    d->mState &= ~uint32_t(ThreadData::kWaitTimed);
+    if (--d->mSleepCount > 0) {
+        if (main && nresults > 0) lua_pop(main, nresults);
+        return;
+    }
+    d->mSleepCount = 0;
+    thread->SetThreadState(ThreadData::kExecuting);
+    ScriptThreadResume(thread, nresults);
+}
+
+void ScriptThreadSleep(ScriptObject* thread) {
+    if (!IsThread(thread)) return;
+    if (thread->GetFlags() & ScriptObject::kSleepNotAllowed) ReportScriptError("this thread may not sleep");
+    if (!(thread->GetThreadState() & ThreadData::kExecuting)) return;
+    ThreadData* d = thread->GetThreadData();
+    thread->SetThreadState(ThreadData::kSleeping);
+    ++d->mSleepCount;
+    d->ClearWaits();
+    d->SetWaitKind(ThreadData::kWaitPlain);
+}
+
+void ScriptThreadSleepFor(ScriptObject* thread, float seconds) {
+    if (!IsThread(thread)) return;
+    const bool wasExecuting = thread->GetThreadState() & ThreadData::kExecuting;
+    ScriptThreadSleep(thread);
+    if (wasExecuting) thread->WaitForTime(seconds);
+}
+
+void ScriptThreadSleepOnHandler(ScriptObject* thread, ScriptSleepHandler* handler) {
+    if (!IsThread(thread)) {
+        delete handler;
+        return;
+    }
+    ScriptThreadSleep(thread);
+    thread->WaitOnHandler(handler);
+}
+
+int ScriptYield(lua_State* L) { return lua_yield(L, 0); }
+
+void ScriptThreadsUpdate() {
+    lua_State* main = ScriptManager::GetState();
+    if (!main) return;
+    ScriptObjectList& list = GetScriptThreadList();
+    // Holding the thread being handled keeps it in the list whatever its run collects.
+    Ptr<ScriptObject> current(list.GetTail());
+    while (current) {
+        ScriptObject* t = current.get();
+        ThreadData* d = t->GetThreadData();
+        const uint32_t state = d ? d->mState : 0;
+        if ((state & ThreadData::kSleeping) && (state & ThreadData::kWaitHandler) && d->mpSleepHandler) {
+            d->mpSleepHandler->Poll();
+            if (d->mpSleepHandler->mbDone) {
+                const int top = lua_gettop(main);
+                d->mpSleepHandler->PushResults(main);
+                ScriptThreadWake(t, lua_gettop(main) - top);
+            }
+        } else if ((state & ThreadData::kSleeping) && (state & ThreadData::kWaitTimed)) {
+            d->mWaitTime -= GetScriptEngineHost().GetFrameTime();
+            if (d->mWaitTime <= 0.0f) {
+                d->mWaitTime = 0.0f;
+                d->mState &= ~uint32_t(ThreadData::kWaitTimed);
+                ScriptThreadWake(t, 0);
+            }
+        } else if (state & ThreadData::kExecuting) {
+            ScriptThreadResume(t, 0);
+        }
+        // Toward the head: newer threads, including those started just now.
+        ScriptObject* newer = (t->GetFlags() & ScriptObject::kOnThreadList) ? ScriptObjectList::Prev(t) : nullptr;
+        current = newer;
+    }
+}
+
+void ScriptManager::CollectDeadThreads() {
+    lua_State* main = GetState();
+    ScriptObjectList& list = GetScriptThreadList();
+    for (ScriptObject* t = list.GetTail(); t;) {
+        ScriptObject* newer = ScriptObjectList::Prev(t);
+        ThreadData* d = t->GetThreadData();
+        if (d && (d->mState & ThreadData::kDead) && t->GetRefCount() <= 0) {
+            if (d->mCoroutineRef != -1) ScriptUnref(d->mCoroutineRef);
+            d->mCoroutineRef = -1;
+            d->ClearWaits();
+            if (t->GetTableRef() != -1 && main) t->ReleaseToGarbageCollector(main, false);
+            else delete t;
+        }
+        t = newer;
+    }
+    DeleteCollectedScriptObjects();
+    BudgetedCollectionStep();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Script threads: Lua coroutines, each represented by a kind-3 ScriptObject. A thread
+// runs until it yields; Update resumes executing threads once per frame, counts timed
+// sleeps down by the frame's game time and polls sleep handlers; a wake resumes a
+// sleeping thread at once, inside the caller of the wake. An error inside a thread ends
+// it without a report. Main thread only.
+#include "core/Ptr.h"
+
+struct lua_State;
+class ScriptObject;
+class ScriptSleepHandler;
+
+// Starts the function at funcIndex of L with the values above it as arguments and runs it
+// until it yields or ends. Afterwards the values from funcIndex up are what it returned
+// or yielded, or its error message. Null without a state.
+Ptr<ScriptObject> ScriptThreadStart(lua_State* L, int funcIndex);
+// Resumes the thread with the top nargs values of the main state; they are consumed.
+// Only a suspended coroutine is resumed (a running one is left executing).
+void ScriptThreadResume(ScriptObject* thread, int nargs);
+// Ends a sleep: nothing unless sleeping; when the sleep count reaches 0 the thread runs
+// at once with the top nresults values of the main state.
+void ScriptThreadWake(ScriptObject* thread, int nresults);
+// An executing thread becomes sleeping (plain wait); reported when sleeping is not allowed.
+void ScriptThreadSleep(ScriptObject* thread);
+void ScriptThreadSleepFor(ScriptObject* thread, float seconds);
+// The thread owns handler from now on (deleted at once when there is no thread).
+void ScriptThreadSleepOnHandler(ScriptObject* thread, ScriptSleepHandler* handler);
+// A script function returns this to suspend the calling thread.
+int ScriptYield(lua_State* L);
+
+// The per-frame walk over the thread list, oldest first; threads started during the walk
+// are visited by it.
+void ScriptThreadsUpdate();

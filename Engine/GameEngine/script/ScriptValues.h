@@ -1,0 +1,77 @@
+#pragma once
+// The conversions between Lua values and engine values that every script function uses.
+// Script numbers cross as 32-bit floats: a number read becomes a float (whole numbers
+// are truncated toward zero), and a float pushed is widened to a Lua number. Readers
+// never raise Lua errors and never create proxies: a value of the wrong kind gives the
+// empty result and a "ScriptError" report (made only while a script thread runs).
+// Pushers answer the new stack top. Main thread only.
+#include <cstdint>
+
+#include "core/Ptr.h"
+#include "core/String.h"
+#include "core/Symbol.h"
+#include "core/TRange.h"
+
+struct lua_State;
+class MetaClassDescription;
+class ScriptObject;
+struct Vector2;
+struct Vector3;
+struct Quaternion;
+struct Color;
+struct Polar;
+
+// --- Plain arguments (missing or mistyped: 0, "", false).
+float ScriptArgToFloat(lua_State* L, int index);
+int32_t ScriptArgToInt(lua_State* L, int index);
+bool ScriptArgToBool(lua_State* L, int index);
+String ScriptArgToString(lua_State* L, int index);
+int ScriptPushNumber(lua_State* L, float value);
+
+// --- Small stack operations.
+bool ScriptIsString(lua_State* L, int index);
+String ScriptToString(lua_State* L, int index);
+// Moves n values from the top of from to to (room checked on to).
+void ScriptMoveValues(lua_State* from, lua_State* to, int n);
+// Pushes the cached key "__ScriptObject" on L.
+void ScriptPushProxyKey(lua_State* L);
+
+// --- Proxies.
+// The proxy of the table at index with one reference for the caller. Null: for nil
+// (silent), a non-table (report), a table whose "__ScriptObject" is not one of our
+// proxy userdata (report), a table without the field (report unless quiet).
+Ptr<ScriptObject> ScriptArgToObject(lua_State* L, int index, bool quiet = false);
+// A table whose "__ScriptObject" field is a userdata.
+bool ScriptIsObjectProxy(lua_State* L, int index);
+// A string (hashed) or a Symbol proxy; the empty Symbol with a report otherwise.
+Symbol ScriptArgToSymbol(lua_State* L, int index);
+// "dlg_id: <decimal>" gives the id (every prefix occurrence removed); another string or
+// a Symbol proxy gives the Symbol; anything else the empty Symbol.
+void ScriptArgToDlgIdOrName(lua_State* L, int index, uint64_t& id, Symbol& name);
+
+// --- Value tables (missing keys read 0; a non-table leaves the value after a report).
+// Vector3 and Quaternion also take their text form.
+void ScriptArgToVector2(lua_State* L, int index, Vector2& out);
+void ScriptArgToVector3(lua_State* L, int index, Vector3& out);
+void ScriptArgToQuaternion(lua_State* L, int index, Quaternion& out);
+void ScriptArgToColor(lua_State* L, int index, Color& out);
+void ScriptArgToPolar(lua_State* L, int index, Polar& out);
+void ScriptArgToRange(lua_State* L, int index, TRange<float>& out);
+
+int ScriptPushVector2(lua_State* L, const Vector2& v);
+int ScriptPushVector3(lua_State* L, const Vector3& v);
+int ScriptPushQuaternion(lua_State* L, const Quaternion& q);
+int ScriptPushColor(lua_State* L, const Color& c);
+int ScriptPushPolar(lua_State* L, const Polar& p);
+int ScriptPushRange(lua_State* L, const TRange<float>& r);
+
+// Any reflected value: nil for null; plain types as Lua values; the value tables; a new
+// Symbol proxy every time (owned by scripts); a container's proxy (owned by scripts); a
+// string-like type as its text; otherwise the object's one proxy (found or made). Answers
+// the proxy it made or found (null for plain values); drop a released proxy's reference
+// before the collector can run.
+Ptr<ScriptObject> ScriptPushValue(lua_State* L, void* value, MetaClassDescription* description);
+int ScriptPushSymbol(lua_State* L, Symbol symbol);
+int ScriptPushDlgId(lua_State* L, uint64_t id);
+// A float description reads the top value into out and pops it; other types do nothing.
+void ScriptPopTypedValue(lua_State* L, MetaClassDescription* description, void* out);

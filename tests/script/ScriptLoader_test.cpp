@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include "core/Blowfish.h"
+#include "script/ScriptLoader.h"
+#include "script/ScriptManager.h"
+#include "support/ScriptFixture.h"
+
+namespace {
+
+const unsigned char kTestKey[] = {0x51, 0x4D, 0x20, 0x74, 0x65, 0x73, 0x74, 0x21};
+
+// Whole 8-byte blocks enciphered with the test key; the tail stays as written.
+std::string Encipher(std::string text) {
+    Blowfish::SetKey(kTestKey, sizeof kTestKey);
+    Blowfish::EncryptBuffer(text.data(), text.size() - text.size() % 8);
+    return text;
+}
+
+class ScriptLoaderTest : public test::ScriptFixture {
+protected:
+    // Loads name through the loader and runs it; the status, and the message on failure.
+    int Load(const std::string& name, std::string& message) {
+        lua_State* L = ScriptManager::GetState();
+        const int top = lua_gettop(L);
+        const int status = ScriptManager::LoadScriptFile(L, String(name));
+        EXPECT_EQ(lua_gettop(L), top + 1) << "one value: the chunk or the message";
+        if (status == 0) {
+            if (lua_pcall(L, 0, 0, 0) != 0) message = lua_tostring(L, -1);
+        } else {
+            message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+        }
+        lua_settop(L, top);
+        return status;
+    }
+};
+
+struct LoaderCase {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> files; // ".lenc" files are enciphered
+    const char* request;
+    int status;
+    const char* x; // the global x afterwards
+};
+
+TEST_F(ScriptLoaderTest, FindsAndDeciphersScripts) {
+    const LoaderCase cases[] = {
+        {"plain only", {{"a.lua", "x = 'plain'"}}, "a.lua", 0, "plain"},
+        {"enciphered only", {{"a.lenc", "x = 'enciphered'"}}, "a.lua", 0, "enciphered"},
+        {"enciphered wins", {{"a.lua", "x = 'plain'"}, {"a.lenc", "x = 'enciphered'"}}, "a.lua", 0, "enciphered"},
+        {"asked as .lenc", {{"a.lenc", "x = 'enciphered'"}}, "a.lenc", 0, "enciphered"},
+        {"no extension", {{"a.lenc", "x = 'enciphered'"}}, "a", 0, "enciphered"},
+        {"13 bytes", {{"a.lenc", "x=12345678901"}}, "a.lua", 0, "12345678901"},
+        {"missing", {}, "b.lua", LUA_ERRFILE, "nil"},
+    };
+    for (const LoaderCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const char* stale : {"a.lua", "a.lenc"}) std::filesystem::remove(mScripts + stale);
+        for (const auto& [name, text] : c.files)
+            WriteScript(name, name.ends_with(".lenc") ? Encipher(text) : text);
+        Start();
+        std::string message;
+        EXPECT_EQ(Load(c.request, message), c.status) << message;
+        EXPECT_EQ(Global("x"), c.x);
+        if (c.status == LUA_ERRFILE) {
+            EXPECT_EQ(message.rfind(std::string("cannot read ") + c.request + ": ", 0), 0u) << message;
+            EXPECT_EQ(message.find('@'), std::string::npos);
+        }
+    }
+}
+
+TEST_F(ScriptLoaderTest, WithoutKeyEncipheredScriptsAreUnreadableAndReportedOnce) {
+    WriteScript("a.lenc", Encipher("x = 1"));
+    Blowfish::ClearKey();
+    Start();
+    std::string message;
+    EXPECT_EQ(Load("a.lua", message), LUA_ERRFILE);
+    EXPECT_EQ(Load("a.lua", message), LUA_ERRFILE);
+    EXPECT_EQ(message, "cannot read a.lua: no cipher key");
+    EXPECT_EQ(Lines("ScriptOutput").size(), 1u);
+}
+
+TEST_F(ScriptLoaderTest, PrecompiledChunksAreRefused) {
+    lua_State* other = luaL_newstate();
+    luaL_openlibs(other);
+    ASSERT_EQ(luaL_dostring(other, "return string.dump(function() x = 'binary' end)"), 0);
+    size_t n = 0;
+    const char* bytes = lua_tolstring(other, -1, &n);
+    const std::string dumped(bytes, n);
+    lua_close(other);
+
+    WriteScript("bin.lua", dumped);
+    Start();
+    std::string message;
+    EXPECT_EQ(Load("bin.lua", message), LUA_ERRSYNTAX);
+    EXPECT_NE(message.find("precompiled"), std::string::npos) << message;
+    EXPECT_EQ(Global("x"), "nil");
+    EXPECT_EQ(Lines("ScriptError").size(), 1u);
+
+    // The same bytes handed to loadstring are refused too.
+    lua_State* L = ScriptManager::GetState();
+    lua_getglobal(L, "loadstring");
+    lua_pushlstring(L, dumped.data(), dumped.size());
+    lua_call(L, 1, 2);
+    EXPECT_TRUE(lua_isnil(L, -2));
+    lua_settop(L, 0);
+}
+
+TEST_F(ScriptLoaderTest, DofileLoadfileAndRequireGoThroughTheLoader) {
+    WriteScript("lib.lua", "fromDofile = 'yes'");
+    WriteScript("lib2.lenc", Encipher("fromLoadfile = 'yes'"));
+    WriteScript("mod.lenc", Encipher("return { answer = 42 }"));
+    Start();
+    std::string message;
+    ASSERT_TRUE(Run("dofile('lib.lua'); loadfile('lib2.lua')(); m = require('mod').answer", &message)) << message;
+    EXPECT_EQ(Global("fromDofile"), "yes");
+    EXPECT_EQ(Global("fromLoadfile"), "yes");
+    EXPECT_EQ(Global("m"), "42");
+    ASSERT_TRUE(Run("ok, err = pcall(require, 'absent')"));
+    EXPECT_EQ(Global("ok"), "false");
+    EXPECT_NE(Global("err").find("no script 'absent.lua'"), std::string::npos) << Global("err");
+    ASSERT_TRUE(Run("ok, err = pcall(dofile, 'absent.lua')"));
+    EXPECT_EQ(Global("err").rfind("cannot read absent.lua: ", 0), 0u) << Global("err");
+}
+
+TEST_F(ScriptLoaderTest, NativeLoadingAndProgramsAreUnavailable) {
+    Start();
+    ASSERT_TRUE(Run("a = package.loadlib; b = package.loaders[3]; c = package.loaders[4];"
+                    "d = os.execute; e = io.popen"));
+    for (const char* g : {"a", "b", "c", "d", "e"}) EXPECT_EQ(Global(g), "nil") << g;
+    ASSERT_TRUE(Run("os.exit(3)"));
+    EXPECT_TRUE(mHost.mQuitRequested);
+    EXPECT_EQ(mHost.mExitCode, 3);
+}
+
+TEST_F(ScriptLoaderTest, PrintAndErrorReport) {
+    Start();
+    ASSERT_TRUE(Run("print(1, 'a'); error('x'); after = 'ran on'"));
+    EXPECT_EQ(Lines("ScriptOutput"), std::vector<std::string>{"1a"});
+    EXPECT_EQ(Lines("ScriptError"), std::vector<std::string>{"x"});
+    EXPECT_EQ(Global("after"), "ran on");
+}
+
+TEST_F(ScriptLoaderTest, RunScriptReportsFailuresAndCollectsAgentSetup) {
+    WriteScript("good.lua", "function OnSetupAgent() end");
+    WriteScript("bad.lua", "local t = nil; t.x = 1");
+    WriteScript("syntax.lua", "this is not lua");
+    Start();
+    EXPECT_TRUE(ScriptManager::RunScript("good.lua"));
+    EXPECT_EQ(ScriptManager::GetCurrentScriptName(), "good.lua");
+    GetEngineConsole()->ClearLines();
+    // The first script's OnSetupAgent is still a global: clear it so the next entry is -1.
+    ASSERT_TRUE(Run("OnSetupAgent = nil"));
+    EXPECT_FALSE(ScriptManager::RunScript("bad.lua"));
+    const std::vector<std::string> failures = Lines("");
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("bad.lua\"]:1:"), std::string::npos) << failures[0];
+    EXPECT_EQ(Lines("ScriptOutput").size(), 1u);
+    EXPECT_FALSE(ScriptManager::RunScript("syntax.lua"));
+    EXPECT_FALSE(ScriptManager::RunScript("absent.lua"));
+    EXPECT_EQ(ScriptManager::GetCurrentScriptName(), "good.lua");
+
+    const std::vector<int>& refs = ScriptManager::GetAgentSetupCallbackRefs();
+    ASSERT_EQ(refs.size(), 4u);
+    EXPECT_NE(refs[0], -1);
+    EXPECT_EQ(refs[1], -1);
+    EXPECT_EQ(ScriptManager::GetState() ? lua_gettop(ScriptManager::GetState()) : -1, 0);
+}
+
+TEST_F(ScriptLoaderTest, ExecuteStringGivesResultsAsText) {
+    Start();
+    const DCArray<String> two = ScriptExecuteString("return 1, 2");
+    ASSERT_EQ(two.GetSize(), 2);
+    EXPECT_EQ(two[0], "1");
+    EXPECT_EQ(two[1], "2");
+    const DCArray<String> failed = ScriptExecuteString("return +");
+    ASSERT_EQ(failed.GetSize(), 1);
+    EXPECT_EQ(failed[0], "FAILED");
+    // A text that waits gives nothing back and lives on.
+    const DCArray<String> waiting = ScriptExecuteString("Yield(); x = 'resumed'");
+    EXPECT_EQ(waiting.GetSize(), 0);
+    ScriptManager::Update();
+    EXPECT_EQ(Global("x"), "resumed");
+    EXPECT_EQ(lua_gettop(ScriptManager::GetState()), 0);
+}
+
+} // namespace

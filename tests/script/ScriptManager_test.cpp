@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "core/EngineHeap.h"
+#include "core/TLSFHeap.h"
+#include "script/LuaCallback.h"
+#include "script/ScriptAllocator.h"
+#include "script/ScriptFunctionList.h"
+#include "script/ScriptManager.h"
+#include "support/ScriptFixture.h"
+
+namespace {
+
+using ScriptManagerTest = test::ScriptFixture;
+
+TEST_F(ScriptManagerTest, BootRestartsTheStateAndDropsEveryGlobal) {
+    WriteScript("_project.lua", "projectRan = true");
+    WriteScript("_boot.lua", "bootRan = true");
+    ScriptManager::Initialize(false, true);
+    ASSERT_TRUE(ScriptManager::RunScript("_project.lua"));
+    EXPECT_EQ(Global("projectRan"), "true");
+    EXPECT_EQ(Global("loaded"), "false");
+
+    ScriptManager::SetPendingScriptName("_boot.lua", false);
+    ScriptManager::Update();
+    EXPECT_TRUE(ScriptManager::GetPendingScriptName().empty());
+    EXPECT_EQ(Global("projectRan"), "nil");
+    EXPECT_EQ(Global("bootRan"), "true");
+    EXPECT_EQ(Global("loaded"), "false");
+    EXPECT_EQ(Global("sceneOpenedFromTool"), "false");
+    EXPECT_EQ(mHost.mScriptRestarts, 1);
+
+    // A saved game's restart: "loaded" follows the pending flag, once.
+    ScriptManager::SetPendingScriptName("_boot.lua", true);
+    ScriptManager::Update();
+    EXPECT_EQ(Global("loaded"), "true");
+    ScriptManager::Initialize(true, false);
+    EXPECT_EQ(Global("loaded"), "false");
+    EXPECT_EQ(Global("bootRan"), "nil");
+}
+
+TEST_F(ScriptManagerTest, UpdateBuildsAStateWhenThereIsNoneAndRunsNewThreadsInTheSameFrame) {
+    EXPECT_EQ(ScriptManager::GetState(), nullptr);
+    ScriptManager::Update();
+    ASSERT_NE(ScriptManager::GetState(), nullptr);
+
+    // The pending script runs before the thread walk: a thread it starts is resumed in
+    // the same update.
+    WriteScript("_boot.lua", "ThreadStart(function() Yield(); resumed = true end)");
+    ScriptManager::SetPendingScriptName("_boot.lua", false);
+    ScriptManager::Update();
+    EXPECT_EQ(Global("resumed"), "true");
+}
+
+TEST_F(ScriptManagerTest, PreferenceScriptsRunOnlyWhenTheirEncipheredFormExists) {
+    WriteScript("engine.lua", "engineRan = true");
+    WriteScript("system.lua", "systemRan = true");
+    mHost.SetPreference(Symbol("Engine Script"), "engine.lua");
+    mHost.SetPreference(Symbol("LUA System File"), "system.lua");
+    ScriptManager::Initialize(true, true);
+    EXPECT_EQ(Global("engineRan"), "nil");
+    EXPECT_EQ(Global("systemRan"), "nil");
+
+    // With the enciphered forms present (under a key) both run.
+    const unsigned char key[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_TRUE(Blowfish::SetKey(key, sizeof key));
+    for (const char* name : {"engine", "system"}) {
+        std::string text = std::string(name) + "Ran = true";
+        text.resize((text.size() + 7) / 8 * 8, ' ');
+        Blowfish::EncryptBuffer(text.data(), text.size());
+        WriteScript(std::string(name) + ".lenc", text);
+    }
+    ScriptManager::Initialize(false, true);
+    EXPECT_EQ(Global("engineRan"), "true");
+    EXPECT_EQ(Global("systemRan"), "nil");
+    ScriptManager::Initialize(true, false);
+    EXPECT_EQ(Global("engineRan"), "nil");
+    EXPECT_EQ(Global("systemRan"), "true");
+}
+
+TEST_F(ScriptManagerTest, RegisteredFunctionsAndStubs) {
+    Start();
+    EXPECT_TRUE(ScriptFunctionExists("ThreadStart"));
+    EXPECT_TRUE(ScriptFunctionExists("GetResetCode"));
+    EXPECT_FALSE(ScriptFunctionExists("NoSuchFunction"));
+    EXPECT_FALSE(ScriptFunctionExists(""));
+    ASSERT_TRUE(ScriptFunctionExists("CursorSetPos"));
+
+    ASSERT_TRUE(Run("r = CursorSetPos(1, 2); CursorSetPos(3, 4)"));
+    EXPECT_EQ(Global("r"), "nil");
+    EXPECT_TRUE(ScriptStubHasReported("CursorSetPos"));
+    int mentions = 0;
+    for (const std::string& line : Lines("ScriptError")) mentions += line.find("CursorSetPos") != std::string::npos;
+    EXPECT_LE(mentions, 1); // once per process: an earlier test may have made it
+
+    ScriptManager::Shutdown();
+    EXPECT_FALSE(ScriptFunctionExists("ThreadStart"));
+}
+
+TEST(ScriptAllocator, LargeBlocksMoveToTheEngineHeapAndBack) {
+    ASSERT_TRUE(CreateScriptHeap());
+    TLSFHeap* heap = GetScriptHeap();
+    const int32_t before = GetScriptLargeBlockBytes();
+
+    void* small = ScriptLuaAlloc(nullptr, nullptr, 0, 100);
+    ASSERT_NE(small, nullptr);
+    EXPECT_TRUE(heap->Contains(small));
+    std::memset(small, 0x5A, 100);
+
+    void* large = ScriptLuaAlloc(nullptr, small, 100, 4096);
+    ASSERT_NE(large, nullptr);
+    EXPECT_FALSE(heap->Contains(large));
+    EXPECT_EQ(GetScriptLargeBlockBytes(), before + int32_t(EngineHeap::GetBlockSize(large)));
+    EXPECT_EQ(static_cast<unsigned char*>(large)[99], 0x5A);
+
+    void* back = ScriptLuaAlloc(nullptr, large, 4096, 4095);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(heap->Contains(back));
+    EXPECT_EQ(GetScriptLargeBlockBytes(), before);
+    EXPECT_EQ(static_cast<unsigned char*>(back)[99], 0x5A);
+
+    EXPECT_EQ(ScriptLuaAlloc(nullptr, back, 4095, 0), nullptr);
+}
+
+// A clock that advances by a fixed step at every read.
+uint64_t gNow = 0;
+uint64_t gTick = 0;
+uint64_t FakeClock() { return gNow += gTick; }
+constexpr uint64_t kMillisecond = 1000000; // cycles are nanoseconds
+
+TEST_F(ScriptManagerTest, CollectionStepsRunOnlyOverBudgetAndAtTheirIntervals) {
+    gNow = 0;
+    gTick = 0;
+    ScriptManager::SetCycleClock(&FakeClock);
+    Start();
+    ScriptManager::CollectGarbage(1); // the last collection is now
+    gNow += 400 * kMillisecond;
+    ScriptManager::BudgetedCollectionStep();
+    EXPECT_EQ(ScriptManager::GetLastCollectionStepCount(), 0) << "under budget";
+
+    // Over budget: 6 MB of large blocks, and plenty of live tables so a cycle stays open.
+    ASSERT_TRUE(Run("big = string.rep('x', 6 * 1024 * 1024); keep = {}; "
+                    "for i = 1, 20000 do keep[i] = { i } end"));
+    ASSERT_TRUE(ScriptManager::IsMemoryOverBudget());
+    ScriptManager::CollectGarbage(1);
+    gNow += 300 * kMillisecond;
+    ScriptManager::BudgetedCollectionStep();
+    EXPECT_EQ(ScriptManager::GetLastCollectionStepCount(), 0) << "under 1/3 s since the last collection";
+
+    gNow += 40 * kMillisecond;
+    gTick = 10 * kMillisecond;
+    ScriptManager::BudgetedCollectionStep();
+    const int steps = ScriptManager::GetLastCollectionStepCount();
+    EXPECT_GE(steps, 1);
+    EXPECT_LE(steps, 3) << "about 1/30 s of steps at 10 ms per step";
+
+    gTick = 0;
+    gNow += 100 * kMillisecond;
+    ScriptManager::BudgetedCollectionStep();
+    EXPECT_EQ(ScriptManager::GetLastCollectionStepCount(), 0) << "again within 1/3 s";
+    ScriptManager::SetCycleClock(nullptr);
+}
+
+TEST_F(ScriptManagerTest, ShutdownDropsQueuedCallsAndEverythingElse) {
+    Start();
+    ASSERT_TRUE(Run("function Mark() marked = true end"));
+    PostLuaCallback(new LuaCallback("Mark"));
+    ScriptManager::Shutdown();
+    EXPECT_EQ(GetPostedLuaCallbackCount(), 0);
+    EXPECT_EQ(ScriptManager::GetState(), nullptr);
+    EXPECT_EQ(ScriptManager::GetCurrentThread(), nullptr);
+    ScriptManager::Shutdown(); // harmless twice
+}
+
+} // namespace

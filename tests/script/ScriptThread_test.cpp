@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "script/LUAFunction.h"
+#include "script/LuaCallback.h"
+#include "script/ScriptLoader.h"
+#include "script/ScriptObject.h"
+#include "script/ScriptSleepHandler.h"
+#include "script/ScriptThread.h"
+#include "script/ScriptValues.h"
+#include "support/ScriptFixture.h"
+#include "core/CallbackList.h"
+
+namespace {
+
+class ScriptThreadTest : public test::ScriptFixture {
+protected:
+    void SetUp() override {
+        ScriptFixture::SetUp();
+        Start();
+        mHost.mFrameTime = 0.25f;
+        ASSERT_TRUE(Run("frame = 0; log = ''; function note(s) log = log .. s .. frame .. ' ' end"));
+    }
+    // One frame: the script sees its number in the global "frame".
+    void Frame() {
+        ++mFrame;
+        ASSERT_TRUE(Run("frame = " + std::to_string(mFrame)));
+        ScriptManager::Update();
+    }
+    int mFrame = 0;
+};
+
+TEST_F(ScriptThreadTest, TimedSleepResumesWhenTheFrameTimesAddUp) {
+    ASSERT_TRUE(Run("t = ThreadStart(function() note('a'); r = select('#', Sleep(0.75)); note('b') end)"));
+    for (int i = 0; i < 4; ++i) Frame();
+    EXPECT_EQ(Global("log"), "a0 b3 ");
+    EXPECT_EQ(Global("r"), "0") << "Sleep returns nothing";
+}
+
+TEST_F(ScriptThreadTest, YieldResumesNextUpdateAndNewThreadsRunInTheSameWalk) {
+    ASSERT_TRUE(Run("ThreadStart(function() note('y'); Yield(); note('y'); "
+                    "ThreadStart(function() note('n'); Yield(); note('n') end) end)"));
+    Frame();
+    EXPECT_EQ(Global("log"), "y0 y1 n1 n1 ");
+}
+
+TEST_F(ScriptThreadTest, PostedCallsRunBeforeTheThreadWalk) {
+    ASSERT_TRUE(Run("function Posted() note('p'); Yield(); note('p') end"));
+    PostLuaCallback(new LuaCallback("Posted"));
+    Frame();
+    EXPECT_EQ(Global("log"), "p1 p1 ") << "the posted call's thread is resumed by the same update";
+}
+
+TEST_F(ScriptThreadTest, KilledThreadIsNeverResumedAndIsCollected) {
+    ASSERT_TRUE(Run("t = ThreadStart(function() note('k'); ThreadKill(GetCurrentThread()); "
+                    "alive = ThreadIsRunning(GetCurrentThread()); Yield(); note('never') end)"));
+    EXPECT_EQ(Global("alive"), "false");
+    ASSERT_TRUE(Run("n = GetNumExecutingThreads()"));
+    EXPECT_EQ(Global("n"), "1");
+    Frame();
+    Frame();
+    EXPECT_EQ(Global("log"), "k0 ");
+    ASSERT_TRUE(Run("n = GetNumExecutingThreads(); running = ThreadIsRunning(t); kind = type(t)"));
+    EXPECT_EQ(Global("n"), "0");
+    EXPECT_EQ(Global("running"), "false");
+    EXPECT_EQ(Global("kind"), "table") << "the script's table outlives the thread";
+}
+
+TEST_F(ScriptThreadTest, HeldDeadThreadStaysUntilReleased) {
+    lua_State* L = ScriptManager::GetState();
+    ASSERT_TRUE(Run("function f() end"));
+    lua_getglobal(L, "f");
+    Ptr<ScriptObject> thread = ScriptThreadStart(L, lua_gettop(L));
+    lua_settop(L, 0);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(thread->GetTypeName(), "Dead Thread");
+    Frame();
+    EXPECT_EQ(GetScriptThreadList().GetCount(), 1);
+    thread = nullptr;
+    Frame();
+    EXPECT_EQ(GetScriptThreadList().GetCount(), 0);
+}
+
+TEST_F(ScriptThreadTest, WakeRunsTheThreadBeforeItReturns) {
+    ASSERT_TRUE(Run("t = ThreadStart(function() ThreadSleep(GetCurrentThread()); note('s'); Yield(); note('w') end)"));
+    ASSERT_TRUE(Run("sleeping = ThreadIsSleeping(t); ThreadWake(t); note('after')"));
+    EXPECT_EQ(Global("sleeping"), "true");
+    EXPECT_EQ(Global("log"), "s0 w0 after0 ");
+    ASSERT_TRUE(Run("ThreadWake(t)")); // not sleeping: nothing
+    EXPECT_EQ(Global("log"), "s0 w0 after0 ");
+}
+
+TEST_F(ScriptThreadTest, ErrorsEndThreadsSilently) {
+    ASSERT_TRUE(Run("t = ThreadStart(function() Yield(); local x = nil; x.y = 1; note('never') end)"));
+    GetEngineConsole()->ClearLines();
+    Frame();
+    ASSERT_TRUE(Run("running = ThreadIsRunning(t)"));
+    EXPECT_EQ(Global("running"), "false");
+    EXPECT_EQ(GetEngineConsole()->GetLineCount(), 0u);
+    EXPECT_EQ(Global("log"), "");
+}
+
+TEST_F(ScriptThreadTest, OutsideThreadsSleepAndYieldReturn) {
+    ASSERT_TRUE(Run("Sleep(1); a, b = Yield(1, 2); started = ThreadStart(5)"));
+    EXPECT_EQ(Global("a"), "1");
+    EXPECT_EQ(Global("b"), "2");
+    EXPECT_EQ(Global("started"), "nil");
+}
+
+TEST_F(ScriptThreadTest, NestedRunScriptKeepsTheCallersStack) {
+    WriteScript("inner.lua", "innerRan = true");
+    lua_State* L = ScriptManager::GetState();
+    lua_pushstring(L, "caller's value");
+    ASSERT_TRUE(ScriptManager::RunScript("inner.lua"));
+    ASSERT_EQ(lua_gettop(L), 1);
+    EXPECT_STREQ(lua_tostring(L, 1), "caller's value");
+    lua_settop(L, 0);
+}
+
+// A handler that finishes after a number of polls and hands back one value.
+class CountdownHandler : public ScriptSleepHandler {
+public:
+    CountdownHandler(int polls, int* deleted) : mPolls(polls), mpDeleted(deleted) {}
+    ~CountdownHandler() override { ++*mpDeleted; }
+    void Poll() override { mbDone = --mPolls <= 0; }
+    void PushResults(lua_State* L) override { lua_pushstring(L, "result"); }
+    int mPolls;
+    int* mpDeleted;
+};
+
+TEST_F(ScriptThreadTest, SleepHandlersWakeWithResultsOrAreAbandoned) {
+    int deleted = 0;
+    ASSERT_TRUE(Run("function wait() return Yield() end; t = ThreadStart(function() got = wait() end)"));
+    lua_State* L = ScriptManager::GetState();
+    lua_getglobal(L, "t");
+    Ptr<ScriptObject> t = ScriptArgToObject(L, -1);
+    lua_settop(L, 0);
+    ASSERT_NE(t, nullptr);
+    ScriptThreadSleepOnHandler(t.get(), new CountdownHandler(2, &deleted));
+    t = nullptr;
+    Frame();
+    EXPECT_EQ(Global("got"), "nil");
+    Frame();
+    EXPECT_EQ(Global("got"), "result");
+    EXPECT_EQ(deleted, 1);
+
+    // Woken while its handler is busy: the handler is polled on until done, then deleted.
+    ASSERT_TRUE(Run("t2 = ThreadStart(function() Yield() end)"));
+    lua_getglobal(L, "t2");
+    t = ScriptArgToObject(L, -1);
+    lua_settop(L, 0);
+    ScriptThreadSleepOnHandler(t.get(), new CountdownHandler(3, &deleted));
+    ScriptThreadWake(t.get(), 0);
+    t = nullptr;
+    EXPECT_EQ(GetOrphanedSleepHandlerCount(), 1);
+    Frame();
+    Frame();
+    EXPECT_EQ(deleted, 1);
+    Frame();
+    EXPECT_EQ(deleted, 2);
+    EXPECT_EQ(GetOrphanedSleepHandlerCount(), 0);
+}
+
+TEST_F(ScriptThreadTest, ScriptCallbacksRunAsThreadsAndGoInertAfterARestart) {
+    CallbackList list;
+    ASSERT_TRUE(Run("function first(v) note('1') end; function second(v) note('2') end"));
+    ASSERT_TRUE(list.AddScriptFunction("first"));
+    ASSERT_TRUE(list.AddScriptFunction("second"));
+    EXPECT_EQ(list.CallAll(nullptr, nullptr), 2);
+    EXPECT_EQ(Global("log"), "10 20 ");
+    // After a restart every script callback is inert.
+    ScriptManager::Initialize(false, false);
+    ASSERT_TRUE(Run("log = ''"));
+    EXPECT_EQ(list.CallAll(nullptr, nullptr), 2);
+    EXPECT_EQ(Global("log"), "");
+}
+
+} // namespace

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "meta/Meta.h"
+#include "meta/MetaClass.h"
+#include "meta/ValueTypes.h"
+#include "script/ScriptObject.h"
+#include "script/ScriptValues.h"
+#include "support/ScriptFixture.h"
+
+// Engine objects that count their script locks; the second kind is owned by scripts.
+struct ScriptTestObject {
+    int mLocks = 0;
+    int mUnlocks = 0;
+    GE_META_CLASS("ScriptTestObject", 0);
+};
+struct ScriptOwnedTestObject : ScriptTestObject {
+    GE_META_CLASS("ScriptOwnedTestObject", MetaFlag_ScriptGcOwned);
+};
+
+namespace {
+int CountLock(void* obj, MetaClassDescription*, MetaMemberDescription*, void*) {
+    ++static_cast<ScriptTestObject*>(obj)->mLocks;
+    return eMetaOp_Succeed;
+}
+int CountUnlock(void* obj, MetaClassDescription*, MetaMemberDescription*, void*) {
+    ++static_cast<ScriptTestObject*>(obj)->mUnlocks;
+    return eMetaOp_Succeed;
+}
+void InstallLockCounters(MetaClassDescription& d) {
+    d.InstallOperation(MetaOperation_ScriptLock, &CountLock);
+    d.InstallOperation(MetaOperation_ScriptUnlock, &CountUnlock);
+}
+} // namespace
+
+void ScriptTestObject::BuildMetaClass(MetaClassDescription& d) { InstallLockCounters(d); }
+void ScriptOwnedTestObject::BuildMetaClass(MetaClassDescription& d) { InstallLockCounters(d); }
+
+namespace {
+
+class ScriptValuesTest : public test::ScriptFixture {
+protected:
+    void SetUp() override {
+        ScriptFixture::SetUp();
+        L = Start();
+        // Readers report only while a thread runs: pose as one.
+        ScriptManager::SetCurrent(nullptr, L);
+    }
+    void Push(const char* expression) {
+        ASSERT_EQ(luaL_loadstring(L, (std::string("return ") + expression).c_str()), 0);
+        ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+    }
+    size_t Errors() { return Lines("ScriptError").size(); }
+    lua_State* L = nullptr;
+};
+
+TEST_F(ScriptValuesTest, ValueTablesAndTheirTextForms) {
+    String vectorText;
+    Vector3 v(1.5f, -2.0f, 3.0f);
+    Meta::PerformOperation(&v, GetMetaClassDescription<Vector3>(), nullptr, MetaOperation_ToString, &vectorText);
+    struct Case {
+        const char* label;
+        std::string expression;
+        Vector3 vector;
+        Color color;
+        size_t errors;
+    };
+    const Color unchanged(0.25f, 0.25f, 0.25f, 0.25f);
+    const Case cases[] = {
+        {"x only", "{x = 1}", {1, 0, 0}, {0, 0, 0, 0}, 0},
+        {"rgb without alpha", "{r = 1, g = 1, b = 1}", {0, 0, 0}, {1, 1, 1, 0}, 0},
+        {"all keys", "{x = 1, y = 2, z = 3, r = 0.5, g = 0.5, b = 0.5, a = 1}", {1, 2, 3}, {0.5f, 0.5f, 0.5f, 1}, 0},
+        {"text form", "'" + vectorText + "'", {1.5f, -2, 3}, unchanged, 1},
+        {"number", "7", {9, 9, 9}, unchanged, 2},
+        {"nil", "nil", {9, 9, 9}, unchanged, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        GetEngineConsole()->ClearLines();
+        Push(c.expression.c_str());
+        Vector3 vector(9, 9, 9);
+        Color color = unchanged;
+        ScriptArgToVector3(L, -1, vector);
+        ScriptArgToColor(L, -1, color);
+        lua_pop(L, 1);
+        EXPECT_EQ(vector, c.vector);
+        EXPECT_EQ(color, c.color);
+        EXPECT_EQ(Errors(), c.errors);
+    }
+}
+
+TEST_F(ScriptValuesTest, PushedValuesComeBackTheSame) {
+    int32_t i = -7;
+    float f = 0.1f;
+    bool b = true;
+    String s = "text";
+    Vector3 v(1, 2, 3);
+    Quaternion q;
+    q.x = 0.5f;
+    ScriptPushValue(L, &i, GetMetaClassDescription<int32_t>());
+    ScriptPushValue(L, &f, GetMetaClassDescription<float>());
+    ScriptPushValue(L, &b, GetMetaClassDescription<bool>());
+    ScriptPushValue(L, &s, GetMetaClassDescription<String>());
+    ScriptPushValue(L, &v, GetMetaClassDescription<Vector3>());
+    ScriptPushQuaternion(L, q);
+    ScriptPushValue(L, nullptr, GetMetaClassDescription<int32_t>());
+    EXPECT_EQ(ScriptArgToInt(L, 1), -7);
+    EXPECT_EQ(lua_tonumber(L, 2), double(0.1f)) << "the float widened, not re-rounded";
+    EXPECT_TRUE(ScriptArgToBool(L, 3));
+    EXPECT_EQ(ScriptArgToString(L, 4), "text");
+    Vector3 back;
+    ScriptArgToVector3(L, 5, back);
+    EXPECT_EQ(back, v);
+    Quaternion qBack;
+    ScriptArgToQuaternion(L, 6, qBack);
+    EXPECT_EQ(qBack.x, 0.5f);
+    EXPECT_EQ(qBack.w, 1.0f);
+    EXPECT_TRUE(lua_isnil(L, 7));
+    lua_settop(L, 0);
+    EXPECT_EQ(Errors(), 0u);
+}
+
+TEST_F(ScriptValuesTest, WholeNumbersTruncateAndMissingArgumentsReadEmpty) {
+    Push("-2.7");
+    Push("2.7");
+    Push("'3.9'");
+    EXPECT_EQ(ScriptArgToInt(L, 1), -2);
+    EXPECT_EQ(ScriptArgToInt(L, 2), 2);
+    EXPECT_EQ(ScriptArgToInt(L, 3), 3);
+    EXPECT_EQ(ScriptArgToInt(L, 9), 0);
+    EXPECT_EQ(ScriptArgToString(L, 9), "");
+    EXPECT_FALSE(ScriptArgToBool(L, 9));
+    EXPECT_EQ(ScriptArgToString(L, 2), "2.7") << "a number is accepted as text";
+    lua_settop(L, 0);
+}
+
+TEST_F(ScriptValuesTest, ObjectArgumentsAndForgedProxies) {
+    struct Case {
+        const char* label;
+        const char* expression;
+        bool quiet;
+        size_t errors;
+    };
+    ASSERT_TRUE(Run("ud = newproxy(true)"));
+    const Case cases[] = {
+        {"nil", "nil", false, 0},
+        {"number", "1", false, 1},
+        {"plain table", "{}", false, 1},
+        {"plain table, quiet", "{}", true, 0},
+        {"field not a userdata", "{__ScriptObject = 1}", true, 1},
+        {"forged userdata", "{__ScriptObject = newproxy()}", true, 1},
+        {"forged userdata with a metatable", "{__ScriptObject = ud}", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        GetEngineConsole()->ClearLines();
+        Push(c.expression);
+        EXPECT_EQ(ScriptArgToObject(L, -1, c.quiet), nullptr);
+        lua_pop(L, 1);
+        EXPECT_EQ(Errors(), c.errors);
+    }
+
+    // A pointer-sized userdata dressed in the proxy's own metatable is still refused.
+    ScriptTestObject object;
+    ScriptPushValue(L, &object, GetMetaClassDescription<ScriptTestObject>());
+    lua_setglobal(L, "proxy");
+    ASSERT_TRUE(Run("debug.setmetatable(io.stdout, debug.getmetatable(proxy.__ScriptObject)); "
+                    "forged = {__ScriptObject = io.stdout}"));
+    lua_getglobal(L, "forged");
+    EXPECT_EQ(ScriptArgToObject(L, -1), nullptr);
+    lua_getglobal(L, "proxy");
+    EXPECT_NE(ScriptArgToObject(L, -1), nullptr);
+    lua_settop(L, 0);
+    ScriptObject* proxy = ScriptObject::Find(&object).get();
+    delete proxy; // the object dies before the state
+}
+
+TEST_F(ScriptValuesTest, OneProxyPerObjectAndSafeAfterTheProxyGoes) {
+    ScriptTestObject object;
+    ScriptPushValue(L, &object, GetMetaClassDescription<ScriptTestObject>());
+    ScriptPushValue(L, &object, GetMetaClassDescription<ScriptTestObject>());
+    EXPECT_TRUE(lua_rawequal(L, 1, 2));
+    EXPECT_EQ(object.mLocks, 1);
+    Ptr<ScriptObject> proxy = ScriptArgToObject(L, 1);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->GetObject(), &object);
+    EXPECT_EQ(proxy->GetTypeName(), "ScriptTestObject");
+    lua_setglobal(L, "held");
+    lua_settop(L, 0);
+
+    // The engine deletes the proxy (its object died): the script's table reaches nothing.
+    proxy = nullptr;
+    ScriptObject* found = ScriptObject::Find(&object).get();
+    delete found;
+    EXPECT_EQ(object.mUnlocks, 1);
+    ASSERT_TRUE(Run("field = rawget(held, '__ScriptObject')"));
+    EXPECT_EQ(Global("field"), "nil");
+    lua_getglobal(L, "held");
+    EXPECT_EQ(ScriptArgToObject(L, -1, true), nullptr);
+    lua_settop(L, 0);
+}
+
+TEST_F(ScriptValuesTest, ReleasedProxyIsCollectedWithOneUnlock) {
+    ScriptOwnedTestObject object;
+    ScriptPushValue(L, &object, GetMetaClassDescription<ScriptOwnedTestObject>());
+    lua_setglobal(L, "owned");
+    EXPECT_EQ(ScriptObject::Find(&object), nullptr) << "released proxies leave the map";
+    EXPECT_EQ(GetReleasedScriptObjects().GetCount(), 1);
+    ScriptManager::CollectGarbage(1);
+    EXPECT_EQ(object.mUnlocks, 0) << "still held by the script";
+
+    ASSERT_TRUE(Run("owned = nil"));
+    ScriptManager::CollectGarbage(1);
+    EXPECT_EQ(object.mLocks, 1);
+    EXPECT_EQ(object.mUnlocks, 1);
+    EXPECT_EQ(GetReleasedScriptObjects().GetCount(), 0);
+    ScriptManager::CollectGarbage(1);
+    EXPECT_EQ(object.mUnlocks, 1);
+}
+
+TEST_F(ScriptValuesTest, SymbolsAreNewProxiesThatCompareAndConcatenate) {
+    ScriptPushSymbol(L, Symbol("Name"));
+    lua_setglobal(L, "a");
+    ScriptPushSymbol(L, Symbol("name"));
+    lua_setglobal(L, "b");
+    ScriptPushSymbol(L, Symbol("other"));
+    lua_setglobal(L, "c");
+    ASSERT_TRUE(Run("same = a == b; raw = rawequal(a, b); differ = a == c; joined = a .. 'Tail'; print(a)"));
+    EXPECT_EQ(Global("same"), "true");
+    EXPECT_EQ(Global("raw"), "false");
+    EXPECT_EQ(Global("differ"), "false");
+    lua_getglobal(L, "joined");
+    EXPECT_EQ(ScriptArgToSymbol(L, -1), Symbol("nametail"));
+    Push("'text'");
+    EXPECT_EQ(ScriptArgToSymbol(L, -1), Symbol("text"));
+    lua_settop(L, 0);
+    EXPECT_EQ(Lines("ScriptOutput"),
+              std::vector<std::string>{"symbol: \"" + Symbol("name").AsString() + "\""});
+
+    uint64_t id = 0;
+    Symbol name;
+    ScriptPushDlgId(L, 1234567890123ull);
+    ScriptArgToDlgIdOrName(L, -1, id, name);
+    EXPECT_EQ(id, 1234567890123ull);
+    EXPECT_TRUE(name.IsEmpty());
+    lua_settop(L, 0);
+}
+
+} // namespace
