@@ -255,3 +255,40 @@ TEST_F(ObjCacheMgrTest, TheWalkVisitsTheNameSetInOrderAndEndsAtTheEmptyRecord) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ObjCacheMgrTest, ShutdownLeavesNoRecordAndNoObject) {
+    PutNote("held.note", 1);
+    PutNote("kept.note", 2);
+    Handle<Note> kept(ResourceAddress("kept.note"));
+    ASSERT_NE(kept.GetObject(), nullptr);
+    kept.GetHandleObjectInfo()->SetKeepLoaded(true);
+    kept.Clear();
+    HOI* locked = MakeLoaded("locked.note", 0, 0);
+    locked->SetDeferUnload(true);
+    Handle<Note> failed(ResourceAddress("failed.note"));
+    EXPECT_EQ(failed.GetObject(), nullptr);
+    failed.Clear();
+    auto* self = static_cast<Note*>(GetMetaClassDescription<Note>()->NewObject());
+    self->mhSelf = Handle<Note>(
+        mCache->CreateHandleObjectInfo(ResourceAddress("qmcache:self.note"), self, GetMetaClassDescription<Note>()).get());
+
+    // A handle that outlives the cache keeps its record until it lets go.
+    Handle<Note> late(ResourceAddress("held.note"));
+    ASSERT_NE(late.GetObject(), nullptr);
+    const int32_t liveBefore = HOI::GetLiveRecordCount();
+    ASSERT_GE(liveBefore, 6);
+    mCache->ClearAllKeepLoaded();
+    mCache->Flush();
+    delete mCache;
+    mCache = nullptr;
+    EXPECT_EQ(HOI::GetRecordCount(), 0);
+    EXPECT_EQ(HOI::GetLiveRecordCount(), 1);
+    EXPECT_EQ(Note::sLive, 0);
+    EXPECT_EQ(late.GetObject(), nullptr) << "unloaded, and nothing can load it any more";
+    late.Clear();
+    EXPECT_EQ(HOI::GetLiveRecordCount(), 0);
+}
+
+} // namespace

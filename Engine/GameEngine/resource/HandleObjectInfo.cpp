@@ -23,6 +23,7 @@ int32_t HandleObjectInfo::sZeroRefCount = 0;
 int32_t HandleObjectInfo::sIdleRefCount = 0;
 int32_t HandleObjectInfo::sCacheFrame = 0;
 int32_t HandleObjectInfo::sRenderPass = 0;
+int32_t HandleObjectInfo::sLiveRecords = 0;
 
 namespace {
 
@@ -74,7 +75,21 @@ HandleObjectInfo* HandleObjectInfo::Create(const ResourceAddress& address, MetaC
     if (!block) return nullptr;
     auto* record = new (block) HandleObjectInfo(address, desc, object);
     sRecordList.PushBack(record);
+    ++sLiveRecords;
     return record;
+}
+
+void HandleObjectInfo::Destroy(HandleObjectInfo* record) {
+    // The read's completion names this record: it must not outlive it.
+    if (record->mAsyncRequest)
+        if (AsyncStreamManager* manager = AsyncStreamManager::GetInstance()) manager->CancelRequest(record->mAsyncRequest);
+    if (sRecordList.IsLinked(record)) sRecordList.Remove(record);
+    record->mPreloadBuffer.Free();
+    record->mpLocation = nullptr;
+    IntrusiveSetUnlinkNode<HandleObjectInfoCacheTag>(*record);
+    record->~HandleObjectInfo();
+    RecordPool().Free(record);
+    --sLiveRecords;
 }
 
 int32_t HandleObjectInfo::DestroyUnreferenced() {
@@ -84,16 +99,7 @@ int32_t HandleObjectInfo::DestroyUnreferenced() {
     for (HandleObjectInfo* record = sRecordList.GetHead(); record;) {
         HandleObjectInfo* next = RecordList::Next(record);
         if (record->mHandleCount == 0) {
-            // The read's completion names this record: it must not outlive it.
-            if (record->mAsyncRequest)
-                if (AsyncStreamManager* manager = AsyncStreamManager::GetInstance())
-                    manager->CancelRequest(record->mAsyncRequest);
-            sRecordList.Remove(record);
-            record->mPreloadBuffer.Free();
-            record->mpLocation = nullptr;
-            IntrusiveSetUnlinkNode<HandleObjectInfoCacheTag>(*record);
-            record->~HandleObjectInfo();
-            RecordPool().Free(record);
+            Destroy(record);
             ++destroyed;
         }
         record = next;
@@ -118,13 +124,17 @@ int32_t HandleObjectInfo::ReleaseIdle() {
 
 void HandleObjectInfo::NoteCountChange(int32_t delta) {
     if (delta < 0 && mHandleCount == 1 && HasFlags(InCache) && !HasFlags(Loaded | KeepLoaded)) ++sIdleRefCount;
-    if (mHandleCount == 0) ++sZeroRefCount;
+    if (mHandleCount != 0) return;
+    ++sZeroRefCount;
+    // Outliving the cache, the record left the list: nothing would ever destroy it.
+    if (!ObjCacheMgr::GetInstance() && !sRecordList.IsLinked(this)) Destroy(this);
 }
 
 int32_t HandleObjectInfo::ModifyRefCount(int32_t delta) {
     mHandleCount += delta;
-    NoteCountChange(delta);
-    return mHandleCount;
+    int32_t count = mHandleCount;
+    NoteCountChange(delta); // may destroy this record
+    return count;
 }
 
 int32_t HandleObjectInfo::ModifyScriptLockCount(int32_t delta) {

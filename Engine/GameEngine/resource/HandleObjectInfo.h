@@ -152,6 +152,9 @@ public:
     // The global record list, oldest first unless a purge reordered it.
     static RecordList& GetRecordList() { return sRecordList; }
     static int32_t GetRecordCount() { return sRecordList.GetCount(); }
+    // Records alive, listed or not (a record still held when the cache was destroyed
+    // has left the list; it is destroyed when its last holder lets go).
+    static int32_t GetLiveRecordCount() { return sLiveRecords; }
 
     Symbol mObjectName;
     Ptr<ResourceConcreteLocation> mpLocation;
@@ -176,6 +179,8 @@ private:
 
     // Counts a fall to 1 (idle) or to 0 (unreferenced) for the passes above.
     void NoteCountChange(int32_t delta);
+    // Unlinks, releases what the record holds and returns it to the pool.
+    static void Destroy(HandleObjectInfo* record);
     // Deletes the object through the class and clears the pointer.
     void DeleteObject();
     // The preload continues or ends with the bytes present (in a continuation: all of
@@ -187,4 +192,5 @@ private:
     static int32_t sIdleRefCount;
     static int32_t sCacheFrame;
     static int32_t sRenderPass;
+    static int32_t sLiveRecords;
 };

@@ -60,11 +60,15 @@ ObjCacheMgr::~ObjCacheMgr() {
         r->SetKeepLoaded(false);
     Flush();
     // Records still held by handles outlive the cache: they leave the list and the set
-    // and are no longer found, but stay valid for their holders.
+    // and are no longer found, but stay valid for their holders; the last one to let go
+    // destroys the record.
     HandleObjectInfo::RecordList& list = HandleObjectInfo::GetRecordList();
+    for (HandleObjectInfo* r = list.GetHead(); r; r = HandleObjectInfo::RecordList::Next(r)) ReleaseHandleObjectInfo(r);
+    HandleObjectInfo::DestroyUnreferenced();
     while (HandleObjectInfo* r = list.GetHead()) {
         list.Remove(r);
         r->SetInCache(false);
+        r->mpLocation = nullptr; // locations go before the last holders may let go
     }
     mNameSet.clear();
     mpEmptyRecord = nullptr;
