@@ -292,3 +292,23 @@ TEST_F(ObjCacheMgrTest, ShutdownLeavesNoRecordAndNoObject) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ObjCacheMgrTest, UnloadByLocationTakesOnlyThatLocationsUnlockedRecords) {
+    auto* other = new test::MemoryLocation("Other", "/mem/other/");
+    other->Put("o.note", test::NoteBytes(1, "o"));
+    other->Put("locked.note", test::NoteBytes(2, "l"));
+    PutNote("g.note", 3);
+    Handle<Note> o(ResourceAddress("/mem/other/o.note"));
+    HandleLock<Note> locked(Handle<Note>(ResourceAddress("/mem/other/locked.note")));
+    Handle<Note> g(ResourceAddress("g.note"));
+    ASSERT_TRUE(o.GetObject() && locked.GetObject() && g.GetObject());
+
+    EXPECT_EQ(mCache->UnloadByLocation(other->GetAddress()), 1);
+    EXPECT_EQ(o.GetHandleObjectInfo()->GetObject(), nullptr);
+    EXPECT_NE(locked.GetHandleObjectInfo()->GetObject(), nullptr);
+    EXPECT_NE(g.GetHandleObjectInfo()->GetObject(), nullptr);
+}
+
+} // namespace
