@@ -263,3 +263,28 @@ TEST_F(HandleObjectInfoTest, ARecordThatForgetsItsLocationFindsTheNewHolderOnIts
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HandleObjectInfoTest, LoadsAndUnloadsAreFramedInTheEventLog) {
+    struct Recorder : ResourceEventRecorder {
+        void OpenFrame(const char* item, Symbol name, int32_t severity, uint32_t) override {
+            mItems.push_back(String(item) + " " + name.AsString() + " " + std::to_string(severity));
+            ++mOpen;
+        }
+        void CloseFrame() override { --mOpen; }
+        std::vector<String> mItems;
+        int mOpen = 0;
+    } recorder;
+    ResourceRuntimeHooks::SetEventRecorder(&recorder);
+    PutNote("e.note", 1);
+    Handle<Note> h(ResourceAddress("e.note"));
+    ASSERT_NE(h.GetObject(), nullptr);
+    EXPECT_TRUE(h.GetHandleObjectInfo()->Unload());
+    ResourceRuntimeHooks::SetEventRecorder(nullptr);
+    const String name = Symbol("e.note").AsString();
+    EXPECT_EQ(recorder.mItems, std::vector<String>({"Loading Handle " + name + " 10", "Unloading Handle " + name + " 10"}));
+    EXPECT_EQ(recorder.mOpen, 0);
+}
+
+} // namespace

@@ -274,7 +274,9 @@ bool HandleObjectInfo::Reload() {
 }
 
 bool HandleObjectInfo::Unload() {
-    if (mpObjectDescription != MetaClassDescription::FindBySymbol(Symbol("EventStorage"))) {
+    // The event log's own storage is not logged: unloading it would log into itself.
+    static const Symbol kEventStorage("EventStorage");
+    if (!mpObjectDescription || mpObjectDescription->GetNameSymbol() != kEventStorage) {
         EventFrame frame("Unloading Handle", mObjectName);
     }
     if (!mpObject || mLockCount > 0 || IsRenderProtected() || HasFlags(kMaskNoUnload)) return false;
