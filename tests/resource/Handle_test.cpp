@@ -272,3 +272,43 @@ TEST_F(HandleTest, WithoutACacheAHandleSetByAddressStaysEmpty) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HandleTest, ReloadReadsTheResourceAgainAndEmptyHandlesAnswerNothing) {
+    PutNote("r.note", 1);
+    Handle<Note> h(ResourceAddress("r.note"));
+    ASSERT_EQ(h->mValue, 1);
+    PutNote("r.note", 2);
+    EXPECT_TRUE(h.Reload());
+    EXPECT_EQ(h->mValue, 2);
+
+    Handle<Note> empty;
+    float deadline = 1.0f;
+    EXPECT_EQ(Meta::PerformOperation(&empty, GetMetaClassDescription<Handle<Note>>(), nullptr,
+                                     MetaOperation_PreloadDependantResources, &deadline),
+              eMetaOp_Fail);
+    EXPECT_EQ(Meta::PerformOperation(&empty, GetMetaClassDescription<Handle<Note>>(), nullptr,
+                                     MetaOperation_LoadDependantResources, nullptr),
+              eMetaOp_Fail);
+    EXPECT_FALSE(empty.Reload());
+    EXPECT_FALSE(empty.IsLoaded());
+    EXPECT_EQ(empty.GetObjectClass(), nullptr);
+}
+
+TEST_F(HandleTest, ScriptLocksHoldAReferenceToo) {
+    Handle<Note> h(ResourceAddress("s.note"));
+    HOI* record = h.GetHandleObjectInfo();
+    MetaClassDescription* desc = GetMetaClassDescription<HOI>();
+    EXPECT_EQ(Meta::PerformOperation(record, desc, nullptr, MetaOperation_ScriptLock, nullptr), eMetaOp_Succeed);
+    EXPECT_EQ(record->GetScriptLockCount(), 1);
+    EXPECT_EQ(record->GetHandleCount(), 3);
+    Meta::PerformOperation(record, desc, nullptr, MetaOperation_ScriptUnlock, nullptr);
+    EXPECT_EQ(record->GetScriptLockCount(), 0);
+    EXPECT_EQ(record->GetHandleCount(), 2);
+    String name;
+    Meta::PerformOperation(record, desc, nullptr, MetaOperation_GetObjectName, &name);
+    EXPECT_EQ(name, "Cached Object: " + Symbol("s.note").AsString());
+}
+
+} // namespace
