@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/CRC32.h"
-#include "meta/ByteStream.h"
+#include "meta/support/StreamBytes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
@@ -23,7 +23,7 @@ protected:
     // Reads a handle of type desc from a hand-made stored form.
     static void Read(void* handle, MetaClassDescription* desc, const std::vector<uint8_t>& stored) {
         MetaStream meta;
-        ASSERT_TRUE(meta.Open(ByteStream::FromBytes(stored.data(), stored.size()), MetaStreamInterface::eMode_Read, 0));
+        ASSERT_TRUE(meta.Open(StreamOf(stored), MetaStreamInterface::eMode_Read, 0));
         EXPECT_EQ(Meta::PerformOperation(handle, desc, nullptr, MetaOperation_Serialize, &meta), eMetaOp_Succeed);
         EXPECT_FALSE(meta.HasFailed());
     }
@@ -37,11 +37,11 @@ protected:
     }
     static std::vector<uint8_t> MainSection(void* handle, MetaClassDescription* desc) {
         MetaStream meta;
-        Ptr<ByteStream> out = ByteStream::Create();
+        Ptr<DataStream> out = EmptyStream();
         EXPECT_TRUE(meta.Open(out, MetaStreamInterface::eMode_Write, 0));
         EXPECT_EQ(Meta::PerformOperation(handle, desc, nullptr, MetaOperation_Serialize, &meta), eMetaOp_Succeed);
         EXPECT_TRUE(meta.Close());
-        std::vector<uint8_t> all = out->ToVector();
+        std::vector<uint8_t> all = BytesOf(out);
         // Header: tag, three sizes, record count (no records: handles add none).
         EXPECT_GE(all.size(), 20u);
         uint32_t mainSize;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "meta/ByteStream.h"
+#include "meta/support/StreamBytes.h"
 #include "meta/MetaStream.h"
 #include "meta/support/ByteBuilder.h"
 #include "resource/Handle.h"
@@ -200,17 +200,17 @@ TEST(BinaryBufferTest, StoresItsSizeThenItsBytesAndRefusesImpossibleSizes) {
     MetaClassDescription* desc = GetMetaClassDescription<BinaryBuffer>();
     auto write = [&](BinaryBuffer& b) {
         MetaStream meta;
-        Ptr<ByteStream> out = ByteStream::Create();
+        Ptr<DataStream> out = EmptyStream();
         meta.Open(out, MetaStreamInterface::eMode_Write, 0);
         EXPECT_EQ(Meta::PerformOperation(&b, desc, nullptr, MetaOperation_Serialize, &meta), eMetaOp_Succeed);
         meta.Close();
-        return out->ToVector();
+        return BytesOf(out);
     };
     auto read = [&](BinaryBuffer& b, const ByteBuilder& section) {
         ByteBuilder stored;
         stored.U32(MetaStream::kTagVersion5).U32(uint32_t(section.Size())).U32(0).U32(0).U32(0).Bytes(section.Get());
         MetaStream meta;
-        EXPECT_TRUE(meta.Open(ByteStream::FromBytes(stored.Get().data(), stored.Size()),
+        EXPECT_TRUE(meta.Open(StreamOf(stored.Get()),
                               MetaStreamInterface::eMode_Read, 0));
         return Meta::PerformOperation(&b, desc, nullptr, MetaOperation_Serialize, &meta);
     };

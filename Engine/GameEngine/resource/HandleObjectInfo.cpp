@@ -6,7 +6,6 @@
 #include "core/BlockPool.h"
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
-#include "meta/ByteStream.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"

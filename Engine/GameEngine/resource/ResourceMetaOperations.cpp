@@ -7,7 +7,6 @@
 #include "core/ConsoleBase.h"
 #include "core/EngineHeap.h"
 #include "core/LittleEndian.h"
-#include "meta/ByteStream.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "resource/AsyncStreamManager.h"
@@ -35,7 +34,7 @@ void ReportFailedLoad(Symbol name) {
 
 // Serialises obj into the stored form of a meta stream held in memory; null when the
 // serialisation does not answer 1 (nothing is written anywhere then).
-Ptr<ByteStream> SerializeToMemory(void* obj, MetaClassDescription* desc, Symbol name, bool compress) {
+Ptr<DataStream> SerializeToMemory(void* obj, MetaClassDescription* desc, Symbol name, bool compress) {
     MetaStream meta;
     if (!meta.OpenForWrite(name, compress)) return nullptr;
     if (Meta::PerformOperation(obj, desc, nullptr, MetaOperation_Serialize, &meta) != eMetaOp_Succeed) {
@@ -45,18 +44,6 @@ Ptr<ByteStream> SerializeToMemory(void* obj, MetaClassDescription* desc, Symbol 
     return meta.CloseToStream();
 }
 
-bool WriteAll(const Ptr<DataStream>& stream, const uint8_t* bytes, uint64_t size) {
-    uint64_t done = 0;
-    while (done < size) {
-        DataStreamIORequest io;
-        io.mpBuffer = const_cast<uint8_t*>(bytes + done);
-        io.mSize = uint32_t(std::min<uint64_t>(size - done, 1u << 30));
-        io.mOffset = done;
-        if (!stream->Write(io) || io.mBytesDone == 0) return false;
-        done += io.mBytesDone;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -69,12 +56,9 @@ int PerformResourceOperation(void* obj, MetaClassDescription* desc, int id, void
 
 bool OpenMetaStreamForRead(MetaStream& meta, const Ptr<DataStream>& stream) {
     if (!stream) return false;
-    uint64_t size = stream->GetSize();
-    if (size == 0 || size > 0xFFFFFFFFu) return false;
-    std::vector<uint8_t> bytes(size);
-    if (!stream->ReadExact(0, bytes.data(), uint32_t(size))) return false;
+    if (stream->GetSize() == 0) return false;
     meta.SetAddressSymbol(stream->mResourceAddress.GetName());
-    return meta.Open(ByteStream::FromBytes(bytes.data(), bytes.size()), MetaStreamInterface::eMode_Read, 0);
+    return meta.Open(stream, MetaStreamInterface::eMode_Read, 0);
 }
 
 void* ReadObjectFromStream(MetaClassDescription* desc, const Ptr<DataStream>& stream, int* result,
@@ -142,11 +126,12 @@ int SaveToLocationDefault(void* obj, MetaClassDescription* desc, MetaMemberDescr
         return eMetaOp_Fail;
     // Serialised before the file is opened: opening for write empties it, and a failed
     // serialisation must not leave the resource truncated.
-    Ptr<ByteStream> bytes = SerializeToMemory(obj, desc, request->mName, request->mbCompress);
+    Ptr<DataStream> bytes = SerializeToMemory(obj, desc, request->mName, request->mbCompress);
     if (!bytes) return eMetaOp_Fail;
     Ptr<DataStream> stream = request->mpLocation->OpenResource(request->mName, 2, 1);
     if (!stream) return eMetaOp_Fail;
-    return WriteAll(stream, bytes->GetData(), bytes->GetSize()) ? eMetaOp_Succeed : eMetaOp_Fail;
+    uint64_t size = bytes->GetSize();
+    return bytes->CopyToStream(stream, 0, 0, size) == size ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
 int CopyResourceDefault(void*, MetaClassDescription* desc, MetaMemberDescription*, void* arg) {
@@ -192,18 +177,10 @@ bool SaveObjectAsync(void* obj, MetaClassDescription* desc, const ResourceSaveRe
     if (*slot && manager) manager->CancelRequest(*slot);
     *slot = 0;
     if (!manager || !request.mpLocation->MakeResourceWritable(request.mName)) return false;
-    Ptr<ByteStream> bytes = SerializeToMemory(obj, desc, request.mName, request.mbCompress);
-    if (!bytes || bytes->GetSize() == 0) return false;
+    Ptr<DataStream> source = SerializeToMemory(obj, desc, request.mName, request.mbCompress);
+    if (!source || source->GetSize() == 0) return false;
     Ptr<DataStream> destination = request.mpLocation->OpenResource(request.mName, 2, 1);
     if (!destination) return false;
-    void* copy = EngineHeap::Alloc(bytes->GetSize(), 16);
-    if (!copy) return false;
-    std::memcpy(copy, bytes->GetData(), bytes->GetSize());
-    Ptr<DataStream> source = new DataStreamBuffer(destination->mResourceAddress, copy, bytes->GetSize(), true);
-    if (!source) {
-        EngineHeap::Free(copy);
-        return false;
-    }
     AsyncStreamParams params;
     params.mpStream = destination;
     params.mpCopySource = source;

@@ -12,6 +12,7 @@ public:
                          MemoryLocation& owner)
         : DataStream(address), mpBytes(std::move(bytes)), mOwner(owner) {}
     static void* operator new(size_t size) noexcept { return AllocRecord(size, "MemoryResourceStream"); }
+    static void operator delete(void* block, size_t size) noexcept { FreeRecord(block, size); }
 
     bool Read(DataStreamIORequest& request) override {
         {

@@ -3,7 +3,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
-#include "meta/ByteStream.h"
+#include "meta/support/StreamBytes.h"
 #include "resource/ResourceMetaOperations.h"
 
 namespace test {
@@ -79,11 +79,11 @@ void NestedNote::BuildMetaClass(MetaClassDescription& d) {
 
 std::vector<uint8_t> StoredBytes(void* object, MetaClassDescription* desc) {
     MetaStream meta;
-    Ptr<ByteStream> out = ByteStream::Create();
+    Ptr<DataStream> out = EmptyStream();
     meta.Open(out, MetaStreamInterface::eMode_Write, 0);
     Meta::PerformOperation(object, desc, nullptr, MetaOperation_Serialize, &meta);
     meta.Close();
-    return out->ToVector();
+    return BytesOf(out);
 }
 
 std::vector<uint8_t> NoteBytes(int32_t value, const char* text, int32_t payloadBytes) {
