@@ -317,3 +317,30 @@ TEST_F(PropertySetTest, ReadJSONRefusesWhatIsNotOneObject) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<PropertySet*> gUnbound;
+void RecordUnbind(PropertySet* set) { gUnbound.push_back(set); }
+
+TEST_F(PropertySetTest, ClearAndDestructionDropScriptBindingsAndQueuedChanges) {
+    PropertySet::SetUnbindHook(&RecordUnbind);
+    gUnbound.clear();
+    Listener l;
+    {
+        PropertySet set;
+        set.AddKeyCallback(kA, MakeMethodCallback(&l, &Listener::OnInt));
+        set.SetKeyValue(kA, int32_t(1), true);
+        set.Clear();
+        EXPECT_EQ(PropertySet::GetPendingChangeCount(), 0u);
+        EXPECT_FALSE(set.HasKeyCallback(kA));
+        EXPECT_EQ(set.GetNumKeys(true), 0);
+        EXPECT_EQ(gUnbound, (std::vector<PropertySet*>{&set}));
+    }
+    EXPECT_EQ(gUnbound.size(), 2u);
+    PropertySet::SetUnbindHook(nullptr);
+    PropertySet::ProcessPendingChanges();
+    EXPECT_TRUE(l.ints.empty());
+}
+
+} // namespace

@@ -298,6 +298,8 @@ private:
     // Calls the record's callbacks (all, or those bound to target) with a copy of the
     // key's current value; nothing when the key is gone.
     void CallRecord(KeyCallbacks* record, const void* target, bool allTargets);
+    // At once: the callbacks of every key that parent (with its parents) holds.
+    void CallCallbacksForKeysOf(PropertySet* parent);
 
     KeyMap mKeyMap;
     std::vector<KeyCallbacks*> mKeyCallbacks;   // in the order they were made

@@ -186,3 +186,12 @@ void PropertySet::EndChangeBatch() {
 }
 
 size_t PropertySet::GetPendingChangeCount() { return PropertySetQueue::Entries().size(); }
+
+void PropertySet::CallCallbacksForKeysOf(PropertySet* parent) {
+    ++mCallbackWalks;
+    std::vector<KeyCallbacks*> records(mKeyCallbacks);
+    for (KeyCallbacks* record : records)
+        if (parent->HasKey(record->mKey, true)) CallRecord(record, nullptr, true);
+    --mCallbackWalks;
+    FreeEmptyCallbackRecords();
+}
