@@ -1,0 +1,215 @@
+#include "resource/ResourceMetaOperations.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/EngineConsole.h"
+#include "core/ConsoleBase.h"
+#include "core/EngineHeap.h"
+#include "core/LittleEndian.h"
+#include "meta/ByteStream.h"
+#include "meta/Meta.h"
+#include "meta/MetaStream.h"
+#include "resource/AsyncStreamManager.h"
+#include "resource/DataStreamBuffer.h"
+#include "resource/ResourceLogicalRegistry.h"
+
+namespace {
+
+MetaOperationFn DefaultResourceOperation(int id) {
+    switch (id) {
+    case MetaOperation_Load: return &RunResourceRequest;
+    case MetaOperation_SaveToLocation: return &SaveToLocationDefault;
+    case MetaOperation_CopyResource: return &CopyResourceDefault;
+    case MetaOperation_DeleteResource: return &DeleteResourceDefault;
+    default: return nullptr;
+    }
+}
+
+void ReportFailedLoad(Symbol name) {
+    if (ConsoleBase* console = GetEngineConsole()) {
+        String text = "Failed to load resource " + name.AsString() + "\n";
+        console->WriteMessage(0, "ResourceLocation", text.c_str());
+    }
+}
+
+// Serialises obj into the stored form of a meta stream held in memory; null when the
+// serialisation does not answer 1 (nothing is written anywhere then).
+Ptr<ByteStream> SerializeToMemory(void* obj, MetaClassDescription* desc, Symbol name, bool compress) {
+    MetaStream meta;
+    if (!meta.OpenForWrite(name, compress)) return nullptr;
+    if (Meta::PerformOperation(obj, desc, nullptr, MetaOperation_Serialize, &meta) != eMetaOp_Succeed) {
+        meta.Close();
+        return nullptr;
+    }
+    return meta.CloseToStream();
+}
+
+bool WriteAll(const Ptr<DataStream>& stream, const uint8_t* bytes, uint64_t size) {
+    uint64_t done = 0;
+    while (done < size) {
+        DataStreamIORequest io;
+        io.mpBuffer = const_cast<uint8_t*>(bytes + done);
+        io.mSize = uint32_t(std::min<uint64_t>(size - done, 1u << 30));
+        io.mOffset = done;
+        if (!stream->Write(io) || io.mBytesDone == 0) return false;
+        done += io.mBytesDone;
+    }
+    return true;
+}
+
+} // namespace
+
+int PerformResourceOperation(void* obj, MetaClassDescription* desc, int id, void* arg) {
+    if (!desc) return eMetaOp_Fail;
+    if (MetaOperationFn own = desc->FindOperation(id)) return own(obj, desc, nullptr, arg);
+    if (MetaOperationFn fallback = DefaultResourceOperation(id)) return fallback(obj, desc, nullptr, arg);
+    return Meta::PerformOperation(obj, desc, nullptr, id, arg);
+}
+
+bool OpenMetaStreamForRead(MetaStream& meta, const Ptr<DataStream>& stream) {
+    if (!stream) return false;
+    uint64_t size = stream->GetSize();
+    if (size == 0 || size > 0xFFFFFFFFu) return false;
+    std::vector<uint8_t> bytes(size);
+    if (!stream->ReadExact(0, bytes.data(), uint32_t(size))) return false;
+    meta.SetAddressSymbol(stream->mResourceAddress.GetName());
+    return meta.Open(ByteStream::FromBytes(bytes.data(), bytes.size()), MetaStreamInterface::eMode_Read, 0);
+}
+
+void* ReadObjectFromStream(MetaClassDescription* desc, const Ptr<DataStream>& stream, int* result,
+                           uint64_t* bytesRead) {
+    *result = eMetaOp_NotApplicable;
+    *bytesRead = 0;
+    MetaStream meta;
+    if (!desc || !OpenMetaStreamForRead(meta, stream)) return nullptr;
+    uint64_t before = meta.GetPos();
+    void* object = desc->NewObject();
+    if (!object) return nullptr;
+    *result = Meta::PerformOperation(object, desc, nullptr, MetaOperation_Serialize, &meta);
+    *bytesRead = meta.GetPos() - before;
+    meta.Close();
+    return object;
+}
+
+uint64_t MetaStreamStoredSize(const uint8_t* bytes, uint64_t count) {
+    if (!bytes || count < 4) return 0;
+    uint32_t tag = ReadLE32(bytes);
+    uint32_t sections;
+    if (tag == MetaStream::kTagVersion5) sections = 3;
+    else if (tag >= MetaStream::kTagVersion1 && tag < MetaStream::kTagVersion5) sections = 1;
+    else return 0;
+    uint64_t header = 4 + 4 * uint64_t(sections) + 4;
+    if (count < header) return 0;
+    uint64_t total = header;
+    for (uint32_t i = 0; i < sections; ++i) total += ReadLE32(bytes + 4 + 4 * i) & ~MetaStream::kSectionCompressedBit;
+    uint32_t records = ReadLE32(bytes + 4 + 4 * sections);
+    return total + uint64_t(records) * 12;
+}
+
+int RunResourceRequest(void*, MetaClassDescription* desc, MetaMemberDescription*, void* arg) {
+    auto* request = static_cast<ResourceRequest*>(arg);
+    if (!request) return eMetaOp_Fail;
+    request->mpObject = nullptr;
+    if (!request->mpLocation) request->mpLocation = FindResourceLocation(request->mName);
+    if (request->mpLocation) {
+        if (request->mKind == ResourceRequest::eRequestLoad || request->mKind == ResourceRequest::eRequestOpen) {
+            request->mpStream = request->mpLocation->OpenResource(request->mName, 1, 0);
+            request->mbResult = request->mpStream != nullptr;
+        } else if (request->mKind == ResourceRequest::eRequestExists) {
+            request->mbResult = request->mpLocation->HasResource(request->mName);
+        }
+    }
+    switch (request->mKind) {
+    case ResourceRequest::eRequestLocate: return request->mpLocation ? eMetaOp_Succeed : eMetaOp_Fail;
+    case ResourceRequest::eRequestExists: return eMetaOp_Succeed;
+    case ResourceRequest::eRequestOpen: return request->mpStream ? eMetaOp_Succeed : eMetaOp_Fail;
+    case ResourceRequest::eRequestLoad: {
+        Ptr<DataStream> stream = std::move(request->mpStream);
+        int result = eMetaOp_NotApplicable;
+        request->mpObject = ReadObjectFromStream(desc, stream, &result, &request->mBytesRead);
+        if (result == eMetaOp_Succeed) return eMetaOp_Succeed;
+        ReportFailedLoad(request->mName);
+        return eMetaOp_Fail;
+    }
+    default: return eMetaOp_Fail;
+    }
+}
+
+int SaveToLocationDefault(void* obj, MetaClassDescription* desc, MetaMemberDescription*, void* arg) {
+    auto* request = static_cast<ResourceSaveRequest*>(arg);
+    if (!request || !request->mpLocation || !request->mpLocation->MakeResourceWritable(request->mName))
+        return eMetaOp_Fail;
+    // Serialised before the file is opened: opening for write empties it, and a failed
+    // serialisation must not leave the resource truncated.
+    Ptr<ByteStream> bytes = SerializeToMemory(obj, desc, request->mName, request->mbCompress);
+    if (!bytes) return eMetaOp_Fail;
+    Ptr<DataStream> stream = request->mpLocation->OpenResource(request->mName, 2, 1);
+    if (!stream) return eMetaOp_Fail;
+    return WriteAll(stream, bytes->GetData(), bytes->GetSize()) ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int CopyResourceDefault(void*, MetaClassDescription* desc, MetaMemberDescription*, void* arg) {
+    auto* request = static_cast<ResourceCopyRequest*>(arg);
+    if (!request || !desc) return eMetaOp_Fail;
+    bool success = false;
+    bool read = false;
+    Ptr<DataStream> source;
+    if (request->mpSourceLocation) source = request->mpSourceLocation->OpenResource(request->mName, 1, 0);
+    request->mpObject = desc->NewObject();
+    MetaStream meta;
+    if (request->mpObject && OpenMetaStreamForRead(meta, source)) {
+        read = Meta::PerformOperation(request->mpObject, desc, nullptr, MetaOperation_Serialize, &meta) != eMetaOp_Fail;
+        success = read;
+        meta.Close();
+    }
+    if (request->mpObject) {
+        String destName = request->mDestName;
+        Meta::PerformOperation(request->mpObject, desc, nullptr, MetaOperation_SetObjectName, &destName);
+    }
+    if (read && request->mpDestLocation) {
+        bool created = request->mpDestLocation->CreateResource(request->mDestName, 2) != nullptr;
+        if (created) {
+            ResourceSaveRequest save;
+            save.mName = Symbol(request->mDestName);
+            save.mpLocation = request->mpDestLocation;
+            if (SaveToLocationDefault(request->mpObject, desc, nullptr, &save) == eMetaOp_Succeed) success = true;
+        }
+    }
+    return success ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int DeleteResourceDefault(void*, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    auto* request = static_cast<ResourceDeleteRequest*>(arg);
+    if (!request || !request->mpLocation) return eMetaOp_Fail;
+    return request->mpLocation->DeleteResource(request->mName) ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+bool SaveObjectAsync(void* obj, MetaClassDescription* desc, const ResourceSaveRequest& request,
+                     AsyncStreamHandle* slot, AsyncStreamCallbackFunction callback) {
+    if (!request.mpLocation || !slot) return false;
+    AsyncStreamManager* manager = AsyncStreamManager::GetInstance();
+    if (*slot && manager) manager->CancelRequest(*slot);
+    *slot = 0;
+    if (!manager || !request.mpLocation->MakeResourceWritable(request.mName)) return false;
+    Ptr<ByteStream> bytes = SerializeToMemory(obj, desc, request.mName, request.mbCompress);
+    if (!bytes || bytes->GetSize() == 0) return false;
+    Ptr<DataStream> destination = request.mpLocation->OpenResource(request.mName, 2, 1);
+    if (!destination) return false;
+    void* copy = EngineHeap::Alloc(bytes->GetSize(), 16);
+    if (!copy) return false;
+    std::memcpy(copy, bytes->GetData(), bytes->GetSize());
+    Ptr<DataStream> source = new DataStreamBuffer(destination->mResourceAddress, copy, bytes->GetSize(), true);
+    if (!source) {
+        EngineHeap::Free(copy);
+        return false;
+    }
+    AsyncStreamParams params;
+    params.mpStream = destination;
+    params.mpCopySource = source;
+    params.mPriorityClass = -1;
+    params.mpCallback = callback;
+    params.mpCallbackData = obj;
+    *slot = manager->QueueCopy(params);
+    return *slot != 0;
+}
