@@ -81,6 +81,7 @@ PropertySet::~PropertySet() {
     ClearCallbacks();
     DeleteAllKeys();
     DetachFromFamily();
+    ReleaseOwnRecord();
 }
 
 void PropertySet::Clear() {

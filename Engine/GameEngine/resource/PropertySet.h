@@ -23,6 +23,7 @@
 #include "core/Symbol.h"
 #include "meta/MetaClass.h"
 #include "resource/DataStream.h"
+#include "resource/Handle.h"
 #include "resource/PropertyValue.h"
 
 class CallbackList;
@@ -221,11 +222,42 @@ public:
     // Number of queued changes (for diagnostics).
     static size_t GetPendingChangeCount();
 
-    // ---- parents
+    // ---- parents and handles
 
+    // Appends parent unless it already is one (or is this set, or inherits from this set,
+    // which would make look-ups go round), registers this set as its child and reports
+    // change code 16; with fireCallbacks the callbacks of the keys the parent holds run at
+    // once. Whether it was added.
+    bool AddParent(const Handle<PropertySet>& parent, bool fireCallbacks);
+    // Unlinks parent (code 32). Mode 1 (2 counts as 1) also removes the own keys whose
+    // first defining parent it was. False when it is not a parent.
+    bool RemoveParent(const Handle<PropertySet>& parent, int mode);
     // Removes this set from every loaded parent's children and empties the parent list
     // (change code 32).
     void ClearParents();
+    // Moves a loaded direct parent to the front; false otherwise.
+    bool MoveParentToFront(const Handle<PropertySet>& parent);
+    // True for this set itself or a direct parent (any ancestor when recursive).
+    bool IsParentOrSelf(const Handle<PropertySet>& handle, bool recursive);
+    // Inserts the handles of the loaded parents (and theirs when recursive), ordered by name.
+    void GetParents(Set<Handle<PropertySet>>& out, bool recursive);
+    const std::vector<Handle<PropertySet>>& GetParentList() const { return mParentList; }
+
+    // The handle of the record that holds this set. A set no record holds (built in
+    // memory) gets a record of its own on first need and flag eBuiltInMemory.
+    Handle<PropertySet> GetOwnerHandle();
+    // The set that holds the key (this one, else the first parent depth first); empty
+    // when none.
+    Handle<PropertySet> GetKeyOwnerHandle(Symbol key);
+    // The deepest set along the first parents that hold the key, else this set when it
+    // holds it, else empty.
+    Handle<PropertySet> GetKeyDefiningHandle(Symbol key);
+    // Keys made through this set (AddKey, mode 2, RemoveKey, ClearKeys) go to the end of
+    // this chain while its sets are loaded.
+    void SetForwardingHandle(const Handle<PropertySet>& target);
+    const Handle<PropertySet>& GetForwardingHandle() const { return mhForward; }
+    // Operation 0: the cache record that holds this set.
+    void AttachToRecord(HandleObjectInfo* record);
 
     // ---- whole set
 
@@ -271,6 +303,14 @@ private:
     PropertySet* ForwardTarget();
 
     void CopyParentsFrom(const PropertySet& other);
+    void AddChild(PropertySet* child);
+    void RemoveChild(PropertySet* child);
+    bool HasAncestor(const PropertySet* set, int depth);
+    bool IsHeldBy(const HandleBase& handle) const;
+    bool IsParentOrSelfAt(const HandleBase& handle, bool recursive, int depth);
+    void CollectParentHandles(Set<Handle<PropertySet>>& out, bool recursive, int depth);
+    PropertySet* DefiningSet(Symbol key, int depth);
+    void ReleaseOwnRecord();
     bool SameParents(const PropertySet& other) const;
     static void InstallHandleOperations(MetaClassDescription& d);
     // Leaves every parent and child (destruction and Clear).
@@ -305,6 +345,10 @@ private:
     std::vector<KeyCallbacks*> mKeyCallbacks;   // in the order they were made
     std::vector<PropertySet*> mChildren;        // sets that have this one as a parent
     int mCallbackWalks = 0;                     // callbacks of this set running; records stay
+    std::vector<Handle<PropertySet>> mParentList;  // in priority order
+    Handle<PropertySet> mhForward;
+    HandleObjectInfo* mpOwnerRecord = nullptr;  // the record holding this set, if any
+    Handle<PropertySet> mhOwnRecord;            // the record made for a set built in memory
 
     friend struct PropertySetQueue;
 };
