@@ -12,6 +12,7 @@
 #include "core/Compression.h"
 #include "core/Symbol.h"
 #include "core/ThreadPool.h"
+#include "resource/AsyncStreamManager.h"
 #include "resource/ContainerChunkWork.h"
 #include "resource/ContainerFormat.h"
 #include "resource/DataStreamBuffer.h"
@@ -58,12 +59,15 @@ const std::vector<uint8_t>& Container() {
     return bytes;
 }
 
-// Argument: decode pool workers; 0 decodes on the reading thread.
+// Arguments: decode pool workers (0 decodes on the reading thread, or on the lane); 1 to
+// read chunks on the stream manager's lane.
 void BM_ContainerSequentialRead(benchmark::State& state) {
     const unsigned workers = unsigned(state.range(0));
+    const bool onLanes = state.range(1) != 0;
     std::unique_ptr<ThreadPool> pool;
     if (workers) pool = std::make_unique<ThreadPool>(workers, "DecodeBench");
     SetContainerChunkPool(pool.get());
+    if (onLanes) AsyncStreamManager::Create();
     const std::vector<uint8_t>& bytes = Container();
     Ptr<DataStream> source =
         DataStreamBuffer::Create(ResourceAddress(), const_cast<uint8_t*>(bytes.data()), bytes.size());
@@ -81,12 +85,12 @@ void BM_ContainerSequentialRead(benchmark::State& state) {
         benchmark::DoNotOptimize(buffer.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPayloadSize));
+    AsyncStreamManager::Destroy();
     SetContainerChunkPool(nullptr);
 }
 BENCHMARK(BM_ContainerSequentialRead)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(int64_t(std::max(1u, std::thread::hardware_concurrency())))
+    ->ArgNames({"pool", "lanes"})
+    ->ArgsProduct({{0, 1, int64_t(std::max(1u, std::thread::hardware_concurrency()))}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

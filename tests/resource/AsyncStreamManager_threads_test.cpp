@@ -12,6 +12,7 @@
 #include "core/AsyncHeap.h"
 #include "core/CompletionEvent.h"
 #include "resource/AsyncStreamManager.h"
+#include "resource/ContainerChunkFetch.h"
 #include "support/GatedStream.h"
 
 namespace {
@@ -59,13 +60,15 @@ struct StreamManager : ::testing::Test {
     void SetUp() override {
         sGameTime = 100.0;
         AsyncStreamManager::SetGameTimeSource(&FakeGameTime);
+        // No container decoder unless a test installs its own.
+        AsyncStreamManager::SetDecodeHooks({});
         ASSERT_TRUE(AsyncStreamManager::Create());
         manager = AsyncStreamManager::GetInstance();
     }
     void TearDown() override {
         AsyncStreamManager::Destroy();
         AsyncStreamManager::SetGameTimeSource(nullptr);
-        AsyncStreamManager::SetDecodeHooks({});
+        AsyncStreamManager::SetDecodeHooks(ContainerStreamDecodeHooks());
     }
 
     // A read of 16 bytes at offset (the log tag is the offset), completed per mode.
@@ -518,6 +521,7 @@ TEST_F(StreamManager, EventReadsCountFailures) {
         {"read fails", failing.get(), 0},
         {"no stream", nullptr, 0},
         {"decode kind without a decoder", new GatedStream(), 1},
+        {"short read", new GatedStream(kDataStreamLaneFile, -1, 8), 0},
     };
     for (const Case& c : cases) {
         Ptr<DataStream> hold = c.mpStream;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/ThreadPool.h"
+#include "resource/AsyncStreamManager.h"
 #include "resource/ContainerChunkCache.h"
 #include "resource/ContainerChunkWork.h"
 #include "resource/DataStream_Container.h"
@@ -24,7 +25,26 @@ class ContainerStreamThreads : public WithTestKey {};
 
 } // namespace
 
-TEST_F(ContainerStreamThreads, ThreeThreadsReadRandomOffsetsEachWithItsOwnCache) {
+// Chunk reads run on the calling thread without a stream manager and on the source's
+// lane with one; both must give the same bytes.
+class ContainerStreamLanes : public WithTestKey, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        WithTestKey::SetUp();
+        if (GetParam()) {
+            ASSERT_TRUE(AsyncStreamManager::Create());
+        }
+    }
+    void TearDown() override {
+        AsyncStreamManager::Destroy();
+        WithTestKey::TearDown();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Manager, ContainerStreamLanes, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "OnLanes" : "OnTheReader"; });
+
+TEST_P(ContainerStreamLanes, ThreeThreadsReadRandomOffsetsEachWithItsOwnCache) {
     const int cachesBefore = ContainerChunkCache::GetLiveCount();
     for (const NamedPayload& payload : RoundTripPayloads())
         for (const ContainerForm& form : kContainerForms) {
@@ -63,6 +83,91 @@ TEST_F(ContainerStreamThreads, ThreeThreadsReadRandomOffsetsEachWithItsOwnCache)
             EXPECT_EQ(caches.count(nullptr), 0u);
         }
     EXPECT_EQ(ContainerChunkCache::GetLiveCount(), cachesBefore) << "caches die with their threads";
+    if (GetParam()) {
+        EXPECT_TRUE(AsyncStreamManager::GetInstance()->IsLaneStarted(kDataStreamLaneMemory)) << "the source's lane";
+        EXPECT_FALSE(AsyncStreamManager::GetInstance()->IsLaneStarted(0));
+    }
+}
+
+TEST_P(ContainerStreamLanes, DamagedChunksFailTheReadAndAreNotCached) {
+    const Bytes payload = RandomBytes(6 * kW, 53);
+    Ptr<DataStream> source = TestStream::Make(HandChunkedFromPayload("ZCMQ", kW, payload));
+    Ptr<DataStream> stream;
+    DataStream_Container::Open(stream, source, 0);
+    ASSERT_TRUE(stream);
+    TestStream::Of(source).mFailReadsFrom = ReadLE64(&TestStream::Of(source).mBytes[12 + 8 * 4]);
+    bool ok = true;
+    ReadRange(*stream, 3 * kW + 7, kW, &ok);
+    EXPECT_FALSE(ok) << "parts of chunks 3 and 4";
+    const Bytes whole = ReadRange(*stream, 0, 6 * kW, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Bytes(whole.begin(), whole.begin() + 3 * kW), Bytes(payload.begin(), payload.begin() + 3 * kW));
+    TestStream::Of(source).mFailReadsFrom = UINT64_MAX;
+    EXPECT_EQ(ReadRange(*stream, 3 * kW + 7, kW, &ok), Bytes(payload.begin() + 3 * kW + 7, payload.begin() + 4 * kW + 7));
+    EXPECT_TRUE(ok);
+}
+
+namespace {
+
+struct LaneRead {
+    Bytes mBytes;
+    int32_t mStatus = 0;
+    int mCachesSeen = 0;
+};
+
+void RecordLaneRead(const AsyncStreamResult& result) {
+    auto* out = static_cast<LaneRead*>(result.mpCallbackData);
+    out->mStatus = result.mStatus;
+    const auto* bytes = static_cast<const uint8_t*>(result.mpBuffer);
+    if (bytes) out->mBytes.assign(bytes, bytes + result.mBytesDone);
+}
+
+} // namespace
+
+TEST_F(ContainerStreamThreads, QueuedReadsOfContainersRunOnTheDecodeLaneWithItsCache) {
+    ASSERT_TRUE(AsyncStreamManager::Create());
+    AsyncStreamManager* manager = AsyncStreamManager::GetInstance();
+    const Bytes payload = RandomBytes(3 * kW, 54);
+    Ptr<DataStream> inner;
+    DataStream_Container::Open(inner, TestStream::Make(HandChunkedFromPayload("ECMQ", kW, payload)), 0);
+    ASSERT_TRUE(inner);
+    // A container stored inside another: its chunk reads go to the lane its reader runs
+    // on, so they must not wait for that lane.
+    Bytes nested = HandChunkedFromPayload("ZCMQ", 4096, payload);
+    Ptr<DataStream> outerSource;
+    DataStream_Container::Open(outerSource, TestStream::Make(HandChunkedFromPayload("ZCMQ", kW, nested)), 0);
+    ASSERT_TRUE(outerSource);
+    Ptr<DataStream> outer;
+    DataStream_Container::Open(outer, outerSource, 0);
+    ASSERT_TRUE(outer);
+
+    const int cachesBefore = ContainerChunkCache::GetLiveCount();
+    struct Case {
+        const char* mName;
+        Ptr<DataStream> mpStream;
+        uint64_t mOffset;
+        uint32_t mSize;
+    } cases[] = {
+        {"part of a chunk", inner, kW + 100, 300},
+        {"across chunks", inner, 1000, 2 * kW},
+        {"nested container", outer, 5000, 70000},
+    };
+    for (const Case& c : cases) {
+        LaneRead seen;
+        AsyncStreamParams params;
+        params.mpStream = c.mpStream;
+        params.mOffset = c.mOffset;
+        params.mSize = c.mSize;
+        params.mpCallback = &RecordLaneRead;
+        params.mpCallbackData = &seen;
+        manager->WaitForRequest(manager->QueueRead(params));
+        EXPECT_EQ(seen.mStatus, kAsyncStreamDone) << c.mName;
+        EXPECT_EQ(seen.mBytes, Bytes(payload.begin() + c.mOffset, payload.begin() + c.mOffset + c.mSize)) << c.mName;
+    }
+    EXPECT_TRUE(manager->IsLaneStarted(7)) << "container over memory";
+    EXPECT_EQ(ContainerChunkCache::GetLiveCount(), cachesBefore + 1) << "the decode lane made its cache";
+    AsyncStreamManager::Destroy();
+    EXPECT_EQ(ContainerChunkCache::GetLiveCount(), cachesBefore) << "and dropped it as it ended";
 }
 
 TEST_F(ContainerStreamThreads, ReadersShareChunksCachedByOtherThreads) {

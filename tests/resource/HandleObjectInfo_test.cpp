@@ -232,3 +232,34 @@ TEST_F(HandleObjectInfoTest, LocksReachTheObjectOnlyOnTheFirstAndLastLock) {
 }
 
 } // namespace
+
+namespace {
+
+// How a patch set swaps what a name loads: the record is unloaded, forgets the location
+// it found, and its next use searches again.
+TEST_F(HandleObjectInfoTest, ARecordThatForgetsItsLocationFindsTheNewHolderOnItsNextLoad) {
+    PutNote("swap.note", 1);
+    Handle<Note> h(ResourceAddress("swap.note"));
+    ASSERT_EQ(h->mValue, 1);
+    HOI* record = h.GetHandleObjectInfo();
+
+    auto* patch = new test::MemoryLocation("Patch", "/mem/patch/");
+    patch->Put("swap.note", test::NoteBytes(2, "patched"));
+    ASSERT_TRUE(GetMasterLocation()->AddSubLocation(Symbol("Patch"), 100, Ptr<ResourceLogicalLocation>(patch)));
+
+    EXPECT_TRUE(record->Unload());
+    EXPECT_EQ(h->mValue, 1) << "a record keeps the location it found";
+    EXPECT_TRUE(record->Unload());
+    record->ForgetLocation();
+    EXPECT_EQ(h->mValue, 2);
+    EXPECT_EQ(record->mpLocation.get(), patch);
+
+    // A record made for an explicit location keeps it.
+    Handle<Note> fixed(ResourceAddress("/mem/game/swap.note"));
+    ASSERT_FALSE(fixed.GetHandleObjectInfo()->HasFlags(HOI::LocateBySearch));
+    fixed.GetHandleObjectInfo()->ForgetLocation();
+    EXPECT_EQ(fixed.GetHandleObjectInfo()->mpLocation.get(), mGame);
+    EXPECT_EQ(fixed->mValue, 1);
+}
+
+} // namespace

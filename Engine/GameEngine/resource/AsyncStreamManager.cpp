@@ -9,12 +9,14 @@
 #include "core/CompletionEvent.h"
 #include "core/Thread.h"
 #include "resource/AsyncStreamRequest.h"
+#include "resource/ContainerChunkFetch.h"
 
 namespace {
 
 std::atomic<AsyncStreamManager*> sInstance{nullptr};
 std::atomic<AsyncStreamManager::GameTimeSource> sGameTime{nullptr};
-AsyncStreamDecodeHooks sHooks;
+AsyncStreamDecodeHooks sHooks = ContainerStreamDecodeHooks();
+thread_local int32_t tCurrentLane = -1;
 
 // Completions running on this thread, innermost first. A Poll from inside one does
 // nothing, and a wait or cancel on one of them returns at once instead of waiting for
@@ -137,6 +139,14 @@ AsyncStreamManager* AsyncStreamManager::GetInstance() { return sInstance.load();
 void AsyncStreamManager::SetGameTimeSource(GameTimeSource source) { sGameTime = source; }
 
 void AsyncStreamManager::SetDecodeHooks(const AsyncStreamDecodeHooks& hooks) { sHooks = hooks; }
+
+int32_t AsyncStreamManager::GetLaneFor(DataStream& stream) {
+    DataStreamInfo info;
+    stream.GetInfo(info);
+    return LaneFor(info);
+}
+
+int32_t AsyncStreamManager::GetCurrentLane() { return tCurrentLane; }
 
 double AsyncStreamManager::Now() {
     GameTimeSource source = sGameTime.load();
@@ -284,6 +294,7 @@ void AsyncStreamManager::LaneMain(void* argument) {
 
 void AsyncStreamManager::RunLane(AsyncStreamLane& lane) {
     const AsyncStreamDecodeHooks hooks = sHooks;
+    tCurrentLane = lane.mIndex;
     if (lane.mbDecodeLane && hooks.mpDecodeLaneStarted) hooks.mpDecodeLaneStarted();
     for (;;) {
         lane.WaitForSignal();
@@ -412,10 +423,11 @@ void AsyncStreamManager::Finish(AsyncStreamRequest* request, bool ok, uint64_t b
     if (onLane && params.mpCallback) RunCompletion(request, status);
 
     if (CompletionEvent* event = request->mpEvent) {
-        bool result = ok;
+        // A short read would leave stale bytes behind a success, and only a whole stored
+        // chunk can be decoded.
+        bool result = ok && request->mBytesDone == params.mSize;
         if (request->mpRawChunk) {
-            // Only a whole stored chunk can be decoded.
-            result = ok && request->mBytesDone == params.mSize && sHooks.mpDecodeChunk;
+            result = result && sHooks.mpDecodeChunk;
             if (result) {
                 void* raw = std::exchange(request->mpRawChunk, nullptr);
                 const uint32_t outSize = params.mBufferSize ? params.mBufferSize : params.mSize;

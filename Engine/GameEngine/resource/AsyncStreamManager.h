@@ -26,8 +26,9 @@
 class CompletionEvent;
 struct AsyncStreamRequest;
 
-// Seams for the container stream. Install them before Create; the manager calls them
-// from its lane threads.
+// Seams for the container stream. The container stream's own hooks
+// (ContainerStreamDecodeHooks) are installed from the start; replace them only before
+// Create. The manager calls them from its lane threads.
 struct AsyncStreamDecodeHooks {
     // On a decode lane's thread before it serves anything, and as it ends: the thread's
     // container chunk cache is made and destroyed here.
@@ -62,6 +63,12 @@ public:
     static void SetGameTimeSource(GameTimeSource source);
     static void SetDecodeHooks(const AsyncStreamDecodeHooks& hooks);
 
+    // The lane a request on stream goes to (what its GetInfo names); -1 when none.
+    static int32_t GetLaneFor(DataStream& stream);
+    // The lane the calling thread serves; -1 on any other thread. A lane thread that
+    // waits for a request of its own lane would wait forever.
+    static int32_t GetCurrentLane();
+
     // A read of params.mSize bytes at params.mOffset of params.mpStream. The handle of
     // the request, or 0 with nothing queued (and no completion ever) when there is no
     // stream, its GetInfo names no lane, or all kRequestSlots handles are live.
@@ -72,7 +79,8 @@ public:
     // mOffset of mpStream, served on the destination's lane; 0 unless both are set.
     AsyncStreamHandle QueueCopy(const AsyncStreamParams& params);
     // A read that ends one pending count of event (raised here) instead of returning a
-    // handle: as a failure when the read fails, is cancelled or cannot be queued.
+    // handle: as a failure when the read fails or moves fewer than mSize bytes, is
+    // cancelled or cannot be queued.
     void QueueReadWithEvent(CompletionEvent& event, const AsyncStreamParams& params);
     // As QueueReadWithEvent, but the lane is not woken: its wake-up is added to
     // laneCounts, for ReleaseDeferredSignals to send in one go.

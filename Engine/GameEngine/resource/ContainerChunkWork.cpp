@@ -69,3 +69,8 @@ void RunContainerChunkWork(size_t count, void (*work)(void* context, size_t inde
     batch->mEvent.Wait();
     batch->Release();
 }
+
+void SubmitContainerChunkWork(void (*work)(void* context), void* context) {
+    ThreadPool* pool = ChunkPool();
+    if (!pool || !pool->Submit(work, context)) work(context);
+}

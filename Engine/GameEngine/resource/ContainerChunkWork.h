@@ -14,3 +14,8 @@ void SetContainerChunkPool(ThreadPool* pool);
 // Runs work(context, i) for every i below count and returns when all have run. The
 // calls are independent and may run on any thread, in any order.
 void RunContainerChunkWork(size_t count, void (*work)(void* context, size_t index), void* context);
+
+// Runs work(context) later on the chunk pool, or at once on the calling thread when
+// there is no pool or it cannot take the job. For work started by a stream lane, which
+// must not wait for it.
+void SubmitContainerChunkWork(void (*work)(void* context), void* context);

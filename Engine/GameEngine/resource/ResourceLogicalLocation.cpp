@@ -4,6 +4,7 @@
 
 #include "resource/ResourceConcreteLocation.h"
 #include "resource/ResourceLogicalRegistry.h"
+#include "resource/ResourcePatchSet.h"
 
 namespace {
 
@@ -143,6 +144,8 @@ void ResourceLogicalLocation::EnumerateNames(Set<Symbol>& names) {
 }
 
 void ResourceLogicalLocation::DestroyAll() {
+    // Sets name locations; they go first, as at shutdown.
+    ResourcePatchSet::DeleteAll();
     CriticalSectionLock hold(LogicalRegistryLock());
     auto& list = GlobalList();
     for (ResourceLogicalLocation* at = list.GetHead(); at; at = list.Next(at)) at->mMounts.clear();

@@ -90,9 +90,9 @@ public:
     static Ptr<ResourceLogicalLocation> Find(const Symbol& name);
     // Adds the name of every location.
     static void EnumerateNames(Set<Symbol>& names);
-    // Shutdown: clears every location's mounts, then deletes every location, head first
-    // (concrete ones also leave their registry). The master and default pointers are
-    // cleared with them.
+    // Shutdown: deletes every resource patch set (they name locations), clears every
+    // location's mounts, then deletes every location, head first (concrete ones also
+    // leave their registry). The master and default pointers are cleared with them.
     static void DestroyAll();
     // Number of locations in the global list.
     static int32_t GetCount();

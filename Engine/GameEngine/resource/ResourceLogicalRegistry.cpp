@@ -1,6 +1,7 @@
 #include "resource/ResourceLogicalRegistry.h"
 
 #include "resource/ResourceAddressResolver.h"
+#include "resource/ResourcePatchSet.h"
 
 namespace {
 
@@ -63,13 +64,13 @@ void ForgetLogicalRegistryPointersTo(const ResourceLogicalLocation* location) {
 
 namespace {
 
-// Until patch sets exist, the folder is mounted directly, as enabling the one-mapping
-// set would mount it: under the set's name, at the set's default priority 0.
-Ptr<ResourceLogicalLocation> MakeLogicalOver(const char* name, const char* setName,
-                                             const Ptr<ResourceConcreteLocation>& folder) {
-    Ptr<ResourceLogicalLocation> logical = new ResourceLogicalLocation(Symbol(name));
-    logical->AddSubLocation(Symbol(setName), 0, folder);
-    return logical;
+// The engine's own set of one mapping, folder -> logical, enabled at once.
+bool MakeLogicalOver(const char* name, const char* setName, const Ptr<ResourceConcreteLocation>& folder) {
+    auto* set = new ResourcePatchSet();
+    set->SetName(Symbol(setName));
+    set->AddMapping(folder->GetName(), Symbol(name));
+    new ResourceLogicalLocation(Symbol(name));
+    return set->Enable(false);
 }
 
 } // namespace
@@ -77,14 +78,13 @@ Ptr<ResourceLogicalLocation> MakeLogicalOver(const char* name, const char* setNa
 bool CreateTempLogicalLocation(const Ptr<ResourceConcreteLocation>& folder) {
     if (!folder) return false;
     Hold hold(LogicalRegistryLock());
-    MakeLogicalOver("<Temp>", "Temp Space", folder);
-    return true;
+    return MakeLogicalOver("<Temp>", "Temp Space", folder);
 }
 
 bool CreateUserLogicalLocation(const Ptr<ResourceConcreteLocation>& folder) {
     if (!folder) return false;
     Hold hold(LogicalRegistryLock());
-    MakeLogicalOver("<User>", "User Data", folder);
+    if (!MakeLogicalOver("<User>", "User Data", folder)) return false;
     Ptr<ResourceLogicalLocation> user = ResourceLogicalLocation::Find(Symbol("<User>"));
     if (gpMaster && user) gpMaster->AddSubLocation(Symbol("User"), kUserLocationPriority, user);
     return true;

@@ -19,14 +19,14 @@ Ptr<ResourceLogicalLocation> GetMasterLocation();
 void SetDefaultConcreteLocation(const Ptr<ResourceConcreteLocation>& location);
 Ptr<ResourceConcreteLocation> GetDefaultConcreteLocation();
 
-// Makes the logical location "<Temp>" over the temporary folder's location, mounted
-// under "Temp Space". "<Temp>" is not mounted into the master: plain names never
-// resolve into the temporary folder; <Temp>/ addresses reach it. False for a null
-// folder.
+// Makes the logical location "<Temp>" and the enabled patch set "Temp Space" that
+// mounts the temporary folder's location into it (by the folder location's name).
+// "<Temp>" is not mounted into the master: plain names never resolve into the temporary
+// folder; <Temp>/ addresses reach it. False for a null folder.
 bool CreateTempLogicalLocation(const Ptr<ResourceConcreteLocation>& folder);
-// Makes "<User>" over the user-data folder's location (mounted under "User Data") and
-// mounts it into the master under "User" at kUserLocationPriority. False for a null
-// folder.
+// Makes "<User>" and the enabled set "User Data" over the user-data folder's location
+// likewise, and mounts "<User>" into the master under "User" at kUserLocationPriority.
+// False for a null folder.
 bool CreateUserLogicalLocation(const Ptr<ResourceConcreteLocation>& folder);
 
 // The master's GetResourceNames, GetResourceNameStrings, GetResourceLocations and
