@@ -250,6 +250,12 @@ TEST_F(PropertySetParentsTest, KeysMadeThroughASetLandAtTheEndOfItsForwardingCha
     front.ClearKeys(true);
     EXPECT_EQ(end.GetNumKeys(false), 0);
 
+    // A key the set holds itself is found there, not made again further down.
+    ASSERT_NE(front.CreateOwnKey(kA), nullptr);
+    front.SetKeyValue(kA, int32_t(7), true);
+    EXPECT_EQ(IntOf(front, kA, false), 7);
+    EXPECT_FALSE(end.HasKey(kA, false));
+
     // A forwarding target that is not there: keys stay in the set itself.
     PropertySet lone;
     {

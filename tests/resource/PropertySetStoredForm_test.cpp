@@ -45,7 +45,7 @@ void FillSixTypes(PropertySet& set) {
     set.SetKeyValue(Symbol("name"), String("Quill"), true);
     set.SetKeyValue(Symbol("id"), Symbol("walk"), true);
     set.SetKeyValue(Symbol("pos"), Vector3(1, 2, 3), true);
-    set.mPropertyFlags = PropertySet::eNotInSavedGames | PropertySet::eScriptKeyCallbacks;
+    set.mPropertyFlags = PropertySet::eNotInSavedGames | PropertySet::eScriptKeyCallbacks | PropertySet::eBuiltInMemory;
 }
 
 TEST(PropertySetStoredFormTest, GroupsByTypeAndKeysInAscendingSymbolOrder) {

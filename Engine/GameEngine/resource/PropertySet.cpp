@@ -153,6 +153,10 @@ PropertySet::KeyInfo* PropertySet::GetKeyInfo(Symbol key, int mode, PropertySet*
     case eKeyMode_WithParents:
         return FindWithParents(key, outOwner, 0);
     case eKeyMode_Create: {
+        if (KeyInfo* info = FindOwn(key)) {
+            if (outOwner) *outOwner = this;
+            return info;
+        }
         PropertySet* target = ForwardTarget();
         KeyInfo* info = target->CreateOwn(key);
         if (info && outOwner) *outOwner = target;

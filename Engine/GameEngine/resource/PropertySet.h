@@ -45,13 +45,14 @@ public:
         eAgentTransient = 0x80000,
         eScriptKeyCallbacks = 0x200000,
     };
-    // Bits that describe this run only: never stored, kept when a set is read.
-    static constexpr uint32_t kRuntimeOnlyFlags = eScriptKeyCallbacks;
+    // Bits that describe this object in this run only: never stored or copied, kept when
+    // a set is read. (A set written from memory and loaded again does not own a handle.)
+    static constexpr uint32_t kRuntimeOnlyFlags = eScriptKeyCallbacks | eBuiltInMemory;
     static constexpr uint32_t kStoredVersion = 1;
 
     enum KeyMode : int {
         eKeyMode_Own = 1,           // own keys only
-        eKeyMode_Create = 2,        // own keys; a missing key is made (in the forwarding target)
+        eKeyMode_Create = 2,        // own keys, else the forwarding target's, made there when missing
         eKeyMode_WithParents = 4,   // own keys, then the parents depth first (loading them)
     };
     enum ChangeCode : int {

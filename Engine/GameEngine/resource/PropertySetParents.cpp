@@ -56,6 +56,8 @@ Handle<PropertySet> PropertySet::GetOwnerHandle() {
         HandleObjectInfo* record = HandleObjectInfo::Create(ResourceAddress(), SetDescription(), nullptr);
         if (!record) return Handle<PropertySet>();
         record->SetObject(this);
+        // The set is not the record's to delete: no purge may unload it.
+        record->SetKeepLoaded(true);
         mhOwnRecord.SetObjectInfo(record);
         mPropertyFlags |= eBuiltInMemory;
     }
@@ -218,8 +220,7 @@ void PropertySet::DetachFromFamily() {
     for (auto& parent : mParentList)
         if (PropertySet* set = SetOf(parent.GetHandleObjectInfo())) set->RemoveChild(this);
     mParentList.clear();
-    // Children keep their handles on this set; they only lose the pointer back.
-    for (PropertySet* child : mChildren) (void)child;
+    // Children keep their handles on this set and find it again when it is loaded.
     mChildren.clear();
     mhForward.Clear();
 }
