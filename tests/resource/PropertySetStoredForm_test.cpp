@@ -5,6 +5,7 @@
 
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
+#include "meta/MetaStream_JSON.h"
 #include "meta/ValueTypes.h"
 #include "meta/support/ByteBuilder.h"
 #include "resource/PropertySet.h"
@@ -89,6 +90,42 @@ TEST(PropertySetStoredFormTest, ARoundTripWritesTheSameBytesAgain) {
     EXPECT_TRUE(back.GetKeyValue(Symbol("pos"), pos, false));
     EXPECT_EQ(pos.z, 3.0f);
     EXPECT_EQ(Write(back), first);
+}
+
+TEST(PropertySetStoredFormTest, TheJSONMetaStreamReadsBackWhatItWrote) {
+    PropertySet set;
+    FillSixTypes(set);
+    Ptr<ByteStream> text = ByteStream::Create();
+    {
+        MetaStream_JSON w(MetaStream::eMode_Write);
+        ASSERT_TRUE(w.Open(text, MetaStream::eMode_Write, 0));
+        ASSERT_EQ(Meta::PerformOperation(&set, SetDesc(), nullptr, MetaOperation_Serialize, &w), eMetaOp_Succeed);
+        ASSERT_TRUE(w.Close());
+    }
+    MetaStream_JSON r(MetaStream::eMode_Read);
+    ASSERT_TRUE(r.Open(text, MetaStream::eMode_Read, 0));
+    PropertySet back;
+    ASSERT_EQ(Meta::PerformOperation(&back, SetDesc(), nullptr, MetaOperation_Serialize, &r), eMetaOp_Succeed);
+    EXPECT_TRUE(back.IsEquivalentTo(set));
+}
+
+TEST(PropertySetStoredFormTest, TheObjectCrcFollowsKeysAndValues) {
+    auto crcOf = [](PropertySet& set) {
+        MetaObjectCrcArgs args;
+        EXPECT_EQ(Meta::PerformOperation(&set, SetDesc(), nullptr, MetaOperation_ObjectCrc, &args), eMetaOp_Succeed);
+        return args.mCrc;
+    };
+    PropertySet a, b;
+    FillSixTypes(a);
+    FillSixTypes(b);
+    EXPECT_EQ(crcOf(a), crcOf(b));
+    b.SetKeyValue(Symbol("count"), int32_t(13), true);
+    EXPECT_NE(crcOf(a), crcOf(b));
+    PropertySet c;
+    c.SetKeyValue(Symbol("other"), int32_t(-12), true);
+    PropertySet d;
+    d.SetKeyValue(Symbol("count"), int32_t(-12), true);
+    EXPECT_NE(crcOf(c), crcOf(d));
 }
 
 TEST(PropertySetStoredFormTest, AGroupOfAnUnknownTypeIsSkippedAndTheStreamMarked) {
