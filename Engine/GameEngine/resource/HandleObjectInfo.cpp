@@ -84,6 +84,10 @@ int32_t HandleObjectInfo::DestroyUnreferenced() {
     for (HandleObjectInfo* record = sRecordList.GetHead(); record;) {
         HandleObjectInfo* next = RecordList::Next(record);
         if (record->mHandleCount == 0) {
+            // The read's completion names this record: it must not outlive it.
+            if (record->mAsyncRequest)
+                if (AsyncStreamManager* manager = AsyncStreamManager::GetInstance())
+                    manager->CancelRequest(record->mAsyncRequest);
             sRecordList.Remove(record);
             record->mPreloadBuffer.Free();
             record->mpLocation = nullptr;

@@ -9,6 +9,7 @@
 namespace test {
 
 int32_t Note::sLive = 0;
+bool Note::sFailWrites = false;
 uint64_t Note::sCostInUse = 0;
 uint64_t Note::sSecondaryInUse = 0;
 HandleObjectInfo* NestedNote::spRecord = nullptr;
@@ -42,6 +43,12 @@ int NoteSetName(void* obj, MetaClassDescription*, MetaMemberDescription*, void* 
     return eMetaOp_Succeed;
 }
 
+int NoteSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* arg) {
+    int result = Meta::MetaOperation_Serialize(obj, desc, member, arg);
+    if (Note::sFailWrites && static_cast<MetaStreamInterface*>(arg)->IsWrite()) return eMetaOp_Fail;
+    return result;
+}
+
 int NestedLoad(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* arg) {
     if (NestedNote::spRecord) {
         NestedNote::sInnerAnswer = NestedNote::spRecord->Load();
@@ -60,6 +67,7 @@ void Note::BuildMetaClass(MetaClassDescription& d) {
     d.InstallOperation(MetaOperation_Lock, &NoteLock);
     d.InstallOperation(MetaOperation_Unlock, &NoteUnlock);
     d.InstallOperation(MetaOperation_SetObjectName, &NoteSetName);
+    d.InstallOperation(MetaOperation_Serialize, &NoteSerialize);
 }
 
 void Picture::BuildMetaClass(MetaClassDescription& d) { GE_META_MEMBER(d, Picture, mWidth, 0); }

@@ -29,6 +29,7 @@ struct Note {
     int32_t mLocks = 0;            // Lock minus Unlock calls
 
     static int32_t sLive;
+    static bool sFailWrites; // writing a note answers 0 (after writing its members)
     static uint64_t sCostInUse;
     static uint64_t sSecondaryInUse;
 

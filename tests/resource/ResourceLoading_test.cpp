@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "resource/Handle.h"
+#include "resource/ResourceLocation_QMArchive.h"
+#include "resource/support/ArchiveBytes.h"
+#include "resource/support/CacheFixture.h"
+#include "resource/support/ContainerTestUtil.h"
+#include "resource/support/TestStream.h"
+
+namespace {
+
+using test::Note;
+using test::ReadRecord;
+using HOI = HandleObjectInfo;
+
+class ResourceLoadingTest : public test::CacheFixture {
+protected:
+    AsyncStreamManager& Manager() { return *AsyncStreamManager::GetInstance(); }
+};
+
+TEST_F(ResourceLoadingTest, AHandleLoadsFromAnArchiveWhoseEntriesAreReadOnly) {
+    std::vector<uint8_t> stored = test::NoteBytes(9, "archived", 5000);
+    Ptr<DataStream> file = TestStream::Make(
+        HandChunkedFromPayload("ZCMQ", 4096, BuildArchivePayload({{"arch.note", Bytes(stored.begin(), stored.end())}})));
+    Ptr<ResourceConcreteLocation> archive = ResourceLocation_QMArchive::Create(Symbol("data.qma/"), file);
+    ASSERT_TRUE(archive);
+    ASSERT_TRUE(GetMasterLocation()->AddSubLocation(Symbol("Archive"), 10, archive));
+
+    Handle<Note> h(ResourceAddress("arch.note"));
+    ASSERT_NE(h.GetObject(), nullptr);
+    EXPECT_EQ(h->mValue, 9);
+    EXPECT_EQ(h->mPayload.GetSize(), 5000);
+    EXPECT_EQ(h.GetHandleObjectInfo()->mpLocation, archive);
+    EXPECT_EQ(h.GetHandleObjectInfo()->GetAddress(true), archive->GetAddress().MakeChildAddress(Symbol("arch.note")));
+
+    EXPECT_FALSE(h.Save()) << "archive entries are read-only";
+    EXPECT_FALSE(archive->OpenResource(Symbol("arch.note"), 2, 1));
+    EXPECT_FALSE(mCache->DeleteResource(h));
+    EXPECT_TRUE(archive->HasResource(Symbol("arch.note")));
+}
+
+// A preload reads the first preload-size bytes and, when the resource is longer, exactly
+// the missing rest; a use in between waits for it.
+TEST_F(ResourceLoadingTest, APreloadReadsTheHeadThenExactlyTheMissingBytes) {
+    const struct {
+        const char* what;
+        int32_t payload;
+        uint64_t preloadSize; // what the location reports; 0 means the default
+        bool continues;
+    } rows[] = {
+        {"fits in the default", 0, 0, false},
+        {"longer than the default", 40000, 0, true},
+        {"longer than the location's size", 0, 40, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        mGame->mPreloadSize = row.preloadSize;
+        PutNote("pre.note", 4, row.payload);
+        const uint64_t total = mGame->Get("pre.note")->size();
+        const uint32_t head = row.preloadSize ? uint32_t(row.preloadSize) : 16384u;
+        ASSERT_EQ(total > head, row.continues);
+        mGame->TakeReads();
+
+        Handle<Note> h(ResourceAddress("pre.note"));
+        HOI* record = h.GetHandleObjectInfo();
+        ASSERT_TRUE(record->Preload(1.0f));
+        EXPECT_TRUE(record->HasFlags(HOI::Preloading));
+        Manager().WaitForRequest(record->GetAsyncRequest()); // the head arrives
+        if (row.continues) {
+            EXPECT_EQ(record->GetFlags() & (HOI::Preloading | HOI::Unloaded), HOI::Preloading | HOI::Unloaded);
+            EXPECT_EQ(record->GetObject(), nullptr);
+        } else {
+            EXPECT_TRUE(record->HasFlags(HOI::Loaded));
+        }
+        ASSERT_NE(h.GetObject(), nullptr); // waits for the rest
+        EXPECT_EQ(h->mValue, 4);
+        EXPECT_EQ(record->GetFlags() & 0xff000u, HOI::Loaded);
+        EXPECT_EQ(record->GetSizeKB(), HOI::ToKilobytes(uint64_t(row.payload) + 1)) << "bytes the object read";
+        std::vector<ReadRecord> expected = {{0, head}};
+        if (row.continues) expected.push_back({head, uint32_t(total - head)});
+        EXPECT_EQ(mGame->TakeReads(), expected);
+        mCache->ReleaseHandle(h);
+        HOI::DestroyUnreferenced();
+    }
+}
+
+TEST_F(ResourceLoadingTest, APreloadOfDamagedOrMissingResourcesFailsWithoutReadingOn) {
+    // A header announcing more than the resource holds fails after the first read.
+    std::vector<uint8_t> cut = test::NoteBytes(1, "cut", 40000);
+    cut.resize(20000);
+    mGame->Put("cut.note", cut);
+    mGame->Put("junk.note", std::vector<uint8_t>(64, 0xee));
+    for (const char* name : {"cut.note", "junk.note"}) {
+        SCOPED_TRACE(name);
+        mGame->TakeReads();
+        Handle<Note> h{ResourceAddress(name)};
+        HOI* record = h.GetHandleObjectInfo();
+        ASSERT_TRUE(record->Preload(0.0f));
+        Manager().WaitForRequest(record->GetAsyncRequest());
+        EXPECT_EQ(record->GetFlags() & 0xff000u, HOI::LoadFailed);
+        EXPECT_EQ(mGame->TakeReads(), std::vector<ReadRecord>({{0, 16384}}));
+        EXPECT_EQ(h.GetObject(), nullptr);
+    }
+    Handle<Note> missing(ResourceAddress("missing.note"));
+    EXPECT_FALSE(missing.GetHandleObjectInfo()->Preload(0.0f));
+    EXPECT_EQ(missing.GetHandleObjectInfo()->GetFlags() & 0xff000u, HOI::LoadOnDemand);
+}
+
+TEST_F(ResourceLoadingTest, DroppingARecordWithAReadOutstandingCancelsTheRead) {
+    PutNote("late.note", 1, 40000);
+    {
+        Handle<Note> h(ResourceAddress("late.note"));
+        ASSERT_TRUE(h.GetHandleObjectInfo()->Preload(5.0f));
+        mCache->ReleaseHandle(h);
+    }
+    EXPECT_EQ(HOI::DestroyUnreferenced(), 1);
+    Manager().Poll(); // a completion for the destroyed record must not run
+    EXPECT_EQ(Note::sLive, 0);
+}
+
+} // namespace
