@@ -129,6 +129,7 @@ TEST(PropertySetStoredFormTest, TheObjectCrcFollowsKeysAndValues) {
 }
 
 TEST(PropertySetStoredFormTest, AGroupOfAnUnknownTypeIsSkippedAndTheStreamMarked) {
+    RegisterIntrinsicMetaClasses(); // as the engine does at start-up: "int" is found by name
     ByteBuilder main;
     main.U32(1).U32(0).U32(0).U32(2)
         .Sym("NoSuchType<int>").Block(ByteBuilder().U32(1).Sym("lost").U32(0xDEAD))
