@@ -94,7 +94,8 @@ public:
     static void SetUnbindHook(UnbindHook hook);
 
     PropertySet();
-    // Copies keys, values, flags and parents; not callbacks, children or the owner handle.
+    // Copies keys, values, flags (not the run-time-only ones) and parents; not callbacks,
+    // children or the owner handle.
     PropertySet(const PropertySet& other);
     PropertySet& operator=(const PropertySet& other);
     ~PropertySet();
@@ -114,8 +115,8 @@ public:
     bool HasKey(Symbol key, bool searchParents);
     // The description of the key's value (own keys, then parents), or null.
     MetaClassDescription* GetKeyMetaClassDescription(Symbol key);
-    // Makes the key with desc's default value at the end of the forwarding chain (an
-    // existing key there gets the default). Null when desc is null.
+    // Gives the key desc's default value: the set's own key when it has one, else the key
+    // at the end of the forwarding chain, made when missing. Null when desc is null.
     KeyInfo* AddKey(Symbol key, MetaClassDescription* desc);
     // Removes the key from the own keys at the end of the forwarding chain; whether it
     // was there. Its callbacks stay.
