@@ -1,7 +1,9 @@
 #include "resource/ResourcePatchSet.h"
 
 #include "core/EngineConsole.h"
+#include "resource/PropertySet.h"
 #include "resource/ResourceConcreteLocation.h"
+#include "resource/ResourcePreferences.h"
 
 namespace {
 
@@ -130,8 +132,24 @@ bool ResourcePatchSet::Disable(bool force, DCArray<Symbol>* stillLoaded) {
 }
 
 void ResourcePatchSet::MirrorToPreferences() {
-    // "Resource Active Sets" (name -> priority of every enabled set) and "Resource Sticky
-    // Sets" (enabled sticky sets) in the preferences: waits for property sets.
+    PropertySet* prefs = ResourcePreferences::Get();
+    if (!prefs) return;
+    const bool enabled = IsEnabled();
+    // The current value, own or inherited; one of another type counts as absent and is
+    // replaced. The result is always the preferences' own value.
+    Map<Symbol, int32_t> active;
+    prefs->GetKeyValue(Symbol(kActiveSetsKey), active, true);
+    if (enabled) active[mSetName] = mPriority;
+    else active.erase(mSetName);
+    if (PropertySet::KeyInfo* key = prefs->CreateOwnKey(Symbol(kActiveSetsKey)))
+        key->SetValue(prefs, &active, GetMetaClassDescription<Map<Symbol, int32_t>>());
+    if (!(mFlags & eSet_Sticky)) return;
+    Set<Symbol> sticky;
+    prefs->GetKeyValue(Symbol(kStickySetsKey), sticky, true);
+    if (enabled) sticky.insert(mSetName);
+    else sticky.erase(mSetName);
+    if (PropertySet::KeyInfo* key = prefs->CreateOwnKey(Symbol(kStickySetsKey)))
+        key->SetValue(prefs, &sticky, GetMetaClassDescription<Set<Symbol>>());
 }
 
 Ptr<ResourcePatchSet> ResourcePatchSet::Find(const Symbol& name) {

@@ -99,11 +99,17 @@ public:
 
     int32_t mRefCount = 0;
 
+    // Preference keys mirroring the sets enabled through Enable (name -> priority) and
+    // the enabled sticky sets.
+    static constexpr const char* kActiveSetsKey = "Resource Active Sets";
+    static constexpr const char* kStickySetsKey = "Resource Sticky Sets";
+
 private:
     // Looks both locations of a mapping up; false when either is missing.
     static bool FindMapping(const SetData& mapping, Ptr<ResourceLogicalLocation>& source,
                             Ptr<ResourceLogicalLocation>& destination);
-    // The preference mirror of the enabled sets.
+    // Records this set's enabled state in the preferences' own keys (nothing without
+    // preferences).
     void MirrorToPreferences();
 
     Symbol mSetName;
