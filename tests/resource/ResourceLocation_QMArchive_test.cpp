@@ -10,6 +10,8 @@
 #include "resource/support/ContainerBytes.h"
 #include "resource/support/ContainerTestUtil.h"
 #include "resource/support/TestStream.h"
+#include "resource/Handle.h"
+#include "resource/support/CacheFixture.h"
 #include "support/FakeLocation.h"
 
 namespace {
@@ -156,4 +158,30 @@ TEST_F(ArchiveLocation, SetArchiveReplacesOnlyWithAnArchive) {
 
     Ptr<ResourceConcreteLocation> notArchive = new test::FakeLocation("fake", "/fake/", {"x"});
     EXPECT_EQ(ResourceLocation_QMArchive::SetArchive(notArchive, ArchiveFile()), nullptr);
+}
+
+namespace {
+
+class ArchiveLocationInTheCache : public test::CacheFixture {};
+
+} // namespace
+
+TEST_F(ArchiveLocationInTheCache, AResourceLoadsThroughAHandleFromTheArchive) {
+    // The stream manager exists here, so the archive's chunks are read on its lanes.
+    PutNote("a.note", 1);
+    const std::vector<ArchiveFileSpec> files = {{"a.note", test::NoteBytes(42, "a.note")},
+                                                {"big.note", test::NoteBytes(7, "big.note", 200000)}};
+    Ptr<ResourceConcreteLocation> archive = ResourceLocation_QMArchive::Create(
+        Symbol("data/"), TestStream::Make(HandChunkedFromPayload("ZCMQ", 65536, BuildArchivePayload(files))));
+    ASSERT_TRUE(archive);
+    ASSERT_TRUE(GetMasterLocation()->AddSubLocation(Symbol("Data"), 10, archive));
+
+    Handle<test::Note> a(ResourceAddress("a.note"));
+    ASSERT_NE(a.GetObject(), nullptr);
+    EXPECT_EQ(a->mValue, 42) << "the archive outranks the game folder";
+    EXPECT_EQ(a.GetHandleObjectInfo()->mpLocation, archive);
+    Handle<test::Note> big(ResourceAddress("big.note"));
+    ASSERT_NE(big.GetObject(), nullptr);
+    EXPECT_EQ(big->mValue, 7);
+    EXPECT_EQ(big->mPayload.GetSize(), 200000);
 }

@@ -2,8 +2,9 @@
 // Each thread that reads container streams keeps its recently decoded chunks in its
 // own cache: 10 entries of 65,536 bytes cut from one block, reused least recently used
 // first. A thread's cache is made the first time it reads a part of a chunk (so any
-// thread may read containers, not only the main thread and the decode lanes) and is
-// destroyed when the thread ends.
+// thread may read containers, not only the main thread and the decode lanes; the decode
+// lanes of the stream manager make theirs as they start) and is destroyed when the
+// thread ends.
 //
 // Locks: a container's state lock may be held while a cache's lock is taken, never the
 // other way round. An entry a reader has taken is off its cache's list until handed

@@ -1,6 +1,8 @@
 #include "resource/ResourcePatchSet.h"
 
 #include "core/EngineConsole.h"
+#include "resource/HandleObjectInfo.h"
+#include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceConcreteLocation.h"
 #include "resource/ResourcePreferences.h"
@@ -32,9 +34,27 @@ enum class UnloadStep {
     kUnloaded,
 };
 
-UnloadStep TryUnload(const Symbol&) { return UnloadStep::kNothingToUnload; }
+UnloadStep TryUnload(const Symbol& name) {
+    ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
+    if (!cache) return UnloadStep::kNothingToUnload;
+    Ptr<HandleObjectInfo> record = cache->FindHandleObjectInfo(ResourceAddress(name));
+    using R = HandleObjectInfo;
+    if (record->HasFlags(R::LoadFailed) || (record->HasFlags(R::InCache) && !record->HasFlags(R::Loaded)) ||
+        !record->HasFlags(R::LocateBySearch))
+        return UnloadStep::kNothingToUnload;
+    if (record->HasFlags(R::KeepLoaded | R::Loading) || !record->HasFlags(R::InCache) || record->GetLockCount() >= 1 ||
+        !record->GetObject() || record->IsRenderProtected())
+        return UnloadStep::kBusy;
+    // A refused unload leaves the object loaded: the name stays, so the set is not
+    // reported free of it.
+    if (!record->Unload()) return UnloadStep::kBusy;
+    record->ForgetLocation();
+    return UnloadStep::kUnloaded;
+}
 
-void ResetFailedCacheRecords() {}
+void ResetFailedCacheRecords() {
+    if (ObjCacheMgr* cache = ObjCacheMgr::GetInstance()) cache->ResetFailedRecords();
+}
 
 } // namespace
 

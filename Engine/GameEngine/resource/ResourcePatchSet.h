@@ -90,7 +90,7 @@ public:
     static void GetSetNames(Set<Symbol>& names, const String* mask);
     // The same as name -> set; a later set of the same name replaces the mapped one.
     static void GetSets(Map<Symbol, Ptr<ResourcePatchSet>>& sets, const String* mask);
-    // Deletes every set whatever its count (shutdown).
+    // Deletes every set whatever its count (shutdown; drop your Ptrs first).
     static void DeleteAll();
     static int32_t GetCount();
 
