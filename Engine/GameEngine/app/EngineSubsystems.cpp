@@ -1,5 +1,10 @@
 #include "app/EngineSubsystems.h"
 
+#include "resource/ResourceConcreteLocation.h"
+
+Ptr<ResourceConcreteLocation> PlatformService::CreateUserDataLocation(const String&) { return nullptr; }
+Ptr<ResourceConcreteLocation> PlatformService::CreateTempLocation(const String&) { return nullptr; }
+
 namespace {
 
 OnlineServices gOnline;

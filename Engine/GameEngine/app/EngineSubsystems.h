@@ -8,6 +8,11 @@
 // Main thread only.
 #include <cstdint>
 
+#include "core/Ptr.h"
+#include "core/String.h"
+
+class ResourceConcreteLocation;
+
 // Online services: event logs, HTTP, synchronised files, the network cache, the session log.
 struct OnlineServices {
     virtual ~OnlineServices() = default;
@@ -55,6 +60,21 @@ struct PlatformService {
     virtual void ReleaseResetTexture() {}
     // False refuses the application start.
     virtual bool VerifyParentalAccess() { return true; }
+    // The concrete locations "<User>/" and "<Temp>/" for a project; null when the
+    // platform makes none.
+    virtual Ptr<ResourceConcreteLocation> CreateUserDataLocation(const String& projectName);
+    virtual Ptr<ResourceConcreteLocation> CreateTempLocation(const String& projectName);
+    // Texts for the preferences' usage keys and "System Language"; empty when unknown.
+    virtual String GetSystemLanguage() { return String(); }
+    virtual String GetOsString() { return String(); }
+    virtual String GetProcessorName() { return String(); }
+    virtual String GetVideoCardName() { return String(); }
+    // Device type, model and name.
+    virtual void GetSystemInfo(String& type, String& model, String& name) {
+        type.clear();
+        model.clear();
+        name.clear();
+    }
 };
 
 // Resource sets and patch sets.

@@ -21,6 +21,7 @@
 #include "core/ThreadPool.h"
 #include "core/ThreadScratch.h"
 #include "meta/MetaClassDescription.h"
+#include "Platform/SystemFolders.h"
 #include "resource/AsyncStreamManager.h"
 #include "resource/ContainerChunkCache.h"
 #include "resource/ResourceAddress.h"
@@ -487,6 +488,16 @@ bool RenderFrame() {
 
 void SetExecutablePath(const char* path) { gState.executablePath = path ? path : ""; }
 const char* GetExecutablePath() { return gState.executablePath.c_str(); }
+const char* GetModuleDirectory() {
+    static const std::string folder = [] {
+        std::string f = plat::ExecutableFolder();
+        if (!f.empty() && f.back() != '/')
+            f += '/';
+        return f;
+    }();
+    return folder.c_str();
+}
+
 bool HasCommandLine() { return gState.commandLine && gState.commandLine[0] != '\0'; }
 
 void RequestRestart() { gState.restartRequested = true; }

@@ -39,6 +39,8 @@ bool RenderFrame();
 void SetExecutablePath(const char* path);
 const char* GetExecutablePath();
 bool HasCommandLine();
+// The folder of the program file with its trailing '/'; empty when unknown.
+const char* GetModuleDirectory();
 
 void RequestRestart();
 bool IsRestartRequested();
