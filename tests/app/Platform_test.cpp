@@ -457,8 +457,8 @@ TEST_F(PlatformTest, RestartKeepsTheStoreLayersAsTheyAre) {
     EXPECT_EQ(steam.mPrepared, 1);
     EXPECT_EQ(galaxy.mPrepared, 1);
 
-    GameEngine::ClearRestartRequest();
-    Platform::Destroy(); // the final shutdown
+    GameEngine::ResetForTest(); // the next cycle starts without the request
+    Platform::Destroy();        // the final shutdown
     EXPECT_EQ(steam.mShutDown, 1);
     EXPECT_EQ(galaxy.mShutDown, 1);
 }

@@ -2,16 +2,20 @@
 
 #include "core/String.h"
 
+namespace GameEngine {
+
 namespace {
-String& ExecutablePath() {
-    static String sPath;
-    return sPath;
-}
-bool sbRestartRequested = false;
+struct EngineState {
+    String mExecutablePath;
+    bool mbRestartRequested = false;
+};
+EngineState gState;
 } // namespace
 
-void GameEngine::SetExecutablePath(const char* path) { ExecutablePath() = path ? path : ""; }
-const char* GameEngine::GetExecutablePath() { return ExecutablePath().c_str(); }
-void GameEngine::RequestRestart() { sbRestartRequested = true; }
-bool GameEngine::IsRestartRequested() { return sbRestartRequested; }
-void GameEngine::ClearRestartRequest() { sbRestartRequested = false; }
+void SetExecutablePath(const char* path) { gState.mExecutablePath = path ? path : ""; }
+const char* GetExecutablePath() { return gState.mExecutablePath.c_str(); }
+void RequestRestart() { gState.mbRestartRequested = true; }
+bool IsRestartRequested() { return gState.mbRestartRequested; }
+void ResetForTest() { gState = EngineState(); }
+
+} // namespace GameEngine

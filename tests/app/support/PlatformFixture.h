@@ -49,9 +49,9 @@ protected:
             mSavedLocale.emplace_back(v != nullptr, v ? v : "");
             ::unsetenv(name);
         }
+        GameEngine::ResetForTest();
         mExecutable = Path("games/Adventure/GameEngine");
         GameEngine::SetExecutablePath(mExecutable.c_str());
-        GameEngine::ClearRestartRequest();
         ResourceLogicalLocation::InitializeRegistry();
     }
     void TearDown() override {
@@ -62,8 +62,7 @@ protected:
         ResourceLogicalLocation::DestroyAll();
         ForgetMasterLocation();
         ResourceDirectory::ReleaseCached();
-        GameEngine::SetExecutablePath(nullptr);
-        GameEngine::ClearRestartRequest();
+        GameEngine::ResetForTest();
         for (size_t i = 0; i < mSavedLocale.size(); ++i) {
             if (mSavedLocale[i].first)
                 ::setenv(kLocaleVariables[i], mSavedLocale[i].second.c_str(), 1);
