@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/MessageBox.h"
+#include "app/Platform.h"
 #include "core/EngineConsole.h"
 #include "core/ThreadPool.h"
 #include "resource/AsyncStreamManager.h"
@@ -258,13 +259,12 @@ TEST_F(GameEngineTest, CommandLineIsSeenWhileInitialisingAndClearedBeforeTheRun)
     EXPECT_FALSE(script.commandLineDuringInit);
 }
 
-struct RefusingPlatform : PlatformService {
+struct RefusingPlatform : Platform {
     bool VerifyParentalAccess() override { return false; }
 };
 
 TEST_F(GameEngineTest, RefusedApplicationStartEndsWithCodeOne) {
-    RefusingPlatform platform;
-    EngineSubsystems::Get().platform = &platform;
+    Platform::CreateWith(new RefusingPlatform);
     plat::SetMessageBoxesToStandardError(true); // never wait for a click
     GameEngine::SetStepTrace(&trace);
     EXPECT_EQ(GameEngine::Main(""), 1);

@@ -5,6 +5,7 @@
 
 #include "app/EngineSubsystems.h"
 #include "app/GameEngine.h"
+#include "app/Platform.h"
 #include "Platform/MessageBox.h"
 #include "resource/AsyncStreamManager.h"
 
@@ -46,7 +47,8 @@ bool Initialize() {
     gApp.quitRequested = false;
     if (gApp.initialized)
         return true;
-    if (!EngineSubsystems::Get().platform->VerifyParentalAccess())
+    Platform* platform = Platform::Get();
+    if (platform && !platform->VerifyParentalAccess())
         return false;
     gApp.initialized = true;
     gApp.shutDown = false;
@@ -66,7 +68,8 @@ void Run() {
             if (!GameEngine::Loop() || GameEngine::IsRestartRequested())
                 gApp.quitRequested = true;
         }
-        sys.platform->Update();
+        if (Platform* platform = Platform::Get())
+            platform->Update();
         if (AsyncStreamManager* streams = AsyncStreamManager::GetInstance())
             streams->Poll();
         UpdateSystemCursor(*sys.window, *sys.input);

@@ -1,15 +1,10 @@
 #include "app/EngineSubsystems.h"
 
-#include "resource/ResourceConcreteLocation.h"
-
-Ptr<ResourceConcreteLocation> PlatformService::CreateUserDataLocation(const String&) { return nullptr; }
-Ptr<ResourceConcreteLocation> PlatformService::CreateTempLocation(const String&) { return nullptr; }
 
 namespace {
 
 OnlineServices gOnline;
 ObjectCacheService gObjectCache;
-PlatformService gPlatform;
 ResourceSetService gResourceSets;
 WindowService gWindow;
 InputService gInput;
@@ -23,7 +18,7 @@ PropertyChangeService gPropertyChanges;
 PreferencesService gPreferences;
 
 EngineSubsystems Defaults() {
-    return {&gOnline, &gObjectCache, &gPlatform, &gResourceSets, &gWindow, &gInput, &gScript,
+    return {&gOnline, &gObjectCache, &gResourceSets, &gWindow, &gInput, &gScript,
             &gScene,  &gAudio,       &gAnimation, &gDialog,      &gGame,  &gPropertyChanges,
             &gPreferences};
 }

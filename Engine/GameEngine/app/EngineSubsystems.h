@@ -8,10 +8,6 @@
 // Main thread only.
 #include <cstdint>
 
-#include "core/Ptr.h"
-#include "core/String.h"
-
-class ResourceConcreteLocation;
 
 // Online services: event logs, HTTP, synchronised files, the network cache, the session log.
 struct OnlineServices {
@@ -46,43 +42,10 @@ struct ObjectCacheService {
     virtual void RaiseRenderDelay(int /*frames*/) {}
 };
 
-// The platform object and its start-up steps.
-struct PlatformService {
-    virtual ~PlatformService() = default;
-    virtual void Create() {}
-    virtual void Destroy() {}
-    virtual bool Exists() { return false; }
-    virtual void MountWorkingDirectory() {}
-    // Reads "platform.prop".
-    virtual void Startup() {}
-    virtual void Shutdown() {}
-    virtual void Update() {}
-    virtual void ReleaseResetTexture() {}
-    // False refuses the application start.
-    virtual bool VerifyParentalAccess() { return true; }
-    // The concrete locations "<User>/" and "<Temp>/" for a project; null when the
-    // platform makes none.
-    virtual Ptr<ResourceConcreteLocation> CreateUserDataLocation(const String& projectName);
-    virtual Ptr<ResourceConcreteLocation> CreateTempLocation(const String& projectName);
-    // Texts for the preferences' usage keys and "System Language"; empty when unknown.
-    virtual String GetSystemLanguage() { return String(); }
-    virtual String GetOsString() { return String(); }
-    virtual String GetProcessorName() { return String(); }
-    virtual String GetVideoCardName() { return String(); }
-    // Device type, model and name.
-    virtual void GetSystemInfo(String& type, String& model, String& name) {
-        type.clear();
-        model.clear();
-        name.clear();
-    }
-};
-
-// Resource sets and patch sets.
+// The resource-set scan and patch sets.
 struct ResourceSetService {
     virtual ~ResourceSetService() = default;
-    virtual void CreateFramer() {}
     virtual void ScanGameData() {}
-    virtual void DestroyFramer() {}
     virtual void DeleteAllPatchSets() {}
 };
 
@@ -257,7 +220,6 @@ struct PreferencesService {
 struct EngineSubsystems {
     OnlineServices* online;
     ObjectCacheService* objectCache;
-    PlatformService* platform;
     ResourceSetService* resourceSets;
     WindowService* window;
     InputService* input;

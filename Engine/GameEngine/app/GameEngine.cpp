@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/EngineSubsystems.h"
 #include "app/FrameTimer.h"
+#include "app/Platform.h"
 #include "app/SystemMessages.h"
 #include "core/AsyncHeap.h"
 #include "core/AsyncWork.h"
@@ -24,6 +25,7 @@
 #include "Platform/SystemFolders.h"
 #include "resource/AsyncStreamManager.h"
 #include "resource/ContainerChunkCache.h"
+#include "resource/ResourceFramer.h"
 #include "resource/ResourceAddress.h"
 #include "resource/ResourceDirectory.h"
 #include "resource/ResourceLogicalLocation.h"
@@ -61,6 +63,12 @@ void Step(const char* name) {
 EngineSubsystems& Sys() { return EngineSubsystems::Get(); }
 
 double GameTimeForStreams() { return FrameTimer::GetTotalGameTimeD(); }
+
+// A suspended machine gives frames no time.
+bool PlatformSuspended() {
+    Platform* platform = Platform::Get();
+    return platform && platform->IsSuspended();
+}
 
 void DrainPropertyChanges() {
     Step("PropertySet::ProcessPendingChanges");
@@ -118,7 +126,8 @@ bool Initialize(const char* commandLine) {
     Step("ObjCacheMgr::Create");
     sys.objectCache->Create();
     Step("Platform::Create");
-    sys.platform->Create();
+    Platform::Create();
+    FrameTimer::SetSuspendedQuery(PlatformSuspended);
     Step("ThreadPool::CreateDefault");
     ThreadPool::CreateDefault();
     Step("AsyncHeap::Initialize");
@@ -128,7 +137,7 @@ bool Initialize(const char* commandLine) {
     Step("ContainerChunkCache::CreateForThread");
     ContainerChunkCache::CreateForThread();
     Step("ResourceFramer::Create");
-    sys.resourceSets->CreateFramer();
+    ResourceFramer::Create();
     Step("AsyncStreamManager::Create");
     AsyncStreamManager::SetGameTimeSource(GameTimeForStreams);
     AsyncStreamManager::Create();
@@ -143,13 +152,14 @@ bool Initialize(const char* commandLine) {
     Step("ResourceLogicalLocation::InitializeRegistry");
     ResourceLogicalLocation::InitializeRegistry();
     Step("Platform::MountWorkingDirectory");
-    sys.platform->MountWorkingDirectory();
+    if (Platform* platform = Platform::Get())
+        platform->MountWorkingDirectory();
     Step("SyncFs::Initialize");
     sys.online->InitializeSyncFs();
     Step("ResourceFramer::ScanGameData");
     sys.resourceSets->ScanGameData();
     Step("Platform::Startup");
-    sys.platform->Startup();
+    Platform::Startup();
     Step("GameEngine::CreateUserLocation");
     sys.preferences->CreateUserLocation();
     Step("GameEngine::CreateTempLocation");
@@ -229,7 +239,8 @@ void Shutdown() {
     const bool restarting = gState.restartRequested;
 
     Step("Platform::Shutdown");
-    sys.platform->Shutdown();
+    if (Platform* platform = Platform::Get())
+        platform->Shutdown();
     if (!restarting) {
         Step("Usage Shutdown Count");
         sys.preferences->RecordShutdownUsage(FrameTimer::GetTotalGameTimeD());
@@ -286,7 +297,7 @@ void Shutdown() {
     Step("Cursor::DestroyAll");
     sys.input->DestroyAllCursors();
     Step("Platform::ReleaseResetTexture");
-    sys.platform->ReleaseResetTexture();
+    Platform::ReleaseResetTexture();
     Step("PlatformInputMapper::Destroy");
     sys.input->DestroyPlatformInputMapper();
     Step("PlaybackController::CollectReleased");
@@ -329,7 +340,7 @@ void Shutdown() {
     Step("ObjCacheMgr::Destroy");
     sys.objectCache->Destroy();
     Step("ResourceFramer::Destroy");
-    sys.resourceSets->DestroyFramer();
+    ResourceFramer::Destroy();
     Step("ResourcePatchSet::DeleteAll");
     sys.resourceSets->DeleteAllPatchSets();
     Step("ResourceLogicalLocation::DestroyAll");
@@ -349,7 +360,8 @@ void Shutdown() {
     Step("ThreadPool::DestroyDefault");
     ThreadPool::DestroyDefault();
     Step("Platform::Destroy");
-    sys.platform->Destroy();
+    Platform::Destroy();
+    FrameTimer::SetSuspendedQuery(nullptr);
     Step("MetaClassDescription::ReleaseAll");
     MetaClassDescription::ReleaseAll();
     Step("ConsoleBase::Delete");

@@ -10,7 +10,7 @@
 #include "meta/JSONBuffer.h"
 #include "meta/MetaClassDescription.h"
 
-using Platform::JsonValue;
+using plat::JsonValue;
 
 void JSONBuffer::BuildMetaClass(MetaClassDescription&) {}
 
@@ -109,7 +109,7 @@ bool MetaStream_JSON::Open(const Ptr<ByteStream>& stream, int mode, uint8_t) {
     }
 
     JsonValue doc;
-    if (!Platform::JsonParse(reinterpret_cast<const char*>(stream->GetData()), stream->GetSize(), &doc)) return false;
+    if (!plat::JsonParse(reinterpret_cast<const char*>(stream->GetData()), stream->GetSize(), &doc)) return false;
     const JsonValue* data = doc.Find(kDataKey);
     if (!IsContainer(data)) return false;
     if (const JsonValue* versions = doc.Find(kVersionInfoKey)) {
@@ -149,7 +149,7 @@ bool MetaStream_JSON::Close() {
             versions.Add("", std::move(entry));
         }
         std::string text;
-        ok = Platform::JsonWrite(buf->mDocument, &text) && mpTarget && mpTarget->Write(text.data(), text.size());
+        ok = plat::JsonWrite(buf->mDocument, &text) && mpTarget && mpTarget->Write(text.data(), text.size());
     }
     RemoveObjData<JSONBuffer>(kBufferName);
     mpTarget = nullptr;

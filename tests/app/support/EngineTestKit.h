@@ -11,6 +11,7 @@
 #include "app/EngineSubsystems.h"
 #include "app/FrameTimer.h"
 #include "app/GameEngine.h"
+#include "platform/support/ScratchFolder.h"
 
 namespace enginetest {
 
@@ -89,9 +90,17 @@ struct RecordingPrefs : PreferencesService {
     bool GetWindowed() override { return windowed; }
 };
 
-class EngineFixture : public ::testing::Test {
+// The engine in a scratch home (XDG folders) with an empty game folder as the working
+// folder.
+class EngineFixture : public test::ScratchFolder {
 protected:
     void SetUp() override {
+        ScratchFolder::SetUp();
+        char* previous = ::getcwd(nullptr, 0);
+        mPreviousFolder = previous ? previous : "";
+        std::free(previous);
+        std::filesystem::create_directory(Path("game"));
+        ASSERT_EQ(::chdir(Path("game").c_str()), 0);
         EngineSubsystems::RestoreDefaults();
         GameEngine::ResetForTest();
         Application::ResetForTest();
@@ -112,7 +121,13 @@ protected:
         EngineSubsystems::RestoreDefaults();
         FrameTimer::SetClock(nullptr);
         FrameTimer::ResetForTest();
+        if (!mPreviousFolder.empty()) {
+            EXPECT_EQ(::chdir(mPreviousFolder.c_str()), 0);
+        }
+        ScratchFolder::TearDown();
     }
+
+    std::string mPreviousFolder;
 
     RecordingWindow window;
     RecordingScript script;
