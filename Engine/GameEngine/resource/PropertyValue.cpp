@@ -1,0 +1,62 @@
+#include "resource/PropertyValue.h"
+
+#include <cstring>
+
+#include "core/EngineHeap.h"
+#include "meta/MetaClassDescription.h"
+
+namespace {
+
+bool FitsInPlace(const MetaClassDescription* desc) { return desc->mClassSize <= PropertyValue::kInPlaceSize; }
+
+} // namespace
+
+PropertyValue::PropertyValue(const PropertyValue& other) {
+    SetValue(other.mpDataDescription, other.GetData());
+}
+
+PropertyValue& PropertyValue::operator=(const PropertyValue& other) {
+    if (this != &other) SetValue(other.mpDataDescription, other.GetData());
+    return *this;
+}
+
+bool PropertyValue::IsInPlace() const { return mpDataDescription && FitsInPlace(mpDataDescription); }
+
+void* PropertyValue::Address() const {
+    if (FitsInPlace(mpDataDescription)) return const_cast<unsigned char*>(mStorage);
+    void* block;
+    std::memcpy(&block, mStorage, sizeof(block));
+    return block;
+}
+
+void PropertyValue::Clear() {
+    if (!mpDataDescription) return;
+    void* value = Address();
+    const bool inPlace = FitsInPlace(mpDataDescription);
+    mpDataDescription->DestroyObject(value);
+    if (!inPlace) EngineHeap::Free(value);
+    mpDataDescription = nullptr;
+    std::memset(mStorage, 0, sizeof(mStorage));
+}
+
+bool PropertyValue::SetValue(MetaClassDescription* desc, const void* source) {
+    if (source && source == GetData()) {
+        if (desc == mpDataDescription) return true; // assigning a value to itself
+        PropertyValue copy(*this);
+        return SetValue(desc, copy.GetData());
+    }
+    Clear();
+    if (!desc) return true;
+    const bool canBuild = source ? desc->mLifecycle.mpCopyConstruct != nullptr : desc->mLifecycle.mpConstruct != nullptr;
+    if (!canBuild) return false;
+    void* place = mStorage;
+    if (!FitsInPlace(desc)) {
+        place = EngineHeap::Alloc(desc->mClassSize, kBlockAlignment);
+        if (!place) return false;
+        std::memcpy(mStorage, &place, sizeof(place));
+    }
+    if (source) desc->CopyConstructObject(place, source);
+    else desc->ConstructObject(place);
+    mpDataDescription = desc;
+    return true;
+}
