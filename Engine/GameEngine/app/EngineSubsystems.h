@@ -8,6 +8,8 @@
 // Main thread only.
 #include <cstdint>
 
+#include "core/String.h"
+
 
 // Online services: event logs, HTTP, synchronised files, the network cache, the session log.
 struct OnlineServices {
@@ -173,6 +175,14 @@ struct DialogService {
     virtual void ClearNoteCategories() {}
     virtual void ReleaseLanguageDatabase() {}
     virtual void ShutdownLanguageManager() {}
+    // Reactions to preference keys.
+    virtual void OnLanguageDatabase(const String& /*name*/) {}
+    // The language registry's and the dialog resources' reactions to "Game Language".
+    virtual void OnGameLanguage(const String& /*language*/) {}
+    virtual void OnDialogLanguage(const String& /*language*/) {}
+    virtual void OnDialogSystem2(bool /*enabled*/) {}
+    virtual void OnDialogDebugging(bool /*enabled*/) {}
+    virtual void OnChoicePresentationProperties(const void* /*handle*/) {}
 };
 
 // Saved games and the store platforms.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class PropertySet;
+
 namespace GameEngine {
 
 // Reset kinds (bits 4-6 of the reset code).
@@ -57,6 +59,10 @@ bool IsHardwareResetPending();
 // timer and raises the render delay to at least 4. The same state twice does nothing.
 void SetPaused(bool paused);
 bool IsPaused();
+
+// The preferences set between initialise and shutdown; null otherwise (and while the
+// preferences are not the engine's own, as in tests).
+PropertySet* GetPreferences();
 
 // Seconds since 1970 at the first initialise; 0 before. Kept across restarts.
 int64_t GetStartTime();

@@ -96,6 +96,25 @@ bool Queue(const Ptr<ResourceConcreteLocation>& location, const String& name, co
     return true;
 }
 
+bool WriteNow(const Ptr<ResourceConcreteLocation>& location, const String& name, const void* bytes, size_t size) {
+    if (!location || name.empty() || (size && !bytes) || size > UINT32_MAX)
+        return false;
+    PendingWrite write;
+    write.location = location;
+    write.name = name;
+    write.written = FolderOf(location) ? String(name + ".new") : name;
+    Ptr<DataStream> file = location->CreateResource(write.written, 2);
+    if (!file)
+        return false;
+    DataStreamIORequest request;
+    request.mpBuffer = const_cast<void*>(bytes);
+    request.mSize = static_cast<uint32_t>(size);
+    const bool complete = size == 0 || (file->Write(request) && request.mBytesDone == size);
+    file = nullptr;
+    Finish(write, complete);
+    return complete;
+}
+
 void WaitForAll() {
     AsyncStreamManager* manager = AsyncStreamManager::GetInstance();
     while (manager && !gPending.empty()) {

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "app/EnginePreferences.h"
+#include "app/EngineSubsystems.h"
 #include "app/GameEngine.h"
 #include "core/EngineConsole.h"
 #include "Platform/HeadlessDrivers.h"
@@ -54,6 +56,8 @@ int RunProgram(int argc, char** argv) {
                 return 0;
         }
     }
+    static EnginePreferences preferences;
+    EngineSubsystems::Get().preferences = &preferences;
     GameEngine::SetExecutablePath(path.c_str());
     return GameEngine::Main(commandLine.c_str());
 }
