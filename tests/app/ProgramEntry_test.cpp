@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,6 +15,11 @@
 #include "Platform/SingleInstance.h"
 #include "Platform/SystemFolders.h"
 #include "app/ProgramEntry.h"
+#include "meta/ByteStream.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/Meta.h"
+#include "meta/MetaStream.h"
+#include "resource/PropertySet.h"
 
 extern char** environ;
 
@@ -81,19 +88,40 @@ protected:
         return env;
     }
 
-    pid_t Start(const char* frames) {
+    // The usage counters of "<User>/prefs.prop" for a program in folder; -1 each when the
+    // file does not read.
+    std::pair<int32_t, int32_t> UsageCounts(const std::string& programFolder) {
+        const std::string name = programFolder.substr(programFolder.rfind('/') + 1);
+        std::ifstream in(mFolder + "/data/Quillmark Games/" + name + "/prefs.prop", std::ios::binary);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        RegisterIntrinsicMetaClasses(); // the reader finds the stored types by name
+        PropertySet set;
+        MetaStream stream;
+        if (text.empty() || !stream.Open(ByteStream::FromBytes(text.data(), text.size()), MetaStream::eMode_Read, 0) ||
+            Meta::PerformOperation(&set, GetMetaClassDescription<PropertySet>(), nullptr, MetaOperation_Serialize,
+                                   &stream) == eMetaOp_Fail)
+            return {-1, -1};
+        int32_t launches = 0, shutdowns = 0;
+        set.GetKeyValue(Symbol("Usage Launch Count"), launches, false);
+        set.GetKeyValue(Symbol("Usage Shutdown Count"), shutdowns, false);
+        return {launches, shutdowns};
+    }
+
+    pid_t Start(const char* frames) { return StartProgram(mProgram, frames); }
+
+    pid_t StartProgram(const std::string& programPath, const char* frames) {
         std::vector<std::string> env = Environment(frames);
         std::vector<char*> envp;
         for (std::string& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::string program = mProgram;
+        std::string program = programPath;
         char* argv[] = {program.data(), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, (mFolder + "/game").c_str());
         pid_t pid = -1;
-        const int rc = posix_spawn(&pid, mProgram.c_str(), &actions, nullptr, argv, envp.data());
+        const int rc = posix_spawn(&pid, programPath.c_str(), &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(rc, 0);
         return pid;
@@ -112,9 +140,21 @@ protected:
     std::vector<pid_t> mRunning;
 };
 
-TEST_F(ProgramRun, HeadlessRunEndsAfterItsFramesWithCodeZero) {
+TEST_F(ProgramRun, HeadlessRunsEndAfterTheirFramesAndCountLaunchesAndShutdowns) {
+    const std::string folder = plat::ExecutableFolder();
     EXPECT_EQ(Wait(Start("100")), 0);
+    EXPECT_EQ(UsageCounts(folder), std::make_pair(1, 1));
     EXPECT_EQ(Wait(Start("100")), 0);
+    EXPECT_EQ(UsageCounts(folder), std::make_pair(2, 2));
+}
+
+TEST_F(ProgramRun, ProgramNamedAutorunSavesNoPreferences) {
+    const std::string folder = mFolder + "/autorun";
+    ASSERT_TRUE(plat::MakeFolder(folder.c_str()));
+    const std::string copy = folder + "/autorun.exe";
+    ASSERT_EQ(std::system(("cp '" + mProgram + "' '" + copy + "'").c_str()), 0);
+    EXPECT_EQ(Wait(StartProgram(copy, "10")), 0);
+    EXPECT_EQ(UsageCounts(folder), std::make_pair(0, 0)); // the empty file of the first start
 }
 
 TEST_F(ProgramRun, SecondCopyLeavesAtOnceAndTheLockIsFreeAfterTheFirstEnds) {

@@ -21,7 +21,10 @@
 #include "core/ThreadLocalBlock.h"
 #include "core/ThreadPool.h"
 #include "core/ThreadScratch.h"
+#include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
+#include "meta/ValueTypes.h"
+#include "resource/PropertySet.h"
 #include "Platform/SystemFolders.h"
 #include "resource/AsyncStreamManager.h"
 #include "resource/ContainerChunkCache.h"
@@ -68,6 +71,15 @@ double GameTimeForStreams() { return FrameTimer::GetTotalGameTimeD(); }
 bool PlatformSuspended() {
     Platform* platform = Platform::Get();
     return platform && platform->IsSuspended();
+}
+
+// Every type the engine stores must be described before the first stored file is read,
+// or a reader meets a type name it cannot find and skips its values.
+void RegisterMetaClassDescriptions() {
+    RegisterIntrinsicMetaClasses();
+    RegisterValueTypeMetaClasses();
+    GetMetaClassDescription<PropertySet>();
+    MetaClassDescription::RegisterKnownTypes();
 }
 
 void DrainPropertyChanges() {
@@ -118,7 +130,7 @@ bool Initialize(const char* commandLine) {
     Step("EventLogManager::Create");
     sys.online->CreateEventLogs();
     Step("RegisterMetaClassDescriptions");
-    MetaClassDescription::RegisterKnownTypes();
+    RegisterMetaClassDescriptions();
     Step("FrameTimer::Start");
     FrameTimer::Start();
     Step("ConsoleBase::Create");
