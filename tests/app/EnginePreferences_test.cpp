@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include <sys/stat.h>
 
 #include "app/EnginePreferences.h"
 #include "app/GameEngine.h"
 #include "app/PendingPrefsWrites.h"
 #include "app/Platform.h"
-#include "meta/ByteStream.h"
+#include "resource/DataStreamFile.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "platform/support/ScratchFolder.h"
@@ -24,12 +21,9 @@ namespace {
 
 // Reads a stored property file from disk; false when it does not read.
 bool LoadFile(const std::string& path, PropertySet& set) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string text(std::istreambuf_iterator<char>(in), {});
-    if (text.empty())
-        return false;
+    Ptr<DataStream> file = DataStreamFile::Open(path, 1, 2);
     MetaStream s;
-    if (!s.Open(ByteStream::FromBytes(text.data(), text.size()), MetaStream::eMode_Read, 0))
+    if (!file || !s.Open(file, MetaStream::eMode_Read, 0))
         return false;
     return Meta::PerformOperation(&set, GetMetaClassDescription<PropertySet>(), nullptr, MetaOperation_Serialize,
                                   &s) != eMetaOp_Fail;
@@ -79,8 +73,7 @@ protected:
         MetaStream s;
         ASSERT_TRUE(s.OpenForWrite(Symbol("prefs.prop"), false));
         Meta::PerformOperation(&set, GetMetaClassDescription<PropertySet>(), nullptr, MetaOperation_Serialize, &s);
-        const std::vector<uint8_t> bytes = s.CloseToStream()->ToVector();
-        ASSERT_TRUE(PendingPrefsWrites::WriteNow(user, "prefs.prop", bytes.data(), bytes.size()));
+        ASSERT_TRUE(PendingPrefsWrites::WriteNow(user, "prefs.prop", s.CloseToStream()));
     }
     void SaveAndWait() {
         ASSERT_TRUE(prefs.SavePrefs());

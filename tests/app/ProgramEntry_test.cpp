@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
-#include <iterator>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -15,10 +13,9 @@
 #include "Platform/SingleInstance.h"
 #include "Platform/SystemFolders.h"
 #include "app/ProgramEntry.h"
-#include "meta/ByteStream.h"
-#include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
+#include "resource/DataStreamFile.h"
 #include "resource/PropertySet.h"
 
 extern char** environ;
@@ -92,12 +89,10 @@ protected:
     // file does not read.
     std::pair<int32_t, int32_t> UsageCounts(const std::string& programFolder) {
         const std::string name = programFolder.substr(programFolder.rfind('/') + 1);
-        std::ifstream in(mFolder + "/data/Quillmark Games/" + name + "/prefs.prop", std::ios::binary);
-        const std::string text(std::istreambuf_iterator<char>(in), {});
-        RegisterIntrinsicMetaClasses(); // the reader finds the stored types by name
+        Ptr<DataStream> file = DataStreamFile::Open(mFolder + "/data/Quillmark Games/" + name + "/prefs.prop", 1, 2);
         PropertySet set;
         MetaStream stream;
-        if (text.empty() || !stream.Open(ByteStream::FromBytes(text.data(), text.size()), MetaStream::eMode_Read, 0) ||
+        if (!file || !stream.Open(file, MetaStream::eMode_Read, 0) ||
             Meta::PerformOperation(&set, GetMetaClassDescription<PropertySet>(), nullptr, MetaOperation_Serialize,
                                    &stream) == eMetaOp_Fail)
             return {-1, -1};

@@ -7,6 +7,7 @@
 #include "meta/MetaStream.h"
 #include "meta/ValueTypes.h"
 #include "meta/support/ByteBuilder.h"
+#include "meta/support/StreamBytes.h"
 #include "resource/PropertySet.h"
 
 namespace {
@@ -17,15 +18,14 @@ std::vector<uint8_t> Write(PropertySet& set) {
     MetaStream s;
     EXPECT_TRUE(s.OpenForWrite(Symbol("test.prop"), false));
     EXPECT_EQ(Meta::PerformOperation(&set, SetDesc(), nullptr, MetaOperation_Serialize, &s), eMetaOp_Succeed);
-    Ptr<ByteStream> out = s.CloseToStream();
-    return out ? out->ToVector() : std::vector<uint8_t>{};
+    return BytesOf(s.CloseToStream());
 }
 
 // Reads bytes into set; the serialise result (0 also when the stream does not open) and
 // the stream's flags.
 int Read(const std::vector<uint8_t>& bytes, PropertySet& set, uint32_t* flags = nullptr) {
     MetaStream s;
-    if (!s.Open(ByteStream::FromBytes(bytes.data(), bytes.size()), MetaStream::eMode_Read, 0)) return 0;
+    if (!s.Open(StreamOf(bytes), MetaStream::eMode_Read, 0)) return 0;
     const int r = Meta::PerformOperation(&set, SetDesc(), nullptr, MetaOperation_Serialize, &s);
     if (flags) *flags = s.GetStreamFlags();
     return r;

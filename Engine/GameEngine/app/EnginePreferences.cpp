@@ -7,10 +7,8 @@
 #include "app/PendingPrefsWrites.h"
 #include "app/Platform.h"
 #include "core/FunctionBase.h"
-#include "meta/ByteStream.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
-#include "resource/DataStreamMemory.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceConcreteLocation.h"
 #include "resource/ResourceLogicalLocation.h"
@@ -27,38 +25,31 @@ const char* const kPrefsFile = "prefs.prop";
 
 MetaClassDescription* SetDescription() { return GetMetaClassDescription<PropertySet>(); }
 
-// The stored form of set; empty when it cannot be written.
-std::vector<uint8_t> StoredForm(PropertySet& set, const String& name) {
+// The stored form of set in a memory stream; null when it cannot be written.
+Ptr<DataStream> StoredForm(PropertySet& set, const String& name) {
     MetaStream stream;
     if (!stream.OpenForWrite(Symbol(name), false))
-        return {};
+        return nullptr;
     if (Meta::PerformOperation(&set, SetDescription(), nullptr, MetaOperation_Serialize, &stream) == eMetaOp_Fail)
-        return {};
-    Ptr<ByteStream> out = stream.CloseToStream();
-    return out ? out->ToVector() : std::vector<uint8_t>{};
+        return nullptr;
+    return stream.CloseToStream();
 }
 
 // Reads name of location into set; false when it cannot be opened or read.
 bool ReadPropertyFile(const Ptr<ResourceConcreteLocation>& location, const Symbol& name, PropertySet& set) {
     Ptr<DataStream> file = location->OpenResource(name, 1, 0);
-    if (!file)
-        return false;
-    const uint64_t size = file->GetSize();
-    if (size > kMaxPropertyFileBytes)
-        return false;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (size && !file->ReadExact(0, bytes.data(), static_cast<uint32_t>(size)))
+    if (!file || file->GetSize() > kMaxPropertyFileBytes)
         return false;
     MetaStream stream;
-    if (!stream.Open(ByteStream::FromBytes(bytes.data(), bytes.size()), MetaStream::eMode_Read, 0))
+    if (!stream.Open(file, MetaStream::eMode_Read, 0))
         return false;
     return Meta::PerformOperation(&set, SetDescription(), nullptr, MetaOperation_Serialize, &stream) != eMetaOp_Fail;
 }
 
 bool WriteEmptySet(const Ptr<ResourceConcreteLocation>& location, const String& name) {
     PropertySet empty;
-    const std::vector<uint8_t> bytes = StoredForm(empty, name);
-    return !bytes.empty() && PendingPrefsWrites::WriteNow(location, name, bytes.data(), bytes.size());
+    Ptr<DataStream> bytes = StoredForm(empty, name);
+    return bytes && PendingPrefsWrites::WriteNow(location, name, bytes);
 }
 
 template <class T> T ValueOr(PropertySet* set, const char* key, T fallback) {
@@ -329,18 +320,8 @@ bool WritePropertySet(const String& name, PropertySet& set) {
         return false;
     PropertySet own;
     own.MergeFrom(set, false, false, nullptr, PropertySet::eMerge_SkipKeysInReference);
-    const std::vector<uint8_t> bytes = StoredForm(own, name);
-    if (bytes.empty())
-        return false;
-    Ptr<DataStream> memory = DataStreamMemory::CreateForName(Symbol(name));
-    if (!memory)
-        return false;
-    DataStreamIORequest request;
-    request.mpBuffer = const_cast<uint8_t*>(bytes.data());
-    request.mSize = static_cast<uint32_t>(bytes.size());
-    if (!memory->Write(request) || request.mBytesDone != bytes.size())
-        return false;
-    return PendingPrefsWrites::Queue(location, name, memory);
+    Ptr<DataStream> bytes = StoredForm(own, name);
+    return bytes && PendingPrefsWrites::Queue(location, name, bytes);
 }
 
 bool MergeDefaultsIntoPropertyResource(const Ptr<ResourceConcreteLocation>& location, const String& name,
@@ -354,14 +335,14 @@ bool MergeDefaultsIntoPropertyResource(const Ptr<ResourceConcreteLocation>& loca
             return false;
         if (!stored.MergeDefaults(defaults))
             return true;
-        const std::vector<uint8_t> bytes = StoredForm(stored, name);
+        Ptr<DataStream> bytes = StoredForm(stored, name);
         location->SetResourceAccess(symbol, 2);
-        const bool written = !bytes.empty() && PendingPrefsWrites::WriteNow(location, name, bytes.data(), bytes.size());
+        const bool written = bytes && PendingPrefsWrites::WriteNow(location, name, bytes);
         location->SetResourceAccess(symbol, 1);
         return written;
     }
-    const std::vector<uint8_t> bytes = StoredForm(defaults, name);
-    const bool written = !bytes.empty() && PendingPrefsWrites::WriteNow(location, name, bytes.data(), bytes.size());
+    Ptr<DataStream> bytes = StoredForm(defaults, name);
+    const bool written = bytes && PendingPrefsWrites::WriteNow(location, name, bytes);
     if (written)
         location->SetResourceAccess(symbol, 1);
     return written;

@@ -96,20 +96,21 @@ bool Queue(const Ptr<ResourceConcreteLocation>& location, const String& name, co
     return true;
 }
 
-bool WriteNow(const Ptr<ResourceConcreteLocation>& location, const String& name, const void* bytes, size_t size) {
-    if (!location || name.empty() || (size && !bytes) || size > UINT32_MAX)
+bool WriteNow(const Ptr<ResourceConcreteLocation>& location, const String& name, const Ptr<DataStream>& bytes) {
+    if (!location || name.empty() || !bytes)
         return false;
     PendingWrite write;
     write.location = location;
     write.name = name;
     write.written = FolderOf(location) ? String(name + ".new") : name;
+    write.size = SizeOf(bytes);
     Ptr<DataStream> file = location->CreateResource(write.written, 2);
     if (!file)
         return false;
-    DataStreamIORequest request;
-    request.mpBuffer = const_cast<void*>(bytes);
-    request.mSize = static_cast<uint32_t>(size);
-    const bool complete = size == 0 || (file->Write(request) && request.mBytesDone == size);
+    DataStreamCopyRequest request;
+    request.mpDestination = file;
+    request.mSize = write.size;
+    const bool complete = write.size == 0 || (bytes->Copy(request) && request.mBytesCopied == write.size);
     file = nullptr;
     Finish(write, complete);
     return complete;

@@ -4,7 +4,6 @@
 // copy is complete, so a crash or a full disk mid-write keeps the previous file. The
 // replacement and the bookkeeping happen on the main thread at the stream manager's poll.
 // Main thread only.
-#include <cstddef>
 #include <cstdint>
 
 #include "core/Ptr.h"
@@ -21,7 +20,7 @@ namespace PendingPrefsWrites {
 // is written in place.
 bool Queue(const Ptr<ResourceConcreteLocation>& location, const String& name, const Ptr<DataStream>& bytes);
 // The same write done at once on the calling thread; true when the file is in place.
-bool WriteNow(const Ptr<ResourceConcreteLocation>& location, const String& name, const void* bytes, size_t size);
+bool WriteNow(const Ptr<ResourceConcreteLocation>& location, const String& name, const Ptr<DataStream>& bytes);
 // Returns when every queued write has ended and its file is in place (or given up).
 void WaitForAll();
 // Writes queued and not yet ended.

@@ -11,6 +11,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
+#include "meta/ValueTypes.h"
 #include "resource/DataStream.h"
 #include "resource/PropertySet.h"
 
@@ -73,6 +74,13 @@ int ReadGroup(PropertySet& set, MetaStreamInterface* s) {
     Symbol typeName;
     if (!s->SerializeSymbol(&typeName) || !s->BeginBlock()) return eMetaOp_Fail;
     MetaClassDescription* desc = MetaClassDescription::FindBySymbol(typeName);
+    if (!desc) {
+        // Descriptions are built on first use: the basic types must be findable by name
+        // before a set that holds them is first read.
+        RegisterIntrinsicMetaClasses();
+        RegisterValueTypeMetaClasses();
+        desc = MetaClassDescription::FindBySymbol(typeName);
+    }
     if (!desc || (desc->mFlags & MetaFlag_NotSerialized) || !desc->mLifecycle.mpConstruct) {
         // A value type this build does not know: skip its keys, and say the set read is
         // not the one stored.
