@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/SystemMessages.h"
+#include "core/FunctionImpl.h"
+#include "resource/PropertySet.h"
 #include "support/EngineTestKit.h"
 
 namespace {
@@ -79,6 +81,25 @@ TEST_F(FrameLoopTest, TimedAndUntimedFramesRunTheirStepsInOrder) {
     EXPECT_EQ(trace, kUntimedFrame);
     EXPECT_EQ(GameEngine::GetCacheFrameNumber(), 2u);
     EXPECT_EQ(GameEngine::GetRenderPassNumber(), 1u);
+}
+
+std::vector<std::string>* gCallbackTrace = nullptr;
+void NoteVolume(float) { gCallbackTrace->push_back("key callback"); }
+
+TEST_F(FrameLoopTest, ChangeMadeByAScriptReachesItsCallbackAtTheNextDrain) {
+    PropertySet set;
+    set.AddKeyCallback(Symbol("Volume Music"), MakeFunctionCallback(&NoteVolume));
+    gCallbackTrace = &trace;
+    script.onUpdate = [&] { set.SetKeyValue(Symbol("Volume Music"), 0.5f, true); };
+    GameEngine::SetStepTrace(&trace);
+    GameEngine::Loop();
+    GameEngine::SetStepTrace(nullptr);
+    gCallbackTrace = nullptr;
+    auto at = std::find(trace.begin(), trace.end(), "key callback");
+    ASSERT_NE(at, trace.end());
+    EXPECT_EQ(*(at - 1), kDrain);
+    EXPECT_EQ(*(at - 2), "ScriptManager::Update");
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "key callback"), 1);
 }
 
 TEST_F(FrameLoopTest, PostUpdateScriptCallNeedsTheSwitchAndTheFunction) {

@@ -14,13 +14,11 @@ AudioService gAudio;
 AnimationService gAnimation;
 DialogService gDialog;
 GameServices gGame;
-PropertyChangeService gPropertyChanges;
 PreferencesService gPreferences;
 
 EngineSubsystems Defaults() {
     return {&gOnline, &gObjectCache, &gResourceSets, &gWindow, &gInput, &gScript,
-            &gScene,  &gAudio,       &gAnimation, &gDialog,      &gGame,  &gPropertyChanges,
-            &gPreferences};
+            &gScene,  &gAudio,       &gAnimation, &gDialog,      &gGame,  &gPreferences};
 }
 
 EngineSubsystems gSubsystems = Defaults();

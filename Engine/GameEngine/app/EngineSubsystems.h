@@ -196,12 +196,6 @@ struct GameServices {
     virtual void ShutdownMail() {}
 };
 
-// Property-set change callbacks deferred until a drain point.
-struct PropertyChangeService {
-    virtual ~PropertyChangeService() = default;
-    virtual void ProcessPendingChanges() {}
-};
-
 // The preferences chain: "qmcache:prefs.prop", "<User>/prefs.prop", "project.prop" and
 // its "project_*.prop" parents, key callbacks and usage counters.
 struct PreferencesService {
@@ -239,7 +233,6 @@ struct EngineSubsystems {
     AnimationService* animation;
     DialogService* dialog;
     GameServices* game;
-    PropertyChangeService* propertyChanges;
     PreferencesService* preferences;
 
     static EngineSubsystems& Get();

@@ -84,7 +84,7 @@ void RegisterMetaClassDescriptions() {
 
 void DrainPropertyChanges() {
     Step("PropertySet::ProcessPendingChanges");
-    Sys().propertyChanges->ProcessPendingChanges();
+    PropertySet::ProcessPendingChanges();
 }
 
 }  // namespace
