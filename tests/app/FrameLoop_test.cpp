@@ -209,6 +209,32 @@ TEST_F(FrameLoopTest, RestartRequestEndsTheRunAfterItsFrame) {
     EXPECT_EQ(trace.back(), "BlockPool::TrimAll");
 }
 
+// An inactive application waits for messages, but never without a bound, so stream
+// completions are still taken at the poll of every pass.
+TEST_F(FrameLoopTest, InactiveApplicationWaitsBoundedAndActiveOneNever) {
+    for (bool active : {true, false}) {
+        window.active = active;
+        window.waits.clear();
+        int passes = 2;
+        Application::AddIdleHandler(
+            [](void* p) {
+                if (--*static_cast<int*>(p) == 0)
+                    Application::RequestQuit();
+            },
+            &passes);
+        GameEngine::SetPaused(!active);
+        Application::Run();
+        Application::ResetForTest();
+        if (active) {
+            EXPECT_TRUE(window.waits.empty());
+        } else {
+            ASSERT_EQ(window.waits.size(), 2u);
+            EXPECT_GT(window.waits[0], 0);
+            EXPECT_EQ(window.waits[0], Application::kInactiveWaitMs);
+        }
+    }
+}
+
 TEST_F(FrameLoopTest, PausedPassesRunNoFrames) {
     struct Passes { int left; } passes{3};
     Application::AddIdleHandler(

@@ -24,6 +24,11 @@ struct RecordingWindow : WindowService {
     std::vector<bool> windowedCalls;
     int presents = 0, lostFrames = 0, destroys = 0, deletes = 0, creates = 0, shows = 0;
     bool deviceResetRequested = false;
+    bool active = true;
+    std::vector<int> waits;
+    bool IsActive() override { return active && Exists(); }
+    bool IsApplicationActive() override { return active && Exists(); }
+    void WaitMessage(int timeoutMs) override { waits.push_back(timeoutMs); }
     void CreateWindowAndDevice() override {
         ++creates;
         WindowService::CreateWindowAndDevice();
