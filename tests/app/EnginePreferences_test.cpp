@@ -198,6 +198,7 @@ TEST_F(EnginePreferencesTest, AutorunProgramSavesNothing) {
 }
 
 TEST_F(EnginePreferencesTest, NoUserFolderMeansNothingToLoadOrSave) {
+    Platform::Destroy(); // it holds the user location
     ResourceLogicalLocation::DestroyAll();
     ForgetMasterLocation();
     ResourceLogicalLocation::InitializeRegistry();

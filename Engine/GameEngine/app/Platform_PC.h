@@ -89,6 +89,10 @@ public:
     void CreateTempLocation(Ptr<ResourceConcreteLocation>& out, const Symbol& locationName,
                             const String& projectName) override;
 
+    // Drops the user-data location: the engine's shutdown deletes every location before
+    // it deletes the platform object.
+    void Shutdown() override { mpUserDataLocation = nullptr; }
+
     // Test seams; set before other threads ask.
     void SetIdentitySource(IdentitySource source) { mIdentitySource = std::move(source); }
     void SetProgramStarter(ProgramStarter starter) { mProgramStarter = std::move(starter); }
