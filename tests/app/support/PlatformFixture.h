@@ -55,9 +55,11 @@ protected:
         ResourceLogicalLocation::InitializeRegistry();
     }
     void TearDown() override {
-        Platform::Destroy(); // drops its locations before they go
+        // The test's store layers live on its stack and are gone by now: put the inert
+        // ones back before the platform's destructor shuts the layers down.
         InstallSteamLayer(nullptr);
         InstallGalaxyLayer(nullptr);
+        Platform::Destroy(); // drops its locations before they go
         ResourceFramer::Destroy();
         ResourceLogicalLocation::DestroyAll();
         ForgetMasterLocation();
