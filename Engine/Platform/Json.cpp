@@ -7,7 +7,7 @@
 #include <yajl/yajl_gen.h>
 #include <yajl/yajl_parse.h>
 
-namespace Platform {
+namespace plat {
 
 const JsonValue* JsonValue::Find(std::string_view key) const {
     if (mType != eObject) return nullptr;
@@ -173,4 +173,4 @@ bool JsonWrite(const JsonValue& value, std::string* out) {
     return ok;
 }
 
-} // namespace Platform
+} // namespace plat

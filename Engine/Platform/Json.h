@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Platform {
+namespace plat {
 
 struct JsonValue {
     enum Type : uint8_t { eNull, eBool, eInteger, eNumber, eString, eArray, eObject };
@@ -36,4 +36,4 @@ bool JsonParse(const char* text, size_t n, JsonValue* out, int maxDepth = 256);
 // else with 17 significant digits. False for a non-finite number or a depth over 256.
 bool JsonWrite(const JsonValue& value, std::string* out);
 
-} // namespace Platform
+} // namespace plat

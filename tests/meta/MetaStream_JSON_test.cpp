@@ -140,13 +140,13 @@ TEST(MetaStreamJSON, DocumentShape) {
 }
 
 TEST(MetaStreamJSON, VersionInfoListsEveryTypeWritten) {
-    Platform::JsonValue doc;
+    plat::JsonValue doc;
     const std::string text = WriteJson(MakeEverything());
-    ASSERT_TRUE(Platform::JsonParse(text.data(), text.size(), &doc));
-    const Platform::JsonValue* info = doc.Find("_metaVersionInfo");
+    ASSERT_TRUE(plat::JsonParse(text.data(), text.size(), &doc));
+    const plat::JsonValue* info = doc.Find("_metaVersionInfo");
     ASSERT_TRUE(info);
     std::set<std::string> types;
-    for (const Platform::JsonValue& e : info->mItems) {
+    for (const plat::JsonValue& e : info->mItems) {
         const std::string name = e.Find("type")->mText;
         types.insert(name);
         MetaClassDescription* d = MetaClassDescription::FindBySymbol(Symbol(std::string_view(name)));

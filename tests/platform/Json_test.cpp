@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-using Platform::JsonValue;
+using plat::JsonValue;
 
 TEST(Json, ParsedDocumentsWriteBackCompactAndInOrder) {
     const char* rows[] = {
@@ -16,9 +16,9 @@ TEST(Json, ParsedDocumentsWriteBackCompactAndInOrder) {
     };
     for (const char* text : rows) {
         JsonValue v;
-        ASSERT_TRUE(Platform::JsonParse(text, std::strlen(text), &v)) << text;
+        ASSERT_TRUE(plat::JsonParse(text, std::strlen(text), &v)) << text;
         std::string out;
-        ASSERT_TRUE(Platform::JsonWrite(v, &out));
+        ASSERT_TRUE(plat::JsonWrite(v, &out));
         EXPECT_EQ(out, text);
     }
 }
@@ -26,7 +26,7 @@ TEST(Json, ParsedDocumentsWriteBackCompactAndInOrder) {
 TEST(Json, NumbersKeepTheirKindAndTextAndFindTakesTheFirstKey) {
     JsonValue v;
     const char text[] = "{\"i\":12,\"d\":1.25,\"i\":13}";
-    ASSERT_TRUE(Platform::JsonParse(text, sizeof text - 1, &v));
+    ASSERT_TRUE(plat::JsonParse(text, sizeof text - 1, &v));
     EXPECT_EQ(v.Find("i")->mType, JsonValue::eInteger);
     EXPECT_EQ(v.Find("i")->mInteger, 12);
     EXPECT_EQ(v.Find("d")->mType, JsonValue::eNumber);
@@ -38,11 +38,11 @@ TEST(Json, NumbersKeepTheirKindAndTextAndFindTakesTheFirstKey) {
     n.mNumber = 0.1;
     n.mText = "0.100000001";
     std::string out;
-    ASSERT_TRUE(Platform::JsonWrite(n, &out));
+    ASSERT_TRUE(plat::JsonWrite(n, &out));
     EXPECT_EQ(out, "0.100000001");
     n.mText.clear();
     n.mNumber = INFINITY;
-    EXPECT_FALSE(Platform::JsonWrite(n, &out));
+    EXPECT_FALSE(plat::JsonWrite(n, &out));
 }
 
 TEST(Json, MalformedOrTooDeepTextFailsAndLeavesTheValue) {
@@ -51,10 +51,10 @@ TEST(Json, MalformedOrTooDeepTextFailsAndLeavesTheValue) {
     for (const std::string& text : rows) {
         JsonValue v;
         v.mType = JsonValue::eBool;
-        EXPECT_FALSE(Platform::JsonParse(text.data(), text.size(), &v)) << text.substr(0, 20);
+        EXPECT_FALSE(plat::JsonParse(text.data(), text.size(), &v)) << text.substr(0, 20);
         EXPECT_EQ(v.mType, JsonValue::eBool);
     }
     const std::string shallow = std::string(200, '[') + std::string(200, ']');
     JsonValue v;
-    EXPECT_TRUE(Platform::JsonParse(shallow.data(), shallow.size(), &v));
+    EXPECT_TRUE(plat::JsonParse(shallow.data(), shallow.size(), &v));
 }

@@ -9,12 +9,12 @@
 
 struct JSONBuffer {
     struct Level {
-        Platform::JsonValue* mpNode = nullptr; // null: a level the document lacks (reading)
+        plat::JsonValue* mpNode = nullptr; // null: a level the document lacks (reading)
         uint32_t mUnnamed = 0;                 // next "_n" key of an object level
         uint32_t mNextElement = 0;             // next element of an array level (reading)
     };
 
-    Platform::JsonValue mDocument; // the whole document
+    plat::JsonValue mDocument; // the whole document
     std::vector<Level> mLevels;    // innermost last; the first is "data"
 
     GE_META_CLASS("JSONBuffer", MetaFlag_NotSerialized);

@@ -10,7 +10,7 @@
 #include "meta/JSONBuffer.h"
 #include "meta/MetaClassDescription.h"
 
-using Platform::JsonValue;
+using plat::JsonValue;
 
 void JSONBuffer::BuildMetaClass(MetaClassDescription&) {}
 
@@ -114,7 +114,7 @@ bool MetaStream_JSON::Open(const Ptr<DataStream>& stream, int mode, uint8_t) {
     std::string text(size_t(size), '\0');
     if (size && !stream->ReadExact(0, text.data(), uint32_t(size))) return false;
     JsonValue doc;
-    if (!Platform::JsonParse(text.data(), text.size(), &doc)) return false;
+    if (!plat::JsonParse(text.data(), text.size(), &doc)) return false;
     const JsonValue* data = doc.Find(kDataKey);
     if (!IsContainer(data)) return false;
     if (const JsonValue* versions = doc.Find(kVersionInfoKey)) {
@@ -154,7 +154,7 @@ bool MetaStream_JSON::Close() {
             versions.Add("", std::move(entry));
         }
         std::string text;
-        ok = Platform::JsonWrite(buf->mDocument, &text) && mpTarget && text.size() <= UINT32_MAX;
+        ok = plat::JsonWrite(buf->mDocument, &text) && mpTarget && text.size() <= UINT32_MAX;
         if (ok) {
             DataStreamIORequest request;
             request.mpBuffer = text.data();

@@ -17,7 +17,7 @@
 #include "meta/ObjOwner.h"
 
 struct JSONBuffer;
-namespace Platform {
+namespace plat {
 struct JsonValue;
 }
 
@@ -78,9 +78,9 @@ private:
     JSONBuffer* Buffer();
     const JSONBuffer* Buffer() const;
     // Writing: where a new unnamed value goes in the current level.
-    Platform::JsonValue* AddUnnamed(Platform::JsonValue&& value);
+    plat::JsonValue* AddUnnamed(plat::JsonValue&& value);
     // Reading: the next unnamed value of the current level, or null.
-    const Platform::JsonValue* NextUnnamed();
+    const plat::JsonValue* NextUnnamed();
     void PushLevel(const char* name, bool anonymous);
     bool WriteInteger(int64_t v);
     bool ReadInteger(int64_t lo, int64_t hi, int64_t* out);

@@ -11,6 +11,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
+#include "meta/ValueTypes.h"
 #include "resource/DataStream.h"
 #include "resource/PropertySet.h"
 
@@ -73,6 +74,13 @@ int ReadGroup(PropertySet& set, MetaStreamInterface* s) {
     Symbol typeName;
     if (!s->SerializeSymbol(&typeName) || !s->BeginBlock()) return eMetaOp_Fail;
     MetaClassDescription* desc = MetaClassDescription::FindBySymbol(typeName);
+    if (!desc) {
+        // Descriptions are built on first use: the basic types must be findable by name
+        // before a set that holds them is first read.
+        RegisterIntrinsicMetaClasses();
+        RegisterValueTypeMetaClasses();
+        desc = MetaClassDescription::FindBySymbol(typeName);
+    }
     if (!desc || (desc->mFlags & MetaFlag_NotSerialized) || !desc->mLifecycle.mpConstruct) {
         // A value type this build does not know: skip its keys, and say the set read is
         // not the one stored.
@@ -223,28 +231,28 @@ bool PropertySet::ReadJSON(const Ptr<DataStream>& stream) {
 
 bool PropertySet::ReadJSONText(const char* text, size_t n) {
     if (!text || n == 0) return false;
-    Platform::JsonValue doc;
-    if (!Platform::JsonParse(text, n, &doc, 64) || doc.mType != Platform::JsonValue::eObject) return false;
+    plat::JsonValue doc;
+    if (!plat::JsonParse(text, n, &doc, 64) || doc.mType != plat::JsonValue::eObject) return false;
     for (size_t i = 0; i < doc.mItems.size(); ++i) {
         const Symbol key(std::string_view(doc.mKeys[i]));
-        const Platform::JsonValue& v = doc.mItems[i];
+        const plat::JsonValue& v = doc.mItems[i];
         switch (v.mType) {
-        case Platform::JsonValue::eString: {
+        case plat::JsonValue::eString: {
             Symbol symbol;
             if (ParseSymbolText(v.mText, &symbol)) SetKeyValue(key, symbol, true);
             else SetKeyValue(key, String(v.mText.data(), v.mText.size()), true);
             break;
         }
-        case Platform::JsonValue::eBool:
+        case plat::JsonValue::eBool:
             SetKeyValue(key, v.mBool, true);
             break;
-        case Platform::JsonValue::eInteger:
+        case plat::JsonValue::eInteger:
             if (v.mInteger >= std::numeric_limits<int32_t>::min() && v.mInteger <= std::numeric_limits<int32_t>::max())
                 SetKeyValue(key, int32_t(v.mInteger), true);
             else
                 SetKeyValue(key, float(v.mInteger), true);
             break;
-        case Platform::JsonValue::eNumber:
+        case plat::JsonValue::eNumber:
             SetKeyValue(key, float(v.mNumber), true);
             break;
         default: // null, nested objects and arrays carry no key value

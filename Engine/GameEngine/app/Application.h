@@ -1,0 +1,39 @@
+#pragma once
+// The application around the engine: its start and stop once per engine cycle, and the
+// message and frame loop that calls GameEngine::Loop once per pass. Main thread only.
+
+namespace Application {
+
+// Clears the quit request; true at once when already initialised. Otherwise asks the
+// platform for parental access (false refuses the start, nothing undone), then marks the
+// application initialised.
+bool Initialize();
+// The message box of a refused start ("The application failed to intialize.").
+void ShowStartFailure();
+// Passes until quit: a frame unless paused (a false frame or a restart request ends the
+// loop after it), the platform update, the stream poll, the system cursor, a yield or a
+// bounded wait for messages, the pump, then the idle handlers.
+void Run();
+// Nothing when already shut down.
+void Shutdown();
+bool IsInitialized();
+
+void RequestQuit();
+bool IsQuitRequested();
+
+// Longest wait for a message while the application is inactive, so asynchronous
+// completions are still polled.
+constexpr int kInactiveWaitMs = 50;
+
+// Called once after every pump, in registration order; the list may change meanwhile.
+using IdleHandler = void (*)(void* context);
+void AddIdleHandler(IdleHandler handler, void* context);
+void RemoveIdleHandler(IdleHandler handler, void* context);
+
+// The system cursor state last asked for (true at first).
+bool IsSystemCursorShown();
+
+// Tests: back to the process-start state.
+void ResetForTest();
+
+} // namespace Application

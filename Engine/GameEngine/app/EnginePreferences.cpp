@@ -1,0 +1,349 @@
+#include "app/EnginePreferences.h"
+
+#include <cstring>
+#include <typeinfo>
+
+#include "app/GameEngine.h"
+#include "app/PendingPrefsWrites.h"
+#include "app/Platform.h"
+#include "core/FunctionBase.h"
+#include "meta/Meta.h"
+#include "meta/MetaStream.h"
+#include "resource/PropertySet.h"
+#include "resource/ResourceConcreteLocation.h"
+#include "resource/ResourceLogicalLocation.h"
+#include "resource/ResourceLogicalRegistry.h"
+
+namespace {
+
+// A stored property file larger than this is not read.
+constexpr uint64_t kMaxPropertyFileBytes = 64u << 20;
+
+const Symbol kUserConcrete("<User>/");
+const Symbol kUser("<User>");
+const char* const kPrefsFile = "prefs.prop";
+
+MetaClassDescription* SetDescription() { return GetMetaClassDescription<PropertySet>(); }
+
+// The stored form of set in a memory stream; null when it cannot be written.
+Ptr<DataStream> StoredForm(PropertySet& set, const String& name) {
+    MetaStream stream;
+    if (!stream.OpenForWrite(Symbol(name), false))
+        return nullptr;
+    if (Meta::PerformOperation(&set, SetDescription(), nullptr, MetaOperation_Serialize, &stream) == eMetaOp_Fail)
+        return nullptr;
+    return stream.CloseToStream();
+}
+
+// Reads name of location into set; false when it cannot be opened or read.
+bool ReadPropertyFile(const Ptr<ResourceConcreteLocation>& location, const Symbol& name, PropertySet& set) {
+    Ptr<DataStream> file = location->OpenResource(name, 1, 0);
+    if (!file || file->GetSize() > kMaxPropertyFileBytes)
+        return false;
+    MetaStream stream;
+    if (!stream.Open(file, MetaStream::eMode_Read, 0))
+        return false;
+    return Meta::PerformOperation(&set, SetDescription(), nullptr, MetaOperation_Serialize, &stream) != eMetaOp_Fail;
+}
+
+bool WriteEmptySet(const Ptr<ResourceConcreteLocation>& location, const String& name) {
+    PropertySet empty;
+    Ptr<DataStream> bytes = StoredForm(empty, name);
+    return bytes && PendingPrefsWrites::WriteNow(location, name, bytes);
+}
+
+template <class T> T ValueOr(PropertySet* set, const char* key, T fallback) {
+    T value = fallback;
+    if (set)
+        set->GetKeyValue(Symbol(key), value, true);
+    return value;
+}
+
+template <class T> void SetOwn(PropertySet& set, const char* key, const T& value) {
+    set.SetKeyValue(Symbol(key), value, true);
+}
+
+String ProjectNameForLocations(PropertySet* prefs) {
+    String name = ValueOr<String>(prefs, "Project Name", String());
+    return name.empty() ? String("default") : name;
+}
+
+} // namespace
+
+// A plain callback for one preference key whose value must be exactly T: a stored value
+// of another type is ignored, so a hand-edited file cannot feed a float to a bool.
+template <class T> class PrefKeyCallback final : public FunctionBase {
+public:
+    using Handler = void (*)(EnginePreferences& prefs, const T& value);
+    PrefKeyCallback(EnginePreferences& prefs, const char* key, Handler handler)
+        : mPrefs(prefs), mKey(key), mHandler(handler) {}
+    bool Equals(const FunctionBase& other) const override {
+        return typeid(other) == typeid(*this) && static_cast<const PrefKeyCallback&>(other).mHandler == mHandler;
+    }
+    const MetaClassDescription* GetArg1Description() const override { return GetMetaClassDescription<T>(); }
+    void Call1(void* value, const MetaClassDescription* desc) override {
+        if (!value || desc != GetMetaClassDescription<T>())
+            return;
+        mPrefs.Note(mKey);
+        mHandler(mPrefs, *static_cast<const T*>(value));
+    }
+    void Call2(void* v1, const MetaClassDescription* d1, void*, const MetaClassDescription*) override { Call1(v1, d1); }
+    void Call3(void* v1, const MetaClassDescription* d1, void*, const MetaClassDescription*, void*,
+               const MetaClassDescription*) override {
+        Call1(v1, d1);
+    }
+    void Call4(void* v1, const MetaClassDescription* d1, void*, const MetaClassDescription*, void*,
+               const MetaClassDescription*, void*, const MetaClassDescription*) override {
+        Call1(v1, d1);
+    }
+
+private:
+    EnginePreferences& mPrefs;
+    const char* mKey;
+    Handler mHandler;
+};
+
+namespace {
+
+// The handle-valued key: its callback receives the value's address, whatever it holds.
+class RawKeyCallback final : public FunctionBase {
+public:
+    using Handler = void (*)(const void* value);
+    RawKeyCallback(std::vector<std::string>** trace, const char* key, Handler handler)
+        : mTrace(trace), mKey(key), mHandler(handler) {}
+    bool Equals(const FunctionBase& other) const override {
+        return typeid(other) == typeid(*this) && static_cast<const RawKeyCallback&>(other).mHandler == mHandler;
+    }
+    void Call1(void* value, const MetaClassDescription*) override {
+        if (*mTrace)
+            (*mTrace)->emplace_back(mKey);
+        mHandler(value);
+    }
+
+private:
+    std::vector<std::string>** mTrace;
+    const char* mKey;
+    Handler mHandler;
+};
+
+DialogService& Dialogs() { return *EngineSubsystems::Get().dialog; }
+
+} // namespace
+
+EnginePreferences::~EnginePreferences() { Release(); }
+
+EnginePreferences* EnginePreferences::GetInstalled() {
+    return dynamic_cast<EnginePreferences*>(EngineSubsystems::Get().preferences);
+}
+
+void EnginePreferences::Note(const char* key) {
+    if (mpCallbackTrace)
+        mpCallbackTrace->emplace_back(key);
+}
+
+void EnginePreferences::Create() {
+    Release();
+    mpPrefs = new PropertySet();
+    mValues = PreferenceValues();
+}
+
+void EnginePreferences::CreateUserLocation() {
+    Platform* platform = Platform::Get();
+    if (!platform)
+        return;
+    Ptr<ResourceConcreteLocation> folder;
+    platform->CreateUserDataLocation(folder, kUserConcrete, ProjectNameForLocations(mpPrefs));
+    if (folder)
+        CreateUserLogicalLocation(folder);
+}
+
+void EnginePreferences::CreateTempLocation() {
+    Platform* platform = Platform::Get();
+    if (!platform)
+        return;
+    Ptr<ResourceConcreteLocation> folder;
+    platform->CreateTempLocation(folder, Symbol("<Temp>/"), ProjectNameForLocations(mpPrefs));
+    if (folder)
+        CreateTempLogicalLocation(folder);
+}
+
+void EnginePreferences::LoadPrefs() {
+    Ptr<ResourceConcreteLocation> user = ResourceConcreteLocation::FindByName(kUserConcrete);
+    if (!user || !mpPrefs)
+        return;
+    Ptr<ResourceLogicalLocation> logical = ResourceLogicalLocation::Find(kUser);
+    Ptr<ResourceConcreteLocation> holder = logical ? logical->LocateResource(Symbol(kPrefsFile)) : nullptr;
+    if (!holder) {
+        WriteEmptySet(user, kPrefsFile);
+        return;
+    }
+    PropertySet stored;
+    if (ReadPropertyFile(user, Symbol(kPrefsFile), stored))
+        mpPrefs->MergeFrom(stored, false, false, nullptr, PropertySet::eMerge_SkipKeysInReference);
+}
+
+void EnginePreferences::InstallPropertyFiles(bool) {
+    if (!mpPrefs)
+        return;
+    PropertySet& prefs = *mpPrefs;
+    using F = PrefKeyCallback<float>;
+    using B = PrefKeyCallback<bool>;
+    using S = PrefKeyCallback<String>;
+    auto add = [&](const char* key, FunctionBase* callback) { prefs.AddKeyCallback(Symbol(key), callback); };
+
+    add("Enable Subtitles", new B(*this, "Enable Subtitles", [](EnginePreferences& p, const bool& v) {
+            p.mValues.subtitlesEnabled = v;
+        }));
+    add("Volume Master", new F(*this, "Volume Master", [](EnginePreferences& p, const float& v) { p.mValues.volumeMaster = v; }));
+    add("Volume Voice", new F(*this, "Volume Voice", [](EnginePreferences& p, const float& v) { p.mValues.volumeVoice = v; }));
+    add("Volume Sound", new F(*this, "Volume Sound", [](EnginePreferences& p, const float& v) { p.mValues.volumeSound = v; }));
+    add("Volume Music", new F(*this, "Volume Music", [](EnginePreferences& p, const float& v) { p.mValues.volumeMusic = v; }));
+    add("Volume Ambient", new F(*this, "Volume Ambient", [](EnginePreferences& p, const float& v) { p.mValues.volumeAmbient = v; }));
+    add("Audio Mix Master", new F(*this, "Audio Mix Master", [](EnginePreferences& p, const float& v) { p.mValues.mixMaster = v; }));
+    add("Audio Mix Voice", new F(*this, "Audio Mix Voice", [](EnginePreferences& p, const float& v) { p.mValues.mixVoice = v; }));
+    add("Audio Mix Sound", new F(*this, "Audio Mix Sound", [](EnginePreferences& p, const float& v) { p.mValues.mixSound = v; }));
+    add("Audio Mix Music", new F(*this, "Audio Mix Music", [](EnginePreferences& p, const float& v) { p.mValues.mixMusic = v; }));
+    add("Audio Mix Ambient", new F(*this, "Audio Mix Ambient", [](EnginePreferences& p, const float& v) { p.mValues.mixAmbient = v; }));
+    add("Lang Respect Volume Contribution",
+        new B(*this, "Lang Respect Volume Contribution",
+              [](EnginePreferences& p, const bool& v) { p.mValues.langRespectVolumeContribution = v; }));
+    add("Game Language Database", new S(*this, "Game Language Database", [](EnginePreferences&, const String& v) {
+            Dialogs().OnLanguageDatabase(v);
+        }));
+    add("Game Language", new S(*this, "Game Language", [](EnginePreferences&, const String& v) { Dialogs().OnGameLanguage(v); }));
+    add("Enable Dialog System 2.0", new B(*this, "Enable Dialog System 2.0", [](EnginePreferences&, const bool& v) {
+            Dialogs().OnDialogSystem2(v);
+        }));
+    add("Game Language", new S(*this, "Game Language", [](EnginePreferences&, const String& v) { Dialogs().OnDialogLanguage(v); }));
+    add("Chore Agent Group Filter Includes Nonskeleton",
+        new B(*this, "Chore Agent Group Filter Includes Nonskeleton",
+              [](EnginePreferences& p, const bool& v) { p.mValues.choreFilterIncludesNonskeleton = v; }));
+    add("Dialog Debugging Mode", new B(*this, "Dialog Debugging Mode", [](EnginePreferences&, const bool& v) {
+            Dialogs().OnDialogDebugging(v);
+        }));
+    add("Choice Presentation Properties",
+        new RawKeyCallback(&mpCallbackTrace, "Choice Presentation Properties",
+                           [](const void* v) { Dialogs().OnChoicePresentationProperties(v); }));
+
+    // The language database is applied once at once when the chain names one.
+    String database;
+    if (prefs.GetKeyValue(Symbol("Game Language Database"), database, true)) {
+        Note("Game Language Database");
+        Dialogs().OnLanguageDatabase(database);
+    }
+
+    Platform* platform = Platform::Get();
+    SetOwn(prefs, "System Language", platform ? platform->GetSystemLanguage() : String());
+
+    SetOwn(prefs, "Usage Launch Count", ValueOr<int32_t>(mpPrefs, "Usage Launch Count", 0) + 1);
+    if (platform) {
+        SetOwn(prefs, "Usage OS", platform->GetOsString());
+        SetOwn(prefs, "Usage CPU", platform->GetProcessorName());
+        SetOwn(prefs, "Usage GPU", platform->GetVideoCardName());
+        PlatformSystemInfo info;
+        platform->GetSystemInfo(info);
+        SetOwn(prefs, "Usage Device Type", info.mDeviceType);
+        SetOwn(prefs, "Usage Device Model", info.mDeviceModel);
+        SetOwn(prefs, "Usage Device Name", info.mDeviceName);
+    }
+
+    // Every plain callback once with the stored value, so the engine starts with it.
+    prefs.CallAllKeyCallbacksForTarget(nullptr);
+}
+
+void EnginePreferences::RecordShutdownUsage(double totalGameTime) {
+    if (!mpPrefs)
+        return;
+    const float total = static_cast<float>(totalGameTime);
+    SetOwn(*mpPrefs, "Usage Shutdown Count", ValueOr<int32_t>(mpPrefs, "Usage Shutdown Count", 0) + 1);
+    SetOwn(*mpPrefs, "Usage Session Execution Time", total);
+    SetOwn(*mpPrefs, "Usage Total Execution Time", ValueOr<float>(mpPrefs, "Usage Total Execution Time", 0.0f) + total);
+}
+
+void EnginePreferences::ResetTimedText() {
+    if (!mpPrefs)
+        return;
+    SetOwn(*mpPrefs, "Timed Text Seconds Per Letter", 0.075f);
+    SetOwn(*mpPrefs, "Timed Text Min Seconds", 1.0f);
+}
+
+bool EnginePreferences::SavePrefs() {
+    if (IsAutorunProgram(GameEngine::GetExecutablePath()) || !mpPrefs)
+        return false;
+    return WritePropertySet(kPrefsFile, *mpPrefs);
+}
+
+void EnginePreferences::WaitForPendingWrites() { PendingPrefsWrites::WaitForAll(); }
+
+void EnginePreferences::Release() {
+    delete mpPrefs;
+    mpPrefs = nullptr;
+}
+
+bool EnginePreferences::IsLoaded() { return mpPrefs != nullptr; }
+
+bool EnginePreferences::GetWindowed() { return ValueOr<bool>(mpPrefs, "Windowed", true); }
+
+float EnginePreferences::GetTimedTextMinSeconds() const {
+    return ValueOr<float>(mpPrefs, "Timed Text Min Seconds", 1.0f);
+}
+
+float EnginePreferences::GetTimedTextSecondsPerLetter() const {
+    return ValueOr<float>(mpPrefs, "Timed Text Seconds Per Letter", 0.075f);
+}
+
+PropertySet* GameEngine::GetPreferences() {
+    EnginePreferences* prefs = EnginePreferences::GetInstalled();
+    return prefs ? prefs->Get() : nullptr;
+}
+
+float GetTimedTextMinSeconds() {
+    EnginePreferences* prefs = EnginePreferences::GetInstalled();
+    return prefs ? prefs->GetTimedTextMinSeconds() : 1.0f;
+}
+
+float GetTimedTextSecondsPerLetter() {
+    EnginePreferences* prefs = EnginePreferences::GetInstalled();
+    return prefs ? prefs->GetTimedTextSecondsPerLetter() : 0.075f;
+}
+
+bool IsAutorunProgram(const char* path) {
+    if (!path || !*path)
+        return false;
+    const char* slash = std::strrchr(path, '/');
+    return std::strcmp(slash ? slash + 1 : path, "autorun.exe") == 0;
+}
+
+bool WritePropertySet(const String& name, PropertySet& set) {
+    Ptr<ResourceConcreteLocation> location = FindResourceLocation(Symbol(name));
+    if (!location)
+        return false;
+    PropertySet own;
+    own.MergeFrom(set, false, false, nullptr, PropertySet::eMerge_SkipKeysInReference);
+    Ptr<DataStream> bytes = StoredForm(own, name);
+    return bytes && PendingPrefsWrites::Queue(location, name, bytes);
+}
+
+bool MergeDefaultsIntoPropertyResource(const Ptr<ResourceConcreteLocation>& location, const String& name,
+                                       PropertySet& defaults) {
+    if (!location || name.empty())
+        return false;
+    const Symbol symbol(name);
+    if (location->HasResource(symbol)) {
+        PropertySet stored;
+        if (!ReadPropertyFile(location, symbol, stored))
+            return false;
+        if (!stored.MergeDefaults(defaults))
+            return true;
+        Ptr<DataStream> bytes = StoredForm(stored, name);
+        location->SetResourceAccess(symbol, 2);
+        const bool written = bytes && PendingPrefsWrites::WriteNow(location, name, bytes);
+        location->SetResourceAccess(symbol, 1);
+        return written;
+    }
+    Ptr<DataStream> bytes = StoredForm(defaults, name);
+    const bool written = bytes && PendingPrefsWrites::WriteNow(location, name, bytes);
+    if (written)
+        location->SetResourceAccess(symbol, 1);
+    return written;
+}

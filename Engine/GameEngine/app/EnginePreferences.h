@@ -1,0 +1,96 @@
+#pragma once
+// The engine's preferences: one property set made at every initialise, filled from
+// "<User>/prefs.prop", given the engine's key callbacks and usage counters, and written
+// back (through PendingPrefsWrites) at every shutdown. Main thread only.
+//
+// Not yet here, waiting for cache records and handles: the set's registration as
+// "qmcache:prefs.prop", the project chain ("project.prop" with its "project_*.prop"
+// parents) and the start-up edits of "project_gamewindow.prop" and "project_general.prop".
+#include <string>
+#include <vector>
+
+#include "app/EngineSubsystems.h"
+#include "core/Ptr.h"
+#include "core/String.h"
+
+class PropertySet;
+class ResourceConcreteLocation;
+void PtrModifyRefCount(ResourceConcreteLocation* location, int delta);
+
+// What the engine's key callbacks store, read by the sound system, subtitles and chores.
+struct PreferenceValues {
+    float volumeMaster = 1.0f, volumeVoice = 1.0f, volumeSound = 1.0f, volumeMusic = 1.0f,
+          volumeAmbient = 1.0f;
+    float mixMaster = 1.0f, mixVoice = 1.0f, mixSound = 1.0f, mixMusic = 1.0f, mixAmbient = 1.0f;
+    bool langRespectVolumeContribution = false;
+    bool subtitlesEnabled = true;
+    bool choreFilterIncludesNonskeleton = false;
+};
+
+class EnginePreferences final : public PreferencesService {
+public:
+    EnginePreferences() = default;
+    ~EnginePreferences() override;
+    EnginePreferences(const EnginePreferences&) = delete;
+    EnginePreferences& operator=(const EnginePreferences&) = delete;
+
+    void Create() override;
+    // "<User>" and "<Temp>" over the platform's folders for "Project Name" ("default"
+    // when missing); nothing when the platform makes none.
+    void CreateUserLocation() override;
+    void CreateTempLocation() override;
+    // "prefs.prop" of "<User>" merged into the preferences (its keys overwrite), or made
+    // empty when missing. Nothing without "<User>/"; an unreadable file is left alone.
+    void LoadPrefs() override;
+    // The key callbacks in the engine's order, "System Language", "Usage Launch Count" + 1
+    // and the usage texts, then every plain callback once with its key's value.
+    void InstallPropertyFiles(bool reinstall) override;
+    void RecordShutdownUsage(double totalGameTime) override;
+    void ResetTimedText() override;
+    // False for a program file named exactly "autorun.exe", without a preferences set,
+    // or when nothing could be queued.
+    bool SavePrefs() override;
+    void WaitForPendingWrites() override;
+    void Release() override;
+    bool IsLoaded() override;
+    bool GetWindowed() override;
+
+    // The set; null outside initialise .. shutdown.
+    PropertySet* Get() const { return mpPrefs; }
+    const PreferenceValues& GetValues() const { return mValues; }
+    // "Timed Text Min Seconds" (1.0) and "Timed Text Seconds Per Letter" (0.075).
+    float GetTimedTextMinSeconds() const;
+    float GetTimedTextSecondsPerLetter() const;
+
+    // Tests: every engine key callback appends its key name here while set.
+    void SetCallbackTrace(std::vector<std::string>* trace) { mpCallbackTrace = trace; }
+
+    // The installed preferences (the object in EngineSubsystems, when it is one of these).
+    static EnginePreferences* GetInstalled();
+
+private:
+    template <class T> friend class PrefKeyCallback;
+    void Note(const char* key);
+
+    PropertySet* mpPrefs = nullptr;
+    PreferenceValues mValues;
+    std::vector<std::string>* mpCallbackTrace = nullptr;
+};
+
+// The two timed-text keys of the installed preferences (1.0 and 0.075 without them).
+float GetTimedTextMinSeconds();
+float GetTimedTextSecondsPerLetter();
+
+// Whether the program file of path is named exactly "autorun.exe" (letter case counts).
+bool IsAutorunProgram(const char* path);
+
+// Writes the own keys of set as name into the location that holds name (through the
+// master location), replacing the file once complete; false when no location holds it
+// or nothing could be queued.
+bool WritePropertySet(const String& name, PropertySet& set);
+
+// Creates name in location from defaults, or adds to the stored set the keys it lacks and
+// retypes keys of another type; writes only when something changed. False when the file
+// could not be read or written.
+bool MergeDefaultsIntoPropertyResource(const Ptr<ResourceConcreteLocation>& location, const String& name,
+                                       PropertySet& defaults);

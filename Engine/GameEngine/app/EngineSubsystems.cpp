@@ -1,0 +1,33 @@
+#include "app/EngineSubsystems.h"
+
+
+namespace {
+
+OnlineServices gOnline;
+ObjectCacheService gObjectCache;
+ResourceSetService gResourceSets;
+WindowService gWindow;
+InputService gInput;
+ScriptService gScript;
+SceneService gScene;
+AudioService gAudio;
+AnimationService gAnimation;
+DialogService gDialog;
+GameServices gGame;
+PreferencesService gPreferences;
+
+EngineSubsystems Defaults() {
+    return {&gOnline, &gObjectCache, &gResourceSets, &gWindow, &gInput, &gScript,
+            &gScene,  &gAudio,       &gAnimation, &gDialog,      &gGame,  &gPreferences};
+}
+
+EngineSubsystems gSubsystems = Defaults();
+
+}  // namespace
+
+EngineSubsystems& EngineSubsystems::Get() { return gSubsystems; }
+
+void EngineSubsystems::RestoreDefaults() {
+    gWindow = WindowService();
+    gSubsystems = Defaults();
+}

@@ -1,0 +1,590 @@
+#include "app/GameEngine.h"
+
+#include "app/Application.h"
+#include "app/EngineSubsystems.h"
+#include "app/FrameTimer.h"
+#include "app/Platform.h"
+#include "app/SystemMessages.h"
+#include "core/AsyncHeap.h"
+#include "core/AsyncWork.h"
+#include "core/BlockPool.h"
+#include "core/Blowfish.h"
+#include "core/CommandBuilder.h"
+#include "core/CycleCount.h"
+#include "core/EngineConsole.h"
+#include "core/GameEngineCommand.h"
+#include "core/HighResTimer.h"
+#include "core/MainThread.h"
+#include "core/PerfCounter.h"
+#include "core/Periodic.h"
+#include "core/SessionID.h"
+#include "core/ThreadLocalBlock.h"
+#include "core/ThreadPool.h"
+#include "core/ThreadScratch.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/ValueTypes.h"
+#include "resource/PropertySet.h"
+#include "Platform/SystemFolders.h"
+#include "resource/AsyncStreamManager.h"
+#include "resource/ContainerChunkCache.h"
+#include "resource/ResourceFramer.h"
+#include "resource/ResourceAddress.h"
+#include "resource/ResourceDirectory.h"
+#include "resource/ResourceLogicalLocation.h"
+#include "resource/ResourceLogicalRegistry.h"
+
+namespace {
+
+struct EngineState {
+    std::string executablePath;
+    const char* commandLine = nullptr;
+    bool initialized = false;
+    bool restartRequested = false;
+    uint32_t resetCode = GameEngine::kResetColdStart;
+    bool paused = false;
+    int64_t startTime = 0;
+    // Frame loop.
+    uint32_t cacheFrame = 0;
+    uint32_t renderPass = 0;
+    bool renderEnabled = true;
+    int renderDelay = 0;
+    int renderNesting = 0;
+    bool postUpdateCall = false;
+    int64_t framesRun = 0;
+    int64_t frameLimit = 0;
+};
+
+EngineState gState;
+std::vector<std::string>* gTrace = nullptr;
+
+void Step(const char* name) {
+    if (gTrace)
+        gTrace->emplace_back(name);
+}
+
+EngineSubsystems& Sys() { return EngineSubsystems::Get(); }
+
+double GameTimeForStreams() { return FrameTimer::GetTotalGameTimeD(); }
+
+// A suspended machine gives frames no time.
+bool PlatformSuspended() {
+    Platform* platform = Platform::Get();
+    return platform && platform->IsSuspended();
+}
+
+// Every type the engine stores must be described before the first stored file is read,
+// or a reader meets a type name it cannot find and skips its values.
+void RegisterMetaClassDescriptions() {
+    RegisterIntrinsicMetaClasses();
+    RegisterValueTypeMetaClasses();
+    GetMetaClassDescription<PropertySet>();
+    MetaClassDescription::RegisterKnownTypes();
+}
+
+void DrainPropertyChanges() {
+    Step("PropertySet::ProcessPendingChanges");
+    PropertySet::ProcessPendingChanges();
+}
+
+}  // namespace
+
+namespace GameEngine {
+
+int Main(const char* commandLine) {
+    int exitCode = 0;
+    bool restarting;
+    do {
+        Step("ThreadScratch::GetBlock");
+        ThreadScratch::GetBlock();
+        if (!gState.initialized)
+            gState.initialized = Initialize(commandLine);
+        gState.restartRequested = false;
+        if (gState.initialized) {
+            Step("ScriptManager::SetPendingScriptName");
+            Sys().script->SetPendingScriptName("_boot.lua", false);
+            gState.commandLine = nullptr;
+            exitCode = Run();
+        }
+        restarting = gState.restartRequested;
+        if (!restarting) {
+            Step("Engine Shutdown");
+            Sys().online->LogEngineShutdown(static_cast<int64_t>(FrameTimer::GetTotalGameTimeD()));
+        }
+        Shutdown();
+    } while (restarting);
+    return exitCode;
+}
+
+bool Initialize(const char* commandLine) {
+    SetMainThread();
+    gState.commandLine = commandLine;
+    EngineSubsystems& sys = Sys();
+
+    Step("SessionID::Init");
+    gState.startTime = static_cast<int64_t>(SessionID::Init());
+    Step("ThreadScratch::CreateDefault");
+    ThreadScratch::CreateDefault();
+    Step("ThreadLocalBlock::Initialize");
+    ThreadLocalBlock::Initialize();
+    Step("EventLogManager::Create");
+    sys.online->CreateEventLogs();
+    Step("RegisterMetaClassDescriptions");
+    RegisterMetaClassDescriptions();
+    Step("FrameTimer::Start");
+    FrameTimer::Start();
+    Step("ConsoleBase::Create");
+    CreateEngineConsole();
+    Step("ObjCacheMgr::Create");
+    sys.objectCache->Create();
+    Step("Platform::Create");
+    Platform::Create();
+    FrameTimer::SetSuspendedQuery(PlatformSuspended);
+    Step("ThreadPool::CreateDefault");
+    ThreadPool::CreateDefault();
+    Step("AsyncHeap::Initialize");
+    AsyncHeap::Initialize();
+    Step("AsyncWork::CreateToken");
+    AsyncWork::CreateToken();
+    Step("ContainerChunkCache::CreateForThread");
+    ContainerChunkCache::CreateForThread();
+    Step("ResourceFramer::Create");
+    ResourceFramer::Create();
+    Step("AsyncStreamManager::Create");
+    AsyncStreamManager::SetGameTimeSource(GameTimeForStreams);
+    AsyncStreamManager::Create();
+    Step("HttpManager::Create");
+    sys.online->CreateHttp();
+    Step("Blowfish::InitBuiltInKey");
+    Blowfish::InitBuiltInKey();
+    Step("CreatePreferences");
+    sys.preferences->Create();
+    Step("GameEngine::CreateWindowAndDevice");
+    sys.window->CreateWindowAndDevice();
+    Step("ResourceLogicalLocation::InitializeRegistry");
+    ResourceLogicalLocation::InitializeRegistry();
+    Step("Platform::MountWorkingDirectory");
+    if (Platform* platform = Platform::Get())
+        platform->MountWorkingDirectory();
+    Step("SyncFs::Initialize");
+    sys.online->InitializeSyncFs();
+    Step("ResourceFramer::ScanGameData");
+    sys.resourceSets->ScanGameData();
+    Step("Platform::Startup");
+    Platform::Startup();
+    Step("GameEngine::CreateUserLocation");
+    sys.preferences->CreateUserLocation();
+    Step("GameEngine::CreateTempLocation");
+    sys.preferences->CreateTempLocation();
+    Step("GameEngine::LoadPrefs");
+    sys.preferences->LoadPrefs();
+    Step("GameEngine::LoadProjectProperties");
+    sys.preferences->LoadProjectProperties();
+    Step("NetworkCacheMgr::Create");
+    sys.online->CreateNetworkCache();
+    Step("SessionLog::Initialize");
+    sys.online->InitializeSessionLog();
+    Step("SoundSystem::Initialize");
+    sys.audio->Initialize();
+    Step("RawMouse::Register");
+    sys.input->RegisterRawMouse();
+    Step("GamePad::Initialise");
+    sys.input->InitialiseGamePads();
+    Step("PlatformInputMapper::Create");
+    sys.input->CreatePlatformInputMapper();
+    Step("InitModulePropertyHandles");
+    sys.scene->InitModulePropertyHandles();
+    Step("AnimationMixer::InitFullWeights");
+    sys.animation->InitFullWeights();
+    Step("Cursor::Initialise");
+    sys.input->InitialiseCursors();
+    Step("GameEngineCommand::RegisterBuiltIns");
+    GameEngineCommand::RegisterBuiltIns();
+    Step("GameLogic::Initialize");
+    sys.scene->InitializeGameLogic();
+    Step("SaveLoadManager::Initialize");
+    sys.game->InitializeSaveLoad();
+    Step("GameEngine::InstallPropertyFiles");
+    sys.preferences->InstallPropertyFiles(false);
+    Step("ScriptManager::Initialize");
+    sys.script->Initialize();
+    Step("ScriptManager::RunScript");
+    sys.script->RunScript("_project.lua");
+    if (sys.dialog->IsDlg20SystemEnabled()) {
+        Step("DlgManager::Initialize");
+        sys.dialog->InitializeDlgManager();
+    }
+    Step("SoundBus::Initialize");
+    sys.audio->InitializeBuses();
+    Step("ThreadScratch::GetBlock");
+    ThreadScratch::GetBlock();
+    gState.initialized = true;
+    return true;
+}
+
+int Run() {
+    EngineSubsystems& sys = Sys();
+    Step("Application::Initialize");
+    if (!Application::Initialize()) {
+        Application::ShowStartFailure();
+        return 1;
+    }
+    if (sys.window->Exists()) {
+        Step("GameWindow::Show");
+        sys.window->Show();
+    }
+    Step("Application::Run");
+    Application::Run();
+    Step("Scene::ShutdownAll");
+    sys.scene->ShutdownAll();
+    if (!gState.restartRequested) {
+        Step("GameWindow::Destroy");
+        sys.window->DestroyWindow();
+    }
+    return 0;
+}
+
+void Shutdown() {
+    if (!gState.initialized)
+        return;
+    EngineSubsystems& sys = Sys();
+    const bool restarting = gState.restartRequested;
+
+    Step("Platform::Shutdown");
+    if (Platform* platform = Platform::Get())
+        platform->Shutdown();
+    if (!restarting) {
+        Step("Usage Shutdown Count");
+        sys.preferences->RecordShutdownUsage(FrameTimer::GetTotalGameTimeD());
+    }
+    Step("Timed Text defaults");
+    sys.preferences->ResetTimedText();
+    Step("GameEngine::SavePrefs");
+    sys.preferences->SavePrefs();
+    Step("Script shutdown callback");
+    sys.script->CallShutdownCallback();
+    Step("Scene::ShutdownAll");
+    sys.scene->ShutdownAll();
+    Step("SessionLog::Shutdown");
+    sys.online->ShutdownSessionLog();
+    Step("Language database release");
+    sys.dialog->ReleaseLanguageDatabase();
+    Step("InputMapper::DeactivateAll");
+    sys.input->DeactivateAllInputMappers();
+    Step("PlaybackController::KillAll");
+    sys.animation->KillAllControllers();
+    Step("CommandBuilder::DestroyAll");
+    CommandBuilder::DestroyAll();
+    DrainPropertyChanges();
+    const bool dlg20 = sys.dialog->IsDlg20SystemEnabled();
+    if (!dlg20) {
+        Step("DialogManager::Reset");
+        sys.dialog->ResetDialogManager();
+    }
+    DrainPropertyChanges();
+    Step("ResetInputMappers");
+    sys.script->ResetInputMappers();
+    Step("ScriptRegistryRefs::ReleaseAll");
+    sys.script->ReleaseRegistryRefs();
+    Step("ActingPalette::ResetAll");
+    sys.animation->ResetActingPalettes();
+    if (!dlg20) {
+        Step("DialogUI::Reset");
+        sys.dialog->ResetDialogUIAndStopAll();
+    }
+    Step("StyleGuide::ReleaseCurrent");
+    sys.animation->ReleaseStyleGuide();
+    Step("DlgManager::Shutdown");
+    sys.dialog->ShutdownDlgManager();
+    Step("GameLogic::Shutdown");
+    sys.scene->ShutdownGameLogic();
+    Step("PlaybackController::CollectReleased");
+    sys.animation->CollectReleasedControllers();
+    Step("LanguageManager::Shutdown");
+    sys.dialog->ShutdownLanguageManager();
+    Step("ReleaseModulePropertyHandles");
+    sys.scene->ReleaseModulePropertyHandles();
+    Step("SaveLoadManager::Shutdown");
+    sys.game->ShutdownSaveLoad();
+    Step("Cursor::DestroyAll");
+    sys.input->DestroyAllCursors();
+    Step("Platform::ReleaseResetTexture");
+    Platform::ReleaseResetTexture();
+    Step("PlatformInputMapper::Destroy");
+    sys.input->DestroyPlatformInputMapper();
+    Step("PlaybackController::CollectReleased");
+    sys.animation->CollectReleasedControllers();
+    Step("GameWindow::RemoveRenderPrefCallbacks");
+    sys.window->RemoveRenderPrefCallbacks();
+    if (sys.objectCache->Exists()) {
+        Step("ObjCacheMgr::Flush");
+        sys.objectCache->ClearAllKeepLoadedAndFlush();
+    }
+    Step("GameEngine::WaitForPendingPrefsWrites");
+    sys.preferences->WaitForPendingWrites();
+    Step("SyncFs::Shutdown");
+    sys.online->ShutdownSyncFs();
+    if (restarting) {
+        Step("RenderDevice::ReleaseResources");
+        sys.window->ReleaseDeviceResourcesForRestart();
+    } else {
+        Step("RenderDevice::Destroy");
+        sys.window->DestroyDevice();
+    }
+    Step("SoundSystem::Shutdown");
+    sys.audio->Shutdown();
+    Step("Note categories clear");
+    sys.dialog->ClearNoteCategories();
+    Step("Mail shutdown");
+    sys.game->ShutdownMail();
+    Step("Application::Shutdown");
+    Application::Shutdown();
+    if (!restarting) {
+        Step("GameWindow::Delete");
+        sys.window->DeleteWindow();
+    }
+    Step("NetworkCacheMgr::Destroy");
+    sys.online->DestroyNetworkCache();
+    Step("HttpManager::Destroy");
+    sys.online->DestroyHttp();
+    Step("Preferences release");
+    sys.preferences->Release();
+    Step("ObjCacheMgr::Destroy");
+    sys.objectCache->Destroy();
+    Step("ResourceFramer::Destroy");
+    ResourceFramer::Destroy();
+    Step("ResourcePatchSet::DeleteAll");
+    sys.resourceSets->DeleteAllPatchSets();
+    Step("ResourceLogicalLocation::DestroyAll");
+    ResourceLogicalLocation::DestroyAll();
+    Step("ResourceDirectory::ReleaseCached");
+    ResourceDirectory::ReleaseCached();
+    Step("ForgetMasterLocation");
+    ForgetMasterLocation();
+    Step("AsyncStreamManager::Destroy");
+    AsyncStreamManager::Destroy();
+    Step("ContainerChunkCache::DestroyForThread");
+    ContainerChunkCache::DestroyForThread();
+    Step("AsyncWork::DestroyToken");
+    AsyncWork::DestroyToken();
+    Step("AsyncHeap::Shutdown");
+    AsyncHeap::Shutdown();
+    Step("ThreadPool::DestroyDefault");
+    ThreadPool::DestroyDefault();
+    Step("Platform::Destroy");
+    Platform::Destroy();
+    FrameTimer::SetSuspendedQuery(nullptr);
+    Step("MetaClassDescription::ReleaseAll");
+    MetaClassDescription::ReleaseAll();
+    Step("ConsoleBase::Delete");
+    DestroyEngineConsole();
+    Step("EventLogManager::Destroy");
+    sys.online->DestroyEventLogs();
+    Step("ResourceAddress::ReleaseCache");
+    ResourceAddress::ReleaseCache();
+    Step("ThreadLocalBlock::Shutdown");
+    ThreadLocalBlock::Shutdown();
+    gState.initialized = false;
+}
+
+bool IsInitialized() { return gState.initialized; }
+
+bool Loop() {
+    static PerfCounter* const loopCounter = PerfCounter::Get("GameEngine::Loop");
+    PerfCounter::Scope loopScope(loopCounter);
+    EngineSubsystems& sys = Sys();
+
+    GetSecondsPerCycle();
+    Step("FrameTimer::Tick");
+    FrameTimer::Tick();
+    ++gState.cacheFrame;
+    if (FrameTimer::GetFrameCount() == 3 && sys.preferences->IsLoaded()) {
+        Step("GameWindow::SetWindowed");
+        sys.window->SetWindowed(sys.preferences->GetWindowed());
+    }
+    const float frameTime = FrameTimer::GetFrameTime();
+    const float rawFrameTime = FrameTimer::GetRawFrameTime();
+    Step("PlaybackController::UpdateAll");
+    sys.animation->UpdateControllers(frameTime, rawFrameTime);
+
+    if (frameTime > 0.0f) {
+        Step("SoundSystem::Update");
+        sys.audio->Update();
+        DrainPropertyChanges();
+        Step("InputMapper::Update");
+        sys.input->UpdateInputMappers();
+        DrainPropertyChanges();
+        Step("Scene::Open");
+        sys.scene->OpenPending();
+        Step("Agent::ProcessPendingSetup");
+        sys.scene->ProcessPendingAgentSetup();
+        Step("SaveLoadManager::Update");
+        sys.game->UpdateSaveLoad();
+        Step("ScriptManager::Update");
+        sys.script->Update(frameTime);
+        DrainPropertyChanges();
+        Step("DialogManager::Update");
+        sys.dialog->UpdateDialogManager();
+        DrainPropertyChanges();
+        Step("ChoreAgent::UpdateAll");
+        sys.animation->UpdateChoreAgents();
+        Step("AnimationManager::Update");
+        sys.animation->UpdateAnimationManager();
+        DrainPropertyChanges();
+        Step("NavCam::UpdateAll");
+        sys.animation->UpdateNavCams();
+        Step("Mover::UpdateAll");
+        sys.animation->UpdateMovers(frameTime);
+        Step("Selectable::UpdateAll");
+        sys.scene->UpdateSelectables();
+        Step("Periodic::UpdateAll");
+        Periodic::UpdateAll();
+        Step("WalkAnimator::UpdateAll");
+        sys.animation->UpdateWalkAnimators(frameTime);
+        if (gState.postUpdateCall && sys.script->FunctionExists("EnginePostUpdate")) {
+            Step("EnginePostUpdate");
+            sys.script->CallFunction("EnginePostUpdate");
+            DrainPropertyChanges();
+        }
+        Step("AsyncStreamManager::Poll");
+        if (AsyncStreamManager* streams = AsyncStreamManager::GetInstance())
+            streams->Poll();
+        Step("SyncFs::Update");
+        sys.online->UpdateSyncFs();
+        Step("Steam::Update");
+        sys.game->UpdateSteam();
+        Step("Gog::Update");
+        sys.game->UpdateGog();
+        static PerfCounter* const renderCounter = PerfCounter::Get("Rendering");
+        PerfCounter::Scope renderScope(renderCounter);
+        Step("GameEngine::RenderFrame");
+        RenderFrame();
+    }
+
+    Step("PendingSystemMessages::ServePending");
+    PendingSystemMessages::ServePending();
+    Step("ObjCacheMgr::UpdateFrame");
+    sys.objectCache->UpdateFrame();
+    Step("BlockPool::TrimAll");
+    BlockPool::TrimAll();
+    sys.online->LogFrame(rawFrameTime, FrameTimer::GetFrameCount());
+
+    ++gState.framesRun;
+    if (gState.frameLimit > 0 && gState.framesRun >= gState.frameLimit)
+        sys.window->RequestClose();
+    return sys.window->Exists() && sys.window->IsVisible();
+}
+
+bool RenderFrame() {
+    EngineSubsystems& sys = Sys();
+    if (sys.window->IsDeviceResetRequested()) {
+        ++gState.renderPass;
+        sys.window->CountLostFrame();
+        sys.window->ResetDeviceIfNeeded();
+        return true;
+    }
+    if (!gState.renderEnabled)
+        return false;
+    if (gState.renderDelay > 0) {
+        --gState.renderDelay;
+        return false;
+    }
+    if (++gState.renderNesting != 1) {
+        --gState.renderNesting;
+        return false;
+    }
+    bool result = false;
+    if (sys.window->Exists()) {
+        Step("ObjCacheMgr::PromoteLoadingCall");
+        sys.objectCache->PromoteLoadingCall();
+        Step("SceneRenderer::RenderFrame");
+        sys.scene->RenderScenes();
+        ++gState.renderPass;
+        Step("RenderDevice::Present");
+        sys.window->Present();
+        sys.window->ResetDeviceIfNeeded();
+        result = true;
+    }
+    --gState.renderNesting;
+    gState.renderDelay = 0;
+    return result;
+}
+
+void SetExecutablePath(const char* path) { gState.executablePath = path ? path : ""; }
+const char* GetExecutablePath() { return gState.executablePath.c_str(); }
+const char* GetModuleDirectory() {
+    static const std::string folder = [] {
+        std::string f = plat::ExecutableFolder();
+        if (!f.empty() && f.back() != '/')
+            f += '/';
+        return f;
+    }();
+    return folder.c_str();
+}
+
+bool HasCommandLine() { return gState.commandLine && gState.commandLine[0] != '\0'; }
+
+void RequestRestart() { gState.restartRequested = true; }
+bool IsRestartRequested() { return gState.restartRequested; }
+
+void SetResetKind(uint32_t kind, bool replace) {
+    if (replace)
+        gState.resetCode = kind | (gState.resetCode & ~kResetKindMask);
+    else
+        gState.resetCode |= kind;
+}
+
+uint32_t GetResetCode() { return gState.resetCode; }
+
+void SetResetUserBit(uint32_t n, bool on) {
+    if (n > 7)
+        return;
+    const uint32_t bit = 1u << (n + 8);
+    gState.resetCode = on ? (gState.resetCode | bit) : (gState.resetCode & ~bit);
+}
+
+bool GetResetUserBit(uint32_t n) { return n <= 7 && (gState.resetCode & (1u << (n + 8))) != 0; }
+
+bool IsHardwareResetPending() { return false; }
+
+void SetPaused(bool paused) {
+    if (paused == gState.paused)
+        return;
+    gState.paused = paused;
+    EngineSubsystems& sys = Sys();
+    if (paused) {
+        sys.audio->SetPaused(true);
+        return;
+    }
+    sys.audio->SetPaused(false);
+    sys.animation->ResynchroniseControllers();
+    HighResTimer::Recalibrate();
+    RaiseRenderDelay(4);
+}
+
+bool IsPaused() { return gState.paused; }
+
+int64_t GetStartTime() { return gState.startTime; }
+
+uint32_t GetCacheFrameNumber() { return gState.cacheFrame; }
+uint32_t GetRenderPassNumber() { return gState.renderPass; }
+void SetRenderEnabled(bool enabled) { gState.renderEnabled = enabled; }
+
+void RaiseRenderDelay(int frames) {
+    if (frames > gState.renderDelay)
+        gState.renderDelay = frames;
+}
+
+int GetRenderDelay() { return gState.renderDelay; }
+void SetPostUpdateCallEnabled(bool enabled) { gState.postUpdateCall = enabled; }
+void SetFrameLimit(int64_t frames) { gState.frameLimit = frames > 0 ? frames : 0; }
+
+void SetStepTrace(std::vector<std::string>* trace) { gTrace = trace; }
+
+void ResetForTest() {
+    Shutdown();
+    gState = EngineState();
+    gTrace = nullptr;
+}
+
+} // namespace GameEngine

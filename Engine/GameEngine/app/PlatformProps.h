@@ -1,0 +1,24 @@
+#pragma once
+// The typed key reads that platform start-up makes of "platform.prop". This is the one
+// place that opens that file: property sets cannot load ".prop" files yet, so until they
+// can, OpenPlatformProps finds none and every platform setting keeps its default.
+#include <cstdint>
+#include <memory>
+
+#include "core/String.h"
+#include "core/Symbol.h"
+
+class PlatformProps {
+public:
+    virtual ~PlatformProps() = default;
+    // Each read: true and out := the value when the key (the set's own or a parent's)
+    // holds a value of exactly that type; false, out untouched, otherwise.
+    virtual bool GetString(const Symbol& key, String& out) const = 0;
+    virtual bool GetInt(const Symbol& key, int32_t& out) const = 0;
+    virtual bool GetBool(const Symbol& key, bool& out) const = 0;
+    // A texture handle key: the name of the texture it refers to.
+    virtual bool GetTextureName(const Symbol& key, Symbol& out) const = 0;
+};
+
+// "platform.prop" through the resource system; null when it is missing or unloadable.
+std::unique_ptr<PlatformProps> OpenPlatformProps();

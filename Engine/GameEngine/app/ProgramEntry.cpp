@@ -1,0 +1,63 @@
+#include "app/ProgramEntry.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "app/EnginePreferences.h"
+#include "app/EngineSubsystems.h"
+#include "app/GameEngine.h"
+#include "core/EngineConsole.h"
+#include "Platform/HeadlessDrivers.h"
+#include "Platform/PlatformFiles.h"
+#include "Platform/SingleInstance.h"
+#include "Platform/SystemFolders.h"
+
+DevelopmentSwitches ParseDevelopmentSwitches(const char* headless, const char* frames) {
+    DevelopmentSwitches out;
+    out.headless = ConsoleEchoSwitchOn(headless);
+    if (frames && *frames >= '0' && *frames <= '9') {
+        char* end = nullptr;
+        errno = 0;
+        const long long n = std::strtoll(frames, &end, 10);
+        if (errno == 0 && end && *end == '\0' && n > 0)
+            out.frameLimit = n;
+    }
+    return out;
+}
+
+std::string JoinCommandLine(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc && argv && argv[i]; ++i) {
+        if (i > 1)
+            line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+int RunProgram(int argc, char** argv) {
+    const DevelopmentSwitches switches =
+        ParseDevelopmentSwitches(std::getenv("GAMEENGINE_HEADLESS"), std::getenv("GAMEENGINE_FRAMES"));
+    if (switches.headless)
+        plat::UseHeadlessDrivers();
+    GameEngine::SetFrameLimit(switches.frameLimit);
+
+    const std::string commandLine = JoinCommandLine(argc, argv);
+    const std::string path = plat::ExecutablePath();
+    const size_t slash = path.rfind('/');
+    // Held until the process ends; a path without a file name never refuses.
+    static plat::SingleInstanceLock instance;
+    if (slash != std::string::npos && slash + 1 < path.size()) {
+        if (!instance.Acquire(path.substr(slash + 1))) {
+            // Another copy holds the lock: leave without a word. A lock file that cannot
+            // be made at all does not stop the program.
+            plat::FileStatus status;
+            if (!instance.GetPath().empty() && plat::GetFileStatus(instance.GetPath().c_str(), &status))
+                return 0;
+        }
+    }
+    static EnginePreferences preferences;
+    EngineSubsystems::Get().preferences = &preferences;
+    GameEngine::SetExecutablePath(path.c_str());
+    return GameEngine::Main(commandLine.c_str());
+}

@@ -1,0 +1,11 @@
+#pragma once
+// A run without a display: SDL's dummy video and audio drivers, and message boxes as
+// lines on standard error.
+
+namespace plat {
+
+// Sets SDL_VIDEODRIVER and SDL_AUDIODRIVER to "dummy" (before SDL starts) and sends
+// every message box to standard error.
+void UseHeadlessDrivers();
+
+}  // namespace plat

@@ -1,0 +1,1 @@
+-- The sample game's first script: the engine runs it after every start and restart.

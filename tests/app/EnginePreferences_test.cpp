@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "app/EnginePreferences.h"
+#include "app/GameEngine.h"
+#include "app/PendingPrefsWrites.h"
+#include "app/Platform.h"
+#include "resource/DataStreamFile.h"
+#include "meta/Meta.h"
+#include "meta/MetaStream.h"
+#include "platform/support/ScratchFolder.h"
+#include "resource/AsyncStreamManager.h"
+#include "resource/PropertySet.h"
+#include "resource/ResourceConcreteLocation_Directory.h"
+#include "resource/ResourceDirectory.h"
+#include "resource/ResourceLogicalLocation.h"
+#include "resource/ResourceLogicalRegistry.h"
+
+namespace {
+
+// Reads a stored property file from disk; false when it does not read.
+bool LoadFile(const std::string& path, PropertySet& set) {
+    Ptr<DataStream> file = DataStreamFile::Open(path, 1, 2);
+    MetaStream s;
+    if (!file || !s.Open(file, MetaStream::eMode_Read, 0))
+        return false;
+    return Meta::PerformOperation(&set, GetMetaClassDescription<PropertySet>(), nullptr, MetaOperation_Serialize,
+                                  &s) != eMetaOp_Fail;
+}
+
+template <class T> T Key(PropertySet& set, const char* key, T fallback) {
+    set.GetKeyValue(Symbol(key), fallback, true);
+    return fallback;
+}
+
+struct LanguageRecorder : DialogService {
+    std::vector<std::string> databases;
+    void OnLanguageDatabase(const String& name) override { databases.push_back(name); }
+};
+
+// The preferences with a user folder from the platform, as start-up makes them.
+class EnginePreferencesTest : public test::ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        GameEngine::ResetForTest();
+        GameEngine::SetExecutablePath(Path("games/Adventure/GameEngine").c_str());
+        ResourceLogicalLocation::InitializeRegistry();
+        Platform::Create();
+        ASSERT_TRUE(AsyncStreamManager::Create());
+        EngineSubsystems::Get().dialog = &dialogs;
+        prefs.Create();
+        prefs.CreateUserLocation();
+        mUser = Path("data/Quillmark Games/Adventure/");
+    }
+    void TearDown() override {
+        PendingPrefsWrites::WaitForAll();
+        prefs.Release();
+        EngineSubsystems::RestoreDefaults();
+        AsyncStreamManager::Destroy();
+        Platform::Destroy();
+        ResourceLogicalLocation::DestroyAll();
+        ForgetMasterLocation();
+        ResourceDirectory::ReleaseCached();
+        GameEngine::ResetForTest();
+        ScratchFolder::TearDown();
+    }
+    // A stored "prefs.prop" in the user folder, written before the engine looks.
+    void StorePrefs(PropertySet& set) {
+        Ptr<ResourceConcreteLocation> user = ResourceConcreteLocation::FindByName(Symbol("<User>/"));
+        ASSERT_TRUE(user);
+        MetaStream s;
+        ASSERT_TRUE(s.OpenForWrite(Symbol("prefs.prop"), false));
+        Meta::PerformOperation(&set, GetMetaClassDescription<PropertySet>(), nullptr, MetaOperation_Serialize, &s);
+        ASSERT_TRUE(PendingPrefsWrites::WriteNow(user, "prefs.prop", s.CloseToStream()));
+    }
+    void SaveAndWait() {
+        ASSERT_TRUE(prefs.SavePrefs());
+        prefs.WaitForPendingWrites();
+    }
+
+    LanguageRecorder dialogs;
+    EnginePreferences prefs;
+    std::string mUser;
+};
+
+TEST_F(EnginePreferencesTest, FirstStartMakesAnEmptyFileAndCountsOneLaunchAndOneShutdown) {
+    prefs.LoadPrefs();
+    PropertySet onDisk;
+    ASSERT_TRUE(LoadFile(mUser + "prefs.prop", onDisk));
+    EXPECT_EQ(onDisk.GetNumKeys(false), 0);
+
+    prefs.InstallPropertyFiles(false);
+    EXPECT_EQ(Key(*prefs.Get(), "Usage Launch Count", 0), 1);
+    prefs.RecordShutdownUsage(12.5);
+    prefs.ResetTimedText();
+    SaveAndWait();
+
+    PropertySet saved;
+    ASSERT_TRUE(LoadFile(mUser + "prefs.prop", saved));
+    EXPECT_EQ(Key(saved, "Usage Launch Count", 0), 1);
+    EXPECT_EQ(Key(saved, "Usage Shutdown Count", 0), 1);
+    EXPECT_FLOAT_EQ(Key(saved, "Usage Session Execution Time", 0.0f), 12.5f);
+    EXPECT_FLOAT_EQ(Key(saved, "Usage Total Execution Time", 0.0f), 12.5f);
+    EXPECT_FLOAT_EQ(Key(saved, "Timed Text Seconds Per Letter", 0.0f), 0.075f);
+    EXPECT_FLOAT_EQ(Key(saved, "Timed Text Min Seconds", 0.0f), 1.0f);
+    EXPECT_EQ(Key(saved, "System Language", String()), "english");
+    EXPECT_EQ(Key(saved, "Usage Device Type", String()), "PC");
+}
+
+TEST_F(EnginePreferencesTest, StoredCountersGoOnAndStoredKeysOverwrite) {
+    PropertySet stored;
+    stored.SetKeyValue(Symbol("Usage Launch Count"), int32_t(4), true);
+    stored.SetKeyValue(Symbol("Usage Total Execution Time"), 100.0f, true);
+    stored.SetKeyValue(Symbol("Windowed"), false, true);
+    StorePrefs(stored);
+    prefs.Get()->SetKeyValue(Symbol("Windowed"), true, true);
+
+    prefs.LoadPrefs();
+    EXPECT_FALSE(prefs.GetWindowed());
+    prefs.InstallPropertyFiles(false);
+    prefs.RecordShutdownUsage(20.0);
+    EXPECT_EQ(Key(*prefs.Get(), "Usage Launch Count", 0), 5);
+    EXPECT_EQ(Key(*prefs.Get(), "Usage Shutdown Count", 0), 1);
+    EXPECT_FLOAT_EQ(Key(*prefs.Get(), "Usage Total Execution Time", 0.0f), 120.0f);
+}
+
+TEST_F(EnginePreferencesTest, KeyCallbacksRunInTheEngineOrderOnceWithTheStoredValues) {
+    PropertySet& p = *prefs.Get();
+    for (const char* key : {"Volume Master", "Volume Voice", "Volume Sound", "Volume Music", "Volume Ambient",
+                            "Audio Mix Master", "Audio Mix Voice", "Audio Mix Sound", "Audio Mix Music",
+                            "Audio Mix Ambient"})
+        p.SetKeyValue(Symbol(key), 0.25f, true);
+    for (const char* key : {"Enable Subtitles", "Lang Respect Volume Contribution", "Enable Dialog System 2.0",
+                            "Chore Agent Group Filter Includes Nonskeleton", "Dialog Debugging Mode"})
+        p.SetKeyValue(Symbol(key), true, true);
+    p.SetKeyValue(Symbol("Game Language Database"), String("english.langdb"), true);
+    p.SetKeyValue(Symbol("Game Language"), String("english"), true);
+    p.SetKeyValue(Symbol("Choice Presentation Properties"), int32_t(0), true);
+    p.SetKeyValue(Symbol("Enable Subtitles"), false, true);
+
+    std::vector<std::string> calls;
+    prefs.SetCallbackTrace(&calls);
+    prefs.InstallPropertyFiles(false);
+    const std::vector<std::string> expected = {
+        "Game Language Database", // applied at once before the rest
+        "Enable Subtitles", "Volume Master", "Volume Voice", "Volume Sound", "Volume Music", "Volume Ambient",
+        "Audio Mix Master", "Audio Mix Voice", "Audio Mix Sound", "Audio Mix Music", "Audio Mix Ambient",
+        "Lang Respect Volume Contribution", "Game Language Database",
+        "Game Language", "Game Language", // the language registry, then the dialog resources
+        "Enable Dialog System 2.0", "Chore Agent Group Filter Includes Nonskeleton", "Dialog Debugging Mode",
+        "Choice Presentation Properties",
+    };
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(dialogs.databases, (std::vector<std::string>{"english.langdb", "english.langdb"}));
+    EXPECT_FLOAT_EQ(prefs.GetValues().volumeMaster, 0.25f);
+    EXPECT_FLOAT_EQ(prefs.GetValues().mixAmbient, 0.25f);
+    EXPECT_FALSE(prefs.GetValues().subtitlesEnabled);
+    EXPECT_TRUE(prefs.GetValues().choreFilterIncludesNonskeleton);
+
+    // Later changes reach the callbacks when the change queue is drained.
+    calls.clear();
+    p.SetKeyValue(Symbol("Volume Music"), 0.5f, true);
+    PropertySet::ProcessPendingChanges();
+    EXPECT_EQ(calls, std::vector<std::string>{"Volume Music"});
+    EXPECT_FLOAT_EQ(prefs.GetValues().volumeMusic, 0.5f);
+}
+
+TEST_F(EnginePreferencesTest, KeyOfTheWrongTypeIsIgnoredByItsCallback) {
+    prefs.Get()->SetKeyValue(Symbol("Enable Subtitles"), 0.0f, true);
+    prefs.Get()->SetKeyValue(Symbol("Volume Voice"), String("loud"), true);
+    std::vector<std::string> calls;
+    prefs.SetCallbackTrace(&calls);
+    prefs.InstallPropertyFiles(false);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(prefs.GetValues().subtitlesEnabled);
+    EXPECT_FLOAT_EQ(prefs.GetValues().volumeVoice, 1.0f);
+}
+
+TEST_F(EnginePreferencesTest, AutorunProgramSavesNothing) {
+    struct Case { const char* path; bool autorun; } cases[] = {
+        {"/games/x/autorun.exe", true},   {"autorun.exe", true},  {"/games/x/Autorun.exe", false},
+        {"/games/autorun.exe/GameEngine", false}, {"/games/x/autorun.exe2", false}, {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsAutorunProgram(c.path), c.autorun) << c.path;
+    EXPECT_FALSE(IsAutorunProgram(nullptr));
+
+    prefs.LoadPrefs();
+    GameEngine::SetExecutablePath(Path("games/Adventure/autorun.exe").c_str());
+    prefs.Get()->SetKeyValue(Symbol("Windowed"), false, true);
+    EXPECT_FALSE(prefs.SavePrefs());
+    prefs.WaitForPendingWrites();
+    PropertySet onDisk;
+    ASSERT_TRUE(LoadFile(mUser + "prefs.prop", onDisk));
+    EXPECT_EQ(onDisk.GetNumKeys(false), 0);
+}
+
+TEST_F(EnginePreferencesTest, NoUserFolderMeansNothingToLoadOrSave) {
+    Platform::Destroy(); // it holds the user location
+    ResourceLogicalLocation::DestroyAll();
+    ForgetMasterLocation();
+    ResourceLogicalLocation::InitializeRegistry();
+    prefs.LoadPrefs();
+    prefs.InstallPropertyFiles(false);
+    EXPECT_EQ(Key(*prefs.Get(), "Usage Launch Count", 0), 1);
+    EXPECT_FALSE(prefs.SavePrefs());
+}
+
+ino_t InodeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(EnginePreferencesTest, MergingDefaultsCreatesThenConvertsOnceThenWritesNothing) {
+    Ptr<ResourceConcreteLocation> user = ResourceConcreteLocation::FindByName(Symbol("<User>/"));
+    ASSERT_TRUE(user);
+    PropertySet first;
+    first.SetKeyValue(Symbol("Snap"), true, true);
+    ASSERT_TRUE(MergeDefaultsIntoPropertyResource(user, "tool.prop", first));
+    PropertySet stored;
+    ASSERT_TRUE(LoadFile(mUser + "tool.prop", stored));
+    EXPECT_TRUE(Key(stored, "Snap", false));
+
+    // Stored as bool where the default is an int: converted (true gives 1), then saved.
+    PropertySet defaults;
+    defaults.SetKeyValue(Symbol("Snap"), int32_t(7), true);
+    defaults.SetKeyValue(Symbol("Name"), String("tool"), true);
+    ASSERT_TRUE(MergeDefaultsIntoPropertyResource(user, "tool.prop", defaults));
+    PropertySet merged;
+    ASSERT_TRUE(LoadFile(mUser + "tool.prop", merged));
+    EXPECT_EQ(Key(merged, "Snap", int32_t(0)), 1);
+    EXPECT_EQ(Key(merged, "Name", String()), "tool");
+
+    const ino_t before = InodeOf(mUser + "tool.prop");
+    ASSERT_NE(before, 0u);
+    ASSERT_TRUE(MergeDefaultsIntoPropertyResource(user, "tool.prop", defaults));
+    EXPECT_EQ(InodeOf(mUser + "tool.prop"), before); // not rewritten
+
+    ScratchFolder::WriteText(mUser + "broken.prop", "not a property set");
+    ResourceDirectory::RefreshAll();
+    EXPECT_FALSE(MergeDefaultsIntoPropertyResource(user, "broken.prop", defaults));
+    EXPECT_EQ(ScratchFolder::ReadText(mUser + "broken.prop"), "not a property set");
+}
+
+} // namespace

@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Platform/MessageBox.h"
+#include "app/Platform.h"
+#include "core/EngineConsole.h"
+#include "core/ThreadPool.h"
+#include "resource/AsyncStreamManager.h"
+#include "resource/ResourceLogicalRegistry.h"
+#include "support/EngineTestKit.h"
+
+namespace {
+
+using enginetest::EngineFixture;
+using Steps = std::vector<std::string>;
+
+// The start-up order, one entry per step.
+const Steps kStartup = {
+    "SessionID::Init",
+    "ThreadScratch::CreateDefault",
+    "ThreadLocalBlock::Initialize",
+    "EventLogManager::Create",
+    "RegisterMetaClassDescriptions",
+    "FrameTimer::Start",
+    "ConsoleBase::Create",
+    "ObjCacheMgr::Create",
+    "Platform::Create",
+    "ThreadPool::CreateDefault",
+    "AsyncHeap::Initialize",
+    "AsyncWork::CreateToken",
+    "ContainerChunkCache::CreateForThread",
+    "ResourceFramer::Create",
+    "AsyncStreamManager::Create",
+    "HttpManager::Create",
+    "Blowfish::InitBuiltInKey",
+    "CreatePreferences",
+    "GameEngine::CreateWindowAndDevice",
+    "ResourceLogicalLocation::InitializeRegistry",
+    "Platform::MountWorkingDirectory",
+    "SyncFs::Initialize",
+    "ResourceFramer::ScanGameData",
+    "Platform::Startup",
+    "GameEngine::CreateUserLocation",
+    "GameEngine::CreateTempLocation",
+    "GameEngine::LoadPrefs",
+    "GameEngine::LoadProjectProperties",
+    "NetworkCacheMgr::Create",
+    "SessionLog::Initialize",
+    "SoundSystem::Initialize",
+    "RawMouse::Register",
+    "GamePad::Initialise",
+    "PlatformInputMapper::Create",
+    "InitModulePropertyHandles",
+    "AnimationMixer::InitFullWeights",
+    "Cursor::Initialise",
+    "GameEngineCommand::RegisterBuiltIns",
+    "GameLogic::Initialize",
+    "SaveLoadManager::Initialize",
+    "GameEngine::InstallPropertyFiles",
+    "ScriptManager::Initialize",
+    "ScriptManager::RunScript",
+    // "DlgManager::Initialize" only with the 2.0 dialog system
+    "SoundBus::Initialize",
+    "ThreadScratch::GetBlock",
+};
+
+// The shutdown order with the steps that depend on restarting marked.
+struct ShutdownStep {
+    const char* name;
+    enum { kAlways, kNotRestarting, kRestarting } when;
+};
+const ShutdownStep kShutdown[] = {
+    {"Platform::Shutdown", ShutdownStep::kAlways},
+    {"Usage Shutdown Count", ShutdownStep::kNotRestarting},
+    {"Timed Text defaults", ShutdownStep::kAlways},
+    {"GameEngine::SavePrefs", ShutdownStep::kAlways},
+    {"Script shutdown callback", ShutdownStep::kAlways},
+    {"Scene::ShutdownAll", ShutdownStep::kAlways},
+    {"SessionLog::Shutdown", ShutdownStep::kAlways},
+    {"Language database release", ShutdownStep::kAlways},
+    {"InputMapper::DeactivateAll", ShutdownStep::kAlways},
+    {"PlaybackController::KillAll", ShutdownStep::kAlways},
+    {"CommandBuilder::DestroyAll", ShutdownStep::kAlways},
+    {"PropertySet::ProcessPendingChanges", ShutdownStep::kAlways},
+    {"DialogManager::Reset", ShutdownStep::kAlways},
+    {"PropertySet::ProcessPendingChanges", ShutdownStep::kAlways},
+    {"ResetInputMappers", ShutdownStep::kAlways},
+    {"ScriptRegistryRefs::ReleaseAll", ShutdownStep::kAlways},
+    {"ActingPalette::ResetAll", ShutdownStep::kAlways},
+    {"DialogUI::Reset", ShutdownStep::kAlways},
+    {"StyleGuide::ReleaseCurrent", ShutdownStep::kAlways},
+    {"DlgManager::Shutdown", ShutdownStep::kAlways},
+    {"GameLogic::Shutdown", ShutdownStep::kAlways},
+    {"PlaybackController::CollectReleased", ShutdownStep::kAlways},
+    {"LanguageManager::Shutdown", ShutdownStep::kAlways},
+    {"ReleaseModulePropertyHandles", ShutdownStep::kAlways},
+    {"SaveLoadManager::Shutdown", ShutdownStep::kAlways},
+    {"Cursor::DestroyAll", ShutdownStep::kAlways},
+    {"Platform::ReleaseResetTexture", ShutdownStep::kAlways},
+    {"PlatformInputMapper::Destroy", ShutdownStep::kAlways},
+    {"PlaybackController::CollectReleased", ShutdownStep::kAlways},
+    {"GameWindow::RemoveRenderPrefCallbacks", ShutdownStep::kAlways},
+    {"ObjCacheMgr::Flush", ShutdownStep::kAlways},
+    {"GameEngine::WaitForPendingPrefsWrites", ShutdownStep::kAlways},
+    {"SyncFs::Shutdown", ShutdownStep::kAlways},
+    {"RenderDevice::ReleaseResources", ShutdownStep::kRestarting},
+    {"RenderDevice::Destroy", ShutdownStep::kNotRestarting},
+    {"SoundSystem::Shutdown", ShutdownStep::kAlways},
+    {"Note categories clear", ShutdownStep::kAlways},
+    {"Mail shutdown", ShutdownStep::kAlways},
+    {"Application::Shutdown", ShutdownStep::kAlways},
+    {"GameWindow::Delete", ShutdownStep::kNotRestarting},
+    {"NetworkCacheMgr::Destroy", ShutdownStep::kAlways},
+    {"HttpManager::Destroy", ShutdownStep::kAlways},
+    {"Preferences release", ShutdownStep::kAlways},
+    {"ObjCacheMgr::Destroy", ShutdownStep::kAlways},
+    {"ResourceFramer::Destroy", ShutdownStep::kAlways},
+    {"ResourcePatchSet::DeleteAll", ShutdownStep::kAlways},
+    {"ResourceLogicalLocation::DestroyAll", ShutdownStep::kAlways},
+    {"ResourceDirectory::ReleaseCached", ShutdownStep::kAlways},
+    {"ForgetMasterLocation", ShutdownStep::kAlways},
+    {"AsyncStreamManager::Destroy", ShutdownStep::kAlways},
+    {"ContainerChunkCache::DestroyForThread", ShutdownStep::kAlways},
+    {"AsyncWork::DestroyToken", ShutdownStep::kAlways},
+    {"AsyncHeap::Shutdown", ShutdownStep::kAlways},
+    {"ThreadPool::DestroyDefault", ShutdownStep::kAlways},
+    {"Platform::Destroy", ShutdownStep::kAlways},
+    {"MetaClassDescription::ReleaseAll", ShutdownStep::kAlways},
+    {"ConsoleBase::Delete", ShutdownStep::kAlways},
+    {"EventLogManager::Destroy", ShutdownStep::kAlways},
+    {"ResourceAddress::ReleaseCache", ShutdownStep::kAlways},
+    {"ThreadLocalBlock::Shutdown", ShutdownStep::kAlways},
+};
+
+Steps ShutdownFor(bool restarting) {
+    Steps out;
+    for (const ShutdownStep& s : kShutdown) {
+        if (s.when == ShutdownStep::kAlways || (s.when == ShutdownStep::kRestarting) == restarting)
+            out.emplace_back(s.name);
+    }
+    return out;
+}
+
+struct Dlg20 : DialogService {
+    bool IsDlg20SystemEnabled() override { return true; }
+};
+
+class GameEngineTest : public EngineFixture {};
+
+TEST_F(GameEngineTest, StartupRunsEveryStepInOrderAndBringsTheRealPartsUp) {
+    GameEngine::SetStepTrace(&trace);
+    EXPECT_TRUE(GameEngine::Initialize(""));
+    EXPECT_EQ(trace, kStartup);
+    EXPECT_TRUE(GameEngine::IsInitialized());
+    EXPECT_NE(GetEngineConsole(), nullptr);
+    EXPECT_NE(ThreadPool::GetDefault(), nullptr);
+    EXPECT_NE(AsyncStreamManager::GetInstance(), nullptr);
+    EXPECT_NE(GetMasterLocation(), nullptr);
+    EXPECT_EQ(script.scriptsRun, Steps{"_project.lua"});
+}
+
+TEST_F(GameEngineTest, DialogSystemTwoAddsItsManagerAndDropsTheOldDialogResets) {
+    Dlg20 dialog;
+    EngineSubsystems::Get().dialog = &dialog;
+    GameEngine::SetStepTrace(&trace);
+    GameEngine::Initialize("");
+    Steps expected = kStartup;
+    expected.insert(std::find(expected.begin(), expected.end(), "SoundBus::Initialize"), "DlgManager::Initialize");
+    EXPECT_EQ(trace, expected);
+
+    trace.clear();
+    GameEngine::Shutdown();
+    Steps shutdown = ShutdownFor(false);
+    shutdown.erase(std::find(shutdown.begin(), shutdown.end(), "DialogManager::Reset"));
+    shutdown.erase(std::find(shutdown.begin(), shutdown.end(), "DialogUI::Reset"));
+    EXPECT_EQ(trace, shutdown);
+}
+
+TEST_F(GameEngineTest, ShutdownOrderWithAndWithoutRestart) {
+    for (bool restarting : {false, true}) {
+        SCOPED_TRACE(restarting ? "restart" : "final shutdown");
+        GameEngine::Initialize("");
+        if (restarting)
+            GameEngine::RequestRestart();
+        trace.clear();
+        GameEngine::SetStepTrace(&trace);
+        GameEngine::Shutdown();
+        GameEngine::SetStepTrace(nullptr);
+        EXPECT_EQ(trace, ShutdownFor(restarting));
+        EXPECT_FALSE(GameEngine::IsInitialized());
+        EXPECT_EQ(GetEngineConsole(), nullptr);
+        EXPECT_EQ(AsyncStreamManager::GetInstance(), nullptr);
+        EXPECT_EQ(GetMasterLocation(), nullptr);
+    }
+}
+
+TEST_F(GameEngineTest, ShutdownWithoutCacheSkipsTheFlushAndWhenNotInitialisedDoesNothing) {
+    ObjectCacheService absent;
+    EngineSubsystems::Get().objectCache = &absent;
+    GameEngine::SetStepTrace(&trace);
+    GameEngine::Shutdown();
+    EXPECT_TRUE(trace.empty());
+
+    GameEngine::Initialize("");
+    trace.clear();
+    GameEngine::Shutdown();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "ObjCacheMgr::Flush"), 0);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "GameEngine::WaitForPendingPrefsWrites"), 1);
+}
+
+// A run whose script asks for a reset on its first update, then runs until the frame
+// limit closes the window.
+TEST_F(GameEngineTest, RestartKeepsWindowTimerAndResetCodeAndRunsBootAgain) {
+    int cycle = 0;
+    script.onUpdate = [&] {
+        if (cycle++ == 0) {
+            GameEngine::SetResetUserBit(3, true);
+            GameEngine::SetResetKind(GameEngine::kResetByScript, true);
+            GameEngine::RequestRestart();
+        }
+    };
+    EXPECT_EQ(GameEngine::GetResetCode() & GameEngine::kResetKindMask, GameEngine::kResetColdStart);
+    GameEngine::SetFrameLimit(4);
+    GameEngine::SetStepTrace(&trace);
+    EXPECT_EQ(GameEngine::Main("-some command"), 0);
+
+    // Both cycles name "_boot.lua" as the next script, not yet loaded.
+    EXPECT_EQ(script.pendingNames, (Steps{"_boot.lua", "_boot.lua"}));
+    EXPECT_EQ(script.pendingLoaded, (std::vector<bool>{false, false}));
+    // The restart was honoured after its frame: one frame, then three more.
+    EXPECT_EQ(FrameTimer::GetFrameCount(), 4);
+    EXPECT_EQ(script.updates, 4);
+    // Only the final shutdown logs "Engine Shutdown" and counts usage.
+    EXPECT_EQ(online.engineShutdowns.size(), 1u);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "Engine Shutdown"), 1);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "Usage Shutdown Count"), 1);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "GameEngine::SavePrefs"), 2);
+    // The window object survives the restart: made once in effect, deleted once at the end.
+    EXPECT_EQ(window.deletes, 1);
+    EXPECT_EQ(window.destroys, 1);
+    EXPECT_EQ(window.shows, 2);
+    EXPECT_EQ(GameEngine::GetResetCode() & GameEngine::kResetKindMask, GameEngine::kResetByScript);
+    EXPECT_TRUE(GameEngine::GetResetUserBit(3));
+    EXPECT_FALSE(GameEngine::IsInitialized());
+}
+
+TEST_F(GameEngineTest, CommandLineIsSeenWhileInitialisingAndClearedBeforeTheRun) {
+    bool duringRun = true;
+    script.onUpdate = [&] { duringRun = GameEngine::HasCommandLine(); };
+    GameEngine::SetFrameLimit(1);
+    GameEngine::Main("-window");
+    EXPECT_TRUE(script.commandLineDuringInit);
+    EXPECT_FALSE(duringRun);
+
+    GameEngine::ResetForTest();
+    GameEngine::SetFrameLimit(1);
+    GameEngine::Main("");
+    EXPECT_FALSE(script.commandLineDuringInit);
+}
+
+struct RefusingPlatform : Platform {
+    bool VerifyParentalAccess() override { return false; }
+};
+
+TEST_F(GameEngineTest, RefusedApplicationStartEndsWithCodeOne) {
+    Platform::CreateWith(new RefusingPlatform);
+    plat::SetMessageBoxesToStandardError(true); // never wait for a click
+    GameEngine::SetStepTrace(&trace);
+    EXPECT_EQ(GameEngine::Main(""), 1);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "Application::Run"), 0);
+    EXPECT_FALSE(GameEngine::IsInitialized());
+}
+
+TEST_F(GameEngineTest, ResetKindTable) {
+    struct Case { uint32_t start, kind; bool replace; uint32_t expected; } cases[] = {
+        {0x10, 0x20, true, 0x20},
+        {0x10, 0x20, false, 0x30},
+        {0x130, 0x40, true, 0x140},     // user bits survive a replace
+        {0x70, 0x00, true, 0x00},
+        {0x10, 0x80, true, 0x80},       // bits outside 4-6 are just stored
+        {0x10, 0x100, false, 0x110},
+    };
+    for (const Case& c : cases) {
+        GameEngine::ResetForTest();
+        GameEngine::SetResetKind(c.start, true);
+        EXPECT_EQ(GameEngine::GetResetCode(), c.start);
+        GameEngine::SetResetKind(c.kind, c.replace);
+        EXPECT_EQ(GameEngine::GetResetCode(), c.expected) << std::hex << c.start << " " << c.kind;
+    }
+}
+
+TEST_F(GameEngineTest, ResetUserBitsAreBitsEightToFifteen) {
+    for (uint32_t n = 0; n < 8; ++n) {
+        GameEngine::SetResetUserBit(n, true);
+        EXPECT_TRUE(GameEngine::GetResetUserBit(n));
+        EXPECT_EQ(GameEngine::GetResetCode() & (1u << (n + 8)), 1u << (n + 8));
+    }
+    GameEngine::SetResetUserBit(2, false);
+    EXPECT_FALSE(GameEngine::GetResetUserBit(2));
+    const uint32_t before = GameEngine::GetResetCode();
+    GameEngine::SetResetUserBit(8, true);
+    GameEngine::SetResetUserBit(100, false);
+    EXPECT_EQ(GameEngine::GetResetCode(), before);
+    EXPECT_FALSE(GameEngine::GetResetUserBit(8));
+    EXPECT_FALSE(GameEngine::IsHardwareResetPending());
+}
+
+TEST_F(GameEngineTest, ExecutablePathAndStartTime) {
+    GameEngine::SetExecutablePath("/opt/game/GameEngine");
+    EXPECT_STREQ(GameEngine::GetExecutablePath(), "/opt/game/GameEngine");
+    GameEngine::SetExecutablePath(nullptr);
+    EXPECT_STREQ(GameEngine::GetExecutablePath(), "");
+
+    GameEngine::Initialize("");
+    const int64_t start = GameEngine::GetStartTime();
+    EXPECT_GT(start, 0);
+    GameEngine::RequestRestart();
+    GameEngine::Shutdown();
+    GameEngine::Initialize("");
+    EXPECT_EQ(GameEngine::GetStartTime(), start);
+}
+
+} // namespace
