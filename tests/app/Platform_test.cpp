@@ -135,7 +135,8 @@ TEST_F(PlatformTest, RegistryNamesStayInsideTheStore) {
 }
 
 TEST_F(PlatformTest, PlatformNameAndUserFollowTheActiveStores) {
-    FakeStoreLayer steam, galaxy;
+    FakeStoreLayer& steam = mSteam;
+    FakeStoreLayer& galaxy = mGalaxy;
     InstallSteamLayer(&steam);
     InstallGalaxyLayer(&galaxy);
     Platform_PC& pc = PC();
@@ -441,7 +442,8 @@ TEST(PlatformFatalError, ShowsBothMessagesAndExitsWithOne) {
 }
 
 TEST_F(PlatformTest, RestartKeepsTheStoreLayersAsTheyAre) {
-    FakeStoreLayer steam, galaxy;
+    FakeStoreLayer& steam = mSteam;
+    FakeStoreLayer& galaxy = mGalaxy;
     InstallSteamLayer(&steam);
     InstallGalaxyLayer(&galaxy);
     PC().StartExternalPlatforms();
@@ -490,7 +492,7 @@ TEST_F(PlatformTest, UrlsOpenInTheBrowserOnlyForHttpAndHttps) {
     }
 
     // An active Steam overlay that takes the page is enough; one that refuses is not.
-    FakeStoreLayer steam;
+    FakeStoreLayer& steam = mSteam;
     InstallSteamLayer(&steam);
     steam.mbActive = true;
     steam.mbTakesPages = true;

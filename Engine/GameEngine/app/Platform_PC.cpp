@@ -1,9 +1,7 @@
 #include "app/Platform_PC.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <set>
 
 #include "Platform/InternetCheck.h"
 #include "Platform/KeyboardState.h"
@@ -175,7 +173,7 @@ String Platform_PC::GetProcessorName() {
 
 String Platform_PC::GetVideoCardName() {
     char buffer[1024] = {};
-    GetVideoCardText(buffer, sizeof(buffer) - 1);
+    GetVideoCardText(buffer, sizeof(buffer));
     return buffer;
 }
 

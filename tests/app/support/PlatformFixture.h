@@ -84,6 +84,9 @@ protected:
     std::string UserBase() const { return Path("data/Quillmark Games/"); }
 
     std::string mExecutable;
+    // Store layers for tests to install; they outlive the platform object.
+    FakeStoreLayer mSteam;
+    FakeStoreLayer mGalaxy;
 
 private:
     static constexpr const char* kLocaleVariables[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
