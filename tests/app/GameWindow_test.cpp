@@ -177,11 +177,12 @@ TEST_F(GameWindowTest, InjectedEventsBecomeRawEvents) {
                               {784, 0, 0.75f, 0.75f, nullptr},
                               {769, 0, 0.75f, 0.75f, &gTable}}));
 
-    window->mbSystemCursorVisible = false;
+    EXPECT_FALSE(window->WantsSystemCursor()); // the pointer's moves hid it
     Push(WindowEvent(SDL_WINDOWEVENT_LEAVE));
     window->PumpMessages();
     EXPECT_EQ(TakeQueue(), (Q{{784, 1, 0, 0, nullptr}}));
     EXPECT_TRUE(window->mbSystemCursorVisible);
+    EXPECT_TRUE(window->WantsSystemCursor());
 }
 
 TEST_F(GameWindowTest, DoubleClickReplacesTheSecondPress) {

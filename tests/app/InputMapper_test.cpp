@@ -9,6 +9,9 @@
 #include "app/GameWindow.h"
 #include "app/InputMapper.h"
 #include "core/FunctionImpl.h"
+#include "meta/ByteStream.h"
+#include "meta/Meta.h"
+#include "meta/MetaStream_JSON.h"
 
 namespace {
 
@@ -298,6 +301,53 @@ TEST_F(InputMapperTest, RemovingMappersDuringDispatchIsSafe) {
         EXPECT_EQ(gNativeLog, c.log);
         if (!c.destroy) delete b;
     }
+}
+
+int SerializeMapper(InputMapper& m, MetaStreamInterface& s) {
+    return Meta::PerformOperation(&m, GetMetaClassDescription<InputMapper>(), nullptr, MetaOperation_Serialize, &s);
+}
+
+TEST_F(InputMapperTest, StoredMapperKeepsNamesAndMappingsButNoRuntimeState) {
+    auto m = Mapper("menu.imap", {{27, 1, "Menu_Close"}, {768, 0, "Use_<AGENT>"}});
+    m->SetControllerOverride(1, 3);
+    m->AddEventCallback(0, MakeFunctionCallback(+[](InputMapper::RawEvent*) {}));
+    m->SetActive(true);
+    Key(27, 1);
+    InputMapper::Update(); // caches Menu_Close's reference
+
+    Ptr<ByteStream> out = ByteStream::Create();
+    {
+        MetaStream_JSON w(MetaStream::eMode_Write);
+        ASSERT_TRUE(w.Open(out, 0, 0));
+        ASSERT_EQ(SerializeMapper(*m, w), eMetaOp_Succeed);
+        ASSERT_TRUE(w.Close());
+    }
+    const auto bytes = out->ToVector();
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("\"mScriptFunction\":{\"_0\":\"Use_<AGENT>\"}"), std::string::npos) << text;
+    EXPECT_EQ(text.find("mFunctionRef"), std::string::npos) << text;
+    EXPECT_STREQ(GetMetaClassDescription<InputMapper>()->GetExtension(), "imap");
+
+    InputMapper back;
+    MetaStream_JSON r(MetaStream::eMode_Read);
+    ASSERT_TRUE(r.Open(ByteStream::FromBytes(text.data(), text.size()), 0, 0));
+    ASSERT_EQ(SerializeMapper(back, r), eMetaOp_Succeed) << text;
+    EXPECT_EQ(back.mName, "menu.imap");
+    ASSERT_EQ(back.GetMappings().GetSize(), 2);
+    const InputMapper::EventMapping& e = back.GetMappings()[1];
+    EXPECT_EQ(e.mInputCode, 768);
+    EXPECT_EQ(e.mEvent, 0);
+    EXPECT_EQ(e.mScriptFunction, "Use_<AGENT>");
+    EXPECT_EQ(e.mControllerIndexOverride, 3);
+    EXPECT_EQ(back.GetMappings()[0].mFunctionRef, 0);
+    EXPECT_EQ(back.GetMappings()[0].mpCallbacks, nullptr);
+    EXPECT_FALSE(back.IsActive());
+
+    String name("renamed.imap");
+    EXPECT_EQ(Meta::PerformOperation(&back, GetMetaClassDescription<InputMapper>(), nullptr,
+                                     MetaOperation_SetObjectName, &name),
+              eMetaOp_Succeed);
+    EXPECT_EQ(back.mName, "renamed.imap");
 }
 
 } // namespace

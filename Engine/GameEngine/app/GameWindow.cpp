@@ -239,6 +239,16 @@ IntRect GameWindow::GetClientRect() const {
     return {0, 0, int32_t(gWindow.fullscreenSize.x), int32_t(gWindow.fullscreenSize.y)};
 }
 
+bool GameWindow::WantsSystemCursor() const {
+    const Vector2 p = Cursor::GetNormalisedPositionByIndex(0);
+    const bool inside = p.x >= 0.0f && p.x <= 1.0f && p.y >= 0.0f && p.y <= 1.0f;
+    return !(IsActiveWindow() && inside && !mbSystemCursorVisible);
+}
+
+void GameWindow::UpdateSystemCursor() {
+    if (mpNative) plat::NativeWindow::ShowSystemCursor(WantsSystemCursor());
+}
+
 int32_t GameWindow::GetPointerCount() const {
     // One pointer per raw mouse in multiple-cursor mode; SDL merges every mouse into the
     // one system pointer, so there are none of those here.

@@ -77,9 +77,13 @@ public:
     bool IsActiveWindow() const;
     // Windowed: the stored client rectangle; full screen: (0, 0, full-screen size).
     IntRect GetClientRect() const;
-    // Set by the message modes; the frame loop shows the system cursor only while it is
-    // true or the pointer is outside the client area.
+    // Set by the message modes: whether the system cursor may show over the window.
     bool mbSystemCursorVisible = true;
+    // The system cursor is hidden only while the window is active, cursor 0 lies inside
+    // the client area (normalised 0 to 1 on both axes) and mbSystemCursorVisible is false.
+    bool WantsSystemCursor() const;
+    // Shows or hides the system cursor accordingly (once per frame, by the frame loop).
+    void UpdateSystemCursor();
 
     // Pointers: one outside multiple-cursor mode. Pointer 0 is the system pointer in
     // client pixels, or the pad's virtual cursor while the sticks drive it; other

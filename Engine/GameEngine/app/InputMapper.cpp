@@ -108,7 +108,40 @@ InputMapper::EventMapping::~EventMapping() { ReleaseFunctionRef(); }
 
 void InputMapper::EventMapping::ReleaseFunctionRef() { Unref(std::exchange(mFunctionRef, 0)); }
 
+void InputMapper::EventMapping::BuildMetaClass(MetaClassDescription& d) {
+    GE_META_MEMBER(d, EventMapping, mInputCode, 0);
+    GE_META_MEMBER(d, EventMapping, mEvent, 0);
+    GE_META_MEMBER(d, EventMapping, mScriptFunction, 0);
+    GE_META_MEMBER(d, EventMapping, mControllerIndexOverride, 0);
+}
+
 // --- Mapper -------------------------------------------------------------------------
+
+namespace {
+
+int MapperSetObjectName(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    if (!obj || !arg) return eMetaOp_Fail;
+    static_cast<InputMapper*>(obj)->mName = *static_cast<const String*>(arg);
+    return eMetaOp_Succeed;
+}
+
+int MapperAttachToHandle(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    if (!obj) return eMetaOp_Fail;
+    static_cast<InputMapper*>(obj)->mpHandleInfo = static_cast<HandleObjectInfo*>(arg);
+    return eMetaOp_Succeed;
+}
+
+int AnswerTrue(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return eMetaOp_Succeed; }
+
+} // namespace
+
+void InputMapper::BuildMetaClass(MetaClassDescription& d) {
+    GE_META_MEMBER(d, InputMapper, mName, 0);
+    GE_META_MEMBER(d, InputMapper, mMappedEvents, 0);
+    d.InstallOperation(MetaOperation_SetObjectName, &MapperSetObjectName);
+    d.InstallOperation(MetaOperation_AttachToHandle, &MapperAttachToHandle);
+    d.InstallOperation(MetaOperation_Op16, &AnswerTrue);
+}
 
 void InputMapper::SetScriptHooks(const ScriptHooks* hooks) { gHooks = hooks ? *hooks : ScriptHooks(); }
 

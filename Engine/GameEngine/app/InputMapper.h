@@ -15,13 +15,21 @@
 #include "core/Set.h"
 #include "core/String.h"
 #include "core/WeakPtr.h"
+#include "meta/ContainerMeta.h"
 #include "meta/MetaClass.h"
 
 class FunctionBase;
 class HandleObjectInfo;
 
+// Reflection: "InputMapper", file extension "imap", stored members mName and
+// mMappedEvents; SetObjectName (22) sets mName from a String*, AttachToHandle (0) keeps the
+// HandleObjectInfo*, operation 16 answers true. Mappings store mInputCode, mEvent,
+// mScriptFunction and mControllerIndexOverride.
 class InputMapper {
 public:
+    GE_META_CLASS("InputMapper", 0);
+    static constexpr const char* kMetaExtension = "imap";
+
     struct RawEvent {
         int32_t mInputCode = 0;
         int32_t mEvent = 0; // 0 begins, 1 ends
@@ -51,6 +59,8 @@ public:
         std::unique_ptr<CallbackList> mpCallbacks;
         // -1: report the event's controller index; otherwise this one.
         int32_t mControllerIndexOverride = -1;
+
+        GE_META_CLASS("InputMapper::EventMapping", 0);
 
         EventMapping() = default;
         // A copy carries neither the cached reference nor the callbacks; a move takes both.
