@@ -8,6 +8,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
+#include "resource/DataStreamBuffer.h"
 
 namespace {
 
@@ -56,12 +57,16 @@ std::vector<uint8_t> StoredMesh(size_t vertices) {
     MetaStream s;
     s.OpenForWrite(Symbol(), false);
     Meta::PerformOperation(&mesh, GetMetaClassDescription<BenchMesh>(), nullptr, MetaOperation_Serialize, &s);
-    return s.CloseToStream()->ToVector();
+    Ptr<DataStream> out = s.CloseToStream();
+    std::vector<uint8_t> bytes(size_t(out->GetSize()));
+    out->ReadExact(0, bytes.data(), uint32_t(bytes.size()));
+    return bytes;
 }
 
 void BM_MetaStreamReadArrayObject(benchmark::State& state) {
     const auto bytes = StoredMesh(size_t(state.range(0)));
-    Ptr<ByteStream> in = ByteStream::FromBytes(bytes.data(), bytes.size());
+    std::vector<uint8_t> held = bytes;
+    Ptr<DataStream> in = DataStreamBuffer::CreateForName(Symbol("bench.mesh"), held.data(), held.size());
     for (auto _ : state) {
         MetaStream s;
         s.Open(in, MetaStream::eMode_Read, 0);

@@ -7,6 +7,7 @@
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "meta/support/ByteBuilder.h"
+#include "meta/support/StreamBytes.h"
 #include "meta/support/StreamTestTypes.h"
 
 using namespace StreamTest;
@@ -22,7 +23,7 @@ std::vector<uint8_t> WriteFixture() {
     s.OpenForWrite(Symbol(), false);
     Fixture f = MakeFixture();
     Serialize(s, f);
-    return s.CloseToStream()->ToVector();
+    return BytesOf(s.CloseToStream());
 }
 
 // A count, then in the asynchronous section two nested streams each holding a Fixture.
@@ -39,12 +40,12 @@ std::vector<uint8_t> WriteBundle() {
         s.EndNestedStream();
     }
     s.EndAsyncSection();
-    return s.CloseToStream()->ToVector();
+    return BytesOf(s.CloseToStream());
 }
 
 bool Opens(const std::vector<uint8_t>& bytes) {
     MetaStream s;
-    return s.Open(ByteStream::FromBytes(bytes.data(), bytes.size()), MetaStream::eMode_Read, 0);
+    return s.Open(StreamOf(bytes), MetaStream::eMode_Read, 0);
 }
 
 void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
@@ -53,7 +54,7 @@ void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data
 // never leaves the section. True when everything read back.
 bool ReadBundle(const std::vector<uint8_t>& bytes) {
     MetaStream s;
-    if (!s.Open(ByteStream::FromBytes(bytes.data(), bytes.size()), MetaStream::eMode_Read, 0)) return false;
+    if (!s.Open(StreamOf(bytes), MetaStream::eMode_Read, 0)) return false;
     s.SetStreamFlags(MetaStream::eStreamFlag_SkipVersionCheck);
     bool ok = true;
     uint32_t count = 0;
@@ -70,7 +71,7 @@ bool ReadBundle(const std::vector<uint8_t>& bytes) {
         ok = s.EndNestedStream() && ok;
     }
     EXPECT_LE(s.GetPos(), s.GetSectionSize());
-    Ptr<ByteStream> rest = s.ReadSubStream(UINT64_MAX);
+    Ptr<DataStream> rest = s.ReadSubStream(UINT64_MAX);
     if (rest) {
         EXPECT_LE(rest->GetSize(), bytes.size());
     }
@@ -142,7 +143,7 @@ TEST(MetaStreamCorrupt, BadBlockLengthsAndStringLengthsFailTheRead) {
         auto bad = good;
         PutU32(bad, row.at, row.value);
         MetaStream s;
-        ASSERT_TRUE(s.Open(ByteStream::FromBytes(bad.data(), bad.size()), MetaStream::eMode_Read, 0)) << row.name;
+        ASSERT_TRUE(s.Open(StreamOf(bad), MetaStream::eMode_Read, 0)) << row.name;
         Fixture f;
         EXPECT_EQ(Serialize(s, f), eMetaOp_Fail) << row.name;
         EXPECT_TRUE(s.HasFailed()) << row.name;
@@ -188,7 +189,7 @@ TEST(MetaStreamCorrupt, TenThousandSeededMutationsNeverCrash) {
         // An exact-size copy, so that any read past the input is a sanitizer report.
         ReadBundle(b);
         MetaStream s;
-        if (s.Open(ByteStream::FromBytes(b.data(), b.size()), MetaStream::eMode_Read, 0)) {
+        if (s.Open(StreamOf(b), MetaStream::eMode_Read, 0)) {
             ++opened;
             Fixture f;
             Serialize(s, f);

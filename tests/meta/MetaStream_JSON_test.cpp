@@ -10,6 +10,7 @@
 #include "Platform/Json.h"
 #include "meta/JSONBuffer.h"
 #include "meta/Meta.h"
+#include "meta/support/StreamBytes.h"
 #include "meta/support/StreamTestTypes.h"
 
 using namespace StreamTest;
@@ -78,20 +79,20 @@ std::vector<uint8_t> WriteBinary(Everything e) {
     MetaStream s;
     s.OpenForWrite(Symbol(), false);
     EXPECT_EQ(Serialize(s, e), eMetaOp_Succeed);
-    return s.CloseToStream()->ToVector();
+    return BytesOf(s.CloseToStream());
 }
 
 std::string WriteJson(Everything e) {
-    Ptr<ByteStream> out = ByteStream::Create();
+    Ptr<DataStream> out = EmptyStream();
     MetaStream_JSON s(MetaStream::eMode_Write);
     EXPECT_TRUE(s.Open(out, 0, 0));
     EXPECT_EQ(Serialize(s, e), eMetaOp_Succeed);
     EXPECT_TRUE(s.Close());
-    const auto bytes = out->ToVector();
+    const auto bytes = BytesOf(out);
     return std::string(bytes.begin(), bytes.end());
 }
 
-Ptr<ByteStream> TextStream(const std::string& text) { return ByteStream::FromBytes(text.data(), text.size()); }
+Ptr<DataStream> TextStream(const std::string& text) { return StreamOf(text); }
 
 } // namespace
 
@@ -123,7 +124,7 @@ TEST(MetaStreamJSON, DocumentShape) {
     Placement p;
     p.mA = {4, 5, 6};
     p.mB = {0.1f, 0, -1};
-    Ptr<ByteStream> out = ByteStream::Create();
+    Ptr<DataStream> out = EmptyStream();
     {
         MetaStream_JSON s(MetaStream::eMode_Write);
         ASSERT_TRUE(s.Open(out, MetaStream::eMode_Write, 0));
@@ -131,7 +132,7 @@ TEST(MetaStreamJSON, DocumentShape) {
         EXPECT_TRUE(s.GetObjData<JSONBuffer>(Symbol("JSONBuffer"), false)); // the document being built
         EXPECT_EQ(out->GetSize(), 0u);
     } // destroying a write-mode stream writes the document
-    const auto bytes = out->ToVector();
+    const auto bytes = BytesOf(out);
     const std::string crc = std::to_string(GetMetaClassDescription<Placement>()->GetSerializedVersionInfo()->mVersionCrc);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
               "{\"_metaVersionInfo\":[{\"type\":\"StreamTest::Placement\",\"crc\":" + crc +

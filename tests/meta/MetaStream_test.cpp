@@ -4,6 +4,7 @@
 
 #include "meta/Meta.h"
 #include "meta/support/ByteBuilder.h"
+#include "meta/support/StreamBytes.h"
 #include "meta/support/StreamTestTypes.h"
 
 using namespace StreamTest;
@@ -21,11 +22,9 @@ std::vector<uint8_t> Write(Fixture f) {
     MetaStream s;
     EXPECT_TRUE(s.OpenForWrite(Symbol("fixture.test"), false));
     EXPECT_EQ(Serialize(s, f), eMetaOp_Succeed);
-    Ptr<ByteStream> out = s.CloseToStream();
-    return out ? out->ToVector() : std::vector<uint8_t>{};
+    Ptr<DataStream> out = s.CloseToStream();
+    return out ? BytesOf(out) : std::vector<uint8_t>{};
 }
-
-Ptr<ByteStream> StreamOf(const std::vector<uint8_t>& bytes) { return ByteStream::FromBytes(bytes.data(), bytes.size()); }
 
 // The main section of MakeFixture() from the stored-form rules, with the Placement
 // block's content given (so tests can add an unknown tail).
@@ -133,7 +132,7 @@ TEST(MetaStreamBlocks, SkipToEndOfBlockAndNesting) {
     ASSERT_TRUE(w.EndBlock());
     w.Serialize4Bytes(&c);
     EXPECT_FALSE(w.EndBlock()); // none open
-    Ptr<ByteStream> out = w.CloseToStream();
+    Ptr<DataStream> out = w.CloseToStream();
     EXPECT_FALSE(out); // the stray EndBlock failed the stream
 
     MetaStream w2;
@@ -240,10 +239,10 @@ TEST(MetaStreamSections, AsyncSectionAndNestedStreamsRoundTrip) {
     uint32_t after = 0xA5;
     w.Serialize4Bytes(&after);
     EXPECT_TRUE(w.GetVersionRecords().empty()); // the records went into the nested streams
-    Ptr<ByteStream> out = w.CloseToStream();
+    Ptr<DataStream> out = w.CloseToStream();
     ASSERT_TRUE(out);
 
-    Ptr<ByteStream> window;
+    Ptr<DataStream> window;
     {
         MetaStream r;
         ASSERT_TRUE(r.Open(out, MetaStream::eMode_Read, 0));
@@ -268,7 +267,7 @@ TEST(MetaStreamSections, AsyncSectionAndNestedStreamsRoundTrip) {
     }
     ASSERT_TRUE(window); // outlives the meta stream
     ASSERT_EQ(window->GetSize(), sizeof raw);
-    EXPECT_EQ(std::memcmp(window->GetData(), raw, sizeof raw), 0);
+    EXPECT_EQ(BytesOf(window), std::vector<uint8_t>(raw, raw + sizeof raw));
 }
 
 TEST(MetaStreamSections, PositionsSizesAndWindows) {
@@ -283,7 +282,7 @@ TEST(MetaStreamSections, PositionsSizesAndWindows) {
     w.Serialize4Bytes(&patched); // overwrites the placeholder
     w.SetPos(12);                 // grows with zero bytes
     EXPECT_EQ(w.GetSectionSize(), 12u);
-    Ptr<ByteStream> out = w.CloseToStream();
+    Ptr<DataStream> out = w.CloseToStream();
     ASSERT_TRUE(out);
 
     MetaStream r;
@@ -297,7 +296,7 @@ TEST(MetaStreamSections, PositionsSizesAndWindows) {
     r.SetPos(1000);
     EXPECT_EQ(r.GetPos(), 12u); // clamped
     r.SetPos(4);
-    Ptr<ByteStream> win = r.ReadSubStream(4);
+    Ptr<DataStream> win = r.ReadSubStream(4);
     ASSERT_TRUE(win);
     EXPECT_EQ(win->GetSize(), 4u);
     EXPECT_EQ(r.GetPos(), 8u);
@@ -309,8 +308,8 @@ TEST(MetaStreamState, ModeFlagsAndStreamType) {
     MetaStream s;
     EXPECT_FALSE(s.IsOpen());
     EXPECT_FALSE(s.Open(nullptr, MetaStream::eMode_Read, 0));
-    EXPECT_FALSE(s.Open(ByteStream::Create(), 3, 0));
-    Ptr<ByteStream> target = ByteStream::Create();
+    EXPECT_FALSE(s.Open(EmptyStream(), 3, 0));
+    Ptr<DataStream> target = EmptyStream();
     ASSERT_TRUE(s.Open(target, MetaStream::eMode_Write, 1));
     EXPECT_TRUE(s.IsWrite());
     EXPECT_TRUE(s.GetCompress());
@@ -321,7 +320,7 @@ TEST(MetaStreamState, ModeFlagsAndStreamType) {
     Fixture f = MakeFixture();
     Serialize(s, f);
     ASSERT_TRUE(s.Close());
-    EXPECT_EQ(target->ToVector(), HandMadeFixture()); // Close wrote into the stream given to Open
+    EXPECT_EQ(BytesOf(target), HandMadeFixture()); // Close wrote into the stream given to Open
     EXPECT_FALSE(s.IsOpen());
 
     MetaStream noTarget;
@@ -331,10 +330,10 @@ TEST(MetaStreamState, ModeFlagsAndStreamType) {
 }
 
 namespace {
-Ptr<ByteStream> gStoredResource;
-Ptr<ByteStream> TestOpener(Symbol address, int mode) {
+Ptr<DataStream> gStoredResource;
+Ptr<DataStream> TestOpener(Symbol address, int mode) {
     if (address != Symbol("crate.fixture")) return nullptr;
-    if (mode == MetaStream::eMode_Write) gStoredResource = ByteStream::Create();
+    if (mode == MetaStream::eMode_Write) gStoredResource = EmptyStream();
     return gStoredResource;
 }
 } // namespace

@@ -5,37 +5,81 @@
 
 #include "core/LittleEndian.h"
 #include "meta/MetaClassDescription.h"
+#include "resource/DataStreamMemory.h"
+#include "resource/DataStreamNull.h"
+#include "resource/DataStream_Container.h"
 
 static_assert(std::endian::native == std::endian::little, "stored values are copied as they are in memory");
 
 namespace {
 
-void AppendU32(std::vector<uint8_t>& out, uint32_t v) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&v);
-    out.insert(out.end(), p, p + 4);
-}
-
-void AppendU64(std::vector<uint8_t>& out, uint64_t v) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&v);
-    out.insert(out.end(), p, p + 8);
-}
-
 // Largest section a u32 size with its top bit kept for the compression mark can hold.
 constexpr uint64_t kMaxSectionSize = MetaStream::kSectionCompressedBit - 1;
+// The largest payload of a compressed section: the largest section in whole chunks.
+constexpr uint64_t kMaxCompressedPayload =
+    (kMaxSectionSize + MetaStream::kCompressWindow - 1) / MetaStream::kCompressWindow * MetaStream::kCompressWindow;
+// Bytes a reading section fetches from its stream at a time.
+constexpr uint64_t kReadBufferSize = 65536;
+// The largest single transfer a DataStream request can carry.
+constexpr uint64_t kMaxTransfer = uint64_t(1) << 30;
+
+bool WriteAll(const Ptr<DataStream>& stream, uint64_t offset, const void* bytes, uint64_t n) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    while (n) {
+        DataStreamIORequest request;
+        request.mpBuffer = const_cast<uint8_t*>(p);
+        request.mSize = uint32_t(n < kMaxTransfer ? n : kMaxTransfer);
+        request.mOffset = offset;
+        if (!stream->Write(request) || request.mBytesDone != request.mSize) return false;
+        p += request.mSize;
+        offset += request.mSize;
+        n -= request.mSize;
+    }
+    return true;
+}
+
+bool ReadAll(DataStream& stream, uint64_t offset, void* out, uint64_t n) {
+    auto* p = static_cast<uint8_t*>(out);
+    while (n) {
+        const uint32_t take = uint32_t(n < kMaxTransfer ? n : kMaxTransfer);
+        if (!stream.ReadExact(offset, p, take)) return false;
+        p += take;
+        offset += take;
+        n -= take;
+    }
+    return true;
+}
+
+// A window of size bytes at offset of source; a null stream for size 0 (a window of
+// size 0 would reach to the end).
+Ptr<DataStream> Window(const Ptr<DataStream>& source, uint64_t offset, uint64_t size) {
+    Ptr<DataStream> out;
+    if (size == 0) return DataStreamNull::Create(source ? source->mResourceAddress : ResourceAddress());
+    source->MakeSubStream(out, offset, size);
+    return out;
+}
 
 } // namespace
 
 struct MetaStream::Section {
-    std::vector<uint8_t> mWritten; // writing
-    Ptr<ByteStream> mpSource;      // reading: a window holding exactly this section
-    const uint8_t* mpData = nullptr;
     uint64_t mSize = 0;
     uint64_t mPos = 0;
     // Writing: positions of the open blocks' size words. Reading: the open blocks' ends.
     std::vector<uint64_t> mBlocks;
     uint64_t mLimit = 0; // reading: the innermost block's end, else mSize
 
-    void SetLimit() { mLimit = mBlocks.empty() ? mSize : mBlocks.back(); }
+    Ptr<DataStream> mpWritten; // writing: a memory stream, made on the first write
+    Ptr<DataStream> mpSource;  // reading: exactly this section (a container stream when compressed)
+    // Reading: the bytes [mBufStart, mBufEnd) of the section, fetched ahead.
+    std::vector<uint8_t> mBuffer;
+    uint64_t mBufStart = 0;
+    uint64_t mBufEnd = 0;
+    uint64_t mFastEnd = 0; // min(mBufEnd, mLimit): the fast path reads below it
+
+    void SetLimit() {
+        mLimit = mBlocks.empty() ? mSize : mBlocks.back();
+        mFastEnd = mBufEnd < mLimit ? mBufEnd : mLimit;
+    }
 };
 
 struct MetaStream::Context {
@@ -58,7 +102,7 @@ void MetaStream::Reset() {
     mbFailed = false;
 }
 
-bool MetaStream::Open(const Ptr<ByteStream>& stream, int mode, uint8_t flag) {
+bool MetaStream::Open(const Ptr<DataStream>& stream, int mode, uint8_t flag) {
     Reset();
     mAddress = Symbol();
     if (!stream || (mode != eMode_Read && mode != eMode_Write)) return false;
@@ -80,7 +124,7 @@ void MetaStream::SetResourceOpener(ResourceOpener opener) { gResourceOpener = op
 
 bool MetaStream::OpenResource(Symbol address, int mode, bool* outCompressed) {
     if (outCompressed) *outCompressed = false;
-    Ptr<ByteStream> stream = gResourceOpener ? gResourceOpener(address, mode) : nullptr;
+    Ptr<DataStream> stream = gResourceOpener ? gResourceOpener(address, mode) : nullptr;
     if (!stream || !Open(stream, mode, 0)) return false;
     mAddress = address;
     return true;
@@ -95,11 +139,11 @@ bool MetaStream::OpenForWrite(Symbol address, bool compress) {
     return true;
 }
 
-bool MetaStream::Finish(std::vector<uint8_t>& out) {
-    if (mMode != eMode_Write || mbFailed || mContexts.size() != 1) return false;
+bool MetaStream::Finish(const Ptr<DataStream>& destination) {
+    if (mMode != eMode_Write || mbFailed || mContexts.size() != 1 || !destination) return false;
     for (const Section& s : Top().mSections)
         if (!s.mBlocks.empty()) return false;
-    return AppendStoredForm(Top(), out);
+    return WriteStoredForm(Top(), destination, 0, mbCompress) != 0;
 }
 
 bool MetaStream::Close() {
@@ -107,23 +151,23 @@ bool MetaStream::Close() {
         Reset();
         return true;
     }
-    std::vector<uint8_t> bytes;
-    bool ok = Finish(bytes) && mpStream && mpStream->Write(bytes.data(), bytes.size());
+    const bool ok = Finish(mpStream);
     Reset();
     return ok;
 }
 
-Ptr<ByteStream> MetaStream::CloseToStream() {
-    std::vector<uint8_t> bytes;
-    Ptr<ByteStream> out = Finish(bytes) ? ByteStream::FromBytes(bytes.data(), bytes.size()) : nullptr;
+Ptr<DataStream> MetaStream::CloseToStream() {
+    Ptr<DataStream> out = mMode == eMode_Write ? DataStreamMemory::CreateForName(mAddress) : nullptr;
+    if (!Finish(out)) out = nullptr;
     Reset();
     return out;
 }
 
-bool MetaStream::ParseStoredForm(const Ptr<ByteStream>& owner, uint64_t offset, uint64_t n, Context& ctx) {
-    if (!owner || offset > owner->GetSize() || n > owner->GetSize() - offset || n < 4) return false;
-    const uint8_t* p = owner->GetData() + offset;
-    const uint32_t tag = ReadLE32(p);
+bool MetaStream::ParseStoredForm(const Ptr<DataStream>& source, uint64_t offset, uint64_t n, Context& ctx) {
+    if (!source || n < 4) return false;
+    uint8_t head[4 + 4 * eSection_Count + 4];
+    if (!source->ReadExact(offset, head, 4)) return false;
+    const uint32_t tag = ReadLE32(head);
     int sectionCount;
     if (tag == kTagVersion5) {
         ctx.mVersion = 5;
@@ -135,56 +179,84 @@ bool MetaStream::ParseStoredForm(const Ptr<ByteStream>& owner, uint64_t offset, 
         return false;
     }
     uint64_t pos = 4;
-    if (n - pos < 4u * sectionCount + 4) return false;
+    const uint32_t rest = 4u * sectionCount + 4;
+    if (n - pos < rest || !source->ReadExact(offset + pos, head + pos, rest)) return false;
     uint32_t sizes[eSection_Count] = {};
-    for (int i = 0; i < sectionCount; ++i, pos += 4) sizes[i] = ReadLE32(p + pos);
-    const uint32_t count = ReadLE32(p + pos);
+    for (int i = 0; i < sectionCount; ++i, pos += 4) sizes[i] = ReadLE32(head + pos);
+    const uint32_t count = ReadLE32(head + pos);
     pos += 4;
+    // Checked before anything is reserved: each record takes 12 bytes of the input.
     if (count > (n - pos) / 12) return false;
+    std::vector<uint8_t> records(size_t(count) * 12);
+    if (count && !ReadAll(*source, offset + pos, records.data(), records.size())) return false;
     ctx.mRecords.reserve(count);
-    for (uint32_t i = 0; i < count; ++i, pos += 12) {
+    for (uint32_t i = 0; i < count; ++i) {
         SerializedVersionInfo info;
-        info.mTypeSymbol = Symbol(ReadLE64(p + pos));
-        info.mVersionCrc = ReadLE32(p + pos + 8);
+        info.mTypeSymbol = Symbol(ReadLE64(&records[12 * i]));
+        info.mVersionCrc = ReadLE32(&records[12 * i + 8]);
         info.mbFilled = 1;
         ctx.mRecords.push_back(info);
     }
+    pos += records.size();
     for (int i = 0; i < sectionCount; ++i) {
-        // Compressed sections need the container stream; until it is here they are refused.
-        if (sizes[i] & kSectionCompressedBit) return false;
-        if (sizes[i] > n - pos) return false;
+        const uint64_t stored = sizes[i] & ~kSectionCompressedBit;
+        if (stored > n - pos) return false;
         Section& s = ctx.mSections[i];
-        s.mpSource = owner->GetSubStream(offset + pos, sizes[i]);
-        if (!s.mpSource) return false;
-        s.mpData = s.mpSource->GetData();
-        s.mSize = sizes[i];
+        if (i != eSection_Debug && stored) {
+            Ptr<DataStream> window = Window(source, offset + pos, stored);
+            if (!window) return false;
+            if (sizes[i] & kSectionCompressedBit) {
+                // The stored size is the container's; its payload is the section, padded
+                // to whole chunks. A payload larger than any section the writer makes is
+                // refused, so that a small input cannot promise gigabytes.
+                uint64_t containerSize = 0;
+                DataStream_Container::Open(s.mpSource, window, 0, &containerSize);
+                if (!s.mpSource || containerSize > stored || s.mpSource->GetSize() > kMaxCompressedPayload)
+                    return false;
+            } else {
+                s.mpSource = window;
+            }
+            s.mSize = s.mpSource->GetSize();
+        } else if (sizes[i] & kSectionCompressedBit) {
+            return false; // an empty container cannot be stored in 0 bytes
+        }
         s.SetLimit();
-        pos += sizes[i];
+        pos += stored;
     }
     ctx.mStoredSize = pos;
     return true;
 }
 
-bool MetaStream::AppendStoredForm(const Context& ctx, std::vector<uint8_t>& out) const {
-    uint64_t total = 0;
-    for (const Section& s : ctx.mSections) {
-        if (s.mWritten.size() > kMaxSectionSize) return false;
-        total += s.mWritten.size();
+uint64_t MetaStream::WriteStoredForm(const Context& ctx, const Ptr<DataStream>& destination, uint64_t offset,
+                                     bool compress) const {
+    const size_t headerSize = 4 + 4 * eSection_Count + 4 + 12 * ctx.mRecords.size();
+    std::vector<uint8_t> header(headerSize);
+    WriteLE32(&header[0], kTagVersion5);
+    WriteLE32(&header[16], uint32_t(ctx.mRecords.size()));
+    for (size_t i = 0; i < ctx.mRecords.size(); ++i) {
+        WriteLE64(&header[20 + 12 * i], ctx.mRecords[i].mTypeSymbol.GetCRC());
+        WriteLE32(&header[28 + 12 * i], ctx.mRecords[i].mVersionCrc);
     }
-    out.reserve(out.size() + 4 + 4 * eSection_Count + 4 + 12 * ctx.mRecords.size() + total);
-    AppendU32(out, kTagVersion5);
+    uint64_t pos = headerSize;
     // The debug section is always written empty.
-    AppendU32(out, uint32_t(ctx.mSections[eSection_Main].mWritten.size()));
-    AppendU32(out, 0);
-    AppendU32(out, uint32_t(ctx.mSections[eSection_Async].mWritten.size()));
-    AppendU32(out, uint32_t(ctx.mRecords.size()));
-    for (const SerializedVersionInfo& r : ctx.mRecords) {
-        AppendU64(out, r.mTypeSymbol.GetCRC());
-        AppendU32(out, r.mVersionCrc);
+    for (int i : {int(eSection_Main), int(eSection_Async)}) {
+        const Section& s = ctx.mSections[i];
+        if (s.mSize > kMaxSectionSize) return 0;
+        uint64_t stored = s.mSize;
+        uint32_t field = uint32_t(stored);
+        if (compress && s.mSize > kCompressThreshold) {
+            stored = DataStream_Container::WriteContainer(destination, s.mpWritten, offset + pos, kCompressWindow,
+                                                          true, false);
+            if (stored == 0 || stored > kMaxSectionSize) return 0;
+            field = uint32_t(stored) | kSectionCompressedBit;
+        } else if (stored && s.mpWritten->CopyToStream(destination, offset + pos, 0, stored) != stored) {
+            return 0;
+        }
+        WriteLE32(&header[4 + 4 * i], field);
+        pos += stored;
     }
-    for (int i : {int(eSection_Main), int(eSection_Async)})
-        out.insert(out.end(), ctx.mSections[i].mWritten.begin(), ctx.mSections[i].mWritten.end());
-    return true;
+    if (!WriteAll(destination, offset, header.data(), header.size())) return 0;
+    return pos;
 }
 
 MetaStream::Section& MetaStream::Current() const { return Top().mSections[Top().mCurrent]; }
@@ -201,11 +273,12 @@ bool MetaStream::Fail() {
     return false;
 }
 
-// The common read: a fixed size, inside the limit, from an open stream that has not failed.
+// The common read: a fixed size, already fetched, inside the limit, from an open stream
+// that has not failed.
 template <size_t N> bool MetaStream::Fixed(void* value) {
     Section* s = mpFastRead;
-    if (s && value && s->mPos + N <= s->mLimit) {
-        std::memcpy(value, s->mpData + s->mPos, N);
+    if (s && value && s->mPos >= s->mBufStart && s->mPos + N <= s->mFastEnd) {
+        std::memcpy(value, s->mBuffer.data() + (s->mPos - s->mBufStart), N);
         s->mPos += N;
         return true;
     }
@@ -219,24 +292,59 @@ bool MetaStream::Serialize8Bytes(void* value) { return Fixed<8>(value); }
 bool MetaStream::SerializeFloat(float* value) { return Fixed<4>(value); }
 bool MetaStream::SerializeDouble(double* value) { return Fixed<8>(value); }
 
+bool MetaStream::Load(Section& s, void* out, uint64_t n) {
+    auto* p = static_cast<uint8_t*>(out);
+    while (n) {
+        if (s.mPos >= s.mBufStart && s.mPos < s.mBufEnd) {
+            const uint64_t have = s.mBufEnd - s.mPos;
+            const uint64_t take = n < have ? n : have;
+            std::memcpy(p, s.mBuffer.data() + (s.mPos - s.mBufStart), size_t(take));
+            s.mPos += take;
+            p += take;
+            n -= take;
+            continue;
+        }
+        if (!s.mpSource) return Fail();
+        if (n >= kReadBufferSize) {
+            // Large reads go straight to their destination.
+            if (!ReadAll(*s.mpSource, s.mPos, p, n)) return Fail();
+            s.mPos += n;
+            return true;
+        }
+        const uint64_t left = s.mSize - s.mPos;
+        const uint64_t fetch = left < kReadBufferSize ? left : kReadBufferSize;
+        if (s.mBuffer.size() < fetch) s.mBuffer.resize(size_t(fetch));
+        s.mBufStart = s.mBufEnd = s.mPos;
+        s.SetLimit();
+        if (!s.mpSource->ReadExact(s.mPos, s.mBuffer.data(), uint32_t(fetch))) return Fail();
+        s.mBufEnd = s.mPos + fetch;
+        s.SetLimit();
+    }
+    return true;
+}
+
+bool MetaStream::Store(const void* bytes, uint64_t n) {
+    Section& s = Current();
+    if (s.mPos + n > kMaxSectionSize) return Fail();
+    if (!n) return true;
+    if (!s.mpWritten) {
+        s.mpWritten = DataStreamMemory::CreateForName(mAddress);
+        if (!s.mpWritten) return Fail();
+    }
+    if (!WriteAll(s.mpWritten, s.mPos, bytes, n)) return Fail();
+    s.mPos += n;
+    if (s.mPos > s.mSize) s.mSize = s.mPos;
+    return true;
+}
+
 bool MetaStream::Raw(void* value, size_t n) {
     if (mbFailed || mContexts.empty()) return false;
     if (!value && n) return false;
+    if (mMode == eMode_Write) return Store(value, n);
     Section& s = Current();
-    if (mMode == eMode_Write) {
-        if (s.mPos + n > s.mWritten.size()) {
-            if (s.mPos + n > kMaxSectionSize) return Fail();
-            s.mWritten.resize(s.mPos + n);
-        }
-        if (n) std::memcpy(s.mWritten.data() + s.mPos, value, n);
-        s.mPos += n;
-        return true;
-    }
     const uint64_t limit = ReadLimit();
     if (s.mPos > limit || n > limit - s.mPos) return Fail();
-    if (n) std::memcpy(value, s.mpData + s.mPos, n);
-    s.mPos += n;
-    return true;
+    return Load(s, value, n);
 }
 
 bool MetaStream::SerializeBool(bool* value) {
@@ -258,9 +366,9 @@ bool MetaStream::SerializeString(String* value) {
     if (!Raw(&n, 4)) return false;
     // Checked before anything is allocated: a length cannot promise more than is left.
     if (n > GetBytesLeft()) return Fail();
-    Section& s = Current();
-    value->assign(reinterpret_cast<const char*>(s.mpData + s.mPos), n);
-    s.mPos += n;
+    String text(n, '\0');
+    if (!Load(Current(), text.data(), n)) return false;
+    *value = std::move(text);
     return true;
 }
 
@@ -302,12 +410,11 @@ bool MetaStream::EndBlock() {
         if (s.mPos < mark + 4) return Fail();
         const uint64_t size = s.mPos - mark;
         if (size > kMaxSectionSize) return Fail();
-        const uint32_t size32 = uint32_t(size);
-        std::memcpy(s.mWritten.data() + mark, &size32, 4);
-        return true;
+        uint8_t word[4];
+        WriteLE32(word, uint32_t(size));
+        return WriteAll(s.mpWritten, mark, word, 4) || Fail();
     }
     s.mPos = mark; // skips whatever the block's reader left
-    s.SetLimit();
     return true;
 }
 
@@ -325,11 +432,7 @@ uint64_t MetaStream::GetBytesLeft() const {
     return pos < limit ? limit - pos : 0;
 }
 
-uint64_t MetaStream::GetSectionSize() const {
-    if (mContexts.empty()) return 0;
-    const Section& s = Current();
-    return mMode == eMode_Write ? s.mWritten.size() : s.mSize;
-}
+uint64_t MetaStream::GetSectionSize() const { return mContexts.empty() ? 0 : Current().mSize; }
 
 uint64_t MetaStream::GetPos() const { return mContexts.empty() ? 0 : Current().mPos; }
 
@@ -344,21 +447,29 @@ void MetaStream::SetPos(uint64_t pos) {
         Fail();
         return;
     }
-    if (pos > s.mWritten.size()) s.mWritten.resize(pos);
+    if (pos > s.mSize) {
+        // The gap is written as zeros so that the stored section holds every byte.
+        static const uint8_t kZeros[4096] = {};
+        s.mPos = s.mSize;
+        while (s.mPos < pos) {
+            const uint64_t n = pos - s.mPos < sizeof kZeros ? pos - s.mPos : sizeof kZeros;
+            if (!Store(kZeros, n)) return;
+        }
+    }
     s.mPos = pos;
 }
 
 bool MetaStream::WriteData(const void* bytes, uint64_t n) {
-    if (mMode != eMode_Write || n > kMaxSectionSize) return false;
-    return Raw(const_cast<void*>(bytes), size_t(n));
+    if (mMode != eMode_Write || mbFailed || mContexts.empty() || (!bytes && n)) return false;
+    return Store(bytes, n);
 }
 
-Ptr<ByteStream> MetaStream::ReadSubStream(uint64_t n) {
+Ptr<DataStream> MetaStream::ReadSubStream(uint64_t n) {
     if (mMode != eMode_Read || mContexts.empty() || mbFailed) return nullptr;
     Section& s = Current();
     const uint64_t left = GetBytesLeft();
     const uint64_t take = n < left ? n : left;
-    Ptr<ByteStream> window = s.mpSource ? s.mpSource->GetSubStream(s.mPos, take) : nullptr;
+    Ptr<DataStream> window = Window(s.mpSource, s.mPos, take);
     if (window) s.mPos += take;
     return window;
 }
@@ -398,15 +509,22 @@ bool MetaStream::EndNestedStream() {
     mContexts.pop_back();
     Refresh();
     if (mbFailed) return false;
+    Section& s = Current();
     if (mMode == eMode_Read) {
-        Current().mPos += nested->mStoredSize; // fits: the header parse checked it
+        s.mPos += nested->mStoredSize; // fits: the header parse checked it
         return true;
     }
-    for (const Section& s : nested->mSections)
-        if (!s.mBlocks.empty()) return Fail();
-    std::vector<uint8_t> bytes;
-    if (!AppendStoredForm(*nested, bytes)) return Fail();
-    return Raw(bytes.data(), bytes.size());
+    for (const Section& n : nested->mSections)
+        if (!n.mBlocks.empty()) return Fail();
+    if (!s.mpWritten) {
+        s.mpWritten = DataStreamMemory::CreateForName(mAddress);
+        if (!s.mpWritten) return Fail();
+    }
+    const uint64_t written = WriteStoredForm(*nested, s.mpWritten, s.mPos, false);
+    if (written == 0 || s.mPos + written > kMaxSectionSize) return Fail();
+    s.mPos += written;
+    if (s.mPos > s.mSize) s.mSize = s.mPos;
+    return true;
 }
 
 uint32_t MetaStream::GetStreamVersion() const { return mContexts.empty() ? 5 : Top().mVersion; }

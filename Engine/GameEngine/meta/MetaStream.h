@@ -12,7 +12,8 @@
 //
 // Reading never looks outside the current section, nor outside the innermost open block;
 // a read that would, or a bad block size, fails the stream for good (every later read
-// answers false) and leaves the value as it was.
+// answers false) and leaves the value as it was. Sections are read through a buffer
+// from the stream given to Open; sections being written are memory streams.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,7 +21,6 @@
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Symbol.h"
-#include "meta/ByteStream.h"
 #include "meta/MetaStreamInterface.h"
 #include "meta/SerializedVersionInfo.h"
 
@@ -50,17 +50,18 @@ public:
     MetaStream& operator=(const MetaStream&) = delete;
 
     // Read (mode 1): parses the header, the version records and the section sizes of
-    // stream; false when any of them is bad or does not fit in the stream. The sections
-    // are read in place (the stream is kept). Write (mode 2): Close appends the stored
-    // form to stream; flag is the compression switch. False for any other mode or a null
+    // stream from offset 0; false when any of them is bad or does not fit in the stream,
+    // or a compressed section is not a readable container. The sections are read from
+    // the stream, which is kept. Write (mode 2): Close writes the stored form into stream
+    // at offset 0; flag is the compression switch. False for any other mode or a null
     // stream.
-    virtual bool Open(const Ptr<ByteStream>& stream, int mode, uint8_t flag);
+    virtual bool Open(const Ptr<DataStream>& stream, int mode, uint8_t flag);
     // Starts writing into sections held in memory, for the resource named by address.
     bool OpenForWrite(Symbol address, bool compress);
 
     // How a resource's stream is found: (address, mode 1 read / 2 write) -> the stream, or
     // null when it cannot be opened. Installed by the resource system; none at first.
-    using ResourceOpener = Ptr<ByteStream> (*)(Symbol address, int mode);
+    using ResourceOpener = Ptr<DataStream> (*)(Symbol address, int mode);
     static void SetResourceOpener(ResourceOpener opener);
     // Opens the resource at address through the installed opener, for reading (1) or
     // writing (2; Close writes into the resource's stream), and remembers the address.
@@ -72,9 +73,9 @@ public:
     // false when nothing was opened for writing, a nested stream or block is still open,
     // or a section does not fit its u32 size. Reading: ends the stream (true).
     virtual bool Close();
-    // Writing: ends the stream and answers its whole stored form; null on the failures of
-    // Close.
-    Ptr<ByteStream> CloseToStream();
+    // Writing: ends the stream and answers its whole stored form as a memory stream
+    // named by the stream's address; null on the failures of Close.
+    Ptr<DataStream> CloseToStream();
 
     bool IsOpen() const { return mMode != 0; }
     // True once a read ran out of data or met a bad block size or nested header.
@@ -115,7 +116,7 @@ public:
     // Reading: clamped to the section size. Writing: the section grows (zero bytes) to pos.
     void SetPos(uint64_t pos) override;
     bool WriteData(const void* bytes, uint64_t n) override;
-    Ptr<ByteStream> ReadSubStream(uint64_t n) override;
+    Ptr<DataStream> ReadSubStream(uint64_t n) override;
     // False below version 5 (no asynchronous section), or when the main section is not
     // current.
     bool BeginAsyncSection() override;
@@ -153,12 +154,20 @@ private:
     // Re-points the read fast path after the current section or the stream state changed.
     void Refresh();
     bool Fail();
-    // Parses a stored form at data (n bytes, owned by owner) into ctx.
-    bool ParseStoredForm(const Ptr<ByteStream>& owner, uint64_t offset, uint64_t n, Context& ctx);
-    bool AppendStoredForm(const Context& ctx, std::vector<uint8_t>& out) const;
-    bool Finish(std::vector<uint8_t>& out);
+    // Parses the stored form of n bytes at offset of source into ctx.
+    bool ParseStoredForm(const Ptr<DataStream>& source, uint64_t offset, uint64_t n, Context& ctx);
+    // Writes ctx's stored form at offset of destination; its size, or 0 on failure.
+    // compress: sections over kCompressThreshold bytes become containers.
+    uint64_t WriteStoredForm(const Context& ctx, const Ptr<DataStream>& destination, uint64_t offset,
+                             bool compress) const;
+    // Writing: the stored form of the whole stream at offset 0 of destination.
+    bool Finish(const Ptr<DataStream>& destination);
+    // Reading: n bytes at the current position into out (the limit already checked).
+    bool Load(Section& s, void* out, uint64_t n);
+    // Writing: n bytes at the current position of the current section.
+    bool Store(const void* bytes, uint64_t n);
 
     std::vector<std::unique_ptr<Context>> mContexts;
-    Ptr<ByteStream> mpStream; // read: the source; write: where Close writes
+    Ptr<DataStream> mpStream; // read: the source; write: where Close writes
     Section* mpFastRead = nullptr; // reading and not failed: the current section
 };

@@ -12,7 +12,7 @@
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Symbol.h"
-#include "meta/ByteStream.h"
+#include "resource/DataStream.h"
 
 class MetaClassDescription;
 struct SerializedVersionInfo;
@@ -76,9 +76,10 @@ public:
     virtual uint64_t GetPos() const { return 0; }
     virtual void SetPos(uint64_t /*pos*/) {}
     virtual bool WriteData(const void* /*bytes*/, uint64_t /*n*/) { return false; }
-    // A window onto the next n bytes of the current section (fewer when it ends sooner);
-    // the position moves past them and the window outlives the stream. Null when writing.
-    virtual Ptr<ByteStream> ReadSubStream(uint64_t /*n*/) { return nullptr; }
+    // A window onto the next n bytes of the current section (fewer when it ends sooner;
+    // an empty null stream when none are left); the position moves past them and the
+    // window outlives the stream. Null when writing.
+    virtual Ptr<DataStream> ReadSubStream(uint64_t /*n*/) { return nullptr; }
     // Makes the asynchronous-data section current when the main one is; false otherwise.
     virtual bool BeginAsyncSection() { return false; }
     virtual void EndAsyncSection() {}

@@ -86,7 +86,7 @@ const JSONBuffer* MetaStream_JSON::Buffer() const {
     return const_cast<MetaStream_JSON*>(this)->GetObjData<JSONBuffer>(kBufferName, false);
 }
 
-bool MetaStream_JSON::Open(const Ptr<ByteStream>& stream, int mode, uint8_t) {
+bool MetaStream_JSON::Open(const Ptr<DataStream>& stream, int mode, uint8_t) {
     Reset();
     mpTarget = nullptr;
     mRecords.clear();
@@ -108,8 +108,13 @@ bool MetaStream_JSON::Open(const Ptr<ByteStream>& stream, int mode, uint8_t) {
         return true;
     }
 
+    // A document is read whole; one beyond a single transfer is refused.
+    const uint64_t size = stream->GetSize();
+    if (size > UINT32_MAX) return false;
+    std::string text(size_t(size), '\0');
+    if (size && !stream->ReadExact(0, text.data(), uint32_t(size))) return false;
     JsonValue doc;
-    if (!Platform::JsonParse(reinterpret_cast<const char*>(stream->GetData()), stream->GetSize(), &doc)) return false;
+    if (!Platform::JsonParse(text.data(), text.size(), &doc)) return false;
     const JsonValue* data = doc.Find(kDataKey);
     if (!IsContainer(data)) return false;
     if (const JsonValue* versions = doc.Find(kVersionInfoKey)) {
@@ -149,7 +154,13 @@ bool MetaStream_JSON::Close() {
             versions.Add("", std::move(entry));
         }
         std::string text;
-        ok = Platform::JsonWrite(buf->mDocument, &text) && mpTarget && mpTarget->Write(text.data(), text.size());
+        ok = Platform::JsonWrite(buf->mDocument, &text) && mpTarget && text.size() <= UINT32_MAX;
+        if (ok) {
+            DataStreamIORequest request;
+            request.mpBuffer = text.data();
+            request.mSize = uint32_t(text.size());
+            ok = mpTarget->Write(request) && request.mBytesDone == request.mSize;
+        }
     }
     RemoveObjData<JSONBuffer>(kBufferName);
     mpTarget = nullptr;

@@ -29,8 +29,8 @@ public:
 
     // Read: parses the whole stream; false for text that does not parse, or whose top
     // level is not an object holding "data" (an object or array) and a well-formed
-    // "_metaVersionInfo" when present. Write: Close writes the text into stream.
-    bool Open(const Ptr<ByteStream>& stream, int mode, uint8_t flag) override;
+    // "_metaVersionInfo" when present. Write: Close writes the text into stream at offset 0.
+    bool Open(const Ptr<DataStream>& stream, int mode, uint8_t flag) override;
     // Writing: writes the document; false when nothing is open or the write fails.
     bool Close() override;
 
@@ -64,7 +64,7 @@ public:
     uint64_t GetPos() const override { return 0; }
     void SetPos(uint64_t) override {}
     bool WriteData(const void*, uint64_t) override { return false; }
-    Ptr<ByteStream> ReadSubStream(uint64_t) override { return nullptr; }
+    Ptr<DataStream> ReadSubStream(uint64_t) override { return nullptr; }
     bool BeginAsyncSection() override { return false; }
     void EndAsyncSection() override {}
     // A nested stream is part of the same document.
@@ -88,7 +88,7 @@ private:
     bool ReadBase64(void* bytes, size_t n);
 
     int mConstructedMode;
-    Ptr<ByteStream> mpTarget;
+    Ptr<DataStream> mpTarget;
     std::vector<SerializedVersionInfo> mRecords;
     std::vector<String> mRecordNames; // writing: the type names of mRecords
 };
