@@ -9,9 +9,9 @@
 #include "app/GameWindow.h"
 #include "app/InputMapper.h"
 #include "core/FunctionImpl.h"
-#include "meta/ByteStream.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream_JSON.h"
+#include "meta/support/StreamBytes.h"
 
 namespace {
 
@@ -315,22 +315,21 @@ TEST_F(InputMapperTest, StoredMapperKeepsNamesAndMappingsButNoRuntimeState) {
     Key(27, 1);
     InputMapper::Update(); // caches Menu_Close's reference
 
-    Ptr<ByteStream> out = ByteStream::Create();
+    Ptr<DataStream> out = EmptyStream();
     {
         MetaStream_JSON w(MetaStream::eMode_Write);
         ASSERT_TRUE(w.Open(out, 0, 0));
         ASSERT_EQ(SerializeMapper(*m, w), eMetaOp_Succeed);
         ASSERT_TRUE(w.Close());
     }
-    const auto bytes = out->ToVector();
-    const std::string text(bytes.begin(), bytes.end());
+    const std::string text = TextOf(out);
     EXPECT_NE(text.find("\"mScriptFunction\":{\"_0\":\"Use_<AGENT>\"}"), std::string::npos) << text;
     EXPECT_EQ(text.find("mFunctionRef"), std::string::npos) << text;
     EXPECT_STREQ(GetMetaClassDescription<InputMapper>()->GetExtension(), "imap");
 
     InputMapper back;
     MetaStream_JSON r(MetaStream::eMode_Read);
-    ASSERT_TRUE(r.Open(ByteStream::FromBytes(text.data(), text.size()), 0, 0));
+    ASSERT_TRUE(r.Open(StreamOf(text), 0, 0));
     ASSERT_EQ(SerializeMapper(back, r), eMetaOp_Succeed) << text;
     EXPECT_EQ(back.mName, "menu.imap");
     ASSERT_EQ(back.GetMappings().GetSize(), 2);
