@@ -16,6 +16,9 @@
 #include <thread>
 
 #include "Platform/NativeWindow.h"
+#ifdef GE_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
 #include "Platform/WindowEvents.h"
 
 extern char** environ;
@@ -76,6 +79,11 @@ protected:
         }
         ASSERT_GT(mPid, 0);
         setenv("DISPLAY", mDisplay.c_str(), 1);
+#ifdef GE_ASAN
+        // The X11 driver's D-Bus start-up keeps blocks for the life of the process.
+        __lsan_disable();
+        mLeakChecksOff = true;
+#endif
         UseVideoDriver("x11");
     }
     void TearDown() override {
@@ -85,6 +93,9 @@ protected:
             kill(mPid, SIGTERM);
             waitpid(mPid, nullptr, 0);
         }
+#ifdef GE_ASAN
+        if (mLeakChecksOff) __lsan_enable();
+#endif
     }
 
     // Polls window events for up to 5 s until one of the kind with x, y arrives (the
@@ -102,6 +113,7 @@ protected:
 
     std::string mDisplay;
     pid_t mPid = 0;
+    bool mLeakChecksOff = false;
 };
 
 TEST_F(XvfbTest, WarpsArriveAsMotionAndFullScreenTakesTheDisplay) {
