@@ -44,7 +44,8 @@ private:
 float gNow = 0.0f;
 float TestTime() { return gNow; }
 
-Agent* const kAgent = reinterpret_cast<Agent*>(0x40);
+Agent gPadAgent("pad agent");
+Agent* const kAgent = &gPadAgent;
 void TestPointer(Vector2& position, Agent*& agent) {
     position = {0.25f, 0.5f};
     agent = kAgent;
@@ -136,7 +137,7 @@ TEST_F(GamePadTest, XboxADoubleClickSequence) {
     ASSERT_EQ(q.GetSize(), 2);
     EXPECT_EQ(q[0].mX, 0.25f);
     EXPECT_EQ(q[0].mY, 0.5f);
-    EXPECT_EQ(q[0].mAgent, kAgent);
+    EXPECT_EQ(q[0].mAgent.Get(), kAgent);
     EXPECT_EQ(q[0].mControllerIndex, -1);
 }
 

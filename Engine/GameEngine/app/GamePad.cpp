@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "Platform/GamePadDevice.h"
+#include "app/Cursor.h"
 #include "app/FrameTimer.h"
+#include "app/GameWindow.h"
 #include "app/InputCodes.h"
 #include "app/InputMapper.h"
 #include "app/PlatformInputMapper.h"
@@ -16,9 +18,10 @@ constexpr int kAcquireAttempts = 3;
 
 float DefaultTime() { return FrameTimer::GetTotalGameTime(); }
 
-void NoPointer(Vector2& position, Agent*& agent) {
-    position = Vector2();
-    agent = nullptr;
+// Cursor 0's normalised position and the agent under it.
+void CursorPointer(Vector2& position, Agent*& agent) {
+    position = Cursor::GetNormalisedPositionByIndex(0);
+    agent = GameWindow::PickAgentAtCursor(0);
 }
 
 struct PadGlobals {
@@ -38,7 +41,7 @@ struct PadGlobals {
     Vector2 lastCursor;
     float lastAPressTime = -1.0f;
     GamePad::TimeSource time = DefaultTime;
-    GamePad::PointerQuery pointer = NoPointer;
+    GamePad::PointerQuery pointer = CursorPointer;
 };
 
 PadGlobals& Pad() {
@@ -227,6 +230,6 @@ void GamePad::SetVirtualCursor(float x, float y) { Pad().cursor = {x, y}; }
 
 void GamePad::SetTimeSource(TimeSource source) { Pad().time = source ? source : DefaultTime; }
 
-void GamePad::SetPointerQuery(PointerQuery query) { Pad().pointer = query ? query : NoPointer; }
+void GamePad::SetPointerQuery(PointerQuery query) { Pad().pointer = query ? query : CursorPointer; }
 
 void GamePad::ResetForTest() { Pad() = PadGlobals(); }

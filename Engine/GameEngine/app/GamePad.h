@@ -49,7 +49,7 @@ public:
 
     // Seams. The game-time clock (default: the frame timer's total game time), and what
     // button events carry: cursor 0's normalised position and the agent under it
-    // (default: (0, 0) and none). Null restores the default.
+    // (default: the cursor's). Null restores the default.
     using TimeSource = float (*)();
     using PointerQuery = void (*)(Vector2& normalisedPosition, Agent*& agent);
     static void SetTimeSource(TimeSource source);

@@ -1,13 +1,133 @@
 #pragma once
-// The game window's size and aspect settings: the display mode (windowed or full
-// screen), the windowed and full-screen sizes, the client size the render device
-// reports, the render area inside it, and the device-reset request these raise.
-// One game window per process; main thread only.
+// The game window: the one top-level window the game is drawn in, its event loop (the
+// platform's window events become window messages), its housekeeping messages (size,
+// close, activation, Alt+Enter, Alt+F4), its message modes, the pointer positions input
+// and cursors read, and the module settings: display mode, sizes, the client size the
+// render device reports, the render area inside it and the device-reset request. One
+// game window per process; main thread only.
+//
+// Per frame the engine calls PumpMessages() once; the loop ends when Get() turns null
+// (the window was closed) or TakeQuitRequest() answers true.
+#include <cstdint>
+#include <memory>
+
 #include "app/RenderArea.h"
+#include "app/WindowMessage.h"
+#include "core/String.h"
 #include "core/Vector.h"
+
+class Agent;
+class GameWindow_GameMode;
+namespace plat {
+class NativeWindow;
+}
+
+struct IntRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    int32_t Width() const { return right - left; }
+    int32_t Height() const { return bottom - top; }
+};
 
 class GameWindow {
 public:
+    // Becomes the current game window and enters the play mode. No platform window yet.
+    GameWindow();
+    // Destroys the platform window; no longer current.
+    ~GameWindow();
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    // The current game window; null before one is made and once it was closed.
+    static GameWindow* Get();
+
+    // Makes the platform window with the client size of "Window Size" (the default
+    // 800 x 450 when the key is missing or a side is below 1) in the current mode, titled
+    // GetGameWindowName(). False, with no window, when the platform refuses.
+    bool Open();
+    bool HasPlatformWindow() const { return mpNative != nullptr; }
+    // The platform window (the render device attaches to it); null without one.
+    plat::NativeWindow* GetPlatformWindow() const { return mpNative.get(); }
+
+    // The per-frame message pump: every pending platform event becomes a message for
+    // ProcessMessage. Answers how many were processed. Safe when the window closes on
+    // the way (the rest stay queued for nobody).
+    int32_t PumpMessages();
+    // The window procedure: housekeeping here, everything else to the current mode.
+    // Answers whether the message was handled; result as the message defines.
+    bool ProcessMessage(const WindowMessage& message, int64_t& result);
+
+    // What the frame loop does for the window's requests. Unset hooks only record:
+    // TakeQuitRequest reports Alt+F4 (code 1) and closing the window (code 0).
+    struct Host {
+        void (*setPaused)(bool paused) = nullptr;     // activation lost / gained, power
+        void (*invalidateCameras)() = nullptr;        // the client size changed
+    };
+    static void SetHost(const Host& host);
+    // True once after a quit was asked for, with its exit code.
+    static bool TakeQuitRequest(int32_t& exitCode);
+    // Whether the application is active (the last activation seen).
+    static bool IsApplicationActive();
+
+    GameWindow_GameMode* GetModes() const { return mpModes; }
+
+    // Whether the window has the input focus (without a platform window: true).
+    bool IsActiveWindow() const;
+    // Windowed: the stored client rectangle; full screen: (0, 0, full-screen size).
+    IntRect GetClientRect() const;
+    // Set by the message modes: whether the system cursor may show over the window.
+    bool mbSystemCursorVisible = true;
+    // The system cursor is hidden only while the window is active, cursor 0 lies inside
+    // the client area (normalised 0 to 1 on both axes) and mbSystemCursorVisible is false.
+    bool WantsSystemCursor() const;
+    // Shows or hides the system cursor accordingly (once per frame, by the frame loop).
+    void UpdateSystemCursor();
+
+    // Pointers: one outside multiple-cursor mode. Pointer 0 is the system pointer in
+    // client pixels, or the pad's virtual cursor while the sticks drive it; other
+    // indices give (0, 0).
+    int32_t GetPointerCount() const;
+    int32_t GetPointerId(int32_t index) const;
+    IntPoint GetPointerPosition(int32_t index) const;
+    Vector2 GetPointerPositionNormalized(int32_t index) const;
+    // Moves the pointer whose id this is (none: nothing); pointer 0 also moves the pad's
+    // virtual cursor and warps the system pointer.
+    void SetPointerPosition(int32_t id, int32_t x, int32_t y);
+    // Mouse capture while a button is held.
+    void SetCapture();
+    void ReleaseCapture();
+    void SetPosition(int32_t x, int32_t y);
+    IntRect GetWindowRect() const;
+    void UpdateTitle();
+    // Forwards to the current mode's OnRender (the scene renderer calls it).
+    void OnRender(void* renderContext);
+
+    // The window title.
+    static String GetGameWindowName();
+
+    // The agent at a render position (pixels); null unless the window is active. The
+    // scene's selectable hit test answers through the picker (unset: no agent).
+    using AgentPicker = Agent* (*)(IntPoint renderPosition);
+    static void SetAgentPicker(AgentPicker picker);
+    static Agent* PickAgentAt(IntPoint renderPosition);
+    // The agent under cursor n.
+    static Agent* PickAgentAtCursor(int32_t cursorIndex);
+
+    // Flips between windowed and full screen; with store, writes "Windowed"; requests a
+    // device reset.
+    static void ToggleWindowed(bool store);
+    // Toggles (storing) only when the wanted mode differs.
+    static void SetWindowed(bool windowed);
+    // "Game Window Position" (left, top) of the preferences, when present.
+    static void ApplyWindowPosition();
+    // Writes the window's left and top as "Game Window Position".
+    static void StoreWindowPosition();
+    // End of a move or resize: stores the position; a client size other than "Window
+    // Size" becomes the window size.
+    static void OnExitSizeMove();
+
     // Stores the client size (given by the render device when it creates its back
     // buffer) and computes the render size from it.
     static void SetClientSize(int32_t width, int32_t height);
@@ -28,8 +148,8 @@ public:
     static float GetDefaultAspectRatio() { return 16.0f / 9.0f; }
 
     // A size within 0.001 of the stored one (squared distance below 1e-6) changes
-    // nothing, nor does a size that is not finite; any other is stored and requests a
-    // device reset.
+    // nothing, nor does a size that is not finite; any other is stored, written to the
+    // preferences while they are loaded, and requests a device reset.
     static void SetWindowSize(Vector2 size);
     static void SetFullscreenSize(Vector2 size);
     static Vector2 GetWindowSize();
@@ -47,4 +167,15 @@ public:
 
     // Back to the process-start state (tests only).
     static void ResetForTest();
+
+private:
+    void Teardown();
+    void ApplyDisplayMode();
+
+    GameWindow_GameMode* mpModes = nullptr;
+    IntRect mClientRect;
+    std::unique_ptr<plat::NativeWindow> mpNative;
+    bool mbFocused = false;
+    bool mbCaptured = false;
+    IntPoint mPointer; // last pointer position seen, client pixels
 };

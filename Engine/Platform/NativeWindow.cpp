@@ -1,0 +1,86 @@
+#include "Platform/NativeWindow.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace plat {
+
+namespace {
+
+SDL_Window* W(void* w) { return static_cast<SDL_Window*>(w); }
+
+} // namespace
+
+std::unique_ptr<NativeWindow> NativeWindow::Create(const char* title, int32_t width, int32_t height,
+                                                   bool fullscreen) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          std::max(width, 1), std::max(height, 1), flags);
+    if (!window) {
+        // Without a GL-capable display (the dummy driver) a plain window still serves input.
+        window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                  std::max(width, 1), std::max(height, 1),
+                                  flags & ~Uint32(SDL_WINDOW_OPENGL));
+    }
+    if (!window) {
+        std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    return std::unique_ptr<NativeWindow>(new NativeWindow(window));
+}
+
+NativeWindow::~NativeWindow() {
+    SDL_CaptureMouse(SDL_FALSE);
+    SDL_DestroyWindow(W(mpWindow));
+}
+
+void NativeWindow::SetTitle(const char* title) { SDL_SetWindowTitle(W(mpWindow), title); }
+
+void NativeWindow::SetClientSize(int32_t width, int32_t height) {
+    SDL_SetWindowSize(W(mpWindow), std::max(width, 1), std::max(height, 1));
+}
+
+void NativeWindow::GetClientSize(int32_t& width, int32_t& height) const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(W(mpWindow), &w, &h);
+    width = w;
+    height = h;
+}
+
+void NativeWindow::SetPosition(int32_t x, int32_t y) { SDL_SetWindowPosition(W(mpWindow), x, y); }
+
+void NativeWindow::GetWindowRect(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const {
+    int x = 0, y = 0, w = 0, h = 0, bt = 0, bl = 0, bb = 0, br = 0;
+    SDL_GetWindowPosition(W(mpWindow), &x, &y);
+    SDL_GetWindowSize(W(mpWindow), &w, &h);
+    SDL_GetWindowBordersSize(W(mpWindow), &bt, &bl, &bb, &br); // stays 0 where unknown
+    left = x - bl;
+    top = y - bt;
+    right = x + w + br;
+    bottom = y + h + bb;
+}
+
+bool NativeWindow::SetFullscreen(bool fullscreen) {
+    return SDL_SetWindowFullscreen(W(mpWindow), fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+}
+
+bool NativeWindow::HasInputFocus() const {
+    return (SDL_GetWindowFlags(W(mpWindow)) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+void NativeWindow::WarpPointer(int32_t x, int32_t y) { SDL_WarpMouseInWindow(W(mpWindow), x, y); }
+
+void NativeWindow::SetCapture(bool capture) { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); }
+
+void NativeWindow::ShowSystemCursor(bool show) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+} // namespace plat

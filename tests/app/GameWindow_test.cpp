@@ -1,0 +1,335 @@
+// The game window on SDL's dummy video driver, driven by injected SDL events.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "app/Cursor.h"
+#include "app/GamePad.h"
+#include "app/GameWinMessageMap.h"
+#include "app/GameWindow.h"
+#include "app/InputMapper.h"
+#include "app/WindowPreferences.h"
+
+namespace {
+
+struct Queued {
+    int32_t code;
+    int32_t event;
+    float x;
+    float y;
+    Agent* agent;
+    friend bool operator==(const Queued&, const Queued&) = default;
+};
+
+void PrintTo(const Queued& q, std::ostream* os) {
+    *os << q.code << "/" << q.event << " (" << q.x << ", " << q.y << ")" << (q.agent ? " agent" : "");
+}
+
+std::vector<Queued> TakeQueue() {
+    std::vector<Queued> out;
+    for (const auto& e : InputMapper::GetEventQueue())
+        out.push_back({e.mInputCode, e.mEvent, e.mX, e.mY, e.mAgent.Get()});
+    InputMapper::ClearEventQueue();
+    return out;
+}
+
+std::vector<bool> gPauses;
+void RecordPause(bool paused) { gPauses.push_back(paused); }
+
+Agent gTable("Table");
+Agent* PickTable(IntPoint p) { return p.x >= 320 ? &gTable : nullptr; }
+
+class GameWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+    }
+    void SetUp() override {
+        prefs.mWindowSize = Vector2(640.0f, 360.0f);
+        WindowPreferences::Set(&prefs);
+        GameWindow::ResetForTest();
+        GameWindow::Host host;
+        host.setPaused = RecordPause;
+        GameWindow::SetHost(host);
+        GameWindow::SetAgentPicker(PickTable);
+        Cursor::Initialise();
+        gPauses.clear();
+    }
+    void TearDown() override {
+        window.reset();
+        InputMapper::ClearEventQueue();
+        InputMapper::SetInputEnabled(false);
+        WindowPreferences::Set(nullptr);
+        GameWindow::ResetForTest();
+        Cursor::DestroyAll();
+        GamePad::ResetForTest();
+        int32_t code;
+        GameWindow::TakeQuitRequest(code);
+    }
+
+    // Opens the window (windowed: full screen takes the display's size), drains what SDL
+    // sent on its own and gives it the focus.
+    void Open() {
+        if (!GameWindow::IsWindowed()) GameWindow::ToggleWindowed(false);
+        window = std::make_unique<GameWindow>();
+        ASSERT_TRUE(window->Open()) << SDL_GetError();
+        Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+        window->PumpMessages();
+        InputMapper::ClearEventQueue();
+        gPauses.clear();
+    }
+
+    static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+
+    static SDL_Event Key(bool down, SDL_Keycode sym, SDL_Scancode sc, Uint16 mod = KMOD_NONE, bool repeat = false) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.repeat = repeat;
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.mod = mod;
+        return e;
+    }
+    static SDL_Event Motion(int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = x;
+        e.motion.y = y;
+        return e;
+    }
+    static SDL_Event Button(bool down, Uint8 button, Uint8 clicks, int x, int y) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = button;
+        e.button.clicks = clicks;
+        e.button.x = x;
+        e.button.y = y;
+        return e;
+    }
+    static SDL_Event Wheel(int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = y;
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        return e;
+    }
+    static SDL_Event WindowEvent(Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        return e;
+    }
+
+    MemoryWindowPreferences prefs;
+    std::unique_ptr<GameWindow> window;
+};
+
+TEST_F(GameWindowTest, OpensAtTheStoredWindowSizeAndNeverWithoutArea) {
+    struct Case {
+        const char* what;
+        std::optional<Vector2> stored;
+        IntSize client;
+    };
+    const Case cases[] = {
+        {"stored size", Vector2(640.0f, 360.0f), {640, 360}},
+        {"missing key", std::nullopt, {800, 450}},
+        {"zero size", Vector2(0.0f, 0.0f), {800, 450}},
+        {"one side zero", Vector2(1024.0f, 0.0f), {800, 450}},
+        {"negative", Vector2(-5.0f, 300.0f), {800, 450}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prefs.mWindowSize = c.stored;
+        Open();
+        EXPECT_EQ(GameWindow::GetClientSize(), c.client);
+        EXPECT_EQ(GameWindow::Get(), window.get());
+        window.reset();
+        EXPECT_EQ(GameWindow::Get(), nullptr);
+    }
+}
+
+TEST_F(GameWindowTest, InjectedEventsBecomeRawEvents) {
+    Open();
+    using Q = std::vector<Queued>;
+    Push(Key(true, SDLK_a, SDL_SCANCODE_A));
+    Push(Key(true, SDLK_a, SDL_SCANCODE_A, KMOD_NONE, true)); // repeats queue nothing
+    Push(Key(true, SDLK_a, SDL_SCANCODE_A, KMOD_NONE, true));
+    Push(Key(false, SDLK_a, SDL_SCANCODE_A));
+    Push(Key(true, SDLK_KP_MULTIPLY, SDL_SCANCODE_KP_MULTIPLY)); // keypad operators give 0
+    window->PumpMessages();
+    EXPECT_EQ(TakeQueue(), (Q{{65, 0, 0, 0, nullptr}, {65, 1, 0, 0, nullptr}, {0, 0, 0, 0, nullptr}}));
+
+    Push(Motion(160, 90));
+    Push(Wheel(1));
+    Push(Wheel(-1));
+    Push(Motion(480, 270));
+    Push(Button(true, SDL_BUTTON_RIGHT, 1, 480, 270));
+    window->PumpMessages();
+    EXPECT_EQ(TakeQueue(), (Q{{784, 0, 0.25f, 0.25f, nullptr},
+                              {801, 1, 0.25f, 0.25f, nullptr},
+                              {802, 1, 0.25f, 0.25f, nullptr},
+                              {784, 0, 0.75f, 0.75f, nullptr},
+                              {769, 0, 0.75f, 0.75f, &gTable}}));
+
+    EXPECT_FALSE(window->WantsSystemCursor()); // the pointer's moves hid it
+    Push(WindowEvent(SDL_WINDOWEVENT_LEAVE));
+    window->PumpMessages();
+    EXPECT_EQ(TakeQueue(), (Q{{784, 1, 0, 0, nullptr}}));
+    EXPECT_TRUE(window->mbSystemCursorVisible);
+    EXPECT_TRUE(window->WantsSystemCursor());
+}
+
+TEST_F(GameWindowTest, DoubleClickReplacesTheSecondPress) {
+    Open();
+    Push(Motion(320, 180));
+    window->PumpMessages();
+    InputMapper::Update(); // cursor 0 follows the pointer
+    TakeQueue();
+    for (Uint8 clicks : {1, 2}) {
+        Push(Button(true, SDL_BUTTON_LEFT, clicks, 320, 180));
+        Push(Button(false, SDL_BUTTON_LEFT, clicks, 320, 180));
+    }
+    window->PumpMessages();
+    const std::vector<Queued> expected = {{768, 0, 0.5f, 0.5f, &gTable},
+                                          {768, 1, 0.5f, 0.5f, &gTable},
+                                          {772, 1, 0.5f, 0.5f, &gTable},
+                                          {768, 1, 0.5f, 0.5f, &gTable}};
+    EXPECT_EQ(TakeQueue(), expected);
+}
+
+TEST_F(GameWindowTest, NothingIsQueuedWhileInputIsOff) {
+    Open();
+    window->GetModes()->SetMode(GameWindow_GameMode::kSystemMessageMode);
+    EXPECT_FALSE(InputMapper::IsInputEnabled());
+    Push(Key(true, SDLK_a, SDL_SCANCODE_A));
+    Push(Key(false, SDLK_a, SDL_SCANCODE_A));
+    Push(Motion(10, 10));
+    window->PumpMessages();
+    EXPECT_TRUE(TakeQueue().empty());
+    int64_t result = 0;
+    EXPECT_TRUE(window->ProcessMessage({WindowMessageId::kKeyUp, 65}, result)); // swallowed
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(window->ProcessMessage({WindowMessageId::kKeyDown, 65}, result));
+
+    window->GetModes()->SetMode(GameWindow_GameMode::kPlayMode);
+    EXPECT_TRUE(InputMapper::IsInputEnabled());
+    window->GetModes()->SetMode(0); // no mode: input stays as the play mode left it
+    EXPECT_FALSE(InputMapper::IsInputEnabled());
+    EXPECT_FALSE(window->ProcessMessage({WindowMessageId::kKeyDown, 65}, result));
+}
+
+TEST_F(GameWindowTest, InputStaysOffUntilThePlayModeIsEntered) {
+    InputMapper::SetInputEnabled(false);
+    EXPECT_FALSE(InputMapper::QueueEvent(65, 0, 0, 0, nullptr, -1, nullptr));
+    GameWindow w;
+    EXPECT_TRUE(InputMapper::IsInputEnabled());
+    EXPECT_FALSE(w.mbSystemCursorVisible);
+}
+
+TEST_F(GameWindowTest, SystemKeysToggleFullScreenAndQuit) {
+    prefs.mWindowed.reset();
+    Open();
+    GameWindow::ClearDeviceResetRequest();
+    EXPECT_TRUE(GameWindow::IsWindowed());
+
+    Push(Key(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT));
+    Push(Key(true, SDLK_x, SDL_SCANCODE_X, KMOD_LALT)); // other system keys are swallowed
+    window->PumpMessages();
+    EXPECT_FALSE(GameWindow::IsWindowed());
+    ASSERT_TRUE(prefs.mWindowed.has_value());
+    EXPECT_FALSE(*prefs.mWindowed);
+    EXPECT_TRUE(GameWindow::IsDeviceResetRequested());
+    EXPECT_TRUE(TakeQueue().empty());
+    int32_t code = -1;
+    EXPECT_FALSE(GameWindow::TakeQuitRequest(code));
+
+    Push(Key(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT));
+    window->PumpMessages();
+    EXPECT_TRUE(GameWindow::IsWindowed());
+    EXPECT_TRUE(*prefs.mWindowed);
+
+    Push(Key(true, SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT));
+    window->PumpMessages();
+    ASSERT_TRUE(GameWindow::TakeQuitRequest(code));
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(GameWindow::TakeQuitRequest(code));
+    EXPECT_EQ(GameWindow::Get(), window.get()); // the loop ends on the quit, not here
+}
+
+TEST_F(GameWindowTest, UnloadedPreferencesAreNotWritten) {
+    prefs.mLoaded = false;
+    prefs.mWindowed.reset();
+    GameWindow::ToggleWindowed(true);
+    GameWindow::SetWindowSize({1024.0f, 576.0f});
+    EXPECT_TRUE(GameWindow::IsWindowed());
+    EXPECT_FALSE(prefs.mWindowed.has_value());
+    EXPECT_EQ(prefs.mWindowSize->x, 640.0f);
+    EXPECT_TRUE(GameWindow::IsDeviceResetRequested());
+
+    prefs.mLoaded = true;
+    GameWindow::SetWindowed(true); // already windowed: nothing
+    EXPECT_FALSE(prefs.mWindowed.has_value());
+    GameWindow::SetWindowSize({1280.0f, 720.0f});
+    EXPECT_EQ(prefs.mWindowSize->x, 1280.0f);
+}
+
+TEST_F(GameWindowTest, FocusPausesAndResumesAndCloseEndsTheWindow) {
+    Open();
+    Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    Push(Motion(10, 10)); // not the active window: no move
+    Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    window->PumpMessages();
+    EXPECT_EQ(gPauses, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(GameWindow::IsApplicationActive());
+    EXPECT_TRUE(TakeQueue().empty());
+
+    Push(WindowEvent(SDL_WINDOWEVENT_CLOSE));
+    Push(Key(true, SDLK_a, SDL_SCANCODE_A));
+    window->PumpMessages();
+    EXPECT_EQ(GameWindow::Get(), nullptr);
+    EXPECT_FALSE(window->HasPlatformWindow());
+    EXPECT_EQ(window->GetModes(), nullptr);
+    int32_t code = -1;
+    ASSERT_TRUE(GameWindow::TakeQuitRequest(code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(window->PumpMessages(), 0);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+TEST_F(GameWindowTest, ResizeSetsTheClientAndRenderArea) {
+    Open();
+    GameWindow::SetFixedAspect(true);
+    SDL_Event e = WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
+    e.window.data1 = 1000;
+    e.window.data2 = 500;
+    Push(e);
+    window->PumpMessages();
+    EXPECT_EQ(GameWindow::GetClientSize(), (IntSize{1000, 500}));
+    EXPECT_EQ(GameWindow::GetRenderSize(), (IntSize{888, 500}));
+    EXPECT_EQ(GameWindow::GetRenderOffset(), (IntPoint{56, 0}));
+}
+
+TEST_F(GameWindowTest, PointerZeroIsTheMouseOrThePadsVirtualCursor) {
+    Open();
+    Push(Motion(100, 50));
+    window->PumpMessages();
+    EXPECT_EQ(window->GetPointerPosition(0), (IntPoint{100, 50}));
+    EXPECT_EQ(window->GetPointerPosition(1), (IntPoint{0, 0}));
+    window->SetPointerPosition(0, 30, 40);
+    EXPECT_EQ(window->GetPointerPosition(0), (IntPoint{30, 40}));
+    EXPECT_EQ(GamePad::GetVirtualCursor(), Vector2(30.0f, 40.0f));
+    window->SetPointerPosition(3, 1, 1); // no such pointer
+    EXPECT_EQ(window->GetPointerPosition(0), (IntPoint{30, 40}));
+
+    GamePad::SetSticksEnabled(false);
+    GamePad::SetVirtualCursor(12.75f, 7.5f);
+    EXPECT_EQ(window->GetPointerPosition(0), (IntPoint{12, 7}));
+}
+
+} // namespace
