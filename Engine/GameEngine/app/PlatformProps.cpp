@@ -1,6 +1,32 @@
 #include "app/PlatformProps.h"
 
+#include "resource/Handle.h"
+#include "resource/PropertySet.h"
+
+namespace {
+
+// Holds the set's handle, so the set stays loaded while start-up reads it.
+class LoadedPlatformProps final : public PlatformProps {
+public:
+    explicit LoadedPlatformProps(const Handle<PropertySet>& set) : mSet(set) {}
+    bool GetString(const Symbol& key, String& out) const override { return Get(key, out); }
+    bool GetInt(const Symbol& key, int32_t& out) const override { return Get(key, out); }
+    bool GetBool(const Symbol& key, bool& out) const override { return Get(key, out); }
+    // Textures are not a resource type yet: no texture key can be read.
+    bool GetTextureName(const Symbol&, Symbol&) const override { return false; }
+
+private:
+    template <class T> bool Get(const Symbol& key, T& out) const {
+        PropertySet* set = mSet.GetObject();
+        return set && set->GetKeyValue(key, out, true);
+    }
+    HandleLock<PropertySet> mSet;
+};
+
+} // namespace
+
 std::unique_ptr<PlatformProps> OpenPlatformProps() {
-    // No loadable ".prop" type yet: the file counts as missing.
-    return nullptr;
+    Handle<PropertySet> set{ResourceAddress(Symbol("platform.prop"))};
+    if (!set.GetObject()) return nullptr;
+    return std::make_unique<LoadedPlatformProps>(set);
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The typed key reads that platform start-up makes of "platform.prop". This is the one
-// place that opens that file: property sets cannot load ".prop" files yet, so until they
-// can, OpenPlatformProps finds none and every platform setting keeps its default.
+// place that opens that file; when it is missing every platform setting keeps its default.
 #include <cstdint>
 #include <memory>
 
