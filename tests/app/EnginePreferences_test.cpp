@@ -11,6 +11,9 @@
 #include "meta/MetaStream.h"
 #include "platform/support/ScratchFolder.h"
 #include "resource/AsyncStreamManager.h"
+#include "resource/Handle.h"
+#include "resource/HandleObjectInfo.h"
+#include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceDirectory.h"
@@ -245,3 +248,89 @@ TEST_F(EnginePreferencesTest, MergingDefaultsCreatesThenConvertsOnceThenWritesNo
 }
 
 } // namespace
+
+namespace {
+
+// The preferences over an object cache and a project folder "<Project>" mounted into the
+// master, as start-up makes them.
+class ProjectChainTest : public EnginePreferencesTest {
+protected:
+    void SetUp() override {
+        EnginePreferencesTest::SetUp();
+        mCache = new ObjCacheMgr;
+        prefs.Create();
+        prefs.CreateUserLocation();
+        mProject = ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<Project>/"), String(Path("game/").c_str()), true);
+        ASSERT_TRUE(mProject);
+        Ptr<ResourceLogicalLocation> logical(new ResourceLogicalLocation(Symbol("<Project>")));
+        ASSERT_TRUE(logical->AddSubLocation(Symbol("Project"), 0, Ptr<ResourceLogicalLocation>(mProject.get())));
+        ASSERT_TRUE(GetMasterLocation()->AddSubLocation(Symbol("Project"), 0, logical));
+    }
+    void TearDown() override {
+        PendingPrefsWrites::WaitForAll();
+        prefs.Release();
+        mProject = nullptr;
+        mCache->ClearAllKeepLoaded();
+        mCache->Flush();
+        delete mCache;
+        EnginePreferencesTest::TearDown();
+    }
+    void StoreProject(const char* name, std::initializer_list<std::pair<const char*, int32_t>> keys) {
+        PropertySet set;
+        for (const auto& [key, value] : keys)
+            set.SetKeyValue(Symbol(key), value, true);
+        MetaStream s;
+        ASSERT_TRUE(s.OpenForWrite(Symbol(name), false));
+        Meta::PerformOperation(&set, GetMetaClassDescription<PropertySet>(), nullptr, MetaOperation_Serialize, &s);
+        ASSERT_TRUE(PendingPrefsWrites::WriteNow(mProject, name, s.CloseToStream()));
+    }
+
+    ObjCacheMgr* mCache = nullptr;
+    Ptr<ResourceConcreteLocation> mProject;
+};
+
+} // namespace
+
+TEST_F(ProjectChainTest, PrefsKeyHidesProjectPartKeyAndProjectOwnKeyOverridesPrefs) {
+    StoreProject("project_general.prop", {{"Shared", 1}, {"Only Project", 7}});
+    StoreProject("project_language.prop", {{"Language Key", 9}});
+    StoreProject("project.prop", {{"Override", 5}});
+    PropertySet stored;
+    stored.SetKeyValue(Symbol("Shared"), int32_t(2), true);
+    stored.SetKeyValue(Symbol("Override"), int32_t(4), true);
+    StorePrefs(stored);
+
+    prefs.LoadPrefs();
+    prefs.LoadProjectProperties();
+    prefs.InstallPropertyFiles(false);
+    PropertySet& p = *prefs.Get();
+    EXPECT_EQ(Key(p, "Shared", 0), 2) << "a prefs.prop key hides a project_*.prop key";
+    EXPECT_EQ(Key(p, "Override", 0), 5) << "project.prop's own keys override prefs.prop";
+    EXPECT_EQ(Key(p, "Only Project", 0), 7);
+    EXPECT_EQ(Key(p, "Language Key", 0), 9);
+
+    Handle<PropertySet> project{ResourceAddress(Symbol("project.prop"))};
+    ASSERT_TRUE(project.GetObject());
+    EXPECT_EQ(project->GetNumKeys(false), 0) << "project.prop's own keys moved into the preferences";
+    EXPECT_EQ(project->GetParentList().size(), 2u);
+    EXPECT_TRUE(p.IsParentOrSelf(project, false));
+
+    // The start-up edit of "project_general.prop" reaches the engine through the chain.
+    EXPECT_FALSE(prefs.GetValues().subtitlesEnabled);
+
+    Ptr<HandleObjectInfo> record = mCache->FindHandleObjectInfo(ResourceAddress("qmcache:prefs.prop"));
+    EXPECT_EQ(record->GetObject(), prefs.Get());
+    EXPECT_TRUE(record->HasFlags(HandleObjectInfo::KeepLoaded));
+}
+
+TEST_F(ProjectChainTest, CacheFlushKeepsThePreferencesAndReleaseLeavesNoRecord) {
+    prefs.LoadProjectProperties();
+    mCache->ClearAllKeepLoaded();
+    mCache->Flush();
+    ASSERT_TRUE(prefs.Get());
+    prefs.Get()->SetKeyValue(Symbol("Windowed"), false, true);
+    EXPECT_FALSE(prefs.GetWindowed());
+
+    prefs.Release();
+    EXPECT_FALSE(mCache->HasHandleObjectInfo(ResourceAddress("qmcache:prefs.prop")));
+}

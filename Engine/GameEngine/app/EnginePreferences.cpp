@@ -7,8 +7,11 @@
 #include "app/PendingPrefsWrites.h"
 #include "app/Platform.h"
 #include "core/FunctionBase.h"
+#include "core/Vector.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
+#include "meta/ValueTypes.h"
+#include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceConcreteLocation.h"
 #include "resource/ResourceLogicalLocation.h"
@@ -22,6 +25,7 @@ constexpr uint64_t kMaxPropertyFileBytes = 64u << 20;
 const Symbol kUserConcrete("<User>/");
 const Symbol kUser("<User>");
 const char* const kPrefsFile = "prefs.prop";
+const char* const kProjectFile = "project.prop";
 
 MetaClassDescription* SetDescription() { return GetMetaClassDescription<PropertySet>(); }
 
@@ -145,6 +149,16 @@ void EnginePreferences::Create() {
     Release();
     mpPrefs = new PropertySet();
     mValues = PreferenceValues();
+    ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
+    if (!cache)
+        return;
+    Ptr<HandleObjectInfo> record =
+        cache->CreateHandleObjectInfo(ResourceAddress("qmcache:prefs.prop"), mpPrefs, SetDescription());
+    if (!record || record.get() == cache->GetEmptyRecord())
+        return;
+    // The record has no file to load from again.
+    record->SetKeepLoaded(true);
+    mhPrefs = Handle<PropertySet>(record.get());
 }
 
 void EnginePreferences::CreateUserLocation() {
@@ -180,6 +194,38 @@ void EnginePreferences::LoadPrefs() {
     PropertySet stored;
     if (ReadPropertyFile(user, Symbol(kPrefsFile), stored))
         mpPrefs->MergeFrom(stored, false, false, nullptr, PropertySet::eMerge_SkipKeysInReference);
+}
+
+void EnginePreferences::LoadProjectProperties() {
+    if (!mpPrefs || !ObjCacheMgr::GetInstance())
+        return;
+    const Symbol projectFile(kProjectFile);
+    Ptr<ResourceLogicalLocation> project = ResourceLogicalLocation::Find(Symbol("<Project>"));
+    if (project && !project->LocateResource(projectFile)) {
+        Ptr<ResourceConcreteLocation> folder = ResourceConcreteLocation::FindByName(Symbol("<Project>/Properties/"));
+        if (folder) {
+            folder->SetResourceAccess(projectFile, 2);
+            WriteEmptySet(folder, kProjectFile);
+        }
+    }
+    Handle<PropertySet> hProject{ResourceAddress(projectFile)};
+    PropertySet* projectSet = hProject.GetObject();
+    if (!projectSet)
+        return;
+    if (project) {
+        Set<Symbol> names;
+        const String mask("project_*.prop");
+        project->GetResourceNames(names, &mask);
+        for (const Symbol& name : names) {
+            Handle<PropertySet> parent{ResourceAddress(name)};
+            if (parent.GetObject() && !projectSet->IsParentOrSelf(parent, true))
+                projectSet->AddParent(parent, false);
+        }
+    }
+    // The project's own keys override "prefs.prop"; its parents sit below the preferences.
+    mpPrefs->MergeFrom(*projectSet, false, false, nullptr, PropertySet::eMerge_SkipKeysInReference);
+    projectSet->ClearKeys(true);
+    mpPrefs->AddParent(hProject, false);
 }
 
 void EnginePreferences::InstallPropertyFiles(bool) {
@@ -235,6 +281,23 @@ void EnginePreferences::InstallPropertyFiles(bool) {
     Platform* platform = Platform::Get();
     SetOwn(prefs, "System Language", platform ? platform->GetSystemLanguage() : String());
 
+    // The project files were loaded with the chain; only records already there are touched.
+    if (ObjCacheMgr* cache = ObjCacheMgr::GetInstance()) {
+        auto existing = [cache](const char* name) {
+            const ResourceAddress address{Symbol(name)};
+            return cache->HasHandleObjectInfo(address) ? cache->FindHandleObjectInfo(address) : Ptr<HandleObjectInfo>();
+        };
+        for (const char* name : {"tool.prop", kProjectFile})
+            if (Ptr<HandleObjectInfo> record = existing(name))
+                record->SetKeepLoaded(true);
+        if (Ptr<HandleObjectInfo> record = existing("project_gamewindow.prop"))
+            if (PropertySet* set = Handle<PropertySet>(record.get()).GetObject())
+                SetOwn(*set, "Fullscreen Size", Vector2(1024.0f, 768.0f));
+        if (Ptr<HandleObjectInfo> record = existing("project_general.prop"))
+            if (PropertySet* set = Handle<PropertySet>(record.get()).GetObject())
+                SetOwn(*set, "Enable Subtitles", false);
+    }
+
     SetOwn(prefs, "Usage Launch Count", ValueOr<int32_t>(mpPrefs, "Usage Launch Count", 0) + 1);
     if (platform) {
         SetOwn(prefs, "Usage OS", platform->GetOsString());
@@ -276,7 +339,17 @@ bool EnginePreferences::SavePrefs() {
 void EnginePreferences::WaitForPendingWrites() { PendingPrefsWrites::WaitForAll(); }
 
 void EnginePreferences::Release() {
+    // The set is ours to delete; its record forgets it afterwards and leaves the cache.
+    Ptr<HandleObjectInfo> record(mhPrefs.GetHandleObjectInfo());
+    mhPrefs.Clear();
     delete mpPrefs;
+    if (record) {
+        record->SetKeepLoaded(false);
+        if (record->GetObject() == mpPrefs)
+            record->SetObject(nullptr);
+        if (ObjCacheMgr* cache = ObjCacheMgr::GetInstance())
+            cache->ReleaseHandleObjectInfo(record.get());
+    }
     mpPrefs = nullptr;
 }
 

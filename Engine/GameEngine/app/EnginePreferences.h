@@ -1,17 +1,16 @@
 #pragma once
 // The engine's preferences: one property set made at every initialise, filled from
 // "<User>/prefs.prop", given the engine's key callbacks and usage counters, and written
-// back (through PendingPrefsWrites) at every shutdown. Main thread only.
-//
-// Not yet here, waiting for cache records and handles: the set's registration as
-// "qmcache:prefs.prop", the project chain ("project.prop" with its "project_*.prop"
-// parents) and the start-up edits of "project_gamewindow.prop" and "project_general.prop".
+// back (through PendingPrefsWrites) at every shutdown. With an object cache the set is
+// its record "qmcache:prefs.prop" (KeepLoaded) and "project.prop", with every
+// "project_*.prop" of "<Project>" as its parents, is the set's parent. Main thread only.
 #include <string>
 #include <vector>
 
 #include "app/EngineSubsystems.h"
 #include "core/Ptr.h"
 #include "core/String.h"
+#include "resource/Handle.h"
 
 class PropertySet;
 class ResourceConcreteLocation;
@@ -42,6 +41,11 @@ public:
     // "prefs.prop" of "<User>" merged into the preferences (its keys overwrite), or made
     // empty when missing. Nothing without "<User>/"; an unreadable file is left alone.
     void LoadPrefs() override;
+    // "project.prop" of "<Project>" (made empty in "<Project>/Properties/" when missing)
+    // with every loadable "project_*.prop" as a parent; its own keys move into the
+    // preferences, overriding "prefs.prop", and it becomes the preferences' parent, so a
+    // "prefs.prop" key hides a "project_*.prop" key. Nothing without an object cache.
+    void LoadProjectProperties() override;
     // The key callbacks in the engine's order, "System Language", "Usage Launch Count" + 1
     // and the usage texts, then every plain callback once with its key's value.
     void InstallPropertyFiles(bool reinstall) override;
@@ -73,6 +77,8 @@ private:
     void Note(const char* key);
 
     PropertySet* mpPrefs = nullptr;
+    // The set's cache record, locked so no flush deletes the set under us.
+    HandleLock<PropertySet> mhPrefs;
     PreferenceValues mValues;
     std::vector<std::string>* mpCallbackTrace = nullptr;
 };
