@@ -334,3 +334,18 @@ TEST_F(ProjectChainTest, CacheFlushKeepsThePreferencesAndReleaseLeavesNoRecord) 
     prefs.Release();
     EXPECT_FALSE(mCache->HasHandleObjectInfo(ResourceAddress("qmcache:prefs.prop")));
 }
+
+TEST_F(ProjectChainTest, MissingProjectFileIsMadeEmptyInThePropertiesFolder) {
+    Ptr<ResourceConcreteLocation> properties = ResourceConcreteLocation_Directory::FindOrCreate(
+        Symbol("<Project>/Properties/"), String(Path("game/Properties/").c_str()), true);
+    ASSERT_TRUE(properties);
+    ASSERT_TRUE(ResourceLogicalLocation::Find(Symbol("<Project>"))
+                    ->AddSubLocation(Symbol("Properties"), 1, Ptr<ResourceLogicalLocation>(properties.get())));
+    StoreProject("project_general.prop", {{"Only Project", 7}});
+
+    prefs.LoadProjectProperties();
+    PropertySet onDisk;
+    ASSERT_TRUE(LoadFile(Path("game/Properties/project.prop"), onDisk));
+    EXPECT_EQ(onDisk.GetNumKeys(false), 0);
+    EXPECT_EQ(Key(*prefs.Get(), "Only Project", 0), 7) << "the new project.prop still takes the project parts";
+}
