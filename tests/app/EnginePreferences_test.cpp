@@ -6,9 +6,11 @@
 #include "app/GameEngine.h"
 #include "app/PendingPrefsWrites.h"
 #include "app/Platform.h"
+#include "app/WindowPreferences.h"
 #include "resource/DataStreamFile.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
+#include "meta/ValueTypes.h"
 #include "platform/support/ScratchFolder.h"
 #include "resource/AsyncStreamManager.h"
 #include "resource/Handle.h"
@@ -179,6 +181,23 @@ TEST_F(EnginePreferencesTest, KeyOfTheWrongTypeIsIgnoredByItsCallback) {
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(prefs.GetValues().subtitlesEnabled);
     EXPECT_FLOAT_EQ(prefs.GetValues().volumeVoice, 1.0f);
+}
+
+TEST_F(EnginePreferencesTest, WindowPreferencesUseTheInstalledSetWhileItExists) {
+    const Symbol kSize("Window Size"), kWindowed("Windowed");
+    EngineSubsystems::Get().preferences = &prefs;
+    prefs.Get()->SetKeyValue(kSize, Vector2(1024.0f, 576.0f), true);
+    Vector2 size;
+    ASSERT_TRUE(WindowPreferences::Get().GetWindowSize(size));
+    EXPECT_EQ(size.x, 1024.0f);
+    WindowPreferences::Get().SetWindowed(false);
+    bool windowed = true;
+    ASSERT_TRUE(prefs.Get()->GetKeyValue(kWindowed, windowed, false));
+    EXPECT_FALSE(windowed);
+
+    // Released: the in-memory stand-in again, which never saw the set's keys.
+    prefs.Release();
+    EXPECT_FALSE(WindowPreferences::Get().GetWindowSize(size));
 }
 
 TEST_F(EnginePreferencesTest, AutorunProgramSavesNothing) {

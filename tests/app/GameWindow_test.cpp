@@ -14,6 +14,8 @@
 #include "app/GameWindow.h"
 #include "app/InputMapper.h"
 #include "app/WindowPreferences.h"
+#include "meta/ValueTypes.h"
+#include "resource/PropertySet.h"
 
 namespace {
 
@@ -277,6 +279,68 @@ TEST_F(GameWindowTest, UnloadedPreferencesAreNotWritten) {
     EXPECT_FALSE(prefs.mWindowed.has_value());
     GameWindow::SetWindowSize({1280.0f, 720.0f});
     EXPECT_EQ(prefs.mWindowSize->x, 1280.0f);
+}
+
+TEST_F(GameWindowTest, PreferencesSetIsWhatTheWindowReadsAndWhereItWrites) {
+    const Symbol kSize("Window Size"), kWindowed("Windowed"), kPosition("Game Window Position");
+    struct Case {
+        const char* what;
+        bool typed; // a Vector2, else an int of the same name
+        IntSize client;
+    };
+    const Case cases[] = {{"stored size", true, {1024, 576}}, {"wrong type", false, {800, 450}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PropertySet set;
+        if (c.typed)
+            set.SetKeyValue(kSize, Vector2(1024.0f, 576.0f), true);
+        else
+            set.SetKeyValue(kSize, int32_t(1024), true);
+        PropertySetWindowPreferences setPrefs(&set);
+        Vector2 read;
+        EXPECT_EQ(setPrefs.GetWindowSize(read), c.typed);
+        WindowPreferences::Set(&setPrefs);
+        Open();
+        EXPECT_EQ(GameWindow::GetClientSize(), c.client);
+
+        window.reset();
+        WindowPreferences::Set(&prefs);
+    }
+
+    // Writes go to the set's own keys.
+    PropertySet set;
+    PropertySetWindowPreferences setPrefs(&set);
+    WindowPreferences::Set(&setPrefs);
+    Open();
+    GameWindow::ToggleWindowed(true);
+    bool windowed = true;
+    ASSERT_TRUE(set.GetKeyValue(kWindowed, windowed, false));
+    EXPECT_FALSE(windowed);
+    GameWindow::ToggleWindowed(true);
+    ASSERT_TRUE(set.GetKeyValue(kWindowed, windowed, false));
+    EXPECT_TRUE(windowed);
+
+    GameWindow::SetWindowSize({1280.0f, 720.0f});
+    Vector2 size;
+    ASSERT_TRUE(set.GetKeyValue(kSize, size, false));
+    EXPECT_EQ(size.x, 1280.0f);
+    EXPECT_EQ(size.y, 720.0f);
+
+    setPrefs.SetWindowPosition(20, 124);
+    Rect position;
+    ASSERT_TRUE(set.GetKeyValue(kPosition, position, false));
+    EXPECT_EQ(position, Rect(20, 124, 0, 0));
+    int32_t left = 0, top = 0;
+    ASSERT_TRUE(setPrefs.GetWindowPosition(left, top));
+    EXPECT_EQ(left, 20);
+    EXPECT_EQ(top, 124);
+    window.reset();
+    WindowPreferences::Set(&prefs);
+
+    PropertySetWindowPreferences none;
+    Vector2 unread;
+    EXPECT_FALSE(none.IsLoaded());
+    EXPECT_FALSE(none.GetWindowSize(unread));
 }
 
 TEST_F(GameWindowTest, FocusPausesAndResumesAndCloseEndsTheWindow) {
