@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "app/EngineObjectCache.h"
 #include "app/EnginePreferences.h"
 #include "app/EngineSubsystems.h"
 #include "app/GameEngine.h"
@@ -57,7 +58,9 @@ int RunProgram(int argc, char** argv) {
         }
     }
     static EnginePreferences preferences;
+    static EngineObjectCache objectCache;
     EngineSubsystems::Get().preferences = &preferences;
+    EngineSubsystems::Get().objectCache = &objectCache;
     GameEngine::SetExecutablePath(path.c_str());
     return GameEngine::Main(commandLine.c_str());
 }
