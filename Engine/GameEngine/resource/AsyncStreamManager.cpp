@@ -53,6 +53,32 @@ void FailEvent(CompletionEvent* event) {
     event->EndPending(false);
 }
 
+// The stream transfers a request makes: the same for the lane's synchronous path and the
+// direct asynchronous one.
+DataStreamCopyRequest CopyRequestFor(const AsyncStreamParams& params) {
+    DataStreamCopyRequest copy;
+    copy.mpDestination = params.mpStream;
+    copy.mDestinationOffset = params.mOffset;
+    copy.mSourceOffset = 0;
+    copy.mSize = params.mSize;
+    copy.mbEnd = true;
+    copy.mPriorityClass = params.mPriorityClass;
+    copy.mDeadline = params.mDeadline;
+    return copy;
+}
+
+DataStreamIORequest TransferRequestFor(const AsyncStreamRequest& request) {
+    const AsyncStreamParams& params = request.mParams;
+    DataStreamIORequest io;
+    io.mpBuffer = request.mpTransferBuffer;
+    io.mSize = params.mSize;
+    io.mOffset = params.mOffset;
+    io.mbEnd = request.mKind == kAsyncWrite;
+    io.mPriorityClass = params.mPriorityClass;
+    io.mDeadline = params.mDeadline;
+    return io;
+}
+
 } // namespace
 
 // ---- lifetime ----
@@ -347,24 +373,11 @@ void AsyncStreamManager::Execute(AsyncStreamRequest* request) {
     bool ok = false;
     uint64_t bytes = 0;
     if (request->mKind == kAsyncCopy) {
-        DataStreamCopyRequest copy;
-        copy.mpDestination = params.mpStream;
-        copy.mDestinationOffset = params.mOffset;
-        copy.mSourceOffset = 0;
-        copy.mSize = params.mSize;
-        copy.mbEnd = true;
-        copy.mPriorityClass = params.mPriorityClass;
-        copy.mDeadline = params.mDeadline;
+        DataStreamCopyRequest copy = CopyRequestFor(params);
         ok = params.mpCopySource->Copy(copy);
         bytes = copy.mBytesCopied;
     } else {
-        DataStreamIORequest io;
-        io.mpBuffer = request->mpTransferBuffer;
-        io.mSize = params.mSize;
-        io.mOffset = params.mOffset;
-        io.mbEnd = request->mKind == kAsyncWrite;
-        io.mPriorityClass = params.mPriorityClass;
-        io.mDeadline = params.mDeadline;
+        DataStreamIORequest io = TransferRequestFor(*request);
         ok = request->mKind == kAsyncWrite ? params.mpStream->Write(io) : params.mpStream->Read(io);
         bytes = io.mBytesDone;
     }
@@ -386,26 +399,13 @@ void AsyncStreamManager::StartDirect(AsyncStreamRequest* request) {
     callback.mpFunction = &DirectTransferDone;
     callback.mpUserData = request;
     if (request->mKind == kAsyncCopy) {
-        DataStreamCopyRequest copy;
-        copy.mpDestination = params.mpStream;
-        copy.mDestinationOffset = params.mOffset;
-        copy.mSourceOffset = 0;
-        copy.mSize = params.mSize;
-        copy.mbEnd = true;
-        copy.mPriorityClass = params.mPriorityClass;
-        copy.mDeadline = params.mDeadline;
+        DataStreamCopyRequest copy = CopyRequestFor(params);
         // The request may be finished and gone before the call returns.
         Ptr<DataStream> source = params.mpCopySource;
         source->CopyAsync(callback, copy);
         return;
     }
-    DataStreamIORequest io;
-    io.mpBuffer = request->mpTransferBuffer;
-    io.mSize = params.mSize;
-    io.mOffset = params.mOffset;
-    io.mbEnd = request->mKind == kAsyncWrite;
-    io.mPriorityClass = params.mPriorityClass;
-    io.mDeadline = params.mDeadline;
+    DataStreamIORequest io = TransferRequestFor(*request);
     Ptr<DataStream> stream = params.mpStream;
     if (request->mKind == kAsyncWrite)
         stream->WriteAsync(callback, io);
