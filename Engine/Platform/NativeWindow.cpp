@@ -75,6 +75,10 @@ bool NativeWindow::HasInputFocus() const {
     return (SDL_GetWindowFlags(W(mpWindow)) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
+void NativeWindow::Show() { SDL_ShowWindow(W(mpWindow)); }
+
+bool NativeWindow::IsShown() const { return (SDL_GetWindowFlags(W(mpWindow)) & SDL_WINDOW_SHOWN) != 0; }
+
 void NativeWindow::WarpPointer(int32_t x, int32_t y) { SDL_WarpMouseInWindow(W(mpWindow), x, y); }
 
 void NativeWindow::SetCapture(bool capture) { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); }

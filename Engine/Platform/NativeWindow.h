@@ -28,6 +28,9 @@ public:
     // False when SDL refuses the switch.
     bool SetFullscreen(bool fullscreen);
     bool HasInputFocus() const;
+    // Shown on the desktop (a minimised window still counts as shown).
+    void Show();
+    bool IsShown() const;
     // Moves the system pointer to client pixels.
     void WarpPointer(int32_t x, int32_t y);
     // Keeps mouse events coming while a button is held outside the window.

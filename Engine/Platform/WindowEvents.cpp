@@ -100,4 +100,8 @@ bool PollWindowEvent(WindowEvent& out) {
     return false;
 }
 
+void WaitWindowEvent(int32_t timeoutMs) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_WaitEventTimeout(nullptr, timeoutMs);
+}
+
 } // namespace plat

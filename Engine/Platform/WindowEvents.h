@@ -48,4 +48,8 @@ bool TranslateSdlEvent(const SDL_Event& event, WindowEvent& out);
 // SDL's video subsystem must be running.
 bool PollWindowEvent(WindowEvent& out);
 
+// Blocks until an event is queued (left in the queue) or timeoutMs pass. Returns at once
+// while SDL's video subsystem is not running.
+void WaitWindowEvent(int32_t timeoutMs);
+
 } // namespace plat

@@ -155,6 +155,20 @@ bool GameWindow::Open() {
     return true;
 }
 
+void GameWindow::Show() {
+    if (mpNative) mpNative->Show();
+}
+
+bool GameWindow::IsVisible() const { return mpNative && mpNative->IsShown(); }
+
+void GameWindow::Destroy() {
+    if (!mpNative) return;
+    int64_t result = 0;
+    ProcessMessage({WindowMessageId::kDestroy}, result);
+    if (mbCaptured) ReleaseCapture();
+    mpNative.reset();
+}
+
 int32_t GameWindow::PumpMessages() {
     int32_t processed = 0;
     plat::WindowEvent event;

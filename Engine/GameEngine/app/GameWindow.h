@@ -48,6 +48,12 @@ public:
     // GetGameWindowName(). False, with no window, when the platform refuses.
     bool Open();
     bool HasPlatformWindow() const { return mpNative != nullptr; }
+    // Shows the platform window; whether it is shown (false without one).
+    void Show();
+    bool IsVisible() const;
+    // The platform window goes as on WM_DESTROY (modes deleted, no longer current); the
+    // object stays for its owner to delete.
+    void Destroy();
     // The platform window (the render device attaches to it); null without one.
     plat::NativeWindow* GetPlatformWindow() const { return mpNative.get(); }
 

@@ -6,6 +6,7 @@
 #include "app/EngineObjectCache.h"
 #include "app/EnginePreferences.h"
 #include "app/EngineSubsystems.h"
+#include "app/EngineWindow.h"
 #include "app/GameEngine.h"
 #include "core/EngineConsole.h"
 #include "Platform/HeadlessDrivers.h"
@@ -61,6 +62,10 @@ int RunProgram(int argc, char** argv) {
     static EngineObjectCache objectCache;
     EngineSubsystems::Get().preferences = &preferences;
     EngineSubsystems::Get().objectCache = &objectCache;
+    static EngineWindow window;
+    static EngineInput input;
+    EngineSubsystems::Get().window = &window;
+    EngineSubsystems::Get().input = &input;
     GameEngine::SetExecutablePath(path.c_str());
     return GameEngine::Main(commandLine.c_str());
 }
