@@ -75,6 +75,8 @@ bool NativeWindow::HasInputFocus() const {
     return (SDL_GetWindowFlags(W(mpWindow)) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
+uint32_t NativeWindow::GetId() const { return SDL_GetWindowID(W(mpWindow)); }
+
 void NativeWindow::Show() { SDL_ShowWindow(W(mpWindow)); }
 
 bool NativeWindow::IsShown() const { return (SDL_GetWindowFlags(W(mpWindow)) & SDL_WINDOW_SHOWN) != 0; }

@@ -37,6 +37,8 @@ public:
     void SetCapture(bool capture);
     // The system pointer's visibility (over every window of the program).
     static void ShowSystemCursor(bool show);
+    // The id the window's events carry (never 0).
+    uint32_t GetId() const;
     // SDL's window (for the render device); never null.
     void* GetSdlWindow() const { return mpWindow; }
 

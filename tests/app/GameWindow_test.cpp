@@ -366,6 +366,22 @@ TEST_F(GameWindowTest, FocusPausesAndResumesAndCloseEndsTheWindow) {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
+TEST_F(GameWindowTest, EventsOfAClosedWindowDoNotReachTheNextOne) {
+    Open();
+    // Full screen, then closed before the size events SDL sent for it were pumped.
+    GameWindow::ToggleWindowed(false);
+    int64_t result = 0;
+    window->ProcessMessage({WindowMessageId::kClose}, result);
+    window.reset();
+
+    Open();
+    EXPECT_EQ(GameWindow::GetClientSize(), (IntSize{640, 360}));
+    EXPECT_EQ(window->GetClientRect().Width(), 640);
+    Push(WindowEvent(SDL_WINDOWEVENT_CLOSE)); // no window id: still this window's
+    window->PumpMessages();
+    EXPECT_EQ(GameWindow::Get(), nullptr);
+}
+
 TEST_F(GameWindowTest, ResizeSetsTheClientAndRenderArea) {
     Open();
     GameWindow::SetFixedAspect(true);

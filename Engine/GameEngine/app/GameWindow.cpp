@@ -172,7 +172,7 @@ void GameWindow::Destroy() {
 int32_t GameWindow::PumpMessages() {
     int32_t processed = 0;
     plat::WindowEvent event;
-    while (gRequests.current == this && mpNative && plat::PollWindowEvent(event)) {
+    while (gRequests.current == this && mpNative && plat::PollWindowEvent(event, mpNative->GetId())) {
         using K = plat::WindowEventKind;
         if (event.kind == K::kMouseMove || event.kind == K::kMouseButtonDown || event.kind == K::kMouseButtonUp)
             mPointer = {event.x, event.y};
