@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,13 +9,7 @@
 #include "app/InputMapper.h"
 #include "app/Rollover.h"
 #include "meta/ObjOwner.h"
-#include "meta/ValueTypes.h"
-#include "resource/AsyncStreamManager.h"
-#include "resource/ObjCacheMgr.h"
-#include "resource/PropertySet.h"
-#include "resource/ResourceAddressResolver.h"
-#include "resource/ResourceConcreteLocation_Directory.h"
-#include "resource/ResourceLogicalRegistry.h"
+#include "support/GameFolderCache.h"
 
 namespace {
 
@@ -29,20 +22,10 @@ Agent* Pick(IntPoint) { return gUnder; }
 Handle<K3Texture> Texture(const char* name) { return Handle<K3Texture>(ResourceAddress(Symbol(name))); }
 
 // Cursors over the object cache, with a scratch folder mounted as the game's.
-class CursorTest : public ::testing::Test {
+class CursorTest : public test::GameFolderCache {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/cursor-props.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mFolder = pattern;
-        RegisterValueTypeMetaClasses();
-        GetMetaClassDescription<PropertySet>();
-        ResourceLogicalLocation::InitializeRegistry();
-        ASSERT_TRUE(AsyncStreamManager::Create());
-        mCache = new ObjCacheMgr;
-        mLocation = ResourceConcreteLocation_Directory::FindOrCreate(Symbol("Game/"), String(mFolder.string() + "/"), false);
-        ASSERT_TRUE(mLocation);
-        ASSERT_TRUE(GetMasterLocation()->AddSubLocation(Symbol("Game"), 0, Ptr<ResourceLogicalLocation>(mLocation.get())));
+        GameFolderCache::SetUp();
         Cursor::Initialise();
         Cursor::SetScriptCall(RecordCall);
         GameWindow::SetAgentPicker(Pick);
@@ -55,26 +38,10 @@ protected:
         GameWindow::ResetForTest();
         GamePad::ResetForTest();
         InputMapper::SetInputEnabled(false);
-        mLocation = nullptr;
-        mCache->ClearAllKeepLoaded();
-        mCache->Flush();
-        delete mCache;
-        AsyncStreamManager::Destroy();
-        ResourceLogicalLocation::DestroyAll();
-        ForgetMasterLocation();
-        ResourceAddressResolver::Set(nullptr);
-        std::filesystem::remove_all(mFolder);
+        GameFolderCache::TearDown();
     }
     Cursor& First() { return *Cursor::GetFirst(); }
 
-    // A set made in memory under "qmcache:<name>"; the cache owns it.
-    Handle<PropertySet> MakeProps(const char* name, PropertySet** out = nullptr) {
-        auto* set = static_cast<PropertySet*>(GetMetaClassDescription<PropertySet>()->NewObject());
-        Ptr<HandleObjectInfo> record = mCache->CreateHandleObjectInfo(
-            ResourceAddress(String("qmcache:") + name), set, GetMetaClassDescription<PropertySet>());
-        if (out) *out = set;
-        return Handle<PropertySet>(record.get());
-    }
     Handle<PropertySet> Props(const char* name, float size, const char* texture) {
         PropertySet* set = nullptr;
         Handle<PropertySet> h = MakeProps(name, &set);
@@ -82,10 +49,6 @@ protected:
         if (texture) set->SetKeyValue(Symbol("Cursor Texture"), Texture(texture), true);
         return h;
     }
-
-    std::filesystem::path mFolder;
-    ObjCacheMgr* mCache = nullptr;
-    Ptr<ResourceConcreteLocation> mLocation;
 };
 
 TEST_F(CursorTest, ApplyingPropertiesReadsOnlyPresentKeysButAlwaysTheTexture) {

@@ -13,11 +13,15 @@
 
 #include "app/RenderArea.h"
 #include "app/WindowMessage.h"
+#include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Vector.h"
 
 class Agent;
 class GameWindow_GameMode;
+class PropertySet;
+class ResourceConcreteLocation;
+void PtrModifyRefCount(ResourceConcreteLocation* location, int delta);
 namespace plat {
 class NativeWindow;
 }
@@ -170,6 +174,17 @@ public:
     // Pixels as fractions of the client size and back (0 on an axis without size).
     static Vector2 PixelsToNormalized(Vector2 pixels);
     static Vector2 NormalizedToPixels(Vector2 normalized);
+
+    // The project window file and its keys with their defaults: "Game Window Position"
+    // Rect (20, 124, 800, 450), "Background Color" black, "Windowed" false, the render
+    // device's keys, "Game Window Name" "Quillmark Games", "Fullscreen Size" and "Window
+    // Size" (800, 450). Set as own keys of set, replacing values already there.
+    static constexpr const char* kProjectDefaultsName = "project_gamewindow.prop";
+    static void MakeProjectDefaults(PropertySet& set);
+    // Creates kProjectDefaultsName in location from the defaults, or adds the keys a
+    // stored one lacks (retyping keys of another type). False when it could not be read
+    // or written.
+    static bool RegisterProjectDefaults(const Ptr<ResourceConcreteLocation>& location);
 
     // Back to the process-start state (tests only).
     static void ResetForTest();
