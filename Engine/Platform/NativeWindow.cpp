@@ -83,6 +83,27 @@ bool NativeWindow::IsShown() const { return (SDL_GetWindowFlags(W(mpWindow)) & S
 
 void NativeWindow::WarpPointer(int32_t x, int32_t y) { SDL_WarpMouseInWindow(W(mpWindow), x, y); }
 
+void NativeWindow::ClipPointer(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (right <= left || bottom <= top) {
+        ReleasePointerClip();
+        return;
+    }
+    const SDL_Rect rect{left, top, right - left, bottom - top};
+    SDL_SetWindowMouseRect(W(mpWindow), &rect);
+}
+
+void NativeWindow::ReleasePointerClip() { SDL_SetWindowMouseRect(W(mpWindow), nullptr); }
+
+bool NativeWindow::GetPointerClip(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const {
+    const SDL_Rect* rect = SDL_GetWindowMouseRect(W(mpWindow));
+    if (!rect) return false;
+    left = rect->x;
+    top = rect->y;
+    right = rect->x + rect->w;
+    bottom = rect->y + rect->h;
+    return true;
+}
+
 void NativeWindow::SetCapture(bool capture) { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); }
 
 void NativeWindow::ShowSystemCursor(bool show) {

@@ -28,6 +28,7 @@ struct Requests {
     GameWindow* current = nullptr;
     GameWindow::Host host;
     GameWindow::AgentPicker picker = nullptr;
+    GameWindow::LogicalPicking logical;
     bool quitRequested = false;
     int32_t quitCode = 0;
     bool applicationActive = true;
@@ -294,6 +295,21 @@ void GameWindow::SetPointerPosition(int32_t id, int32_t x, int32_t y) {
     if (mpNative) mpNative->WarpPointer(x, y);
 }
 
+void GameWindow::ClipCursorToRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (mpNative) mpNative->ClipPointer(left, top, right, bottom);
+}
+
+void GameWindow::ClipCursorToRenderArea(bool clip) {
+    if (!mpNative) return;
+    if (!clip) {
+        mpNative->ReleasePointerClip();
+        return;
+    }
+    const IntPoint offset = GetRenderOffset();
+    const IntSize size = GetRenderSize();
+    mpNative->ClipPointer(offset.x, offset.y, offset.x + size.width, offset.y + size.height);
+}
+
 void GameWindow::SetCapture() {
     mbCaptured = true;
     if (mpNative) mpNative->SetCapture(true);
@@ -336,6 +352,32 @@ Agent* GameWindow::PickAgentAtCursor(int32_t cursorIndex) {
     if (!Cursor::GetByIndex(cursorIndex)) return nullptr;
     const Vector2 p = Cursor::GetRenderPositionByIndex(cursorIndex);
     return PickAgentAt({int32_t(p.x), int32_t(p.y)});
+}
+
+void GameWindow::SetLogicalPicking(const LogicalPicking& picking) { gRequests.logical = picking; }
+
+Agent* GameWindow::PickAgentAtLogical(Vector2 position, bool gameSelectableOnly) {
+    if (!Get() || !gRequests.logical.atLogical) return nullptr;
+    return gRequests.logical.atLogical(position, gameSelectableOnly);
+}
+
+void GameWindow::PickAgentsAtLogical(Vector2 position, bool gameSelectableOnly, std::vector<Agent*>& out) {
+    out.clear();
+    if (Get() && gRequests.logical.collectAtLogical) gRequests.logical.collectAtLogical(position, gameSelectableOnly, out);
+}
+
+bool GameWindow::IsAgentAt(Agent* agent, IntPoint renderPosition) {
+    return agent && Get() && gRequests.logical.isAgentAt && gRequests.logical.isAgentAt(agent, renderPosition);
+}
+
+bool GameWindow::IsAgentAtLogical(Agent* agent, Vector2 position) {
+    return agent && Get() && gRequests.logical.isAgentAtLogical && gRequests.logical.isAgentAtLogical(agent, position);
+}
+
+bool GameWindow::IsAgentUnderCursor(Agent* agent, int32_t cursorIndex) {
+    if (!Cursor::GetByIndex(cursorIndex)) return false;
+    const Vector2 p = Cursor::GetRenderPositionByIndex(cursorIndex);
+    return IsAgentAt(agent, {int32_t(p.x), int32_t(p.y)});
 }
 
 void GameWindow::ToggleWindowed(bool store) {

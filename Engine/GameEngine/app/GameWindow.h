@@ -10,6 +10,7 @@
 // (the window was closed) or TakeQuitRequest() answers true.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/RenderArea.h"
 #include "app/WindowMessage.h"
@@ -105,6 +106,12 @@ public:
     // Moves the pointer whose id this is (none: nothing); pointer 0 also moves the pad's
     // virtual cursor and warps the system pointer.
     void SetPointerPosition(int32_t id, int32_t x, int32_t y);
+    // Confines the system pointer to a rectangle of client pixels (right and bottom
+    // excluded; an empty one frees it). Nothing without a platform window.
+    void ClipCursorToRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // True: to the render area (render offset to offset plus render size), which is
+    // where the game is drawn in either mode; false: frees the pointer.
+    void ClipCursorToRenderArea(bool clip);
     // Mouse capture while a button is held.
     void SetCapture();
     void ReleaseCapture();
@@ -122,8 +129,27 @@ public:
     using AgentPicker = Agent* (*)(IntPoint renderPosition);
     static void SetAgentPicker(AgentPicker picker);
     static Agent* PickAgentAt(IntPoint renderPosition);
-    // The agent under cursor n.
+    // The agent under cursor n; null without that cursor.
     static Agent* PickAgentAtCursor(int32_t cursorIndex);
+
+    // The scene's other hit tests, on logical positions (fractions of the render area)
+    // and on single agents. Unset members answer no hit. Scenes are not filtered here.
+    struct LogicalPicking {
+        Agent* (*atLogical)(Vector2 position, bool gameSelectableOnly) = nullptr;
+        // Every agent hit, nearest first.
+        void (*collectAtLogical)(Vector2 position, bool gameSelectableOnly, std::vector<Agent*>& out) = nullptr;
+        bool (*isAgentAt)(Agent* agent, IntPoint renderPosition) = nullptr;
+        bool (*isAgentAtLogical)(Agent* agent, Vector2 position) = nullptr;
+    };
+    static void SetLogicalPicking(const LogicalPicking& picking);
+    // Without a current game window each answers no hit (null, empty, false).
+    static Agent* PickAgentAtLogical(Vector2 position, bool gameSelectableOnly);
+    // out is emptied first.
+    static void PickAgentsAtLogical(Vector2 position, bool gameSelectableOnly, std::vector<Agent*>& out);
+    static bool IsAgentAt(Agent* agent, IntPoint renderPosition);
+    static bool IsAgentAtLogical(Agent* agent, Vector2 position);
+    // Whether agent is hit at cursor n's render position; false without the cursor.
+    static bool IsAgentUnderCursor(Agent* agent, int32_t cursorIndex);
 
     // Flips between windowed and full screen; with store, writes "Windowed"; requests a
     // device reset.
