@@ -33,7 +33,11 @@ void EngineWindow::CreateWindowAndDevice() {
     host.setPaused = GameEngine::SetPaused;
     GameWindow::SetHost(host);
     mpWindow = std::make_unique<GameWindow>();
-    if (mpWindow->Open()) return;
+    if (mpWindow->Open()) {
+        // What the render device does once it is made for the window.
+        WindowRenderPrefs::InstallDeviceCallbacks();
+        return;
+    }
     mpWindow.reset();
     if (Platform* platform = Platform::Get()) platform->FatalError(kFatalDeviceError);
 }

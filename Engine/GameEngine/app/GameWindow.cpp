@@ -497,6 +497,7 @@ Vector2 GameWindow::NormalizedToPixels(Vector2 normalized) {
 
 void GameWindow::ResetForTest() {
     gWindow = WindowState();
+    ResetRenderSettings();
     GameWindow* current = gRequests.current;
     gRequests = Requests();
     gRequests.current = current;

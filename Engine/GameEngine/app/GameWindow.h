@@ -14,6 +14,7 @@
 
 #include "app/RenderArea.h"
 #include "app/WindowMessage.h"
+#include "core/Color.h"
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Vector.h"
@@ -201,6 +202,36 @@ public:
     static Vector2 PixelsToNormalized(Vector2 pixels);
     static Vector2 NormalizedToPixels(Vector2 normalized);
 
+    // Small render operations, through WindowRenderDevice. Viewports: as given; the
+    // render area (render offset and size, depth 0 to 1); the whole client area.
+    static void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, float minDepth, float maxDepth);
+    static void SetViewportToRenderArea();
+    static void SetViewportToClient();
+    // Clears with depth 1: colour, depth and stencil in the clear colour; colour and
+    // depth in the clear colour; depth and stencil only.
+    static void ClearTargets();
+    static void ClearColorAndDepth();
+    static void ClearDepthStencil();
+    // The device's "Background Color" key: red, green and blue become the clear colour
+    // (its alpha stays 1).
+    static void SetClearColor(const Color& color);
+    static Color GetClearColor();
+    // The device's "Texture Quality" key: a level different from the stored one is stored
+    // and every loaded texture is unloaded, to load again at that level.
+    static void SetTextureLevel(int32_t level);
+    static int32_t GetTextureLevel();
+    // Replaces the request by the device's display mode nearest in width, then in height
+    // (of equally near ones the last listed); unchanged when the device lists none.
+    static void FindClosestDisplayMode(int32_t& width, int32_t& height);
+    // Debug draw colours as 0xAARRGGBB: 0 white, 1 and 6 magenta, 2 green, 5 blue, else
+    // black.
+    static uint32_t GetDebugColor(int32_t kind);
+    // Primitives drawn from vertexCount vertices of a Direct3D primitive type (1 point
+    // list ... 6 triangle fan); never negative, 0 for other types.
+    static int32_t GetPrimitiveCount(int32_t primitiveType, int32_t vertexCount);
+    // A normalised point times the size of GetClientRect; (0, 0) without a current window.
+    static Vector2 NormalizedToClientPixels(Vector2 normalized);
+
     // The project window file and its keys with their defaults: "Game Window Position"
     // Rect (20, 124, 800, 450), "Background Color" black, "Windowed" false, the render
     // device's keys, "Game Window Name" "Quillmark Games", "Fullscreen Size" and "Window
@@ -216,6 +247,7 @@ public:
     static void ResetForTest();
 
 private:
+    static void ResetRenderSettings();
     void Teardown();
     void ApplyDisplayMode();
 
