@@ -75,6 +75,12 @@ protected:
         e.key.keysym.mod = KMOD_LALT;
         return e;
     }
+    static SDL_Event Focus(bool gained) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+        return e;
+    }
     static SDL_Event Close() {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
@@ -142,6 +148,43 @@ TEST_F(EngineWindowTest, AltEnterTogglesStoresWindowedAndResetsTheDevice) {
     EXPECT_FALSE(GameWindow::IsDeviceResetRequested());
     EXPECT_NE(fullScreen, (IntSize{640, 360}));
     EXPECT_EQ(GameWindow::GetClientSize(), fullScreen);
+}
+
+TEST_F(EngineWindowTest, FocusLossPausesTheFramesAndRegainingResumesThem) {
+    uint32_t framesAtLoss = 0, framesWhilePaused = 0;
+    bool paused = false;
+    atPass[3] = [&] { Push(Focus(false)); };
+    atPass[4] = [&] {
+        paused = GameEngine::IsPaused();
+        framesAtLoss = FrameTimer::GetFrameCount();
+    };
+    atPass[7] = [&] {
+        framesWhilePaused = FrameTimer::GetFrameCount();
+        Push(Focus(true));
+    };
+    atPass[8] = [&] { Push(Close()); };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(paused);
+    EXPECT_EQ(framesWhilePaused, framesAtLoss);
+    EXPECT_FALSE(GameEngine::IsPaused());
+    EXPECT_GT(FrameTimer::GetFrameCount(), framesWhilePaused);
+}
+
+TEST_F(EngineWindowTest, RestartKeepsTheWindow) {
+    // SDL numbers every window it makes, so a window made again would have another id.
+    uint32_t first = 0, afterRestart = 0;
+    atPass[3] = [&] {
+        first = GameWindow::Get()->GetPlatformWindow()->GetId();
+        GameEngine::RequestRestart();
+    };
+    atPass[6] = [&] {
+        afterRestart = GameWindow::Get()->GetPlatformWindow()->GetId();
+        Push(Close());
+    };
+    EXPECT_EQ(Run(), 0);
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(afterRestart, first);
+    EXPECT_EQ(passes, 7);
 }
 
 TEST_F(EngineWindowTest, FrameLimitClosesTheWindowLikeTheUser) {
