@@ -5,6 +5,7 @@
 
 #include "app/EngineObjectCache.h"
 #include "app/EnginePreferences.h"
+#include "app/EngineScripts.h"
 #include "app/EngineSubsystems.h"
 #include "app/GameEngine.h"
 #include "core/EngineConsole.h"
@@ -61,6 +62,8 @@ int RunProgram(int argc, char** argv) {
     static EngineObjectCache objectCache;
     EngineSubsystems::Get().preferences = &preferences;
     EngineSubsystems::Get().objectCache = &objectCache;
+    static EngineScripts scripts;
+    EngineSubsystems::Get().script = &scripts;
     GameEngine::SetExecutablePath(path.c_str());
     return GameEngine::Main(commandLine.c_str());
 }

@@ -3,4 +3,5 @@
 // it builds the lists.
 void AddThreadScriptFunctions();
 void AddEngineControlScriptFunctions();
+void AddShutdownCallbackScriptFunctions();
 void AddScriptStubFamilies();
