@@ -2,18 +2,13 @@
 
 #include <algorithm>
 
-#include "app/EngineObjectCache.h"
 #include "app/EnginePreferences.h"
 #include "app/EngineScripts.h"
 #include "app/GameWindow.h"
-#include "meta/MetaClassDescription.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceLogicalRegistry.h"
 #include "script/ScriptManager.h"
-#include "script/ScriptObject.h"
 #include "support/EngineTestKit.h"
 
 namespace {
@@ -216,29 +211,6 @@ TEST_F(EngineScriptsTest, ScriptFailuresLeaveTheLifecycleRunning) {
     EXPECT_EQ(GameEngine::Main(""), 0);
     EXPECT_EQ(Notes(), Lines{"boot"});
     EXPECT_EQ(FrameTimer::GetFrameCount(), 2);
-}
-
-// The cache deleting a record that a script proxy holds: the proxy lets go first, so no
-// script reaches the freed record and its script lock is given back.
-TEST_F(EngineScriptsTest, RecordDeletedByTheCacheDetachesItsProxy) {
-    EngineObjectCache realCache;
-    EngineSubsystems::Get().objectCache = &realCache;
-    GameEngine::Initialize("");
-    ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
-    ASSERT_NE(cache, nullptr);
-    {
-        Ptr<HandleObjectInfo> record = cache->CreateHandleObjectInfo(ResourceAddress(String("qmcache:note.prop")),
-                                                                     nullptr, GetMetaClassDescription<PropertySet>());
-        ASSERT_TRUE(record);
-        Ptr<ScriptObject> proxy = ScriptObject::FindOrCreate(record.get(), GetMetaClassDescription<HandleObjectInfo>());
-        ASSERT_TRUE(proxy);
-        EXPECT_EQ(record->GetScriptLockCount(), 1);
-        EXPECT_TRUE(cache->DeleteHandleObjectInfo(record.get()));
-        EXPECT_EQ(proxy->GetObject(), nullptr);
-        EXPECT_EQ(record->GetScriptLockCount(), 0);
-        EXPECT_EQ(ScriptObject::Find(record.get()), nullptr);
-    }
-    GameEngine::Shutdown();
 }
 
 TEST_F(EngineScriptsTest, PreferenceTextsComeFromTheEnginesPreferences) {

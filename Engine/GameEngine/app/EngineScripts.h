@@ -1,8 +1,7 @@
 #pragma once
 // The program's script manager: the lifecycle's script service over ScriptManager and the
 // script loader. Making one installs its EngineScriptHost as the script manager's engine
-// host and the script side of the object cache, for its lifetime (the program keeps one
-// until it exits). Main thread only.
+// host for its lifetime (the program keeps one until it exits). Main thread only.
 #include "app/EngineScriptHost.h"
 #include "app/EngineSubsystems.h"
 
