@@ -58,12 +58,12 @@ int RunProgram(int argc, char** argv) {
                 return 0;
         }
     }
+    static EngineScripts scripts;
+    EngineSubsystems::Get().script = &scripts;
     static EnginePreferences preferences;
     static EngineObjectCache objectCache;
     EngineSubsystems::Get().preferences = &preferences;
     EngineSubsystems::Get().objectCache = &objectCache;
-    static EngineScripts scripts;
-    EngineSubsystems::Get().script = &scripts;
     GameEngine::SetExecutablePath(path.c_str());
     return GameEngine::Main(commandLine.c_str());
 }

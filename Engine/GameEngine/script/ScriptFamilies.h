@@ -3,5 +3,4 @@
 // it builds the lists.
 void AddThreadScriptFunctions();
 void AddEngineControlScriptFunctions();
-void AddShutdownCallbackScriptFunctions();
 void AddScriptStubFamilies();

@@ -29,7 +29,6 @@ void BuildLists() {
     std::call_once(sOnce, [] {
         AddThreadScriptFunctions();
         AddEngineControlScriptFunctions();
-        AddShutdownCallbackScriptFunctions();
         AddScriptStubFamilies();
     });
 }

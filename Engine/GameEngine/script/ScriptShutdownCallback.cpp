@@ -1,14 +1,10 @@
 #include "script/ScriptShutdownCallback.h"
 
-#include <iterator>
-
 extern "C" {
 #include <lua.h>
 }
 
 #include "script/LUAFunction.h"
-#include "script/ScriptFamilies.h"
-#include "script/ScriptFunctionList.h"
 #include "script/ScriptValues.h"
 
 namespace {
@@ -19,6 +15,8 @@ LUAFunction& Callback() {
     return *sCallback;
 }
 
+} // namespace
+
 int luaRegisterShutdownCallback(lua_State* L) {
     const String name = ScriptArgToString(L, 1);
     lua_settop(L, 0);
@@ -26,17 +24,7 @@ int luaRegisterShutdownCallback(lua_State* L) {
     return 0;
 }
 
-constexpr ScriptFunctionEntry kShutdownFunctions[] = {
-    {"RegisterShutdownCallback", &luaRegisterShutdownCallback},
-};
-
-} // namespace
-
 void CallScriptShutdownCallback() {
     Callback().Call1(nullptr, nullptr);
     LUAFunction::ReleaseAll();
-}
-
-void AddShutdownCallbackScriptFunctions() {
-    AddScriptFunctions(kFamilyEngine, kShutdownFunctions, std::size(kShutdownFunctions));
 }

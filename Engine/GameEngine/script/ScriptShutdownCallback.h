@@ -7,3 +7,8 @@
 // LUAFunction's reference, this callback's included: the next run's scripts register
 // their own.
 void CallScriptShutdownCallback();
+
+struct lua_State;
+// The script function RegisterShutdownCallback(name): the global function of that name
+// becomes the callback (registered with the engine family).
+int luaRegisterShutdownCallback(lua_State* L);
