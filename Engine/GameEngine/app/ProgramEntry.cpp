@@ -5,6 +5,7 @@
 
 #include "app/EngineObjectCache.h"
 #include "app/EnginePreferences.h"
+#include "app/EngineScripts.h"
 #include "app/EngineSubsystems.h"
 #include "app/EngineWindow.h"
 #include "app/GameEngine.h"
@@ -58,6 +59,8 @@ int RunProgram(int argc, char** argv) {
                 return 0;
         }
     }
+    static EngineScripts scripts;
+    EngineSubsystems::Get().script = &scripts;
     static EnginePreferences preferences;
     static EngineObjectCache objectCache;
     EngineSubsystems::Get().preferences = &preferences;
