@@ -109,7 +109,6 @@ TEST_F(EngineWindowTest, OpensAtTheWindowSizeAndClosingItEndsTheLoop) {
     EXPECT_EQ(seen, (IntSize{640, 360}));
     EXPECT_TRUE(inputReady);
     EXPECT_EQ(passes, 6); // the close is pumped in the sixth pass
-    EXPECT_EQ(engineWindow.GetQuitCode(), 0);
     EXPECT_EQ(GameWindow::Get(), nullptr);
     // Shutdown deleted the window and took input down.
     EXPECT_FALSE(engineWindow.Exists());
@@ -119,9 +118,8 @@ TEST_F(EngineWindowTest, OpensAtTheWindowSizeAndClosingItEndsTheLoop) {
 
 TEST_F(EngineWindowTest, AltF4QuitsWithOne) {
     atPass[4] = [&] { Push(AltKey(SDLK_F4, SDL_SCANCODE_F4)); };
-    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Run(), 1);
     EXPECT_EQ(passes, 5);
-    EXPECT_EQ(engineWindow.GetQuitCode(), 1);
 }
 
 TEST_F(EngineWindowTest, AltEnterTogglesStoresWindowedAndResetsTheDevice) {
@@ -191,7 +189,6 @@ TEST_F(EngineWindowTest, FrameLimitClosesTheWindowLikeTheUser) {
     GameEngine::SetFrameLimit(3);
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(FrameTimer::GetFrameCount(), 3);
-    EXPECT_EQ(engineWindow.GetQuitCode(), 0);
 }
 
 } // namespace

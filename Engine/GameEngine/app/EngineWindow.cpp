@@ -2,6 +2,7 @@
 
 #include "Platform/NativeWindow.h"
 #include "Platform/WindowEvents.h"
+#include "app/Application.h"
 #include "app/Cursor.h"
 #include "app/GameEngine.h"
 #include "app/GamePad.h"
@@ -78,7 +79,7 @@ bool EngineWindow::PumpMessages() {
     if (mpWindow && GameWindow::Get() == mpWindow.get()) mpWindow->PumpMessages();
     int32_t code = 0;
     if (!GameWindow::TakeQuitRequest(code)) return false;
-    mQuitCode = code;
+    Application::PostQuit(code);
     return true;
 }
 

@@ -37,7 +37,8 @@ public:
     void SetWindowed(bool windowed) override;
     void RemoveRenderPrefCallbacks() override;
     void SetSystemCursorVisible(bool visible) override;
-    // True when Alt+F4 or a close asked to quit; the code is kept for GetQuitCode.
+    // True when a close (code 0) or Alt+F4 (code 1) asked to quit; the code is posted as
+    // the quit message's (Application::PostQuit), so it becomes the run's exit code.
     bool PumpMessages() override;
     void WaitMessage(int timeoutMs) override;
     bool IsDeviceResetRequested() override;
@@ -46,13 +47,10 @@ public:
     void ResetDeviceIfNeeded() override;
 
     GameWindow* GetWindow() const { return mpWindow.get(); }
-    // The exit code of the last quit request (1 for Alt+F4, 0 for a close); -1 before any.
-    int32_t GetQuitCode() const { return mQuitCode; }
     int64_t GetLostFrameCount() const { return mLostFrames; }
 
 private:
     std::unique_ptr<GameWindow> mpWindow;
-    int32_t mQuitCode = -1;
     int64_t mLostFrames = 0;
 };
 
