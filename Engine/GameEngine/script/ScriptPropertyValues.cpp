@@ -77,6 +77,13 @@ bool StoreTable(PropertySet* set, Symbol key, lua_State* L, int index, MetaClass
         set->SetKeyValue(key, &text, d, true);
         return true;
     }
+    if (d == ::GetMetaClassDescription<Symbol>()) {
+        // A Symbol read back from a property goes back in as one.
+        const Symbol symbol = ScriptArgToSymbol(L, index);
+        if (symbol.IsEmpty()) return false;
+        set->SetKeyValue(key, &symbol, d, true);
+        return true;
+    }
     if (ReadValueTable(L, index, d, value.GetData())) {
         set->SetKeyValue(key, value.GetData(), d, true);
         return true;

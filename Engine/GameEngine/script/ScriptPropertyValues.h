@@ -16,8 +16,8 @@ class PropertySet;
 //   nil: nothing. A number: a float, int (truncated) or String key. A boolean: stored as
 //   a bool. A string: parsed by the key type's FromString. A table: the value tables of
 //   Vector2, Vector3, Quaternion, Color, Polar and TRange<float>; for a handle key the
-//   proxy of a record or a Symbol proxy (a name); for a String key the proxy's object as
-//   text.
+//   proxy of a record or a Symbol proxy (a name); for a Symbol key a Symbol proxy; for a
+//   String key the proxy's object as text.
 // Anything else is refused with a "ScriptError" report. Every store runs the key's
 // change callbacks. True when a value was stored.
 bool ScriptArgToTypedValue(PropertySet* set, Symbol key, lua_State* L, int index);
