@@ -128,6 +128,9 @@ TEST_F(ScriptPropertyValuesTest, WrongTypesAreRefusedWithAReport) {
     ScriptNote object;
     ScriptPushValue(L, &object, GetMetaClassDescription<ScriptNote>());
     lua_setglobal(L, "object");
+    MakeRecord("n.snote", GetMetaClassDescription<ScriptNote>());
+    ScriptPushSymbol(L, Symbol("n.snote"));
+    lua_setglobal(L, "noteName");
     struct Case {
         const char* label;
         PropertyValue initial;
@@ -142,6 +145,7 @@ TEST_F(ScriptPropertyValuesTest, WrongTypesAreRefusedWithAReport) {
         {"text for a type without a text form", ValueOf(TRange<float>(1, 2)), "'1 2'", 1},
         {"plain table into a handle", ValueOf(Handle<PropertySet>(mOtherRecord)), "{}", 2},
         {"object proxy into a handle", ValueOf(Handle<PropertySet>(mOtherRecord)), "object", 1},
+        {"name of a resource of another class", ValueOf(Handle<PropertySet>(mOtherRecord)), "noteName", 1},
         {"object without text into a string", ValueOf(String("kept")), "object", 1},
         {"plain table into a symbol", ValueOf(Symbol("kept")), "{}", 1},
     };
