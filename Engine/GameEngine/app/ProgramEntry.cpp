@@ -5,7 +5,9 @@
 
 #include "app/EngineObjectCache.h"
 #include "app/EnginePreferences.h"
+#include "app/EngineScripts.h"
 #include "app/EngineSubsystems.h"
+#include "app/EngineWindow.h"
 #include "app/GameEngine.h"
 #include "core/EngineConsole.h"
 #include "Platform/HeadlessDrivers.h"
@@ -57,10 +59,16 @@ int RunProgram(int argc, char** argv) {
                 return 0;
         }
     }
+    static EngineScripts scripts;
+    EngineSubsystems::Get().script = &scripts;
     static EnginePreferences preferences;
     static EngineObjectCache objectCache;
     EngineSubsystems::Get().preferences = &preferences;
     EngineSubsystems::Get().objectCache = &objectCache;
+    static EngineWindow window;
+    static EngineInput input;
+    EngineSubsystems::Get().window = &window;
+    EngineSubsystems::Get().input = &input;
     GameEngine::SetExecutablePath(path.c_str());
     return GameEngine::Main(commandLine.c_str());
 }
