@@ -3,4 +3,5 @@
 // it builds the lists.
 void AddThreadScriptFunctions();
 void AddEngineControlScriptFunctions();
+void AddResourceScriptFunctions();
 void AddScriptStubFamilies();

@@ -29,6 +29,7 @@ void BuildLists() {
     std::call_once(sOnce, [] {
         AddThreadScriptFunctions();
         AddEngineControlScriptFunctions();
+        AddResourceScriptFunctions();
         AddScriptStubFamilies();
     });
 }
