@@ -3,4 +3,6 @@
 // it builds the lists.
 void AddThreadScriptFunctions();
 void AddEngineControlScriptFunctions();
+void AddScriptCallbackScriptFunctions();
+void AddContainerScriptFunctions();
 void AddScriptStubFamilies();

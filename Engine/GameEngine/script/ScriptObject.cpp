@@ -14,6 +14,7 @@ extern "C" {
 #include "meta/Meta.h"
 #include "meta/MetaClass.h"
 #include "meta/MetaClassDescription.h"
+#include "script/LuaContainer.h"
 #include "script/ScriptSleepHandler.h"
 #include "script/ScriptValues.h"
 
@@ -463,7 +464,13 @@ void FillScriptMetaTable(lua_State* L, ScriptManager::MetaTable which) {
     case ScriptManager::kMetaGarbageCollected:
         SetMethod(L, "__gc", &CollectProxy);
         break;
-    default: // the container metatables get their methods with the container functions
+    case ScriptManager::kMetaContainer:
+        FillContainerMetaTable(L);
+        break;
+    case ScriptManager::kMetaContainerIterator:
+        FillContainerIteratorMetaTable(L);
+        break;
+    default:
         break;
     }
 }

@@ -159,7 +159,6 @@ constexpr ScriptFunctionEntry kEngineStubs[] = {
     {"StringToSymbol", nullptr},
     {"Hex64ToDec", nullptr},
     {"ScriptEnumSetValues", nullptr},
-    {"RegisterShutdownCallback", nullptr},
     {"EngineAddOnAgentSetupCallback", nullptr},
     {"GetPreferences", nullptr},
     {"GetTextFileContents", nullptr},
@@ -279,15 +278,6 @@ constexpr ScriptFunctionEntry kResourceLocationsStubs[] = {
     {"ResourceSetResourceGetURL", nullptr},
     {"ResourceSetResourceGetLocationID", nullptr},
     {"ResourceSetGetAll", nullptr},
-};
-constexpr ScriptFunctionEntry kContainersStubs[] = {
-    {"ContainerGetNumElements", nullptr},
-    {"ContainerGetElement", nullptr},
-    {"ContainerGetElementName", nullptr},
-    {"ContainerClear", nullptr},
-    {"ContainerInsertElement", nullptr},
-    {"ContainerRemoveElement", nullptr},
-    {"ContainerSetElement", nullptr},
 };
 constexpr ScriptFunctionEntry kDebuggingStubs[] = {
     {"SQLConnect", nullptr},
@@ -481,7 +471,6 @@ void AddScriptStubFamilies() {
     AddScriptFunctions(kFamilyProperties, kPropertiesStubs, std::size(kPropertiesStubs));
     AddScriptFunctions(kFamilyResources, kResourcesStubs, std::size(kResourcesStubs));
     AddScriptFunctions(kFamilyResourceLocations, kResourceLocationsStubs, std::size(kResourceLocationsStubs));
-    AddScriptFunctions(kFamilyContainers, kContainersStubs, std::size(kContainersStubs));
     AddScriptFunctions(kFamilyDebugging, kDebuggingStubs, std::size(kDebuggingStubs));
     AddScriptFunctions(kFamilyMaths, kMathsStubs, std::size(kMathsStubs));
     AddScriptFunctions(kFamilyInstallInfo, kInstallInfoStubs, std::size(kInstallInfoStubs));
