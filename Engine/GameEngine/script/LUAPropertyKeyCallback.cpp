@@ -11,6 +11,7 @@ extern "C" {
 #include "resource/PropertySet.h"
 #include "script/ScriptLoader.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptPropertyValues.h"
 #include "script/ScriptValues.h"
 
 namespace {
@@ -87,9 +88,8 @@ void LUAPropertyKeyCallback::Call1(void*, const MetaClassDescription*) {
     const int index = lua_gettop(L) + 1;
     lua_rawgeti(L, LUA_GLOBALSINDEX, GetReference());
     ScriptPushSymbol(L, mKey);
-    void* value = mpPropertySet ? mpPropertySet->GetKeyValuePtr(mKey, true) : nullptr;
-    MetaClassDescription* description = value ? mpPropertySet->GetKeyMetaClassDescription(mKey) : nullptr;
-    ScriptPushValue(L, value, description);
+    if (mpPropertySet) ScriptPushPropertyValue(L, mpPropertySet, mKey, true);
+    else lua_pushnil(L);
     ScriptCallAsThread(L, index);
 }
 

@@ -22,6 +22,7 @@ extern "C" {
 #include "resource/PropertySet.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
+#include "script/ScriptHandleValues.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptReport.h"
 #include "script/ScriptValues.h"
@@ -112,16 +113,12 @@ void PushElement(lua_State* L, ContainerInterface* c, int32_t pos) {
     ScriptPushValue(L, e, e ? c->GetElementDescription() : nullptr);
 }
 
-// The property set named by the argument (a resource-record proxy of a set) is marked as
-// changed at run time unless it is kept out of saved games.
+// The property set named by the argument is marked as changed at run time unless it is
+// kept out of saved games.
 void MarkPropertySet(lua_State* L, int index) {
-    Ptr<ScriptObject> proxy = ScriptArgToObject(L, index, false);
-    if (!proxy || proxy->GetKind() != ScriptObject::kKindObject || !proxy->GetObject() ||
-        proxy->GetDescription() != ::GetMetaClassDescription<HandleObjectInfo>())
-        return;
-    HandleBase hold(static_cast<HandleObjectInfo*>(proxy->GetObject()));
-    if (hold.GetObjectClass() != ::GetMetaClassDescription<PropertySet>()) return;
-    auto* set = static_cast<PropertySet*>(hold.GetObject());
+    Handle<PropertySet> handle = ScriptArgToHandle<PropertySet>(L, index);
+    if (handle.GetObjectClass() != ::GetMetaClassDescription<PropertySet>()) return;
+    PropertySet* set = handle.GetObject();
     if (set && !(set->mPropertyFlags & PropertySet::eNotInSavedGames))
         set->mPropertyFlags |= PropertySet::eChangedAtRuntime;
 }

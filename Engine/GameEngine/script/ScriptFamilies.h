@@ -5,4 +5,5 @@ void AddThreadScriptFunctions();
 void AddEngineControlScriptFunctions();
 void AddScriptCallbackScriptFunctions();
 void AddContainerScriptFunctions();
+void AddResourceScriptFunctions();
 void AddScriptStubFamilies();

@@ -31,6 +31,7 @@ void BuildLists() {
         AddEngineControlScriptFunctions();
         AddScriptCallbackScriptFunctions();
         AddContainerScriptFunctions();
+        AddResourceScriptFunctions();
         AddScriptStubFamilies();
     });
 }

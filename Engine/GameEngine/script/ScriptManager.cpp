@@ -17,6 +17,7 @@ extern "C" {
 #include "script/ScriptLoader.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptRegistryRef.h"
+#include "script/ScriptResourceCollector.h"
 #include "script/ScriptThread.h"
 
 namespace {
@@ -135,6 +136,7 @@ void ScriptManager::Initialize(bool reset, bool runEngineScript) {
     RunBuiltInChunks(L);
     MakeMetaTables(L);
     lua_settop(L, 0);
+    ScriptResourceCollector::Install(true);
     s.mCreateCoroutineRef = RefGlobal(L, "qmCreateCoroutine");
     s.mResumeCoroutineRef = RefGlobal(L, "qmResumeCoroutine");
 
@@ -175,6 +177,7 @@ void ScriptManager::Shutdown() {
     s.mpMain = nullptr;
     SetCurrent(nullptr, nullptr);
     DeleteReleasedScriptObjects();
+    ScriptResourceCollector::Install(false);
     s.mbShuttingDown = false;
 }
 

@@ -14,7 +14,9 @@ extern "C" {
 #include "meta/Meta.h"
 #include "meta/MetaClass.h"
 #include "meta/MetaClassDescription.h"
+#include "resource/PropertySet.h"
 #include "script/LuaContainer.h"
+#include "script/ScriptPropertyValues.h"
 #include "script/ScriptSleepHandler.h"
 #include "script/ScriptValues.h"
 
@@ -24,6 +26,7 @@ constexpr const char* kUserdataMetaTable = "ScriptObjectUserdataMetaTable";
 constexpr const char* kGarbageCollectedMetaTable = "GarbageCollectedScriptObjectMetaTable";
 constexpr const char* kSymbolMetaTable = "SymbolMetaTable";
 constexpr const char* kContainerMetaTable = "ContainerMetaTable";
+constexpr const char* kPropertySetMetaTable = "PropertySetMetaTable";
 
 ScriptObjectList gHeld, gThreads, gReleased;
 std::map<const void*, ScriptObject*>& ObjectMap() {
@@ -85,15 +88,10 @@ int CollectProxy(lua_State* L) {
     return 0;
 }
 
-// Property sets reach scripts only as resource-record proxies; until such a proxy
-// exists, reads give nothing and writes never create raw fields.
-int PropertySetIndex(lua_State* L) {
-    lua_settop(L, 0);
-    return 0;
-}
-int PropertySetNewIndex(lua_State* L) {
-    lua_settop(L, 0);
-    return 0;
+// The record's class, for proxies of resource records.
+MetaClassDescription* RecordClass(void* object, MetaClassDescription* description) {
+    if (!object || description != ::GetMetaClassDescription<HandleObjectInfo>()) return nullptr;
+    return static_cast<HandleObjectInfo*>(object)->GetObjectDescription();
 }
 
 void SetMethod(lua_State* L, const char* name, lua_CFunction f) {
@@ -212,6 +210,7 @@ void ScriptObject::ClearPayload() {
         if (mpObject) ForgetMapEntry(mpObject, this);
         mpObject = nullptr;
         mpDescription = nullptr;
+        mhLock.Clear();
     } else if (mKind == kKindSymbol) {
         mSymbol = Symbol();
     } else if (mKind == kKindThread && mpThreadData) {
@@ -219,6 +218,10 @@ void ScriptObject::ClearPayload() {
         delete mpThreadData;
         mpThreadData = nullptr;
     }
+}
+
+void ScriptObject::SetHandleLock(const Handle<PropertySet>& handle) {
+    if (mKind == kKindObject) mhLock = handle;
 }
 
 void ScriptObject::SetObject(void* object, MetaClassDescription* description) {
@@ -268,6 +271,9 @@ void ScriptObject::CreateTable() {
     lua_rawset(L, -3);
     if (mKind == kKindObject && mpDescription && mpDescription == ::GetMetaClassDescription<ContainerInterface>()) {
         luaL_getmetatable(L, kContainerMetaTable);
+        lua_setmetatable(L, -2);
+    } else if (mKind == kKindObject && RecordClass(mpObject, mpDescription) == ::GetMetaClassDescription<PropertySet>()) {
+        luaL_getmetatable(L, kPropertySetMetaTable);
         lua_setmetatable(L, -2);
     }
     mTableRef = luaL_ref(L, LUA_GLOBALSINDEX);
@@ -346,7 +352,12 @@ String ScriptObject::GetTypeName() const {
         return String();
     }
     if (mKind == kKindSymbol) return "Symbol";
-    return mpDescription ? mpDescription->GetTypeName() : String();
+    if (!mpDescription) return String();
+    if (mpDescription == ::GetMetaClassDescription<HandleObjectInfo>()) {
+        MetaClassDescription* recordClass = RecordClass(mpObject, mpDescription);
+        return "Handle<" + (recordClass ? recordClass->GetTypeName() : String()) + ">";
+    }
+    return mpDescription->GetTypeName();
 }
 
 String ScriptObject::GetObjectName() const {
@@ -454,8 +465,8 @@ void DeleteReleasedScriptObjects() {
 void FillScriptMetaTable(lua_State* L, ScriptManager::MetaTable which) {
     switch (which) {
     case ScriptManager::kMetaPropertySet:
-        SetMethod(L, "__index", &PropertySetIndex);
-        SetMethod(L, "__newindex", &PropertySetNewIndex);
+        SetMethod(L, "__index", &ScriptPropertySetIndex);
+        SetMethod(L, "__newindex", &ScriptPropertySetNewIndex);
         break;
     case ScriptManager::kMetaSymbol:
         SetMethod(L, "__eq", &SymbolEq);

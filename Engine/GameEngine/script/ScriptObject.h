@@ -13,10 +13,12 @@
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "core/WeakPointerID.h"
+#include "resource/Handle.h"
 #include "script/ScriptManager.h"
 
 struct lua_State;
 class MetaClassDescription;
+class PropertySet;
 class ScriptObject;
 class ScriptSleepHandler;
 
@@ -80,16 +82,23 @@ public:
     MetaClassDescription* GetDescription() const { return mpDescription; }
     Symbol GetSymbol() const { return mSymbol; }
     ThreadData* GetThreadData() const { return mpThreadData; }
+    // The resource record (null when none) that a proxy of an object living inside a
+    // resource keeps locked, so the resource stays loaded while scripts hold the proxy.
+    HandleObjectInfo* GetLockedRecord() const { return mhLock.GetHandleObjectInfo(); }
+    // Kind 1 only: locks handle's record instead of the one held (empty: none).
+    void SetHandleLock(const Handle<PropertySet>& handle);
 
     // Changing the kind clears the old payload; kind 3 makes a ThreadData.
     void SetKind(int32_t kind);
+    // Kind 1: the object is script-unlocked and the locked record unlocked once.
     void ClearPayload();
     // Detaches from the old object (script-unlocked, removed from the map) and attaches
     // to object (script-locked, entered in the map). (null, null) detaches.
     void SetObject(void* object, MetaClassDescription* description);
     // Kind 2 with symbol; the table gets "SymbolMetaTable".
     void SetSymbol(Symbol symbol);
-    // A new proxy table on the main state, referenced from its globals table.
+    // A new proxy table on the main state, referenced from its globals table; a proxy of
+    // a property set's resource record gets "PropertySetMetaTable".
     void CreateTable();
     // Pushes the table on L (made when missing). Unless keepOwnership, a kind-1 proxy of a
     // type whose proxies scripts own (flag 0x800) is released to the collector. Answers
@@ -120,6 +129,7 @@ private:
     int32_t mTableRef = -1;
     void* mpObject = nullptr;
     MetaClassDescription* mpDescription = nullptr;
+    HandleLock<PropertySet> mhLock;
     Symbol mSymbol;
     ThreadData* mpThreadData = nullptr;
 };

@@ -11,6 +11,8 @@ extern "C" {
 #include "meta/Meta.h"
 #include "meta/MetaClass.h"
 #include "meta/ValueTypes.h"
+#include "resource/PropertySet.h"
+#include "script/ScriptHandleValues.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptReport.h"
@@ -240,10 +242,19 @@ Ptr<ScriptObject> ScriptPushValue(lua_State* L, void* value, MetaClassDescriptio
         ScriptPushVector2(L, *static_cast<Vector2*>(value));
     } else if (d == ::GetMetaClassDescription<Color>()) {
         ScriptPushColor(L, *static_cast<Color*>(value));
+    } else if (d == ::GetMetaClassDescription<Quaternion>()) {
+        // A copy like the other value tables: a proxy would point into the value's
+        // storage, which a property set frees when the key changes.
+        ScriptPushQuaternion(L, *static_cast<Quaternion*>(value));
     } else if (d == ::GetMetaClassDescription<Polar>()) {
         ScriptPushPolar(L, *static_cast<Polar*>(value));
     } else if (d == ::GetMetaClassDescription<TRange<float>>()) {
         ScriptPushRange(L, *static_cast<TRange<float>*>(value));
+    } else if (d == ::GetMetaClassDescription<PropertySet>()) {
+        Ptr<ScriptObject> proxy = ScriptObjectFromHandle(static_cast<PropertySet*>(value)->GetOwnerHandle());
+        if (!proxy) lua_pushnil(L);
+        else proxy->Push(L, false);
+        return proxy;
     } else if (d == ::GetMetaClassDescription<Symbol>()) {
         Ptr<ScriptObject> proxy = ScriptObject::Create(nullptr, nullptr);
         proxy->SetSymbol(*static_cast<Symbol*>(value));
@@ -263,8 +274,12 @@ Ptr<ScriptObject> ScriptPushValue(lua_State* L, void* value, MetaClassDescriptio
         Meta::PerformOperation(value, d, nullptr, MetaOperation_ToString, &text);
         lua_pushlstring(L, text.data(), text.size());
     } else if (d->mFlags & MetaFlag_HandleType) {
-        // Resource records reach scripts through the object cache, which is not built in.
-        lua_pushnil(L);
+        // Only a resource that is there (or loads now) reaches scripts.
+        auto* handle = static_cast<HandleBase*>(d->CastToBase(value, ::GetMetaClassDescription<HandleBase>()));
+        Ptr<ScriptObject> proxy = handle && handle->GetObject() ? ScriptObjectFromHandle(*handle) : nullptr;
+        if (!proxy) lua_pushnil(L);
+        else proxy->Push(L, false);
+        return proxy;
     } else {
         Ptr<ScriptObject> proxy = ScriptObject::FindOrCreate(value, d);
         proxy->Push(L, false);

@@ -65,9 +65,11 @@ int ScriptPushColor(lua_State* L, const Color& c);
 int ScriptPushPolar(lua_State* L, const Polar& p);
 int ScriptPushRange(lua_State* L, const TRange<float>& r);
 
-// Any reflected value: nil for null; plain types as Lua values; the value tables; a new
+// Any reflected value: nil for null; plain types as Lua values; the value tables
+// (Quaternion included); a property set as the proxy of its resource record; a new
 // Symbol proxy every time (owned by scripts); a container's proxy (owned by scripts); a
-// string-like type as its text; otherwise the object's one proxy (found or made). Answers
+// string-like type as its text; a handle as its record's proxy when the resource is
+// there or loads now, else nil; otherwise the object's one proxy (found or made). Answers
 // the proxy it made or found (null for plain values); drop a released proxy's reference
 // before the collector can run.
 Ptr<ScriptObject> ScriptPushValue(lua_State* L, void* value, MetaClassDescription* description);

@@ -1,0 +1,80 @@
+#include "script/ScriptHandleValues.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "meta/MetaClassDescription.h"
+#include "resource/ObjCacheMgr.h"
+#include "script/ScriptObject.h"
+#include "script/ScriptValues.h"
+
+namespace {
+
+// The empty record stands for "no resource": scripts see it as an empty handle.
+HandleBase HandleOn(HandleObjectInfo* record) {
+    ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
+    if (!record || (cache && record == cache->GetEmptyRecord())) return HandleBase();
+    return HandleBase(record);
+}
+
+// The record a kind-1 proxy stands for; null for any other proxy.
+HandleObjectInfo* ProxyRecord(const ScriptObject& proxy) {
+    if (proxy.GetKind() != ScriptObject::kKindObject || !proxy.GetObject() ||
+        proxy.GetDescription() != ::GetMetaClassDescription<HandleObjectInfo>())
+        return nullptr;
+    return static_cast<HandleObjectInfo*>(proxy.GetObject());
+}
+
+} // namespace
+
+HandleBase HandleFromResourceAddress(const ResourceAddress& address, MetaClassDescription* desc) {
+    ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
+    if (!cache) return HandleBase();
+    return HandleOn(cache->FindOrCreateHandleObjectInfo(address, desc).get());
+}
+
+HandleBase ScriptArgToHandleBase(lua_State* L, int index) {
+    ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
+    if (!L || !cache) return HandleBase();
+    if (ScriptIsString(L, index)) return HandleOn(cache->FindOrCreateByName(ScriptToString(L, index)).get());
+    Ptr<ScriptObject> proxy = ScriptArgToObject(L, index);
+    if (!proxy) return HandleBase();
+    if (proxy->GetKind() == ScriptObject::kKindSymbol)
+        return HandleOn(cache->FindHandleObjectInfo(ResourceAddress(proxy->GetSymbol())).get());
+    return HandleOn(ProxyRecord(*proxy));
+}
+
+HandleBase ScriptArgToHandleOfClass(lua_State* L, int index, MetaClassDescription* elementClass) {
+    if (!L) return HandleBase();
+    if (ScriptIsString(L, index)) {
+        String name = ScriptToString(L, index);
+        // An empty text names nothing (not a resource called ".<extension>").
+        if (name.empty()) return HandleBase();
+        if (name.GetExtension().empty() && elementClass && elementClass->GetExtension())
+            name.SetExtension(elementClass->GetExtension());
+        return HandleFromResourceAddress(ResourceAddress(name), elementClass);
+    }
+    Ptr<ScriptObject> proxy = ScriptArgToObject(L, index);
+    if (!proxy) return HandleBase();
+    if (proxy->GetKind() == ScriptObject::kKindSymbol)
+        return HandleFromResourceAddress(ResourceAddress(proxy->GetSymbol()), elementClass);
+    return HandleOn(ProxyRecord(*proxy));
+}
+
+Ptr<ScriptObject> ScriptObjectFromHandle(const HandleBase& handle) {
+    HandleBase held = HandleOn(handle.GetHandleObjectInfo());
+    if (held.IsEmpty()) return nullptr;
+    return ScriptObject::FindOrCreate(held.GetHandleObjectInfo(), ::GetMetaClassDescription<HandleObjectInfo>());
+}
+
+int ScriptPushHandle(lua_State* L, const HandleBase& handle) {
+    if (!L) return 0;
+    Ptr<ScriptObject> proxy = ScriptObjectFromHandle(handle);
+    if (!proxy) {
+        lua_checkstack(L, 1);
+        lua_pushnil(L);
+        return lua_gettop(L);
+    }
+    return proxy->Push(L, false);
+}
