@@ -98,7 +98,8 @@ TEST_F(ScriptHandleValuesTest, HandleArgumentsByNameSymbolAndRecordProxy) {
         EXPECT_EQ(Errors(), 2 * c.errorsEach);
     }
     EXPECT_TRUE(lua_gettop(L) == 0);
-    delete ScriptObject::Find(&plain).get(); // the object dies before the state
+    ScriptObject* plainProxy = ScriptObject::Find(&plain).get();
+    delete plainProxy; // the object dies before the state
 }
 
 TEST_F(ScriptHandleValuesTest, OneProxyPerRecordNamedAfterItsClass) {
@@ -139,6 +140,7 @@ TEST_F(ScriptHandleValuesTest, DeletingTheResourceDetachesItsProxyWithOneUnlock)
     EXPECT_EQ(proxy->GetObject(), nullptr);
     EXPECT_TRUE(ScriptArgToHandleBase(L, -1).IsEmpty());
     lua_settop(L, 0);
+    proxy = nullptr;
     ScriptManager::Shutdown();
     EXPECT_EQ(mNoteRecord->GetScriptLockCount(), 0) << "no second unlock at shutdown";
 }

@@ -154,7 +154,8 @@ TEST_F(ScriptPropertyValuesTest, WrongTypesAreRefusedWithAReport) {
         EXPECT_EQ(Errors(), c.errors);
         mSet->RemoveKey(kKey);
     }
-    delete ScriptObject::Find(&object).get();
+    ScriptObject* objectProxy = ScriptObject::Find(&object).get();
+    delete objectProxy; // the object dies before the state
 }
 
 TEST_F(ScriptPropertyValuesTest, KeysAreNeverMadeAndInheritedOnesBecomeOwn) {
