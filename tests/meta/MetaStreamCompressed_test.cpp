@@ -3,7 +3,7 @@
 
 #include "core/LittleEndian.h"
 #include "meta/MetaStream.h"
-#include "meta/support/MemoryLocation.h"
+#include "support/MemoryLocation.h"
 #include "meta/support/StreamBytes.h"
 
 namespace {
@@ -155,10 +155,11 @@ TEST(MetaStreamCompressed, DamagedCompressedSectionsFailCleanly) {
 }
 
 TEST(MetaStreamCompressed, OpenResourceTellsWhetherTheResourceWasCompressed) {
-    MemoryLocation location("/meta/compressed/");
+    test::MemoryLocation location("Meta", "/meta/compressed/");
+    location.ResolveNames();
     for (bool compress : {false, true}) {
         const std::vector<uint8_t> stored = Write(50000, 0, compress);
-        location.Resource("big.test") = StreamOf(stored);
+        location.Put("big.test", stored);
         MetaStream r;
         bool compressed = !compress;
         ASSERT_TRUE(r.OpenResource(Symbol("big.test"), MetaStream::eMode_Read, &compressed));

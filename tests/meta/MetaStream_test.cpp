@@ -4,7 +4,7 @@
 
 #include "meta/Meta.h"
 #include "meta/support/ByteBuilder.h"
-#include "meta/support/MemoryLocation.h"
+#include "support/MemoryLocation.h"
 #include "meta/support/StreamBytes.h"
 #include "meta/support/StreamTestTypes.h"
 
@@ -343,15 +343,17 @@ TEST(MetaStreamState, OpenResourceFindsTheResourceThroughItsLocation) {
     EXPECT_FALSE(none.OpenResource(Symbol("crate.fixture"), MetaStream::eMode_Read, &compressed)); // nothing resolves
     EXPECT_FALSE(compressed);
 
-    MemoryLocation location("/meta/test/");
-    location.Resource("crate.fixture"); // exists, empty
+    test::MemoryLocation location("Meta", "/meta/test/");
+    location.ResolveNames();
+    location.Put("crate.fixture", {}); // exists, empty
     MetaStream w;
     ASSERT_TRUE(w.OpenResource(Symbol("crate.fixture"), MetaStream::eMode_Write, nullptr));
     EXPECT_EQ(w.GetAddressSymbol(), Symbol("crate.fixture"));
     Fixture f = MakeFixture();
     Serialize(w, f);
     ASSERT_TRUE(w.Close());
-    EXPECT_EQ(BytesOf(location.Resource("crate.fixture")), HandMadeFixture());
+    ASSERT_NE(location.Get("crate.fixture"), nullptr);
+    EXPECT_EQ(*location.Get("crate.fixture"), HandMadeFixture());
 
     MetaStream r;
     EXPECT_FALSE(r.OpenResource(Symbol("missing.fixture"), MetaStream::eMode_Read, nullptr));

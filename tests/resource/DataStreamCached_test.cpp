@@ -97,9 +97,9 @@ TEST_F(CachedFixture, WindowsMadeWhileTheCacheLivesAreCachedStreams) {
     w->GetSubStream(plain, DataStreamRange{ResourceAddress("memory:p"), 10, 20});
     auto* sub = dynamic_cast<DataStreamSubStream*>(plain.get());
     ASSERT_NE(sub, nullptr);
-    EXPECT_EQ(sub->mpParent.get(), source.get());
-    EXPECT_EQ(sub->mWindowOffset, 110u);
-    EXPECT_EQ(sub->mWindowSize, 20u);
+    EXPECT_EQ(sub->GetParent().get(), source.get());
+    EXPECT_EQ(sub->GetWindow().mOffset, 110u);
+    EXPECT_EQ(sub->GetWindow().mSize, 20u);
 }
 
 TEST_F(CachedFixture, AsynchronousTransfersGoStraightToTheSource) {

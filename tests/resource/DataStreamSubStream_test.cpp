@@ -57,7 +57,7 @@ TEST(DataStreamSubStream, WindowsOfWindowsReadExactlyTheEquivalentBytes) {
 
         // A window of a window is one window on the parent, or a null stream when empty.
         if (auto* w = dynamic_cast<DataStreamSubStream*>(second.get()))
-            EXPECT_EQ(w->mpParent.get(), parent.get());
+            EXPECT_EQ(w->GetParent().get(), parent.get());
         else
             EXPECT_NE(dynamic_cast<DataStreamNull*>(second.get()), nullptr);
 

@@ -4,7 +4,7 @@
 
 DataStreamCached::DataStreamCached(const Ptr<DataStream>& source, const WeakPtr<DataStream>& cache,
                                    const ResourceAddress& address, const DataStreamWindow& window)
-    : DataStream(address), mpSource(source), mpCache(cache), mWindowOffset(window.mOffset), mWindowSize(window.mSize) {
+    : DataStreamWindowed(source, address, window), mpCache(cache) {
     if (DataStream* c = mpCache.Get()) mCachedSize = c->GetSize();
 }
 
@@ -19,7 +19,7 @@ bool DataStreamCached::Read(DataStreamIORequest& request) {
     if (!GetWindow().Place(r.mOffset, r.mSize)) return true;
     DataStream* cache = mpCache.Get();
     const bool fromCache = cache && r.mOffset <= mCachedSize && r.mSize <= mCachedSize - r.mOffset;
-    const bool ok = fromCache ? cache->Read(r) : mpSource->Read(r);
+    const bool ok = fromCache ? cache->Read(r) : mpParent->Read(r);
     request.mBytesDone = r.mBytesDone;
     return ok;
 }
@@ -28,18 +28,13 @@ bool DataStreamCached::Write(DataStreamIORequest& request) {
     DataStreamIORequest r = request;
     request.mBytesDone = 0;
     if (!GetWindow().Place(r.mOffset, r.mSize)) return true;
-    const bool ok = mpSource->Write(r);
+    const bool ok = mpParent->Write(r);
     request.mBytesDone = r.mBytesDone;
     if (ok) {
         mCachedSize = 0;
         mpCache = nullptr;
     }
     return ok;
-}
-
-void DataStreamCached::GetInfo(DataStreamInfo& info) {
-    mpSource->GetInfo(info);
-    info.mSize = GetWindow().SizeWithin(info.mSize);
 }
 
 void DataStreamCached::GetSubStream(Ptr<DataStream>& out, const DataStreamRange& range) {
@@ -53,7 +48,7 @@ void DataStreamCached::GetSubStream(Ptr<DataStream>& out, const DataStreamRange&
         return;
     }
     if (mpCache.Get()) {
-        out = new DataStreamCached(mpSource, mpCache, range.mAddress, window);
+        out = new DataStreamCached(mpParent, mpCache, range.mAddress, window);
         return;
     }
     DataStreamRange onSource;
@@ -61,24 +56,6 @@ void DataStreamCached::GetSubStream(Ptr<DataStream>& out, const DataStreamRange&
     onSource.mOffset = window.mOffset;
     onSource.mSize = window.mSize;
     // Held here: out may be the last holder of this stream, and with it of the source.
-    const Ptr<DataStream> source = mpSource;
+    const Ptr<DataStream> source = mpParent;
     source->GetSubStream(out, onSource);
-}
-
-void DataStreamCached::ReadAsync(const DataStreamCallback& callback, const DataStreamIORequest& request) {
-    DataStreamIORequest r = request;
-    if (!GetWindow().Place(r.mOffset, r.mSize)) return callback.Complete(true, 0);
-    mpSource->ReadAsync(callback, r);
-}
-
-void DataStreamCached::WriteAsync(const DataStreamCallback& callback, const DataStreamIORequest& request) {
-    DataStreamIORequest r = request;
-    if (!GetWindow().Place(r.mOffset, r.mSize)) return callback.Complete(true, 0);
-    mpSource->WriteAsync(callback, r);
-}
-
-void DataStreamCached::CopyAsync(const DataStreamCallback& callback, const DataStreamCopyRequest& request) {
-    DataStreamCopyRequest r = request;
-    if (!GetWindow().Place(r.mSourceOffset, r.mSize)) return callback.Complete(true, 0);
-    mpSource->CopyAsync(callback, r);
 }

@@ -2,13 +2,13 @@
 // DataStreamCached: a window onto a source stream whose reads come from a second
 // stream, the cache (a copy of the source at the same offsets), while the cache lives
 // and covers the whole request. The cache is held weakly: its owner decides its life,
-// and once it dies, or after any write, every read goes to the source. As safe to use
-// from several threads as the source and the cache.
+// and once it dies, or after any write, every read goes to the source. Info and the
+// asynchronous transfers go straight to the source (the window's parent): they neither
+// use nor drop the cache. As safe to use from several threads as the source and the cache.
 #include "core/WeakPtr.h"
-#include "resource/DataStream.h"
-#include "resource/DataStreamWindow.h"
+#include "resource/DataStreamWindowed.h"
 
-class DataStreamCached final : public DataStream {
+class DataStreamCached final : public DataStreamWindowed {
 public:
     DataStreamCached(const Ptr<DataStream>& source, const WeakPtr<DataStream>& cache, const ResourceAddress& address,
                      const DataStreamWindow& window);
@@ -25,22 +25,11 @@ public:
     bool Read(DataStreamIORequest& request) override;
     // To the source; a successful write drops the cache for good.
     bool Write(DataStreamIORequest& request) override;
-    // The source's info, its size seen through the window; the source's lanes.
-    void GetInfo(DataStreamInfo& info) override;
     // While the cache lives, a cached stream on the composed window sharing source and
     // cache; afterwards the source's own window. A null stream when the range starts
     // at or past a bounded end.
     void GetSubStream(Ptr<DataStream>& out, const DataStreamRange& range) override;
-    // Straight to the source's asynchronous slots; they neither use nor drop the cache.
-    void ReadAsync(const DataStreamCallback& callback, const DataStreamIORequest& request) override;
-    void WriteAsync(const DataStreamCallback& callback, const DataStreamIORequest& request) override;
-    void CopyAsync(const DataStreamCallback& callback, const DataStreamCopyRequest& request) override;
 
-    DataStreamWindow GetWindow() const { return {mWindowOffset, mWindowSize}; }
-
-    Ptr<DataStream> mpSource;
     WeakPtr<DataStream> mpCache;
     uint64_t mCachedSize = 0; // the cache's size when this stream was made; 0 after a write
-    uint64_t mWindowOffset = 0;
-    uint64_t mWindowSize = 0; // 0 = to the source's end
 };

@@ -20,11 +20,6 @@ bool DataStreamSubStream::Write(DataStreamIORequest& request) {
     return ok;
 }
 
-void DataStreamSubStream::GetInfo(DataStreamInfo& info) {
-    mpParent->GetInfo(info);
-    info.mSize = GetWindow().SizeWithin(info.mSize);
-}
-
 bool DataStreamSubStream::Copy(DataStreamCopyRequest& request) {
     DataStreamCopyRequest r = request;
     request.mBytesCopied = 0;
@@ -45,22 +40,4 @@ void DataStreamSubStream::GetSubStream(Ptr<DataStream>& out, const DataStreamRan
         return;
     }
     out = new DataStreamSubStream(mpParent, range.mAddress, window);
-}
-
-void DataStreamSubStream::ReadAsync(const DataStreamCallback& callback, const DataStreamIORequest& request) {
-    DataStreamIORequest r = request;
-    if (!GetWindow().Place(r.mOffset, r.mSize)) return callback.Complete(true, 0);
-    mpParent->ReadAsync(callback, r);
-}
-
-void DataStreamSubStream::WriteAsync(const DataStreamCallback& callback, const DataStreamIORequest& request) {
-    DataStreamIORequest r = request;
-    if (!GetWindow().Place(r.mOffset, r.mSize)) return callback.Complete(true, 0);
-    mpParent->WriteAsync(callback, r);
-}
-
-void DataStreamSubStream::CopyAsync(const DataStreamCallback& callback, const DataStreamCopyRequest& request) {
-    DataStreamCopyRequest r = request;
-    if (!GetWindow().Place(r.mSourceOffset, r.mSize)) return callback.Complete(true, 0);
-    mpParent->CopyAsync(callback, r);
 }

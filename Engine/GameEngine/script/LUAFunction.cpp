@@ -1,14 +1,18 @@
 #include "script/LUAFunction.h"
 
-#include <algorithm>
-#include <vector>
+#include <iterator>
+#include <map>
+#include <typeinfo>
 
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
 }
 
+#include "core/BlockPool.h"
 #include "core/CallbackList.h"
+#include "script/ScriptFamilies.h"
+#include "script/ScriptFunctionList.h"
 #include "script/ScriptLoader.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
@@ -16,38 +20,59 @@ extern "C" {
 
 namespace {
 
-std::vector<LUAFunction*>& LiveFunctions() {
-    static std::vector<LUAFunction*> sLive;
-    return sLive;
+// Live functions by creation serial: a release may delete others, so ReleaseAll finds
+// its next one by serial instead of holding pointers.
+std::map<uint64_t, LUAFunction*>& LiveFunctions() {
+    static auto* sLive = new std::map<uint64_t, LUAFunction*>();
+    return *sLive;
 }
+uint64_t gNextSerial = 1;
 bool gReleasingAll = false;
+LUAFunction* gReleasingCurrent = nullptr;
+
+BlockPool& Pool() {
+    static auto* sPool = new BlockPool(false, "LUAFunction", sizeof(LUAFunction), 512, 32, -2);
+    return *sPool;
+}
 
 } // namespace
 
-LUAFunction::LUAFunction() { LiveFunctions().push_back(this); }
+void LUAFunction::BuildMetaClass(MetaClassDescription&) {}
+
+LUAFunction::LUAFunction() : mSerial(gNextSerial++) { LiveFunctions().emplace(mSerial, this); }
 
 LUAFunction::LUAFunction(const String& name) : LUAFunction() { SetFunctionName(name); }
 
 LUAFunction::LUAFunction(lua_State* L, int index) : LUAFunction() { SetFunctionFromStack(L, index); }
 
 LUAFunction::~LUAFunction() {
-    ReleaseFunction();
-    auto& live = LiveFunctions();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    DropReference();
+    LiveFunctions().erase(mSerial);
+    if (gReleasingCurrent == this) gReleasingCurrent = nullptr;
 }
 
-bool LUAFunction::Equals(const FunctionBase& other) const {
-    const auto* o = dynamic_cast<const LUAFunction*>(&other);
-    if (!o) return false;
-    if (o->mReference == mReference) return true;
+void* LUAFunction::operator new(size_t size) noexcept { return Pool().Alloc(size, "LUAFunction"); }
+void LUAFunction::operator delete(void* block) noexcept { Pool().Free(block); }
+
+bool LUAFunction::SameFunction(const LUAFunction& o) const {
+    if (o.mReference == mReference) return true;
     lua_State* L = ScriptManager::GetState();
-    if (!L || mReference == -1 || o->mReference == -1) return false;
+    if (!L || mReference == -1 || o.mReference == -1) return false;
+    lua_checkstack(L, 2);
     lua_rawgeti(L, LUA_GLOBALSINDEX, mReference);
-    lua_rawgeti(L, LUA_GLOBALSINDEX, o->mReference);
+    lua_rawgeti(L, LUA_GLOBALSINDEX, o.mReference);
     const bool same = lua_rawequal(L, -1, -2);
     lua_pop(L, 2);
     return same;
 }
+
+bool LUAFunction::Equals(const FunctionBase& other) const {
+    // Only a plain LUAFunction: a key callback with the same function watches a key, and
+    // must not match (or be removed for) one that does not.
+    return typeid(other) == typeid(LUAFunction) && SameFunction(static_cast<const LUAFunction&>(other));
+}
+
+const MetaClassDescription* LUAFunction::GetArg1Description() const { return ::GetMetaClassDescription<LUAFunction>(); }
 
 void LUAFunction::Call1(void* value, const MetaClassDescription* description) {
     lua_State* L = ScriptManager::GetState();
@@ -63,34 +88,78 @@ void LUAFunction::SetFunctionFromStack(lua_State* L, int index) {
     ReleaseFunction();
     lua_State* main = ScriptManager::GetState();
     if (!main || !L) return;
+    lua_checkstack(L, 1);
     lua_pushvalue(L, index);
     if (L != main) ScriptMoveValues(L, main, 1);
-    mReference = luaL_ref(main, LUA_GLOBALSINDEX);
+    mReference = luaL_ref(main, LUA_GLOBALSINDEX); // nil gives -1
 }
 
 void LUAFunction::SetFunctionName(const String& name) {
     ReleaseFunction();
     lua_State* L = ScriptManager::GetState();
     if (!L || name.empty()) return;
+    lua_checkstack(L, 1);
     lua_getfield(L, LUA_GLOBALSINDEX, name.c_str());
     mReference = luaL_ref(L, LUA_GLOBALSINDEX); // nil gives -1
 }
 
-void LUAFunction::ReleaseFunction() {
+void LUAFunction::DropReference() {
     if (mReference != -1) ScriptUnref(mReference);
     mReference = -1;
 }
 
+void LUAFunction::ReleaseFunction() { DropReference(); }
+
 void LUAFunction::ReleaseAll() {
+    auto& live = LiveFunctions();
     gReleasingAll = true;
-    for (LUAFunction* f : std::vector<LUAFunction*>(LiveFunctions())) f->ReleaseFunction();
+    for (uint64_t next = 0;;) {
+        auto it = live.lower_bound(next);
+        if (it == live.end()) break;
+        next = it->first + 1;
+        gReleasingCurrent = it->second;
+        gReleasingCurrent->ReleaseFunction();
+    }
+    gReleasingCurrent = nullptr;
     gReleasingAll = false;
 }
 
 bool LUAFunction::IsReleasingAll() { return gReleasingAll; }
+LUAFunction* LUAFunction::GetReleasingCurrent() { return gReleasingCurrent; }
+size_t LUAFunction::GetLiveCount() { return LiveFunctions().size(); }
+
+LUAFunction& GetEngineShutdownScriptCallback() {
+    // Never destroyed: it must not reach a script state torn down at exit.
+    static LUAFunction* sCallback = new LUAFunction();
+    return *sCallback;
+}
+
+void CallEngineShutdownScriptCallback() {
+    GetEngineShutdownScriptCallback().Call1(nullptr, nullptr);
+    LUAFunction::ReleaseAll();
+}
 
 bool CallbackList::AddScriptFunction(const String& name) { return Add(new LUAFunction(name)); }
 
 bool CallbackList::AddScriptFunctionAt(int stackIndex) {
     return Add(new LUAFunction(ScriptManager::GetState(), stackIndex));
+}
+
+namespace {
+
+int luaRegisterShutdownCallback(lua_State* L) {
+    const String name = ScriptArgToString(L, 1);
+    lua_settop(L, 0);
+    GetEngineShutdownScriptCallback().SetFunctionName(name);
+    return 0;
+}
+
+constexpr ScriptFunctionEntry kCallbackFunctions[] = {
+    {"RegisterShutdownCallback", &luaRegisterShutdownCallback},
+};
+
+} // namespace
+
+void AddScriptCallbackScriptFunctions() {
+    AddScriptFunctions(kFamilyEngine, kCallbackFunctions, std::size(kCallbackFunctions));
 }

@@ -3,5 +3,7 @@
 // it builds the lists.
 void AddThreadScriptFunctions();
 void AddEngineControlScriptFunctions();
+void AddScriptCallbackScriptFunctions();
+void AddContainerScriptFunctions();
 void AddResourceScriptFunctions();
 void AddScriptStubFamilies();

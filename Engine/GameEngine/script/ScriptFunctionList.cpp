@@ -29,6 +29,8 @@ void BuildLists() {
     std::call_once(sOnce, [] {
         AddThreadScriptFunctions();
         AddEngineControlScriptFunctions();
+        AddScriptCallbackScriptFunctions();
+        AddContainerScriptFunctions();
         AddResourceScriptFunctions();
         AddScriptStubFamilies();
     });

@@ -16,6 +16,7 @@ extern "C" {
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptLoader.h"
 #include "script/ScriptObject.h"
+#include "script/ScriptRegistryRef.h"
 #include "script/ScriptResourceCollector.h"
 #include "script/ScriptThread.h"
 
@@ -120,6 +121,7 @@ void ScriptManager::Initialize(bool reset, bool runEngineScript) {
     luaL_openlibs(L);
     InstallScriptGlobals(L);
     RegisterAllScriptFunctionLists(L);
+    ScriptRegistryRef::CreateTable(L);
 
     for (int i = 0; i < kKeyCount; ++i) {
         lua_pushstring(L, kKeyTexts[i]);
@@ -169,6 +171,7 @@ void ScriptManager::Shutdown() {
         unref(s.mResumeCoroutineRef);
         for (int& ref : s.mAgentSetupRefs) unref(ref);
         s.mAgentSetupRefs.clear();
+        ScriptRegistryRef::ReleaseTable(L);
         lua_close(L);
     }
     s.mpMain = nullptr;

@@ -15,6 +15,7 @@ extern "C" {
 #include "meta/MetaClass.h"
 #include "meta/MetaClassDescription.h"
 #include "resource/PropertySet.h"
+#include "script/LuaContainer.h"
 #include "script/ScriptPropertyValues.h"
 #include "script/ScriptSleepHandler.h"
 #include "script/ScriptValues.h"
@@ -474,7 +475,13 @@ void FillScriptMetaTable(lua_State* L, ScriptManager::MetaTable which) {
     case ScriptManager::kMetaGarbageCollected:
         SetMethod(L, "__gc", &CollectProxy);
         break;
-    default: // the container metatables get their methods with the container functions
+    case ScriptManager::kMetaContainer:
+        FillContainerMetaTable(L);
+        break;
+    case ScriptManager::kMetaContainerIterator:
+        FillContainerIteratorMetaTable(L);
+        break;
+    default:
         break;
     }
 }

@@ -270,15 +270,6 @@ constexpr ScriptFunctionEntry kResourceLocationsStubs[] = {
     {"ResourceSetResourceGetLocationID", nullptr},
     {"ResourceSetGetAll", nullptr},
 };
-constexpr ScriptFunctionEntry kContainersStubs[] = {
-    {"ContainerGetNumElements", nullptr},
-    {"ContainerGetElement", nullptr},
-    {"ContainerGetElementName", nullptr},
-    {"ContainerClear", nullptr},
-    {"ContainerInsertElement", nullptr},
-    {"ContainerRemoveElement", nullptr},
-    {"ContainerSetElement", nullptr},
-};
 constexpr ScriptFunctionEntry kDebuggingStubs[] = {
     {"SQLConnect", nullptr},
     {"SQLDisconnect", nullptr},
@@ -471,7 +462,6 @@ void AddScriptStubFamilies() {
     AddScriptFunctions(kFamilyProperties, kPropertiesStubs, std::size(kPropertiesStubs));
     AddScriptFunctions(kFamilyResources, kResourcesStubs, std::size(kResourcesStubs));
     AddScriptFunctions(kFamilyResourceLocations, kResourceLocationsStubs, std::size(kResourceLocationsStubs));
-    AddScriptFunctions(kFamilyContainers, kContainersStubs, std::size(kContainersStubs));
     AddScriptFunctions(kFamilyDebugging, kDebuggingStubs, std::size(kDebuggingStubs));
     AddScriptFunctions(kFamilyMaths, kMathsStubs, std::size(kMathsStubs));
     AddScriptFunctions(kFamilyInstallInfo, kInstallInfoStubs, std::size(kInstallInfoStubs));

@@ -11,7 +11,7 @@
 #include "resource/ObjCacheMgr.h"
 #include "resource/ResourceLogicalRegistry.h"
 #include "resource/ResourceRuntimeHooks.h"
-#include "resource/support/MemoryLocation.h"
+#include "support/MemoryLocation.h"
 #include "resource/support/ResourceTestTypes.h"
 
 namespace test {
