@@ -3,4 +3,7 @@
 // it builds the lists.
 void AddThreadScriptFunctions();
 void AddEngineControlScriptFunctions();
+void AddEngineQueryScriptFunctions();
+void AddResourceAddressScriptFunctions();
+void AddResourceSetScriptFunctions();
 void AddScriptStubFamilies();

@@ -29,6 +29,9 @@ void BuildLists() {
     std::call_once(sOnce, [] {
         AddThreadScriptFunctions();
         AddEngineControlScriptFunctions();
+        AddEngineQueryScriptFunctions();
+        AddResourceAddressScriptFunctions();
+        AddResourceSetScriptFunctions();
         AddScriptStubFamilies();
     });
 }
