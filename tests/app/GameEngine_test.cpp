@@ -87,6 +87,7 @@ const ShutdownStep kShutdown[] = {
     {"PropertySet::ProcessPendingChanges", ShutdownStep::kAlways},
     {"ResetInputMappers", ShutdownStep::kAlways},
     {"ScriptRegistryRefs::ReleaseAll", ShutdownStep::kAlways},
+    {"ScriptManager::Shutdown", ShutdownStep::kAlways},
     {"ActingPalette::ResetAll", ShutdownStep::kAlways},
     {"DialogUI::Reset", ShutdownStep::kAlways},
     {"StyleGuide::ReleaseCurrent", ShutdownStep::kAlways},

@@ -21,6 +21,9 @@ struct AppState {
     bool shutDown = false;
     bool quitRequested = false;
     bool systemCursorShown = true;
+    bool quitPosted = false;
+    int postedExitCode = 0;
+    int exitCode = 0;
     std::vector<IdleEntry> idle;
 };
 
@@ -63,6 +66,7 @@ void ShowStartFailure() {
 void Run() {
     EngineSubsystems& sys = EngineSubsystems::Get();
     gApp.quitRequested = false;
+    gApp.exitCode = 0;
     while (!gApp.quitRequested) {
         if (!GameEngine::IsPaused()) {
             if (!GameEngine::Loop() || GameEngine::IsRestartRequested())
@@ -79,6 +83,11 @@ void Run() {
             sys.window->WaitMessage(kInactiveWaitMs);
         if (sys.window->PumpMessages())
             gApp.quitRequested = true;
+        if (gApp.quitPosted) {
+            gApp.quitPosted = false;
+            gApp.quitRequested = true;
+            gApp.exitCode = gApp.postedExitCode;
+        }
         for (size_t i = 0; i < gApp.idle.size(); ++i) {
             IdleEntry entry = gApp.idle[i];
             if (entry.handler)
@@ -97,6 +106,13 @@ void Shutdown() {
 bool IsInitialized() { return gApp.initialized; }
 void RequestQuit() { gApp.quitRequested = true; }
 bool IsQuitRequested() { return gApp.quitRequested; }
+
+void PostQuit(int exitCode) {
+    gApp.quitPosted = true;
+    gApp.postedExitCode = exitCode;
+}
+
+int GetExitCode() { return gApp.exitCode; }
 
 void AddIdleHandler(IdleHandler handler, void* context) {
     if (handler)

@@ -12,7 +12,8 @@ bool Initialize();
 void ShowStartFailure();
 // Passes until quit: a frame unless paused (a false frame or a restart request ends the
 // loop after it), the platform update, the stream poll, the system cursor, a yield or a
-// bounded wait for messages, the pump, then the idle handlers.
+// bounded wait for messages, the pump (which also takes a posted quit), then the idle
+// handlers.
 void Run();
 // Nothing when already shut down.
 void Shutdown();
@@ -20,6 +21,11 @@ bool IsInitialized();
 
 void RequestQuit();
 bool IsQuitRequested();
+// Like the system's quit message: the loop ends at its next pump, also when posted before
+// Run (Initialize does not drop it); that run's exit code becomes exitCode.
+void PostQuit(int exitCode);
+// The exit code of the last Run: the posted quit's that ended it, else 0.
+int GetExitCode();
 
 // Longest wait for a message while the application is inactive, so asynchronous
 // completions are still polled.

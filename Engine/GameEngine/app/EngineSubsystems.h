@@ -118,6 +118,9 @@ struct ScriptService {
     // "InputMapperDeactivateAll()" and the four input callback lists cleared.
     virtual void ResetInputMappers() {}
     virtual void ReleaseRegistryRefs() {}
+    // The state closed once the script steps of shutdown are done, so no proxy outlives
+    // the objects the rest of shutdown deletes.
+    virtual void Shutdown() {}
 };
 
 // Scenes, agents, module property handles and game logic.

@@ -241,7 +241,7 @@ int Run() {
         Step("GameWindow::Destroy");
         sys.window->DestroyWindow();
     }
-    return 0;
+    return Application::GetExitCode();
 }
 
 void Shutdown() {
@@ -286,6 +286,8 @@ void Shutdown() {
     sys.script->ResetInputMappers();
     Step("ScriptRegistryRefs::ReleaseAll");
     sys.script->ReleaseRegistryRefs();
+    Step("ScriptManager::Shutdown");
+    sys.script->Shutdown();
     Step("ActingPalette::ResetAll");
     sys.animation->ResetActingPalettes();
     if (!dlg20) {

@@ -26,7 +26,8 @@ int Main(const char* commandLine);
 // Every step of the start-up order; always true. Stores the command line pointer, which
 // HasCommandLine reads until Main clears it before the run step.
 bool Initialize(const char* commandLine);
-// Application start, frames until quit; the exit code (1 when the start was refused).
+// Application start, frames until quit; the exit code (1 when the start was refused, else
+// the code of a posted quit, 0 without one).
 int Run();
 // Every step of the shutdown order; nothing unless initialised.
 void Shutdown();

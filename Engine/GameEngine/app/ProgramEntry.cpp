@@ -5,6 +5,7 @@
 
 #include "app/EngineObjectCache.h"
 #include "app/EnginePreferences.h"
+#include "app/EngineScripts.h"
 #include "app/EngineSubsystems.h"
 #include "app/GameEngine.h"
 #include "core/EngineConsole.h"
@@ -57,6 +58,8 @@ int RunProgram(int argc, char** argv) {
                 return 0;
         }
     }
+    static EngineScripts scripts;
+    EngineSubsystems::Get().script = &scripts;
     static EnginePreferences preferences;
     static EngineObjectCache objectCache;
     EngineSubsystems::Get().preferences = &preferences;

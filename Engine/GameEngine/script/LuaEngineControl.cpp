@@ -11,6 +11,7 @@ extern "C" {
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptShutdownCallback.h"
 #include "script/ScriptValues.h"
 
 namespace {
@@ -150,6 +151,7 @@ constexpr ScriptFunctionEntry kEngineFunctions[] = {
     {"GameSetPermitsManualSaves", &luaGameSetPermitsManualSaves},
     {"SystemInterruptionEnable", &luaSystemInterruptionEnable},
     {"ProjectSetID", &luaProjectSetID},
+    {"RegisterShutdownCallback", &luaRegisterShutdownCallback},
 };
 
 constexpr ScriptFunctionEntry kEngineCallbackFunctions[] = {

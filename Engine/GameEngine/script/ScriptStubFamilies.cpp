@@ -124,7 +124,6 @@ constexpr ScriptFunctionEntry kEngineStubs[] = {
     {"StringToSymbol", nullptr},
     {"Hex64ToDec", nullptr},
     {"ScriptEnumSetValues", nullptr},
-    {"RegisterShutdownCallback", nullptr},
     {"EngineAddOnAgentSetupCallback", nullptr},
     {"GetPreferences", nullptr},
     {"GetTextFileContents", nullptr},

@@ -1,0 +1,62 @@
+#include "app/EngineScriptHost.h"
+
+#include "app/Application.h"
+#include "app/FrameTimer.h"
+#include "app/GameEngine.h"
+#include "app/GameWindow.h"
+#include "app/Platform.h"
+#include "resource/ObjCacheMgr.h"
+#include "resource/PropertySet.h"
+
+bool EngineScriptHost::GetPreferenceString(const Symbol& key, String& value) {
+    PropertySet* prefs = GameEngine::GetPreferences();
+    return prefs && prefs->GetKeyValue(key, value, true);
+}
+
+float EngineScriptHost::GetFrameTime() { return FrameTimer::GetFrameTime(); }
+
+uint32_t EngineScriptHost::GetResetFlags() { return GameEngine::GetResetCode(); }
+
+void EngineScriptHost::SetResetBits(uint32_t bits, bool exclusive) {
+    GameEngine::SetResetKind(bits & kResetCodeMask, exclusive);
+}
+
+// A negative index turns into a large unsigned one, which the lifecycle ignores.
+void EngineScriptHost::SetResetUserBit(int32_t index, bool on) {
+    GameEngine::SetResetUserBit(static_cast<uint32_t>(index), on);
+}
+
+bool EngineScriptHost::GetResetUserBit(int32_t index) {
+    return GameEngine::GetResetUserBit(static_cast<uint32_t>(index));
+}
+
+void EngineScriptHost::RequestRestart() { GameEngine::RequestRestart(); }
+
+void EngineScriptHost::RequestQuit(int exitCode) { Application::PostQuit(exitCode); }
+
+void EngineScriptHost::ResetHardware() {
+    if (Platform* platform = Platform::Get())
+        platform->ResetHardware();
+}
+
+void EngineScriptHost::SetDoPostUpdateScriptCall(bool on) { GameEngine::SetPostUpdateCallEnabled(on); }
+
+void EngineScriptHost::FlushCache() {
+    if (ObjCacheMgr* cache = ObjCacheMgr::GetInstance())
+        cache->Flush();
+}
+
+bool EngineScriptHost::IsWindowed() { return GameWindow::IsWindowed(); }
+
+void EngineScriptHost::ToggleWindowed(bool storePreference) { GameWindow::ToggleWindowed(storePreference); }
+
+void EngineScriptHost::RestoreWindowPosition() { GameWindow::ApplyWindowPosition(); }
+
+void EngineScriptHost::BeforeScriptRestart() {
+    ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
+    if (!cache)
+        return;
+    cache->NotifyLoadActivity(false);
+    cache->TrimHeapTo(cache->GetHeapBudget() / 2, 0, nullptr);
+    cache->TrimSecondaryTo(cache->GetSecondaryBudget() / 2);
+}
