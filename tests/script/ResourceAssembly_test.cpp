@@ -17,7 +17,7 @@ extern "C" {
 #include "resource/ResourcePatchSet.h"
 #include "resource/support/ArchiveBytes.h"
 #include "resource/support/TestKey.h"
-#include "script/EngineResourceSets.h"
+#include "app/EngineResourceSets.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptReport.h"
 #include "support/ScriptFixture.h"

@@ -1,4 +1,4 @@
-#include "script/EngineResourceSets.h"
+#include "app/EngineResourceSets.h"
 
 #include "resource/ResourceFramer.h"
 #include "resource/ResourcePatchSet.h"
