@@ -75,7 +75,34 @@ bool NativeWindow::HasInputFocus() const {
     return (SDL_GetWindowFlags(W(mpWindow)) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
+uint32_t NativeWindow::GetId() const { return SDL_GetWindowID(W(mpWindow)); }
+
+void NativeWindow::Show() { SDL_ShowWindow(W(mpWindow)); }
+
+bool NativeWindow::IsShown() const { return (SDL_GetWindowFlags(W(mpWindow)) & SDL_WINDOW_SHOWN) != 0; }
+
 void NativeWindow::WarpPointer(int32_t x, int32_t y) { SDL_WarpMouseInWindow(W(mpWindow), x, y); }
+
+void NativeWindow::ClipPointer(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (right <= left || bottom <= top) {
+        ReleasePointerClip();
+        return;
+    }
+    const SDL_Rect rect{left, top, right - left, bottom - top};
+    SDL_SetWindowMouseRect(W(mpWindow), &rect);
+}
+
+void NativeWindow::ReleasePointerClip() { SDL_SetWindowMouseRect(W(mpWindow), nullptr); }
+
+bool NativeWindow::GetPointerClip(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const {
+    const SDL_Rect* rect = SDL_GetWindowMouseRect(W(mpWindow));
+    if (!rect) return false;
+    left = rect->x;
+    top = rect->y;
+    right = rect->x + rect->w;
+    bottom = rect->y + rect->h;
+    return true;
+}
 
 void NativeWindow::SetCapture(bool capture) { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); }
 

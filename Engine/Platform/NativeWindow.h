@@ -28,12 +28,22 @@ public:
     // False when SDL refuses the switch.
     bool SetFullscreen(bool fullscreen);
     bool HasInputFocus() const;
+    // Shown on the desktop (a minimised window still counts as shown).
+    void Show();
+    bool IsShown() const;
     // Moves the system pointer to client pixels.
     void WarpPointer(int32_t x, int32_t y);
+    // Confines the system pointer to a client rectangle (right and bottom excluded); an
+    // empty rectangle, or Release, frees it. GetPointerClip: false while it is free.
+    void ClipPointer(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    void ReleasePointerClip();
+    bool GetPointerClip(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const;
     // Keeps mouse events coming while a button is held outside the window.
     void SetCapture(bool capture);
     // The system pointer's visibility (over every window of the program).
     static void ShowSystemCursor(bool show);
+    // The id the window's events carry (never 0).
+    uint32_t GetId() const;
     // SDL's window (for the render device); never null.
     void* GetSdlWindow() const { return mpWindow; }
 

@@ -66,6 +66,20 @@ bool TranslateWindow(const SDL_WindowEvent& w, WindowEvent& out) {
     }
 }
 
+// The window an event names; 0 for none.
+uint32_t EventWindowId(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return event.key.windowID;
+    case SDL_MOUSEMOTION: return event.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return event.button.windowID;
+    case SDL_MOUSEWHEEL: return event.wheel.windowID;
+    case SDL_WINDOWEVENT: return event.window.windowID;
+    default: return 0;
+    }
+}
+
 } // namespace
 
 bool TranslateSdlEvent(const SDL_Event& event, WindowEvent& out) {
@@ -91,13 +105,19 @@ bool TranslateSdlEvent(const SDL_Event& event, WindowEvent& out) {
     return used;
 }
 
-bool PollWindowEvent(WindowEvent& out) {
+bool PollWindowEvent(WindowEvent& out, uint32_t windowId) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        const uint32_t named = EventWindowId(event);
+        if (windowId != 0 && named != 0 && named != windowId) continue;
         if (TranslateSdlEvent(event, out)) return true;
     }
     out = WindowEvent();
     return false;
+}
+
+void WaitWindowEvent(int32_t timeoutMs) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_WaitEventTimeout(nullptr, timeoutMs);
 }
 
 } // namespace plat

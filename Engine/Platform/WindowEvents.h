@@ -45,7 +45,13 @@ struct WindowEvent {
 bool TranslateSdlEvent(const SDL_Event& event, WindowEvent& out);
 
 // Takes SDL events from the queue until one translates; false when the queue is empty.
-// SDL's video subsystem must be running.
-bool PollWindowEvent(WindowEvent& out);
+// With a windowId (NativeWindow::GetId), events that name another window are dropped:
+// a closed window's late events must not reach the window made after it. Events that
+// name no window (id 0, SDL_QUIT) always count. SDL's video subsystem must be running.
+bool PollWindowEvent(WindowEvent& out, uint32_t windowId = 0);
+
+// Blocks until an event is queued (left in the queue) or timeoutMs pass. Returns at once
+// while SDL's video subsystem is not running.
+void WaitWindowEvent(int32_t timeoutMs);
 
 } // namespace plat

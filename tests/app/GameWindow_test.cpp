@@ -8,6 +8,7 @@
 #include <ostream>
 #include <vector>
 
+#include "Platform/NativeWindow.h"
 #include "app/Cursor.h"
 #include "app/GamePad.h"
 #include "app/GameWinMessageMap.h"
@@ -366,6 +367,22 @@ TEST_F(GameWindowTest, FocusPausesAndResumesAndCloseEndsTheWindow) {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
+TEST_F(GameWindowTest, EventsOfAClosedWindowDoNotReachTheNextOne) {
+    Open();
+    // Full screen, then closed before the size events SDL sent for it were pumped.
+    GameWindow::ToggleWindowed(false);
+    int64_t result = 0;
+    window->ProcessMessage({WindowMessageId::kClose}, result);
+    window.reset();
+
+    Open();
+    EXPECT_EQ(GameWindow::GetClientSize(), (IntSize{640, 360}));
+    EXPECT_EQ(window->GetClientRect().Width(), 640);
+    Push(WindowEvent(SDL_WINDOWEVENT_CLOSE)); // no window id: still this window's
+    window->PumpMessages();
+    EXPECT_EQ(GameWindow::Get(), nullptr);
+}
+
 TEST_F(GameWindowTest, ResizeSetsTheClientAndRenderArea) {
     Open();
     GameWindow::SetFixedAspect(true);
@@ -394,6 +411,74 @@ TEST_F(GameWindowTest, PointerZeroIsTheMouseOrThePadsVirtualCursor) {
     GamePad::SetSticksEnabled(false);
     GamePad::SetVirtualCursor(12.75f, 7.5f);
     EXPECT_EQ(window->GetPointerPosition(0), (IntPoint{12, 7}));
+}
+
+Agent gLamp("Lamp");
+Agent* LampAtLogical(Vector2 p, bool gameOnly) { return gameOnly && p.x < 0.5f ? &gLamp : nullptr; }
+void LampAndTable(Vector2, bool, std::vector<Agent*>& out) { out = {&gLamp, &gTable}; }
+IntPoint gAskedAt{-1, -1};
+bool LampAt(Agent* agent, IntPoint p) {
+    gAskedAt = p;
+    return agent == &gLamp;
+}
+bool LampAtLogical(Agent* agent, Vector2) { return agent == &gLamp; }
+
+TEST_F(GameWindowTest, LogicalAndPerAgentPickingNeedAWindowButNotTheFocus) {
+    GameWindow::LogicalPicking picking;
+    picking.atLogical = LampAtLogical;
+    picking.collectAtLogical = LampAndTable;
+    picking.isAgentAt = LampAt;
+    picking.isAgentAtLogical = LampAtLogical;
+    GameWindow::SetLogicalPicking(picking);
+    std::vector<Agent*> hits{&gTable};
+
+    // No window: no hit anywhere.
+    EXPECT_EQ(GameWindow::PickAgentAtLogical({0.25f, 0.5f}, true), nullptr);
+    GameWindow::PickAgentsAtLogical({0.25f, 0.5f}, true, hits);
+    EXPECT_TRUE(hits.empty());
+    EXPECT_FALSE(GameWindow::IsAgentAt(&gLamp, {1, 1}));
+    EXPECT_FALSE(GameWindow::IsAgentAtLogical(&gLamp, {0.1f, 0.1f}));
+
+    Open();
+    Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    window->PumpMessages();
+    EXPECT_EQ(GameWindow::PickAgentAt({400, 10}), nullptr); // screen picking wants the focus
+    EXPECT_EQ(GameWindow::PickAgentAtLogical({0.25f, 0.5f}, true), &gLamp);
+    EXPECT_EQ(GameWindow::PickAgentAtLogical({0.25f, 0.5f}, false), nullptr);
+    GameWindow::PickAgentsAtLogical({0.25f, 0.5f}, true, hits);
+    EXPECT_EQ(hits, (std::vector<Agent*>{&gLamp, &gTable}));
+    EXPECT_TRUE(GameWindow::IsAgentAtLogical(&gLamp, {0.1f, 0.1f}));
+    EXPECT_FALSE(GameWindow::IsAgentAtLogical(nullptr, {0.1f, 0.1f}));
+
+    Cursor::GetFirst()->SetPosition(30, 40);
+    EXPECT_TRUE(GameWindow::IsAgentUnderCursor(&gLamp, 0));
+    EXPECT_EQ(gAskedAt, (IntPoint{30, 40}));
+    EXPECT_FALSE(GameWindow::IsAgentUnderCursor(&gTable, 0));
+    gAskedAt = {-1, -1};
+    EXPECT_FALSE(GameWindow::IsAgentUnderCursor(&gLamp, 1)); // no cursor 1
+    EXPECT_EQ(gAskedAt, (IntPoint{-1, -1}));
+}
+
+TEST_F(GameWindowTest, CursorClipFollowsTheRenderArea) {
+    Open();
+    plat::NativeWindow* native = window->GetPlatformWindow();
+    int32_t l = 0, t = 0, r = 0, b = 0;
+    EXPECT_FALSE(native->GetPointerClip(l, t, r, b));
+    GameWindow::SetFixedAspect(true);
+    GameWindow::SetClientSize(1000, 500); // render 888 x 500 at (56, 0)
+    window->ClipCursorToRenderArea(true);
+    ASSERT_TRUE(native->GetPointerClip(l, t, r, b));
+    EXPECT_EQ((IntRect{l, t, r, b}.Width()), 888);
+    EXPECT_EQ(l, 56);
+    EXPECT_EQ(b, 500);
+    window->ClipCursorToRenderArea(false);
+    EXPECT_FALSE(native->GetPointerClip(l, t, r, b));
+
+    window->ClipCursorToRect(10, 20, 110, 70);
+    ASSERT_TRUE(native->GetPointerClip(l, t, r, b));
+    EXPECT_EQ(r, 110);
+    window->ClipCursorToRect(10, 20, 10, 70); // empty: freed
+    EXPECT_FALSE(native->GetPointerClip(l, t, r, b));
 }
 
 } // namespace

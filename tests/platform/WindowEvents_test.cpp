@@ -212,4 +212,28 @@ TEST_F(WindowEventQueueTest, PushedEventsArriveInOrderAndUnusedOnesAreSkipped) {
     EXPECT_EQ(out.kind, WindowEventKind::kNone);
 }
 
+TEST_F(WindowEventQueueTest, EventsNamingAnotherWindowAreDropped) {
+    struct Pushed { SDL_Event event; uint32_t windowId; };
+    Pushed pushed[] = {
+        {Window(SDL_WINDOWEVENT_SIZE_CHANGED), 7},          // a closed window's late event
+        {Key(SDL_KEYDOWN, SDLK_b, SDL_SCANCODE_B, KMOD_NONE, 0), 7},
+        {Key(SDL_KEYDOWN, SDLK_c, SDL_SCANCODE_C, KMOD_NONE, 0), 5},
+        {Key(SDL_KEYUP, SDLK_c, SDL_SCANCODE_C, KMOD_NONE, 0), 0}, // no window named
+        {Quit(), 0},
+    };
+    for (Pushed& p : pushed) {
+        if (p.event.type == SDL_WINDOWEVENT) p.event.window.windowID = p.windowId;
+        else if (p.event.type == SDL_KEYDOWN || p.event.type == SDL_KEYUP) p.event.key.windowID = p.windowId;
+        ASSERT_EQ(SDL_PushEvent(&p.event), 1) << SDL_GetError();
+    }
+    WindowEvent out;
+    ASSERT_TRUE(plat::PollWindowEvent(out, 5));
+    ExpectSame(out, KeyOut(D, 67, false, false), "own window");
+    ASSERT_TRUE(plat::PollWindowEvent(out, 5));
+    ExpectSame(out, KeyOut(U, 67, false, false), "no window");
+    ASSERT_TRUE(plat::PollWindowEvent(out, 5));
+    EXPECT_EQ(out.kind, WindowEventKind::kClose);
+    EXPECT_FALSE(plat::PollWindowEvent(out, 5));
+}
+
 } // namespace

@@ -5,7 +5,7 @@
 #include "core/String.h"
 #include "core/WeakPointerID.h"
 
-class Rollover;
+class ObjOwner;
 
 class Agent : public WeakPointerID {
 public:
@@ -14,7 +14,7 @@ public:
 
     // Substituted for "<AGENT>" in mapping function names and reported as "agentName".
     String mName;
-    // The agent's rollover module data (cursor props when rolled over); null when the
-    // agent has none. Not owned.
-    Rollover* mpRollover = nullptr;
+    // The agent's node, whose attached objects hold its module data (its Rollover among
+    // them); null for an agent without one. Not owned.
+    ObjOwner* mpNode = nullptr;
 };

@@ -3,7 +3,11 @@
 #include <memory>
 #include <vector>
 
+#include "app/EnginePreferences.h"
 #include "app/GameWindow.h"
+#include "app/Rollover.h"
+#include "resource/PropertySet.h"
+#include "resource/ResourceConcreteLocation.h"
 
 struct CursorArray {
     std::vector<std::unique_ptr<Cursor>> cursors;
@@ -27,6 +31,24 @@ Vector2 RenderOffset() {
 }
 
 } // namespace
+
+void Cursor::MakeModuleDefaults(PropertySet& set) {
+    set.SetKeyValue(Symbol("Cursor Size"), 32.0f, true);
+    set.SetKeyValue(Symbol("Cursor Offset X"), 0.0f, true);
+    set.SetKeyValue(Symbol("Cursor Offset Y"), 0.0f, true);
+    set.SetKeyValue(Symbol("Cursor Color"), Color(1.0f, 1.0f, 1.0f, 1.0f), true);
+    set.SetKeyValue(Symbol("Cursor Texture"), Handle<K3Texture>(), true);
+}
+
+bool Cursor::RegisterModuleDefaults(const Ptr<ResourceConcreteLocation>& location) {
+    PropertySet defaults;
+    MakeModuleDefaults(defaults);
+    return MergeDefaultsIntoPropertyResource(location, kModulePropsName, defaults);
+}
+
+Handle<PropertySet> Cursor::GetModuleProperties() {
+    return Handle<PropertySet>(ResourceAddress(Symbol(kModulePropsName)));
+}
 
 void Cursor::Initialise() {
     if (Array().cursors.empty()) Create();
@@ -119,40 +141,41 @@ void Cursor::SetPosition(int32_t x, int32_t y) {
     if (GameWindow* window = GameWindow::Get()) window->SetPointerPosition(mIndex, x, y);
 }
 
-void Cursor::SetProperties(CursorPropsHandle props) {
-    mhDefaultProps = std::move(props);
+void Cursor::SetProperties(const Handle<PropertySet>& props) {
+    mhDefaultProps = props;
     mhCurrentProps = mhDefaultProps;
     ApplyProperties();
 }
 
 void Cursor::ApplyProperties() {
-    CursorProps* props = mhCurrentProps.get();
-    if (!props || !props->IsAvailable()) return;
-    props->GetFloat("Cursor Size", mSize);
-    props->GetFloat("Cursor Offset X", mOffsetX);
-    props->GetFloat("Cursor Offset Y", mOffsetY);
-    props->GetColor("Cursor Color", mColor);
-    String texture;
-    props->GetTexture("Cursor Texture", texture);
+    PropertySet* props = mhCurrentProps.GetObject();
+    if (!props) return;
+    props->GetKeyValue(Symbol("Cursor Size"), mSize, true);
+    props->GetKeyValue(Symbol("Cursor Offset X"), mOffsetX, true);
+    props->GetKeyValue(Symbol("Cursor Offset Y"), mOffsetY, true);
+    props->GetKeyValue(Symbol("Cursor Color"), mColor, true);
+    Handle<K3Texture> texture;
+    props->GetKeyValue(Symbol("Cursor Texture"), texture, true);
     mhTexture = texture;
 }
 
 void Cursor::ReleaseHandles() {
-    mhDefaultProps.reset();
-    mhCurrentProps.reset();
-    mhTexture.clear();
+    mhDefaultProps.Clear();
+    mhCurrentProps.Clear();
+    mhTexture.Clear();
 }
 
 void Cursor::RollOn(Agent* agent) {
-    if (!agent || !agent->mpRollover) return;
+    Rollover* rollover = Rollover::Get(agent, false);
+    if (!rollover) return;
     mRolloverAgent = agent;
     ScriptCall call = Array().scriptCall;
     if (!mRolledOnCallback.empty()) {
         if (call) call(mRolledOnCallback, agent);
         return;
     }
-    mhCurrentProps = agent->mpRollover->mhCursorProps;
-    if (mhCurrentProps && mhCurrentProps->IsAvailable()) ApplyProperties();
+    mhCurrentProps = rollover->mhCursorProps;
+    if (mhCurrentProps.GetObject()) ApplyProperties();
     else mhCurrentProps = mhDefaultProps;
 }
 

@@ -7,22 +7,34 @@
 #include <cstdint>
 
 #include "app/Agent.h"
-#include "app/CursorProps.h"
+#include "app/K3Texture.h"
 #include "core/Color.h"
+#include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Vector.h"
 #include "core/WeakPtr.h"
+#include "resource/Handle.h"
 
-// An agent's rollover module data: the cursor props shown while the pointer is over it
-// ("Rollover Cursor Props").
-class Rollover {
-public:
-    Agent* mpAgent = nullptr;
-    CursorPropsHandle mhCursorProps;
-};
+class PropertySet;
+class ResourceConcreteLocation;
+void PtrModifyRefCount(ResourceConcreteLocation* location, int delta);
 
 class Cursor {
 public:
+    // The module property file of cursor looks.
+    static constexpr const char* kModulePropsName = "module_cursor.prop";
+
+    // The keys of kModulePropsName with their defaults: "Cursor Size" 32, "Cursor Offset
+    // X" and "Cursor Offset Y" 0, "Cursor Color" white, "Cursor Texture" empty. Added to
+    // set as own keys, values already there replaced.
+    static void MakeModuleDefaults(PropertySet& set);
+    // The module's registrar: creates kModulePropsName in location from the defaults, or
+    // adds the keys a stored one lacks. False when it could not be read or written.
+    static bool RegisterModuleDefaults(const Ptr<ResourceConcreteLocation>& location);
+    // The handle of kModulePropsName through the object cache (empty without a cache);
+    // loaded on first use.
+    static Handle<PropertySet> GetModuleProperties();
+
     // Makes cursor 0 when there is none.
     static void Initialise();
     // Appends a cursor with index = the count; null when the heap refuses.
@@ -78,16 +90,17 @@ public:
     Vector2 GetOffset() const { return {mOffsetX, mOffsetY}; }
     void SetColor(const Color& color) { mColor = color; }
     const Color& GetColor() const { return mColor; }
-    void SetTexture(const String& texture) { mhTexture = texture; }
-    const String& GetTexture() const { return mhTexture; }
+    void SetTexture(const Handle<K3Texture>& texture) { mhTexture = texture; }
+    const Handle<K3Texture>& GetTexture() const { return mhTexture; }
 
     // Default props := current props := props, then ApplyProperties.
-    void SetProperties(CursorPropsHandle props);
-    const CursorPropsHandle& GetDefaultProperties() const { return mhDefaultProps; }
-    const CursorPropsHandle& GetCurrentProperties() const { return mhCurrentProps; }
-    // Reads the keys of the current props into the cursor, each only when present with
-    // its type; the texture is always replaced (an absent key empties it). Nothing when
-    // there are no props or they cannot be loaded now.
+    void SetProperties(const Handle<PropertySet>& props);
+    const Handle<PropertySet>& GetDefaultProperties() const { return mhDefaultProps; }
+    const Handle<PropertySet>& GetCurrentProperties() const { return mhCurrentProps; }
+    // Reads the keys of the current props (own keys, then parents) into the cursor, each
+    // only when present with its type; the texture is always replaced (an absent key
+    // empties it). Nothing when there are no props or they cannot be loaded now (they
+    // are loaded on demand).
     void ApplyProperties();
     void ReleaseHandles();
 
@@ -113,9 +126,9 @@ private:
     int32_t mY = 0;
     bool mbVisible = false;
     bool mbEnabled = true;
-    CursorPropsHandle mhDefaultProps;
-    CursorPropsHandle mhCurrentProps;
-    String mhTexture;
+    Handle<PropertySet> mhDefaultProps;
+    Handle<PropertySet> mhCurrentProps;
+    Handle<K3Texture> mhTexture;
     WeakPtr<Agent> mRolloverAgent;
     String mRolledOnCallback;
     String mRolledOffCallback;

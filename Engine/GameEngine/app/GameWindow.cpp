@@ -28,6 +28,7 @@ struct Requests {
     GameWindow* current = nullptr;
     GameWindow::Host host;
     GameWindow::AgentPicker picker = nullptr;
+    GameWindow::LogicalPicking logical;
     bool quitRequested = false;
     int32_t quitCode = 0;
     bool applicationActive = true;
@@ -155,10 +156,24 @@ bool GameWindow::Open() {
     return true;
 }
 
+void GameWindow::Show() {
+    if (mpNative) mpNative->Show();
+}
+
+bool GameWindow::IsVisible() const { return mpNative && mpNative->IsShown(); }
+
+void GameWindow::Destroy() {
+    if (!mpNative) return;
+    int64_t result = 0;
+    ProcessMessage({WindowMessageId::kDestroy}, result);
+    if (mbCaptured) ReleaseCapture();
+    mpNative.reset();
+}
+
 int32_t GameWindow::PumpMessages() {
     int32_t processed = 0;
     plat::WindowEvent event;
-    while (gRequests.current == this && mpNative && plat::PollWindowEvent(event)) {
+    while (gRequests.current == this && mpNative && plat::PollWindowEvent(event, mpNative->GetId())) {
         using K = plat::WindowEventKind;
         if (event.kind == K::kMouseMove || event.kind == K::kMouseButtonDown || event.kind == K::kMouseButtonUp)
             mPointer = {event.x, event.y};
@@ -280,6 +295,21 @@ void GameWindow::SetPointerPosition(int32_t id, int32_t x, int32_t y) {
     if (mpNative) mpNative->WarpPointer(x, y);
 }
 
+void GameWindow::ClipCursorToRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (mpNative) mpNative->ClipPointer(left, top, right, bottom);
+}
+
+void GameWindow::ClipCursorToRenderArea(bool clip) {
+    if (!mpNative) return;
+    if (!clip) {
+        mpNative->ReleasePointerClip();
+        return;
+    }
+    const IntPoint offset = GetRenderOffset();
+    const IntSize size = GetRenderSize();
+    mpNative->ClipPointer(offset.x, offset.y, offset.x + size.width, offset.y + size.height);
+}
+
 void GameWindow::SetCapture() {
     mbCaptured = true;
     if (mpNative) mpNative->SetCapture(true);
@@ -322,6 +352,32 @@ Agent* GameWindow::PickAgentAtCursor(int32_t cursorIndex) {
     if (!Cursor::GetByIndex(cursorIndex)) return nullptr;
     const Vector2 p = Cursor::GetRenderPositionByIndex(cursorIndex);
     return PickAgentAt({int32_t(p.x), int32_t(p.y)});
+}
+
+void GameWindow::SetLogicalPicking(const LogicalPicking& picking) { gRequests.logical = picking; }
+
+Agent* GameWindow::PickAgentAtLogical(Vector2 position, bool gameSelectableOnly) {
+    if (!Get() || !gRequests.logical.atLogical) return nullptr;
+    return gRequests.logical.atLogical(position, gameSelectableOnly);
+}
+
+void GameWindow::PickAgentsAtLogical(Vector2 position, bool gameSelectableOnly, std::vector<Agent*>& out) {
+    out.clear();
+    if (Get() && gRequests.logical.collectAtLogical) gRequests.logical.collectAtLogical(position, gameSelectableOnly, out);
+}
+
+bool GameWindow::IsAgentAt(Agent* agent, IntPoint renderPosition) {
+    return agent && Get() && gRequests.logical.isAgentAt && gRequests.logical.isAgentAt(agent, renderPosition);
+}
+
+bool GameWindow::IsAgentAtLogical(Agent* agent, Vector2 position) {
+    return agent && Get() && gRequests.logical.isAgentAtLogical && gRequests.logical.isAgentAtLogical(agent, position);
+}
+
+bool GameWindow::IsAgentUnderCursor(Agent* agent, int32_t cursorIndex) {
+    if (!Cursor::GetByIndex(cursorIndex)) return false;
+    const Vector2 p = Cursor::GetRenderPositionByIndex(cursorIndex);
+    return IsAgentAt(agent, {int32_t(p.x), int32_t(p.y)});
 }
 
 void GameWindow::ToggleWindowed(bool store) {
@@ -441,6 +497,7 @@ Vector2 GameWindow::NormalizedToPixels(Vector2 normalized) {
 
 void GameWindow::ResetForTest() {
     gWindow = WindowState();
+    ResetRenderSettings();
     GameWindow* current = gRequests.current;
     gRequests = Requests();
     gRequests.current = current;

@@ -10,14 +10,20 @@
 // (the window was closed) or TakeQuitRequest() answers true.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/RenderArea.h"
 #include "app/WindowMessage.h"
+#include "core/Color.h"
+#include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Vector.h"
 
 class Agent;
 class GameWindow_GameMode;
+class PropertySet;
+class ResourceConcreteLocation;
+void PtrModifyRefCount(ResourceConcreteLocation* location, int delta);
 namespace plat {
 class NativeWindow;
 }
@@ -48,6 +54,12 @@ public:
     // GetGameWindowName(). False, with no window, when the platform refuses.
     bool Open();
     bool HasPlatformWindow() const { return mpNative != nullptr; }
+    // Shows the platform window; whether it is shown (false without one).
+    void Show();
+    bool IsVisible() const;
+    // The platform window goes as on WM_DESTROY (modes deleted, no longer current); the
+    // object stays for its owner to delete.
+    void Destroy();
     // The platform window (the render device attaches to it); null without one.
     plat::NativeWindow* GetPlatformWindow() const { return mpNative.get(); }
 
@@ -95,6 +107,12 @@ public:
     // Moves the pointer whose id this is (none: nothing); pointer 0 also moves the pad's
     // virtual cursor and warps the system pointer.
     void SetPointerPosition(int32_t id, int32_t x, int32_t y);
+    // Confines the system pointer to a rectangle of client pixels (right and bottom
+    // excluded; an empty one frees it). Nothing without a platform window.
+    void ClipCursorToRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // True: to the render area (render offset to offset plus render size), which is
+    // where the game is drawn in either mode; false: frees the pointer.
+    void ClipCursorToRenderArea(bool clip);
     // Mouse capture while a button is held.
     void SetCapture();
     void ReleaseCapture();
@@ -112,8 +130,27 @@ public:
     using AgentPicker = Agent* (*)(IntPoint renderPosition);
     static void SetAgentPicker(AgentPicker picker);
     static Agent* PickAgentAt(IntPoint renderPosition);
-    // The agent under cursor n.
+    // The agent under cursor n; null without that cursor.
     static Agent* PickAgentAtCursor(int32_t cursorIndex);
+
+    // The scene's other hit tests, on logical positions (fractions of the render area)
+    // and on single agents. Unset members answer no hit. Scenes are not filtered here.
+    struct LogicalPicking {
+        Agent* (*atLogical)(Vector2 position, bool gameSelectableOnly) = nullptr;
+        // Every agent hit, nearest first.
+        void (*collectAtLogical)(Vector2 position, bool gameSelectableOnly, std::vector<Agent*>& out) = nullptr;
+        bool (*isAgentAt)(Agent* agent, IntPoint renderPosition) = nullptr;
+        bool (*isAgentAtLogical)(Agent* agent, Vector2 position) = nullptr;
+    };
+    static void SetLogicalPicking(const LogicalPicking& picking);
+    // Without a current game window each answers no hit (null, empty, false).
+    static Agent* PickAgentAtLogical(Vector2 position, bool gameSelectableOnly);
+    // out is emptied first.
+    static void PickAgentsAtLogical(Vector2 position, bool gameSelectableOnly, std::vector<Agent*>& out);
+    static bool IsAgentAt(Agent* agent, IntPoint renderPosition);
+    static bool IsAgentAtLogical(Agent* agent, Vector2 position);
+    // Whether agent is hit at cursor n's render position; false without the cursor.
+    static bool IsAgentUnderCursor(Agent* agent, int32_t cursorIndex);
 
     // Flips between windowed and full screen; with store, writes "Windowed"; requests a
     // device reset.
@@ -165,10 +202,52 @@ public:
     static Vector2 PixelsToNormalized(Vector2 pixels);
     static Vector2 NormalizedToPixels(Vector2 normalized);
 
+    // Small render operations, through WindowRenderDevice. Viewports: as given; the
+    // render area (render offset and size, depth 0 to 1); the whole client area.
+    static void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, float minDepth, float maxDepth);
+    static void SetViewportToRenderArea();
+    static void SetViewportToClient();
+    // Clears with depth 1: colour, depth and stencil in the clear colour; colour and
+    // depth in the clear colour; depth and stencil only.
+    static void ClearTargets();
+    static void ClearColorAndDepth();
+    static void ClearDepthStencil();
+    // The device's "Background Color" key: red, green and blue become the clear colour
+    // (its alpha stays 1).
+    static void SetClearColor(const Color& color);
+    static Color GetClearColor();
+    // The device's "Texture Quality" key: a level different from the stored one is stored
+    // and every loaded texture is unloaded, to load again at that level.
+    static void SetTextureLevel(int32_t level);
+    static int32_t GetTextureLevel();
+    // Replaces the request by the device's display mode nearest in width, then in height
+    // (of equally near ones the last listed); unchanged when the device lists none.
+    static void FindClosestDisplayMode(int32_t& width, int32_t& height);
+    // Debug draw colours as 0xAARRGGBB: 0 white, 1 and 6 magenta, 2 green, 5 blue, else
+    // black.
+    static uint32_t GetDebugColor(int32_t kind);
+    // Primitives drawn from vertexCount vertices of a Direct3D primitive type (1 point
+    // list ... 6 triangle fan); never negative, 0 for other types.
+    static int32_t GetPrimitiveCount(int32_t primitiveType, int32_t vertexCount);
+    // A normalised point times the size of GetClientRect; (0, 0) without a current window.
+    static Vector2 NormalizedToClientPixels(Vector2 normalized);
+
+    // The project window file and its keys with their defaults: "Game Window Position"
+    // Rect (20, 124, 800, 450), "Background Color" black, "Windowed" false, the render
+    // device's keys, "Game Window Name" "Quillmark Games", "Fullscreen Size" and "Window
+    // Size" (800, 450). Set as own keys of set, replacing values already there.
+    static constexpr const char* kProjectDefaultsName = "project_gamewindow.prop";
+    static void MakeProjectDefaults(PropertySet& set);
+    // Creates kProjectDefaultsName in location from the defaults, or adds the keys a
+    // stored one lacks (retyping keys of another type). False when it could not be read
+    // or written.
+    static bool RegisterProjectDefaults(const Ptr<ResourceConcreteLocation>& location);
+
     // Back to the process-start state (tests only).
     static void ResetForTest();
 
 private:
+    static void ResetRenderSettings();
     void Teardown();
     void ApplyDisplayMode();
 

@@ -8,6 +8,7 @@
 #include "app/EngineResourceSets.h"
 #include "app/EngineScripts.h"
 #include "app/EngineSubsystems.h"
+#include "app/EngineWindow.h"
 #include "app/GameEngine.h"
 #include "core/EngineConsole.h"
 #include "Platform/HeadlessDrivers.h"
@@ -67,6 +68,10 @@ int RunProgram(int argc, char** argv) {
     EngineSubsystems::Get().resourceSets = &resourceSets;
     EngineSubsystems::Get().preferences = &preferences;
     EngineSubsystems::Get().objectCache = &objectCache;
+    static EngineWindow window;
+    static EngineInput input;
+    EngineSubsystems::Get().window = &window;
+    EngineSubsystems::Get().input = &input;
     GameEngine::SetExecutablePath(path.c_str());
     return GameEngine::Main(commandLine.c_str());
 }

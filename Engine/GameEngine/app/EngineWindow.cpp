@@ -1,0 +1,128 @@
+#include "app/EngineWindow.h"
+
+#include "Platform/NativeWindow.h"
+#include "Platform/WindowEvents.h"
+#include "app/Application.h"
+#include "app/Cursor.h"
+#include "app/GameEngine.h"
+#include "app/GamePad.h"
+#include "app/GameWindow.h"
+#include "app/InputMapper.h"
+#include "app/Platform.h"
+#include "app/PlatformInputMapper.h"
+#include "app/WindowRenderPrefs.h"
+
+namespace {
+
+constexpr int32_t kFatalDeviceError = 1;
+
+} // namespace
+
+EngineWindow::EngineWindow() = default;
+
+EngineWindow::~EngineWindow() = default;
+
+void EngineWindow::CreateWindowAndDevice() {
+    WindowRenderPrefs::Install();
+    if (mpWindow) {
+        // A restart keeps the window and its device; only a window whose platform window
+        // went is made again.
+        if (mpWindow->HasPlatformWindow()) return;
+        mpWindow.reset();
+    }
+    GameWindow::Host host;
+    host.setPaused = GameEngine::SetPaused;
+    GameWindow::SetHost(host);
+    mpWindow = std::make_unique<GameWindow>();
+    if (mpWindow->Open()) {
+        // What the render device does once it is made for the window.
+        WindowRenderPrefs::InstallDeviceCallbacks();
+        return;
+    }
+    mpWindow.reset();
+    if (Platform* platform = Platform::Get()) platform->FatalError(kFatalDeviceError);
+}
+
+void EngineWindow::Show() {
+    if (mpWindow) mpWindow->Show();
+}
+
+void EngineWindow::DestroyWindow() {
+    if (mpWindow) mpWindow->Destroy();
+}
+
+void EngineWindow::DeleteWindow() { mpWindow.reset(); }
+
+void EngineWindow::RequestClose() {
+    if (!mpWindow || GameWindow::Get() != mpWindow.get()) return;
+    int64_t result = 0;
+    mpWindow->ProcessMessage({WindowMessageId::kClose}, result);
+}
+
+bool EngineWindow::Exists() { return mpWindow != nullptr; }
+
+bool EngineWindow::IsVisible() { return mpWindow && GameWindow::Get() == mpWindow.get() && mpWindow->IsVisible(); }
+
+bool EngineWindow::IsActive() { return mpWindow && GameWindow::Get() == mpWindow.get() && mpWindow->IsActiveWindow(); }
+
+bool EngineWindow::IsApplicationActive() { return GameWindow::IsApplicationActive(); }
+
+bool EngineWindow::IsSystemCursorVisible() { return !mpWindow || mpWindow->mbSystemCursorVisible; }
+
+void EngineWindow::SetWindowed(bool windowed) { GameWindow::SetWindowed(windowed); }
+
+void EngineWindow::RemoveRenderPrefCallbacks() { WindowRenderPrefs::Remove(); }
+
+void EngineWindow::SetSystemCursorVisible(bool visible) { plat::NativeWindow::ShowSystemCursor(visible); }
+
+bool EngineWindow::PumpMessages() {
+    if (mpWindow && GameWindow::Get() == mpWindow.get()) mpWindow->PumpMessages();
+    int32_t code = 0;
+    if (!GameWindow::TakeQuitRequest(code)) return false;
+    Application::PostQuit(code);
+    return true;
+}
+
+void EngineWindow::WaitMessage(int timeoutMs) { plat::WaitWindowEvent(timeoutMs); }
+
+bool EngineWindow::IsDeviceResetRequested() { return GameWindow::IsDeviceResetRequested(); }
+
+void EngineWindow::CountLostFrame() { ++mLostFrames; }
+
+void EngineWindow::ResetDeviceIfNeeded() {
+    if (!GameWindow::IsDeviceResetRequested()) return;
+    GameWindow::ClearDeviceResetRequest();
+    plat::NativeWindow* native = mpWindow ? mpWindow->GetPlatformWindow() : nullptr;
+    if (!native) return;
+    int32_t width = 0, height = 0;
+    native->GetClientSize(width, height);
+    GameWindow::SetClientSize(width, height);
+}
+
+void EngineInput::InitialiseGamePads() { GamePad::Initialise(); }
+
+void EngineInput::CreatePlatformInputMapper() { PlatformInputMapper::Create(); }
+
+void EngineInput::DestroyPlatformInputMapper() {
+    PlatformInputMapper::Destroy();
+    GamePad::Shutdown();
+}
+
+void EngineInput::InitialiseCursors() { Cursor::Initialise(); }
+
+void EngineInput::DestroyAllCursors() { Cursor::DestroyAll(); }
+
+void EngineInput::UpdateInputMappers() { InputMapper::Update(); }
+
+void EngineInput::DeactivateAllInputMappers() {
+    InputMapper::DeactivateAll();
+    InputMapper::ClearEventQueue();
+}
+
+bool EngineInput::GetCursorPosition(float& x, float& y) {
+    if (!Cursor::GetByIndex(0)) return false;
+    const Vector2 p = Cursor::GetNormalisedPositionByIndex(0);
+    x = p.x;
+    y = p.y;
+    return true;
+}

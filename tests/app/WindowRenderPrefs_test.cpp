@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/WindowRenderPrefs.h"
+#include "core/FunctionImpl.h"
+#include "meta/IntrinsicTypes.h"
+#include "resource/PropertySet.h"
+
+namespace {
+
+std::vector<uint32_t> gInvalidations;
+void RecordInvalidation(uint32_t flags) { gInvalidations.push_back(flags); }
+int gForeignCalls = 0;
+void CountForeign(bool) { ++gForeignCalls; }
+
+class WindowRenderPrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterIntrinsicMetaClasses();
+        WindowRenderPrefs::ResetForTest();
+        WindowRenderPrefs::SetSceneInvalidator(RecordInvalidation);
+        gInvalidations.clear();
+        gForeignCalls = 0;
+    }
+    void TearDown() override {
+        WindowRenderPrefs::Remove(&prefs);
+        WindowRenderPrefs::ResetForTest();
+    }
+    void Change(const char* key, bool value) {
+        prefs.SetKeyValue(Symbol(key), value, true);
+        PropertySet::ProcessPendingChanges();
+    }
+    PropertySet prefs;
+};
+
+TEST_F(WindowRenderPrefsTest, InstallReadsEveryKeyOnceAndChangesFollow) {
+    prefs.SetKeyValue(Symbol("Legacy Light Limits"), true, true);
+    prefs.SetKeyValue(Symbol("Force Load Full Textures"), true, true);
+    PropertySet::ProcessPendingChanges();
+    WindowRenderPrefs::Install(&prefs);
+    WindowRenderPrefs::Install(&prefs); // installed already: no second set of callbacks
+    EXPECT_TRUE(WindowRenderPrefs::IsInstalled());
+    EXPECT_TRUE(WindowRenderPrefs::Get().legacyLightLimits);
+    EXPECT_TRUE(WindowRenderPrefs::Get().forceLoadFullTextures);
+    EXPECT_FALSE(WindowRenderPrefs::Get().extendedSpecular);
+    EXPECT_EQ(gInvalidations, (std::vector<uint32_t>{36}));
+
+    gInvalidations.clear();
+    Change("Extended Specular", true);
+    EXPECT_TRUE(WindowRenderPrefs::Get().extendedSpecular);
+    Change("Force Load Full Textures", false); // stored, scenes untouched
+    EXPECT_FALSE(WindowRenderPrefs::Get().forceLoadFullTextures);
+    EXPECT_EQ(gInvalidations, (std::vector<uint32_t>{36}));
+
+    // A value of another type is not a light setting.
+    prefs.SetKeyValue(Symbol("Legacy Light Limits"), int32_t(0), true);
+    PropertySet::ProcessPendingChanges();
+    EXPECT_TRUE(WindowRenderPrefs::Get().legacyLightLimits);
+    EXPECT_EQ(gInvalidations.size(), 1u);
+}
+
+TEST_F(WindowRenderPrefsTest, RemovedCallbacksHearNothingAndInstallNeedsPreferences) {
+    WindowRenderPrefs::Install(nullptr); // no engine preferences here
+    EXPECT_FALSE(WindowRenderPrefs::IsInstalled());
+
+    WindowRenderPrefs::Install(&prefs);
+    // Another owner's callback on the same key stays.
+    prefs.AddKeyCallback(Symbol("Extended Specular"), MakeFunctionCallback(&CountForeign));
+    WindowRenderPrefs::Remove(&prefs);
+    EXPECT_FALSE(WindowRenderPrefs::IsInstalled());
+    EXPECT_FALSE(prefs.HasKeyCallback(Symbol("Legacy Light Limits")));
+    Change("Extended Specular", true);
+    EXPECT_FALSE(WindowRenderPrefs::Get().extendedSpecular);
+    EXPECT_TRUE(gInvalidations.empty());
+    EXPECT_EQ(gForeignCalls, 1);
+
+    // Once removed they may be installed again (the next engine cycle).
+    WindowRenderPrefs::Install(&prefs);
+    EXPECT_TRUE(WindowRenderPrefs::Get().extendedSpecular);
+}
+
+} // namespace
