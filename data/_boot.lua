@@ -1,1 +1,3 @@
 -- The sample game's first script: the engine runs it after every start and restart.
+print("Sample game booted")
+EngineQuit()

@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the engine and runs it on the sample game in data/.
+# Installs what is missing, builds the engine and runs it on the sample game in data/:
+# headless, with every console line echoed to standard error. The sample game reports that
+# it booted and quits, so the run ends by itself with exit code 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DGE_BUILD_BENCH=OFF >/dev/null
 cmake --build build -j "$(nproc)"
-if [ -x build/GameEngine ] && [ -d data ]; then
-    # Without a display nobody can close the window: end after a few seconds of frames.
-    if [ -z "${DISPLAY:-}" ]; then
-        export GAMEENGINE_HEADLESS=1
-        export GAMEENGINE_FRAMES="${GAMEENGINE_FRAMES:-600}"
-    fi
-    cd data && exec ../build/GameEngine
+export GAMEENGINE_HEADLESS="${GAMEENGINE_HEADLESS:-1}"
+export GAMEENGINE_CONSOLE="${GAMEENGINE_CONSOLE:-1}"
+# A game that never quits still ends when nobody can close its window.
+if [ -z "${DISPLAY:-}" ]; then
+    export GAMEENGINE_FRAMES="${GAMEENGINE_FRAMES:-600}"
 fi
-# No engine program yet: the test suite is what there is to run.
-ctest --test-dir build -j "$(nproc)" --timeout 300
+cd data && exec ../build/GameEngine

@@ -16,6 +16,7 @@ extern "C" {
 #include "script/LUAFunction.h"
 #include "script/LUAPropertyKeyCallback.h"
 #include "script/ScriptRegistryRef.h"
+#include "script/ScriptShutdownCallback.h"
 #include "script/ScriptValues.h"
 #include "support/ScriptFixture.h"
 
@@ -204,12 +205,11 @@ TEST_F(ScriptCallbacksTest, TheShutdownCallbackIsCalledOnceWithNil) {
     ASSERT_TRUE(Run("function OnQuit(v) quitArg = type(v); quits = (quits or 0) + 1 end\n"
                     "RegisterShutdownCallback('OnQuit')"));
     LUAFunction other(String("f"));
-    CallEngineShutdownScriptCallback();
+    CallScriptShutdownCallback();
     EXPECT_EQ(Global("quitArg"), "nil");
     EXPECT_EQ(Global("quits"), "1");
-    EXPECT_EQ(GetEngineShutdownScriptCallback().GetReference(), -1);
     EXPECT_EQ(other.GetReference(), -1) << "every script callback is released after it";
-    CallEngineShutdownScriptCallback();
+    CallScriptShutdownCallback();
     EXPECT_EQ(Global("quits"), "1");
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/EngineObjectCache.h"
 #include "app/EnginePreferences.h"
+#include "app/EngineResourceSets.h"
 #include "app/EngineScripts.h"
 #include "app/EngineSubsystems.h"
 #include "app/EngineWindow.h"
@@ -63,6 +64,8 @@ int RunProgram(int argc, char** argv) {
     EngineSubsystems::Get().script = &scripts;
     static EnginePreferences preferences;
     static EngineObjectCache objectCache;
+    static EngineResourceSets resourceSets;
+    EngineSubsystems::Get().resourceSets = &resourceSets;
     EngineSubsystems::Get().preferences = &preferences;
     EngineSubsystems::Get().objectCache = &objectCache;
     static EngineWindow window;

@@ -1,8 +1,22 @@
 #include "resource/ResourceFramer.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "core/Map.h"
+#include "resource/ResourceConcreteLocation_Directory.h"
+#include "resource/ResourceDirectory.h"
+
 namespace {
 ResourceFramer* spFramer = nullptr;
+
+struct FoundScript {
+    String folder;
+    String file;
+};
 } // namespace
+
+void ResourceFramer::ResourceSetDescription::BuildMetaClass(MetaClassDescription&) {}
 
 void ResourceFramer::Create() {
     if (!spFramer) spFramer = new ResourceFramer;
@@ -17,4 +31,40 @@ ResourceFramer* ResourceFramer::Get() { return spFramer; }
 
 void ResourceFramer::AddGameDataDirectory(ResourceDirectory* directory) {
     if (directory) mGameDataDirectories.insert(directory);
+}
+
+bool ResourceFramer::AddDescription(const ResourceSetDescription& description) {
+    const int32_t capacity = mDescriptions.GetCapacity();
+    if (mDescriptions.GetSize() == capacity && !mDescriptions.GrowCapacity(std::max<int32_t>(10, capacity)))
+        return false;
+    return mDescriptions.PushBack(description) != nullptr;
+}
+
+bool ResourceFramer::ScanGameData(DescriptionScripts& scripts) {
+    const String pattern(kDescriptionPattern);
+    std::vector<ResourceDirectory*> folders(mGameDataDirectories.begin(), mGameDataDirectories.end());
+    std::sort(folders.begin(), folders.end(),
+              [](ResourceDirectory* a, ResourceDirectory* b) { return a->GetPath() < b->GetPath(); });
+
+    Map<String, FoundScript> found; // by file name, byte-wise
+    int32_t mounted = 0;
+    for (ResourceDirectory* folder : folders) {
+        Set<String> names;
+        folder->GetResourceNames(names, &pattern);
+        if (names.empty()) continue;
+        ++mounted;
+        ResourceConcreteLocation_Directory::Create(Symbol(String::Format("<GameDataMountPoint%d>/", mounted)),
+                                                   Ptr<ResourceDirectory>(folder));
+        for (const String& name : names) {
+            String script = name;
+            if (script.GetExtension() == "lenc") script.SetExtension("lua");
+            if (script.GetExtension() != "lua") continue;
+            found.emplace(script, FoundScript{folder->GetPath(), script});
+        }
+    }
+
+    scripts.Begin();
+    for (const auto& [name, script] : found) scripts.Run(script.folder, script.file);
+    scripts.Finish();
+    return true;
 }

@@ -128,38 +128,8 @@ bool LUAFunction::IsReleasingAll() { return gReleasingAll; }
 LUAFunction* LUAFunction::GetReleasingCurrent() { return gReleasingCurrent; }
 size_t LUAFunction::GetLiveCount() { return LiveFunctions().size(); }
 
-LUAFunction& GetEngineShutdownScriptCallback() {
-    // Never destroyed: it must not reach a script state torn down at exit.
-    static LUAFunction* sCallback = new LUAFunction();
-    return *sCallback;
-}
-
-void CallEngineShutdownScriptCallback() {
-    GetEngineShutdownScriptCallback().Call1(nullptr, nullptr);
-    LUAFunction::ReleaseAll();
-}
-
 bool CallbackList::AddScriptFunction(const String& name) { return Add(new LUAFunction(name)); }
 
 bool CallbackList::AddScriptFunctionAt(int stackIndex) {
     return Add(new LUAFunction(ScriptManager::GetState(), stackIndex));
-}
-
-namespace {
-
-int luaRegisterShutdownCallback(lua_State* L) {
-    const String name = ScriptArgToString(L, 1);
-    lua_settop(L, 0);
-    GetEngineShutdownScriptCallback().SetFunctionName(name);
-    return 0;
-}
-
-constexpr ScriptFunctionEntry kCallbackFunctions[] = {
-    {"RegisterShutdownCallback", &luaRegisterShutdownCallback},
-};
-
-} // namespace
-
-void AddScriptCallbackScriptFunctions() {
-    AddScriptFunctions(kFamilyEngine, kCallbackFunctions, std::size(kCallbackFunctions));
 }

@@ -65,8 +65,3 @@ private:
     uint64_t mSerial = 0; // creation order in the live list
 };
 
-// The engine's shutdown callback: scripts name it with RegisterShutdownCallback; the
-// engine shutdown calls it once with nil (CallEngineShutdownScriptCallback), then every
-// LUAFunction is released, so the next run's scripts must name it again.
-LUAFunction& GetEngineShutdownScriptCallback();
-void CallEngineShutdownScriptCallback();

@@ -3,7 +3,9 @@
 // it builds the lists.
 void AddThreadScriptFunctions();
 void AddEngineControlScriptFunctions();
-void AddScriptCallbackScriptFunctions();
 void AddContainerScriptFunctions();
 void AddResourceScriptFunctions();
+void AddEngineQueryScriptFunctions();
+void AddResourceAddressScriptFunctions();
+void AddResourceSetScriptFunctions();
 void AddScriptStubFamilies();

@@ -29,9 +29,11 @@ void BuildLists() {
     std::call_once(sOnce, [] {
         AddThreadScriptFunctions();
         AddEngineControlScriptFunctions();
-        AddScriptCallbackScriptFunctions();
         AddContainerScriptFunctions();
         AddResourceScriptFunctions();
+        AddEngineQueryScriptFunctions();
+        AddResourceAddressScriptFunctions();
+        AddResourceSetScriptFunctions();
         AddScriptStubFamilies();
     });
 }

@@ -1,0 +1,117 @@
+#pragma once
+// Runs build/GameEngine as a separate process in a temporary game folder ("game" below a
+// fresh folder that also holds the XDG folders), headless, with a frame limit.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Platform/PlatformFiles.h"
+#include "Platform/SystemFolders.h"
+#include "meta/Meta.h"
+#include "meta/MetaStream.h"
+#include "resource/DataStreamFile.h"
+#include "resource/PropertySet.h"
+
+namespace test {
+
+class ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mProgram = plat::ExecutableFolder() + "/GameEngine";
+        if (access(mProgram.c_str(), X_OK) != 0)
+            GTEST_SKIP() << "no program at " << mProgram;
+        char pattern[] = "/tmp/ge_program_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mFolder = pattern;
+        for (const char* sub : {"/game", "/data", "/config", "/run"})
+            ASSERT_TRUE(plat::MakeFolder((mFolder + sub).c_str()));
+    }
+    void TearDown() override {
+        for (pid_t pid : mRunning) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (!mFolder.empty())
+            std::system(("rm -rf '" + mFolder + "'").c_str());
+    }
+
+    std::vector<std::string> Environment(const char* frames) {
+        std::vector<std::string> env = {
+            "GAMEENGINE_HEADLESS=1",
+            std::string("GAMEENGINE_FRAMES=") + frames,
+            "XDG_DATA_HOME=" + mFolder + "/data",
+            "XDG_CONFIG_HOME=" + mFolder + "/config",
+            "XDG_RUNTIME_DIR=" + mFolder + "/run",
+            "HOME=" + mFolder,
+            "TMPDIR=" + mFolder,
+        };
+        if (const char* path = std::getenv("PATH"))
+            env.push_back(std::string("PATH=") + path);
+        return env;
+    }
+
+    // The usage counters of "<User>/prefs.prop" for a program in folder; -1 each when the
+    // file does not read.
+    std::pair<int32_t, int32_t> UsageCounts(const std::string& programFolder) {
+        const std::string name = programFolder.substr(programFolder.rfind('/') + 1);
+        Ptr<DataStream> file = DataStreamFile::Open(mFolder + "/data/Quillmark Games/" + name + "/prefs.prop", 1, 2);
+        PropertySet set;
+        MetaStream stream;
+        if (!file || !stream.Open(file, MetaStream::eMode_Read, 0) ||
+            Meta::PerformOperation(&set, GetMetaClassDescription<PropertySet>(), nullptr, MetaOperation_Serialize,
+                                   &stream) == eMetaOp_Fail)
+            return {-1, -1};
+        int32_t launches = 0, shutdowns = 0;
+        set.GetKeyValue(Symbol("Usage Launch Count"), launches, false);
+        set.GetKeyValue(Symbol("Usage Shutdown Count"), shutdowns, false);
+        return {launches, shutdowns};
+    }
+
+    pid_t Start(const char* frames) { return StartProgram(mProgram, frames); }
+
+    // extra joins the environment; with errorPath, standard error goes to that file.
+    pid_t StartProgram(const std::string& programPath, const char* frames, const std::vector<std::string>& extra = {},
+                       const std::string& errorPath = std::string()) {
+        std::vector<std::string> env = Environment(frames);
+        env.insert(env.end(), extra.begin(), extra.end());
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = programPath;
+        char* argv[] = {program.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, (mFolder + "/game").c_str());
+        if (!errorPath.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, programPath.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0);
+        return pid;
+    }
+
+    // The exit code; -1 when it did not exit normally.
+    static int Wait(pid_t pid) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid)
+            return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string mProgram;
+    std::string mFolder;
+    std::vector<pid_t> mRunning;
+};
+
+} // namespace test
