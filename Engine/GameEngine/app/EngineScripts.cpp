@@ -4,6 +4,7 @@
 #include "app/InputMapper.h"
 #include "script/ScriptLoader.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptRegistryRef.h"
 #include "script/ScriptShutdownCallback.h"
 
 EngineScripts::EngineScripts() { SetScriptEngineHost(&mHost); }
@@ -34,6 +35,8 @@ void EngineScripts::CallFunction(const char* name) {
 }
 
 void EngineScripts::CallShutdownCallback() { CallScriptShutdownCallback(); }
+
+void EngineScripts::ReleaseRegistryRefs() { ScriptRegistryRef::ReleaseAll(); }
 
 void EngineScripts::ResetInputMappers() {
     if (ScriptManager::GetState())

@@ -25,6 +25,8 @@ public:
     // A protected call without arguments and without a thread.
     void CallFunction(const char* name) override;
     void CallShutdownCallback() override;
+    // Script values held by the engine read nil from here on.
+    void ReleaseRegistryRefs() override;
     // "InputMapperDeactivateAll()" in the scripts, then the mappers' handler references
     // and the cursors' rollover callbacks dropped.
     void ResetInputMappers() override;

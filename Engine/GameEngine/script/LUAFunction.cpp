@@ -12,7 +12,6 @@ extern "C" {
 #include "core/BlockPool.h"
 #include "core/CallbackList.h"
 #include "script/ScriptFamilies.h"
-#include "script/ScriptFunctionList.h"
 #include "script/ScriptLoader.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
