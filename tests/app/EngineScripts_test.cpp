@@ -5,6 +5,7 @@
 #include "app/EnginePreferences.h"
 #include "app/EngineScripts.h"
 #include "app/GameWindow.h"
+#include "app/WindowRenderDevice.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceLogicalRegistry.h"
@@ -89,14 +90,21 @@ TEST_F(EngineScriptsTest, StartupRunsProjectAndTheFirstUpdateRunsBootInAFreshSta
     EXPECT_EQ(ScriptManager::GetState(), nullptr);
 }
 
+// Each pending script also puts an empty frame on screen before it loads.
 TEST_F(EngineScriptsTest, LoadedFollowsThePendingScriptsFlag) {
     WriteScript("_boot.lua", "note('boot', loaded)\n");
     GameEngine::Initialize("");
+    WindowRenderDevice& device = WindowRenderDevice::Get();
+    const int32_t clears = device.mClearCount;
     for (bool loaded : {true, false}) {
         scripts.SetPendingScriptName("_boot.lua", loaded);
         scripts.Update(0.0f);
     }
+    scripts.Update(0.0f); // nothing pending: no frame
     EXPECT_EQ(Notes(), (Lines{"boot true", "boot false"}));
+    EXPECT_EQ(window.presents, 2);
+    EXPECT_EQ(device.mClearCount - clears, 2);
+    EXPECT_EQ(device.mLastClear.targets, uint32_t(WindowRenderDevice::kClearColor | WindowRenderDevice::kClearDepth));
 }
 
 // A thread that yields is resumed once per frame with game time, and not in a frame

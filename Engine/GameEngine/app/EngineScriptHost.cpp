@@ -1,6 +1,7 @@
 #include "app/EngineScriptHost.h"
 
 #include "app/Application.h"
+#include "app/EngineSubsystems.h"
 #include "app/FrameTimer.h"
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
@@ -53,6 +54,14 @@ void EngineScriptHost::ToggleWindowed(bool storePreference) { GameWindow::Toggle
 void EngineScriptHost::RestoreWindowPosition() { GameWindow::ApplyWindowPosition(); }
 
 void EngineScriptHost::BeforeScriptRestart() {
+    // Scripts reload from the frame's script step, never inside a render.
+    WindowService& window = *EngineSubsystems::Get().window;
+    if (window.Exists()) {
+        GameWindow::SetViewportToRenderArea();
+        GameWindow::ClearColorAndDepth();
+        window.Present();
+        window.ResetDeviceIfNeeded();
+    }
     ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
     if (!cache)
         return;

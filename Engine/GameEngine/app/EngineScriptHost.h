@@ -40,8 +40,9 @@ public:
     void ToggleWindowed(bool storePreference) override;
     void RestoreWindowPosition() override;
 
-    // The object cache's load notice and both of its memory pools trimmed to half their
-    // budgets, so the next script loads into free memory.
+    // An empty frame on screen (render area cleared, presented, the device reset when it
+    // asks), then the object cache's load notice and both of its memory pools trimmed to
+    // half their budgets, so the next script loads into free memory.
     void BeforeScriptRestart() override;
 
 private:
