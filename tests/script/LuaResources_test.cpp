@@ -32,7 +32,9 @@ protected:
         const std::vector<uint8_t> bytes = BytesOf(meta.CloseToStream());
         WriteScript(name, std::string(bytes.begin(), bytes.end()));
     }
-    HandleObjectInfo* Record(const char* name) { return mCache->FindHandleObjectInfo(ResourceAddress(name)).get(); }
+    HandleObjectInfo* Record(const char* name) {
+        return mCache->FindHandleObjectInfo(ResourceAddress(name)).get();
+    }
 };
 
 TEST_F(LuaResourcesTest, LoadAnswersTheRecordsProxyOrNil) {

@@ -57,8 +57,8 @@ TEST_F(ScriptHandleValuesTest, HandleArgumentsByNameSymbolAndRecordProxy) {
 
     struct Case {
         const char* expression;
-        const char* untyped;   // ScriptArgToHandleBase: record name, "" for empty
-        const char* typed;     // ScriptArgToHandle<PropertySet>
+        const char* untyped; // ScriptArgToHandleBase: record name, "" for empty
+        const char* typed;   // ScriptArgToHandle<PropertySet>
         const char* typedClass;
         size_t errorsEach;
     };
@@ -69,7 +69,7 @@ TEST_F(ScriptHandleValuesTest, HandleArgumentsByNameSymbolAndRecordProxy) {
         {"'set'", "", "set.prop", "PropertySet", 0},
         {"'fresh'", "", "fresh.prop", "PropertySet", 0},
         {"12", "", "12.prop", "PropertySet", 0},
-        {"'note.snote'", "note.snote", "", "", 0},            // class clash for the typed reader
+        {"'note.snote'", "note.snote", "", "", 0}, // class clash for the typed reader
         {"'other.unknownext'", "", "other.unknownext", "PropertySet", 0},
         {"''", "", "", "", 0},
         {"setSymbol", "set.prop", "set.prop", "PropertySet", 0},
@@ -128,7 +128,8 @@ TEST_F(ScriptHandleValuesTest, DeletingTheResourceDetachesItsProxyWithOneUnlock)
 
     ASSERT_TRUE(mCache->DeleteHandleObjectInfo(mNoteRecord));
     EXPECT_EQ(mNoteRecord->GetScriptLockCount(), 0);
-    EXPECT_EQ(mNoteRecord->GetHandleCount(), handlesBefore - 1) << "the script lock's reference went with it";
+    EXPECT_EQ(mNoteRecord->GetHandleCount(), handlesBefore - 1)
+        << "the script lock's reference went with it";
     EXPECT_EQ(mNoteRecord->GetObject(), nullptr);
     EXPECT_EQ(ScriptObject::Find(mNoteRecord), nullptr);
 
@@ -149,16 +150,20 @@ TEST_F(ScriptHandleValuesTest, PushedHandleAndSetValues) {
     PropertySet inMemory;
     struct Case {
         const char* label;
-        HandleBase handle;       // pushed as a Handle<PropertySet> value when set is null
-        PropertySet* set;        // pushed as a PropertySet value
-        const char* expected;    // the record's name, "" for a proxy of an unnamed record, null for nil
+        HandleBase handle; // pushed as a Handle<PropertySet> value when set is null
+        PropertySet* set;  // pushed as a PropertySet value
+        // The record's name, "" for a proxy of an unnamed record, null for nil.
+        const char* expected;
     };
     const Case cases[] = {
         {"loaded set", HandleBase(mSetRecord), nullptr, "set.prop"},
-        {"missing resource", HandleFromResourceAddress(ResourceAddress("missing.prop"),
-                                                        GetMetaClassDescription<PropertySet>()), nullptr, nullptr},
+        {"missing resource",
+         HandleFromResourceAddress(ResourceAddress("missing.prop"),
+                                   GetMetaClassDescription<PropertySet>()),
+         nullptr, nullptr},
         {"empty handle", HandleBase(), nullptr, nullptr},
-        {"set in the cache", HandleBase(), static_cast<PropertySet*>(mSetRecord->GetObject()), "set.prop"},
+        {"set in the cache", HandleBase(), static_cast<PropertySet*>(mSetRecord->GetObject()),
+         "set.prop"},
         {"set made in memory", HandleBase(), &inMemory, ""},
     };
     for (const Case& c : cases) {
@@ -183,7 +188,8 @@ TEST_F(ScriptHandleValuesTest, PushedHandleAndSetValues) {
     EXPECT_TRUE(cases[1].handle.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::LoadFailed));
 
     Quaternion q(0.5f, 0.5f, 0.5f, 0.5f);
-    EXPECT_EQ(ScriptPushValue(L, &q, GetMetaClassDescription<Quaternion>()), nullptr) << "a copy, not a proxy";
+    EXPECT_EQ(ScriptPushValue(L, &q, GetMetaClassDescription<Quaternion>()), nullptr)
+        << "a copy, not a proxy";
     Quaternion back;
     ScriptArgToQuaternion(L, 1, back);
     EXPECT_EQ(back.w, 0.5f);

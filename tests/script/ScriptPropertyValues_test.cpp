@@ -32,9 +32,11 @@ template <class T> PropertyValue ValueOf(const T& v) {
 // Same type and an equivalent value.
 ::testing::AssertionResult SameValue(const PropertyValue* actual, const PropertyValue& expected) {
     if (!actual || actual->GetDescription() != expected.GetDescription())
-        return ::testing::AssertionFailure() << "the key holds " << (actual && actual->GetDescription()
-                                                                         ? actual->GetDescription()->GetTypeName().c_str()
-                                                                         : "nothing");
+        return ::testing::AssertionFailure()
+               << "the key holds "
+               << (actual && actual->GetDescription()
+                       ? actual->GetDescription()->GetTypeName().c_str()
+                       : "nothing");
     MetaEquivalenceArgs args;
     args.mpOther = expected.GetData();
     Meta::PerformOperation(const_cast<void*>(actual->GetData()), actual->GetDescription(), nullptr,
@@ -43,8 +45,8 @@ template <class T> PropertyValue ValueOf(const T& v) {
     String a, b;
     Meta::PerformOperation(const_cast<void*>(actual->GetData()), actual->GetDescription(), nullptr,
                            MetaOperation_ToString, &a);
-    Meta::PerformOperation(const_cast<void*>(expected.GetData()), expected.GetDescription(), nullptr,
-                           MetaOperation_ToString, &b);
+    Meta::PerformOperation(const_cast<void*>(expected.GetData()), expected.GetDescription(),
+                           nullptr, MetaOperation_ToString, &b);
     return ::testing::AssertionFailure() << "holds " << a.c_str() << ", expected " << b.c_str();
 }
 
@@ -78,8 +80,8 @@ protected:
 TEST_F(ScriptPropertyValuesTest, EachValueTypeRoundTripsThroughIndexing) {
     String vectorText;
     Vector3 textVector(1.5f, -2, 3);
-    Meta::PerformOperation(&textVector, GetMetaClassDescription<Vector3>(), nullptr, MetaOperation_ToString,
-                           &vectorText);
+    Meta::PerformOperation(&textVector, GetMetaClassDescription<Vector3>(), nullptr,
+                           MetaOperation_ToString, &vectorText);
     struct Case {
         const char* label;
         PropertyValue initial;
@@ -93,13 +95,16 @@ TEST_F(ScriptPropertyValuesTest, EachValueTypeRoundTripsThroughIndexing) {
         {"bool", ValueOf(false), "true", ValueOf(true)},
         {"string", ValueOf(String()), "'text'", ValueOf(String("text"))},
         {"number into a string", ValueOf(String()), "0.1", ValueOf(String("0.1"))},
-        {"record into a string", ValueOf(String()), "other", ValueOf(Symbol("other.prop").AsString())},
+        {"record into a string", ValueOf(String()), "other",
+         ValueOf(Symbol("other.prop").AsString())},
         {"symbol from text", ValueOf(Symbol()), "'Name'", ValueOf(Symbol("name"))},
         {"vector2", ValueOf(Vector2()), "{x = 1, y = 2}", ValueOf(Vector2(1, 2))},
         {"vector3 missing keys", ValueOf(Vector3(9, 9, 9)), "{x = 1}", ValueOf(Vector3(1, 0, 0))},
         {"vector3 text", ValueOf(Vector3()), "'" + vectorText + "'", ValueOf(textVector)},
-        {"quaternion", ValueOf(Quaternion()), "{x = 0, y = 1, z = 0, w = 0}", ValueOf(Quaternion(0, 1, 0, 0))},
-        {"color without alpha", ValueOf(Color()), "{r = 1, g = 1, b = 1}", ValueOf(Color(1, 1, 1, 0))},
+        {"quaternion", ValueOf(Quaternion()), "{x = 0, y = 1, z = 0, w = 0}",
+         ValueOf(Quaternion(0, 1, 0, 0))},
+        {"color without alpha", ValueOf(Color()), "{r = 1, g = 1, b = 1}",
+         ValueOf(Color(1, 1, 1, 0))},
         {"polar", ValueOf(Polar()), "{r = 1, yaw = 2, pitch = 3}", ValueOf(Polar(1, 2, 3))},
         {"range", ValueOf(TRange<float>()), "{min = 1, max = 2}", ValueOf(TRange<float>(1, 2))},
         {"handle from a record proxy", ValueOf(Handle<PropertySet>()), "other",
@@ -145,7 +150,8 @@ TEST_F(ScriptPropertyValuesTest, WrongTypesAreRefusedWithAReport) {
         {"text for a type without a text form", ValueOf(TRange<float>(1, 2)), "'1 2'", 1},
         {"plain table into a handle", ValueOf(Handle<PropertySet>(mOtherRecord)), "{}", 2},
         {"object proxy into a handle", ValueOf(Handle<PropertySet>(mOtherRecord)), "object", 1},
-        {"name of a resource of another class", ValueOf(Handle<PropertySet>(mOtherRecord)), "noteName", 1},
+        {"name of a resource of another class", ValueOf(Handle<PropertySet>(mOtherRecord)),
+         "noteName", 1},
         {"object without text into a string", ValueOf(String("kept")), "object", 1},
         {"plain table into a symbol", ValueOf(Symbol("kept")), "{}", 1},
     };
@@ -189,9 +195,10 @@ TEST_F(ScriptPropertyValuesTest, KeysAreNeverMadeAndInheritedOnesBecomeOwn) {
     GetEngineConsole()->ClearLines();
     ScriptPushPropertyValue(L, mSet, Symbol("missing"), false);
     ScriptPushPropertyValueFromHandle(
-        L, Handle<PropertySet>(HandleFromResourceAddress(ResourceAddress("absent.prop"),
-                                                         GetMetaClassDescription<PropertySet>())
-                                   .GetHandleObjectInfo()),
+        L,
+        Handle<PropertySet>(HandleFromResourceAddress(ResourceAddress("absent.prop"),
+                                                      GetMetaClassDescription<PropertySet>())
+                                .GetHandleObjectInfo()),
         Symbol("inherited"), true);
     EXPECT_TRUE(lua_isnil(L, -1) && lua_isnil(L, -2));
     lua_settop(L, 0);
@@ -203,8 +210,9 @@ TEST_F(ScriptPropertyValuesTest, RuntimeSetsAreNotMarkedChanged) {
         uint32_t flags;
         bool marked;
     };
-    for (const Case c : {Case{0, true}, Case{PropertySet::eRuntimeSet, false}, Case{PropertySet::eAgentMark, false},
-                         Case{PropertySet::eNotInSavedGames, false}}) {
+    for (const Case c :
+         {Case{0, true}, Case{PropertySet::eRuntimeSet, false},
+          Case{PropertySet::eAgentMark, false}, Case{PropertySet::eNotInSavedGames, false}}) {
         SCOPED_TRACE(c.flags);
         mSet->mPropertyFlags = c.flags;
         mSet->SetKeyValue(kKey, 0.0f, true);
@@ -242,10 +250,11 @@ TEST_F(ScriptPropertyValuesTest, TheMetaTableMovedOntoAnotherProxyGivesNothing) 
     ScriptPushHandle(L, HandleBase(note));
     lua_setglobal(L, "note");
     std::string message;
-    ASSERT_TRUE(Run("setmetatable(note, getmetatable(props)); x = note.k; note.k = 1; "
-                    "y = getmetatable(props).__index({}, 'k'); getmetatable(props).__newindex(1, 'k', 2); "
-                    "z = props[true]",
-                    &message))
+    ASSERT_TRUE(
+        Run("setmetatable(note, getmetatable(props)); x = note.k; note.k = 1; "
+            "y = getmetatable(props).__index({}, 'k'); getmetatable(props).__newindex(1, 'k', 2); "
+            "z = props[true]",
+            &message))
         << message;
     EXPECT_EQ(Global("x"), "nil");
     EXPECT_EQ(Eval("rawget(note, 'k')"), "nil");

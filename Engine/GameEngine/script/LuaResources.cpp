@@ -74,7 +74,8 @@ int luaPreLoad(lua_State* L) {
     if (Meta::PerformOperation(&arg.handle, ::GetMetaClassDescription<HandleBase>(), nullptr,
                                MetaOperation_LoadDependantResources, nullptr) == eMetaOp_Fail) {
         String name;
-        Meta::PerformOperation(object, arg.handle.GetObjectClass(), nullptr, MetaOperation_GetObjectName, &name);
+        Meta::PerformOperation(object, arg.handle.GetObjectClass(), nullptr,
+                               MetaOperation_GetObjectName, &name);
         ConsolePrintf("\"%s\": Failed to load all dependant resources.\n", name.c_str());
     }
     ScriptPushHandle(L, arg.handle);
@@ -100,8 +101,10 @@ int luaResourceIsLoaded(lua_State* L) {
 int luaUnload(lua_State* L) {
     ResourceArg arg = ReadResource(L);
     lua_settop(L, 0);
-    if (arg.handle.GetObject()) arg.handle.GetHandleObjectInfo()->Unload();
-    else ReportMissing("Unload", arg);
+    if (arg.handle.GetObject())
+        arg.handle.GetHandleObjectInfo()->Unload();
+    else
+        ReportMissing("Unload", arg);
     return 0;
 }
 
@@ -109,8 +112,10 @@ int luaResourceSetNonPurgable(lua_State* L) {
     ResourceArg arg = ReadResource(L);
     const bool keep = lua_toboolean(L, 2) != 0;
     lua_settop(L, 0);
-    if (arg.handle.GetObject()) arg.handle.GetHandleObjectInfo()->SetKeepLoaded(keep);
-    else ReportMissing("ResourceSetNonPurgable", arg);
+    if (arg.handle.GetObject())
+        arg.handle.GetHandleObjectInfo()->SetKeepLoaded(keep);
+    else
+        ReportMissing("ResourceSetNonPurgable", arg);
     return 0;
 }
 

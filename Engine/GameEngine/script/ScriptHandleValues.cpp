@@ -37,7 +37,8 @@ HandleBase HandleFromResourceAddress(const ResourceAddress& address, MetaClassDe
 HandleBase ScriptArgToHandleBase(lua_State* L, int index) {
     ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
     if (!L || !cache) return HandleBase();
-    if (ScriptIsString(L, index)) return HandleOn(cache->FindOrCreateByName(ScriptToString(L, index)).get());
+    if (ScriptIsString(L, index))
+        return HandleOn(cache->FindOrCreateByName(ScriptToString(L, index)).get());
     Ptr<ScriptObject> proxy = ScriptArgToObject(L, index);
     if (!proxy) return HandleBase();
     if (proxy->GetKind() == ScriptObject::kKindSymbol)
@@ -65,7 +66,8 @@ HandleBase ScriptArgToHandleOfClass(lua_State* L, int index, MetaClassDescriptio
 Ptr<ScriptObject> ScriptObjectFromHandle(const HandleBase& handle) {
     HandleBase held = HandleOn(handle.GetHandleObjectInfo());
     if (held.IsEmpty()) return nullptr;
-    return ScriptObject::FindOrCreate(held.GetHandleObjectInfo(), ::GetMetaClassDescription<HandleObjectInfo>());
+    return ScriptObject::FindOrCreate(held.GetHandleObjectInfo(),
+                                      ::GetMetaClassDescription<HandleObjectInfo>());
 }
 
 int ScriptPushHandle(lua_State* L, const HandleBase& handle) {

@@ -27,7 +27,8 @@ HandleBase ScriptArgToHandleBase(lua_State* L, int index);
 HandleBase ScriptArgToHandleOfClass(lua_State* L, int index, MetaClassDescription* elementClass);
 
 template <class T> Handle<T> ScriptArgToHandle(lua_State* L, int index) {
-    return Handle<T>(ScriptArgToHandleOfClass(L, index, ::GetMetaClassDescription<T>()).GetHandleObjectInfo());
+    return Handle<T>(
+        ScriptArgToHandleOfClass(L, index, ::GetMetaClassDescription<T>()).GetHandleObjectInfo());
 }
 
 // The proxy of handle's record (found or made; one reference for the caller); null for an

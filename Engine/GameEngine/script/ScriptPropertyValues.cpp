@@ -19,30 +19,41 @@ extern "C" {
 namespace {
 
 // Scripts name keys by text; the engine only has the Symbol.
-String KeyText(Symbol key, const String* text) { return text ? "\"" + *text + "\"" : key.AsString(); }
+String KeyText(Symbol key, const String* text) {
+    return text ? "\"" + *text + "\"" : key.AsString();
+}
 
-String TypeName(MetaClassDescription* d) { return d ? d->GetTypeName() : String("no value"); }
+String TypeName(MetaClassDescription* d) {
+    return d ? d->GetTypeName() : String("no value");
+}
 
 // The class T of a "Handle<T>" description; null for the untyped HandleBase.
 MetaClassDescription* HandleElementClass(MetaClassDescription* d) {
     std::string_view name(d->GetTypeName());
     constexpr std::string_view kPrefix = "Handle<";
-    if (name.size() <= kPrefix.size() + 1 || name.substr(0, kPrefix.size()) != kPrefix || name.back() != '>')
+    if (name.size() <= kPrefix.size() + 1 || name.substr(0, kPrefix.size()) != kPrefix ||
+        name.back() != '>')
         return nullptr;
-    return MetaClassDescription::FindBySymbol(Symbol(name.substr(kPrefix.size(), name.size() - kPrefix.size() - 1)));
+    return MetaClassDescription::FindBySymbol(
+        Symbol(name.substr(kPrefix.size(), name.size() - kPrefix.size() - 1)));
 }
 
 // Reads a value table into a copy of the key's value; false when d has no table form.
 bool ReadValueTable(lua_State* L, int index, MetaClassDescription* d, void* value) {
-    if (d == ::GetMetaClassDescription<Vector3>()) ScriptArgToVector3(L, index, *static_cast<Vector3*>(value));
-    else if (d == ::GetMetaClassDescription<Vector2>()) ScriptArgToVector2(L, index, *static_cast<Vector2*>(value));
+    if (d == ::GetMetaClassDescription<Vector3>())
+        ScriptArgToVector3(L, index, *static_cast<Vector3*>(value));
+    else if (d == ::GetMetaClassDescription<Vector2>())
+        ScriptArgToVector2(L, index, *static_cast<Vector2*>(value));
     else if (d == ::GetMetaClassDescription<Quaternion>())
         ScriptArgToQuaternion(L, index, *static_cast<Quaternion*>(value));
-    else if (d == ::GetMetaClassDescription<Color>()) ScriptArgToColor(L, index, *static_cast<Color*>(value));
-    else if (d == ::GetMetaClassDescription<Polar>()) ScriptArgToPolar(L, index, *static_cast<Polar*>(value));
+    else if (d == ::GetMetaClassDescription<Color>())
+        ScriptArgToColor(L, index, *static_cast<Color*>(value));
+    else if (d == ::GetMetaClassDescription<Polar>())
+        ScriptArgToPolar(L, index, *static_cast<Polar*>(value));
     else if (d == ::GetMetaClassDescription<TRange<float>>())
         ScriptArgToRange(L, index, *static_cast<TRange<float>*>(value));
-    else return false;
+    else
+        return false;
     return true;
 }
 
@@ -51,7 +62,8 @@ bool ReadValueTable(lua_State* L, int index, MetaClassDescription* d, void* valu
 bool ReadHandleTable(lua_State* L, int index, MetaClassDescription* d, void* value) {
     HandleBase read = ScriptArgToHandleOfClass(L, index, HandleElementClass(d));
     if (read.IsEmpty()) return false;
-    auto* handle = static_cast<HandleBase*>(d->CastToBase(value, ::GetMetaClassDescription<HandleBase>()));
+    auto* handle =
+        static_cast<HandleBase*>(d->CastToBase(value, ::GetMetaClassDescription<HandleBase>()));
     if (!handle) return false;
     *handle = read;
     return true;
@@ -61,8 +73,10 @@ bool ReadHandleTable(lua_State* L, int index, MetaClassDescription* d, void* val
 String ProxyText(lua_State* L, int index) {
     String text;
     Ptr<ScriptObject> proxy = ScriptArgToObject(L, index);
-    if (proxy && proxy->GetKind() == ScriptObject::kKindObject && proxy->GetObject() && proxy->GetDescription())
-        Meta::PerformOperation(proxy->GetObject(), proxy->GetDescription(), nullptr, MetaOperation_ToString, &text);
+    if (proxy && proxy->GetKind() == ScriptObject::kKindObject && proxy->GetObject() &&
+        proxy->GetDescription())
+        Meta::PerformOperation(proxy->GetObject(), proxy->GetDescription(), nullptr,
+                               MetaOperation_ToString, &text);
     return text;
 }
 
@@ -90,7 +104,8 @@ bool StoreTable(PropertySet* set, Symbol key, lua_State* L, int index, MetaClass
     }
     if (d && (d->mFlags & MetaFlag_HandleType)) {
         if (!ReadHandleTable(L, index, d, value.GetData())) {
-            ReportScriptError("property " + keyText + ": expected a resource for a " + d->GetTypeName());
+            ReportScriptError("property " + keyText + ": expected a resource for a " +
+                              d->GetTypeName());
             return false;
         }
         set->SetKeyValue(key, value.GetData(), d, true);
@@ -116,7 +131,8 @@ bool StoreNumber(PropertySet* set, Symbol key, lua_State* L, int index, MetaClas
         lua_pop(L, 1);
         set->SetKeyValue(key, &text, d, true);
     } else {
-        ReportScriptError("property " + keyText + ": a number cannot be stored in a " + TypeName(d));
+        ReportScriptError("property " + keyText + ": a number cannot be stored in a " +
+                          TypeName(d));
         return false;
     }
     return true;
@@ -126,8 +142,10 @@ bool StoreText(PropertySet* set, Symbol key, lua_State* L, int index, MetaClassD
                PropertyValue& value, const String& keyText) {
     String text = ScriptToString(L, index);
     // Parsed into a copy, so a text the type cannot read leaves the key as it was.
-    if (!d || Meta::PerformOperation(value.GetData(), d, nullptr, MetaOperation_FromString, &text) != eMetaOp_Succeed) {
-        ReportScriptError("property " + keyText + ": \"" + text + "\" cannot be read as a " + TypeName(d));
+    if (!d || Meta::PerformOperation(value.GetData(), d, nullptr, MetaOperation_FromString,
+                                     &text) != eMetaOp_Succeed) {
+        ReportScriptError("property " + keyText + ": \"" + text + "\" cannot be read as a " +
+                          TypeName(d));
         return false;
     }
     set->SetKeyValue(key, value.GetData(), d, true);
@@ -145,7 +163,8 @@ bool StoreValue(PropertySet* set, Symbol key, lua_State* L, int index, const Str
     }
     constexpr uint32_t kKeepsChangeMark =
         PropertySet::eNotInSavedGames | PropertySet::eAgentMark | PropertySet::eRuntimeSet;
-    if (!(set->mPropertyFlags & kKeepsChangeMark)) set->mPropertyFlags |= PropertySet::eChangedAtRuntime;
+    if (!(set->mPropertyFlags & kKeepsChangeMark))
+        set->mPropertyFlags |= PropertySet::eChangedAtRuntime;
 
     MetaClassDescription* d = info->mValue.GetDescription();
     switch (lua_type(L, index)) {
@@ -164,22 +183,26 @@ bool StoreValue(PropertySet* set, Symbol key, lua_State* L, int index, const Str
         // A copy of the current value: the table and text forms fill it in.
         PropertyValue value;
         if (d && !value.SetValue(d, info->mValue.GetData())) return false;
-        if (lua_type(L, index) == LUA_TSTRING) return StoreText(set, key, L, index, d, value, keyText);
+        if (lua_type(L, index) == LUA_TSTRING)
+            return StoreText(set, key, L, index, d, value, keyText);
         return StoreTable(set, key, L, index, d, value, keyText);
     }
     default:
-        ReportScriptError(String("property ") + keyText + ": a " + lua_typename(L, lua_type(L, index)) +
-                          " cannot be stored");
+        ReportScriptError(String("property ") + keyText + ": a " +
+                          lua_typename(L, lua_type(L, index)) + " cannot be stored");
         return false;
     }
 }
 
-int PushValue(lua_State* L, PropertySet* set, Symbol key, bool reportMissing, const String* keyText) {
+int PushValue(lua_State* L, PropertySet* set, Symbol key, bool reportMissing,
+              const String* keyText) {
     lua_checkstack(L, 2);
     PropertySet* owner = nullptr;
-    PropertySet::KeyInfo* info = set ? set->GetKeyInfo(key, PropertySet::eKeyMode_WithParents, &owner) : nullptr;
+    PropertySet::KeyInfo* info =
+        set ? set->GetKeyInfo(key, PropertySet::eKeyMode_WithParents, &owner) : nullptr;
     if (!info) {
-        if (reportMissing) ReportScriptOutput("property " + KeyText(key, keyText) + " does not exist");
+        if (reportMissing)
+            ReportScriptOutput("property " + KeyText(key, keyText) + " does not exist");
         lua_pushnil(L);
         return lua_gettop(L);
     }
@@ -200,7 +223,8 @@ bool MetaTableTarget(lua_State* L, PropertySet*& set, Symbol& key, String& keyTe
     set = nullptr;
     Ptr<ScriptObject> proxy = ScriptArgToObject(L, 1);
     if (!proxy || proxy->GetKind() != ScriptObject::kKindObject ||
-        proxy->GetDescription() != ::GetMetaClassDescription<HandleObjectInfo>() || !proxy->GetObject())
+        proxy->GetDescription() != ::GetMetaClassDescription<HandleObjectInfo>() ||
+        !proxy->GetObject())
         return false;
     auto* record = static_cast<HandleObjectInfo*>(proxy->GetObject());
     // A script can move the metatable onto any proxy: the record's class decides.
@@ -218,7 +242,8 @@ bool ScriptArgToTypedValue(PropertySet* set, Symbol key, lua_State* L, int index
     return StoreValue(set, key, L, index, nullptr);
 }
 
-bool ScriptArgToTypedValueFromHandle(const Handle<PropertySet>& handle, Symbol key, lua_State* L, int index) {
+bool ScriptArgToTypedValueFromHandle(const Handle<PropertySet>& handle, Symbol key, lua_State* L,
+                                     int index) {
     return StoreValue(handle.GetObject(), key, L, index, nullptr);
 }
 
@@ -246,8 +271,10 @@ int ScriptPropertySetIndex(lua_State* L) {
     const bool answers = MetaTableTarget(L, set, key, keyText);
     lua_settop(L, 0);
     if (!answers) return 0;
-    if (set) PushValue(L, set, key, true, &keyText);
-    else lua_pushnil(L);
+    if (set)
+        PushValue(L, set, key, true, &keyText);
+    else
+        lua_pushnil(L);
     return 1;
 }
 
@@ -257,8 +284,10 @@ int ScriptPropertySetNewIndex(lua_State* L) {
     Symbol key;
     String keyText;
     if (MetaTableTarget(L, set, key, keyText)) {
-        if (set) StoreValue(set, key, L, 3, &keyText);
-        else ReportScriptError("property " + KeyText(key, &keyText) + ": the set cannot be loaded");
+        if (set)
+            StoreValue(set, key, L, 3, &keyText);
+        else
+            ReportScriptError("property " + KeyText(key, &keyText) + ": the set cannot be loaded");
     }
     lua_settop(L, 0);
     return 0;

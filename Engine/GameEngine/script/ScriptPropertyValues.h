@@ -22,7 +22,8 @@ class PropertySet;
 // change callbacks. True when a value was stored.
 bool ScriptArgToTypedValue(PropertySet* set, Symbol key, lua_State* L, int index);
 // The same on the set that handle loads; false when it cannot be loaded.
-bool ScriptArgToTypedValueFromHandle(const Handle<PropertySet>& handle, Symbol key, lua_State* L, int index);
+bool ScriptArgToTypedValueFromHandle(const Handle<PropertySet>& handle, Symbol key, lua_State* L,
+                                     int index);
 
 // Pushes the key's value (own, else the parents') as ScriptPushValue does; nil when the
 // key is missing, with a "ScriptOutput" report when reportMissing. A container value's

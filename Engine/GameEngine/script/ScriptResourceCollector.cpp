@@ -3,7 +3,9 @@
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 
-void ScriptResourceCollector::CollectGarbage() { ScriptManager::CollectGarbage(1); }
+void ScriptResourceCollector::CollectGarbage() {
+    ScriptManager::CollectGarbage(1);
+}
 
 void ScriptResourceCollector::ReleaseScriptObject(HandleObjectInfo* record) {
     if (Ptr<ScriptObject> proxy = ScriptObject::Find(record)) proxy->SetObject(nullptr, nullptr);

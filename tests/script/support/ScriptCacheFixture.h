@@ -41,7 +41,10 @@ protected:
     // A cache-only record holding a new object of class desc.
     HandleObjectInfo* MakeRecord(const char* name, MetaClassDescription* desc) {
         HandleObjectInfo* record =
-            mCache->CreateHandleObjectInfo(ResourceAddress(String("qmcache:") + name), desc->NewObject(), desc).get();
+            mCache
+                ->CreateHandleObjectInfo(ResourceAddress(String("qmcache:") + name),
+                                         desc->NewObject(), desc)
+                .get();
         record->SetKeepLoaded(true);
         return record;
     }
