@@ -6,7 +6,7 @@
 #include "app/GameEngine.h"
 #include "app/PendingPrefsWrites.h"
 #include "app/Platform.h"
-#include "core/FunctionBase.h"
+#include "meta/TypedValueCallback.h"
 #include "core/Vector.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
@@ -74,9 +74,9 @@ String ProjectNameForLocations(PropertySet* prefs) {
 
 } // namespace
 
-// A plain callback for one preference key whose value must be exactly T: a stored value
-// of another type is ignored, so a hand-edited file cannot feed a float to a bool.
-template <class T> class PrefKeyCallback final : public FunctionBase {
+// A callback for one preference key whose value must be exactly T; it also counts the
+// key's use.
+template <class T> class PrefKeyCallback final : public TypedValueCallback<T> {
 public:
     using Handler = void (*)(EnginePreferences& prefs, const T& value);
     PrefKeyCallback(EnginePreferences& prefs, const char* key, Handler handler)
@@ -84,21 +84,11 @@ public:
     bool Equals(const FunctionBase& other) const override {
         return typeid(other) == typeid(*this) && static_cast<const PrefKeyCallback&>(other).mHandler == mHandler;
     }
-    const MetaClassDescription* GetArg1Description() const override { return GetMetaClassDescription<T>(); }
-    void Call1(void* value, const MetaClassDescription* desc) override {
-        if (!value || desc != GetMetaClassDescription<T>())
-            return;
+
+protected:
+    void OnValue(const T& value) override {
         mPrefs.Note(mKey);
-        mHandler(mPrefs, *static_cast<const T*>(value));
-    }
-    void Call2(void* v1, const MetaClassDescription* d1, void*, const MetaClassDescription*) override { Call1(v1, d1); }
-    void Call3(void* v1, const MetaClassDescription* d1, void*, const MetaClassDescription*, void*,
-               const MetaClassDescription*) override {
-        Call1(v1, d1);
-    }
-    void Call4(void* v1, const MetaClassDescription* d1, void*, const MetaClassDescription*, void*,
-               const MetaClassDescription*, void*, const MetaClassDescription*) override {
-        Call1(v1, d1);
+        mHandler(mPrefs, value);
     }
 
 private:

@@ -5,9 +5,9 @@
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
 #include "core/Color.h"
-#include "core/FunctionBase.h"
 #include "core/Symbol.h"
 #include "meta/MetaClass.h"
+#include "meta/TypedValueCallback.h"
 #include "resource/PropertySet.h"
 
 namespace {
@@ -24,9 +24,8 @@ RenderPrefsState gState;
 char gWindowTarget;
 char gDeviceTarget;
 
-// A key callback for values of exactly T; a value of another type is ignored, so a
-// hand-edited file cannot feed an int to a bool.
-template <class T> class TypedKeyCallback final : public FunctionBase {
+// A key callback for values of exactly T, bound to the window's or the device's target.
+template <class T> class TypedKeyCallback final : public TypedValueCallback<T> {
 public:
     using Handler = void (*)(const T& value);
     TypedKeyCallback(Handler handler, void* target) : mHandler(handler), mpTarget(target) {}
@@ -34,19 +33,9 @@ public:
         return typeid(other) == typeid(*this) && static_cast<const TypedKeyCallback&>(other).mHandler == mHandler;
     }
     void* GetTarget() const override { return mpTarget; }
-    const MetaClassDescription* GetArg1Description() const override { return GetMetaClassDescription<T>(); }
-    void Call1(void* value, const MetaClassDescription* desc) override {
-        if (value && desc == GetMetaClassDescription<T>()) mHandler(*static_cast<const T*>(value));
-    }
-    void Call2(void* v1, const MetaClassDescription* d1, void*, const MetaClassDescription*) override { Call1(v1, d1); }
-    void Call3(void* v1, const MetaClassDescription* d1, void*, const MetaClassDescription*, void*,
-               const MetaClassDescription*) override {
-        Call1(v1, d1);
-    }
-    void Call4(void* v1, const MetaClassDescription* d1, void*, const MetaClassDescription*, void*,
-               const MetaClassDescription*, void*, const MetaClassDescription*) override {
-        Call1(v1, d1);
-    }
+
+protected:
+    void OnValue(const T& value) override { mHandler(value); }
 
 private:
     Handler mHandler;
