@@ -101,12 +101,23 @@ protected:
         return pid;
     }
 
-    // The exit code; -1 when it did not exit normally.
+    // The exit code; -1 when it did not exit normally, was never started, or still ran
+    // after two minutes (it is killed then, so a wrong start fails instead of hanging).
     static int Wait(pid_t pid) {
-        int status = 0;
-        if (waitpid(pid, &status, 0) != pid)
+        if (pid <= 0)
             return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        int status = 0;
+        for (int i = 0; i < 12000; ++i) {
+            const pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            if (done < 0)
+                return -1;
+            usleep(10000);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return -1;
     }
 
     std::string mProgram;
