@@ -30,15 +30,8 @@ protected:
 
 TEST_F(SampleGame, BootsFromItsFolderReportsAndQuits) {
     const pid_t pid = StartProgram(mProgram, "0", {"GAMEENGINE_CONSOLE=1"}, mFolder + "/errors.txt");
-    mRunning.push_back(pid);
-    // A watchdog, not a measurement: the game quits by itself at its first update.
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 6000 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++i) usleep(10000);
-    ASSERT_EQ(done, pid) << "the sample game never quit:\n" << ErrorText();
-    mRunning.clear();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The game quits by itself at its first update; Wait gives up on one that never does.
+    EXPECT_EQ(Wait(pid), 0) << ErrorText();
     const std::string errors = ErrorText();
     const size_t project = errors.find("ScriptOutput: Sample project loaded\n");
     const size_t boot = errors.find("ScriptOutput: Sample game booted\n");
