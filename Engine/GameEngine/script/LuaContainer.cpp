@@ -439,8 +439,7 @@ int luaContainerGetElementName(lua_State* L) {
     ReadContainer(L, 1, c);
     const int32_t pos = ToPosition(L, 2);
     lua_settop(L, 0);
-    const String name = c.mpContainer ? c.mpContainer->GetElementName(pos) : String();
-    lua_pushlstring(L, name.data(), name.size());
+    ScriptPushString(L, c.mpContainer ? c.mpContainer->GetElementName(pos) : String());
     return 1;
 }
 

@@ -46,7 +46,7 @@ int luaResourceAddressGetResourceName(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    lua_pushlstring(L, resource.data(), resource.size());
+    ScriptPushString(L, resource);
     return 1;
 }
 

@@ -25,8 +25,6 @@ namespace {
 // their values.
 bool Given(lua_State* L, int index) { return lua_gettop(L) >= index; }
 
-int32_t Number(lua_State* L, int index) { return int32_t(lua_tointeger(L, index)); }
-
 void Fail(const char* function, const char* why) { ReportScriptError(String::Format("%s: %s", function, why)); }
 
 // --- Locations.
@@ -121,7 +119,7 @@ void ReadDescriptionField(lua_State* L, const String& key, int value, ResourceFr
     for (const TextKey& k : kTexts)
         if (key == k.key) d.*k.field = ScriptArgToString(L, value);
     for (const NumberKey& k : kNumbers)
-        if (key == k.key) d.*k.field = Number(L, value);
+        if (key == k.key) d.*k.field = ScriptArgToInt(L, value);
     for (const FlagKey& k : kFlags)
         if (key == k.key) d.*k.field = lua_toboolean(L, value) != 0;
     for (const SetKey& k : kSets)
@@ -155,10 +153,10 @@ int luaResourceInert(lua_State* L) {
 int luaResourceSetCreate(lua_State* L) {
     lua_checkstack(L, 2);
     const Symbol name = ScriptArgToSymbol(L, 1);
-    const int32_t priority = Given(L, 2) ? Number(L, 2) : 0;
-    const bool dynamic = Given(L, 3) ? lua_toboolean(L, 3) != 0 : true;
-    const bool bootable = Given(L, 4) ? lua_toboolean(L, 4) != 0 : false;
-    const bool sticky = Given(L, 5) ? lua_toboolean(L, 5) != 0 : false;
+    const int32_t priority = Given(L, 2) ? ScriptArgToInt(L, 2) : 0;
+    const bool dynamic = Given(L, 3) ? ScriptArgToBool(L, 3) : true;
+    const bool bootable = Given(L, 4) ? ScriptArgToBool(L, 4) : false;
+    const bool sticky = Given(L, 5) ? ScriptArgToBool(L, 5) : false;
     lua_settop(L, 0);
     if (name.IsEmpty()) {
         Fail("ResourceSetCreate", "no name");
@@ -212,7 +210,7 @@ int luaResourceSetIsSticky(lua_State* L) { return PushFlag(L, "ResourceSetIsStic
 
 int luaResourceSetChangePriority(lua_State* L) {
     Ptr<ResourcePatchSet> set = SetArgument(L, nullptr, false);
-    const int32_t priority = Number(L, 2);
+    const int32_t priority = ScriptArgToInt(L, 2);
     lua_settop(L, 0);
     // Takes effect at the set's next Enable; nothing is remounted now.
     if (set) set->SetPriority(priority);
@@ -231,7 +229,7 @@ int luaResourceSetMapLocation(lua_State* L) {
 int luaResourceSetEnable(lua_State* L) {
     Ptr<ResourcePatchSet> set = SetArgument(L, nullptr, false);
     const bool hasPriority = Given(L, 2);
-    const int32_t priority = hasPriority ? Number(L, 2) : 0;
+    const int32_t priority = hasPriority ? ScriptArgToInt(L, 2) : 0;
     lua_settop(L, 0);
     if (!set || set->IsEnabled()) return 0;
     if (hasPriority) set->SetPriority(priority);
@@ -241,7 +239,7 @@ int luaResourceSetEnable(lua_State* L) {
 
 int luaResourceSetDisable(lua_State* L) {
     Ptr<ResourcePatchSet> set = SetArgument(L, "ResourceSetDisable");
-    const bool force = Given(L, 2) && lua_toboolean(L, 2) != 0;
+    const bool force = Given(L, 2) && ScriptArgToBool(L, 2);
     lua_settop(L, 0);
     if (!set) {
         lua_pushnil(L);
@@ -269,8 +267,7 @@ int luaResourceSetResourceGetURL(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    const String text = address.AsString();
-    lua_pushlstring(L, text.data(), text.size());
+    ScriptPushString(L, address.AsString());
     return 1;
 }
 
@@ -284,17 +281,16 @@ int luaResourceSetResourceGetLocationID(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    const String text = location->GetName().AsString();
-    lua_pushlstring(L, text.data(), text.size());
+    ScriptPushString(L, location->GetName().AsString());
     return 1;
 }
 
 int luaResourceSetGetAll(lua_State* L) {
     lua_checkstack(L, 3);
     const String pattern = ScriptArgToString(L, 1);
-    const bool dynamicOnly = lua_toboolean(L, 2) != 0;
-    const bool bootableOnly = lua_toboolean(L, 3) != 0;
-    const bool stickyOnly = lua_toboolean(L, 4) != 0;
+    const bool dynamicOnly = ScriptArgToBool(L, 2);
+    const bool bootableOnly = ScriptArgToBool(L, 3);
+    const bool stickyOnly = ScriptArgToBool(L, 4);
     lua_settop(L, 0);
     Map<Symbol, Ptr<ResourcePatchSet>> sets;
     ResourcePatchSet::GetSets(sets, pattern.empty() ? nullptr : &pattern);
@@ -306,8 +302,7 @@ int luaResourceSetGetAll(lua_State* L) {
             (bootableOnly && !(flags & ResourcePatchSet::eSet_Bootable)) ||
             (stickyOnly && !(flags & ResourcePatchSet::eSet_Sticky)))
             continue;
-        const String text = name.AsString();
-        lua_pushlstring(L, text.data(), text.size());
+        ScriptPushString(L, name.AsString());
         lua_rawseti(L, -2, ++index);
     }
     return 1;

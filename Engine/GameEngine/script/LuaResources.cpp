@@ -45,11 +45,6 @@ void ReportMissing(const char* function, const ResourceArg& arg) {
     ReportScriptError(String::Format("%s: no resource \"%s\"", function, arg.text.c_str()));
 }
 
-int PushString(lua_State* L, const String& text) {
-    lua_pushlstring(L, text.data(), text.size());
-    return 1;
-}
-
 int luaLoad(lua_State* L) {
     ResourceArg arg = ReadResource(L);
     lua_settop(L, 0);
@@ -84,7 +79,7 @@ int luaPreLoad(lua_State* L) {
 
 int luaPreloadAsync(lua_State* L) {
     ResourceArg arg = ReadResource(L);
-    const float priority = lua_gettop(L) > 1 ? float(lua_tonumber(L, 2)) : 0.0f;
+    const float priority = lua_gettop(L) > 1 ? ScriptArgToFloat(L, 2) : 0.0f;
     lua_settop(L, 0);
     HandleObjectInfo* record = arg.handle.GetHandleObjectInfo();
     lua_pushboolean(L, record && record->Preload(priority));
@@ -110,7 +105,7 @@ int luaUnload(lua_State* L) {
 
 int luaResourceSetNonPurgable(lua_State* L) {
     ResourceArg arg = ReadResource(L);
-    const bool keep = lua_toboolean(L, 2) != 0;
+    const bool keep = ScriptArgToBool(L, 2);
     lua_settop(L, 0);
     if (arg.handle.GetObject())
         arg.handle.GetHandleObjectInfo()->SetKeepLoaded(keep);
@@ -139,7 +134,8 @@ int luaResourceGetURL(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    return PushString(L, arg.handle.GetHandleObjectInfo()->GetAddress(false).Resolve().AsString());
+    ScriptPushString(L, arg.handle.GetHandleObjectInfo()->GetAddress(false).Resolve().AsString());
+    return 1;
 }
 
 int luaResourceGetName(lua_State* L) {
@@ -152,7 +148,8 @@ int luaResourceGetName(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    return PushString(L, location->GetResourceName(record->GetObjectName()));
+    ScriptPushString(L, location->GetResourceName(record->GetObjectName()));
+    return 1;
 }
 
 constexpr ScriptFunctionEntry kResourceFunctions[] = {

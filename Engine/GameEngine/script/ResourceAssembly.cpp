@@ -198,7 +198,7 @@ end
 
 void SetGlobalString(lua_State* L, const char* name, const String& value) {
     lua_pushstring(L, name);
-    lua_pushlstring(L, value.data(), value.size());
+    ScriptPushString(L, value);
     lua_rawset(L, LUA_GLOBALSINDEX);
 }
 

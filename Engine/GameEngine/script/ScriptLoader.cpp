@@ -421,7 +421,7 @@ DCArray<String> ScriptExecuteString(const String& text) {
     const int m = lua_gettop(L);
     lua_checkstack(L, 4);
     lua_getfield(L, LUA_GLOBALSINDEX, "loadstring");
-    lua_pushlstring(L, text.data(), text.size());
+    ScriptPushString(L, text);
     if (lua_pcall(L, 1, 1, 0) != 0 || !lua_isfunction(L, -1)) {
         ReportScriptOutput(String::Format("cannot compile: %s", text.c_str()));
         lua_settop(L, m);
@@ -441,7 +441,7 @@ Ptr<ScriptObject> ScriptStartStringThread(const String& text) {
     if (!L) return nullptr;
     const int m = lua_gettop(L);
     lua_getfield(L, LUA_GLOBALSINDEX, "loadstring");
-    lua_pushlstring(L, text.data(), text.size());
+    ScriptPushString(L, text);
     Ptr<ScriptObject> thread;
     if (lua_pcall(L, 1, 1, 0) == 0 && lua_isfunction(L, -1)) thread = ScriptThreadStart(L, m + 1);
     lua_settop(L, m);

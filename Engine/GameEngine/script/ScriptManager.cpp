@@ -19,6 +19,7 @@ extern "C" {
 #include "script/ScriptRegistryRef.h"
 #include "script/ScriptResourceCollector.h"
 #include "script/ScriptThread.h"
+#include "script/ScriptValues.h"
 
 namespace {
 
@@ -271,7 +272,7 @@ int ScriptManager::GetLastCollectionStepCount() { return S().mLastStepCount; }
 bool ScriptFunctionExists(const String& name) {
     lua_State* L = S().mpMain;
     if (!L || name.empty()) return false;
-    lua_pushlstring(L, name.data(), name.size());
+    ScriptPushString(L, name);
     lua_rawget(L, LUA_GLOBALSINDEX);
     const bool isFunction = lua_type(L, -1) == LUA_TFUNCTION;
     lua_pop(L, 1);

@@ -88,6 +88,11 @@ int ScriptPushNumber(lua_State* L, float value) {
     return lua_gettop(L);
 }
 
+int ScriptPushString(lua_State* L, const String& text) {
+    lua_pushlstring(L, text.data(), text.size());
+    return lua_gettop(L);
+}
+
 bool ScriptIsString(lua_State* L, int index) { return lua_isstring(L, index) != 0; }
 
 String ScriptToString(lua_State* L, int index) {
@@ -234,8 +239,7 @@ Ptr<ScriptObject> ScriptPushValue(lua_State* L, void* value, MetaClassDescriptio
     } else if (d == ::GetMetaClassDescription<bool>()) {
         lua_pushboolean(L, *static_cast<bool*>(value));
     } else if (d == ::GetMetaClassDescription<String>()) {
-        const String& s = *static_cast<String*>(value);
-        lua_pushlstring(L, s.data(), s.size());
+        ScriptPushString(L, *static_cast<String*>(value));
     } else if (d == ::GetMetaClassDescription<Vector3>()) {
         ScriptPushVector3(L, *static_cast<Vector3*>(value));
     } else if (d == ::GetMetaClassDescription<Vector2>()) {
@@ -272,7 +276,7 @@ Ptr<ScriptObject> ScriptPushValue(lua_State* L, void* value, MetaClassDescriptio
     } else if (d->mFlags & MetaFlag_StringLike) {
         String text;
         Meta::PerformOperation(value, d, nullptr, MetaOperation_ToString, &text);
-        lua_pushlstring(L, text.data(), text.size());
+        ScriptPushString(L, text);
     } else if (d->mFlags & MetaFlag_HandleType) {
         // Only a resource that is there (or loads now) reaches scripts.
         auto* handle = static_cast<HandleBase*>(d->CastToBase(value, ::GetMetaClassDescription<HandleBase>()));
@@ -294,9 +298,7 @@ int ScriptPushSymbol(lua_State* L, Symbol symbol) {
 }
 
 int ScriptPushDlgId(lua_State* L, uint64_t id) {
-    const String text = String::Format("%s%llu", kDlgIdPrefix, static_cast<unsigned long long>(id));
-    lua_pushlstring(L, text.data(), text.size());
-    return lua_gettop(L);
+    return ScriptPushString(L, String::Format("%s%llu", kDlgIdPrefix, static_cast<unsigned long long>(id)));
 }
 
 void ScriptPopTypedValue(lua_State* L, MetaClassDescription* description, void* out) {

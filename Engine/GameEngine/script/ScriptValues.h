@@ -27,6 +27,8 @@ int32_t ScriptArgToInt(lua_State* L, int index);
 bool ScriptArgToBool(lua_State* L, int index);
 String ScriptArgToString(lua_State* L, int index);
 int ScriptPushNumber(lua_State* L, float value);
+// The text with its length, so embedded zeros survive.
+int ScriptPushString(lua_State* L, const String& text);
 
 // --- Small stack operations.
 bool ScriptIsString(lua_State* L, int index);
