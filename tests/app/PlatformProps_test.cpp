@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -8,37 +7,15 @@
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "meta/support/StreamBytes.h"
-#include "resource/AsyncStreamManager.h"
-#include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
-#include "resource/ResourceAddressResolver.h"
-#include "resource/ResourceConcreteLocation_Directory.h"
-#include "resource/ResourceLogicalRegistry.h"
+#include "support/GameFolderCache.h"
 
 namespace {
 
-// The resource runtime over a temporary game folder mounted into the master location.
-class PlatformPropsFileTest : public ::testing::Test {
+// The stored "platform.prop" is written before the game folder is mounted.
+class PlatformPropsFileTest : public test::GameFolderCache {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/platform-props.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mFolder = pattern;
-        GetMetaClassDescription<PropertySet>();
-        ResourceLogicalLocation::InitializeRegistry();
-        ASSERT_TRUE(AsyncStreamManager::Create());
-        mCache = new ObjCacheMgr;
-    }
-    void TearDown() override {
-        mCache->ClearAllKeepLoaded();
-        mCache->Flush();
-        delete mCache;
-        AsyncStreamManager::Destroy();
-        ResourceLogicalLocation::DestroyAll();
-        ForgetMasterLocation();
-        ResourceAddressResolver::Set(nullptr);
-        std::filesystem::remove_all(mFolder);
-    }
+    PlatformPropsFileTest() { mMountAtSetUp = false; }
 
     void WriteProps(PropertySet& set) {
         MetaStream meta;
@@ -50,15 +27,6 @@ protected:
         std::ofstream(mFolder / "platform.prop", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
-    void MountFolder() {
-        Ptr<ResourceConcreteLocation> folder =
-            ResourceConcreteLocation_Directory::FindOrCreate(Symbol("Game/"), String(mFolder.string() + "/"), false);
-        ASSERT_TRUE(folder);
-        ASSERT_TRUE(GetMasterLocation()->AddSubLocation(Symbol("Game"), 0, Ptr<ResourceLogicalLocation>(folder.get())));
-    }
-
-    std::filesystem::path mFolder;
-    ObjCacheMgr* mCache = nullptr;
 };
 
 TEST_F(PlatformPropsFileTest, TypedReadsComeFromTheStoredFile) {

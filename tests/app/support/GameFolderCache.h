@@ -28,6 +28,12 @@ protected:
         ResourceLogicalLocation::InitializeRegistry();
         ASSERT_TRUE(AsyncStreamManager::Create());
         mCache = new ObjCacheMgr;
+        if (mMountAtSetUp)
+            MountFolder();
+    }
+    // The folder's names are read when it is mounted: a fixture that writes files first
+    // clears mMountAtSetUp and mounts afterwards.
+    void MountFolder() {
         mLocation = ResourceConcreteLocation_Directory::FindOrCreate(Symbol("Game/"), String(mFolder.string() + "/"), false);
         ASSERT_TRUE(mLocation);
         ASSERT_TRUE(GetMasterLocation()->AddSubLocation(Symbol("Game"), 0, Ptr<ResourceLogicalLocation>(mLocation.get())));
@@ -56,6 +62,7 @@ protected:
         return Handle<PropertySet>(record.get());
     }
 
+    bool mMountAtSetUp = true;
     std::filesystem::path mFolder;
     ObjCacheMgr* mCache = nullptr;
     Ptr<ResourceConcreteLocation> mLocation;
