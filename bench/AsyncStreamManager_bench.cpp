@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/CompletionEvent.h"
-#include "resource/AsyncStreamManager.h"
+#include "stream/AsyncStreamManager.h"
 
 namespace {
 

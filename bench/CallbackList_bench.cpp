@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/CallbackList.h"
-#include "core/MethodOptimizedImpl.h"
+#include "meta/MethodOptimizedImpl.h"
 
 namespace {
 

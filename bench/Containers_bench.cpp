@@ -5,8 +5,8 @@
 #include <map>
 #include <vector>
 
-#include "core/DCArray.h"
-#include "core/Map.h"
+#include "meta/DCArray.h"
+#include "meta/Map.h"
 #include "core/Symbol.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "resource/DataStreamBuffer.h"
-#include "resource/DataStreamMemory.h"
-#include "resource/ResourceAddress.h"
+#include "stream/DataStreamBuffer.h"
+#include "stream/DataStreamMemory.h"
+#include "stream/ResourceAddress.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
-#include "resource/DataStreamBuffer.h"
+#include "stream/DataStreamBuffer.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 # ge_library(name folder DEPS ...): a static library of every source below folder.
-# An empty folder still yields a library so the link order stays fixed.
+# An empty or missing folder still yields a library so the link order stays fixed.
 function(ge_library name folder)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -13,33 +13,87 @@ function(ge_library name folder)
     target_include_directories(${name} PUBLIC
         ${CMAKE_SOURCE_DIR}/Engine/GameEngine ${CMAKE_SOURCE_DIR}/Engine)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    ge_speed_up(${name})
 endfunction()
 
-# ge_tests(sub lib): tests/<sub>/*_test.cpp become test_<sub>; files named
-# *_threads_test.cpp become test_<sub>_threads, labelled "threads" so the
-# ThreadSanitizer run picks them out. tests/<sub>/support/*.cpp are shared helpers.
+# The standard headers nearly every file pulls in, compiled once per target.
+set(GE_PCH_HEADERS <algorithm> <atomic> <cstdint> <cstring> <functional> <map> <memory> <mutex>
+    <set> <string> <string_view> <type_traits> <unordered_map> <utility> <vector>)
+
+# ge_speed_up(target [TEST]): precompiled standard headers (and GoogleTest's for test
+# programs). GE_UNITY=ON also compiles the target's sources in batches; off by default,
+# since the batches change which file's errors and warnings are seen.
+function(ge_speed_up target)
+    cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
+    if(ARG_TEST)
+        target_precompile_headers(${target} PRIVATE ${GE_PCH_HEADERS} <gtest/gtest.h>)
+    else()
+        target_precompile_headers(${target} PRIVATE ${GE_PCH_HEADERS})
+    endif()
+    if(GE_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    endif()
+endfunction()
+
+# ge_test_program(name labels sources...): one GoogleTest program registered with CTest.
+function(ge_test_program name lib labels)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE ${lib} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_compile_definitions(${name} PRIVATE GE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    ge_speed_up(${name} TEST)
+    # The label list is one argument: its ";" must survive into the property.
+    string(REPLACE ";" "\\;" escaped "${labels}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${escaped}" ENVIRONMENT "GE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# ge_tests(sub lib): tests/<sub>/*_test.cpp become test_<sub>, labelled <sub>. Files named
+# *_threads_test.cpp become test_<sub>_threads, labelled "threads" too, so the
+# ThreadSanitizer run picks them out; files named *_program_test.cpp (tests that start the
+# GameEngine program) become test_<sub>_program, labelled "program" too, which the plain
+# optimised build runs. tests/<sub>/support/*.cpp and tests/support/*.cpp are shared helpers.
 function(ge_tests sub lib)
     set(dir ${CMAKE_SOURCE_DIR}/tests/${sub})
     file(GLOB all CONFIGURE_DEPENDS ${dir}/*_test.cpp)
     file(GLOB threads CONFIGURE_DEPENDS ${dir}/*_threads_test.cpp)
+    file(GLOB program CONFIGURE_DEPENDS ${dir}/*_program_test.cpp)
     file(GLOB support CONFIGURE_DEPENDS ${dir}/support/*.cpp ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
     set(plain ${all})
-    if(threads)
-        list(REMOVE_ITEM plain ${threads})
+    if(threads OR program)
+        list(REMOVE_ITEM plain ${threads} ${program})
     endif()
     if(plain)
-        add_executable(test_${sub} ${plain} ${support})
-        target_link_libraries(test_${sub} PRIVATE ${lib} GTest::gtest GTest::gtest_main GTest::gmock)
-        target_include_directories(test_${sub} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-        gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60
-            PROPERTIES LABELS ${sub} ENVIRONMENT "GE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+        ge_test_program(test_${sub} ${lib} "${sub}" ${plain} ${support})
     endif()
     if(threads)
-        add_executable(test_${sub}_threads ${threads} ${support})
-        target_link_libraries(test_${sub}_threads PRIVATE ${lib} GTest::gtest GTest::gtest_main GTest::gmock)
-        target_include_directories(test_${sub}_threads PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-        gtest_discover_tests(test_${sub}_threads DISCOVERY_TIMEOUT 60
-            PROPERTIES LABELS "threads;${sub}" ENVIRONMENT "GE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+        ge_test_program(test_${sub}_threads ${lib} "threads;${sub}" ${threads} ${support})
         set(GE_THREADS_TESTS ${GE_THREADS_TESTS} test_${sub}_threads PARENT_SCOPE)
     endif()
+    if(program)
+        ge_test_program(test_${sub}_program ${lib} "program;${sub}" ${program} ${support})
+    endif()
+endfunction()
+
+# The layering check over Engine/, and the check's own test on two small fixture trees:
+# one that keeps the order and one with an include that reaches upward.
+function(ge_layering_tests)
+    string(REPLACE ";" "," layers "${GE_LAYERS}")
+    set(check ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake)
+    add_test(NAME Layering.EngineIncludesOnlyLowerFolders
+        COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR}/Engine -DLAYERS=${layers} -P ${check})
+    set(fixtures ${CMAKE_SOURCE_DIR}/tests/layering)
+    add_test(NAME Layering.CheckAcceptsAnOrderedTree
+        COMMAND ${CMAKE_COMMAND} -DROOT=${fixtures}/ordered -DLAYERS=Platform,low,high -P ${check})
+    add_test(NAME Layering.CheckRefusesAnUpwardInclude
+        COMMAND ${CMAKE_COMMAND} -DROOT=${fixtures}/upward -DLAYERS=Platform,low,high -P ${check})
+    set_tests_properties(Layering.CheckRefusesAnUpwardInclude PROPERTIES
+        PASS_REGULAR_EXPRESSION "low/Low.h includes \"high/High.h\"")
+    add_test(NAME Layering.CheckRefusesAFolderOutsideTheOrder
+        COMMAND ${CMAKE_COMMAND} -DROOT=${fixtures}/unlisted -DLAYERS=Platform,low,high -P ${check})
+    set_tests_properties(Layering.CheckRefusesAFolderOutsideTheOrder PROPERTIES
+        PASS_REGULAR_EXPRESSION "folder GameEngine/stray is not in the library order")
+    set_tests_properties(Layering.EngineIncludesOnlyLowerFolders Layering.CheckAcceptsAnOrderedTree
+        Layering.CheckRefusesAnUpwardInclude Layering.CheckRefusesAFolderOutsideTheOrder
+        PROPERTIES LABELS "layering")
 endfunction()

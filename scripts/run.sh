@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DGE_BUILD_BENCH=OFF >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$(nproc)" --target GameEngine
 export GAMEENGINE_HEADLESS="${GAMEENGINE_HEADLESS:-1}"
 export GAMEENGINE_CONSOLE="${GAMEENGINE_CONSOLE:-1}"
 # A game that never quits still ends when nobody can close its window.

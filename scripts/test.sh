@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds from nothing and runs every test: once plainly,
-# once under AddressSanitizer + UndefinedBehaviorSanitizer, and the tests labelled
-# "threads" once more under ThreadSanitizer.
+# Installs what is missing, builds from nothing and runs the tests: every test under
+# AddressSanitizer + UndefinedBehaviorSanitizer; the plain optimised build (benchmarks
+# too) runs the tests that start the program; the tests labelled "threads" run once more
+# under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
+# Precompiled headers stay cacheable.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export GTEST_COLOR=no
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
@@ -22,8 +25,8 @@ run() { # dir, sanitizer, target, ctest args...
     cmake --build "$dir" -j "$jobs" --target "$target"
     ctest --test-dir "$dir" -j "$jobs" --timeout 300 "$@" 2>&1 | tee -a "$log" || status=1
 }
-run build "" all
 run build-asan address all
+run build "" all -L program
 run build-tsan thread threads_tests -L threads
 # One closing line over the three runs.
 awk '/tests passed, [0-9]+ tests failed out of/ { total += $NF; failed += $4 }

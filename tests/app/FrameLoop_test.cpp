@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/SystemMessages.h"
-#include "core/FunctionImpl.h"
+#include "meta/FunctionImpl.h"
 #include "resource/PropertySet.h"
 #include "support/EngineTestKit.h"
 

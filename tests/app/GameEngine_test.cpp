@@ -6,7 +6,7 @@
 #include "app/Platform.h"
 #include "core/EngineConsole.h"
 #include "core/ThreadPool.h"
-#include "resource/AsyncStreamManager.h"
+#include "stream/AsyncStreamManager.h"
 #include "resource/ResourceLogicalRegistry.h"
 #include "support/EngineTestKit.h"
 

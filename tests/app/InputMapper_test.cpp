@@ -8,7 +8,7 @@
 #include "app/Cursor.h"
 #include "app/GameWindow.h"
 #include "app/InputMapper.h"
-#include "core/FunctionImpl.h"
+#include "meta/FunctionImpl.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream_JSON.h"
 #include "meta/support/StreamBytes.h"

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/PendingPrefsWrites.h"
-#include "resource/AsyncStreamManager.h"
+#include "stream/AsyncStreamManager.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceDirectory.h"
 #include "resource/ResourceLogicalLocation.h"
-#include "resource/support/FakeStream.h"
+#include "stream/support/FakeStream.h"
 
 namespace {
 

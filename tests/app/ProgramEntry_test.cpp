@@ -1,20 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include "Platform/SingleInstance.h"
 #include "app/ProgramEntry.h"
-#include "app/support/ProgramRun.h"
 
 namespace {
-
-using test::ProgramRun;
 
 TEST(ProgramEntry, DevelopmentSwitchTable) {
     struct Case { const char* headless; const char* frames; bool on; int64_t limit; } cases[] = {
@@ -40,45 +31,6 @@ TEST(ProgramEntry, CommandLineJoinsTheArgumentsAfterTheProgram) {
     EXPECT_EQ(JoinCommandLine(3, argv), "-run x y");
     EXPECT_EQ(JoinCommandLine(1, argv), "");
     EXPECT_EQ(JoinCommandLine(0, nullptr), "");
-}
-
-TEST_F(ProgramRun, HeadlessRunsEndAfterTheirFramesAndCountLaunchesAndShutdowns) {
-    const std::string folder = plat::ExecutableFolder();
-    EXPECT_EQ(Wait(Start("100")), 0);
-    EXPECT_EQ(UsageCounts(folder), std::make_pair(1, 1));
-    EXPECT_EQ(Wait(Start("100")), 0);
-    EXPECT_EQ(UsageCounts(folder), std::make_pair(2, 2));
-}
-
-TEST_F(ProgramRun, ProgramNamedAutorunSavesNoPreferences) {
-    const std::string folder = mFolder + "/autorun";
-    ASSERT_TRUE(plat::MakeFolder(folder.c_str()));
-    const std::string copy = folder + "/autorun.exe";
-    ASSERT_EQ(std::system(("cp '" + mProgram + "' '" + copy + "'").c_str()), 0);
-    EXPECT_EQ(Wait(StartProgram(copy, "10")), 0);
-    EXPECT_EQ(UsageCounts(folder), std::make_pair(0, 0)); // the empty file of the first start
-}
-
-TEST_F(ProgramRun, SecondCopyLeavesAtOnceAndTheLockIsFreeAfterTheFirstEnds) {
-    const pid_t first = Start("0"); // no frame limit: runs until stopped
-    mRunning.push_back(first);
-    // Wait until the first holds its lock.
-    plat::SingleInstanceLock probe;
-    const std::string runFolder = mFolder + "/run";
-    for (int i = 0; i < 2000 && probe.Acquire("GameEngine", runFolder); ++i) {
-        probe.Release();
-        usleep(5000);
-    }
-    ASSERT_FALSE(probe.IsHeld()) << "the first copy never took the lock";
-
-    EXPECT_EQ(Wait(Start("0")), 0); // would never end if it started the engine
-    int status = 0;
-    EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first copy must still run";
-
-    kill(first, SIGKILL);
-    waitpid(first, nullptr, 0);
-    mRunning.clear();
-    EXPECT_TRUE(probe.Acquire("GameEngine", runFolder));
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/WindowRenderPrefs.h"
-#include "core/FunctionImpl.h"
+#include "meta/FunctionImpl.h"
 #include "meta/IntrinsicTypes.h"
 #include "resource/PropertySet.h"
 

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "core/CRC32.h"
-#include "core/DArray.h"
-#include "core/DCArray.h"
-#include "core/Deque.h"
-#include "core/List.h"
-#include "core/Map.h"
-#include "core/SArray.h"
-#include "core/Set.h"
+#include "meta/DArray.h"
+#include "meta/DCArray.h"
+#include "meta/Deque.h"
+#include "meta/List.h"
+#include "meta/Map.h"
+#include "meta/SArray.h"
+#include "meta/Set.h"
 #include "meta/SerializedVersionInfo.h"
 #include "meta/support/MemoryMetaStream.h"
 

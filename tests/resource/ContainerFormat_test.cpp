@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/Blowfish.h"
-#include "resource/ContainerChunkCodec.h"
-#include "resource/ContainerFormat.h"
+#include "stream/ContainerChunkCodec.h"
+#include "stream/ContainerFormat.h"
 #include "resource/support/ContainerBytes.h"
 #include "resource/support/TestKey.h"
 

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "resource/DataStream_Container.h"
+#include "stream/DataStream_Container.h"
 #include "core/LittleEndian.h"
 #include "resource/QMArchive2.h"
 #include "resource/support/ArchiveBytes.h"

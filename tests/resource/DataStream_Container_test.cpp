@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/Blowfish.h"
-#include "resource/ContainerChunkCache.h"
-#include "resource/ContainerFormat.h"
-#include "resource/DataStream_Container.h"
+#include "stream/ContainerChunkCache.h"
+#include "stream/ContainerFormat.h"
+#include "stream/DataStream_Container.h"
 #include "core/LittleEndian.h"
 #include "resource/support/ContainerBytes.h"
 #include "resource/support/ContainerTestUtil.h"

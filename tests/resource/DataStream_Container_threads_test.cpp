@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "core/ThreadPool.h"
-#include "resource/AsyncStreamManager.h"
-#include "resource/ContainerChunkCache.h"
-#include "resource/ContainerChunkWork.h"
-#include "resource/DataStream_Container.h"
+#include "stream/AsyncStreamManager.h"
+#include "stream/ContainerChunkCache.h"
+#include "stream/ContainerChunkWork.h"
+#include "stream/DataStream_Container.h"
 #include "core/LittleEndian.h"
 #include "resource/support/ContainerBytes.h"
 #include "resource/support/ContainerTestUtil.h"

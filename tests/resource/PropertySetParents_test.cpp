@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/MethodOptimizedImpl.h"
+#include "meta/MethodOptimizedImpl.h"
 #include "meta/MetaHooks.h"
 #include "meta/ValueTypes.h"
 #include "resource/PropertySet.h"

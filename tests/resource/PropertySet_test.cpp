@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "core/FunctionImpl.h"
-#include "core/MethodOptimizedImpl.h"
+#include "meta/FunctionImpl.h"
+#include "meta/MethodOptimizedImpl.h"
 #include "meta/MetaHooks.h"
 #include "meta/ValueTypes.h"
 

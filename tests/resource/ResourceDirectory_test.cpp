@@ -9,7 +9,7 @@
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "platform/support/ScratchFolder.h"
-#include "resource/DataStream.h"
+#include "stream/DataStream.h"
 #include "resource/ResourceDirectory.h"
 #include "resource/ResourceLocationInfo.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ContainerInterface.h"
+#include "meta/ContainerInterface.h"
 #include "platform/support/ScratchFolder.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceDirectory.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/LittleEndian.h"
-#include "resource/DataStream.h"
+#include "stream/DataStream.h"
 #include "resource/ResourceDirectory.h"
 #include "resource/ResourceLocationInfo.h"
 #include "resource/ResourceLocation_QMArchive.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/support/ScratchFolder.h"
-#include "resource/DataStream.h"
+#include "stream/DataStream.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceLocationInfo.h"
 #include "resource/ResourceLogicalRegistry.h"

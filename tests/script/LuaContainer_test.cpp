@@ -7,8 +7,8 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "core/DCArray.h"
-#include "core/Map.h"
+#include "meta/DCArray.h"
+#include "meta/Map.h"
 #include "meta/MetaClass.h"
 #include "resource/Handle.h"
 #include "resource/PropertySet.h"

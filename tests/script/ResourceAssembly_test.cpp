@@ -9,7 +9,6 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "app/EngineSubsystems.h"
 #include "core/Blowfish.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceFramer.h"
@@ -17,19 +16,14 @@ extern "C" {
 #include "resource/ResourcePatchSet.h"
 #include "resource/support/ArchiveBytes.h"
 #include "resource/support/TestKey.h"
-#include "app/EngineResourceSets.h"
+#include "script/ResourceAssembly.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptReport.h"
 #include "support/ScriptFixture.h"
 
 namespace {
 
-struct CountingScriptService final : ScriptService {
-    void ResetInputMappers() override { ++resets; }
-    int resets = 0;
-};
-
-// Game folders added to a framer, scanned through the program's resource-set service. The
+// Game folders added to a framer, scanned with the resource assembly as the program does. The
 // first description script to run ("_resourcedescriptions_0.lua" in its own folder) makes
 // Print record its lines in _printed.
 class ResourceAssemblyTest : public test::ScriptFixture {
@@ -37,12 +31,10 @@ protected:
     void SetUp() override {
         ScriptFixture::SetUp();
         ResourceFramer::Create();
-        EngineSubsystems::Get().script = &mScriptService;
         AddGame("0", {{"_resourcedescriptions_0.lua",
                        "_printed = {} function Print(text) table.insert(_printed, text) end"}});
     }
     void TearDown() override {
-        EngineSubsystems::RestoreDefaults();
         ScriptFixture::TearDown();
         ResourceFramer::Destroy();
     }
@@ -58,7 +50,10 @@ protected:
         return path;
     }
 
-    void Scan() { EngineResourceSets().ScanGameData(); }
+    void Scan() {
+        ResourceAssembly assembly;
+        ResourceFramer::Get()->ScanGameData(assembly);
+    }
 
     std::vector<std::string> Printed() {
         std::vector<std::string> out;
@@ -83,8 +78,6 @@ protected:
             ResourceConcreteLocation::FindByName(Symbol(location)).get());
         return folder ? std::string(folder->GetDirectory()->GetPath()) : "<none>";
     }
-
-    CountingScriptService mScriptService;
 };
 
 TEST_F(ResourceAssemblyTest, AConstantDescriptionMountsItsFolderIntoTheMaster) {
@@ -122,7 +115,7 @@ TEST_F(ResourceAssemblyTest, AConstantDescriptionMountsItsFolderIntoTheMaster) {
     EXPECT_EQ(d.gameDataName, "Game Game Data");
     EXPECT_TRUE(d.localDirIncludeBase);
     EXPECT_EQ(d.localDirExclude, (Set<String>{"_dev/"}));
-    EXPECT_EQ(mScriptService.resets, 1) << "the input mappers are reset once, after the assembly";
+    EXPECT_EQ(mHost.mInputMapperResets, 1) << "the input mappers are reset once, after the assembly";
 }
 
 struct ModeCase {

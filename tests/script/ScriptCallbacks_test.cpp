@@ -10,7 +10,7 @@ extern "C" {
 }
 
 #include "core/CallbackList.h"
-#include "core/FunctionImpl.h"
+#include "meta/FunctionImpl.h"
 #include "meta/MetaClass.h"
 #include "resource/PropertySet.h"
 #include "script/LUAFunction.h"

@@ -7,8 +7,8 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "core/List.h"
-#include "core/MethodOptimizedImpl.h"
+#include "meta/List.h"
+#include "meta/MethodOptimizedImpl.h"
 #include "meta/Meta.h"
 #include "meta/ValueTypes.h"
 #include "script/ScriptHandleValues.h"

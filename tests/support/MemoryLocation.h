@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "resource/DataStream.h"
-#include "resource/ResourceAddressResolver.h"
+#include "stream/DataStream.h"
+#include "stream/ResourceAddressResolver.h"
 #include "resource/ResourceConcreteLocation.h"
 #include "resource/ResourceLocationInfo.h"
 

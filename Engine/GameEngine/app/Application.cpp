@@ -7,7 +7,7 @@
 #include "app/GameEngine.h"
 #include "app/Platform.h"
 #include "Platform/MessageBox.h"
-#include "resource/AsyncStreamManager.h"
+#include "stream/AsyncStreamManager.h"
 
 namespace {
 

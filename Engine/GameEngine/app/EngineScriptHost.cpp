@@ -69,3 +69,5 @@ void EngineScriptHost::BeforeScriptRestart() {
     cache->TrimHeapTo(cache->GetHeapBudget() / 2, 0, nullptr);
     cache->TrimSecondaryTo(cache->GetSecondaryBudget() / 2);
 }
+
+void EngineScriptHost::ResetInputMappers() { EngineSubsystems::Get().script->ResetInputMappers(); }

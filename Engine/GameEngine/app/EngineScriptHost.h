@@ -44,6 +44,7 @@ public:
     // asks), then the object cache's load notice and both of its memory pools trimmed to
     // half their budgets, so the next script loads into free memory.
     void BeforeScriptRestart() override;
+    void ResetInputMappers() override;
 
 private:
     bool mPermitsManualSaves = true;

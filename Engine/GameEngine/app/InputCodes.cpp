@@ -1,7 +1,7 @@
 #include "app/InputCodes.h"
 
 #include "app/PlatformInputMapper.h"
-#include "core/DArray.h"
+#include "meta/DArray.h"
 
 namespace {
 

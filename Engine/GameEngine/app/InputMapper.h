@@ -10,9 +10,9 @@
 
 #include "app/Agent.h"
 #include "core/CallbackList.h"
-#include "core/DArray.h"
-#include "core/DCArray.h"
-#include "core/Set.h"
+#include "meta/DArray.h"
+#include "meta/DCArray.h"
+#include "meta/Set.h"
 #include "core/String.h"
 #include "core/WeakPtr.h"
 #include "meta/ContainerMeta.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Platform/PlatformFiles.h"
-#include "resource/AsyncStreamManager.h"
+#include "stream/AsyncStreamManager.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // start-up and destroyed at shutdown; main thread only.
 #include <cstdint>
 
-#include "core/DArray.h"
-#include "core/DCArray.h"
+#include "meta/DArray.h"
+#include "meta/DCArray.h"
 #include "core/String.h"
 
 class Agent;

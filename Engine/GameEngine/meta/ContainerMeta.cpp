@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/CRC32.h"
-#include "core/ContainerInterface.h"
+#include "meta/ContainerInterface.h"
 #include "meta/SerializedVersionInfo.h"
 
 namespace ContainerMeta {

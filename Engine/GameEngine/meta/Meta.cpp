@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/ContainerInterface.h"
+#include "meta/ContainerInterface.h"
 #include "meta/EnumBase.h"
 #include "meta/IntrinsicTypes.h"
 #include "core/CRC32.h"

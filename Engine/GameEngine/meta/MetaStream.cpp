@@ -5,10 +5,10 @@
 
 #include "core/LittleEndian.h"
 #include "meta/MetaClassDescription.h"
-#include "resource/DataStreamMemory.h"
-#include "resource/DataStreamNull.h"
-#include "resource/ResourceConcreteLocation.h"
-#include "resource/DataStream_Container.h"
+#include "stream/DataStreamMemory.h"
+#include "stream/DataStreamNull.h"
+#include "stream/ResourceStreamOpener.h"
+#include "stream/DataStream_Container.h"
 
 static_assert(std::endian::native == std::endian::little, "stored values are copied as they are in memory");
 
@@ -126,9 +126,8 @@ bool MetaStream::OpenResource(const ResourceAddress& address, int mode, bool* ou
     const Symbol name = resolved.GetResourceName();
     if (name.IsEmpty()) return false;
     const ResourceAddress* at = resolved.GetResolvedLocation();
-    Ptr<ResourceConcreteLocation> location =
-        at && !at->IsEmpty() ? ResourceConcreteLocation::FindByAddress(*at) : nullptr;
-    Ptr<DataStream> stream = location ? location->OpenResource(name, mode, mode == eMode_Write ? 1 : 0) : nullptr;
+    Ptr<DataStream> stream =
+        at && !at->IsEmpty() ? OpenResourceStream(*at, name, mode, mode == eMode_Write ? 1 : 0) : nullptr;
     if (!stream || !Open(stream, mode, 0)) return false;
     mAddress = address.GetName();
     if (outCompressed && mode == eMode_Read)

@@ -21,7 +21,7 @@
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Symbol.h"
-#include "resource/ResourceAddress.h"
+#include "stream/ResourceAddress.h"
 #include "meta/MetaStreamInterface.h"
 #include "meta/SerializedVersionInfo.h"
 

@@ -12,7 +12,7 @@
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Symbol.h"
-#include "resource/DataStream.h"
+#include "stream/DataStream.h"
 
 class MetaClassDescription;
 struct SerializedVersionInfo;

@@ -13,7 +13,7 @@
 #include "core/Symbol.h"
 #include "meta/MetaClass.h"
 #include "resource/HandleObjectInfo.h"
-#include "resource/ResourceAddress.h"
+#include "stream/ResourceAddress.h"
 
 class HandleBase {
 public:

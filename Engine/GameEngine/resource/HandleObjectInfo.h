@@ -15,8 +15,8 @@
 #include "core/Ptr.h"
 #include "core/Symbol.h"
 #include "meta/BinaryBuffer.h"
-#include "resource/AsyncStreamParams.h"
-#include "resource/ResourceAddress.h"
+#include "stream/AsyncStreamParams.h"
+#include "stream/ResourceAddress.h"
 #include "resource/ResourceConcreteLocation.h"
 
 class MetaClassDescription;

@@ -5,7 +5,7 @@
 
 #include "core/BlockPool.h"
 #include "core/FunctionBase.h"
-#include "core/Set.h"
+#include "meta/Set.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "resource/Handle.h"

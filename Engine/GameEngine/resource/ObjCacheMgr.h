@@ -17,7 +17,7 @@
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "resource/HandleObjectInfo.h"
-#include "resource/ResourceAddress.h"
+#include "stream/ResourceAddress.h"
 
 class HandleBase;
 class MetaClassDescription;

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "core/Ptr.h"
-#include "core/Set.h"
+#include "meta/Set.h"
 #include "core/StdAllocator.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "meta/MetaClass.h"
-#include "resource/DataStream.h"
+#include "stream/DataStream.h"
 #include "resource/Handle.h"
 #include "resource/PropertyValue.h"
 

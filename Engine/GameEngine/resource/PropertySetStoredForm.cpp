@@ -12,7 +12,7 @@
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
 #include "meta/ValueTypes.h"
-#include "resource/DataStream.h"
+#include "stream/DataStream.h"
 #include "resource/PropertySet.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include "core/EngineHeap.h"
 #include "core/WildcardMatch.h"
-#include "resource/DataStreamMemory.h"
-#include "resource/DataStreamNull.h"
-#include "resource/DataStream_Container.h"
+#include "stream/DataStreamMemory.h"
+#include "stream/DataStreamNull.h"
+#include "stream/DataStream_Container.h"
 #include "core/LittleEndian.h"
 
 namespace {

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "core/Ptr.h"
-#include "core/Set.h"
+#include "meta/Set.h"
 #include "core/String.h"
 #include "core/Symbol.h"
-#include "resource/DataStream.h"
-#include "resource/ResourceAddress.h"
+#include "stream/DataStream.h"
+#include "stream/ResourceAddress.h"
 
 class QMArchive2 {
 public:

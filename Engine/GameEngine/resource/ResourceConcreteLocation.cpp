@@ -1,6 +1,7 @@
 #include "resource/ResourceConcreteLocation.h"
 
-#include "resource/DataStream.h"
+#include "stream/DataStream.h"
+#include "stream/ResourceStreamOpener.h"
 
 namespace {
 
@@ -11,6 +12,13 @@ using ConcreteList = IntrusiveList<ResourceConcreteLocation, 0>;
 ConcreteList& RegistryList(int32_t index) {
     static ConcreteList lists[2];
     return lists[index];
+}
+
+// Meta streams open resources by location address through this.
+Ptr<DataStream> OpenInConcreteLocation(const ResourceAddress& location, const Symbol& name, int32_t mode,
+                                       int32_t create) {
+    Ptr<ResourceConcreteLocation> at = ResourceConcreteLocation::FindByAddress(location);
+    return at ? at->OpenResource(name, mode, create) : nullptr;
 }
 
 } // namespace
@@ -27,6 +35,7 @@ void PtrModifyRefCount(ResourceConcreteLocation* location, int delta) {
 
 ResourceConcreteLocation::ResourceConcreteLocation(const Symbol& name, int32_t listIndex)
     : ResourceLogicalLocation(name), mListIndex(listIndex == 0 ? 0 : 1) {
+    SetResourceStreamOpener(&OpenInConcreteLocation);
     Hold hold(ConcreteRegistryLock());
     RegistryList(mListIndex).PushFront(this);
 }

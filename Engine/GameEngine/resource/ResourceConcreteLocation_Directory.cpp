@@ -1,6 +1,6 @@
 #include "resource/ResourceConcreteLocation_Directory.h"
 
-#include "resource/DataStream.h"
+#include "stream/DataStream.h"
 
 namespace {
 using Hold = CriticalSectionLock;

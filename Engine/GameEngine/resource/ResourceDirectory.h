@@ -14,10 +14,10 @@
 
 #include "core/IntrusiveList.h"
 #include "core/Ptr.h"
-#include "core/Set.h"
+#include "meta/Set.h"
 #include "core/String.h"
 #include "core/Symbol.h"
-#include "resource/ResourceAddress.h"
+#include "stream/ResourceAddress.h"
 
 class DataStream;
 void PtrModifyRefCount(DataStream* stream, int delta);

@@ -8,7 +8,7 @@
 #include "Platform/PlatformFiles.h"
 #include "core/EngineConsole.h"
 #include "core/WildcardMatch.h"
-#include "resource/DataStreamFile.h"
+#include "stream/DataStreamFile.h"
 #include "resource/ResourceLocationInfo.h"
 
 namespace {

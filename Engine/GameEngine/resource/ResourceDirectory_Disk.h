@@ -5,7 +5,7 @@
 // their caller; it is the innermost lock of the resource code (nothing is called out
 // to while it is held but the file system).
 #include "core/CriticalSection.h"
-#include "core/Map.h"
+#include "meta/Map.h"
 #include "resource/ResourceDirectory.h"
 
 class ResourceDirectory_Disk final : public ResourceDirectory {

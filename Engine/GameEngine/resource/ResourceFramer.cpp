@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/Map.h"
+#include "meta/Map.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceDirectory.h"
 

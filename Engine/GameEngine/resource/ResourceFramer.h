@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <set>
 
-#include "core/DCArray.h"
-#include "core/Set.h"
+#include "meta/DCArray.h"
+#include "meta/Set.h"
 #include "core/String.h"
 #include "meta/MetaClass.h"
 

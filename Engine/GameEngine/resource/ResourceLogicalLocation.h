@@ -19,12 +19,12 @@
 
 #include "core/CriticalSection.h"
 #include "core/IntrusiveList.h"
-#include "core/Map.h"
+#include "meta/Map.h"
 #include "core/Ptr.h"
-#include "core/Set.h"
+#include "meta/Set.h"
 #include "core/String.h"
 #include "core/Symbol.h"
-#include "resource/ResourceAddress.h"
+#include "stream/ResourceAddress.h"
 
 class ResourceLogicalLocation;
 class ResourceConcreteLocation;

@@ -1,6 +1,6 @@
 #include "resource/ResourceLogicalRegistry.h"
 
-#include "resource/ResourceAddressResolver.h"
+#include "stream/ResourceAddressResolver.h"
 #include "resource/ResourcePatchSet.h"
 
 namespace {

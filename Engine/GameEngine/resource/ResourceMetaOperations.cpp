@@ -9,8 +9,8 @@
 #include "core/LittleEndian.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
-#include "resource/AsyncStreamManager.h"
-#include "resource/DataStreamBuffer.h"
+#include "stream/AsyncStreamManager.h"
+#include "stream/DataStreamBuffer.h"
 #include "resource/ResourceLogicalRegistry.h"
 
 namespace {

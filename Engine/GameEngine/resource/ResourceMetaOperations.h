@@ -9,8 +9,8 @@
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Symbol.h"
-#include "resource/AsyncStreamParams.h"
-#include "resource/DataStream.h"
+#include "stream/AsyncStreamParams.h"
+#include "stream/DataStream.h"
 #include "resource/ResourceConcreteLocation.h"
 
 class HandleObjectInfo;

@@ -10,11 +10,11 @@
 // Main thread only: the list is not locked (mounting takes the location locks itself).
 #include <cstdint>
 
-#include "core/DCArray.h"
+#include "meta/DCArray.h"
 #include "core/IntrusiveList.h"
-#include "core/Map.h"
+#include "meta/Map.h"
 #include "core/Ptr.h"
-#include "core/Set.h"
+#include "meta/Set.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "meta/IntrinsicTypes.h"

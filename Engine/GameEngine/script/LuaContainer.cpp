@@ -11,7 +11,7 @@ extern "C" {
 }
 
 #include "core/Color.h"
-#include "core/ContainerInterface.h"
+#include "meta/ContainerInterface.h"
 #include "core/EngineHeap.h"
 #include "core/Vector.h"
 #include "meta/ContainerMeta.h"

@@ -6,7 +6,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "resource/ResourceAddress.h"
+#include "stream/ResourceAddress.h"
 #include "resource/ResourceConcreteLocation.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"

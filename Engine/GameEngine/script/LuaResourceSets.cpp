@@ -8,7 +8,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "resource/DataStream.h"
+#include "stream/DataStream.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceFramer.h"
 #include "resource/ResourceLocation_QMArchive.h"

@@ -5,7 +5,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "app/EngineSubsystems.h"
+#include "script/ScriptEngineHost.h"
 #include "script/ScriptLoader.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptReport.h"
@@ -241,5 +241,5 @@ void ResourceAssembly::Finish() {
             lua_settop(L, index - 1);
         }
     }
-    EngineSubsystems::Get().script->ResetInputMappers();
+    GetScriptEngineHost().ResetInputMappers();
 }

@@ -14,7 +14,7 @@ public:
     // text, then runs folder + file (ScriptManager::RunScript, which reports a failure).
     void Run(const String& folder, const String& file) override;
     // Calls "AssembleResources" (a failure is reported like a failed script), then resets
-    // the input mappers through the installed script service.
+    // the input mappers through the script engine host.
     void Finish() override;
 
     // The built-in script text.

@@ -58,6 +58,9 @@ public:
     // Runs before a pending script restarts the state: the empty frame on screen, the
     // object cache's load notice and cache trim, a new event-log recording.
     virtual void BeforeScriptRestart() {}
+
+    // The input mappers forget their script handlers (after the resource assembly).
+    virtual void ResetInputMappers() {}
 };
 
 // A host that only records: preferences from a table, a settable frame time, the flags
@@ -77,6 +80,7 @@ public:
     void SetSystemInterruptionEnabled(bool on) override { mSystemInterruption = on; }
     void SetProjectID(int32_t id) override { mProjectID = id; }
     void FlushCache() override { ++mCacheFlushes; }
+    void ResetInputMappers() override { ++mInputMapperResets; }
     bool IsWindowed() override { return mWindowed; }
     void ToggleWindowed(bool storePreference) override;
     void RestoreWindowPosition() override { ++mWindowRestores; }
@@ -94,6 +98,7 @@ public:
     bool mSystemInterruption = true;
     int32_t mProjectID = 0;
     int mCacheFlushes = 0;
+    int mInputMapperResets = 0;
     bool mWindowed = true;
     bool mWindowedPreference = true;
     int mWindowRestores = 0;

@@ -3,7 +3,7 @@
 // are plain Lua text or the enciphered ".lenc" form, looked up first. Engine-to-script
 // calls normally run as new script threads, so the called script may wait; they never
 // fail towards their caller. Main thread only; without a state everything answers empty.
-#include "core/DCArray.h"
+#include "meta/DCArray.h"
 #include "core/Ptr.h"
 #include "core/String.h"
 

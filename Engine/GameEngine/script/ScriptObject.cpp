@@ -10,7 +10,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "core/ContainerInterface.h"
+#include "meta/ContainerInterface.h"
 #include "meta/Meta.h"
 #include "meta/MetaClass.h"
 #include "meta/MetaClassDescription.h"

@@ -7,11 +7,11 @@
 #include <filesystem>
 
 #include "meta/ValueTypes.h"
-#include "resource/AsyncStreamManager.h"
+#include "stream/AsyncStreamManager.h"
 #include "resource/Handle.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
-#include "resource/ResourceAddressResolver.h"
+#include "stream/ResourceAddressResolver.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceLogicalRegistry.h"
 

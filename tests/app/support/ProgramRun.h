@@ -18,7 +18,7 @@
 #include "Platform/SystemFolders.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
-#include "resource/DataStreamFile.h"
+#include "stream/DataStreamFile.h"
 #include "resource/PropertySet.h"
 
 namespace test {

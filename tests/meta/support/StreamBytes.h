@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/EngineHeap.h"
-#include "resource/DataStreamBuffer.h"
-#include "resource/DataStreamMemory.h"
+#include "stream/DataStreamBuffer.h"
+#include "stream/DataStreamMemory.h"
 
 // A stream owning an exact-size copy of bytes, so that a read past the input is a
 // sanitizer report rather than a quiet success.

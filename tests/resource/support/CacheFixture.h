@@ -5,9 +5,9 @@
 // no note is left.
 #include <gtest/gtest.h>
 
-#include "resource/AsyncStreamManager.h"
+#include "stream/AsyncStreamManager.h"
 #include "resource/HandleObjectInfo.h"
-#include "resource/ResourceAddressResolver.h"
+#include "stream/ResourceAddressResolver.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/ResourceLogicalRegistry.h"
 #include "resource/ResourceRuntimeHooks.h"

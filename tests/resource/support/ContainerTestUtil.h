@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "resource/DataStream.h"
+#include "stream/DataStream.h"
 #include "resource/support/ContainerBytes.h"
 
 struct ContainerForm {

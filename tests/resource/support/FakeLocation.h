@@ -3,7 +3,7 @@
 // answers every storage operation as a read-only store would.
 #include <functional>
 
-#include "resource/DataStream.h"
+#include "stream/DataStream.h"
 #include "resource/ResourceConcreteLocation.h"
 #include "resource/ResourceLocationInfo.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "resource/DataStream.h"
+#include "stream/DataStream.h"
 #include "resource/support/ContainerBytes.h"
 
 class TestStream final : public DataStream {

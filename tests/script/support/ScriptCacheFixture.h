@@ -3,7 +3,7 @@
 // ("qmcache:<name>"), and resource names are looked up in the mounted script folder. A
 // test poses as a running script thread, so readers report.
 #include "meta/MetaClass.h"
-#include "resource/AsyncStreamManager.h"
+#include "stream/AsyncStreamManager.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
 #include "script/ScriptObject.h"

@@ -1,0 +1,16 @@
+#include "stream/ContainerFormat.h"
+
+bool IsAcceptableContainerHeader(const ContainerChunkedHeader& header) {
+    if (header.mTag != kContainerTagCompressed && header.mTag != kContainerTagEnciphered) return false;
+    if (header.mWindow == 0 || header.mWindow > kContainerMaxWindow) return false;
+    return header.mChunkCount <= kContainerMaxChunks;
+}
+
+bool IsValidContainerOffsetTable(const uint64_t* offsets, uint32_t chunkCount, uint32_t window,
+                                 uint64_t bytesAvailable) {
+    if (offsets[0] != ContainerChunkedHeaderSize(chunkCount)) return false;
+    for (uint32_t i = 0; i < chunkCount; ++i) {
+        if (offsets[i + 1] < offsets[i] || offsets[i + 1] - offsets[i] > window) return false;
+    }
+    return offsets[chunkCount] <= bytesAvailable;
+}

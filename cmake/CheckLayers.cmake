@@ -1,0 +1,60 @@
+# Checks the one-way library order over a source tree:
+#   cmake -DROOT=<Engine folder> -DLAYERS=Platform,core,... -P CheckLayers.cmake
+# ROOT/Platform is the layer "Platform"; ROOT/GameEngine/<name> is the layer <name>.
+# Every #include "<layer>/..." in a layer's files must name that layer or one before it
+# in LAYERS, and every folder under ROOT/GameEngine must be a layer. Files directly in
+# ROOT/GameEngine (the program's entry) sit above every layer. Prints each offence and
+# fails when there is one.
+if(NOT ROOT OR NOT LAYERS)
+    message(FATAL_ERROR "usage: cmake -DROOT=<folder> -DLAYERS=a,b,c -P CheckLayers.cmake")
+endif()
+get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+string(REPLACE "," ";" order "${LAYERS}")
+list(LENGTH order top)
+
+set(offences "")
+
+# Folders of ROOT/GameEngine that the order does not name.
+file(GLOB entries LIST_DIRECTORIES true RELATIVE ${ROOT}/GameEngine ${ROOT}/GameEngine/*)
+foreach(entry IN LISTS entries)
+    if(IS_DIRECTORY ${ROOT}/GameEngine/${entry})
+        list(FIND order ${entry} at)
+        if(at EQUAL -1 OR entry STREQUAL "Platform")
+            string(APPEND offences "folder GameEngine/${entry} is not in the library order\n")
+        endif()
+    endif()
+endforeach()
+
+function(check_file path rel level)
+    file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" target "${line}")
+        string(REGEX REPLACE "/.*$" "" folder "${target}")
+        list(FIND order ${folder} at)
+        if(at GREATER level)
+            string(APPEND offences "${rel} includes \"${target}\", a folder above its own\n")
+        endif()
+    endforeach()
+    set(offences "${offences}" PARENT_SCOPE)
+endfunction()
+
+foreach(layer IN LISTS order)
+    list(FIND order ${layer} level)
+    if(layer STREQUAL "Platform")
+        set(base ${ROOT}/Platform)
+    else()
+        set(base ${ROOT}/GameEngine/${layer})
+    endif()
+    if(NOT IS_DIRECTORY ${base})
+        continue()
+    endif()
+    file(GLOB_RECURSE files RELATIVE ${base} ${base}/*.h ${base}/*.hpp ${base}/*.cpp ${base}/*.c ${base}/*.inl)
+    foreach(f IN LISTS files)
+        check_file(${base}/${f} "${layer}/${f}" ${level})
+    endforeach()
+endforeach()
+
+if(offences)
+    message(FATAL_ERROR "The library order is broken:\n${offences}")
+endif()
+message(STATUS "library order kept: ${LAYERS}")

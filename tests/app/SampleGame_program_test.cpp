@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "Platform/SystemFolders.h"
+#include "app/support/ProgramRun.h"
+
+namespace {
+
+// The program on a copy of the sample game in the source folder's data/, as the
+// README's run command starts it: headless, console echo on, no frame limit.
+class SampleGame : public test::ProgramRun {
+protected:
+    void SetUp() override {
+        ProgramRun::SetUp();
+        if (IsSkipped()) return;
+        const std::filesystem::path data = std::filesystem::path(GE_SOURCE_DIR) / "data";
+        ASSERT_TRUE(std::filesystem::exists(data / "_boot.lua")) << "no sample game at " << data;
+        std::filesystem::copy(data, mFolder + "/game", std::filesystem::copy_options::recursive);
+    }
+
+    std::string ErrorText() const {
+        std::ifstream in(mFolder + "/errors.txt", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(SampleGame, BootsFromItsFolderReportsAndQuits) {
+    const pid_t pid = StartProgram(mProgram, "0", {"GAMEENGINE_CONSOLE=1"}, mFolder + "/errors.txt");
+    // The game quits by itself at its first update; Wait gives up on one that never does.
+    EXPECT_EQ(Wait(pid), 0) << ErrorText();
+    const std::string errors = ErrorText();
+    const size_t project = errors.find("ScriptOutput: Sample project loaded\n");
+    const size_t boot = errors.find("ScriptOutput: Sample game booted\n");
+    EXPECT_NE(project, std::string::npos) << errors;
+    EXPECT_NE(boot, std::string::npos) << errors;
+    EXPECT_LT(project, boot) << "_project.lua runs at start-up, _boot.lua at the first update";
+    EXPECT_EQ(errors.find("ScriptOutput: script "), std::string::npos) << "no script failed:\n" << errors;
+}
+
+} // namespace

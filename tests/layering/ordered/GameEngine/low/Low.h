@@ -1,0 +1,5 @@
+#pragma once
+#include <vector>
+#include "Platform/P.h"
+#include "low/Other.h"
+struct Low {};

@@ -1,0 +1,4 @@
+#pragma once
+#include "Platform/P.h"
+#include "high/High.h"
+struct Low {};
