@@ -13,26 +13,6 @@ function(ge_library name folder)
     target_include_directories(${name} PUBLIC
         ${CMAKE_SOURCE_DIR}/Engine/GameEngine ${CMAKE_SOURCE_DIR}/Engine)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    ge_speed_up(${name})
-endfunction()
-
-# The standard headers nearly every file pulls in, compiled once per target.
-set(GE_PCH_HEADERS <algorithm> <atomic> <cstdint> <cstring> <functional> <map> <memory> <mutex>
-    <set> <string> <string_view> <type_traits> <unordered_map> <utility> <vector>)
-
-# ge_speed_up(target [TEST]): precompiled standard headers (and GoogleTest's for test
-# programs). GE_UNITY=ON also compiles the target's sources in batches; off by default,
-# since the batches change which file's errors and warnings are seen.
-function(ge_speed_up target)
-    cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
-    if(ARG_TEST)
-        target_precompile_headers(${target} PRIVATE ${GE_PCH_HEADERS} <gtest/gtest.h>)
-    else()
-        target_precompile_headers(${target} PRIVATE ${GE_PCH_HEADERS})
-    endif()
-    if(GE_UNITY)
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
-    endif()
 endfunction()
 
 # ge_test_program(name labels sources...): one GoogleTest program registered with CTest.
@@ -41,7 +21,6 @@ function(ge_test_program name lib labels)
     target_link_libraries(${name} PRIVATE ${lib} GTest::gtest GTest::gtest_main GTest::gmock)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(${name} PRIVATE GE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    ge_speed_up(${name} TEST)
     # The label list is one argument: its ";" must survive into the property.
     string(REPLACE ";" "\\;" escaped "${labels}")
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60

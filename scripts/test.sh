@@ -8,8 +8,6 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
-# Precompiled headers stay cacheable.
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export GTEST_COLOR=no
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
@@ -19,15 +17,16 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-run() { # dir, sanitizer, target, ctest args...
-    local dir=$1 san=$2 target=$3; shift 3
-    cmake -S . -B "$dir" -DGE_SANITIZE="$san" -DGE_BUILD_BENCH=$([ -z "$san" ] && echo ON || echo OFF) >/dev/null
+run() { # dir, sanitizer, build type, target, ctest args...
+    local dir=$1 san=$2 type=$3 target=$4; shift 4
+    cmake -S . -B "$dir" -DGE_SANITIZE="$san" -DCMAKE_BUILD_TYPE="$type" \
+        -DGE_BUILD_BENCH=$([ -z "$san" ] && echo ON || echo OFF) >/dev/null
     cmake --build "$dir" -j "$jobs" --target "$target"
     ctest --test-dir "$dir" -j "$jobs" --timeout 300 "$@" 2>&1 | tee -a "$log" || status=1
 }
-run build-asan address all
-run build "" all -L program
-run build-tsan thread threads_tests -L threads
+run build-asan address Sanitize all
+run build-optimised "" Optimised all -L program
+run build-tsan thread Sanitize threads_tests -L threads
 # One closing line over the three runs.
 awk '/tests passed, [0-9]+ tests failed out of/ { total += $NF; failed += $4 }
      END { printf "tests: %d passed, %d failed\n", total - failed, failed }' "$log"

@@ -2,12 +2,16 @@
 
 #include "app/Cursor.h"
 #include "app/InputMapper.h"
+#include "app/ScriptFamilyTable.h"
 #include "script/ScriptLoader.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptRegistryRef.h"
 #include "script/ScriptShutdownCallback.h"
 
-EngineScripts::EngineScripts() { SetScriptEngineHost(&mHost); }
+EngineScripts::EngineScripts() {
+    InstallScriptFamilyTable();
+    SetScriptEngineHost(&mHost);
+}
 
 EngineScripts::~EngineScripts() {
     if (&GetScriptEngineHost() == &mHost)

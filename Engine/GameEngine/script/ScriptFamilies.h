@@ -1,6 +1,6 @@
 #pragma once
-// The adders of the families built so far; ScriptFunctionList.cpp calls each once when
-// it builds the lists.
+// The adders of the script manager's own families. AddScriptManagerFamilies calls each
+// once, in this order, followed by the stubs of families not built yet.
 void AddThreadScriptFunctions();
 void AddEngineControlScriptFunctions();
 void AddContainerScriptFunctions();
@@ -9,3 +9,4 @@ void AddEngineQueryScriptFunctions();
 void AddResourceAddressScriptFunctions();
 void AddResourceSetScriptFunctions();
 void AddScriptStubFamilies();
+void AddScriptManagerFamilies();

@@ -24,17 +24,14 @@ std::set<std::string>& Reported() {
     return sReported;
 }
 
+const ScriptFamilyAdder kScriptManagerFamilies[] = {&AddScriptManagerFamilies};
+const ScriptFamilyAdder* gpAdders = kScriptManagerFamilies;
+size_t gAdderCount = 1;
+
 void BuildLists() {
     static std::once_flag sOnce;
     std::call_once(sOnce, [] {
-        AddThreadScriptFunctions();
-        AddEngineControlScriptFunctions();
-        AddContainerScriptFunctions();
-        AddResourceScriptFunctions();
-        AddEngineQueryScriptFunctions();
-        AddResourceAddressScriptFunctions();
-        AddResourceSetScriptFunctions();
-        AddScriptStubFamilies();
+        for (size_t i = 0; i < gAdderCount; ++i) gpAdders[i]();
     });
 }
 
@@ -79,6 +76,22 @@ const ScriptFunctionList* GetScriptFunctionList(int family) {
     if (family < 0 || family >= kScriptFunctionFamilyCount) return nullptr;
     BuildLists();
     return &gLists[family];
+}
+
+void SetScriptFamilyAdders(const ScriptFamilyAdder* adders, size_t count) {
+    gpAdders = adders ? adders : kScriptManagerFamilies;
+    gAdderCount = adders ? count : 1;
+}
+
+void AddScriptManagerFamilies() {
+    AddThreadScriptFunctions();
+    AddEngineControlScriptFunctions();
+    AddContainerScriptFunctions();
+    AddResourceScriptFunctions();
+    AddEngineQueryScriptFunctions();
+    AddResourceAddressScriptFunctions();
+    AddResourceSetScriptFunctions();
+    AddScriptStubFamilies();
 }
 
 void AddScriptFunctions(int family, const ScriptFunctionEntry* entries, size_t count) {

@@ -55,5 +55,12 @@ struct ScriptFunctionEntry {
 // Adds count entries to the family's list (nodes live for the process).
 void AddScriptFunctions(int family, const ScriptFunctionEntry* entries, size_t count);
 
+// The family adders that build the lists, called once in order on the first build. The
+// default is the script manager's own families (AddScriptManagerFamilies); the program
+// installs its table of every family before any script state exists. A test program of a
+// higher layer calls its family's adder itself.
+using ScriptFamilyAdder = void (*)();
+void SetScriptFamilyAdders(const ScriptFamilyAdder* adders, size_t count);
+
 // The stub's report is made once per name and process; for tests.
 bool ScriptStubHasReported(const char* name);
