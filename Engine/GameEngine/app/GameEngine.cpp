@@ -25,6 +25,8 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/ValueTypes.h"
 #include "resource/PropertySet.h"
+#include "resource/ResourceBundle.h"
+#include "resource/ResourceBundleStorage.h"
 #include "Platform/SystemFolders.h"
 #include "stream/AsyncStreamManager.h"
 #include "stream/ContainerChunkCache.h"
@@ -67,6 +69,12 @@ EngineSubsystems& Sys() { return EngineSubsystems::Get(); }
 
 double GameTimeForStreams() { return FrameTimer::GetTotalGameTimeD(); }
 
+// A failed bundle transfer asks the platform for its storage before it is queued again.
+void BeginPlatformStorageAccess() {
+    if (Platform* platform = Platform::Get())
+        platform->BeginStorageAccess();
+}
+
 // A suspended machine gives frames no time.
 bool PlatformSuspended() {
     Platform* platform = Platform::Get();
@@ -79,6 +87,7 @@ void RegisterMetaClassDescriptions() {
     RegisterIntrinsicMetaClasses();
     RegisterValueTypeMetaClasses();
     GetMetaClassDescription<PropertySet>();
+    GetMetaClassDescription<ResourceBundle>();
     MetaClassDescription::RegisterKnownTypes();
 }
 
@@ -152,6 +161,7 @@ bool Initialize(const char* commandLine) {
     ResourceFramer::Create();
     Step("AsyncStreamManager::Create");
     AsyncStreamManager::SetGameTimeSource(GameTimeForStreams);
+    BundleStorage::SetStorageAccessHook(BeginPlatformStorageAccess);
     AsyncStreamManager::Create();
     Step("HttpManager::Create");
     sys.online->CreateHttp();
