@@ -229,7 +229,7 @@ void ResourceBundle::ResourceInfo::Reset() { *this = ResourceInfo(); }
 
 void ResourceBundle::ResourceInfo::SetLabel(std::string_view text) {
     std::memset(mNameLabel, 0, sizeof mNameLabel);
-    std::memcpy(mNameLabel, text.data(), std::min(text.size(), sizeof mNameLabel - 1));
+    if (!text.empty()) std::memcpy(mNameLabel, text.data(), std::min(text.size(), sizeof mNameLabel - 1));
 }
 
 String ResourceBundle::ResourceInfo::GetLabel() const { return String(mNameLabel, strnlen(mNameLabel, sizeof mNameLabel)); }

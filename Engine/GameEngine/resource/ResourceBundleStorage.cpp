@@ -118,10 +118,10 @@ Ptr<DataStream> OpenSaveTarget(BundleTransfer& transfer) {
     if (!ResourceSiblingFile::IsSupported(location)) return location->OpenResource(transfer.mName, 3, 1);
     if (location->GetResourceAccess(transfer.mName) != 3) return nullptr;
     const String file = location->GetResourceName(transfer.mName);
-    Ptr<DataStream> stream = ResourceSiblingFile::Create(location, BundleStorage::SiblingName(file));
+    Ptr<DataStream> stream = ResourceSiblingFile::Create(location, ResourceSiblingFile::NameFor(file));
     if (stream) {
         transfer.mFileName = file;
-        transfer.mSibling = BundleStorage::SiblingName(file);
+        transfer.mSibling = ResourceSiblingFile::NameFor(file);
     }
     return stream;
 }
@@ -131,8 +131,6 @@ Ptr<DataStream> OpenSaveTarget(BundleTransfer& transfer) {
 namespace BundleStorage {
 
 void SetStorageAccessHook(StorageAccessHook hook) { sStorageAccess = hook; }
-
-String SiblingName(const String& name) { return name + ".new"; }
 
 int SaveToLocation(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
     auto* bundle = static_cast<ResourceBundle*>(obj);

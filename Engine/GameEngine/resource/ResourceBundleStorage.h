@@ -49,9 +49,6 @@ int CopyResource(void* obj, MetaClassDescription* desc, MetaMemberDescription* m
 // cancels the loaded bundle's pending request, then 1 when the location deleted the file.
 int DeleteResource(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* arg);
 
-// The sibling that a save in a folder writes first: name + ".new".
-String SiblingName(const String& name);
-
 } // namespace BundleStorage
 
 // A save copy or copy read in flight, owned by the bundle that queued it.

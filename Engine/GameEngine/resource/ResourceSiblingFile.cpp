@@ -23,6 +23,8 @@ String PathIn(ResourceDirectory* folder, const String& name) {
 
 namespace ResourceSiblingFile {
 
+String NameFor(const String& name) { return name + ".new"; }
+
 bool IsSupported(const Ptr<ResourceConcreteLocation>& location) { return FolderOf(location) != nullptr; }
 
 Ptr<DataStream> Create(const Ptr<ResourceConcreteLocation>& location, const String& sibling) {

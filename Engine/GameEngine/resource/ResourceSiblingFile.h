@@ -13,6 +13,8 @@ class ResourceConcreteLocation;
 
 namespace ResourceSiblingFile {
 
+// The sibling that stands in for the file name while it is written: name + ".new".
+String NameFor(const String& name);
 // Whether location is a folder, where siblings can replace files.
 bool IsSupported(const Ptr<ResourceConcreteLocation>& location);
 // Creates (or truncates) the file sibling in location and opens it for reading and
