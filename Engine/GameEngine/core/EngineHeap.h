@@ -31,4 +31,8 @@ uint32_t GetBytesInUse(int tag = 0);
 uint32_t GetBudget(int tag = 0);
 void SetBudget(uint32_t bytes);
 
+// Tests only: the n-th allocation from now (1 = the next one, on any thread) answers null
+// as if the system had no memory left; 0 switches the failure off. One failure per call.
+void FailNthAllocation(uint32_t n);
+
 } // namespace EngineHeap

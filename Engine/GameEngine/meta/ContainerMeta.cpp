@@ -14,11 +14,37 @@ MetaOperationFn ElementOperation(MetaClassDescription* elem, int id) {
     return fn ? fn : Meta::GetDefaultOperation(id);
 }
 
-bool CountFits(MetaStreamInterface* s, int32_t count, MetaClassDescription* elem) {
-    if (count <= 0) return true;
-    if (elem && (elem->mFlags & MetaFlag_NotSerialized)) return true;
+namespace {
+uint64_t MinStoredSizeAt(MetaClassDescription* desc, int depth) {
+    if (!desc) return 1;
+    if (desc->mFlags & MetaFlag_NotSerialized) return 0;
+    if (desc->FindOperation(MetaOperation_Serialize)) return desc->mMinStoredSize ? desc->mMinStoredSize : 1;
+    // Descriptions cannot nest without end through stored members, but a bound costs nothing.
+    if (depth > 32) return 1;
+    uint64_t sum = 0;
+    for (MetaMemberDescription* m = desc->GetFirstMember(); m; m = m->mpNextMember) {
+        MetaClassDescription* md = m->GetMemberClassDescription();
+        if (!md) continue;
+        const uint32_t flags = m->mFlags | md->mFlags;
+        if (flags & MetaFlag_NotSerialized) continue;
+        sum += ((flags & MetaFlag_NoBlock) ? 0 : 4) + MinStoredSizeAt(md, depth + 1);
+    }
+    return sum;
+}
+} // namespace
+
+uint64_t MinStoredSize(MetaClassDescription* desc) {
+    if (desc && (desc->mFlags & MetaFlag_NotSerialized)) return 0;
+    // A stored element counts one byte at least, even when its members store nothing.
+    return std::max<uint64_t>(MinStoredSizeAt(desc, 0), 1);
+}
+
+bool CountFits(MetaStreamInterface* s, int32_t count, uint64_t minSize) {
+    if (count <= 0 || minSize == 0) return true;
     const uint64_t left = s->GetBytesLeft();
-    return left == MetaStreamInterface::kBytesLeftUnknown || uint64_t(count) <= left;
+    if (left == MetaStreamInterface::kBytesLeftUnknown) return true;
+    if (s->GetStreamType() == MetaStreamInterface::eStreamType_JSON) minSize = 1;
+    return uint64_t(count) <= left / minSize;
 }
 
 ContainerInterface* AsContainer(void* obj, MetaClassDescription* desc) {

@@ -28,10 +28,21 @@ inline int Run(MetaOperationFn fn, void* obj, MetaClassDescription* elem, void* 
 // Folds one element result into the running "every element succeeded" answer.
 inline bool Ok(int result) { return result != eMetaOp_Fail; }
 
-// Whether a count read from s may be acted on: true for 0 or less (nothing to read) and
-// for counts the bytes left could hold, one byte at least per stored element. Elements of
-// a type that is never stored take no bytes, so any count is accepted for them.
-bool CountFits(MetaStreamInterface* s, int32_t count, MetaClassDescription* elem);
+// Bytes the smallest value of desc takes in a binary meta stream: 0 for a type that is
+// never stored; for a type with its own Serialize the figure it gives (mMinStoredSize), 1
+// when it gives none; otherwise the sum over its stored members, each 4 bytes more when it
+// sits in a size block. A stored type (and a null description) counts 1 at least.
+uint64_t MinStoredSize(MetaClassDescription* desc);
+
+// Whether a count read from s may be acted on, before anything is reserved or appended:
+// true for 0 or less (nothing to read) and for counts whose elements, minSize each, fit in
+// what is left (binary: the bytes of the block or section; JSON: the entries of the level,
+// one at least per element, so a JSON array is checked once its level is open). Elements
+// that store nothing (minSize 0) accept any count.
+bool CountFits(MetaStreamInterface* s, int32_t count, uint64_t minSize);
+inline bool CountFits(MetaStreamInterface* s, int32_t count, MetaClassDescription* elem) {
+    return CountFits(s, count, MinStoredSize(elem));
+}
 
 // The container reached from an object of a container description (through its
 // "Baseclass_ContainerInterface" member); null when desc is not a container.

@@ -3,7 +3,9 @@
 // ContainerInterface, no virtual functions). Elements are copied bytewise and never
 // destroyed one by one, so T must be trivially copyable. Storage comes from the engine
 // heap; when full the capacity doubles, or becomes 8 from empty. An allocation the heap
-// refuses leaves the array as it was and is reported by the operation's result.
+// refuses leaves the array as it was and is reported by the operation's result. The count
+// and capacity are public: a record may carry a capacity without storage (see
+// docs/scene-data-types.md), and every path that stores an element allocates first.
 //
 // Reflection: "DArray<T>", no flags, members "mSize", "mCapacity", operations Serialize
 // (count, then the elements, with no object levels; reading appends) and ObjectCrc (every
@@ -60,10 +62,16 @@ public:
     const T* begin() const { return mpStorage; }
     const T* end() const { return mpStorage + mSize; }
 
-    // Appends, growing when full; the element's address, or null when refused.
+    // Appends, growing when full; the element's address, or null when refused. An array
+    // that carries a capacity without storage (a record copy of an empty array that had
+    // reserved room) allocates that capacity first.
     T* PushBack(const T& value) {
         const T copy = value; // the value may live in this array
-        if (mSize == mCapacity && !Reallocate(mCapacity ? int64_t(mCapacity) * 2 : 8)) return nullptr;
+        if (!mpStorage && mCapacity > mSize) {
+            if (!Reallocate(mCapacity)) return nullptr;
+        } else if (mSize == mCapacity && !Reallocate(mCapacity ? int64_t(mCapacity) * 2 : 8)) {
+            return nullptr;
+        }
         mpStorage[mSize] = copy;
         return &mpStorage[mSize++];
     }
@@ -152,5 +160,6 @@ template <class T> struct MetaClassTraits<DArray<T>> {
         d.AddMember("mCapacity", MetaMemberOffset<A>(&A::mCapacity), &::GetMetaClassDescription<int32_t>);
         d.InstallOperation(MetaOperation_Serialize, &DArrayMeta::Serialize<A>);
         d.InstallOperation(MetaOperation_ObjectCrc, &DArrayMeta::ObjectCrc<A>);
+        d.mMinStoredSize = 4; // the count
     }
 };

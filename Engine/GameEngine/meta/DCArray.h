@@ -299,9 +299,13 @@ template <class A> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
     int32_t count = writing ? a->mSize : 0;
     if (!s->Serialize4Bytes(&count)) return eMetaOp_Fail;
     MetaClassDescription* elem = ::GetMetaClassDescription<T>();
-    if (!writing && !ContainerMeta::CountFits(s, count, elem)) return eMetaOp_Fail;
     s->BeginObject("DCArray");
     s->SetObjectAsArrayType();
+    // Checked inside the array level, where a JSON stream counts the stored elements.
+    if (!writing && !ContainerMeta::CountFits(s, count, elem)) {
+        s->EndObject("DCArray");
+        return eMetaOp_Fail;
+    }
     bool ok = true;
     if (count > 0) {
         MetaOperationFn fn = ContainerMeta::ElementOperation(elem, MetaOperation_Serialize);
@@ -391,5 +395,6 @@ template <class T, int32_t M> struct MetaClassTraits<DCArray<T, M>> {
         d.InstallOperation(MetaOperation_FromString, &ContainerMeta::FromString);
         d.InstallOperation(MetaOperation_ToString, &ContainerMeta::ToString);
         d.InstallOperation(MetaOperation_PreloadDependantResources, &DCArrayMeta::Preload<A>);
+        d.mMinStoredSize = 4; // the count
     }
 };

@@ -103,10 +103,14 @@ template <class C> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
     int32_t count = writing ? list->GetSize() : 0;
     if (!s->Serialize4Bytes(&count)) return eMetaOp_Fail;
     MetaClassDescription* elem = ::GetMetaClassDescription<T>();
-    if (!writing && !ContainerMeta::CountFits(s, count, elem)) return eMetaOp_Fail;
     MetaOperationFn fn = ContainerMeta::ElementOperation(elem, MetaOperation_Serialize);
     s->BeginObject("List");
     s->SetObjectAsArrayType();
+    // Checked inside the array level, where a JSON stream counts the stored elements.
+    if (!writing && !ContainerMeta::CountFits(s, count, elem)) {
+        s->EndObject("List");
+        return eMetaOp_Fail;
+    }
     bool ok = true;
     if (writing) {
         for (T& e : *list) {
@@ -139,5 +143,6 @@ template <class T> struct MetaClassTraits<List<T>> {
         d.InstallOperation(MetaOperation_Serialize, &ListMeta::Serialize<C>);
         d.InstallOperation(MetaOperation_ObjectCrc, &ContainerMeta::CrcInOrder<C>);
         d.InstallOperation(MetaOperation_Equivalence, &ContainerMeta::EquivalenceInOrder<C>);
+        d.mMinStoredSize = 4; // the count
     }
 };

@@ -123,7 +123,9 @@ template <class C> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
     if (count <= 0) return eMetaOp_Succeed;
     MetaClassDescription* keyDesc = ::GetMetaClassDescription<K>();
     MetaClassDescription* valueDesc = ::GetMetaClassDescription<V>();
-    if (!writing && !ContainerMeta::CountFits(s, count, nullptr)) return eMetaOp_Fail;
+    if (!writing && !ContainerMeta::CountFits(s, count,
+                                              ContainerMeta::MinStoredSize(keyDesc) + ContainerMeta::MinStoredSize(valueDesc)))
+        return eMetaOp_Fail;
     MetaOperationFn keyFn = ContainerMeta::ElementOperation(keyDesc, MetaOperation_Serialize);
     MetaOperationFn valueFn = ContainerMeta::ElementOperation(valueDesc, MetaOperation_Serialize);
     bool ok = true;
@@ -214,5 +216,6 @@ template <class K, class V, class Less> struct MetaClassTraits<Map<K, V, Less>> 
         d.InstallOperation(MetaOperation_Serialize, &MapMeta::Serialize<C>);
         d.InstallOperation(MetaOperation_ObjectCrc, &MapMeta::ObjectCrc<C>);
         d.InstallOperation(MetaOperation_Equivalence, &MapMeta::Equivalence<C>);
+        d.mMinStoredSize = 4; // the count
     }
 };

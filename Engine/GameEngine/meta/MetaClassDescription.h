@@ -146,6 +146,9 @@ public:
     Symbol mTypeNameSymbol;
     uint32_t mFlags = 0;
     uint32_t mClassSize = 0;
+    // Bytes the smallest value takes in a binary meta stream, given by types that store
+    // themselves (their own Serialize); 0 when not given. See ContainerMeta::MinStoredSize.
+    uint32_t mMinStoredSize = 0;
     MetaMemberDescription* mpFirstMember = nullptr;
     MetaOperationDescription* mpFirstOperation = nullptr;
     MetaLifecycleTable mLifecycle;

@@ -66,5 +66,6 @@ template <class T, int32_t N> struct MetaClassTraits<SArray<T, N>> {
     static void Build(MetaClassDescription& d) {
         d.InstallOperation(MetaOperation_Serialize, &SArrayMeta::Serialize<SArray<T, N>>);
         d.InstallOperation(MetaOperation_SerializedVersionInfo, &ContainerMeta::VersionInfoByName);
+        d.mMinStoredSize = uint32_t(N * ContainerMeta::MinStoredSize(::GetMetaClassDescription<T>()));
     }
 };

@@ -114,6 +114,7 @@ template <class T, class Less> struct MetaClassTraits<Set<T, Less>> {
         d.AddMember("Baseclass_ContainerInterface", MetaBaseOffset<C, ContainerInterface>(),
                     &::GetMetaClassDescription<ContainerInterface>, MemberFlag_BaseClass);
         d.InstallOperation(MetaOperation_Serialize, &SetMeta::Serialize<C>);
+        d.mMinStoredSize = 4; // the count
         d.InstallOperation(MetaOperation_Equivalence, &ContainerMeta::EquivalenceInOrder<C>);
         d.InstallOperation(MetaOperation_ObjectCrc, &ContainerMeta::CrcInOrder<C>);
     }

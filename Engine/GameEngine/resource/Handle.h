@@ -9,6 +9,7 @@
 #include <compare>
 #include <cstdint>
 
+#include "core/ComputedValueDerived.h"
 #include "core/Ptr.h"
 #include "core/Symbol.h"
 #include "meta/MetaClass.h"
@@ -72,13 +73,27 @@ protected:
     HandleObjectInfo* mpHandleObjectInfo = nullptr;
 };
 
-// Shared bodies of Handle<T>'s meta operations; elementClass is T's description.
+// Shared bodies of Handle<T>'s and HandleLock<T>'s meta operations; elementClass is T's
+// description.
 namespace HandleMeta {
 void BuildTyped(MetaClassDescription& d, MetaClassGetter elementClass, MetaOperationFn serialize,
-                MetaOperationFn convertFrom, MetaOperationFn fromString);
+                MetaOperationFn convertFrom, MetaOperationFn fromString, MetaOperationFn createComputedValue);
 int SerializeTyped(void* obj, MetaClassDescription* elementClass, void* arg);
 int ConvertFromTyped(void* obj, MetaClassDescription* desc, MetaClassDescription* elementClass, void* arg);
 int FromStringTyped(void* obj, MetaClassDescription* elementClass, void* arg);
+
+// HandleLock<T>: flag 0x4, no members; Serialize (the untyped stored form: name, then the
+// class hash when the name is not empty; reading keeps exactly one lock on the record it
+// ends up holding), ObjectCrc, ToString (the name Symbol as text), FromString, Equivalence
+// and ConvertFrom (from a String or a Handle<T> / HandleLock<T>: one lock less on the old
+// record, one more on the new, nothing when both are the same record).
+void BuildLock(MetaClassDescription& d, MetaOperationFn convertFrom, MetaOperationFn fromString);
+int LockConvertFrom(void* obj, MetaClassDescription* desc, MetaClassDescription* elementClass,
+                    MetaClassDescription* handleClass, void* arg);
+int LockFromString(void* obj, MetaClassDescription* elementClass, void* arg);
+// Points a lock-holding handle at record: nothing when it holds it already; else one lock
+// less on the old record, the new reference, one lock more on the new record.
+void RepointLocked(HandleBase& handle, HandleObjectInfo* record);
 } // namespace HandleMeta
 
 template <class T> class Handle : public HandleBase {
@@ -128,6 +143,9 @@ private:
     }
 };
 
+// A computed handle value steps to the computed handle once it carries half the weight.
+template <class T> struct ComputedValueBlend<Handle<T>> : ComputedValueStepBlend<Handle<T>> {};
+
 namespace HandleMeta {
 template <class T> int Serialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
     return SerializeTyped(obj, ::GetMetaClassDescription<T>(), arg);
@@ -138,6 +156,21 @@ template <class T> int ConvertFrom(void* obj, MetaClassDescription* desc, MetaMe
 template <class T> int FromString(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
     return FromStringTyped(obj, ::GetMetaClassDescription<T>(), arg);
 }
+// Operation 48: two empty handles, 0 and 1.0 (ComputedValueDerived<Handle<T>>), in the
+// caller's buffer when it is large enough, else in a "ComputedValueDerived" pool block; a
+// failed allocation leaves the out pointer null and still answers 1.
+template <class T> int CreateComputedValue(void*, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    auto* args = static_cast<MetaCreateComputedValueArgs*>(arg);
+    if (!args) return eMetaOp_Fail;
+    args->mpValue = ComputedValueDerived<Handle<T>>::Create(nullptr, args->mpBuffer, args->mBufferSize);
+    return eMetaOp_Succeed;
+}
+template <class T> int LockConvertFrom(void* obj, MetaClassDescription* desc, MetaMemberDescription*, void* arg) {
+    return LockConvertFrom(obj, desc, ::GetMetaClassDescription<T>(), ::GetMetaClassDescription<Handle<T>>(), arg);
+}
+template <class T> int LockFromString(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    return LockFromString(obj, ::GetMetaClassDescription<T>(), arg);
+}
 } // namespace HandleMeta
 
 template <class T> struct MetaClassTraits<Handle<T>> {
@@ -146,6 +179,16 @@ template <class T> struct MetaClassTraits<Handle<T>> {
     static constexpr const char* kExtension = nullptr;
     static void Build(MetaClassDescription& d) {
         HandleMeta::BuildTyped(d, &::GetMetaClassDescription<T>, &HandleMeta::Serialize<T>,
-                               &HandleMeta::ConvertFrom<T>, &HandleMeta::FromString<T>);
+                               &HandleMeta::ConvertFrom<T>, &HandleMeta::FromString<T>,
+                               &HandleMeta::CreateComputedValue<T>);
+    }
+};
+
+template <class T> struct MetaClassTraits<HandleLock<T>> {
+    static String Name() { return "HandleLock<" + ::GetMetaClassDescription<T>()->GetTypeName() + ">"; }
+    static constexpr uint32_t kFlags = MetaFlag_ValueType;
+    static constexpr const char* kExtension = nullptr;
+    static void Build(MetaClassDescription& d) {
+        HandleMeta::BuildLock(d, &HandleMeta::LockConvertFrom<T>, &HandleMeta::LockFromString<T>);
     }
 };
