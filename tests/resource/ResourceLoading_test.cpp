@@ -32,6 +32,7 @@ TEST_F(ResourceLoadingTest, AHandleLoadsFromAnArchiveWhoseEntriesAreReadOnly) {
     ASSERT_NE(h.GetObject(), nullptr);
     EXPECT_EQ(h->mValue, 9);
     EXPECT_EQ(h->mPayload.GetSize(), 5000);
+    EXPECT_EQ(h->mSetName, "arch.note") << "a loaded object takes its name as the location spells it";
     EXPECT_EQ(h.GetHandleObjectInfo()->mpLocation, archive);
     EXPECT_EQ(h.GetHandleObjectInfo()->GetAddress(true), archive->GetAddress().MakeChildAddress(Symbol("arch.note")));
 
@@ -77,6 +78,7 @@ TEST_F(ResourceLoadingTest, APreloadReadsTheHeadThenExactlyTheMissingBytes) {
         ASSERT_NE(h.GetObject(), nullptr); // waits for the rest
         EXPECT_EQ(h->mValue, 4);
         EXPECT_EQ(record->GetFlags() & 0xff000u, HOI::Loaded);
+        EXPECT_EQ(h->mSetName, "pre.note") << "a preloaded object takes its name too";
         EXPECT_EQ(record->GetSizeKB(), HOI::ToKilobytes(uint64_t(row.payload) + 1)) << "bytes the object read";
         std::vector<ReadRecord> expected = {{0, head}};
         if (row.continues) expected.push_back({head, uint32_t(total - head)});

@@ -18,6 +18,12 @@
 #include "scene/EnumMeshDebugRenderType.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "scene/SceneInstData.h"
+#include "scene/SceneMetaClasses.h"
+#include "scene/SkeletonInstance.h"
+#include "scene/SoundReverbDefinition.h"
+#include "scene/SoundReverbPreset.h"
+#include "scene/WalkBoxes.h"
 
 namespace {
 
@@ -53,6 +59,15 @@ const std::set<int> kLockOps = {MetaOperation_Serialize, MetaOperation_ObjectCrc
 const std::set<int> kVectorOps = {MetaOperation_Serialize, MetaOperation_ToString, MetaOperation_FromString,
                                   MetaOperation_Equivalence};
 
+const std::vector<std::string> kReverbMembers = {
+    "mbEnabled", "mfRoomEffectLevel", "mfRoomEffectLevelHighFrequency", "mfRoomEffectLevelLowFrequency",
+    "mfDecayTime", "mfDecayHighFrequencyRatio", "mfReflections", "mfReflectionsDelay", "mfReverb", "mfReverbDelay",
+    "mfHighFrequencyReference", "mfLowFrequencyReference", "mfDiffusion", "mfDensity"};
+const std::vector<std::string> kEntryMembers = {
+    "mJointName", "mParentName", "mParentIndex", "mBoneLength", "mLocalPos", "mLocalQuat", "mRestXform",
+    "mGlobalTranslationScale", "mLocalTranslationScale", "mAnimTranslationScale", "mResourceGroupMembership",
+    "mConstraints", "mFlags"};
+
 const std::vector<DescriptionRow>& Rows() {
     static const std::vector<DescriptionRow> rows = {
         {&GetMetaClassDescription<Camera>, "Camera", 0, nullptr, kCameraMembers, {}, false},
@@ -61,7 +76,61 @@ const std::vector<DescriptionRow>& Rows() {
          {"mObjectName", "mFlags", "mHandleCount", "mLockCount"},
          {MetaOperation_ScriptLock, MetaOperation_ScriptUnlock, MetaOperation_ToString, MetaOperation_GetObjectName},
          true},
-        {&GetMetaClassDescription<Scene>, "Scene", 0, "scene", {}, {}, false},
+        {&GetMetaClassDescription<Scene>, "Scene", 0, "scene",
+         {"mTimeScale", "mbActive", "mbHidden", "mName", "mAgentList", "mReferencedScenes"},
+         {MetaOperation_Serialize, MetaOperation_GetLength, MetaOperation_SetObjectName, MetaOperation_GetObjectName,
+          MetaOperation_AttachToHandle, MetaOperation_SetupChoreResource, MetaOperation_PreloadDependantResources},
+         false},
+        {&GetMetaClassDescription<Scene::AgentInfo>, "Scene::AgentInfo", 0, nullptr,
+         {"mpAgent", "mAgentName", "mAgentSceneProps"}, {MetaOperation_Serialize}, false},
+        {&GetMetaClassDescription<Scene::AgentList>, "LinkedList<Scene::AgentInfo,0>", 0x1, nullptr, {},
+         {MetaOperation_ObjectCrc}, false},
+        {&GetMetaClassDescription<SceneInstData>, "SceneInstData", 0, nullptr, {}, {}, true},
+        {&GetMetaClassDescription<SoundReverbDefinition>, "SoundReverbDefinition", 0, "reverb", kReverbMembers,
+         {MetaOperation_SetObjectName}, false},
+        {&GetMetaClassDescription<SoundReverbPreset>, "SoundReverbPreset", 0, nullptr, {"mPreset"}, {}, false},
+        {&GetMetaClassDescription<Handle<SoundReverbDefinition>>, "Handle<SoundReverbDefinition>", 0x20004, nullptr,
+         {"Baseclass_HandleBase"}, kHandleOps, false},
+        {&GetMetaClassDescription<SoundFootsteps::EnumMaterial>, "SoundFootsteps::EnumMaterial", 0x8008, nullptr,
+         {"mVal", "Baseclass_EnumBase"}, {MetaOperation_ConvertFrom, MetaOperation_FromString, MetaOperation_ToString},
+         false},
+        {&GetMetaClassDescription<WalkBoxes>, "WalkBoxes", 0, "wbox", {"mName", "mTris", "mVerts", "mNormals", "mQuads"},
+         {MetaOperation_Serialize, MetaOperation_SetObjectName}, false},
+        {&GetMetaClassDescription<WalkBoxes::Tri>, "WalkBoxes::Tri", 0, nullptr,
+         {"mFootstepMaterial", "mFlags", "mNormal", "mQuadBuddy", "mMaxRadius", "mVerts", "mEdgeInfo", "mVertOffsets",
+          "mVertScales"},
+         {}, false},
+        {&GetMetaClassDescription<WalkBoxes::Edge>, "WalkBoxes::Edge", 0, nullptr,
+         {"mV1", "mV2", "mEdgeDest", "mEdgeDestEdge", "mEdgeDir", "mMaxRadius"}, {}, false},
+        {&GetMetaClassDescription<WalkBoxes::Vert>, "WalkBoxes::Vert", 0, nullptr, {"mFlags", "mPos"}, {}, false},
+        {&GetMetaClassDescription<WalkBoxes::Quad>, "WalkBoxes::Quad", 0, nullptr, {"mVerts"}, {}, false},
+        {&GetMetaClassDescription<Handle<WalkBoxes>>, "Handle<WalkBoxes>", 0x20004, nullptr, {"Baseclass_HandleBase"},
+         kHandleOps, false},
+        {&GetMetaClassDescription<DCArray<WalkBoxes::Tri>>, "DCArray<WalkBoxes::Tri>", 0x100, nullptr, kArrayMembers,
+         kArrayOps, false},
+        {&GetMetaClassDescription<DCArray<WalkBoxes::Vert>>, "DCArray<WalkBoxes::Vert>", 0x100, nullptr,
+         kArrayMembers, kArrayOps, false},
+        {&GetMetaClassDescription<DCArray<WalkBoxes::Quad>>, "DCArray<WalkBoxes::Quad>", 0x100, nullptr,
+         kArrayMembers, kArrayOps, false},
+        {&GetMetaClassDescription<SArray<WalkBoxes::Edge, 3>>, "SArray<WalkBoxes::Edge,3>", 0, nullptr, {},
+         {MetaOperation_Serialize, MetaOperation_SerializedVersionInfo}, false},
+        {&GetMetaClassDescription<SArray<int32_t, 4>>, "SArray<int,4>", 0, nullptr, {},
+         {MetaOperation_Serialize, MetaOperation_SerializedVersionInfo}, false},
+        {&GetMetaClassDescription<Skeleton>, "Skeleton", 0, "skl", {"mEntries"}, {}, false},
+        {&GetMetaClassDescription<Skeleton::Entry>, "Skeleton::Entry", 0, nullptr, kEntryMembers, {}, false},
+        {&GetMetaClassDescription<BoneContraints>, "BoneContraints", 0, nullptr,
+         {"mBoneType", "mHingeAxis", "mAxisRange"}, {}, false},
+        {&GetMetaClassDescription<SklNodeData>, "SklNodeData", 0, nullptr, {"mNode"}, {}, false},
+        {&GetMetaClassDescription<SkeletonInstance>, "SkeletonInstance", 0, nullptr,
+         {"mpAgent", "mhSkeleton", "mNodes"},
+         {MetaOperation_PreloadDependantResources, MetaOperation_CollectHandleObjectInfos}, false},
+        {&GetMetaClassDescription<DCArray<Skeleton::Entry>>, "DCArray<Skeleton::Entry>", 0x100, nullptr,
+         kArrayMembers, kArrayOps, false},
+        {&GetMetaClassDescription<DCArray<SklNodeData>>, "DCArray<SklNodeData>", 0x100, nullptr, kArrayMembers,
+         kArrayOps, false},
+        {&GetMetaClassDescription<Handle<Skeleton>>, "Handle<Skeleton>", 0x20004, nullptr, {"Baseclass_HandleBase"},
+         kHandleOps, false},
+        {&GetMetaClassDescription<HandleLock<Skeleton>>, "HandleLock<Skeleton>", 0x4, nullptr, {}, kLockOps, false},
         {&GetMetaClassDescription<EnumMeshDebugRenderType>, "EnumMeshDebugRenderType", 0x8008, nullptr,
          {"mVal", "Baseclass_EnumBase"},
          {MetaOperation_ConvertFrom, MetaOperation_FromString, MetaOperation_ToString}, false},
@@ -172,6 +241,15 @@ TEST(SceneDescriptions, NewAnswersNullAndConstructsNothingWhenTheHeapRefuses) {
     }
     // A camera's constructor would have joined the camera list.
     EXPECT_EQ(Camera::GetCameraList().GetCount(), cameras);
+}
+
+// Resource types are found by their extensions once registered.
+TEST(SceneDescriptions, ResourceTypesAreFoundByTheirExtensions) {
+    RegisterSceneMetaClasses();
+    EXPECT_EQ(MetaClassDescription::FindByExtension("reverb"), GetMetaClassDescription<SoundReverbDefinition>());
+    EXPECT_EQ(MetaClassDescription::FindByExtension("wbox"), GetMetaClassDescription<WalkBoxes>());
+    EXPECT_EQ(MetaClassDescription::FindByExtension("skl"), GetMetaClassDescription<Skeleton>());
+    EXPECT_EQ(MetaClassDescription::FindByExtension("scene"), GetMetaClassDescription<Scene>());
 }
 
 TEST(SceneDescriptions, NodeAndRecordLifecycleEntriesDoNothing) {

@@ -27,6 +27,7 @@
 #include "resource/PropertySet.h"
 #include "resource/ResourceBundle.h"
 #include "resource/ResourceBundleStorage.h"
+#include "scene/SceneMetaClasses.h"
 #include "Platform/SystemFolders.h"
 #include "stream/AsyncStreamManager.h"
 #include "stream/ContainerChunkCache.h"
@@ -86,6 +87,7 @@ bool PlatformSuspended() {
 void RegisterMetaClassDescriptions() {
     RegisterIntrinsicMetaClasses();
     RegisterValueTypeMetaClasses();
+    RegisterSceneMetaClasses();
     GetMetaClassDescription<PropertySet>();
     GetMetaClassDescription<ResourceBundle>();
     MetaClassDescription::RegisterKnownTypes();

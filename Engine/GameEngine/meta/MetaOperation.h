@@ -104,6 +104,8 @@ struct MetaCreateComputedValueArgs {
     uint32_t mBufferSize = 0;
 };
 
+// 62 takes a Set<HandleObjectInfo*>: the object inserts the cache records it refers to.
+
 // 28: every embedded object of mpWantedType (or, with flag 0x2, of a type derived
 // from it) is handed to mpCollect.
 struct MetaCollectObjectsArgs {

@@ -22,6 +22,10 @@ public:
     // Points at info (may be null).
     explicit HandleBase(HandleObjectInfo* info) { SetObjectInfo(info); }
     HandleBase(const HandleBase& other) { SetObjectInfo(other.mpHandleObjectInfo); }
+    // Takes other's reference; other is left empty.
+    HandleBase(HandleBase&& other) noexcept : mpHandleObjectInfo(other.mpHandleObjectInfo) {
+        other.mpHandleObjectInfo = nullptr;
+    }
     HandleBase& operator=(const HandleBase& other) {
         SetObjectInfo(other.mpHandleObjectInfo);
         return *this;
@@ -103,6 +107,7 @@ public:
     // The record for address with T's class.
     explicit Handle(const ResourceAddress& address) { SetObject(address); }
     Handle(const Handle&) = default;
+    Handle(Handle&&) noexcept = default;
     Handle& operator=(const Handle&) = default;
 
     void SetObject(const ResourceAddress& address) { SetObjectByAddress(address, ::GetMetaClassDescription<T>()); }

@@ -47,6 +47,15 @@ public:
     EventFrame& operator=(const EventFrame&) = delete;
 };
 
+// A freshly loaded object takes its resource name (operation 22) when its class installs
+// one: the text the location spells, else the name's decimal digits.
+void NameLoadedObject(void* object, MetaClassDescription* desc, ResourceConcreteLocation* location, Symbol name) {
+    if (!object || !desc || !desc->FindOperation(MetaOperation_SetObjectName)) return;
+    String text = location ? location->GetResourceName(name) : String();
+    if (text.empty()) text = name.AsString();
+    Meta::PerformOperation(object, desc, nullptr, MetaOperation_SetObjectName, &text);
+}
+
 } // namespace
 
 HandleObjectInfo::HandleObjectInfo(const ResourceAddress& address, MetaClassDescription* desc, void* object)
@@ -251,6 +260,7 @@ bool HandleObjectInfo::Load() {
         request.mpLocation = location;
         int result = PerformResourceOperation(nullptr, mpObjectDescription, MetaOperation_Load, &request);
         if (result == eMetaOp_Succeed && request.mpObject) {
+            NameLoadedObject(request.mpObject, mpObjectDescription, request.mpLocation.get(), mObjectName);
             mFlags |= Loaded;
             mpLocation = request.mpLocation;
             SetObjectSizeKB(request.mBytesRead);
@@ -402,6 +412,7 @@ void HandleObjectInfo::FinishPreload(const AsyncStreamResult& result, const uint
         stream = nullptr;
         mPreloadBuffer.Free();
         if (code == eMetaOp_Succeed && object) {
+            NameLoadedObject(object, mpObjectDescription, mpLocation.get(), mObjectName);
             mFlags |= Loaded;
             SetObject(object);
             float deadline = result.mDeadline;

@@ -57,8 +57,10 @@ int PerformResourceOperation(void* obj, MetaClassDescription* desc, int id, void
 bool OpenMetaStreamForRead(MetaStream& meta, const Ptr<DataStream>& stream) {
     if (!stream) return false;
     if (stream->GetSize() == 0) return false;
+    // Opening resets the address: name the stream once it is open.
+    if (!meta.Open(stream, MetaStreamInterface::eMode_Read, 0)) return false;
     meta.SetAddressSymbol(stream->mResourceAddress.GetName());
-    return meta.Open(stream, MetaStreamInterface::eMode_Read, 0);
+    return true;
 }
 
 void* ReadObjectFromStream(MetaClassDescription* desc, const Ptr<DataStream>& stream, int* result,

@@ -63,3 +63,6 @@ public:
 private:
     NodeListener* mpFirstListener = nullptr;
 };
+
+// Ptr<Node> counts through the node's reference count (the node dies at 0).
+inline void PtrModifyRefCount(Node* node, int delta) { node->AdjustRefCount(delta); }

@@ -47,12 +47,35 @@ inline std::vector<uint8_t> StoredStream(const std::vector<uint8_t>& section, ui
     return b.Get();
 }
 
-// Reads obj from a hand-made main section; the operation's answer.
+// Reads obj from a hand-made main section; the operation's answer. address names the
+// stream (its resource Symbol).
 inline int ReadSection(void* obj, MetaClassDescription* desc, const std::vector<uint8_t>& section,
-                       uint32_t tag = MetaStream::kTagVersion5) {
+                       uint32_t tag = MetaStream::kTagVersion5, Symbol address = Symbol()) {
     MetaStream meta;
     EXPECT_TRUE(meta.Open(StreamOf(StoredStream(section, tag)), MetaStreamInterface::eMode_Read, 0));
     meta.SetStreamFlags(meta.GetStreamFlags() | MetaStreamInterface::eStreamFlag_SkipVersionCheck);
+    meta.SetAddressSymbol(address);
+    return Serialize(obj, desc, meta);
+}
+
+// The whole stored stream of obj: header, version records and sections.
+inline std::vector<uint8_t> StreamBytesOf(void* obj, MetaClassDescription* desc) {
+    MetaStream meta;
+    Ptr<DataStream> out = EmptyStream();
+    EXPECT_TRUE(meta.Open(out, MetaStreamInterface::eMode_Write, 0));
+    EXPECT_EQ(Serialize(obj, desc, meta), eMetaOp_Succeed);
+    EXPECT_TRUE(meta.Close());
+    return BytesOf(out);
+}
+
+// Reads obj from a whole stored stream, version records checked unless asked not to; the
+// operation's answer, 0 when the stream does not open.
+inline int ReadStream(void* obj, MetaClassDescription* desc, const std::vector<uint8_t>& bytes,
+                      bool skipVersionCheck = false) {
+    MetaStream meta;
+    if (!meta.Open(StreamOf(bytes), MetaStreamInterface::eMode_Read, 0)) return eMetaOp_Fail;
+    if (skipVersionCheck)
+        meta.SetStreamFlags(meta.GetStreamFlags() | MetaStreamInterface::eStreamFlag_SkipVersionCheck);
     return Serialize(obj, desc, meta);
 }
 
