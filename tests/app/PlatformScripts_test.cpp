@@ -377,8 +377,9 @@ TEST_F(PlatformScriptsTest, OutsideAThreadTheHandingFunctionsGiveNoThreadAndRetu
 
 TEST_F(PlatformScriptsTest, InAThreadTheCallGivesTheThreadAndGoesOnWhenNotSlept) {
     ASSERT_TRUE(Run("ThreadStart(function() PlatformRequestSignIn(true); StopPlayingGame(); "
+                    "UpdateStatsAndWait(); UpdateAchievementsAndWait(); UpdateProfileAndWait(); UpdateFriendsAndWait(1); "
                     "local t = GetAchievements(); _t = type(t); _done = true end)"));
-    EXPECT_EQ(Global("_done"), "true");
+    EXPECT_EQ(Global("_done"), "true") << "nothing waits";
     EXPECT_EQ(Global("_t"), "table");
     const std::vector<bool> given = {true, true, true};
     EXPECT_EQ(mpPlatform->mThreadGiven, given);
