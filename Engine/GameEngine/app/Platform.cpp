@@ -2,11 +2,16 @@
 
 #include <atomic>
 
+extern "C" {
+#include <lua.h>
+}
+
 #include "app/LanguageNames.h"
 #include "app/Platform_PC.h"
 #include "app/PlatformProps.h"
 #include "core/EngineHeap.h"
 #include "resource/ResourceConcreteLocation.h"
+#include "script/ScriptObject.h"
 
 namespace {
 
@@ -84,6 +89,12 @@ Platform::Platform() {
 Platform::~Platform() = default;
 
 void Platform::GetSystemInfo(PlatformSystemInfo&) {}
+
+void Platform::RequestSession(bool, Ptr<ScriptObject>) {}
+
+void Platform::UpdateAchievementList(lua_State* L, Ptr<ScriptObject>, const std::vector<String>*) {
+    if (L) lua_pushnil(L);
+}
 
 String Platform::GetSystemLanguage() { return GetLanguageName(GetSystemLanguageID()); }
 

@@ -3,6 +3,10 @@
 #include <chrono>
 #include <cstdlib>
 
+extern "C" {
+#include <lua.h>
+}
+
 #include "Platform/InternetCheck.h"
 #include "Platform/KeyboardState.h"
 #include "Platform/MachineIdentity.h"
@@ -21,6 +25,8 @@
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceDirectory.h"
 #include "resource/ResourceFramer.h"
+#include "script/ScriptObject.h"
+#include "script/ScriptValues.h"
 
 namespace {
 
@@ -199,11 +205,15 @@ bool Platform_PC::SetRegistryString(const String& key, const String& valueName, 
     return Store().SetString(key, valueName, value);
 }
 
-bool Platform_PC::GetRegistryString(const String& key, const String& valueName, String& out) {
+bool Platform_PC::ReadSettingsValue(const String& group, const String& valueName, String& out) {
     std::string text;
-    if (!ReadStoreText(key, valueName, &text)) return false;
+    if (!ReadStoreText(group, valueName, &text)) return false;
     out = std::move(text);
     return true;
+}
+
+bool Platform_PC::GetRegistryString(const String& key, const String& valueName, String& out) {
+    return ReadSettingsValue(key, valueName, out);
 }
 
 void Platform_PC::UnlockAchievement(const String& id) {
@@ -232,6 +242,30 @@ bool Platform_PC::GetStatFloat(const String& name, float& out) {
 void Platform_PC::ResetStatsAndAchievements(bool achievementsToo) {
     SteamLayer().ResetStats(achievementsToo);
     GalaxyLayer().ResetStats(achievementsToo);
+}
+
+void Platform_PC::UpdateAchievementList(lua_State* L, Ptr<ScriptObject>, const std::vector<String>* ids) {
+    if (ids) {
+        for (const String& id : *ids) {
+            SteamLayer().FindOrAddAchievement(id);
+            GalaxyLayer().FindOrAddAchievement(id);
+        }
+    }
+    StoreLayer* layer = SteamLayer().IsActive() ? &SteamLayer() : GalaxyLayer().IsActive() ? &GalaxyLayer() : nullptr;
+    if (!L || (!layer && !ids)) return;
+    std::vector<StoreAchievement> achievements;
+    if (layer) layer->GetAchievements(achievements);
+    lua_checkstack(L, 4);
+    lua_createtable(L, 0, int(achievements.size()));
+    for (const StoreAchievement& a : achievements) {
+        ScriptPushString(L, a.mName);
+        lua_createtable(L, 0, 2);
+        ScriptPushString(L, a.mId);
+        lua_setfield(L, -2, "id");
+        lua_pushboolean(L, a.mbAchieved);
+        lua_setfield(L, -2, "achieved");
+        lua_settable(L, -3);
+    }
 }
 
 void Platform_PC::StartExternalPlatforms() {

@@ -6,6 +6,7 @@
 #include <shared_mutex>
 
 #include "core/BlowfishTables.h"
+#include "core/SecureWipe.h"
 
 namespace {
 
@@ -18,11 +19,6 @@ struct EngineKey {
 EngineKey& TheKey() {
     static EngineKey key;
     return key;
-}
-
-void WipeBytes(void* p, size_t n) {
-    volatile uint8_t* bytes = static_cast<volatile uint8_t*>(p);
-    for (size_t i = 0; i < n; ++i) bytes[i] = 0;
 }
 
 inline uint32_t ReadLE(const uint8_t* p) {
@@ -123,7 +119,7 @@ void Blowfish::DecryptBlocks(void* buffer, size_t length) const {
     }
 }
 
-void Blowfish::Wipe() { WipeBytes(this, sizeof *this); }
+void Blowfish::Wipe() { SecureWipe(this, sizeof *this); }
 
 bool Blowfish::SetKey(const void* key, size_t n) {
     Blowfish schedule;
@@ -190,7 +186,7 @@ bool Blowfish::SetKeyFromHexText(const char* text, size_t length) {
         }
     }
     ok = ok && high < 0 && SetKey(key, count);
-    WipeBytes(key, sizeof key);
+    SecureWipe(key, sizeof key);
     return ok;
 }
 
@@ -205,6 +201,6 @@ bool Blowfish::LoadKeyFile(const char* path) {
     const bool readable = !std::ferror(file) && length <= kMaxKeyFileBytes;
     std::fclose(file);
     const bool ok = readable && SetKeyFromHexText(text, length);
-    WipeBytes(text, sizeof text);
+    SecureWipe(text, sizeof text);
     return ok;
 }

@@ -54,35 +54,6 @@ constexpr ScriptFunctionEntry kInputStubs[] = {
     {"InputMapperSetControllerOverride", nullptr},
     {"InputMapperQueueEvent", nullptr},
 };
-constexpr ScriptFunctionEntry kMailStubs[] = {
-    {"inbox", nullptr},
-    {"outbox", nullptr},
-    {"public_email", nullptr},
-    {"console_email", nullptr},
-    {"console_app", nullptr},
-    {"MailInit", nullptr},
-    {"MailBeginSession", nullptr},
-    {"MailEndSession", nullptr},
-    {"MailSendAllEmails", nullptr},
-    {"MailGetContactAddressType", nullptr},
-    {"MailGetContactName", nullptr},
-    {"MailGetContactProps", nullptr},
-    {"MailGetAllContactIDs", nullptr},
-    {"MailCreateEmail", nullptr},
-    {"MailSetEmailSubject", nullptr},
-    {"MailSetEmailText", nullptr},
-    {"MailAddEmailRecipient", nullptr},
-    {"MailAddEmailFileAttachment", nullptr},
-    {"MailCanBeSent", nullptr},
-    {"MailCheckMailboxEmail", nullptr},
-    {"MailGetNumMailboxEmails", nullptr},
-    {"MailGetMailboxEmailIDs", nullptr},
-    {"MailGetMailboxEmailSubject", nullptr},
-    {"MailGetMailboxEmailText", nullptr},
-    {"MailGetMailboxEmailNumAttachments", nullptr},
-    {"MailSaveMailboxEmailAttachmentAs", nullptr},
-    {"MailDeleteMailboxEmail", nullptr},
-};
 constexpr ScriptFunctionEntry kEngineStubs[] = {
     {"EngineGetFrameNumber", nullptr},
     {"GetFrameNumber", nullptr},
@@ -129,28 +100,6 @@ constexpr ScriptFunctionEntry kEngineStubs[] = {
     {"GetTextFileContents", nullptr},
     {"GetSubProjectExists", nullptr},
     {"NoteAddCategory", nullptr},
-    {"SW_HIDE", nullptr},
-    {"SW_MAXIMIZE", nullptr},
-    {"SW_MINIMIZE", nullptr},
-    {"SW_RESTORE", nullptr},
-    {"SW_SHOW", nullptr},
-    {"SW_SHOWDEFAULT", nullptr},
-    {"SW_SHOWMAXIMIZED", nullptr},
-    {"SW_SHOWMINIMIZED", nullptr},
-    {"SW_SHOWMINNOACTIVE", nullptr},
-    {"SW_SHOWNA", nullptr},
-    {"SW_SHOWNOACTIVATE", nullptr},
-    {"Execute", nullptr},
-    {"RegistryGetValue", nullptr},
-    {"RegistrySetValue", nullptr},
-    {"RegistryKeyExists", nullptr},
-    {"RegionGetGeo", nullptr},
-    {"RegionGetLocale", nullptr},
-    {"GetUserSystemLanguage", nullptr},
-    {"OrbSendTracking", nullptr},
-    {"gic", nullptr},
-    {"CogwrightHashString", nullptr},
-    {"PimFunc2", nullptr},
     {"AgentSetWalkAnimatorPrevPos", nullptr},
     {"AgentGetWalkAnimatorIdleController", nullptr},
     {"AgentGetWalkAnimatorForwardController", nullptr},
@@ -268,35 +217,6 @@ constexpr ScriptFunctionEntry kMathsStubs[] = {
     {"MathDoRayAndPlaneIntersect", nullptr},
     {"MathRayAgentIntersect", nullptr},
 };
-constexpr ScriptFunctionEntry kInstallInfoStubs[] = {
-    {"InstallGetPath", nullptr},
-    {"InstallGetLanguage", nullptr},
-    {"InstallGetManual", nullptr},
-    {"InstallGetReadme", nullptr},
-    {"InstallGetUninstaller", nullptr},
-    {"GetInstallPath", nullptr},
-};
-constexpr ScriptFunctionEntry kPlatformStubs[] = {
-    {"StartExternalPlatforms", nullptr},
-    {"IsRunningFromPack", nullptr},
-    {"PlatformIsUserSpaceAvailable", nullptr},
-    {"PlatformIsAgeRestricted", nullptr},
-    {"PlatformIsConnectedToInternet", nullptr},
-    {"PlatformGetMachineID", nullptr},
-    {"PlatformGetRegion", nullptr},
-    {"PlatformGetUserID", nullptr},
-    {"PlatformGetOsString", nullptr},
-    {"PlatformGetDeviceType", nullptr},
-    {"PlatformGetDeviceName", nullptr},
-    {"PlatformOpenURL", nullptr},
-    {"PlatformOpenStore", nullptr},
-    {"PlatformEnableExternalScreenCutoff", nullptr},
-    {"PlatformSetExternalScreenCutoff", nullptr},
-    {"IOSGetCountryCode", nullptr},
-    {"PlatformCanOpenURL", nullptr},
-    {"PlatformGetLaunchURL", nullptr},
-    {"PlatformUpdateNotification", nullptr},
-};
 constexpr ScriptFunctionEntry kSaveLoadStubs[] = {
     {"BundleCreateResource", nullptr},
     {"BundleRemoveResource", nullptr},
@@ -344,70 +264,17 @@ constexpr ScriptFunctionEntry kFilesStubs[] = {
     {"IdleSetSlotDefaultsTransitionStyle", nullptr},
     {"IdleSetSlotDefaultsTransitionTime", nullptr},
 };
-constexpr ScriptFunctionEntry kPlatformStatusStubs[] = {
-    {"SetMessagesWhileLoading", nullptr},
-    {"IsStorageSelected", nullptr},
-    {"IsUserSignedIn", nullptr},
-    {"IsUserOnline", nullptr},
-    {"GetConnectionStatus", nullptr},
-    {"SetContentName", nullptr},
-    {"SetContentSize", nullptr},
-    {"GetCurrentUserXUID", nullptr},
-    {"StorageDeviceErrorOnRemoval", nullptr},
-    {"IsSaveGameCorrupt", nullptr},
-    {"IsSystemUIShowing", nullptr},
-    {"GetPrefsLoaded", nullptr},
-    {"ShowStorageDeviceSelectionUI", nullptr},
-    {"ShowSignInUI", nullptr},
-    {"GameRelaunched", nullptr},
-    {"SetNotifyPositionUI", nullptr},
-    {"WriteGamerPicture", nullptr},
-    {"InputSetJoystickDeadzone", nullptr},
-    {"UpdateStatsAndWait", nullptr},
-    {"GetStats", nullptr},
-    {"GetStatsMeta", nullptr},
-    {"UpdateAchievementsAndWait", nullptr},
-    {"UpdateProfileAndWait", nullptr},
-    {"GetProfile", nullptr},
-    {"UpdateFriendsAndWait", nullptr},
-    {"GetFriends", nullptr},
-    {"ShowSystemMessageUI", nullptr},
-    {"UpdateStatInt64", nullptr},
-    {"InputEnableJoystick", nullptr},
-    {"InputIsJoystickEnabled", nullptr},
-    {"InputSetCursorLimits", nullptr},
-    {"StartPlayingGame", nullptr},
-    {"StopPlayingGame", nullptr},
-    {"GetAchievements", nullptr},
-    {"ShowAchievementsUI", nullptr},
-    {"ShowMarketplaceUI", nullptr},
-    {"WriteAchievement", nullptr},
-    {"SetRichPresenceGameState", nullptr},
-    {"PlatformUnlockAchievement", nullptr},
-    {"PlatformResetStatsAndAchievements", nullptr},
-    {"PlatformOpenAchievementUI", nullptr},
-    {"PlatformOpenAchivementUI", nullptr},
-    {"PlatformGetAchievements", nullptr},
-    {"PlatformGetStat", nullptr},
-    {"PlatformSetStat", nullptr},
-    {"PlatformSetUserContext", nullptr},
-    {"PlatformRequestSignIn", nullptr},
-};
 
 } // namespace
 
 void AddScriptStubFamilies() {
     AddScriptFunctions(kFamilyCursor, kCursorStubs, std::size(kCursorStubs));
     AddScriptFunctions(kFamilyInput, kInputStubs, std::size(kInputStubs));
-    AddScriptFunctions(kFamilyMail, kMailStubs, std::size(kMailStubs));
     AddScriptFunctions(kFamilyEngine, kEngineStubs, std::size(kEngineStubs));
     AddScriptFunctions(kFamilyProperties, kPropertiesStubs, std::size(kPropertiesStubs));
     AddScriptFunctions(kFamilyResources, kResourcesStubs, std::size(kResourcesStubs));
     AddScriptFunctions(kFamilyDebugging, kDebuggingStubs, std::size(kDebuggingStubs));
     AddScriptFunctions(kFamilyMaths, kMathsStubs, std::size(kMathsStubs));
-    AddScriptFunctions(kFamilyInstallInfo, kInstallInfoStubs, std::size(kInstallInfoStubs));
-    AddScriptFunctions(kFamilyPlatform, kPlatformStubs, std::size(kPlatformStubs));
     AddScriptFunctions(kFamilySaveLoad, kSaveLoadStubs, std::size(kSaveLoadStubs));
     AddScriptFunctions(kFamilyFiles, kFilesStubs, std::size(kFilesStubs));
-    AddScriptFunctions(kFamilyPlatformStatus, kPlatformStatusStubs, std::size(kPlatformStatusStubs));
 }
