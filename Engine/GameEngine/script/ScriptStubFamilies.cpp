@@ -192,26 +192,6 @@ constexpr ScriptFunctionEntry kPropertiesStubs[] = {
     {"PropertyRemoveMultiKeyCallback", nullptr},
     {"PropertyClearKeyCallbacks", nullptr},
 };
-constexpr ScriptFunctionEntry kResourcesStubs[] = {
-    {"UnloadAll", nullptr},
-    {"SavePrefs", nullptr},
-    {"Create", nullptr},
-    {"ResourceExists", nullptr},
-    {"ResourceDelete", nullptr},
-    {"Revert", nullptr},
-    {"ResourceCopy", nullptr},
-    {"ResourceResolveURLToConcrete", nullptr},
-    {"ResourceGetSymbols", nullptr},
-    {"ResourceGetNames", nullptr},
-    {"ResourceLocationGetSymbols", nullptr},
-    {"ResourceLocationGetNames", nullptr},
-    {"ResourceSetLoadingCall", nullptr},
-    {"ResourceGetLoadingCall", nullptr},
-    {"ResourceGetURLAsLocal", nullptr},
-    {"ResourceOpenUser", nullptr},
-    {"ResourceSaveManifest", nullptr},
-    {"ResourceLoadManifest", nullptr},
-};
 constexpr ScriptFunctionEntry kDebuggingStubs[] = {
     {"SQLConnect", nullptr},
     {"SQLDisconnect", nullptr},
@@ -402,7 +382,6 @@ void AddScriptStubFamilies() {
     AddScriptFunctions(kFamilyMail, kMailStubs, std::size(kMailStubs));
     AddScriptFunctions(kFamilyEngine, kEngineStubs, std::size(kEngineStubs));
     AddScriptFunctions(kFamilyProperties, kPropertiesStubs, std::size(kPropertiesStubs));
-    AddScriptFunctions(kFamilyResources, kResourcesStubs, std::size(kResourcesStubs));
     AddScriptFunctions(kFamilyDebugging, kDebuggingStubs, std::size(kDebuggingStubs));
     AddScriptFunctions(kFamilyMaths, kMathsStubs, std::size(kMathsStubs));
     AddScriptFunctions(kFamilyInstallInfo, kInstallInfoStubs, std::size(kInstallInfoStubs));
