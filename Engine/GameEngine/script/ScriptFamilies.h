@@ -8,5 +8,6 @@ void AddResourceScriptFunctions();
 void AddEngineQueryScriptFunctions();
 void AddResourceAddressScriptFunctions();
 void AddResourceSetScriptFunctions();
+void AddPropertyScriptFunctions();
 void AddScriptStubFamilies();
 void AddScriptManagerFamilies();

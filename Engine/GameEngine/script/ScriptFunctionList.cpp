@@ -91,6 +91,7 @@ void AddScriptManagerFamilies() {
     AddEngineQueryScriptFunctions();
     AddResourceAddressScriptFunctions();
     AddResourceSetScriptFunctions();
+    AddPropertyScriptFunctions();
     AddScriptStubFamilies();
 }
 

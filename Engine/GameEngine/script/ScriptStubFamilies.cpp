@@ -159,39 +159,6 @@ constexpr ScriptFunctionEntry kEngineStubs[] = {
     {"WalkAnimatorUseCurrentPriorities", nullptr},
     {"WalkAnimatorUsePrioritiesVer2", nullptr},
 };
-constexpr ScriptFunctionEntry kPropertiesStubs[] = {
-    {"PropertyCreate", nullptr},
-    {"PropertyGet", nullptr},
-    {"PropertySet", nullptr},
-    {"PropertyExists", nullptr},
-    {"PropertyRemove", nullptr},
-    {"PropertyClearKeys", nullptr},
-    {"PropertyGetKeyType", nullptr},
-    {"PropertyNumKeys", nullptr},
-    {"PropertyGetKeys", nullptr},
-    {"PropertyKeys", nullptr},
-    {"PropertyIsLocal", nullptr},
-    {"PropertyMakeLocal", nullptr},
-    {"PropertyGetKeyPropertySet", nullptr},
-    {"PropertyGetValuePropertySet", nullptr},
-    {"PropertyAddGlobal", nullptr},
-    {"PropertyRemoveGlobal", nullptr},
-    {"PropertyHasGlobal", nullptr},
-    {"PropertyMoveGlobalToFront", nullptr},
-    {"PropertyClearGlobals", nullptr},
-    {"PropertyGetGlobals", nullptr},
-    {"PropertyImportKeyValues", nullptr},
-    {"PropertyImportLocalKeyValues", nullptr},
-    {"PropertyDontSaveInSaveGames", nullptr},
-    {"PropertySetIsRuntime", nullptr},
-    {"PropertySetModified", nullptr},
-    {"PropertyAddKeyCallback", nullptr},
-    {"PropertyHasKeyCallback", nullptr},
-    {"PropertyRemoveKeyCallback", nullptr},
-    {"PropertyAddMultiKeyCallback", nullptr},
-    {"PropertyRemoveMultiKeyCallback", nullptr},
-    {"PropertyClearKeyCallbacks", nullptr},
-};
 constexpr ScriptFunctionEntry kDebuggingStubs[] = {
     {"SQLConnect", nullptr},
     {"SQLDisconnect", nullptr},
@@ -381,7 +348,6 @@ void AddScriptStubFamilies() {
     AddScriptFunctions(kFamilyInput, kInputStubs, std::size(kInputStubs));
     AddScriptFunctions(kFamilyMail, kMailStubs, std::size(kMailStubs));
     AddScriptFunctions(kFamilyEngine, kEngineStubs, std::size(kEngineStubs));
-    AddScriptFunctions(kFamilyProperties, kPropertiesStubs, std::size(kPropertiesStubs));
     AddScriptFunctions(kFamilyDebugging, kDebuggingStubs, std::size(kDebuggingStubs));
     AddScriptFunctions(kFamilyMaths, kMathsStubs, std::size(kMathsStubs));
     AddScriptFunctions(kFamilyInstallInfo, kInstallInfoStubs, std::size(kInstallInfoStubs));
