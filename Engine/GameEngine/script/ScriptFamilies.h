@@ -9,5 +9,7 @@ void AddEngineQueryScriptFunctions();
 void AddResourceAddressScriptFunctions();
 void AddResourceSetScriptFunctions();
 void AddPropertyScriptFunctions();
+void AddFileScriptFunctions();
+void AddStringScriptFunctions();
 void AddScriptStubFamilies();
 void AddScriptManagerFamilies();

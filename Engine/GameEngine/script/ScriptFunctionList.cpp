@@ -92,6 +92,8 @@ void AddScriptManagerFamilies() {
     AddResourceAddressScriptFunctions();
     AddResourceSetScriptFunctions();
     AddPropertyScriptFunctions();
+    AddFileScriptFunctions();
+    AddStringScriptFunctions();
     AddScriptStubFamilies();
 }
 

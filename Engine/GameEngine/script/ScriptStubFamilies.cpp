@@ -265,26 +265,7 @@ constexpr ScriptFunctionEntry kSaveLoadStubs[] = {
     {"LocalizationGetEnabled", nullptr},
     {"LocalizationGetAll", nullptr},
 };
-constexpr ScriptFunctionEntry kFilesStubs[] = {
-    {"FileExists", nullptr},
-    {"FileExistsGlobal", nullptr},
-    {"FileDelete", nullptr},
-    {"FileCopy", nullptr},
-    {"FileGetFileName", nullptr},
-    {"FileSetExtention", nullptr},
-    {"FileStripExtention", nullptr},
-    {"FileFindFirst", nullptr},
-    {"FileFindNext", nullptr},
-    {"FileMakeWriteable", nullptr},
-    {"FileMakeReadOnly", nullptr},
-    {"FileIsLastErrorCorruptSaveFile", nullptr},
-    {"FileClearLastErrorCorruptSaveFile", nullptr},
-    {"FileSetCWD", nullptr},
-    {"FileGetHomeDirectory", nullptr},
-    {"StringPath", nullptr},
-    {"StringFilename", nullptr},
-    {"SymbolCompare", nullptr},
-    {"SymbolStringCompare", nullptr},
+constexpr ScriptFunctionEntry kIdlesStubs[] = {
     {"IdleGetSlotDefaults", nullptr},
     {"IdleSetSlotDefaultsBasePriority", nullptr},
     {"IdleSetSlotDefaultsFriendlyName", nullptr},
@@ -353,6 +334,6 @@ void AddScriptStubFamilies() {
     AddScriptFunctions(kFamilyInstallInfo, kInstallInfoStubs, std::size(kInstallInfoStubs));
     AddScriptFunctions(kFamilyPlatform, kPlatformStubs, std::size(kPlatformStubs));
     AddScriptFunctions(kFamilySaveLoad, kSaveLoadStubs, std::size(kSaveLoadStubs));
-    AddScriptFunctions(kFamilyFiles, kFilesStubs, std::size(kFilesStubs));
+    AddScriptFunctions(kFamilyIdles, kIdlesStubs, std::size(kIdlesStubs));
     AddScriptFunctions(kFamilyPlatformStatus, kPlatformStatusStubs, std::size(kPlatformStatusStubs));
 }
