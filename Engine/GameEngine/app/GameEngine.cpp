@@ -21,6 +21,7 @@
 #include "core/ThreadLocalBlock.h"
 #include "core/ThreadPool.h"
 #include "core/ThreadScratch.h"
+#include "meta/IdleSlotDefaults.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/ValueTypes.h"
@@ -79,6 +80,7 @@ void RegisterMetaClassDescriptions() {
     RegisterIntrinsicMetaClasses();
     RegisterValueTypeMetaClasses();
     GetMetaClassDescription<PropertySet>();
+    GetMetaClassDescription<IdleSlotDefaults>();
     MetaClassDescription::RegisterKnownTypes();
 }
 

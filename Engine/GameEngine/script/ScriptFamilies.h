@@ -11,5 +11,6 @@ void AddResourceSetScriptFunctions();
 void AddPropertyScriptFunctions();
 void AddFileScriptFunctions();
 void AddStringScriptFunctions();
+void AddIdleScriptFunctions();
 void AddScriptStubFamilies();
 void AddScriptManagerFamilies();

@@ -94,6 +94,7 @@ void AddScriptManagerFamilies() {
     AddPropertyScriptFunctions();
     AddFileScriptFunctions();
     AddStringScriptFunctions();
+    AddIdleScriptFunctions();
     AddScriptStubFamilies();
 }
 

@@ -265,13 +265,6 @@ constexpr ScriptFunctionEntry kSaveLoadStubs[] = {
     {"LocalizationGetEnabled", nullptr},
     {"LocalizationGetAll", nullptr},
 };
-constexpr ScriptFunctionEntry kIdlesStubs[] = {
-    {"IdleGetSlotDefaults", nullptr},
-    {"IdleSetSlotDefaultsBasePriority", nullptr},
-    {"IdleSetSlotDefaultsFriendlyName", nullptr},
-    {"IdleSetSlotDefaultsTransitionStyle", nullptr},
-    {"IdleSetSlotDefaultsTransitionTime", nullptr},
-};
 constexpr ScriptFunctionEntry kPlatformStatusStubs[] = {
     {"SetMessagesWhileLoading", nullptr},
     {"IsStorageSelected", nullptr},
@@ -334,6 +327,5 @@ void AddScriptStubFamilies() {
     AddScriptFunctions(kFamilyInstallInfo, kInstallInfoStubs, std::size(kInstallInfoStubs));
     AddScriptFunctions(kFamilyPlatform, kPlatformStubs, std::size(kPlatformStubs));
     AddScriptFunctions(kFamilySaveLoad, kSaveLoadStubs, std::size(kSaveLoadStubs));
-    AddScriptFunctions(kFamilyIdles, kIdlesStubs, std::size(kIdlesStubs));
     AddScriptFunctions(kFamilyPlatformStatus, kPlatformStatusStubs, std::size(kPlatformStatusStubs));
 }
