@@ -27,9 +27,7 @@ int luaResourceResolveAddressToConcreteLocationID(lua_State* L) {
     lua_settop(L, 0);
     ResourceAddress address(name);
     if (!address.IsConcrete()) address = address.Resolve();
-    const ResourceAddress* folder = address.GetResolvedLocation();
-    Ptr<ResourceConcreteLocation> location =
-        folder && !folder->IsEmpty() ? ResourceConcreteLocation::FindByAddress(*folder) : nullptr;
+    Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::FindHolderOf(address);
     if (!location) {
         ReportScriptError("ResourceResolveAddressToConcreteLocationID: no location holds " + name);
         lua_pushnil(L);
@@ -56,9 +54,7 @@ int luaResourceAddressGetResourceName(lua_State* L) {
 
 // The concrete location of the address's resolved location holds its resource.
 bool LocationHolds(const ResourceAddress& address) {
-    const ResourceAddress* where = address.GetResolvedLocation();
-    Ptr<ResourceConcreteLocation> location =
-        where && !where->IsEmpty() ? ResourceConcreteLocation::FindByAddress(*where) : nullptr;
+    Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::FindHolderOf(address);
     return location && location->HasResource(address.GetResourceName());
 }
 

@@ -148,12 +148,6 @@ void Fail(const char* function, const String& why) {
     ReportScriptError(String::Format("%s: %s", function, why.c_str()));
 }
 
-// The concrete location registered under the location part of address; null when none.
-template <class Address> Ptr<ResourceConcreteLocation> LocationOf(const Address& address) {
-    const ResourceAddress* where = address.GetResolvedLocation();
-    return where && !where->IsEmpty() ? ResourceConcreteLocation::FindByAddress(*where) : nullptr;
-}
-
 // A bare name is made in the object cache only; a name in a location is also written
 // there. False, with no record made, for a cached name, a plain or empty name, an
 // extension of no known type, or no location; a location that cannot write keeps the new
@@ -195,7 +189,7 @@ bool CreateResource(const String& text) {
         record->SetKeepLoaded(true);
         return true;
     }
-    Ptr<ResourceConcreteLocation> location = LocationOf(parsed);
+    Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::FindHolderOf(address);
     if (!location) {
         Fail(self, "no location holds \"" + text + "\"");
         desc->DeleteObject(object);
@@ -269,8 +263,8 @@ int luaRevert(lua_State* L) {
 // resource in the same location copies nothing: making the destination would empty it
 // before it is read.
 bool CopyBytes(const ResourceAddress& source, const ResourceAddressString& dest) {
-    Ptr<ResourceConcreteLocation> from = LocationOf(source);
-    Ptr<ResourceConcreteLocation> to = LocationOf(dest);
+    Ptr<ResourceConcreteLocation> from = ResourceConcreteLocation::FindHolderOf(source);
+    Ptr<ResourceConcreteLocation> to = ResourceConcreteLocation::FindHolderOf(ResourceAddress(dest));
     if (!from || !to || dest.mKind == kAddressCache) return false;
     const Symbol sourceName = source.GetResourceName();
     const String destName = dest.GetResourceName();
