@@ -14,6 +14,10 @@ bool EngineScriptHost::GetPreferenceString(const Symbol& key, String& value) {
     return prefs && prefs->GetKeyValue(key, value, true);
 }
 
+PropertySet* EngineScriptHost::GetPreferences() { return GameEngine::GetPreferences(); }
+
+bool EngineScriptHost::SavePrefs() { return EngineSubsystems::Get().preferences->SavePrefs(); }
+
 float EngineScriptHost::GetFrameTime() { return FrameTimer::GetFrameTime(); }
 
 uint32_t EngineScriptHost::GetResetFlags() { return GameEngine::GetResetCode(); }

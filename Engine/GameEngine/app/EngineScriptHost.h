@@ -8,6 +8,9 @@ class EngineScriptHost final : public ScriptEngineHost {
 public:
     // A String key of the preferences (through their parents); false without preferences.
     bool GetPreferenceString(const Symbol& key, String& value) override;
+    PropertySet* GetPreferences() override;
+    // Queues the write of "prefs.prop"; false when nothing was queued.
+    bool SavePrefs() override;
     // The frame timer's game time of this frame.
     float GetFrameTime() override;
 

@@ -21,6 +21,7 @@
 #include "core/ThreadLocalBlock.h"
 #include "core/ThreadPool.h"
 #include "core/ThreadScratch.h"
+#include "meta/IdleSlotDefaults.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/ValueTypes.h"
@@ -88,6 +89,7 @@ void RegisterMetaClassDescriptions() {
     RegisterValueTypeMetaClasses();
     GetMetaClassDescription<PropertySet>();
     GetMetaClassDescription<ResourceBundle>();
+    GetMetaClassDescription<IdleSlotDefaults>();
     MetaClassDescription::RegisterKnownTypes();
 }
 

@@ -560,6 +560,16 @@ void ObjCacheMgr::NotifyLoadActivity(bool force) {
     mLastActivityTime = now;
     if (!mbLoadActive && now - mActivityStart < 3.0) return;
     mLoadActivityCallbacks.CallAll(nullptr, nullptr);
+    if (mLoadingCall.empty() || mbRunningLoadingCall || now - mLoadingCallTime < kLoadingCallInterval) return;
+    mLoadingCallTime = now;
+    // A copy: the call may set another text while it runs. Loads it makes come back
+    // here, and must not start it again.
+    const String call = mLoadingCall;
+    mbRunningLoadingCall = true;
+    ResourceRuntimeHooks::FrameSkip().SetFrameSkip(0);
+    ResourceRuntimeHooks::ScriptCollector().RunLoadingCall(call);
+    ResourceRuntimeHooks::FrameSkip().RaiseFrameSkip(4);
+    mbRunningLoadingCall = false;
 }
 
 void ObjCacheMgr::SetLoadingCall(const String& name) {

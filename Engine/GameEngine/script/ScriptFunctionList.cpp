@@ -91,6 +91,10 @@ void AddScriptManagerFamilies() {
     AddEngineQueryScriptFunctions();
     AddResourceAddressScriptFunctions();
     AddResourceSetScriptFunctions();
+    AddPropertyScriptFunctions();
+    AddFileScriptFunctions();
+    AddStringScriptFunctions();
+    AddIdleScriptFunctions();
     AddScriptStubFamilies();
 }
 
