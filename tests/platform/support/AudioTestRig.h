@@ -1,0 +1,116 @@
+#pragma once
+// Test support for the sound output layer: fixtures written here (WAV, and Ogg Vorbis through
+// libvorbisenc), an in-memory file system behind the layer's file callbacks, counting
+// memory callbacks, and a rig that runs a system on a manual clock and keeps every mixed
+// frame.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/Audio/AudioChannel.h"
+#include "Platform/Audio/AudioChannelGroup.h"
+#include "Platform/Audio/AudioClock.h"
+#include "Platform/Audio/AudioMemory.h"
+#include "Platform/Audio/AudioSound.h"
+#include "Platform/Audio/AudioSystem.h"
+
+namespace test {
+
+using SampleFn = std::function<float(uint32_t frame, int channel)>;
+
+// A sine of `hz` at `rate`, the same on every channel.
+SampleFn Sine(double hz, int rate, float amplitude = 0.5f);
+
+// A RIFF/WAVE file: PCM of 8, 16, 24 or 32 bits, or 32-bit float.
+std::vector<uint8_t> MakeWav(int rate, int channels, int bits, uint32_t frames, const SampleFn& fn,
+                             bool floatSamples = false);
+// An Ogg Vorbis file encoded at `quality` (-0.1..1).
+std::vector<uint8_t> EncodeOgg(int rate, int channels, uint32_t frames, const SampleFn& fn,
+                               float quality = 0.6f);
+
+// Measures on interleaved stereo frames.
+double Rms(const std::vector<float>& stereo, int channel, size_t first, size_t frames);
+double PeakAbs(const std::vector<float>& stereo, int channel, size_t first, size_t frames);
+// A tone's frequency from its rising zero crossings.
+double ToneFrequency(const std::vector<float>& stereo, int channel, size_t first, size_t frames, int rate);
+// The first frame from which everything is silent (the size when the end is not silent).
+size_t SilentFrom(const std::vector<float>& stereo);
+
+// Named byte blocks the layer opens through its callbacks, with faults to order. One per
+// process: the callbacks are plain functions.
+class MemoryFiles {
+public:
+    static MemoryFiles& Get();
+    void Reset();
+    void Add(const std::string& name, std::vector<uint8_t> bytes);
+    // The open callback answers `result` for this name.
+    void SetOpenResult(const std::string& name, plat::AudioResult result);
+    // Reads of this name fail with kAudioBadFile from byte `offset` on.
+    void FailReadsFrom(const std::string& name, uint32_t offset);
+    // The size the open callback reports for this name (default: the bytes held).
+    void ClaimSize(const std::string& name, uint32_t size);
+    // Opens of this name wait in the open callback until Release.
+    void Hold(const std::string& name);
+    void Release();
+    // Reads of this name are left pending; the cancel callback finishes them with 19.
+    void LeavePending(const std::string& name);
+
+    void Install(plat::AudioSystem* system);
+    std::atomic<int> opens{0}, closes{0}, reads{0}, cancels{0};
+    std::atomic<int> openFiles{0};
+    std::atomic<bool> holding{false};  // an open is waiting in Hold
+
+private:
+    struct File;
+    static plat::AudioResult Open(const char*, int, unsigned*, void**, void**);
+    static plat::AudioResult Close(void*, void*);
+    static plat::AudioResult Read(plat::AudioAsyncReadInfo*, void*);
+    static plat::AudioResult Cancel(plat::AudioAsyncReadInfo*, void*);
+
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    std::map<std::string, std::vector<uint8_t>> mFiles;
+    std::map<std::string, plat::AudioResult> mOpenResults;
+    std::map<std::string, uint32_t> mFailFrom;
+    std::map<std::string, uint32_t> mClaimed;
+    std::set<std::string> mHeld;
+    std::set<std::string> mPending;
+    bool mReleased = false;
+};
+
+// Memory callbacks over malloc that count calls and live blocks, and can fail.
+struct CountingMemory {
+    static void Install();
+    static std::atomic<long> calls;      // alloc, realloc and free calls
+    static std::atomic<long> live;       // blocks held
+    static std::atomic<long> failAfter;  // allocations left before they fail (-1: never)
+};
+
+// A system with 48 kHz blocks of `blockFrames` on a manual clock, reading MemoryFiles,
+// its mix captured in `out`.
+class AudioRig {
+public:
+    explicit AudioRig(unsigned blockFrames = 480, int channels = 24);
+    ~AudioRig();
+    // Advances the clock and updates.
+    void Mix(unsigned milliseconds);
+    // A blocking open that must succeed.
+    plat::AudioSound* Open(const std::string& name, unsigned mode = 0);
+    plat::AudioChannel Play(plat::AudioSound* sound, bool paused = false);
+    size_t Frames() const { return out.size() / 2; }
+
+    plat::AudioSystem* system = nullptr;
+    plat::AudioManualClock clock;
+    std::vector<float> out;
+    static constexpr int kRate = 48000;
+};
+
+}  // namespace test
