@@ -77,7 +77,7 @@ AudioResult OpenStream(SoundObject* s) {
             if (r == kAudioOk) r = VorbisFormat(decoder, &s->format);
             break;
         case Codec::None:
-            r = got < sizeof head && got < file.Size() ? kAudioMalformedContent : kAudioUnsupportedFormat;
+            r = got < sizeof head ? kAudioMalformedContent : kAudioUnsupportedFormat;
             break;
     }
     if (r == kAudioOk) {

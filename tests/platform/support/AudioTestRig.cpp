@@ -195,7 +195,7 @@ void MemoryFiles::Reset() {
     mHeld.clear();
     mPending.clear();
     mReleased = false;
-    opens = closes = reads = cancels = openFiles = 0;
+    opens = closes = reads = cancels = openFiles = pendingReads = 0;
     holding = false;
 }
 
@@ -277,7 +277,10 @@ AudioResult MemoryFiles::Read(AudioAsyncReadInfo* info, void*) {
     auto* file = static_cast<File*>(info->handle);
     {
         std::lock_guard<std::mutex> hold(m.mLock);
-        if (m.mPending.count(file->name)) return kAudioOk;  // finished by Cancel
+        if (m.mPending.count(file->name)) {  // finished by Cancel
+            ++m.pendingReads;
+            return kAudioOk;
+        }
         auto fail = m.mFailFrom.find(file->name);
         if (fail != m.mFailFrom.end() && uint64_t(info->offset) + info->sizeBytes > fail->second) {
             info->bytesRead = 0;
@@ -295,6 +298,7 @@ AudioResult MemoryFiles::Read(AudioAsyncReadInfo* info, void*) {
 
 AudioResult MemoryFiles::Cancel(AudioAsyncReadInfo* info, void*) {
     ++Get().cancels;
+    --Get().pendingReads;
     AudioAsyncReadComplete(info, 0, kAudioBadFile);
     return kAudioOk;
 }

@@ -66,6 +66,7 @@ public:
     void Install(plat::AudioSystem* system);
     std::atomic<int> opens{0}, closes{0}, reads{0}, cancels{0};
     std::atomic<int> openFiles{0};
+    std::atomic<int> pendingReads{0};  // reads left pending, not yet cancelled
     std::atomic<bool> holding{false};  // an open is waiting in Hold
 
 private:
