@@ -243,9 +243,9 @@ std::vector<BadFile> BadFiles() {
         {"MIDI", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0, 96, 'M', 'T', 'r', 'k'}, kAudioUnsupportedFormat},
         {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n', '!'}, kAudioUnsupportedFormat},
         {"empty", {}, kAudioMalformedContent},
-        // vorbisfile cannot tell a cut header from an Ogg stream of another codec.
-        {"Ogg cut inside its headers", oggHalf, kAudioUnsupportedFormat},
-        {"Ogg page of something else", Patched(ogg, 28, {'X', 'X', 'X', 'X', 'X', 'X', 'X'}), kAudioUnsupportedFormat},
+        {"Ogg cut inside its headers", oggHalf, kAudioMalformedContent},
+        {"Ogg page failing its checksum", Patched(ogg, 28, {'X', 'X', 'X', 'X', 'X', 'X', 'X'}), kAudioMalformedContent},
+        {"Ogg stream of another codec", test::OggOfPacket({'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, 2, 0, 0, 0x80, 0xBB, 0, 0, 0, 0, 0}), kAudioUnsupportedFormat},
         {"file shorter than its size and its header say", truncated, kAudioMalformedContent, uint32_t(wav.size())},
         {"read failing in the data", wav, kAudioBadFile, 0, 500},
         {"read failing at once", wav, kAudioBadFile, 0, 0},
@@ -310,6 +310,21 @@ TEST(AudioOpen, NonBlockingOpensOfBadFilesEndInTheErrorState) {
         EXPECT_EQ(sound->getLength(&ms, kAudioTimeUnitMs), f.expected);
         EXPECT_EQ(rig.system->playSound(kAudioChannelFree, sound, false, &ch), f.expected);
         EXPECT_EQ(sound->release(), kAudioOk);
+    }
+}
+
+// libvorbis takes a codebook whose codewords are no prefix code, fails to prepare it when
+// decoding starts and then decodes with the half-prepared table (a division by zero): such a
+// file is refused at the open in every mode.
+TEST(AudioOpen, OggWithAnIncompleteCodebookIsRefused) {
+    auto ogg = test::EncodeOgg(22050, 1, 4000, test::Sine(440, 22050));
+    ASSERT_TRUE(test::BreakFirstCodebook(ogg));
+    for (const OggCase& c : kOggModes) {
+        SCOPED_TRACE(c.name);
+        AudioRig rig;
+        MemoryFiles::Get().Add("ogg", ogg);
+        AudioSound* sound = nullptr;
+        EXPECT_EQ(rig.system->createSound("ogg", c.mode, nullptr, &sound), kAudioMalformedContent);
     }
 }
 

@@ -12,7 +12,8 @@ namespace {
 thread_local bool tOnLoader = false;
 
 // An Ogg sample decoded whole. The header's length is only a hint (damaged files lie), so
-// the buffer grows as frames come.
+// the buffer grows as frames come; a probe past a full buffer tells the end from more data
+// without doubling a buffer that was exactly right.
 AudioResult DecodeWhole(VorbisDecoder* decoder, SoundObject* s) {
     const uint32_t ch = uint32_t(s->format.channels);
     uint64_t capacity = VorbisTotalFrames(decoder);
@@ -22,7 +23,9 @@ AudioResult DecodeWhole(VorbisDecoder* decoder, SoundObject* s) {
     uint64_t count = 0;
     for (;;) {
         if (count == capacity) {
-            if (capacity >= kMaxSoundFrames) break;
+            float probe[1024 * kMaxSoundChannels];
+            const uint32_t extra = capacity < kMaxSoundFrames ? VorbisDecode(decoder, probe, 1024) : 0;
+            if (extra == 0) break;
             uint64_t grown = capacity * 2 > kMaxSoundFrames ? kMaxSoundFrames : capacity * 2;
             auto* bigger = static_cast<float*>(MemRealloc(frames, size_t(grown) * ch * sizeof(float)));
             if (!bigger) {
@@ -31,6 +34,10 @@ AudioResult DecodeWhole(VorbisDecoder* decoder, SoundObject* s) {
             }
             frames = bigger;
             capacity = grown;
+            const uint32_t keep = uint64_t(extra) > capacity - count ? uint32_t(capacity - count) : extra;
+            std::memcpy(frames + count * ch, probe, size_t(keep) * ch * sizeof(float));
+            count += keep;
+            continue;
         }
         const uint64_t room = capacity - count;
         const uint32_t ask = room > 65536 ? 65536 : uint32_t(room);

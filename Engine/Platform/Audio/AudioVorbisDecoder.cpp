@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "Platform/Audio/AudioMemory.h"
+#include "Platform/Audio/AudioVorbisHeaders.h"
 #include "Platform/Audio/AudioWaveFormat.h"
 
 namespace plat::audio {
@@ -17,6 +18,7 @@ struct VorbisDecoder {
     uint64_t position = 0;
     AudioResult readFailure = kAudioOk;
     bool open = false;
+    bool broken = false;  // a decoding error: libvorbis is not asked again
     int channels = 0;
     int rate = 0;
 };
@@ -58,6 +60,8 @@ VorbisDecoder* VorbisCreate() { return MemNew<VorbisDecoder>(); }
 
 AudioResult VorbisOpen(VorbisDecoder* d, ByteSource* source) {
     VorbisClose(d);
+    const AudioResult checked = CheckVorbisHeaders(*source);
+    if (checked != kAudioOk) return checked;
     d->source = source;
     d->position = 0;
     d->readFailure = kAudioOk;
@@ -70,12 +74,17 @@ AudioResult VorbisOpen(VorbisDecoder* d, ByteSource* source) {
                                                         : kAudioMalformedContent;
     }
     d->open = true;
+    d->broken = false;
     const vorbis_info* info = ov_info(&d->file, -1);
     if (!info || info->channels < 1) {
         VorbisClose(d);
         return kAudioMalformedContent;
     }
     if (info->channels > kMaxSoundChannels || info->rate < kMinSoundRate || info->rate > kMaxSoundRate) {
+        VorbisClose(d);
+        return kAudioUnsupportedFormat;
+    }
+    if (ov_streams(&d->file) != 1) {  // only the first link's headers were checked
         VorbisClose(d);
         return kAudioUnsupportedFormat;
     }
@@ -94,7 +103,7 @@ uint64_t VorbisTotalFrames(VorbisDecoder* d) {
 }
 
 uint32_t VorbisDecode(VorbisDecoder* d, float* out, uint32_t frames) {
-    if (!d->open) return 0;
+    if (!d->open || d->broken) return 0;
     uint32_t done = 0;
     int holes = 0;
     while (done < frames) {
@@ -103,9 +112,12 @@ uint32_t VorbisDecode(VorbisDecoder* d, float* out, uint32_t frames) {
         const uint32_t ask = frames - done > 4096 ? 4096 : frames - done;
         const long got = ov_read_float(&d->file, &pcm, int(ask), &link);
         if (got == OV_HOLE && ++holes < 64) continue;  // a gap in the data: go on after it
-        if (got <= 0) break;
-        const vorbis_info* info = ov_info(&d->file, link);
-        if (!info || info->channels != d->channels) break;
+        if (got == 0) break;
+        const vorbis_info* info = got > 0 ? ov_info(&d->file, link) : nullptr;
+        if (!info || info->channels != d->channels) {
+            d->broken = true;
+            break;
+        }
         const int ch = d->channels;
         for (long i = 0; i < got; ++i)
             for (int c = 0; c < ch; ++c) {
@@ -118,7 +130,10 @@ uint32_t VorbisDecode(VorbisDecoder* d, float* out, uint32_t frames) {
 }
 
 bool VorbisSeek(VorbisDecoder* d, uint64_t frame) {
-    return d->open && ov_pcm_seek(&d->file, ogg_int64_t(frame)) == 0;
+    if (!d->open || d->broken) return false;
+    if (ov_pcm_seek(&d->file, ogg_int64_t(frame)) == 0) return true;
+    d->broken = true;
+    return false;
 }
 
 void VorbisClose(VorbisDecoder* d) {

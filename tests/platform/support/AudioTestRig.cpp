@@ -139,6 +139,73 @@ std::vector<uint8_t> EncodeOgg(int rate, int channels, uint32_t frames, const Sa
     return out;
 }
 
+std::vector<uint8_t> OggOfPacket(const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> out;
+    ogg_stream_state os;
+    ogg_stream_init(&os, 777);
+    ogg_packet packet{};
+    packet.packet = const_cast<unsigned char*>(bytes.data());
+    packet.bytes = long(bytes.size());
+    packet.b_o_s = 1;
+    packet.e_o_s = 1;
+    ogg_stream_packetin(&os, &packet);
+    ogg_page page;
+    while (ogg_stream_flush(&os, &page)) {
+        out.insert(out.end(), page.header, page.header + page.header_len);
+        out.insert(out.end(), page.body, page.body + page.body_len);
+    }
+    ogg_stream_clear(&os);
+    return out;
+}
+
+void FixOggChecksums(std::vector<uint8_t>& b) {
+    for (size_t at = 0; at + 27 <= b.size(); ++at) {
+        if (std::memcmp(&b[at], "OggS", 4) != 0) continue;
+        const size_t segments = b[at + 26];
+        const size_t headerLength = 27 + segments;
+        if (at + headerLength > b.size()) return;
+        size_t bodyLength = 0;
+        for (size_t s = 0; s < segments; ++s) bodyLength += b[at + 27 + s];
+        if (at + headerLength + bodyLength > b.size()) return;
+        ogg_page page{&b[at], long(headerLength), &b[at + headerLength], long(bodyLength)};
+        ogg_page_checksum_set(&page);
+        at += headerLength + bodyLength - 1;
+    }
+}
+
+bool BreakFirstCodebook(std::vector<uint8_t>& b) {
+    // The encoder puts the identification header alone on the first page and starts the
+    // comment and setup headers on the second.
+    if (b.size() < 58 || std::memcmp(b.data(), "OggS", 4) != 0) return false;
+    const size_t second = 27 + b[26] + b[27];
+    if (second + 27 > b.size() || std::memcmp(&b[second], "OggS", 4) != 0) return false;
+    const size_t segments = b[second + 26];
+    size_t commentLength = 0, s = 0;
+    while (s < segments && b[second + 27 + s] == 255) commentLength += 255, ++s;
+    if (s == segments) return false;
+    commentLength += b[second + 27 + s];
+    const size_t setup = second + 27 + segments + commentLength;
+    if (setup + 32 > b.size() || b[setup] != 5) return false;
+    // After "\x05vorbis" and the book count: sync (24), dimensions (16), entries (24),
+    // ordered (1), sparse (1), then the first entry's 5-bit length (after its flag when
+    // sparse).
+    auto bit = [&](size_t n) { return (b[setup + 8 + n / 8] >> (n % 8)) & 1; };
+    if (bit(64)) return false;  // an ordered book
+    size_t at = 66 + (bit(65) ? 1 : 0);
+    if (bit(65) && !bit(66)) return false;  // first entry unused
+    unsigned length = 0;
+    for (unsigned k = 0; k < 5; ++k) length |= unsigned(bit(at + k)) << k;
+    if (length >= 30) return false;
+    ++length;
+    for (unsigned k = 0; k < 5; ++k) {
+        uint8_t& byte = b[setup + 8 + (at + k) / 8];
+        const uint8_t mask = uint8_t(1u << ((at + k) % 8));
+        byte = (length >> k) & 1 ? byte | mask : byte & uint8_t(~mask);
+    }
+    FixOggChecksums(b);
+    return true;
+}
+
 double Rms(const std::vector<float>& s, int channel, size_t first, size_t frames) {
     double sum = 0;
     for (size_t i = first; i < first + frames; ++i) sum += double(s[2 * i + channel]) * s[2 * i + channel];
@@ -308,13 +375,17 @@ AudioResult MemoryFiles::Cancel(AudioAsyncReadInfo* info, void*) {
 std::atomic<long> CountingMemory::calls{0};
 std::atomic<long> CountingMemory::live{0};
 std::atomic<long> CountingMemory::failAfter{-1};
+std::atomic<long> CountingMemory::refused{0};
 
 namespace {
 
 bool Refuse() {
     long left = CountingMemory::failAfter.load();
     while (left >= 0) {
-        if (left == 0) return true;
+        if (left == 0) {
+            ++CountingMemory::refused;
+            return true;
+        }
         if (CountingMemory::failAfter.compare_exchange_weak(left, left - 1)) return false;
     }
     return false;
@@ -346,6 +417,7 @@ void CountFree(void* block, unsigned) {
 
 void CountingMemory::Install() {
     failAfter = -1;
+    refused = 0;
     ASSERT_EQ(AudioMemoryInitialize(nullptr, 0, CountAlloc, CountRealloc, CountFree, 0xFFFFFFFF), kAudioOk);
 }
 

@@ -36,6 +36,16 @@ std::vector<uint8_t> MakeWav(int rate, int channels, int bits, uint32_t frames, 
 std::vector<uint8_t> EncodeOgg(int rate, int channels, uint32_t frames, const SampleFn& fn,
                                float quality = 0.6f);
 
+// An Ogg stream of one page holding one packet (for streams of other codecs).
+std::vector<uint8_t> OggOfPacket(const std::vector<uint8_t>& packet);
+
+// Recomputes the checksum of every whole Ogg page in `bytes`.
+void FixOggChecksums(std::vector<uint8_t>& bytes);
+// Lengthens the first codeword of the first codebook of an encoded Ogg Vorbis file's setup
+// header by one bit, so the book's codewords no longer make a complete prefix code; the
+// page checksums are fixed afterwards. False when the layout is not the expected one.
+bool BreakFirstCodebook(std::vector<uint8_t>& bytes);
+
 // Measures on interleaved stereo frames.
 double Rms(const std::vector<float>& stereo, int channel, size_t first, size_t frames);
 double PeakAbs(const std::vector<float>& stereo, int channel, size_t first, size_t frames);
@@ -93,6 +103,7 @@ struct CountingMemory {
     static std::atomic<long> calls;      // alloc, realloc and free calls
     static std::atomic<long> live;       // blocks held
     static std::atomic<long> failAfter;  // allocations left before they fail (-1: never)
+    static std::atomic<long> refused;    // allocations refused since Install
 };
 
 // A system with 48 kHz blocks of `blockFrames` on a manual clock, reading MemoryFiles,
