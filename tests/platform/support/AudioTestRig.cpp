@@ -432,14 +432,14 @@ void Capture(const float* samples, unsigned frames, void* user) {
 
 }  // namespace
 
-AudioRig::AudioRig(unsigned blockFrames, int channels) {
+AudioRig::AudioRig(unsigned blockFrames, int channels, AudioClock* outputClock) {
     MemoryFiles::Get().Reset();
     CountingMemory::Install();
     EXPECT_EQ(AudioSystemCreate(&system), kAudioOk);
     MemoryFiles::Get().Install(system);
     EXPECT_EQ(system->setOutput(kAudioOutputNoSound), kAudioOk);
     EXPECT_EQ(system->setDSPBufferSize(blockFrames, 4), kAudioOk);
-    EXPECT_EQ(system->setOutputClock(&clock), kAudioOk);
+    EXPECT_EQ(system->setOutputClock(outputClock ? outputClock : &clock), kAudioOk);
     EXPECT_EQ(system->setOutputTap(Capture, &out), kAudioOk);
     EXPECT_EQ(system->init(channels, 2, nullptr), kAudioOk);
 }

@@ -106,13 +106,13 @@ struct CountingMemory {
     static std::atomic<long> refused;    // allocations refused since Install
 };
 
-// A system with 48 kHz blocks of `blockFrames` on a manual clock, reading MemoryFiles,
-// its mix captured in `out`.
+// A system with 48 kHz blocks of `blockFrames` on a manual clock (or the clock given),
+// reading MemoryFiles, its mix captured in `out`.
 class AudioRig {
 public:
-    explicit AudioRig(unsigned blockFrames = 480, int channels = 24);
+    explicit AudioRig(unsigned blockFrames = 480, int channels = 24, plat::AudioClock* clock = nullptr);
     ~AudioRig();
-    // Advances the clock and updates.
+    // Advances the manual clock and updates.
     void Mix(unsigned milliseconds);
     // A blocking open that must succeed.
     plat::AudioSound* Open(const std::string& name, unsigned mode = 0);
