@@ -224,6 +224,25 @@ TEST(AudioChannels, EveryEndReachesItsCallback) {
     EXPECT_EQ(live, 0);
 }
 
+TEST(AudioChannels, AnUpdateInsideAnUpdateIsRefused) {
+    AudioRig rig;
+    static AudioSystem* system;
+    static AudioResult nested;
+    system = rig.system;
+    nested = kAudioOk;
+    MemoryFiles::Get().Add("short", test::MakeWav(kRate, 1, 16, 100, test::Sine(1000, kRate)));
+    AudioChannel ch = rig.Play(rig.Open("short"));
+    ASSERT_EQ(ch.setCallback([](const AudioChannel&, int, void*, void*) {
+                  nested = system->update();
+                  return kAudioOk;
+              }),
+              kAudioOk);
+    rig.Mix(10);
+    rig.Mix(10);
+    EXPECT_EQ(nested, kAudioWrongState);
+    rig.Mix(10);  // the refused update left nothing behind
+}
+
 TEST(AudioChannels, UserDataAndSettingsReadBack) {
     AudioRig rig;
     AudioSound* sound = LongTone(rig);

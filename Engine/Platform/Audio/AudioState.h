@@ -184,6 +184,7 @@ struct SystemObject final : AudioSystem {
     PendingEnd* collected = nullptr;  // slotCount entries: played-out ends being delivered
     float* mixBuffer = nullptr;       // blockFrames stereo frames
     std::atomic<unsigned> events{0};  // bit n: system event n waits for update
+    bool updating = false;            // inside update: a nested update is refused
 
     // The end being delivered: its user data answers getUserData on its stale handle.
     AudioChannel delivering;

@@ -417,7 +417,8 @@ AudioResult AudioSystem::update() {
     AudioSystemCallback callback;
     {
         std::lock_guard<std::mutex> hold(s->lock);
-        if (!s->initialised) return kAudioWrongState;
+        if (!s->initialised || s->updating) return kAudioWrongState;
+        s->updating = true;
         callback = s->systemCallback;
     }
     if (TakeAllocationFailure()) s->events.fetch_or(1u << kAudioEventMemoryAllocationFailed);
@@ -443,8 +444,10 @@ AudioResult AudioSystem::update() {
     uint32_t ended = 0;
     {
         std::lock_guard<std::mutex> hold(s->lock);
-        std::memmove(s->pending, s->pending + stolen, (s->pendingCount - stolen) * sizeof(PendingEnd));
-        s->pendingCount -= stolen;
+        if (stolen) {
+            std::memmove(s->pending, s->pending + stolen, (s->pendingCount - stolen) * sizeof(PendingEnd));
+            s->pendingCount -= stolen;
+        }
         // Channels that played out: freed now, delivered below to the callbacks they have now.
         for (uint32_t i = 0; i < s->slotCount; ++i)
             if (s->slots[i].state == ChannelSlot::State::Ended) EndSlot(s, i, &s->collected[ended++]);
@@ -458,6 +461,8 @@ AudioResult AudioSystem::update() {
         DeliverEnd(s, end);
     }
     MixDue(s);
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->updating = false;
     return kAudioOk;
 }
 

@@ -78,7 +78,9 @@ public:
     // handle for an unused one.
     AudioResult getChannel(int index, AudioChannel* channel);
     // Delivers queued system events, then the ends of channels stolen or played out since
-    // the last update, then mixes the blocks the output's clock says are due.
+    // the last update, then mixes the blocks the output's clock says are due. One update at
+    // a time: another while one runs (from a callback, the output tap or a second thread)
+    // answers kAudioWrongState.
     AudioResult update();
     // Stops every channel (delivering their ends), releases every sound and group, stops
     // the threads and frees the object and every block it held.
