@@ -88,6 +88,26 @@ TEST(AudioThreads, CallbacksRunWhereTheyShould) {
     EXPECT_NE(t.open, std::thread::id());
 }
 
+// After the open, a stream's reads and every Ogg decode happen on the file thread, never on
+// the thread that mixes.
+TEST(AudioThreads, StreamsAreReadOnTheFileThread) {
+    for (bool ogg : {false, true}) {
+        AudioRig rig;
+        MemoryFiles::Get().Add("s", ogg ? test::EncodeOgg(kRate, 1, kRate, test::Sine(440, kRate))
+                                        : test::MakeWav(kRate, 1, 16, kRate, test::Sine(440, kRate)));
+        AudioSound* stream = rig.Open("s", kAudioModeCreateStream | kAudioModeLoopNormal);
+        EXPECT_EQ(MemoryFiles::Get().TakeReadThreads(), std::set<std::thread::id>{std::this_thread::get_id()});
+        AudioChannel ch = rig.Play(stream);
+        rig.Mix(500);
+        ch.setPosition(100, kAudioTimeUnitMs);
+        rig.Mix(1500);
+        const auto readers = MemoryFiles::Get().TakeReadThreads();
+        ASSERT_EQ(readers.size(), 1u);
+        EXPECT_NE(*readers.begin(), std::this_thread::get_id());
+        EXPECT_GT(test::PeakAbs(rig.out, 0, rig.Frames() - 4800, 4800), 0.3);
+    }
+}
+
 // A real-time clock that the test moves (never sleeps).
 class SteppedClock final : public AudioClock {
 public:

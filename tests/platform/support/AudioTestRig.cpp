@@ -261,6 +261,7 @@ void MemoryFiles::Reset() {
     mClaimed.clear();
     mHeld.clear();
     mPending.clear();
+    mReadThreads.clear();
     mReleased = false;
     opens = closes = reads = cancels = openFiles = pendingReads = 0;
     holding = false;
@@ -304,6 +305,13 @@ void MemoryFiles::LeavePending(const std::string& name) {
     mPending.insert(name);
 }
 
+std::set<std::thread::id> MemoryFiles::TakeReadThreads() {
+    std::lock_guard<std::mutex> hold(mLock);
+    std::set<std::thread::id> threads;
+    threads.swap(mReadThreads);
+    return threads;
+}
+
 void MemoryFiles::Install(AudioSystem* system) {
     ASSERT_EQ(system->setFileSystem(Open, Close, nullptr, nullptr, Read, Cancel, -1), kAudioOk);
 }
@@ -344,6 +352,7 @@ AudioResult MemoryFiles::Read(AudioAsyncReadInfo* info, void*) {
     auto* file = static_cast<File*>(info->handle);
     {
         std::lock_guard<std::mutex> hold(m.mLock);
+        m.mReadThreads.insert(std::this_thread::get_id());
         if (m.mPending.count(file->name)) {  // finished by Cancel
             ++m.pendingReads;
             return kAudioOk;

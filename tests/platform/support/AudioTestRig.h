@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Audio/AudioChannel.h"
@@ -73,6 +74,9 @@ public:
     // Reads of this name are left pending; the cancel callback finishes them with 19.
     void LeavePending(const std::string& name);
 
+    // The threads reads came from since the last call.
+    std::set<std::thread::id> TakeReadThreads();
+
     void Install(plat::AudioSystem* system);
     std::atomic<int> opens{0}, closes{0}, reads{0}, cancels{0};
     std::atomic<int> openFiles{0};
@@ -94,6 +98,7 @@ private:
     std::map<std::string, uint32_t> mClaimed;
     std::set<std::string> mHeld;
     std::set<std::string> mPending;
+    std::set<std::thread::id> mReadThreads;
     bool mReleased = false;
 };
 
