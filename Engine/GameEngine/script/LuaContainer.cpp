@@ -217,7 +217,7 @@ void InsertElement(ContainerInterface* c, lua_State* L, int positionIndex, int v
         ScriptArgToColor(L, valueIndex, color);
         value = &color;
     } else if (type && type == ::GetMetaClassDescription<float>()) {
-        f = float(lua_tonumber(L, valueIndex));
+        f = ScriptNumberToFloat(lua_tonumber(L, valueIndex));
         value = &f;
     } else if (type && type == ::GetMetaClassDescription<int32_t>()) {
         i = ToInt32(L, valueIndex, 0);

@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include "script/ScriptEngineHost.h"
+#include "script/ScriptInterrupt.h"
 #include "script/ScriptLoader.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptReport.h"
@@ -212,7 +213,7 @@ void ResourceAssembly::Begin() {
     if (!L) return;
     const int top = lua_gettop(L);
     if (luaL_loadbuffer(L, kAssemblyScript, std::char_traits<char>::length(kAssemblyScript), "=ResourceAssembly") != 0 ||
-        lua_pcall(L, 0, 0, 0) != 0)
+        ScriptCall(L, 0, 0) != 0)
         ReportScriptFailure(ScriptToString(L, -1));
     lua_settop(L, top);
 }
