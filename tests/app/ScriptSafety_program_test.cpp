@@ -53,6 +53,22 @@ TEST_F(ScriptedProgram, HeadlessScriptCallPastTheLimitIsStoppedAndNamed) {
     EXPECT_EQ(SavedUsageCounts(), std::make_pair(1, 1));
 }
 
+// Headless frames advance a fixed game time without reading the clock: each is a script update.
+TEST_F(ScriptedProgram, HeadlessFramesAreGameFramesEachAScriptUpdate) {
+    WriteGameFile("_boot.lua",
+                  "SetDoPostUpdateScriptCall(true)\n"
+                  "updates = 0\n"
+                  "function EnginePostUpdate() updates = updates + 1 end\n"
+                  "function Bye() print('updates ' .. updates) end\n"
+                  "RegisterShutdownCallback('Bye')\n");
+    for (const char* frames : {"1", "37", "120"}) {
+        const pid_t pid = StartGame(frames);
+        EXPECT_EQ(Finish(pid), 0) << ErrorText();
+        EXPECT_NE(ErrorText().find(std::string("ScriptOutput: updates ") + frames + "\n"), std::string::npos)
+            << ErrorText();
+    }
+}
+
 // A game that makes every undeclared global an error: the engine's own look-ups of optional
 // globals are reported, and the run goes on and ends normally.
 TEST_F(ScriptedProgram, StrictGlobalsTableIsReportedNotFatal) {

@@ -9,6 +9,7 @@
 #include "app/EngineScripts.h"
 #include "app/EngineSubsystems.h"
 #include "app/EngineWindow.h"
+#include "app/FrameTimer.h"
 #include "app/GameEngine.h"
 #include "core/EngineConsole.h"
 #include "script/ScriptInterrupt.h"
@@ -53,8 +54,11 @@ int RunProgram(int argc, char** argv) {
                                  std::getenv("GAMEENGINE_SCRIPT_SECONDS"));
     if (switches.headless)
         plat::UseHeadlessDrivers();
-    // Unattended runs never hang on a game's loop.
+    // Unattended runs never hang on a game's loop, and their frames are game frames of a
+    // fixed 1/60 s: GAMEENGINE_FRAMES=N is N updates on any machine.
     SetScriptCallTimeLimit(switches.scriptSeconds);
+    if (switches.headless)
+        FrameTimer::SetFixedFrameTime(kHeadlessFrameTime);
     GameEngine::SetFrameLimit(switches.frameLimit);
 
     const std::string commandLine = JoinCommandLine(argc, argv);

@@ -11,6 +11,7 @@ struct DevelopmentSwitches {
 };
 
 constexpr double kDefaultHeadlessScriptSeconds = 30.0;
+constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
 
 // The switches from their texts (null when unset). A switch is on for any value but empty
 // or "0"; a frame count is a positive decimal number, anything else means no limit. The
