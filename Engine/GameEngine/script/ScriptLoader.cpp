@@ -14,8 +14,10 @@ extern "C" {
 #include "core/ThreadScratch.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription.h"
+#include "stream/AsyncStreamManager.h"
 #include "stream/DataStream.h"
 #include "stream/ResourceAddress.h"
+#include "resource/ObjCacheMgr.h"
 #include "resource/ResourceConcreteLocation.h"
 #include "resource/ResourceLogicalRegistry.h"
 #include "script/ScriptEngineHost.h"
@@ -392,6 +394,9 @@ int ScriptManager::LoadScriptFile(lua_State* L, const String& name) {
         return LUA_ERRFILE;
     }
 
+    // A long script load keeps the loading display and pending completions going.
+    if (ObjCacheMgr* cache = ObjCacheMgr::GetInstance()) cache->NotifyLoadActivity(false);
+    if (AsyncStreamManager* streams = AsyncStreamManager::GetInstance()) streams->Poll();
     const uint32_t size = uint32_t(stream->GetSize());
     ScriptBuffer buffer(size_t(size) + 1);
     if (!buffer.mpData || !stream->ReadExact(0, buffer.mpData, size)) {

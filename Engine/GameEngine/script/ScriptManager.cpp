@@ -9,6 +9,7 @@ extern "C" {
 #include "core/CycleCount.h"
 #include "core/Ptr.h"
 #include "core/TLSFHeap.h"
+#include "resource/ObjCacheMgr.h"
 #include "script/LUAFunction.h"
 #include "script/LuaCallback.h"
 #include "script/ScriptAllocator.h"
@@ -175,7 +176,9 @@ void ScriptManager::Shutdown() {
     State& s = S();
     s.mbShuttingDown = true;
     ClearPostedLuaCallbacks();
+    if (ObjCacheMgr* cache = ObjCacheMgr::GetInstance()) cache->ClearLoadingCall();
     if (s.mpMain) ScriptExecuteString("InputMapperDeactivateAll()");
+    GetScriptEngineHost().ReleaseScriptInputHandlers();
     LUAFunction::ReleaseAll();
     DestroyAllScriptObjects();
 
