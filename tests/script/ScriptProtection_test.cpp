@@ -1,29 +1,66 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Whether line calls one of names; a name ending in '*' stands for every name it begins.
+bool CallsOneOf(const std::string& line, const std::vector<std::string>& names) {
+    for (const std::string& pattern : names) {
+        const bool prefix = pattern.back() == '*';
+        const std::string name = prefix ? pattern.substr(0, pattern.size() - 1) : pattern;
+        for (size_t at = line.find(name); at != std::string::npos; at = line.find(name, at + 1)) {
+            if (at > 0 && IsWordChar(line[at - 1])) continue;
+            size_t end = at + name.size();
+            if (prefix)
+                while (end < line.size() && IsWordChar(line[end])) ++end;
+            else if (end < line.size() && IsWordChar(line[end]))
+                continue;
+            while (end < line.size() && line[end] == ' ') ++end;
+            if (end < line.size() && line[end] == '(') return true;
+        }
+    }
+    return false;
+}
+
 // Lua calls that can raise through a metamethod or by design. Outside a protected call such an
 // error has no handler: Lua calls the panic function and ends the process.
-const std::regex kRaising(
-    R"(\b(lua_getfield|lua_gettable|lua_setfield|lua_settable|lua_getglobal|lua_setglobal|lua_next|lua_concat|)"
-    R"(lua_equal|lua_lessthan|lua_call|lua_error|luaL_error|luaL_check\w*|luaL_opt\w*|luaL_argcheck|luaL_argerror|)"
-    R"(luaL_typerror|luaL_callmeta)\s*\()");
-const std::regex kEntry(R"(\b(lua_pcall|lua_resume|lua_cpcall)\s*\()");
-// A lua_CFunction: only Lua calls it, always inside a protected call.
-const std::regex kScriptFunction(R"(^(static )?int \w+\(lua_State\* L\) \{)");
-// A function definition at the start of a line.
-const std::regex kDefinition(R"(^[A-Za-z][^;=]*\)\s*(const\s*)?\{\s*$)");
+const std::vector<std::string> kRaising = {
+    "lua_getfield", "lua_gettable", "lua_setfield", "lua_settable", "lua_getglobal", "lua_setglobal",
+    "lua_next",     "lua_concat",   "lua_equal",    "lua_lessthan", "lua_call",      "lua_error",
+    "luaL_error",   "luaL_check*",  "luaL_opt*",    "luaL_argcheck", "luaL_argerror", "luaL_typerror",
+    "luaL_callmeta"};
+const std::vector<std::string> kEntry = {"lua_pcall", "lua_resume", "lua_cpcall"};
+
+// A lua_CFunction, "int name(lua_State* L) {": only Lua calls it, always inside a protected call.
+bool IsScriptFunction(const std::string& line) {
+    size_t at = line.rfind("static ", 0) == 0 ? 7 : 0;
+    if (line.compare(at, 4, "int ") != 0) return false;
+    at += 4;
+    const size_t nameStart = at;
+    while (at < line.size() && IsWordChar(line[at])) ++at;
+    return at > nameStart && line.compare(at, std::string::npos, "(lua_State* L) {") == 0;
+}
+
+// A function definition starting a line: "<type> name(...) {".
+bool IsDefinition(const std::string& line) {
+    if (line.empty() || !std::isalpha(static_cast<unsigned char>(line[0]))) return false;
+    if (line.find(';') != std::string::npos || line.find('=') != std::string::npos) return false;
+    const size_t last = line.find_last_not_of(" \t");
+    return last != std::string::npos && line[last] == '{' && line.find(')') != std::string::npos;
+}
 
 // Helpers that are not script functions but run only inside a protected call, and why.
 const std::map<std::string, std::string> kProtectedHelpers = {
@@ -55,14 +92,14 @@ TEST(ScriptProtection, NoLuaCallThatCanRaiseRunsOutsideAProtectedCall) {
         std::istringstream lines(Read(entry.path()));
         std::string line, function;
         for (int number = 1; std::getline(lines, line); ++number) {
-            if (std::regex_search(line, kDefinition)) function = line;
+            if (IsDefinition(line)) function = line;
             const std::string where = entry.path().filename().string() + ":" + std::to_string(number);
-            if (std::regex_search(line, kEntry)) {
+            if (CallsOneOf(line, kEntry)) {
                 const bool entryFile = kEntryFiles.count(entry.path().filename().string()) != 0;
                 EXPECT_TRUE(entryFile) << where << ": engine code enters scripts through ScriptCall: " << line;
             }
-            if (!std::regex_search(line, kRaising)) continue;
-            const bool scriptFunction = std::regex_search(function, kScriptFunction);
+            if (!CallsOneOf(line, kRaising)) continue;
+            const bool scriptFunction = IsScriptFunction(function);
             EXPECT_TRUE(scriptFunction || kProtectedHelpers.count(function))
                 << where << " in \"" << function << "\": may raise outside a protected call: " << line;
         }
@@ -72,11 +109,15 @@ TEST(ScriptProtection, NoLuaCallThatCanRaiseRunsOutsideAProtectedCall) {
 
 // The patterns tell a script function from engine code and a raising call from a raw one.
 TEST(ScriptProtection, CheckerFindsACallOutsideAScriptFunction) {
-    const std::string function = "void Engine(lua_State* L) {";
-    EXPECT_FALSE(std::regex_search(function, kScriptFunction));
-    EXPECT_TRUE(std::regex_search(std::string("int luaThing(lua_State* L) {"), kScriptFunction));
-    EXPECT_TRUE(std::regex_search(std::string("    lua_getfield(L, LUA_GLOBALSINDEX, \"x\");"), kRaising));
-    EXPECT_FALSE(std::regex_search(std::string("    lua_rawget(L, -2);"), kRaising));
+    EXPECT_FALSE(IsScriptFunction("void Engine(lua_State* L) {"));
+    EXPECT_TRUE(IsScriptFunction("int luaThing(lua_State* L) {"));
+    EXPECT_TRUE(IsDefinition("bool ScriptManager::RunScript(const String& name) {"));
+    EXPECT_FALSE(IsDefinition("    if (x) {"));
+    EXPECT_TRUE(CallsOneOf("    lua_getfield(L, LUA_GLOBALSINDEX, \"x\");", kRaising));
+    EXPECT_TRUE(CallsOneOf("    const int u = luaL_checkint(L, 1);", kRaising));
+    EXPECT_FALSE(CallsOneOf("    lua_rawget(L, -2);", kRaising));
+    EXPECT_FALSE(CallsOneOf("    my_lua_call(L);", kRaising));
+    EXPECT_FALSE(CallsOneOf("    lua_callx(L);", kRaising));
 }
 
 } // namespace
