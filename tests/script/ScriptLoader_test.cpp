@@ -202,8 +202,8 @@ TEST_F(ScriptLoaderTest, GlobalsWhoseLookupRaisesAreReportedNotFatal) {
 TEST_F(ScriptLoaderTest, NativeLoadingAndProgramsAreUnavailable) {
     Start();
     ASSERT_TRUE(Run("a = package.loadlib; b = package.loaders[3]; c = package.loaders[4];"
-                    "d = os.execute; e = io.popen"));
-    for (const char* g : {"a", "b", "c", "d", "e"}) EXPECT_EQ(Global(g), "nil") << g;
+                    "d = os.execute; e = io.popen; f = debug.sethook"));
+    for (const char* g : {"a", "b", "c", "d", "e", "f"}) EXPECT_EQ(Global(g), "nil") << g;
     ASSERT_TRUE(Run("os.exit(3)"));
     EXPECT_TRUE(mHost.mQuitRequested);
     EXPECT_EQ(mHost.mExitCode, 3);

@@ -360,6 +360,9 @@ void InstallScriptGlobals(lua_State* L) {
     SetField(L, "math", "randomseed", &ScriptMathRandomSeed);
     SetField(L, "os", "execute", nullptr);
     SetField(L, "io", "popen", nullptr);
+    // The engine's count hook is what stops a script that never returns: scripts may not
+    // replace or remove it.
+    SetField(L, "debug", "sethook", nullptr);
     SetField(L, "os", "exit", &ScriptOsExit);
 }
 
