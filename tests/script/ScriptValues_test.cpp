@@ -140,6 +140,26 @@ TEST_F(ScriptValuesTest, WholeNumbersTruncateAndMissingArgumentsReadEmpty) {
     lua_settop(L, 0);
 }
 
+TEST_F(ScriptValuesTest, NumbersOutsideFloatRangeAndNaNReadZero) {
+    struct Case {
+        const char* number;
+        float asFloat;
+        int32_t asInt;
+    };
+    const Case cases[] = {
+        {"0/0", 0.0f, 0},          {"1e300", 0.0f, 0},         {"-1e300", 0.0f, 0},
+        {"math.huge", 0.0f, 0},    {"-math.huge", 0.0f, 0},    {"3e38", 3e38f, 0},
+        {"-1.5", -1.5f, -1},       {"2147483520", 2147483520.0f, 2147483520},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        Push(c.number);
+        EXPECT_EQ(ScriptArgToFloat(L, 1), c.asFloat);
+        EXPECT_EQ(ScriptArgToInt(L, 1), c.asInt);
+        lua_settop(L, 0);
+    }
+}
+
 TEST_F(ScriptValuesTest, ObjectArgumentsAndForgedProxies) {
     struct Case {
         const char* label;

@@ -42,6 +42,8 @@ public:
     bool IsWindowed() override;
     void ToggleWindowed(bool storePreference) override;
     void RestoreWindowPosition() override;
+    // InputMapper::ReleaseAllHandlers and Cursor::ClearRolloverCallbacks.
+    void ReleaseScriptInputHandlers() override;
 
     // An empty frame on screen (render area cleared, presented, the device reset when it
     // asks), then the object cache's load notice and both of its memory pools trimmed to

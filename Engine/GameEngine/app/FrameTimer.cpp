@@ -19,6 +19,7 @@ struct Timer {
     float meanFrameTime = 0.0f;
     double totalGameTime = 0.0;
     float timeScale = 1.0f;
+    float fixedFrameTime = 0.0f;
     float history[FrameTimer::kHistorySize] = {};
     bool historyResetPending = true;
 };
@@ -52,9 +53,12 @@ void Start() { gTimer.lastStamp = gTimer.clock(); }
 
 void Tick() {
     ++gTimer.frameCount;
-    const uint32_t now = gTimer.clock();
-    const float elapsed = float(uint32_t(now - gTimer.lastStamp)) * 0.001f;
-    gTimer.lastStamp = gTimer.clock();
+    float elapsed = gTimer.fixedFrameTime;
+    if (elapsed <= 0.0f) {
+        const uint32_t now = gTimer.clock();
+        elapsed = float(uint32_t(now - gTimer.lastStamp)) * 0.001f;
+        gTimer.lastStamp = gTimer.clock();
+    }
     gTimer.rawFrameTime = elapsed;
 
     float clamped = elapsed;
@@ -87,6 +91,7 @@ double GetTotalGameTimeD() { return gTimer.totalGameTime; }
 float GetTotalGameTime() { return float(gTimer.totalGameTime); }
 int GetFrameCount() { return gTimer.frameCount; }
 
+void SetFixedFrameTime(float seconds) { gTimer.fixedFrameTime = seconds > 0.0f && seconds <= 0.2f ? seconds : 0.0f; }
 void SetClock(MillisecondClock clock) { gTimer.clock = clock ? clock : SteadyMilliseconds; }
 void SetSuspendedQuery(SuspendedQuery query) { gTimer.suspended = query ? query : NeverSuspended; }
 

@@ -34,6 +34,10 @@ int GetFrameCount();
 using MillisecondClock = uint32_t (*)();
 using SuspendedQuery = bool (*)();
 void SetClock(MillisecondClock clock);
+// A positive step makes every frame measure exactly that many seconds without reading the
+// clock (headless runs: N frames are N game updates, whatever the machine's speed); 0 goes
+// back to the clock.
+void SetFixedFrameTime(float seconds);
 void SetSuspendedQuery(SuspendedQuery query);
 
 // Back to the process-start state (tests only: the engine never resets the timer).

@@ -117,7 +117,8 @@ int Main(const char* commandLine) {
             gState.commandLine = nullptr;
             exitCode = Run();
         }
-        restarting = gState.restartRequested;
+        // A quit request from outside ends the process, even when a restart was asked for too.
+        restarting = gState.restartRequested && !Application::WasQuitFromOutside();
         if (!restarting) {
             Step("Engine Shutdown");
             Sys().online->LogEngineShutdown(static_cast<int64_t>(FrameTimer::GetTotalGameTimeD()));

@@ -9,16 +9,25 @@
 #include "app/EngineScripts.h"
 #include "app/EngineSubsystems.h"
 #include "app/EngineWindow.h"
+#include "app/FrameTimer.h"
 #include "app/GameEngine.h"
 #include "core/EngineConsole.h"
+#include "script/ScriptInterrupt.h"
 #include "Platform/HeadlessDrivers.h"
 #include "Platform/PlatformFiles.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/SystemFolders.h"
 
-DevelopmentSwitches ParseDevelopmentSwitches(const char* headless, const char* frames) {
+DevelopmentSwitches ParseDevelopmentSwitches(const char* headless, const char* frames, const char* scriptSeconds) {
     DevelopmentSwitches out;
     out.headless = ConsoleEchoSwitchOn(headless);
+    if (out.headless) {
+        out.scriptSeconds = kDefaultHeadlessScriptSeconds;
+        char* end = nullptr;
+        const double seconds = scriptSeconds && *scriptSeconds ? std::strtod(scriptSeconds, &end) : -1.0;
+        if (end && *end == '\0' && seconds >= 0.0 && seconds < 1.0e6)
+            out.scriptSeconds = seconds;
+    }
     if (frames && *frames >= '0' && *frames <= '9') {
         char* end = nullptr;
         errno = 0;
@@ -41,9 +50,15 @@ std::string JoinCommandLine(int argc, char** argv) {
 
 int RunProgram(int argc, char** argv) {
     const DevelopmentSwitches switches =
-        ParseDevelopmentSwitches(std::getenv("GAMEENGINE_HEADLESS"), std::getenv("GAMEENGINE_FRAMES"));
+        ParseDevelopmentSwitches(std::getenv("GAMEENGINE_HEADLESS"), std::getenv("GAMEENGINE_FRAMES"),
+                                 std::getenv("GAMEENGINE_SCRIPT_SECONDS"));
     if (switches.headless)
         plat::UseHeadlessDrivers();
+    // Unattended runs never hang on a game's loop, and their frames are game frames of a
+    // fixed 1/60 s: GAMEENGINE_FRAMES=N is N updates on any machine.
+    SetScriptCallTimeLimit(switches.scriptSeconds);
+    if (switches.headless)
+        FrameTimer::SetFixedFrameTime(kHeadlessFrameTime);
     GameEngine::SetFrameLimit(switches.frameLimit);
 
     const std::string commandLine = JoinCommandLine(argc, argv);

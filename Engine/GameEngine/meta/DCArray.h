@@ -259,14 +259,19 @@ template <class T, int32_t M> void* DCArray<T, M>::GetElement(int32_t index) {
 
 template <class T, int32_t M> void DCArray<T, M>::Resize(int32_t count) {
     if (count < 0) return;
+    this->NoteChange();
     if (count != 0 && !Reallocate(int64_t(mCapacity) + count)) return;
     SetSize(count); // the block already holds count slots
 }
 
-template <class T, int32_t M> void DCArray<T, M>::ClearElements() { DestroyAll(); }
+template <class T, int32_t M> void DCArray<T, M>::ClearElements() {
+    this->NoteChange();
+    DestroyAll();
+}
 
 template <class T, int32_t M> void DCArray<T, M>::RemoveElement(int32_t index) {
     if (mSize == 0 || index < 0) return;
+    this->NoteChange();
     if (index >= mSize) index = mSize - 1;
     std::move(mpStorage + index + 1, mpStorage + mSize, mpStorage + index);
     PopBack();
@@ -276,6 +281,7 @@ template <class T, int32_t M>
 void DCArray<T, M>::AddElement(int32_t index, const void* key, const void* value, MetaClassDescription* valueDesc) {
     index = std::clamp(index, 0, mSize);
     if (!Insert(index, T())) return;
+    this->NoteChange();
     SetElement(index, key, value, valueDesc);
 }
 

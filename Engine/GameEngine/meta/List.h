@@ -51,6 +51,7 @@ public:
         return IndexName(int32_t(std::distance(this->begin(), *PositionOf<iterator>(it))));
     }
     void AddElement(int32_t index, const void*, const void* value, MetaClassDescription*) override {
+        this->NoteChange();
         InsertAt(index, value ? *static_cast<const T*>(value) : T());
     }
     void SetElement(int32_t index, const void*, const void* value, MetaClassDescription*) override {
@@ -63,7 +64,9 @@ public:
     }
     void RemoveElement(int32_t index) override {
         auto it = Nth(index);
-        if (it != this->end()) this->erase(it);
+        if (it == this->end()) return;
+        this->NoteChange();
+        this->erase(it);
     }
 
     Iterator CreateIterator() override { return MakePositionIterator(this->begin()); }

@@ -54,7 +54,9 @@ public:
     }
     void SetElement(int32_t, const void* key, const void* value, MetaClassDescription*) override {
         if (!key) return;
+        const size_t before = this->size();
         V& slot = (*this)[*static_cast<const K*>(key)];
+        if (this->size() != before) this->NoteChange();
         if (value) slot = *static_cast<const V*>(value);
         else slot = V();
     }
@@ -71,7 +73,9 @@ public:
     void RemoveElement(int32_t index) override {
         if (index < 0) return;
         auto it = Nth(index);
-        if (it != this->end()) this->erase(it);
+        if (it == this->end()) return;
+        this->NoteChange();
+        this->erase(it);
     }
 
     Iterator CreateIterator() override { return MakePositionIterator(this->begin()); }

@@ -41,8 +41,10 @@ public:
     MetaClassDescription* GetElementDescription() override { return GetMetaClassDescriptionOrNull<T>(); }
     String GetElementName(int32_t index) override { return IndexName(index); }
     void AddElement(int32_t, const void*, const void* value, MetaClassDescription*) override {
+        const size_t before = this->size();
         if (value) this->insert(*static_cast<const T*>(value));
         else this->insert(T());
+        if (this->size() != before) this->NoteChange();
     }
     void SetElement(int32_t, const void*, const void*, MetaClassDescription*) override {}
     int32_t GetSize() const override { return int32_t(this->size()); }
@@ -53,7 +55,9 @@ public:
     void RemoveElement(int32_t index) override {
         if (index < 0) return;
         auto it = Nth(index);
-        if (it != this->end()) this->erase(it);
+        if (it == this->end()) return;
+        this->NoteChange();
+        this->erase(it);
     }
 
 private:

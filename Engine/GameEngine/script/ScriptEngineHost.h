@@ -67,6 +67,10 @@ public:
 
     // The input mappers forget their script handlers (after the resource assembly).
     virtual void ResetInputMappers() {}
+    // Every state teardown (restart and shutdown alike): the input mappers drop their
+    // handler references and the cursors the names scripts set on them, so nothing points
+    // into a state that is about to close.
+    virtual void ReleaseScriptInputHandlers() {}
 };
 
 // A host that only records: preferences from a table, a settable frame time, the flags
@@ -96,6 +100,7 @@ public:
     void ToggleWindowed(bool storePreference) override;
     void RestoreWindowPosition() override { ++mWindowRestores; }
     void BeforeScriptRestart() override { ++mScriptRestarts; }
+    void ReleaseScriptInputHandlers() override { ++mInputHandlerReleases; }
 
     void SetPreference(const Symbol& key, const String& value);
 
@@ -117,6 +122,7 @@ public:
     bool mWindowedPreference = true;
     int mWindowRestores = 0;
     int mScriptRestarts = 0;
+    int mInputHandlerReleases = 0;
 
 private:
     struct Preference {
