@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <unordered_set>
 
 class BlockPool {
 public:
@@ -31,8 +32,10 @@ public:
     // request), from the first chunk on the list (newest first) with a free block.
     // Null when the pool must grow and the engine heap has no memory.
     void* Alloc(size_t size = 0, const char* label = nullptr);
-    // Returns a block to the chunk whose storage holds it; a block no chunk owns came
-    // from the engine-heap fallback and goes to EngineHeap::Free. Null is ignored.
+    // Returns a block to the chunk whose storage holds it, or to EngineHeap::Free when
+    // the heap fallback handed it out. Null is ignored. A block already free (its marker
+    // set), a pointer inside a block, and a block this pool never handed out (one of
+    // another pool) abort: each would corrupt a free list or free foreign storage.
     void Free(void* block);
 
     // The first size class ("Block8" .. "Block512") whose nominal size is at least n;
@@ -63,6 +66,7 @@ private:
     int mTag;
     bool mIsSizeClass;
     Chunk* mpChunks = nullptr; // newest first
+    std::unordered_set<void*> mHeapBlocks; // live blocks of the heap fallback (grow count 0)
     std::mutex mLock;
     BlockPool* mpNextPool = nullptr; // the list TrimAll walks
 };

@@ -205,6 +205,7 @@ bool HandleBase::Reload() const { return mpHandleObjectInfo && mpHandleObjectInf
 
 void HandleBase::BuildMetaClass(MetaClassDescription& d) {
     d.InstallOperation(MetaOperation_Serialize, &SerializeUntyped);
+    d.mMinStoredSize = 4; // a name String below version 5, a Symbol from 5 on
     d.InstallOperation(MetaOperation_ConvertFrom, &ConvertFromUntyped);
     d.InstallOperation(MetaOperation_FromString, &FromStringUntyped);
     InstallShared(d);
@@ -216,6 +217,7 @@ void BuildTyped(MetaClassDescription& d, MetaClassGetter, MetaOperationFn serial
                 MetaOperationFn fromString) {
     d.AddMember("Baseclass_HandleBase", 0, &::GetMetaClassDescription<HandleBase>, MemberFlag_BaseClass);
     d.InstallOperation(MetaOperation_Serialize, serialize);
+    d.mMinStoredSize = 4;
     d.InstallOperation(MetaOperation_ConvertFrom, convertFrom);
     d.InstallOperation(MetaOperation_FromString, fromString);
     InstallShared(d);
