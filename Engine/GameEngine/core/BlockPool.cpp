@@ -223,6 +223,17 @@ BlockPool* BlockPool::FindForSize(size_t n) {
     return nullptr;
 }
 
+void* BlockPool::AllocSized(size_t size, const char* label) noexcept {
+    if (BlockPool* pool = FindForSize(size)) return pool->Alloc(size, label);
+    return EngineHeap::Alloc(size, 16);
+}
+
+void BlockPool::FreeSized(void* block, size_t size) noexcept {
+    if (!block) return;
+    if (BlockPool* pool = FindForSize(size)) pool->Free(block);
+    else EngineHeap::Free(block);
+}
+
 size_t BlockPool::GetChunkCount() {
     std::lock_guard<std::mutex> guard(mLock);
     size_t n = 0;

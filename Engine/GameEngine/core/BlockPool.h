@@ -42,6 +42,11 @@ public:
     // null above 512. The classes exist from static initialisation on and are never
     // destroyed, so containers with static storage may free into them at exit.
     static BlockPool* FindForSize(size_t n);
+    // A block of at least size bytes from the fitting size class, or from the engine heap
+    // (16-byte aligned) above 512 bytes; null when memory runs out. FreeSized returns it
+    // by the same size. For records whose class knows its size at delete.
+    static void* AllocSized(size_t size, const char* label) noexcept;
+    static void FreeSized(void* block, size_t size) noexcept;
     // Every pool releases its all-free chunks except the newest, each under its lock.
     static void TrimAll();
 

@@ -197,7 +197,10 @@ int MetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMemberDes
         stream->AddVersionInfo(desc);
     } else if (!(stream->GetStreamFlags() & MetaStreamInterface::eStreamFlag_SkipVersionCheck)) {
         const SerializedVersionInfo* stored = stream->FindVersionInfo(desc->GetNameSymbol());
-        if (!stored || stored->mVersionCrc != desc->GetSerializedVersionInfo()->mVersionCrc) return eMetaOp_Fail;
+        if (!stored || stored->mVersionCrc != desc->GetSerializedVersionInfo()->mVersionCrc) {
+            stream->NoteVersionMismatch(desc);
+            return eMetaOp_Fail;
+        }
     }
     bool ok = true;
     for (MetaMemberDescription* m = desc->GetFirstMember(); m; m = m->mpNextMember) {

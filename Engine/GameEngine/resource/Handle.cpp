@@ -137,10 +137,22 @@ const HandleBase& HandleBase::EmptyHandle() {
 }
 
 void HandleBase::SetObjectInfo(HandleObjectInfo* info) {
-    if (info) info->ModifyRefCount(1);
+    if (info) {
+        info->ModifyRefCount(1);
+        if (mbHoldsLock) info->ModifyLockCount(1);
+    }
     HandleObjectInfo* old = mpHandleObjectInfo;
     mpHandleObjectInfo = info;
-    if (old) old->ModifyRefCount(-1);
+    if (old) {
+        if (mbHoldsLock) old->ModifyLockCount(-1);
+        old->ModifyRefCount(-1);
+    }
+}
+
+void HandleBase::HoldLock() {
+    if (mbHoldsLock) return;
+    mbHoldsLock = true;
+    if (mpHandleObjectInfo) mpHandleObjectInfo->ModifyLockCount(1);
 }
 
 void HandleBase::SetObjectByAddress(const ResourceAddress& address, MetaClassDescription* desc) {
@@ -155,7 +167,10 @@ void HandleBase::SetObjectByAddress(const ResourceAddress& address, MetaClassDes
 void HandleBase::Clear() {
     HandleObjectInfo* old = mpHandleObjectInfo;
     mpHandleObjectInfo = nullptr;
-    if (old) old->ModifyRefCount(-1);
+    if (old) {
+        if (mbHoldsLock) old->ModifyLockCount(-1);
+        old->ModifyRefCount(-1);
+    }
 }
 
 Symbol HandleBase::GetObjectName() const { return mpHandleObjectInfo ? mpHandleObjectInfo->GetObjectName() : Symbol(); }
