@@ -93,6 +93,9 @@ bool PlatformFile::ReadAt(uint64_t offset, void* buffer, size_t size, size_t* do
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            // What arrived before the failure is the caller's to know.
+            if (done)
+                *done = got;
             return false;
         }
         if (n == 0)

@@ -1,5 +1,7 @@
 #include "app/FrameTimer.h"
 
+#include <atomic>
+
 #include "Platform/MonotonicClock.h"
 
 namespace {
@@ -25,6 +27,9 @@ struct Timer {
 };
 
 Timer gTimer;
+// The total as other threads read it: the stream manager's deadline clock is read by
+// whoever queues a request.
+std::atomic<double> gSharedTotalGameTime{0.0};
 
 void EnterIntoHistory(float frameTime) {
     if (gTimer.historyResetPending) {
@@ -73,6 +78,7 @@ void Tick() {
     if (gTimer.frameTime > 0.0f) {
         EnterIntoHistory(gTimer.frameTime);
         gTimer.totalGameTime += gTimer.frameTime;
+        gSharedTotalGameTime.store(gTimer.totalGameTime, std::memory_order_relaxed);
     }
 }
 
@@ -87,8 +93,8 @@ float GetFrameTime() { return gTimer.frameTime; }
 float GetRawFrameTime() { return gTimer.rawFrameTime; }
 float GetMeanFrameTime() { return gTimer.meanFrameTime; }
 float GetTimeScale() { return gTimer.timeScale; }
-double GetTotalGameTimeD() { return gTimer.totalGameTime; }
-float GetTotalGameTime() { return float(gTimer.totalGameTime); }
+double GetTotalGameTimeD() { return gSharedTotalGameTime.load(std::memory_order_relaxed); }
+float GetTotalGameTime() { return float(GetTotalGameTimeD()); }
 int GetFrameCount() { return gTimer.frameCount; }
 
 void SetFixedFrameTime(float seconds) { gTimer.fixedFrameTime = seconds > 0.0f && seconds <= 0.2f ? seconds : 0.0f; }
@@ -99,6 +105,7 @@ void ResetForTest() {
     const MillisecondClock clock = gTimer.clock;
     const SuspendedQuery suspended = gTimer.suspended;
     gTimer = Timer{};
+    gSharedTotalGameTime.store(0.0, std::memory_order_relaxed);
     gTimer.clock = clock;
     gTimer.suspended = suspended;
 }

@@ -23,7 +23,8 @@ float GetRawFrameTime();
 float GetMeanFrameTime();
 float GetTimeScale();
 // Kept in double so that long sessions keep advancing; float for the callers
-// that take the game time as a float.
+// that take the game time as a float. The total may be read from any thread (the stream
+// manager's deadlines count from it).
 double GetTotalGameTimeD();
 float GetTotalGameTime();
 int GetFrameCount();

@@ -255,16 +255,19 @@ void Platform_PC::UpdateAchievementList(lua_State* L, Ptr<ScriptObject>, const s
     if (!L || (!layer && !ids)) return;
     std::vector<StoreAchievement> achievements;
     if (layer) layer->GetAchievements(achievements);
-    lua_checkstack(L, 4);
+    lua_checkstack(L, 5);
     lua_createtable(L, 0, int(achievements.size()));
     for (const StoreAchievement& a : achievements) {
+        // Fresh tables without metatables: raw stores cannot run script code.
         ScriptPushString(L, a.mName);
         lua_createtable(L, 0, 2);
+        lua_pushliteral(L, "id");
         ScriptPushString(L, a.mId);
-        lua_setfield(L, -2, "id");
+        lua_rawset(L, -3);
+        lua_pushliteral(L, "achieved");
         lua_pushboolean(L, a.mbAchieved);
-        lua_setfield(L, -2, "achieved");
-        lua_settable(L, -3);
+        lua_rawset(L, -3);
+        lua_rawset(L, -3);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/SymbolText.h"
+
 namespace {
 
 constexpr uint64_t kPolyECMA182 = 0x42F0E1EBA9EA3693ull;
@@ -41,11 +43,11 @@ uint64_t CRC64_ComputeLowerCase(uint64_t running, const char* text, size_t n) {
 
 const Symbol Symbol::EmptySymbol;
 
-Symbol::Symbol(const char* text)
-    : mCrc64(text ? CRC64_ComputeLowerCase(0, text, std::strlen(text)) : 0) {}
+Symbol::Symbol(const char* text) : Symbol(text ? std::string_view(text) : std::string_view()) {}
 
-Symbol::Symbol(std::string_view text)
-    : mCrc64(CRC64_ComputeLowerCase(0, text.data(), text.size())) {}
+Symbol::Symbol(std::string_view text) : mCrc64(CRC64_ComputeLowerCase(0, text.data(), text.size())) {
+    RememberSymbolText(mCrc64, text);
+}
 
 Symbol& Symbol::Concat(const char* text) {
     if (text) mCrc64 = CRC64_ComputeLowerCase(mCrc64, text, std::strlen(text));

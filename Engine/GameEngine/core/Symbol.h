@@ -1,7 +1,8 @@
 #pragma once
 // A Symbol names a thing by the 64-bit CRC (ECMA-182, seed 0, no final xor) of its
 // lower-cased text. Two texts that differ only in ASCII case are the same Symbol;
-// the empty text is 0. The text itself is not kept.
+// the empty text is 0. The Symbol holds only the value; the text it was made from is
+// remembered for reports (core/SymbolText.h).
 #include <cstdint>
 #include <string_view>
 

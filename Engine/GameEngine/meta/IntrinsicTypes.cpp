@@ -167,7 +167,7 @@ enum : unsigned {
 template <class T, unsigned ops> void InstallNumeric(MetaClassDescription& d) {
     if constexpr (ops & kSerialize) {
         d.InstallOperation(MetaOperation_Serialize, &Serialize<T>);
-        d.mMinStoredSize = sizeof(T);
+        d.mMinStoredSize = sizeof(StoredT<T>); // bool: one character
     }
     if constexpr (ops & kToString) d.InstallOperation(MetaOperation_ToString, &ToString<T>);
     if constexpr (ops & kFromString) d.InstallOperation(MetaOperation_FromString, &FromString<T>);
@@ -332,6 +332,7 @@ void DebugString::BuildMetaClass(MetaClassDescription& d) {
     d.InstallOperation(MetaOperation_ToString, &StringToString);
     d.InstallOperation(MetaOperation_FromString, &StringFromString);
     d.InstallOperation(MetaOperation_Serialize, &DebugStringSerialize);
+    d.mMinStoredSize = 4;
     d.InstallOperation(MetaOperation_ObjectCrc, &StringCrc);
     d.InstallOperation(MetaOperation_ConvertFrom, &DebugStringConvertFrom);
 }

@@ -127,8 +127,8 @@ template <class C> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
     if (count <= 0) return eMetaOp_Succeed;
     MetaClassDescription* keyDesc = ::GetMetaClassDescription<K>();
     MetaClassDescription* valueDesc = ::GetMetaClassDescription<V>();
-    if (!writing && !ContainerMeta::CountFits(s, count,
-                                              ContainerMeta::MinStoredSize(keyDesc) + ContainerMeta::MinStoredSize(valueDesc)))
+    // A map opens no level of its own: its count is checked where it stands.
+    if (!writing && !ContainerMeta::CountFits(s, count, ContainerMeta::ElementUnits(s, keyDesc, valueDesc)))
         return eMetaOp_Fail;
     MetaOperationFn keyFn = ContainerMeta::ElementOperation(keyDesc, MetaOperation_Serialize);
     MetaOperationFn valueFn = ContainerMeta::ElementOperation(valueDesc, MetaOperation_Serialize);
@@ -150,10 +150,11 @@ template <class C> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
             value(key, v);
         }
     } else {
-        for (int32_t i = 0; i < count; ++i) {
+        // Stops at the first entry that does not read: the rest cannot be trusted.
+        for (int32_t i = 0; ok && i < count; ++i) {
             K key{};
-            ok &= ContainerMeta::Ok(ContainerMeta::Run(keyFn, &key, keyDesc, s));
-            value(key, (*map)[key]);
+            ok = ContainerMeta::Ok(ContainerMeta::Run(keyFn, &key, keyDesc, s));
+            if (ok) value(key, (*map)[key]);
         }
     }
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
@@ -218,8 +219,8 @@ template <class K, class V, class Less> struct MetaClassTraits<Map<K, V, Less>> 
         d.AddMember("Baseclass_ContainerInterface", MetaBaseOffset<C, ContainerInterface>(),
                     &::GetMetaClassDescription<ContainerInterface>, MemberFlag_BaseClass);
         d.InstallOperation(MetaOperation_Serialize, &MapMeta::Serialize<C>);
+        d.mMinStoredSize = 4; // the count
         d.InstallOperation(MetaOperation_ObjectCrc, &MapMeta::ObjectCrc<C>);
         d.InstallOperation(MetaOperation_Equivalence, &MapMeta::Equivalence<C>);
-        d.mMinStoredSize = 4; // the count
     }
 };
