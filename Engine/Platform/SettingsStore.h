@@ -1,6 +1,6 @@
 #pragma once
-// The user's settings in groups of named text values: the place the system we mirror
-// keeps under "Software\Quillmark Games\". Everything lives in one text file
+// The user's settings in groups of named text values, the engine's registry of
+// "Software\Quillmark Games\" values. Everything lives in one text file
 // (format: docs/settings-store.md), so group and value names are only data in that
 // file: no name, whatever bytes it holds ("..", "/", "\"), ever becomes a path.
 //
