@@ -52,4 +52,16 @@ TEST_F(ProgramRun, SecondCopyLeavesAtOnceAndTheLockIsFreeAfterTheFirstEnds) {
     EXPECT_TRUE(probe.Acquire("GameEngine", runFolder));
 }
 
+// A video driver that cannot start is the fatal device error: both texts, then exit code 1
+// with no crash on the way out, however far start-up had come.
+TEST_F(ProgramRun, FatalErrorShowsItsTextsAndExitsWithOne) {
+    const std::string errors = mFolder + "/errors.txt";
+    const int code =
+        Wait(StartProgram(mProgram, "10", {"GAMEENGINE_HEADLESS", "SDL_VIDEODRIVER=bogus", "GAMEENGINE_CONSOLE=1"}, errors));
+    const std::string text = ReadText(errors);
+    EXPECT_EQ(code, 1) << text;
+    EXPECT_NE(text.find("Error: Could not initialize Direct3D.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Error: Unfortunately, this error cannot be recovered.\n"), std::string::npos) << text;
+}
+
 } // namespace
