@@ -33,7 +33,7 @@ BlockPool& RecordPool() {
 
 void Report(const char* what, Symbol name) {
     if (ConsoleBase* console = GetEngineConsole()) {
-        String text = String(what) + " " + name.AsString() + "\n";
+        String text = String(what) + " " + name.DisplayText() + "\n";
         console->WriteMessage(3, "Cache", text.c_str());
     }
 }

@@ -27,7 +27,7 @@ MetaOperationFn DefaultResourceOperation(int id) {
 
 void ReportFailedLoad(Symbol name) {
     if (ConsoleBase* console = GetEngineConsole()) {
-        String text = "Failed to load resource " + name.AsString() + "\n";
+        String text = "Failed to load resource " + name.DisplayText() + "\n";
         console->WriteMessage(0, "ResourceLocation", text.c_str());
     }
 }
