@@ -199,7 +199,8 @@ void EnginePreferences::LoadProjectProperties() {
         }
     }
     Handle<PropertySet> hProject{ResourceAddress(projectFile)};
-    PropertySet* projectSet = hProject.GetObject();
+    // Without "<Project>" nothing makes the file; its absence is no failure to report.
+    PropertySet* projectSet = hProject.GetObjectIfPresent();
     if (!projectSet)
         return;
     if (project) {

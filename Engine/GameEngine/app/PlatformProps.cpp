@@ -27,6 +27,7 @@ private:
 
 std::unique_ptr<PlatformProps> OpenPlatformProps() {
     Handle<PropertySet> set{ResourceAddress(Symbol("platform.prop"))};
-    if (!set.GetObject()) return nullptr;
+    // A game need not ship the file: its absence is no failure to report.
+    if (!set.GetObjectIfPresent()) return nullptr;
     return std::make_unique<LoadedPlatformProps>(set);
 }

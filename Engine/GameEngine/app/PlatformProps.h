@@ -19,5 +19,6 @@ public:
     virtual bool GetTextureName(const Symbol& key, Symbol& out) const = 0;
 };
 
-// "platform.prop" through the resource system; null when it is missing or unloadable.
+// "platform.prop" through the resource system; null when it is missing (not reported) or
+// unloadable (reported as a failed load).
 std::unique_ptr<PlatformProps> OpenPlatformProps();

@@ -156,7 +156,10 @@ void ScriptManager::Shutdown() {
     State& s = S();
     s.mbShuttingDown = true;
     ClearPostedLuaCallbacks();
-    if (s.mpMain) ScriptExecuteString("InputMapperDeactivateAll()");
+    if (s.mpMain) {
+        QuietScriptStubs quiet;
+        ScriptExecuteString("InputMapperDeactivateAll()");
+    }
     LUAFunction::ReleaseAll();
     DestroyAllScriptObjects();
 
