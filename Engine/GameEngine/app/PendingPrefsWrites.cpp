@@ -38,7 +38,7 @@ void Finish(PendingWrite& write, bool complete) {
     if (write.written != write.name) {
         bool placed = false;
         if (complete && folder)
-            placed = plat::RenameFile(PathIn(folder, write.written).c_str(), PathIn(folder, write.name).c_str());
+            placed = plat::ReplaceFileDurably(PathIn(folder, write.written).c_str(), PathIn(folder, write.name).c_str());
         if (!placed)
             write.location->DeleteResource(Symbol(write.written));
     }
@@ -114,6 +114,16 @@ bool WriteNow(const Ptr<ResourceConcreteLocation>& location, const String& name,
     file = nullptr;
     Finish(write, complete);
     return complete;
+}
+
+bool MoveAside(const Ptr<ResourceConcreteLocation>& location, const Symbol& name) {
+    ResourceDirectory* folder = FolderOf(location);
+    if (!folder || !location->HasResource(name))
+        return false;
+    const String path = PathIn(folder, location->GetResourceName(name));
+    const bool moved = plat::MoveAsideKeepingNewest(path.c_str(), kAsideSuffix, kAsideCopies);
+    folder->Refresh();
+    return moved;
 }
 
 void WaitForAll() {
