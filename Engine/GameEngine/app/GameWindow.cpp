@@ -218,6 +218,8 @@ bool GameWindow::ProcessMessage(const WindowMessage& message, int64_t& result) {
         result = 0;
         return true;
     case M::kSysKeyDown:
+        // A held key auto-repeats: only its first press switches the mode or quits.
+        if (message.repeat) return true;
         if (message.wParam == kVkReturn) ToggleWindowed(true);
         else if (message.wParam == kVkF4) RequestQuit(1);
         return true;
