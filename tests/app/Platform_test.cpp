@@ -532,6 +532,8 @@ TEST_F(WorkingFolderTest, WorkingFolderAndEveryFolderBelowIt) {
     const std::string w = Path("W");
     fs::create_directories(w + "/A/B");
     fs::create_directory_symlink(w, w + "/A/B/loop"); // must not walk forever
+    fs::create_directory_symlink("/usr", w + "/system");  // out of the game: never entered
+    fs::create_directory_symlink("..", w + "/A/up");      // back to W: counted once
     WriteText(w + "/A/file.txt", "not a folder");
     ASSERT_EQ(::chdir(w.c_str()), 0);
     ResourceFramer::Create();
