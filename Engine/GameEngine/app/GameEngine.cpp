@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/EngineSubsystems.h"
 #include "app/FrameTimer.h"
+#include "app/K3Texture.h"
 #include "app/Platform.h"
 #include "app/SystemMessages.h"
 #include "core/AsyncHeap.h"
@@ -24,6 +25,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/ValueTypes.h"
+#include "resource/Handle.h"
 #include "resource/PropertySet.h"
 #include "Platform/SystemFolders.h"
 #include "stream/AsyncStreamManager.h"
@@ -79,6 +81,8 @@ void RegisterMetaClassDescriptions() {
     RegisterIntrinsicMetaClasses();
     RegisterValueTypeMetaClasses();
     GetMetaClassDescription<PropertySet>();
+    // "platform.prop" holds a texture handle ("Reset Texture") and is read at step 24.
+    GetMetaClassDescription<Handle<K3Texture>>();
     MetaClassDescription::RegisterKnownTypes();
 }
 

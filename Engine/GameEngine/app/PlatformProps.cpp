@@ -12,8 +12,7 @@ public:
     bool GetString(const Symbol& key, String& out) const override { return Get(key, out); }
     bool GetInt(const Symbol& key, int32_t& out) const override { return Get(key, out); }
     bool GetBool(const Symbol& key, bool& out) const override { return Get(key, out); }
-    // Textures are not a resource type yet: no texture key can be read.
-    bool GetTextureName(const Symbol&, Symbol&) const override { return false; }
+    bool GetTexture(const Symbol& key, Handle<K3Texture>& out) const override { return Get(key, out); }
 
 private:
     template <class T> bool Get(const Symbol& key, T& out) const {
