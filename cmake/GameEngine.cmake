@@ -72,6 +72,10 @@ function(ge_layering_tests)
         COMMAND ${CMAKE_COMMAND} -DROOT=${fixtures}/unlisted -DLAYERS=Platform,low,high -P ${check})
     set_tests_properties(Layering.CheckRefusesAFolderOutsideTheOrder PROPERTIES
         PASS_REGULAR_EXPRESSION "folder GameEngine/stray is not in the library order")
+    # The engine opens files only through Engine/Platform.
+    add_test(NAME Layering.EngineOpensFilesOnlyThroughThePlatformLayer
+        COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR}/Engine -P ${CMAKE_SOURCE_DIR}/cmake/CheckPlatformSeam.cmake)
+    set_tests_properties(Layering.EngineOpensFilesOnlyThroughThePlatformLayer PROPERTIES LABELS "layering")
     set_tests_properties(Layering.EngineIncludesOnlyLowerFolders Layering.CheckAcceptsAnOrderedTree
         Layering.CheckRefusesAnUpwardInclude Layering.CheckRefusesAFolderOutsideTheOrder
         PROPERTIES LABELS "layering")

@@ -1,10 +1,10 @@
 #include "core/Blowfish.h"
 
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
 
+#include "Platform/PlatformFile.h"
 #include "core/BlowfishTables.h"
 
 namespace {
@@ -196,14 +196,14 @@ bool Blowfish::SetKeyFromHexText(const char* text, size_t length) {
 
 bool Blowfish::LoadKeyFile(const char* path) {
     if (!path) return false;
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    // Unbuffered into our own block, so no copy of the key text outlives this call.
-    std::setvbuf(file, nullptr, _IONBF, 0);
+    plat::PlatformFile file = plat::PlatformFile::Open(path, plat::kFileRead, plat::kOpenExisting);
+    if (!file.IsOpen()) return false;
+    // Straight into our own block (no library buffer), so no copy of the key text
+    // outlives this call. One byte more than a key file may hold tells a longer file.
     char text[kMaxKeyFileBytes + 1];
-    const size_t length = std::fread(text, 1, sizeof text, file);
-    const bool readable = !std::ferror(file) && length <= kMaxKeyFileBytes;
-    std::fclose(file);
+    size_t length = 0;
+    const bool readable = file.ReadAt(0, text, sizeof text, &length) && length <= kMaxKeyFileBytes;
+    file.Close();
     const bool ok = readable && SetKeyFromHexText(text, length);
     WipeBytes(text, sizeof text);
     return ok;
