@@ -42,7 +42,7 @@ PlatformFile PlatformFile::Open(const char* path, unsigned access, int creation)
     default: return {};
     }
     // A read-only create-always still empties the file: Linux honours O_TRUNC with
-    // O_RDONLY when the caller may write the file, as the system we mirror does.
+    // O_RDONLY when the caller may write the file, so every caller gets an empty file.
     int fd;
     do fd = ::open(path, flags, 0666);
     while (fd < 0 && errno == EINTR);

@@ -13,6 +13,7 @@ extern "C" {
 #include "script/LuaCallback.h"
 #include "script/ScriptAllocator.h"
 #include "script/ScriptFunctionList.h"
+#include "script/ScriptLoader.h"
 #include "script/ScriptManager.h"
 #include "support/ScriptFixture.h"
 
@@ -102,6 +103,24 @@ TEST_F(ScriptManagerTest, RegisteredFunctionsAndStubs) {
 
     ScriptManager::Shutdown();
     EXPECT_FALSE(ScriptFunctionExists("ThreadStart"));
+}
+
+// The engine's own calls of a function not built yet (the input reset at shutdown) are
+// no fault of the game: only a game's call of a stub reports it.
+TEST_F(ScriptManagerTest, TheEnginesOwnCallsOfStubsReportNothing) {
+    Start();
+    ASSERT_TRUE(ScriptFunctionExists("InputMapperDeactivateAll"));
+    {
+        QuietScriptStubs quiet;
+        ScriptExecuteString("InputMapperDeactivateAll()");
+    }
+    ScriptManager::Shutdown(); // runs "InputMapperDeactivateAll()" itself
+    EXPECT_FALSE(ScriptStubHasReported("InputMapperDeactivateAll"));
+    for (const std::string& line : Lines("ScriptError")) EXPECT_EQ(line.find("InputMapperDeactivateAll"), std::string::npos);
+
+    Start();
+    ASSERT_TRUE(Run("InputMapperDeactivateAll()"));
+    EXPECT_TRUE(ScriptStubHasReported("InputMapperDeactivateAll"));
 }
 
 TEST(ScriptAllocator, LargeBlocksMoveToTheEngineHeapAndBack) {

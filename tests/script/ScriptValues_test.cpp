@@ -245,9 +245,9 @@ TEST_F(ScriptValuesTest, ReleasedProxyIsCollectedWithOneUnlock) {
 }
 
 TEST_F(ScriptValuesTest, SymbolsAreNewProxiesThatCompareAndConcatenate) {
-    ScriptPushSymbol(L, Symbol("Name"));
+    ScriptPushSymbol(L, Symbol("Proxy Name"));
     lua_setglobal(L, "a");
-    ScriptPushSymbol(L, Symbol("name"));
+    ScriptPushSymbol(L, Symbol("proxy name"));
     lua_setglobal(L, "b");
     ScriptPushSymbol(L, Symbol("other"));
     lua_setglobal(L, "c");
@@ -256,12 +256,12 @@ TEST_F(ScriptValuesTest, SymbolsAreNewProxiesThatCompareAndConcatenate) {
     EXPECT_EQ(Global("raw"), "false");
     EXPECT_EQ(Global("differ"), "false");
     lua_getglobal(L, "joined");
-    EXPECT_EQ(ScriptArgToSymbol(L, -1), Symbol("nametail"));
+    EXPECT_EQ(ScriptArgToSymbol(L, -1), Symbol("proxy nametail"));
     Push("'text'");
     EXPECT_EQ(ScriptArgToSymbol(L, -1), Symbol("text"));
     lua_settop(L, 0);
     EXPECT_EQ(Lines("ScriptOutput"),
-              std::vector<std::string>{"symbol: \"" + Symbol("name").AsString() + "\""});
+              std::vector<std::string>{"symbol: \"Proxy Name\""}); // the first spelling made
 
     uint64_t id = 0;
     Symbol name;

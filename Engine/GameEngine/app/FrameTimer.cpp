@@ -6,7 +6,7 @@
 
 namespace {
 
-// Wraps at 2^32 like the original's millisecond clock; Tick takes differences unsigned.
+// A 32-bit millisecond clock that wraps after 49.7 days; Tick takes differences unsigned.
 uint32_t SteadyMilliseconds() { return static_cast<uint32_t>(plat::MonotonicNanoseconds() / 1000000u); }
 
 bool NeverSuspended() { return false; }

@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/EngineSubsystems.h"
 #include "app/FrameTimer.h"
+#include "app/K3Texture.h"
 #include "app/Platform.h"
 #include "app/SystemMessages.h"
 #include "core/AsyncHeap.h"
@@ -25,6 +26,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/ValueTypes.h"
+#include "resource/Handle.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceBundle.h"
 #include "resource/ResourceBundleStorage.h"
@@ -90,6 +92,8 @@ void RegisterMetaClassDescriptions() {
     GetMetaClassDescription<PropertySet>();
     GetMetaClassDescription<ResourceBundle>();
     GetMetaClassDescription<IdleSlotDefaults>();
+    // "platform.prop" holds a texture handle ("Reset Texture") and is read at step 24.
+    GetMetaClassDescription<Handle<K3Texture>>();
     MetaClassDescription::RegisterKnownTypes();
 }
 

@@ -12,6 +12,7 @@ extern "C" {
 #include "Platform/MachineIdentity.h"
 #include "Platform/MessageBox.h"
 #include "Platform/PlatformFiles.h"
+#include "Platform/ProcessEnd.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/SystemFolders.h"
 #include "Platform/SystemInfo.h"
@@ -142,7 +143,9 @@ void Platform_PC::FatalError(int32_t code) {
     const String text = FatalErrorText(code);
     plat::ShowMessageBox("Error", text.c_str(), plat::MessageBoxKind::kError);
     plat::ShowMessageBox("Error", "Unfortunately, this error cannot be recovered.", plat::MessageBoxKind::kError);
-    std::exit(1);
+    // The error can strike half-way through start-up or shutdown: ending through exit()
+    // would run the destructors of engine state that is not whole.
+    plat::EndProcessNow(1);
 }
 
 String Platform_PC::GetMachineID() {

@@ -23,6 +23,8 @@ DevelopmentSwitches ParseDevelopmentSwitches(const char* headless, const char* f
 // The command line as one text: the arguments after the program name joined by blanks.
 std::string JoinCommandLine(int argc, char** argv);
 
-// Runs the program and returns the process exit code: 0 at once when another copy of the
-// same executable file name runs, else the engine's exit code.
+// Runs the program and returns the process exit code: 1 at once, with a message, when
+// there is no display and no headless switch; 0 at once when another copy of the same
+// executable file name holds its lock (a lock file that cannot be used is reported on
+// standard error and the program runs); else the engine's exit code.
 int RunProgram(int argc, char** argv);

@@ -111,7 +111,7 @@ template <class T> int Arithmetic(void* obj, MetaClassDescription*, MetaMemberDe
     using V = StoredT<T>;
     const V x = Value<T>(obj), y = Value<T>(a->mpOther);
     if constexpr (std::is_integral_v<V>) {
-        // Wrap like the 32-bit original instead of overflowing.
+        // Two's-complement wrap-around: signed overflow would be undefined.
         using U = std::make_unsigned_t<V>;
         if (a->mMode == 0) Value<T>(a->mpResult) = static_cast<V>(static_cast<U>(static_cast<U>(x) + static_cast<U>(y)));
         else if (a->mMode == 1) Value<T>(a->mpResult) = static_cast<V>(static_cast<U>(static_cast<U>(x) - static_cast<U>(y)));

@@ -237,6 +237,13 @@ void* HandleBase::GetObject() const {
     return r->GetObject();
 }
 
+void* HandleBase::GetObjectIfPresent() const {
+    HandleObjectInfo* r = mpHandleObjectInfo;
+    if (!r) return nullptr;
+    if (!r->GetObject() && r->HasFlags(HandleObjectInfo::kMaskMustLoad) && !r->ResourceExists()) return nullptr;
+    return GetObject();
+}
+
 bool HandleBase::Save() const { return mpHandleObjectInfo && mpHandleObjectInfo->Save(); }
 bool HandleBase::Reload() const { return mpHandleObjectInfo && mpHandleObjectInfo->Reload(); }
 

@@ -58,6 +58,9 @@ public:
     // The object, loading it first when needed; null for an empty handle, an unnamed
     // record without object, or after a failed load. Stamps the record's last use.
     void* GetObject() const;
+    // GetObject for a file a game may leave out: when no location holds the resource it
+    // is not loaded (so no failed load is recorded or reported) and the answer is null.
+    void* GetObjectIfPresent() const;
     bool HasObject() const { return GetObject() != nullptr; }
     bool Save() const;
     bool Reload() const;
@@ -116,6 +119,7 @@ public:
 
     void SetObject(const ResourceAddress& address) { SetObjectByAddress(address, ::GetMetaClassDescription<T>()); }
     T* GetObject() const { return static_cast<T*>(HandleBase::GetObject()); }
+    T* GetObjectIfPresent() const { return static_cast<T*>(HandleBase::GetObjectIfPresent()); }
     T* operator->() const { return GetObject(); }
 };
 

@@ -8,7 +8,6 @@
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "core/EngineHeap.h"
-#include "core/SymbolText.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
@@ -36,7 +35,7 @@ BlockPool& RecordPool() {
 
 void Report(const char* what, Symbol name) {
     if (ConsoleBase* console = GetEngineConsole()) {
-        String text = String(what) + " " + SymbolText(name) + "\n";
+        String text = String(what) + " " + name.DisplayText() + "\n";
         console->WriteMessage(3, "Cache", text.c_str());
     }
 }
@@ -297,7 +296,7 @@ bool HandleObjectInfo::Unload() {
 void HandleObjectInfo::DropObjectAtShutdown() {
     if (!mpObject) return;
     if (ConsoleBase* console = GetEngineConsole()) {
-        const String text = "Still locked when the cache closed: " + SymbolText(mObjectName) + "\n";
+        const String text = "Still locked when the cache closed: " + mObjectName.DisplayText() + "\n";
         console->WriteMessage(0, "Cache", text.c_str());
     }
     if (mAsyncRequest) {

@@ -7,7 +7,6 @@
 #include "core/ConsoleBase.h"
 #include "core/EngineHeap.h"
 #include "core/LittleEndian.h"
-#include "core/SymbolText.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "stream/AsyncStreamManager.h"
@@ -99,7 +98,7 @@ void* ReadObjectFromStream(MetaClassDescription* desc, const Ptr<DataStream>& st
 
 void ReportFailedLoad(Symbol name, const String& why) {
     if (ConsoleBase* console = GetEngineConsole()) {
-        String text = "Failed to load resource " + SymbolText(name) + ": " + why + "\n";
+        String text = "Failed to load resource " + name.DisplayText() + ": " + why + "\n";
         console->WriteMessage(0, "ResourceLocation", text.c_str());
     }
 }

@@ -41,7 +41,7 @@ ResourceArg ReadResource(lua_State* L) {
         arg.text = ScriptToString(L, -1);
         lua_pop(L, 1);
     } else if (!arg.handle.IsEmpty()) {
-        arg.text = arg.handle.GetObjectName().AsString();
+        arg.text = arg.handle.GetObjectName().DisplayText(); // for reports only
     }
     return arg;
 }

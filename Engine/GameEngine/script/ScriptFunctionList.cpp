@@ -35,10 +35,12 @@ void BuildLists() {
     });
 }
 
+int gQuietDepth = 0;
+
 // Stands for a function whose subsystem is not built: says its name once, returns nothing.
 int ScriptFunctionStub(lua_State* L) {
     const char* name = lua_tostring(L, lua_upvalueindex(1));
-    if (name && Reported().insert(name).second)
+    if (name && gQuietDepth == 0 && Reported().insert(name).second)
         ReportScriptErrorAlways(String::Format("%s: not built yet", name));
     lua_settop(L, 0);
     return 0;
@@ -77,6 +79,9 @@ const ScriptFunctionList* GetScriptFunctionList(int family) {
     BuildLists();
     return &gLists[family];
 }
+
+QuietScriptStubs::QuietScriptStubs() { ++gQuietDepth; }
+QuietScriptStubs::~QuietScriptStubs() { --gQuietDepth; }
 
 void SetScriptFamilyAdders(const ScriptFamilyAdder* adders, size_t count) {
     gpAdders = adders ? adders : kScriptManagerFamilies;

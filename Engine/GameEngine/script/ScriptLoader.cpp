@@ -164,7 +164,7 @@ int ScriptPrint(lua_State* L) {
     for (int i = 1; i <= n; ++i) {
         ScriptObject* proxy = ScriptIsObjectProxy(L, i) ? ScriptProxyObject(L, i) : nullptr;
         if (proxy && proxy->GetKind() == ScriptObject::kKindSymbol) {
-            line += "symbol: \"" + proxy->GetSymbol().AsString() + "\"";
+            line += "symbol: \"" + proxy->GetSymbol().DisplayText() + "\"";
         } else if (proxy) {
             line += "\"" + proxy->GetObjectName() + "\"";
         } else {

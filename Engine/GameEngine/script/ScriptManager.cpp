@@ -177,7 +177,10 @@ void ScriptManager::Shutdown() {
     s.mbShuttingDown = true;
     ClearPostedLuaCallbacks();
     if (ObjCacheMgr* cache = ObjCacheMgr::GetInstance()) cache->ClearLoadingCall();
-    if (s.mpMain) ScriptExecuteString("InputMapperDeactivateAll()");
+    if (s.mpMain) {
+        QuietScriptStubs quiet;
+        ScriptExecuteString("InputMapperDeactivateAll()");
+    }
     GetScriptEngineHost().ReleaseScriptInputHandlers();
     LUAFunction::ReleaseAll();
     DestroyAllScriptObjects();
