@@ -135,7 +135,8 @@ TEST_F(PropertySetHostileTest, ASetStaysAliveWhileItsParentLoadsDuringAPurge) {
     PropertySet* set = c.GetObject();
     ASSERT_TRUE(set);
     // Frames pass; then the heap runs short just as the parent must load.
-    HandleObjectInfo* bystander = MakeLoaded("bystander.note", 1, 0);
+    // Held, so the record outlives the purge (an idle record would be released with it).
+    const HandleBase bystander(MakeLoaded("bystander.note", 1, 0));
     for (int i = 0; i < 5; ++i) HandleObjectInfo::AdvanceCacheFrame();
     sNow = 0.0;
     mCache->MakeRoom(); // starts the purge clock
@@ -145,7 +146,7 @@ TEST_F(PropertySetHostileTest, ASetStaysAliveWhileItsParentLoadsDuringAPurge) {
     int32_t v = -1;
     EXPECT_TRUE(set->GetKeyValue(Symbol("k"), v, true));
     EXPECT_EQ(v, 5);
-    EXPECT_EQ(bystander->GetObject(), nullptr) << "the purge ran";
+    EXPECT_EQ(bystander.GetHandleObjectInfo()->GetObject(), nullptr) << "the purge ran";
     EXPECT_EQ(c.GetObject(), set) << "the asking set was not unloaded under itself";
     EXPECT_EQ(c.GetHandleObjectInfo()->GetLockCount(), 0);
     gauge.mBase = 0;

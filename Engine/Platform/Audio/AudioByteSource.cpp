@@ -96,7 +96,10 @@ AudioResult FileSource::ReadPiece(uint32_t offset, void* buffer, uint32_t size, 
 void FileSource::Cancel() {
     std::lock_guard<std::mutex> hold(mLock);
     mCancelled = true;
-    if (mWaiting && mCallbacks.asyncCancel) mCallbacks.asyncCancel(mWaiting, mUserData);
+    // Only a read still outstanding is the file system's to cancel: a finished one belongs
+    // to the reading thread again.
+    if (mWaiting && mWaiting->result.load() == kAudioNotReady && mCallbacks.asyncCancel)
+        mCallbacks.asyncCancel(mWaiting, mUserData);
 }
 
 }  // namespace audio

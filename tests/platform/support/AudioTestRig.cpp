@@ -354,6 +354,7 @@ AudioResult MemoryFiles::Read(AudioAsyncReadInfo* info, void*) {
         std::lock_guard<std::mutex> hold(m.mLock);
         m.mReadThreads.insert(std::this_thread::get_id());
         if (m.mPending.count(file->name)) {  // finished by Cancel
+            m.mPendingInfos.insert(info);
             ++m.pendingReads;
             return kAudioOk;
         }
@@ -373,8 +374,14 @@ AudioResult MemoryFiles::Read(AudioAsyncReadInfo* info, void*) {
 }
 
 AudioResult MemoryFiles::Cancel(AudioAsyncReadInfo* info, void*) {
-    ++Get().cancels;
-    --Get().pendingReads;
+    MemoryFiles& m = Get();
+    ++m.cancels;
+    {
+        // As a real file system: only a read it still holds is completed by a cancel.
+        std::lock_guard<std::mutex> hold(m.mLock);
+        if (!m.mPendingInfos.erase(info)) return kAudioOk;
+    }
+    --m.pendingReads;
     AudioAsyncReadComplete(info, 0, kAudioBadFile);
     return kAudioOk;
 }
