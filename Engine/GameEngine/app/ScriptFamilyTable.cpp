@@ -2,6 +2,11 @@
 
 #include <iterator>
 
+#include "app/LuaHost.h"
+#include "app/LuaInstallInfo.h"
+#include "app/LuaMail.h"
+#include "app/LuaPlatform.h"
+#include "app/LuaPlatformStatus.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
 
@@ -9,6 +14,11 @@ namespace {
 
 const ScriptFamilyAdder kFamilyTable[] = {
     &AddScriptManagerFamilies,
+    &AddMailScriptFunctions,
+    &AddHostScriptFunctions,
+    &AddInstallInfoScriptFunctions,
+    &AddPlatformScriptFunctions,
+    &AddPlatformStatusScriptFunctions,
 };
 
 } // namespace
