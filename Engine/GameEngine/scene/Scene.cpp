@@ -117,7 +117,7 @@ bool Scene::SerializeAgentList(MetaStreamInterface* s) {
             ok &= Meta::PerformOperation(info, infoDesc, nullptr, ::MetaOperation_Serialize, s) != eMetaOp_Fail;
             s->EndAnonObject(cookie);
         }
-    } else if (!ContainerMeta::CountFits(s, count, infoDesc)) {
+    } else if (!ContainerMeta::CountFits(s, count, ContainerMeta::ElementUnits(s, infoDesc))) {
         ok = false;
     } else {
         for (int32_t i = 0; i < count; ++i) {
