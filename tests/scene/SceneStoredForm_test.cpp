@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "meta/FunctionImpl.h"
@@ -417,6 +418,7 @@ TEST_F(SceneStoredFormTest, ReferencedScenesHoldOneLockPerElement) {
 
 TEST_F(SceneStoredFormTest, AScenePendingAddIsTakenOnceAndAFullArrayOfFourGrowsToEight) {
     DCArray<Scene::AddSceneInfo>& pending = Scene::GetPendingAdds();
+    { DCArray<Scene::AddSceneInfo> earlier(std::move(pending)); } // start without storage, however often run
     ASSERT_EQ(pending.GetCapacity(), 0);
     EXPECT_TRUE(Scene::RequestAdd(ResourceAddress("one.scene"), "first"));
     EXPECT_FALSE(Scene::RequestAdd(ResourceAddress("one.scene"), "second"));
@@ -428,7 +430,7 @@ TEST_F(SceneStoredFormTest, AScenePendingAddIsTakenOnceAndAFullArrayOfFourGrowsT
     EXPECT_EQ(pending.GetCapacity(), 8);
     EXPECT_EQ(pending.GetSize(), 5);
     EXPECT_TRUE(pending[4].mScript.empty());
-    pending.ClearElements();
+    { DCArray<Scene::AddSceneInfo> done(std::move(pending)); }
 }
 
 TEST_F(SceneStoredFormTest, AScenePassesThroughAJsonDocument) {
