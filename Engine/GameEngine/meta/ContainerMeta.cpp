@@ -33,6 +33,19 @@ uint64_t MinStoredSizeAt(MetaClassDescription* desc, int depth) {
 }
 } // namespace
 
+uint64_t MemberwiseMinStoredSize(MetaClassDescription* desc) {
+    uint64_t sum = 0;
+    if (!desc) return sum;
+    for (MetaMemberDescription* m = desc->GetFirstMember(); m; m = m->mpNextMember) {
+        MetaClassDescription* md = m->GetMemberClassDescription();
+        if (!md) continue;
+        const uint32_t flags = m->mFlags | md->mFlags;
+        if (flags & MetaFlag_NotSerialized) continue;
+        sum += ((flags & MetaFlag_NoBlock) ? 0 : 4) + MinStoredSizeAt(md, 1);
+    }
+    return sum;
+}
+
 uint64_t MinStoredSize(MetaClassDescription* desc) {
     if (desc && (desc->mFlags & MetaFlag_NotSerialized)) return 0;
     // A stored element counts one byte at least, even when its members store nothing.

@@ -33,6 +33,9 @@ inline bool Ok(int result) { return result != eMetaOp_Fail; }
 // when it gives none; otherwise the sum over its stored members, each 4 bytes more when it
 // sits in a size block. A stored type (and a null description) counts 1 at least.
 uint64_t MinStoredSize(MetaClassDescription* desc);
+// The member sum of the rule above, also for a type whose own Serialize stores it member
+// by member (its builder sets mMinStoredSize from this once its members are added).
+uint64_t MemberwiseMinStoredSize(MetaClassDescription* desc);
 
 // Whether a count read from s may be acted on, before anything is reserved or appended:
 // true for 0 or less (nothing to read) and for counts whose elements, minSize each, fit in
