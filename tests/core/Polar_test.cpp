@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "core/Polar.h"
 
 namespace {
@@ -77,7 +80,8 @@ TEST(Polar, AzimuthInclinationPairs) {
     }
 }
 
-TEST(Polar, NaNVectorGivesZeroAndIsReportedAtMost50Times) {
+TEST(Polar, NaNVectorGivesZeroAndIsReportedAtMost50TimesOnTheConsole) {
+    ASSERT_TRUE(CreateEngineConsole(false));
     testing::internal::CaptureStderr();
     for (int n = 0; n < 60; ++n) {
         float a = -1, i = -1;
@@ -85,9 +89,12 @@ TEST(Polar, NaNVectorGivesZeroAndIsReportedAtMost50Times) {
         ASSERT_EQ(a, 0.0f);
         ASSERT_EQ(i, 0.0f);
     }
-    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     int lines = 0;
-    for (char ch : err)
-        lines += ch == '\n';
+    for (size_t k = 0; k < GetEngineConsole()->GetLineCount(); ++k) {
+        const ConsoleBase::Line& line = GetEngineConsole()->GetLine(k);
+        if (std::string(line.mText).find("Vector3ToPolar: vector") == 0 && line.mLevel == 0 && line.mChannel.empty()) ++lines;
+    }
+    DestroyEngineConsole();
     EXPECT_EQ(lines, 50);
 }

@@ -1,10 +1,10 @@
 #include "app/CogwrightHash.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "core/HmacSha256.h"
+#include "core/SecretFile.h"
 #include "core/SecureWipe.h"
 #include "script/ScriptReport.h"
 
@@ -53,16 +53,9 @@ bool SetKeyText(const char* text, size_t length) {
 }
 
 bool LoadKeyFile(const char* path) {
-    if (!path) return false;
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    // Unbuffered into our own block, so no copy of the key text outlives this call.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    char text[kMaxKeyFileBytes + 1];
-    const size_t length = std::fread(text, 1, sizeof text, file);
-    const bool readable = !std::ferror(file) && length <= kMaxKeyFileBytes;
-    std::fclose(file);
-    const bool ok = readable && SetKeyText(text, length);
+    char text[kMaxKeyFileBytes];
+    size_t length = 0;
+    const bool ok = ReadSecretFile(path, text, sizeof text, &length) && SetKeyText(text, length);
     SecureWipe(text, sizeof text);
     return ok;
 }

@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/EngineSubsystems.h"
 #include "app/FrameTimer.h"
+#include "scene/K3Texture.h"
 #include "app/Platform.h"
 #include "app/SystemMessages.h"
 #include "core/AsyncHeap.h"
@@ -21,9 +22,11 @@
 #include "core/ThreadLocalBlock.h"
 #include "core/ThreadPool.h"
 #include "core/ThreadScratch.h"
+#include "meta/IdleSlotDefaults.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/ValueTypes.h"
+#include "resource/Handle.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceBundle.h"
 #include "resource/ResourceBundleStorage.h"
@@ -88,6 +91,9 @@ void RegisterMetaClassDescriptions() {
     RegisterValueTypeMetaClasses();
     GetMetaClassDescription<PropertySet>();
     GetMetaClassDescription<ResourceBundle>();
+    GetMetaClassDescription<IdleSlotDefaults>();
+    // "platform.prop" holds a texture handle ("Reset Texture") and is read at step 24.
+    GetMetaClassDescription<Handle<K3Texture>>();
     MetaClassDescription::RegisterKnownTypes();
 }
 
@@ -115,7 +121,8 @@ int Main(const char* commandLine) {
             gState.commandLine = nullptr;
             exitCode = Run();
         }
-        restarting = gState.restartRequested;
+        // A quit request from outside ends the process, even when a restart was asked for too.
+        restarting = gState.restartRequested && !Application::WasQuitFromOutside();
         if (!restarting) {
             Step("Engine Shutdown");
             Sys().online->LogEngineShutdown(static_cast<int64_t>(FrameTimer::GetTotalGameTimeD()));

@@ -104,6 +104,12 @@ bool WriteNow(const Ptr<ResourceConcreteLocation>& location, const String& name,
     return complete;
 }
 
+bool MoveAside(const Ptr<ResourceConcreteLocation>& location, const Symbol& name) {
+    if (!location || !location->HasResource(name))
+        return false;
+    return ResourceSiblingFile::SetAside(location, location->GetResourceName(name), kAsideSuffix, kAsideCopies);
+}
+
 void WaitForAll() {
     AsyncStreamManager* manager = AsyncStreamManager::GetInstance();
     while (manager && !gPending.empty()) {

@@ -37,13 +37,14 @@ struct Settings {
     String mSaveGameIcon = "icon.png";
     int32_t mSaveGameSize = 0;
     bool mbRequireSignIn = false;
-    Symbol mResetTexture;
+    Handle<K3Texture> mResetTexture;
     String mPerLanguage[kPerLanguageCount][kLanguageCount];
 };
 
+// Never destroyed: the texture handle must not be released after the object cache went.
 Settings& TheSettings() {
-    static Settings sSettings;
-    return sSettings;
+    static Settings* sSettings = new Settings;
+    return *sSettings;
 }
 
 // Index 0 reads the base key; index i the base key + " " + the name of language i.
@@ -143,7 +144,7 @@ void Platform::StartupWith(const PlatformProps* props) {
         props->GetString(keys.mSaveGameIcon, s.mSaveGameIcon);
         props->GetInt(keys.mSaveGameSize, s.mSaveGameSize);
         props->GetBool(keys.mRequireSignIn, s.mbRequireSignIn);
-        props->GetTextureName(keys.mResetTexture, s.mResetTexture);
+        props->GetTexture(keys.mResetTexture, s.mResetTexture);
     }
     if (Platform* platform = Get()) platform->ApplyPlatformProps(props);
 }
@@ -164,7 +165,7 @@ const String& Platform::GetSaveGameFile() { return TheSettings().mSaveGameFile; 
 const String& Platform::GetSaveGameIcon() { return TheSettings().mSaveGameIcon; }
 int32_t Platform::GetSaveGameSize() { return TheSettings().mSaveGameSize; }
 bool Platform::GetRequireSignIn() { return TheSettings().mbRequireSignIn; }
-Symbol Platform::GetResetTexture() { return TheSettings().mResetTexture; }
+const Handle<K3Texture>& Platform::GetResetTexture() { return TheSettings().mResetTexture; }
 void Platform::ReleaseResetTexture() { TheSettings().mResetTexture.Clear(); }
 
 namespace {

@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "scene/K3Texture.h"
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Symbol.h"
+#include "resource/Handle.h"
 
 struct lua_State;
 class PlatformProps;
@@ -161,8 +163,8 @@ public:
     static const String& GetSaveGameIcon();
     static int32_t GetSaveGameSize();
     static bool GetRequireSignIn();
-    // The name of the texture shown while the hardware resets; empty when none.
-    static Symbol GetResetTexture();
+    // The texture shown while the hardware resets ("Reset Texture"); empty when none.
+    static const Handle<K3Texture>& GetResetTexture();
     static void ReleaseResetTexture();
     // The entry for GetSystemLanguageID when it is not empty, else entry 0.
     String GetSaveGameTitle();

@@ -12,6 +12,7 @@ extern "C" {
 #include "Platform/MachineIdentity.h"
 #include "Platform/MessageBox.h"
 #include "Platform/PlatformFiles.h"
+#include "Platform/ProcessEnd.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/SystemFolders.h"
 #include "Platform/SystemInfo.h"
@@ -142,7 +143,9 @@ void Platform_PC::FatalError(int32_t code) {
     const String text = FatalErrorText(code);
     plat::ShowMessageBox("Error", text.c_str(), plat::MessageBoxKind::kError);
     plat::ShowMessageBox("Error", "Unfortunately, this error cannot be recovered.", plat::MessageBoxKind::kError);
-    std::exit(1);
+    // The error can strike half-way through start-up or shutdown: ending through exit()
+    // would run the destructors of engine state that is not whole.
+    plat::EndProcessNow(1);
 }
 
 String Platform_PC::GetMachineID() {
@@ -255,16 +258,19 @@ void Platform_PC::UpdateAchievementList(lua_State* L, Ptr<ScriptObject>, const s
     if (!L || (!layer && !ids)) return;
     std::vector<StoreAchievement> achievements;
     if (layer) layer->GetAchievements(achievements);
-    lua_checkstack(L, 4);
+    lua_checkstack(L, 5);
     lua_createtable(L, 0, int(achievements.size()));
     for (const StoreAchievement& a : achievements) {
+        // Fresh tables without metatables: raw stores cannot run script code.
         ScriptPushString(L, a.mName);
         lua_createtable(L, 0, 2);
+        lua_pushliteral(L, "id");
         ScriptPushString(L, a.mId);
-        lua_setfield(L, -2, "id");
+        lua_rawset(L, -3);
+        lua_pushliteral(L, "achieved");
         lua_pushboolean(L, a.mbAchieved);
-        lua_setfield(L, -2, "achieved");
-        lua_settable(L, -3);
+        lua_rawset(L, -3);
+        lua_rawset(L, -3);
     }
 }
 

@@ -43,6 +43,9 @@ public:
     void OpenURL(const String& url) override;
     // Requests the engine restart (as the script ResetEngine does).
     void ResetHardware() override;
+    // The code's text in a box titled "Error", then "Unfortunately, this error cannot be
+    // recovered.", then the process ends with exit code 1 at once (output flushed, no
+    // destructor of engine state runs).
     void FatalError(int32_t code) override;
     String GetMachineID() override;
     // "PC", then "-steam" and "-galaxy" while those layers are active.

@@ -1,11 +1,11 @@
 #include "core/Blowfish.h"
 
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
 
 #include "core/BlowfishTables.h"
+#include "core/SecretFile.h"
 #include "core/SecureWipe.h"
 
 namespace {
@@ -191,16 +191,9 @@ bool Blowfish::SetKeyFromHexText(const char* text, size_t length) {
 }
 
 bool Blowfish::LoadKeyFile(const char* path) {
-    if (!path) return false;
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    // Unbuffered into our own block, so no copy of the key text outlives this call.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    char text[kMaxKeyFileBytes + 1];
-    const size_t length = std::fread(text, 1, sizeof text, file);
-    const bool readable = !std::ferror(file) && length <= kMaxKeyFileBytes;
-    std::fclose(file);
-    const bool ok = readable && SetKeyFromHexText(text, length);
+    char text[kMaxKeyFileBytes];
+    size_t length = 0;
+    const bool ok = ReadSecretFile(path, text, sizeof text, &length) && SetKeyFromHexText(text, length);
     SecureWipe(text, sizeof text);
     return ok;
 }

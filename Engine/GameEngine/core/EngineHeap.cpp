@@ -21,6 +21,7 @@ static_assert(sizeof(BlockHeader) == EngineHeap::kHeaderSize);
 constexpr uint32_t kDefaultBudget = 0x40000000u;
 
 std::atomic<uint64_t> gBytesInUse{0};
+std::atomic<uint64_t> gPeakBytesInUse{0};
 std::atomic<uint32_t> gBudget{kDefaultBudget};
 std::atomic<uint32_t> gFailCountdown{0}; // FailNthAllocation; 0 = off
 
@@ -62,7 +63,10 @@ void* AllocTagged(int tag, size_t size, size_t alignment) {
     h->mSize = static_cast<uint32_t>(size);
     h->mTag = tag;
     h->mOffset = static_cast<uint32_t>(user - reinterpret_cast<uintptr_t>(raw));
-    gBytesInUse.fetch_add(size + kHeaderSize, std::memory_order_relaxed);
+    const uint64_t now = gBytesInUse.fetch_add(size + kHeaderSize, std::memory_order_relaxed) + size + kHeaderSize;
+    uint64_t peak = gPeakBytesInUse.load(std::memory_order_relaxed);
+    while (now > peak && !gPeakBytesInUse.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
     return reinterpret_cast<void*>(user);
 }
 
@@ -85,6 +89,9 @@ uint32_t GetBytesInUse(int) {
     const uint64_t n = gBytesInUse.load(std::memory_order_relaxed);
     return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(n);
 }
+
+uint64_t GetPeakBytesInUse() { return gPeakBytesInUse.load(std::memory_order_relaxed); }
+void ResetPeakBytesInUse() { gPeakBytesInUse.store(gBytesInUse.load(std::memory_order_relaxed), std::memory_order_relaxed); }
 
 uint32_t GetBudget(int) { return gBudget.load(std::memory_order_relaxed); }
 void SetBudget(uint32_t bytes) { gBudget.store(bytes, std::memory_order_relaxed); }

@@ -26,6 +26,11 @@ uint32_t GetBlockSize(const void* block);
 // Running total of GetBlockSize over the live blocks. The tag is ignored.
 uint32_t GetBytesInUse(int tag = 0);
 
+// The highest GetBytesInUse since the last reset (or the start); a reset starts it at
+// the bytes in use now. For tests and memory reports.
+uint64_t GetPeakBytesInUse();
+void ResetPeakBytesInUse();
+
 // The budget the object cache measures against, fixed when the heap is made;
 // SetBudget is for start-up (before anything reads it) and for tests.
 uint32_t GetBudget(int tag = 0);

@@ -4,6 +4,7 @@
 
 #include "core/CRC32.h"
 #include "meta/ContainerInterface.h"
+#include "meta/Meta.h"
 #include "meta/SerializedVersionInfo.h"
 
 namespace ContainerMeta {
@@ -14,50 +15,26 @@ MetaOperationFn ElementOperation(MetaClassDescription* elem, int id) {
     return fn ? fn : Meta::GetDefaultOperation(id);
 }
 
-namespace {
-uint64_t MinStoredSizeAt(MetaClassDescription* desc, int depth) {
-    if (!desc) return 1;
-    if (desc->mFlags & MetaFlag_NotSerialized) return 0;
-    if (desc->FindOperation(MetaOperation_Serialize)) return desc->mMinStoredSize ? desc->mMinStoredSize : 1;
-    // Descriptions cannot nest without end through stored members, but a bound costs nothing.
-    if (depth > 32) return 1;
-    uint64_t sum = 0;
-    for (MetaMemberDescription* m = desc->GetFirstMember(); m; m = m->mpNextMember) {
-        MetaClassDescription* md = m->GetMemberClassDescription();
-        if (!md) continue;
-        const uint32_t flags = m->mFlags | md->mFlags;
-        if (flags & MetaFlag_NotSerialized) continue;
-        sum += ((flags & MetaFlag_NoBlock) ? 0 : 4) + MinStoredSizeAt(md, depth + 1);
-    }
-    return sum;
-}
-} // namespace
-
-uint64_t MemberwiseMinStoredSize(MetaClassDescription* desc) {
-    uint64_t sum = 0;
-    if (!desc) return sum;
-    for (MetaMemberDescription* m = desc->GetFirstMember(); m; m = m->mpNextMember) {
-        MetaClassDescription* md = m->GetMemberClassDescription();
-        if (!md) continue;
-        const uint32_t flags = m->mFlags | md->mFlags;
-        if (flags & MetaFlag_NotSerialized) continue;
-        sum += ((flags & MetaFlag_NoBlock) ? 0 : 4) + MinStoredSizeAt(md, 1);
-    }
-    return sum;
+uint32_t ElementUnits(MetaStreamInterface* s, MetaClassDescription* elem, MetaClassDescription* value) {
+    if (s->GetStreamType() == MetaStreamInterface::eStreamType_JSON) return 1;
+    const uint64_t units = uint64_t(Meta::GetMinStoredSize(elem)) + (value ? Meta::GetMinStoredSize(value) : 0);
+    return uint32_t(std::min<uint64_t>(units, UINT32_MAX));
 }
 
-uint64_t MinStoredSize(MetaClassDescription* desc) {
-    if (desc && (desc->mFlags & MetaFlag_NotSerialized)) return 0;
-    // A stored element counts one byte at least, even when its members store nothing.
-    return std::max<uint64_t>(MinStoredSizeAt(desc, 0), 1);
-}
-
-bool CountFits(MetaStreamInterface* s, int32_t count, uint64_t minSize) {
-    if (count <= 0 || minSize == 0) return true;
+bool CountFits(MetaStreamInterface* s, int32_t count, uint32_t units) {
+    if (count <= 0) return true;
+    if (units == 0) return count <= kMaxUnstoredElements;
     const uint64_t left = s->GetBytesLeft();
-    if (left == MetaStreamInterface::kBytesLeftUnknown) return true;
-    if (s->GetStreamType() == MetaStreamInterface::eStreamType_JSON) minSize = 1;
-    return uint64_t(count) <= left / minSize;
+    // Every element takes units at least, so more than left / units cannot be there.
+    return left == MetaStreamInterface::kBytesLeftUnknown || uint64_t(count) <= left / units;
+}
+
+int32_t ReserveFor(MetaStreamInterface* s, int32_t count, uint32_t units) {
+    if (count <= 0) return 0;
+    if (units == 0) return std::min(count, kMaxUnstoredElements);
+    const uint64_t left = s->GetBytesLeft();
+    if (left == MetaStreamInterface::kBytesLeftUnknown) return std::min(count, kMaxUnstoredElements);
+    return int32_t(std::min<uint64_t>(uint64_t(count), left / units));
 }
 
 ContainerInterface* AsContainer(void* obj, MetaClassDescription* desc) {

@@ -28,24 +28,24 @@ inline int Run(MetaOperationFn fn, void* obj, MetaClassDescription* elem, void* 
 // Folds one element result into the running "every element succeeded" answer.
 inline bool Ok(int result) { return result != eMetaOp_Fail; }
 
-// Bytes the smallest value of desc takes in a binary meta stream: 0 for a type that is
-// never stored; for a type with its own Serialize the figure it gives (mMinStoredSize), 1
-// when it gives none; otherwise the sum over its stored members, each 4 bytes more when it
-// sits in a size block. A stored type (and a null description) counts 1 at least.
-uint64_t MinStoredSize(MetaClassDescription* desc);
-// The member sum of the rule above, also for a type whose own Serialize stores it member
-// by member (its builder sets mMinStoredSize from this once its members are added).
-uint64_t MemberwiseMinStoredSize(MetaClassDescription* desc);
+// Elements that store nothing cost no bytes, so the bytes left cannot bound their
+// count: a stored count of such elements above this is refused.
+constexpr int32_t kMaxUnstoredElements = 65536;
 
-// Whether a count read from s may be acted on, before anything is reserved or appended:
-// true for 0 or less (nothing to read) and for counts whose elements, minSize each, fit in
-// what is left (binary: the bytes of the block or section; JSON: the entries of the level,
-// one at least per element, so a JSON array is checked once its level is open). Elements
-// that store nothing (minSize 0) accept any count.
-bool CountFits(MetaStreamInterface* s, int32_t count, uint64_t minSize);
-inline bool CountFits(MetaStreamInterface* s, int32_t count, MetaClassDescription* elem) {
-    return CountFits(s, count, MinStoredSize(elem));
-}
+// The fewest units one element of elem (and, for maps, its value) takes where s stands:
+// bytes in a binary stream (Meta::GetMinStoredSize), one entry in a JSON stream.
+uint32_t ElementUnits(MetaStreamInterface* s, MetaClassDescription* elem, MetaClassDescription* value = nullptr);
+
+// Whether a count read from s may be acted on. Asked once the container's own level is
+// open (where a JSON stream counts the elements). True for 0 or less (nothing to read);
+// for elements taking units, counts the bytes or entries left could hold at units each; for
+// elements taking none, counts up to kMaxUnstoredElements.
+bool CountFits(MetaStreamInterface* s, int32_t count, uint32_t units);
+
+// How many of count elements to make room for before they are read: no more than the
+// units left could hold at units per element, so a count that lies costs nothing; the
+// container grows as elements really arrive.
+int32_t ReserveFor(MetaStreamInterface* s, int32_t count, uint32_t units);
 
 // The container reached from an object of a container description (through its
 // "Baseclass_ContainerInterface" member); null when desc is not a container.

@@ -166,13 +166,15 @@ template <class A> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
         for (int32_t i = 0; i < a->mSize; ++i) ok &= ContainerMeta::Ok(ContainerMeta::Run(fn, a->mpStorage + i, elem, s));
         return ok ? eMetaOp_Succeed : eMetaOp_Fail;
     }
-    if (!ContainerMeta::CountFits(s, count, elem) || !a->GrowCapacity(count)) return eMetaOp_Fail;
+    const uint32_t units = ContainerMeta::ElementUnits(s, elem);
+    if (!ContainerMeta::CountFits(s, count, units) || !a->GrowCapacity(ContainerMeta::ReserveFor(s, count, units)))
+        return eMetaOp_Fail;
+    // Grows only for elements that read; stops at the first that does not.
     for (int32_t i = 0; i < count; ++i) {
-        T* e = a->PushBack(T{});
-        if (!e) return eMetaOp_Fail;
-        ok &= ContainerMeta::Ok(ContainerMeta::Run(fn, e, elem, s));
+        T e{};
+        if (!ContainerMeta::Ok(ContainerMeta::Run(fn, &e, elem, s)) || !a->PushBack(std::move(e))) return eMetaOp_Fail;
     }
-    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+    return eMetaOp_Succeed;
 }
 
 template <class A> int ObjectCrc(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
@@ -196,7 +198,7 @@ template <class T> struct MetaClassTraits<DArray<T>> {
         d.AddMember("mSize", MetaMemberOffset<A>(&A::mSize), &::GetMetaClassDescription<int32_t>);
         d.AddMember("mCapacity", MetaMemberOffset<A>(&A::mCapacity), &::GetMetaClassDescription<int32_t>);
         d.InstallOperation(MetaOperation_Serialize, &DArrayMeta::Serialize<A>);
-        d.InstallOperation(MetaOperation_ObjectCrc, &DArrayMeta::ObjectCrc<A>);
         d.mMinStoredSize = 4; // the count
+        d.InstallOperation(MetaOperation_ObjectCrc, &DArrayMeta::ObjectCrc<A>);
     }
 };

@@ -159,10 +159,22 @@ const HandleBase& HandleBase::EmptyHandle() {
 }
 
 void HandleBase::SetObjectInfo(HandleObjectInfo* info) {
-    if (info) info->ModifyRefCount(1);
+    if (info) {
+        info->ModifyRefCount(1);
+        if (mbHoldsLock) info->ModifyLockCount(1);
+    }
     HandleObjectInfo* old = mpHandleObjectInfo;
     mpHandleObjectInfo = info;
-    if (old) old->ModifyRefCount(-1);
+    if (old) {
+        if (mbHoldsLock) old->ModifyLockCount(-1);
+        old->ModifyRefCount(-1);
+    }
+}
+
+void HandleBase::HoldLock() {
+    if (mbHoldsLock) return;
+    mbHoldsLock = true;
+    if (mpHandleObjectInfo) mpHandleObjectInfo->ModifyLockCount(1);
 }
 
 void HandleBase::SetObjectByAddress(const ResourceAddress& address, MetaClassDescription* desc) {
@@ -177,7 +189,10 @@ void HandleBase::SetObjectByAddress(const ResourceAddress& address, MetaClassDes
 void HandleBase::Clear() {
     HandleObjectInfo* old = mpHandleObjectInfo;
     mpHandleObjectInfo = nullptr;
-    if (old) old->ModifyRefCount(-1);
+    if (old) {
+        if (mbHoldsLock) old->ModifyLockCount(-1);
+        old->ModifyRefCount(-1);
+    }
 }
 
 Symbol HandleBase::GetObjectName() const { return mpHandleObjectInfo ? mpHandleObjectInfo->GetObjectName() : Symbol(); }
@@ -222,6 +237,13 @@ void* HandleBase::GetObject() const {
     return r->GetObject();
 }
 
+void* HandleBase::GetObjectIfPresent() const {
+    HandleObjectInfo* r = mpHandleObjectInfo;
+    if (!r) return nullptr;
+    if (!r->GetObject() && r->HasFlags(HandleObjectInfo::kMaskMustLoad) && !r->ResourceExists()) return nullptr;
+    return GetObject();
+}
+
 bool HandleBase::Save() const { return mpHandleObjectInfo && mpHandleObjectInfo->Save(); }
 bool HandleBase::Reload() const { return mpHandleObjectInfo && mpHandleObjectInfo->Reload(); }
 
@@ -248,10 +270,8 @@ void BuildTyped(MetaClassDescription& d, MetaClassGetter, MetaOperationFn serial
 
 void RepointLocked(HandleBase& handle, HandleObjectInfo* record) {
     HandleObjectInfo* old = handle.GetHandleObjectInfo();
-    if (old == record) return;
-    if (old) old->ModifyLockCount(-1);
-    handle.SetObjectInfo(record);
-    if (record) record->ModifyLockCount(1);
+    // The base moves a held lock with the pointer.
+    if (old != record) handle.SetObjectInfo(record);
 }
 
 void BuildLock(MetaClassDescription& d, MetaOperationFn convertFrom, MetaOperationFn fromString) {

@@ -1,7 +1,10 @@
 #pragma once
 // Handles: how the engine refers to a named resource. HandleBase is one pointer to a
 // cache record (HandleObjectInfo) and holds one reference on it; Handle<T> is the typed
-// form; HandleLock<T> also holds one lock, so the cache never unloads the object.
+// form; HandleLock<T> also holds one lock, so the cache never unloads the object. The
+// lock is the base's to keep: every HandleBase path that changes or ends the pointer
+// (assignment, SetObjectInfo, SetObjectByAddress, Clear, the cache's ReleaseHandle,
+// destruction) moves or drops it, so a HandleLock used through its base stays right.
 // Handles load their object on first access, compare by identity of object or record,
 // order by name and are stored by name. Every operation that takes a new record takes
 // it before letting go of the old one, so assigning a handle to itself is safe. Main
@@ -55,6 +58,9 @@ public:
     // The object, loading it first when needed; null for an empty handle, an unnamed
     // record without object, or after a failed load. Stamps the record's last use.
     void* GetObject() const;
+    // GetObject for a file a game may leave out: when no location holds the resource it
+    // is not loaded (so no failed load is recorded or reported) and the answer is null.
+    void* GetObjectIfPresent() const;
     bool HasObject() const { return GetObject() != nullptr; }
     bool Save() const;
     bool Reload() const;
@@ -69,8 +75,14 @@ public:
 
 protected:
     uint64_t Key() const { return GetObjectName().GetCRC(); }
+    // From now on this handle also holds one lock on its record (HandleLock's).
+    void HoldLock();
 
     HandleObjectInfo* mpHandleObjectInfo = nullptr;
+
+private:
+    // Set for the lifetime of a HandleLock; copies into other handles do not take it.
+    bool mbHoldsLock = false;
 };
 
 // Shared bodies of Handle<T>'s and HandleLock<T>'s meta operations; elementClass is T's
@@ -107,40 +119,23 @@ public:
 
     void SetObject(const ResourceAddress& address) { SetObjectByAddress(address, ::GetMetaClassDescription<T>()); }
     T* GetObject() const { return static_cast<T*>(HandleBase::GetObject()); }
+    T* GetObjectIfPresent() const { return static_cast<T*>(HandleBase::GetObjectIfPresent()); }
     T* operator->() const { return GetObject(); }
 };
 
-// A handle that also keeps its record locked while it points at it.
+// A handle that also keeps its record locked while it points at it (the base keeps the
+// lock right on every path, also when the lock is used as a HandleBase).
 template <class T> class HandleLock : public Handle<T> {
 public:
-    HandleLock() = default;
-    explicit HandleLock(HandleObjectInfo* info) : Handle<T>(info) { Lock(1); }
-    explicit HandleLock(const Handle<T>& handle) : Handle<T>(handle) { Lock(1); }
-    HandleLock(const HandleLock& other) : Handle<T>(other) { Lock(1); }
+    HandleLock() { this->HoldLock(); }
+    explicit HandleLock(HandleObjectInfo* info) : Handle<T>(info) { this->HoldLock(); }
+    explicit HandleLock(const Handle<T>& handle) : Handle<T>(handle) { this->HoldLock(); }
+    HandleLock(const HandleLock& other) : Handle<T>(other) { this->HoldLock(); }
     HandleLock& operator=(const HandleBase& other) {
-        if (other.GetHandleObjectInfo() == this->mpHandleObjectInfo) return *this;
-        Lock(-1);
         HandleBase::operator=(other);
-        Lock(1);
         return *this;
     }
     HandleLock& operator=(const HandleLock& other) { return *this = static_cast<const HandleBase&>(other); }
-    ~HandleLock() { Lock(-1); }
-
-    void Clear() {
-        Lock(-1);
-        HandleBase::Clear();
-    }
-    void SetObject(const ResourceAddress& address) {
-        Lock(-1);
-        Handle<T>::SetObject(address);
-        Lock(1);
-    }
-
-private:
-    void Lock(int32_t delta) {
-        if (this->mpHandleObjectInfo) this->mpHandleObjectInfo->ModifyLockCount(delta);
-    }
 };
 
 // A computed handle value steps to the computed handle once it carries half the weight.

@@ -35,7 +35,8 @@ Ptr<DataStream> Create(const Ptr<ResourceConcreteLocation>& location, const Stri
 bool Place(const Ptr<ResourceConcreteLocation>& location, const String& sibling, const String& name) {
     ResourceDirectory* folder = FolderOf(location);
     if (!folder || sibling.empty() || name.empty()) return false;
-    const bool placed = plat::RenameFile(PathIn(folder, sibling).c_str(), PathIn(folder, name).c_str());
+    // Flushed before and after the rename: a crash leaves the old file or the new, whole.
+    const bool placed = plat::ReplaceFileDurably(PathIn(folder, sibling).c_str(), PathIn(folder, name).c_str());
     if (!placed) plat::DeleteFile(PathIn(folder, sibling).c_str());
     folder->Refresh();
     return placed;
@@ -46,6 +47,14 @@ void Discard(const Ptr<ResourceConcreteLocation>& location, const String& siblin
     if (!folder || sibling.empty()) return;
     plat::DeleteFile(PathIn(folder, sibling).c_str());
     folder->Refresh();
+}
+
+bool SetAside(const Ptr<ResourceConcreteLocation>& location, const String& name, const char* suffix, int keep) {
+    ResourceDirectory* folder = FolderOf(location);
+    if (!folder || name.empty()) return false;
+    const bool moved = plat::MoveAsideKeepingNewest(PathIn(folder, name).c_str(), suffix, keep);
+    folder->Refresh();
+    return moved;
 }
 
 } // namespace ResourceSiblingFile

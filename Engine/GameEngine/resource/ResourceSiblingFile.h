@@ -25,5 +25,8 @@ Ptr<DataStream> Create(const Ptr<ResourceConcreteLocation>& location, const Stri
 bool Place(const Ptr<ResourceConcreteLocation>& location, const String& sibling, const String& name);
 // Removes sibling when it exists.
 void Discard(const Ptr<ResourceConcreteLocation>& location, const String& sibling);
+// Moves the file name aside as name + suffix, the newest keep such copies kept (suffix
+// ".1", ".2", ...); false, the file left where it was, when it cannot be moved.
+bool SetAside(const Ptr<ResourceConcreteLocation>& location, const String& name, const char* suffix, int keep);
 
 } // namespace ResourceSiblingFile

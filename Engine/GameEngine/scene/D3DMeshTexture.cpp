@@ -25,6 +25,6 @@ void D3DMeshTexture::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, D3DMeshTexture, mBoundingBox, 0);
     GE_META_MEMBER(d, D3DMeshTexture, mBoundingSphere, 0);
     GE_META_MEMBER(d, D3DMeshTexture, mMaxObjAreaPerUVArea, 0);
-    d.mMinStoredSize = uint32_t(ContainerMeta::MemberwiseMinStoredSize(&d));
+    d.mMinStoredSize = Meta::GetMemberwiseMinStoredSize(&d);
     d.InstallOperation(MetaOperation_Serialize, &SerializeTexture);
 }

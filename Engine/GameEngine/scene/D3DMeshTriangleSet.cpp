@@ -81,6 +81,6 @@ void D3DMeshTriangleSet::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, T, mSpecularOnAlpha, 0);
     GE_META_MEMBER(d, T, mSubsurfaceScateringRadius, 0);
     GE_META_MEMBER(d, T, mDiffuseColor, 0);
-    d.mMinStoredSize = uint32_t(ContainerMeta::MemberwiseMinStoredSize(&d));
+    d.mMinStoredSize = Meta::GetMemberwiseMinStoredSize(&d);
     d.InstallOperation(MetaOperation_Serialize, &SerializeTriangleSet);
 }

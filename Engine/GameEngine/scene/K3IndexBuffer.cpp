@@ -18,6 +18,6 @@ void K3IndexBuffer::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, K3IndexBuffer, mNumIndicies, 0);
     GE_META_MEMBER(d, K3IndexBuffer, mFlags, 0);
     GE_META_MEMBER(d, K3IndexBuffer, mUsage, 0);
-    d.mMinStoredSize = uint32_t(ContainerMeta::MemberwiseMinStoredSize(&d));
+    d.mMinStoredSize = Meta::GetMemberwiseMinStoredSize(&d);
     d.InstallOperation(MetaOperation_Serialize, &SerializeIndexBuffer);
 }

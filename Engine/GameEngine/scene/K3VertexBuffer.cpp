@@ -63,6 +63,6 @@ void K3VertexBuffer::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, K3VertexBuffer, mFlags, 0);
     GE_META_MEMBER(d, K3VertexBuffer, mUsage, 0);
     GE_META_MEMBER(d, K3VertexBuffer, mVertexComponents, 0);
-    d.mMinStoredSize = uint32_t(ContainerMeta::MemberwiseMinStoredSize(&d));
+    d.mMinStoredSize = Meta::GetMemberwiseMinStoredSize(&d);
     d.InstallOperation(MetaOperation_Serialize, &SerializeVertexBuffer);
 }

@@ -36,6 +36,8 @@ class RenderObject_Mesh;
 
 // Two animated values of vertex samples (positions, normals), either may be null.
 struct RenderVertexAnimationInstance {
+    RenderVertexAnimationInstance() = default;
+
     AnimationValueInterfaceBase* mpPositionValue = nullptr;
     AnimationValueInterfaceBase* mpNormalValue = nullptr;
 
@@ -59,6 +61,8 @@ struct RenderTriangleSetInstance {
 };
 
 struct RenderTextureInstance {
+    RenderTextureInstance() = default;
+
     Handle<K3Texture> mhMeshTexture; // the mesh's own texture
     Symbol mTextureName;
     Symbol mNameSymbol;
@@ -100,6 +104,9 @@ struct RenderTextureInstance {
 
 struct RenderMeshInstance {
     static constexpr int32_t kTextureKindCount = D3DMesh::kTextureKindCount;
+
+    // Declared so that a new record is value-initialised, never aggregate-initialised.
+    RenderMeshInstance() = default;
 
     RenderObject_Mesh* mpRenderObject = nullptr; // the owner, set at set-up
     Sphere mBoundingSphere;

@@ -108,59 +108,6 @@ constexpr ScriptFunctionEntry kEngineStubs[] = {
     {"WalkAnimatorUseCurrentPriorities", nullptr},
     {"WalkAnimatorUsePrioritiesVer2", nullptr},
 };
-constexpr ScriptFunctionEntry kPropertiesStubs[] = {
-    {"PropertyCreate", nullptr},
-    {"PropertyGet", nullptr},
-    {"PropertySet", nullptr},
-    {"PropertyExists", nullptr},
-    {"PropertyRemove", nullptr},
-    {"PropertyClearKeys", nullptr},
-    {"PropertyGetKeyType", nullptr},
-    {"PropertyNumKeys", nullptr},
-    {"PropertyGetKeys", nullptr},
-    {"PropertyKeys", nullptr},
-    {"PropertyIsLocal", nullptr},
-    {"PropertyMakeLocal", nullptr},
-    {"PropertyGetKeyPropertySet", nullptr},
-    {"PropertyGetValuePropertySet", nullptr},
-    {"PropertyAddGlobal", nullptr},
-    {"PropertyRemoveGlobal", nullptr},
-    {"PropertyHasGlobal", nullptr},
-    {"PropertyMoveGlobalToFront", nullptr},
-    {"PropertyClearGlobals", nullptr},
-    {"PropertyGetGlobals", nullptr},
-    {"PropertyImportKeyValues", nullptr},
-    {"PropertyImportLocalKeyValues", nullptr},
-    {"PropertyDontSaveInSaveGames", nullptr},
-    {"PropertySetIsRuntime", nullptr},
-    {"PropertySetModified", nullptr},
-    {"PropertyAddKeyCallback", nullptr},
-    {"PropertyHasKeyCallback", nullptr},
-    {"PropertyRemoveKeyCallback", nullptr},
-    {"PropertyAddMultiKeyCallback", nullptr},
-    {"PropertyRemoveMultiKeyCallback", nullptr},
-    {"PropertyClearKeyCallbacks", nullptr},
-};
-constexpr ScriptFunctionEntry kResourcesStubs[] = {
-    {"UnloadAll", nullptr},
-    {"SavePrefs", nullptr},
-    {"Create", nullptr},
-    {"ResourceExists", nullptr},
-    {"ResourceDelete", nullptr},
-    {"Revert", nullptr},
-    {"ResourceCopy", nullptr},
-    {"ResourceResolveURLToConcrete", nullptr},
-    {"ResourceGetSymbols", nullptr},
-    {"ResourceGetNames", nullptr},
-    {"ResourceLocationGetSymbols", nullptr},
-    {"ResourceLocationGetNames", nullptr},
-    {"ResourceSetLoadingCall", nullptr},
-    {"ResourceGetLoadingCall", nullptr},
-    {"ResourceGetURLAsLocal", nullptr},
-    {"ResourceOpenUser", nullptr},
-    {"ResourceSaveManifest", nullptr},
-    {"ResourceLoadManifest", nullptr},
-};
 constexpr ScriptFunctionEntry kDebuggingStubs[] = {
     {"SQLConnect", nullptr},
     {"SQLDisconnect", nullptr},
@@ -238,32 +185,6 @@ constexpr ScriptFunctionEntry kSaveLoadStubs[] = {
     {"LocalizationGetEnabled", nullptr},
     {"LocalizationGetAll", nullptr},
 };
-constexpr ScriptFunctionEntry kFilesStubs[] = {
-    {"FileExists", nullptr},
-    {"FileExistsGlobal", nullptr},
-    {"FileDelete", nullptr},
-    {"FileCopy", nullptr},
-    {"FileGetFileName", nullptr},
-    {"FileSetExtention", nullptr},
-    {"FileStripExtention", nullptr},
-    {"FileFindFirst", nullptr},
-    {"FileFindNext", nullptr},
-    {"FileMakeWriteable", nullptr},
-    {"FileMakeReadOnly", nullptr},
-    {"FileIsLastErrorCorruptSaveFile", nullptr},
-    {"FileClearLastErrorCorruptSaveFile", nullptr},
-    {"FileSetCWD", nullptr},
-    {"FileGetHomeDirectory", nullptr},
-    {"StringPath", nullptr},
-    {"StringFilename", nullptr},
-    {"SymbolCompare", nullptr},
-    {"SymbolStringCompare", nullptr},
-    {"IdleGetSlotDefaults", nullptr},
-    {"IdleSetSlotDefaultsBasePriority", nullptr},
-    {"IdleSetSlotDefaultsFriendlyName", nullptr},
-    {"IdleSetSlotDefaultsTransitionStyle", nullptr},
-    {"IdleSetSlotDefaultsTransitionTime", nullptr},
-};
 
 } // namespace
 
@@ -271,10 +192,7 @@ void AddScriptStubFamilies() {
     AddScriptFunctions(kFamilyCursor, kCursorStubs, std::size(kCursorStubs));
     AddScriptFunctions(kFamilyInput, kInputStubs, std::size(kInputStubs));
     AddScriptFunctions(kFamilyEngine, kEngineStubs, std::size(kEngineStubs));
-    AddScriptFunctions(kFamilyProperties, kPropertiesStubs, std::size(kPropertiesStubs));
-    AddScriptFunctions(kFamilyResources, kResourcesStubs, std::size(kResourcesStubs));
     AddScriptFunctions(kFamilyDebugging, kDebuggingStubs, std::size(kDebuggingStubs));
     AddScriptFunctions(kFamilyMaths, kMathsStubs, std::size(kMathsStubs));
     AddScriptFunctions(kFamilySaveLoad, kSaveLoadStubs, std::size(kSaveLoadStubs));
-    AddScriptFunctions(kFamilyFiles, kFilesStubs, std::size(kFilesStubs));
 }
