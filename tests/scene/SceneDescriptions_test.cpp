@@ -20,6 +20,7 @@
 #include "scene/K3VertexBuffer.h"
 #include "scene/EnumMeshDebugRenderType.h"
 #include "scene/Node.h"
+#include "scene/RenderObject_Mesh.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -71,6 +72,15 @@ const std::vector<std::string> kTriangleSetMembers = {
     "mDiffuseColor"};
 const std::set<int> kSerializeOnly = {MetaOperation_Serialize};
 const std::set<int> kSArrayOps = {MetaOperation_Serialize, MetaOperation_SerializedVersionInfo};
+
+const std::vector<std::string> kRenderObjectMeshMembers = {
+    "Baseclass_RenderObjectInterface", "mBaseMeshInstance", "mMeshInstanceList", "mTextureInstances",
+    "mLightGroupInstances", "mbDraw", "mbCameraFacing", "mCamFacingType", "mbZTest", "mbZWrite", "mbZWriteAlpha",
+    "mbZ3DAlpha", "mZFunc", "mbColorWrite", "mbCulling", "mbShowNormals", "mbShowTangents", "mbShowBitangents",
+    "mbShowBounds", "mObjectScale", "mAxisScale", "mSharedSkeletonAgentName", "mbPreparedToDraw", "mbCastShadows",
+    "mbReceiveShadowsNew", "mRecShadowsIntensity", "mbConstantAlpha", "mAlphaStreamValue", "mAlphaMultiply",
+    "mbForceAsAlpha", "mbHasGlow", "mbHasAlpha", "mSpecularFresnel", "mbFXColorActive", "mConstantEmission",
+    "mDiffuseColor", "mLightGroupInstances", "mLightGroups", "mDebugRender", "mbDebugRenderBoneBounds"};
 
 const std::vector<DescriptionRow>& Rows() {
     static const std::vector<DescriptionRow> rows = {
@@ -189,6 +199,37 @@ const std::vector<DescriptionRow>& Rows() {
         {&GetMetaClassDescription<Map<Symbol, D3DMesh::AnimatedVertexGroupEntry>>,
          "Map<Symbol,D3DMesh::AnimatedVertexGroupEntry,less<Symbol>>", 0x100, nullptr,
          {"Baseclass_ContainerInterface"}, kMapOps, false},
+        {&GetMetaClassDescription<RenderObject_Mesh>, "RenderObject_Mesh", 0, nullptr, kRenderObjectMeshMembers,
+         {MetaOperation_PreloadDependantResources, MetaOperation_CollectHandleObjectInfos}, true},
+        {&GetMetaClassDescription<RenderObjectInterface>, "RenderObjectInterface", 0, nullptr,
+         {"mpScene", "mpAgent", "mRenderLayer", "mRenderDirty"}, {}, true},
+        {&GetMetaClassDescription<RenderObject_Mesh::MeshInstance>, "RenderObject_Mesh::MeshInstance", 0, nullptr,
+         {"mhD3DMesh", "mhSceneProperties", "mBoundingSphere", "mBoundingBox", "mTriangleSets",
+          "mVertexAnimationInstances", "mbDeformable", "mbVisible"},
+         {}, false},
+        {&GetMetaClassDescription<RenderObject_Mesh::TriangleSetInstance>, "RenderObject_Mesh::TriangleSetInstance",
+         0, nullptr, {}, {}, false},
+        {&GetMetaClassDescription<RenderObject_Mesh::TextureInstance>, "RenderObject_Mesh::TextureInstance", 0,
+         nullptr, {}, {}, false},
+        {&GetMetaClassDescription<RenderObject_Mesh::VertexAnimationInstance>,
+         "RenderObject_Mesh::VertexAnimationInstance", 0, nullptr, {}, {}, false},
+        {&GetMetaClassDescription<LightGroupInstance>, "LightGroupInstance", 0, nullptr, {}, {}, false},
+        {&GetMetaClassDescription<LightGroupInstance::SHLightEntry>, "LightGroupInstance::SHLightEntry", 0, nullptr,
+         {}, {}, false},
+        {&GetMetaClassDescription<CameraFacingTypes>, "CameraFacingTypes", 0, nullptr, {"mCameraFacingType"},
+         {MetaOperation_Op4}, false},
+        {&GetMetaClassDescription<ZTestFunction>, "ZTestFunction", 0, nullptr, {"mZTestType"},
+         {MetaOperation_Op4, MetaOperation_Op34}, false},
+        {&GetMetaClassDescription<DCArray<RenderObject_Mesh::MeshInstance>>,
+         "DCArray<RenderObject_Mesh::MeshInstance>", 0x100, nullptr, kArrayMembers, kArrayOps, false},
+        {&GetMetaClassDescription<DCArray<RenderObject_Mesh::TriangleSetInstance>>,
+         "DCArray<RenderObject_Mesh::TriangleSetInstance>", 0x100, nullptr, kArrayMembers, kArrayOps, false},
+        {&GetMetaClassDescription<DCArray<RenderObject_Mesh::VertexAnimationInstance>>,
+         "DCArray<RenderObject_Mesh::VertexAnimationInstance>", 0x100, nullptr, kArrayMembers, kArrayOps, false},
+        {&GetMetaClassDescription<DCArray<LightGroupInstance>>, "DCArray<LightGroupInstance>", 0x100, nullptr,
+         kArrayMembers, kArrayOps, false},
+        {&GetMetaClassDescription<SArray<DCArray<RenderObject_Mesh::TextureInstance>, 11>>,
+         "SArray<DCArray<RenderObject_Mesh::TextureInstance>,11>", 0, nullptr, {}, kSArrayOps, false},
     };
     return rows;
 }
