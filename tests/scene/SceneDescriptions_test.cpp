@@ -15,8 +15,12 @@
 #include "resource/Handle.h"
 #include "resource/HandleObjectInfo.h"
 #include "scene/Camera.h"
+#include "scene/D3DMesh.h"
+#include "scene/K3IndexBuffer.h"
+#include "scene/K3VertexBuffer.h"
 #include "scene/EnumMeshDebugRenderType.h"
 #include "scene/Node.h"
+#include "scene/RenderObject_Mesh.h"
 #include "scene/Scene.h"
 #include "scene/SceneInstData.h"
 #include "scene/SceneMetaClasses.h"
@@ -67,6 +71,30 @@ const std::vector<std::string> kEntryMembers = {
     "mJointName", "mParentName", "mParentIndex", "mBoneLength", "mLocalPos", "mLocalQuat", "mRestXform",
     "mGlobalTranslationScale", "mLocalTranslationScale", "mAnimTranslationScale", "mResourceGroupMembership",
     "mConstraints", "mFlags"};
+const std::vector<std::string> kMeshMembers = {
+    "mName", "mVersion", "mFlags", "mBoundingBox", "mBoundingSphere", "mTriangleSets", "mVertexAnimations",
+    "mBonePalettes", "mSkinningData", "mBoneData", "mLocalTransformPalettes", "mTriangleStripState",
+    "mAnimatedVertexCount", "mTextures", "mDiffuseScale", "mLightMapScale", "mShadowMapScale", "mDetailScale",
+    "mToolAnimatedVertexEntries", "mToolAnimatedVertexGroupEntries", "mToolProps"};
+const std::vector<std::string> kTriangleSetMembers = {
+    "mFlags", "mBonePaletteIndex", "mLocalTransformPaletteIndex", "mLocalTransformIndex", "mMinVertIndex",
+    "mMaxVertIndex", "mStartIndex", "mNumPrimitives", "mBoundingBox", "mBoundingSphere", "mTxIndex", "mTriStrips",
+    "mNumTotalIndices", "mfBumpHeight", "mfDetailBumpHeight", "mfEccentricity", "mSpecularColor", "mAmbientColor",
+    "mToonOutlineColor", "mToonOutlineInvertColor", "mToonOutlineSize", "mToonMaxZConstOutlineSize",
+    "mToonMinZConstOutlineSize", "mGlowIntensity", "mReceiveShadowIntensity", "mAlphaMode", "mfReflectivity",
+    "mToonShades", "mUVGenMode", "mUVScreenSpaceScaling", "mSpecularOnAlpha", "mSubsurfaceScateringRadius",
+    "mDiffuseColor"};
+const std::set<int> kSerializeOnly = {MetaOperation_Serialize};
+const std::set<int> kSArrayOps = {MetaOperation_Serialize, MetaOperation_SerializedVersionInfo};
+
+const std::vector<std::string> kRenderObjectMeshMembers = {
+    "Baseclass_RenderObjectInterface", "mBaseMeshInstance", "mMeshInstanceList", "mTextureInstances",
+    "mLightGroupInstances", "mbDraw", "mbCameraFacing", "mCamFacingType", "mbZTest", "mbZWrite", "mbZWriteAlpha",
+    "mbZ3DAlpha", "mZFunc", "mbColorWrite", "mbCulling", "mbShowNormals", "mbShowTangents", "mbShowBitangents",
+    "mbShowBounds", "mObjectScale", "mAxisScale", "mSharedSkeletonAgentName", "mbPreparedToDraw", "mbCastShadows",
+    "mbReceiveShadowsNew", "mRecShadowsIntensity", "mbConstantAlpha", "mAlphaStreamValue", "mAlphaMultiply",
+    "mbForceAsAlpha", "mbHasGlow", "mbHasAlpha", "mSpecularFresnel", "mbFXColorActive", "mConstantEmission",
+    "mDiffuseColor", "mLightGroupInstances", "mLightGroups", "mDebugRender", "mbDebugRenderBoneBounds"};
 
 const std::vector<DescriptionRow>& Rows() {
     static const std::vector<DescriptionRow> rows = {
@@ -171,6 +199,105 @@ const std::vector<DescriptionRow>& Rows() {
          {MetaOperation_Serialize, MetaOperation_SerializedVersionInfo}, false},
         {&GetMetaClassDescription<DArray<int32_t>>, "DArray<int>", 0, nullptr, {"mSize", "mCapacity"},
          {MetaOperation_Serialize, MetaOperation_ObjectCrc}, false},
+        {&GetMetaClassDescription<D3DMesh>, "D3DMesh", 0x200000, "d3dmesh", kMeshMembers,
+         {MetaOperation_Lock, MetaOperation_Unlock, MetaOperation_AttachToHandle, MetaOperation_Serialize,
+          MetaOperation_PreloadDependantResources},
+         false},
+        {&GetMetaClassDescription<D3DMesh::TriangleSet>, "D3DMesh::TriangleSet", 0, nullptr, kTriangleSetMembers,
+         kSerializeOnly, false},
+        {&GetMetaClassDescription<D3DMesh::Texture>, "D3DMesh::Texture", 0, nullptr,
+         {"mName", "mFlags", "mNameSymbol", "mBoundingBox", "mBoundingSphere", "mMaxObjAreaPerUVArea"},
+         kSerializeOnly, false},
+        {&GetMetaClassDescription<D3DMesh::PaletteEntry>, "D3DMesh::PaletteEntry", 0, nullptr,
+         {"mBoneName", "mBoundingBox", "mBoundingSphere", "mNumVerts"}, {}, false},
+        {&GetMetaClassDescription<D3DMesh::LocalTransformEntry>, "D3DMesh::LocalTransformEntry", 0, nullptr,
+         {"mTransform", "mCameraFacingType"}, {}, false},
+        {&GetMetaClassDescription<D3DMesh::BoneEntry>, "D3DMesh::BoneEntry", 0, nullptr,
+         {"mBoneName", "mTextureIndex"}, {}, false},
+        {&GetMetaClassDescription<D3DMesh::SkinningEntry>, "D3DMesh::SkinningEntry", 0, nullptr,
+         {"mNumVerts", "mBoneCount", "mTextureIndex", "mBoneIndex"}, {}, false},
+        {&GetMetaClassDescription<D3DMesh::VertexAnimation>, "D3DMesh::VertexAnimation", 0, nullptr,
+         {"mName", "mResourceGroupMembership", "mStartIndex", "mNumVertices"}, {}, false},
+        {&GetMetaClassDescription<D3DMesh::AnimatedVertexEntry>, "D3DMesh::AnimatedVertexEntry", 0, nullptr,
+         {"mGroupName", "mSubGroupName", "mBufferIndices", "mResourceGroupMembership", "mBufferOffset"}, {}, false},
+        {&GetMetaClassDescription<D3DMesh::AnimatedVertexSubGroupEntry>, "D3DMesh::AnimatedVertexSubGroupEntry", 0,
+         nullptr, {"mName", "mResourceGroupMembership", "mVertexIndices", "mVertexOffset", "mNumVertices"}, {}, false},
+        {&GetMetaClassDescription<D3DMesh::AnimatedVertexGroupEntry>, "D3DMesh::AnimatedVertexGroupEntry", 0,
+         nullptr, {"mName", "mSubEntries", "mVertexOffset"}, {}, false},
+        {&GetMetaClassDescription<ToolProps>, "ToolProps", 0x2, nullptr, {"mbHasProps"}, kSerializeOnly, false},
+        {&GetMetaClassDescription<K3VertexComponent>, "K3VertexComponent", 0, nullptr,
+         {"mOffset", "mCount", "mType"}, {}, false},
+        {&GetMetaClassDescription<K3VertexBuffer>, "K3VertexBuffer", 0, nullptr,
+         {"mNumVerts", "mVertSize", "mType", "mFlags", "mUsage", "mVertexComponents"}, kSerializeOnly, false},
+        {&GetMetaClassDescription<K3IndexBuffer>, "K3IndexBuffer", 0, nullptr,
+         {"mFormat", "mNumIndicies", "mFlags", "mUsage"}, kSerializeOnly, false},
+        {&GetMetaClassDescription<SArray<K3VertexComponent, 12>>, "SArray<K3VertexComponent,12>", 0, nullptr, {},
+         kSArrayOps, false},
+        {&GetMetaClassDescription<Handle<K3Texture>>, "Handle<K3Texture>", 0x20004, nullptr,
+         {"Baseclass_HandleBase"}, kHandleOps, false},
+        {&GetMetaClassDescription<Handle<D3DMesh>>, "Handle<D3DMesh>", 0x20004, nullptr, {"Baseclass_HandleBase"},
+         kHandleOps, false},
+        {&GetMetaClassDescription<HandleLock<PropertySet>>, "HandleLock<PropertySet>", 0x4, nullptr, {}, kLockOps,
+         false},
+        {&GetMetaClassDescription<DCArray<D3DMesh::TriangleSet>>, "DCArray<D3DMesh::TriangleSet>", 0x100, nullptr,
+         kArrayMembers, kArrayOps, false},
+        {&GetMetaClassDescription<DCArray<D3DMesh::Texture>>, "DCArray<D3DMesh::Texture>", 0x100, nullptr,
+         kArrayMembers, kArrayOps, false},
+        {&GetMetaClassDescription<SArray<DCArray<D3DMesh::Texture>, 11>>, "SArray<DCArray<D3DMesh::Texture>,11>", 0,
+         nullptr, {}, kSArrayOps, false},
+        {&GetMetaClassDescription<DCArray<D3DMesh::VertexAnimation>>, "DCArray<D3DMesh::VertexAnimation>", 0x100,
+         nullptr, kArrayMembers, kArrayOps, false},
+        {&GetMetaClassDescription<DCArray<D3DMesh::PaletteEntry>>, "DCArray<D3DMesh::PaletteEntry>", 0x100, nullptr,
+         kArrayMembers, kArrayOps, false},
+        {&GetMetaClassDescription<DCArray<DCArray<D3DMesh::PaletteEntry>>>,
+         "DCArray<DCArray<D3DMesh::PaletteEntry>>", 0x100, nullptr, kArrayMembers, kArrayOps, false},
+        {&GetMetaClassDescription<DCArray<D3DMesh::LocalTransformEntry>>, "DCArray<D3DMesh::LocalTransformEntry>",
+         0x100, nullptr, kArrayMembers, kArrayOps, false},
+        {&GetMetaClassDescription<DCArray<DCArray<D3DMesh::LocalTransformEntry>>>,
+         "DCArray<DCArray<D3DMesh::LocalTransformEntry>>", 0x100, nullptr, kArrayMembers, kArrayOps, false},
+        {&GetMetaClassDescription<DCArray<D3DMesh::SkinningEntry>>, "DCArray<D3DMesh::SkinningEntry>", 0x100,
+         nullptr, kArrayMembers, kArrayOps, false},
+        {&GetMetaClassDescription<DCArray<D3DMesh::BoneEntry>>, "DCArray<D3DMesh::BoneEntry>", 0x100, nullptr,
+         kArrayMembers, kArrayOps, false},
+        {&GetMetaClassDescription<DCArray<D3DMesh::AnimatedVertexEntry>>, "DCArray<D3DMesh::AnimatedVertexEntry>",
+         0x100, nullptr, kArrayMembers, kArrayOps, false},
+        {&GetMetaClassDescription<Map<Symbol, D3DMesh::AnimatedVertexSubGroupEntry>>,
+         "Map<Symbol,D3DMesh::AnimatedVertexSubGroupEntry,less<Symbol>>", 0x100, nullptr,
+         {"Baseclass_ContainerInterface"}, kMapOps, false},
+        {&GetMetaClassDescription<Map<Symbol, D3DMesh::AnimatedVertexGroupEntry>>,
+         "Map<Symbol,D3DMesh::AnimatedVertexGroupEntry,less<Symbol>>", 0x100, nullptr,
+         {"Baseclass_ContainerInterface"}, kMapOps, false},
+        {&GetMetaClassDescription<RenderObject_Mesh>, "RenderObject_Mesh", 0, nullptr, kRenderObjectMeshMembers,
+         {MetaOperation_PreloadDependantResources, MetaOperation_CollectHandleObjectInfos}, true},
+        {&GetMetaClassDescription<RenderObjectInterface>, "RenderObjectInterface", 0, nullptr,
+         {"mpScene", "mpAgent", "mRenderLayer", "mRenderDirty"}, {}, true},
+        {&GetMetaClassDescription<RenderObject_Mesh::MeshInstance>, "RenderObject_Mesh::MeshInstance", 0, nullptr,
+         {"mhD3DMesh", "mhSceneProperties", "mBoundingSphere", "mBoundingBox", "mTriangleSets",
+          "mVertexAnimationInstances", "mbDeformable", "mbVisible"},
+         {}, false},
+        {&GetMetaClassDescription<RenderObject_Mesh::TriangleSetInstance>, "RenderObject_Mesh::TriangleSetInstance",
+         0, nullptr, {}, {}, false},
+        {&GetMetaClassDescription<RenderObject_Mesh::TextureInstance>, "RenderObject_Mesh::TextureInstance", 0,
+         nullptr, {}, {}, false},
+        {&GetMetaClassDescription<RenderObject_Mesh::VertexAnimationInstance>,
+         "RenderObject_Mesh::VertexAnimationInstance", 0, nullptr, {}, {}, false},
+        {&GetMetaClassDescription<LightGroupInstance>, "LightGroupInstance", 0, nullptr, {}, {}, false},
+        {&GetMetaClassDescription<LightGroupInstance::SHLightEntry>, "LightGroupInstance::SHLightEntry", 0, nullptr,
+         {}, {}, false},
+        {&GetMetaClassDescription<CameraFacingTypes>, "CameraFacingTypes", 0, nullptr, {"mCameraFacingType"},
+         {MetaOperation_Op4}, false},
+        {&GetMetaClassDescription<ZTestFunction>, "ZTestFunction", 0, nullptr, {"mZTestType"},
+         {MetaOperation_Op4, MetaOperation_Op34}, false},
+        {&GetMetaClassDescription<DCArray<RenderObject_Mesh::MeshInstance>>,
+         "DCArray<RenderObject_Mesh::MeshInstance>", 0x100, nullptr, kArrayMembers, kArrayOps, false},
+        {&GetMetaClassDescription<DCArray<RenderObject_Mesh::TriangleSetInstance>>,
+         "DCArray<RenderObject_Mesh::TriangleSetInstance>", 0x100, nullptr, kArrayMembers, kArrayOps, false},
+        {&GetMetaClassDescription<DCArray<RenderObject_Mesh::VertexAnimationInstance>>,
+         "DCArray<RenderObject_Mesh::VertexAnimationInstance>", 0x100, nullptr, kArrayMembers, kArrayOps, false},
+        {&GetMetaClassDescription<DCArray<LightGroupInstance>>, "DCArray<LightGroupInstance>", 0x100, nullptr,
+         kArrayMembers, kArrayOps, false},
+        {&GetMetaClassDescription<SArray<DCArray<RenderObject_Mesh::TextureInstance>, 11>>,
+         "SArray<DCArray<RenderObject_Mesh::TextureInstance>,11>", 0, nullptr, {}, kSArrayOps, false},
     };
     return rows;
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "scene/Agent.h"
-#include "app/K3Texture.h"
+#include "scene/K3Texture.h"
 #include "core/Color.h"
 #include "core/Ptr.h"
 #include "core/String.h"

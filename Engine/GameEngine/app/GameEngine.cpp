@@ -3,7 +3,7 @@
 #include "app/Application.h"
 #include "app/EngineSubsystems.h"
 #include "app/FrameTimer.h"
-#include "app/K3Texture.h"
+#include "scene/K3Texture.h"
 #include "app/Platform.h"
 #include "app/SystemMessages.h"
 #include "core/AsyncHeap.h"

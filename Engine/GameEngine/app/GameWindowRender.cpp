@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/GameWindow.h"
-#include "app/K3Texture.h"
+#include "scene/K3Texture.h"
 #include "app/WindowRenderDevice.h"
 #include "resource/ObjCacheMgr.h"
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/K3Texture.h"
+#include "scene/K3Texture.h"
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Symbol.h"

@@ -81,6 +81,43 @@ public:
     // Count := 0; the storage stays.
     void Clear() { mSize = 0; }
 
+    // The copy of the records that hold a DArray (docs/scene-data-types.md), into an array
+    // without storage: o's count and capacity (a negative one counts as 0), with storage
+    // of that capacity only when o has elements. False when the heap refuses the block
+    // (this array then holds no elements).
+    bool CopyAsRecord(const DArray& o) {
+        Release();
+        if (o.mSize > 0) {
+            if (!Reallocate(std::max(o.mCapacity, o.mSize))) return false;
+            std::memcpy(mpStorage, o.mpStorage, size_t(o.mSize) * sizeof(T));
+            mSize = o.mSize;
+        }
+        mCapacity = std::max(o.mCapacity, mSize);
+        return true;
+    }
+    // The records' assignment: the storage is kept when its capacity is at least o's,
+    // else freed; the capacity becomes the larger of both; storage is allocated only when
+    // o has elements and there is none. False when the heap refuses the block (no
+    // elements are then held).
+    bool AssignAsRecord(const DArray& o) {
+        if (this == &o) return true;
+        mSize = 0;
+        const int32_t needed = std::max(o.mCapacity, o.mSize);
+        if (mpStorage && mCapacity < needed) {
+            EngineHeap::Free(mpStorage);
+            mpStorage = nullptr;
+        }
+        const int32_t capacity = std::max(mCapacity, needed);
+        if (o.mSize > 0 && !mpStorage) {
+            mCapacity = 0;
+            if (!Reallocate(capacity)) return false;
+        }
+        mCapacity = capacity;
+        if (o.mSize > 0) std::memcpy(mpStorage, o.mpStorage, size_t(o.mSize) * sizeof(T));
+        mSize = std::max(o.mSize, 0);
+        return true;
+    }
+
     int32_t mSize = 0;
     int32_t mCapacity = 0;
     T* mpStorage = nullptr;

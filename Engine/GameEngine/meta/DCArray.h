@@ -21,8 +21,10 @@
 // PreloadDependantResources (every element's).
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "meta/ContainerInterface.h"
@@ -46,7 +48,8 @@ public:
     // refuses the block.
     DCArray(const DCArray& o);
     DCArray(DCArray&& o) noexcept;
-    // Never shrinks the capacity: the result holds max(own, source) slots.
+    // Never shrinks the capacity: the result holds max(own, source) slots. An array of
+    // trivially copyable elements keeps its block when it holds the source's capacity.
     DCArray& operator=(const DCArray& o);
     DCArray& operator=(DCArray&& o) noexcept;
     ~DCArray() override;
@@ -173,6 +176,14 @@ DCArray<T, M>::DCArray(DCArray&& o) noexcept
 
 template <class T, int32_t M> DCArray<T, M>& DCArray<T, M>::operator=(const DCArray& o) {
     if (this == &o) return *this;
+    if constexpr (std::is_trivially_copyable_v<T>) {
+        // Plain elements cannot hold the source, so a block large enough is reused.
+        if (mpStorage && mCapacity >= o.mCapacity && mCapacity >= o.mSize) {
+            if (o.mSize > 0) std::memcpy(static_cast<void*>(mpStorage), o.mpStorage, size_t(o.mSize) * sizeof(T));
+            mSize = o.mSize;
+            return *this;
+        }
+    }
     // The copy goes into a new block before anything of this array is destroyed: the
     // source may live inside one of this array's elements.
     const int32_t capacity = std::max(mCapacity, o.mCapacity);

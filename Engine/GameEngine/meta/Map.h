@@ -23,6 +23,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <new>
 #include <utility>
 
 #include "meta/ContainerInterface.h"
@@ -38,6 +39,20 @@ public:
     using Tree::Tree;
 
     Map() = default;
+
+    // Every entry := a copy of o's, without throwing: when the heap refuses a node the map
+    // is left empty and the answer is false. Assigning a map to itself changes nothing.
+    bool AssignEntries(const Map& o) noexcept {
+        if (this == &o) return true;
+        this->clear();
+        try {
+            for (const auto& entry : o) this->emplace_hint(this->end(), entry.first, entry.second);
+        } catch (const std::bad_alloc&) {
+            this->clear();
+            return false;
+        }
+        return true;
+    }
 
     // ContainerInterface.
     MetaClassDescription* GetElementDescription() override { return GetMetaClassDescriptionOrNull<V>(); }

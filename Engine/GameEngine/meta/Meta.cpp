@@ -220,11 +220,17 @@ int MetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMemberDes
 }
 
 namespace {
+uint32_t MemberSum(MetaClassDescription* desc, int depth);
+
 uint32_t MinStoredSize(MetaClassDescription* desc, int depth) {
     if (!desc || (desc->mFlags & MetaFlag_NotSerialized)) return 0;
     if (desc->FindOperation(::MetaOperation_Serialize)) return desc->mMinStoredSize ? desc->mMinStoredSize : 1;
     // A type cannot hold itself by value; the depth only guards a broken description.
     if (depth > 32) return 1;
+    return MemberSum(desc, depth);
+}
+
+uint32_t MemberSum(MetaClassDescription* desc, int depth) {
     uint64_t total = 0;
     for (MetaMemberDescription* m = desc->GetFirstMember(); m; m = m->mpNextMember) {
         MetaClassDescription* md = m->GetMemberClassDescription();
@@ -239,6 +245,8 @@ uint32_t MinStoredSize(MetaClassDescription* desc, int depth) {
 } // namespace
 
 uint32_t GetMinStoredSize(MetaClassDescription* desc) { return MinStoredSize(desc, 0); }
+
+uint32_t GetMemberwiseMinStoredSize(MetaClassDescription* desc) { return desc ? MemberSum(desc, 0) : 0; }
 
 int MetaOperation_SerializedVersionInfo(void*, MetaClassDescription* desc, MetaMemberDescription* member,
                                         void* arg) {

@@ -24,6 +24,9 @@ int PerformOperationOnMembers(void* obj, MetaClassDescription* desc, MetaMemberD
 // operation (1 when it declares none); for the default serialiser the sum over its stored
 // members, each with its 4-byte block word unless it is stored bare.
 uint32_t GetMinStoredSize(MetaClassDescription* desc);
+// The member sum of that rule, also for a type whose own serialise stores it member by
+// member (its builder sets mMinStoredSize from this once its members are added).
+uint32_t GetMemberwiseMinStoredSize(MetaClassDescription* desc);
 
 // Defaults. Arguments as the records in meta/MetaOperation.h.
 int MetaOperation_Equivalence(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);

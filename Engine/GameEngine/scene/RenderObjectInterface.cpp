@@ -1,0 +1,11 @@
+#include "scene/RenderObjectInterface.h"
+
+#include "meta/IntrinsicTypes.h"
+#include "meta/PtrBase.h"
+
+void RenderObjectInterface::BuildMetaClass(MetaClassDescription& d) {
+    GE_META_MEMBER_AS(d, RenderObjectInterface, mpScene, Ptr<PtrBase>, 0);
+    GE_META_MEMBER_AS(d, RenderObjectInterface, mpAgent, Ptr<PtrBase>, 0);
+    GE_META_MEMBER(d, RenderObjectInterface, mRenderLayer, 0);
+    GE_META_MEMBER(d, RenderObjectInterface, mRenderDirty, 0);
+}

@@ -1,0 +1,111 @@
+#include "scene/RenderObject_Mesh.h"
+
+#include <new>
+
+#include "core/EngineHeap.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/Set.h"
+#include "meta/ValueTypes.h"
+#include "resource/HandleObjectInfo.h"
+
+namespace {
+
+void Preload(const RenderMeshInstance& instance, float priority) {
+    if (HandleObjectInfo* record = instance.mhD3DMesh.GetHandleObjectInfo()) record->Preload(priority);
+}
+
+int PreloadInstances(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    auto* object = static_cast<RenderObject_Mesh*>(obj);
+    if (!object) return eMetaOp_Fail;
+    const float priority = arg ? *static_cast<const float*>(arg) : 0.0f;
+    Preload(object->mBaseMeshInstance, priority);
+    for (const RenderMeshInstance& instance : object->mMeshInstanceList) Preload(instance, priority);
+    return eMetaOp_Succeed;
+}
+
+int CollectRecords(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    auto* object = static_cast<RenderObject_Mesh*>(obj);
+    auto* records = static_cast<Set<HandleObjectInfo*>*>(arg);
+    if (!object || !records) return eMetaOp_Fail;
+    auto add = [records](const HandleBase& handle) {
+        if (HandleObjectInfo* record = handle.GetHandleObjectInfo()) records->insert(record);
+    };
+    add(object->mBaseMeshInstance.mhD3DMesh);
+    for (const RenderMeshInstance& instance : object->mMeshInstanceList) add(instance.mhD3DMesh);
+    for (const DCArray<RenderTextureInstance>& kind : object->mTextureInstances)
+        for (const RenderTextureInstance& texture : kind) add(texture.mhTexture);
+    return eMetaOp_Succeed;
+}
+
+// Given a pointer to the interface part: the complete object and its description.
+void CastInterfaceToConcrete(void** obj, MetaClassDescription** desc) {
+    if (!obj || !*obj || !desc) return;
+    auto* object = static_cast<RenderObjectInterface*>(*obj);
+    *desc = object->GetMetaClassDescription();
+    *obj = object->GetConcreteObject();
+}
+
+} // namespace
+
+RenderObject_Mesh::RenderObject_Mesh(Scene* scene) : RenderObjectInterface(scene) {
+    mDebugRender.mVal = EnumMeshDebugRenderType::eMeshRender_Solid;
+}
+
+RenderObject_Mesh* RenderObject_Mesh::Create(Scene* scene) {
+    void* block = EngineHeap::Alloc(sizeof(RenderObject_Mesh), alignof(RenderObject_Mesh));
+    return block ? new (block) RenderObject_Mesh(scene) : nullptr;
+}
+
+MetaClassDescription* RenderObject_Mesh::GetMetaClassDescription() {
+    return ::GetMetaClassDescription<RenderObject_Mesh>();
+}
+
+void RenderObject_Mesh::BuildMetaClass(MetaClassDescription& d) {
+    using R = RenderObject_Mesh;
+    d.mLifecycle.mpNew = nullptr;
+    d.mLifecycle.mpConstruct = &MetaLifecycle::DoNothing;
+    d.mLifecycle.mpCopyConstruct = &MetaLifecycle::DoNothingCopy;
+    d.mLifecycle.mpCastToConcrete = &CastInterfaceToConcrete;
+    d.InstallOperation(MetaOperation_PreloadDependantResources, &PreloadInstances);
+    d.InstallOperation(MetaOperation_CollectHandleObjectInfos, &CollectRecords);
+    GE_META_BASE(d, R, RenderObjectInterface);
+    GE_META_MEMBER(d, R, mBaseMeshInstance, 0);
+    GE_META_MEMBER(d, R, mMeshInstanceList, 0);
+    GE_META_MEMBER(d, R, mTextureInstances, 0);
+    GE_META_MEMBER(d, R, mLightGroupInstances, 0);
+    GE_META_MEMBER(d, R, mbDraw, 0);
+    GE_META_MEMBER(d, R, mbCameraFacing, 0);
+    GE_META_MEMBER(d, R, mCamFacingType, 0);
+    GE_META_MEMBER(d, R, mbZTest, 0);
+    GE_META_MEMBER(d, R, mbZWrite, 0);
+    GE_META_MEMBER(d, R, mbZWriteAlpha, 0);
+    GE_META_MEMBER(d, R, mbZ3DAlpha, 0);
+    GE_META_MEMBER(d, R, mZFunc, 0);
+    GE_META_MEMBER(d, R, mbColorWrite, 0);
+    GE_META_MEMBER(d, R, mbCulling, 0);
+    GE_META_MEMBER(d, R, mbShowNormals, 0);
+    GE_META_MEMBER(d, R, mbShowTangents, 0);
+    GE_META_MEMBER(d, R, mbShowBitangents, 0);
+    GE_META_MEMBER(d, R, mbShowBounds, 0);
+    GE_META_MEMBER(d, R, mObjectScale, 0);
+    GE_META_MEMBER(d, R, mAxisScale, 0);
+    GE_META_MEMBER(d, R, mSharedSkeletonAgentName, 0);
+    GE_META_MEMBER(d, R, mbPreparedToDraw, 0);
+    GE_META_MEMBER(d, R, mbCastShadows, 0);
+    GE_META_MEMBER(d, R, mbReceiveShadowsNew, 0);
+    GE_META_MEMBER(d, R, mRecShadowsIntensity, 0);
+    GE_META_MEMBER(d, R, mbConstantAlpha, 0);
+    GE_META_MEMBER(d, R, mAlphaStreamValue, 0);
+    GE_META_MEMBER(d, R, mAlphaMultiply, 0);
+    GE_META_MEMBER(d, R, mbForceAsAlpha, 0);
+    GE_META_MEMBER(d, R, mbHasGlow, 0);
+    GE_META_MEMBER(d, R, mbHasAlpha, 0);
+    GE_META_MEMBER(d, R, mSpecularFresnel, 0);
+    GE_META_MEMBER(d, R, mbFXColorActive, 0);
+    GE_META_MEMBER(d, R, mConstantEmission, 0);
+    GE_META_MEMBER(d, R, mDiffuseColor, 0);
+    GE_META_MEMBER(d, R, mLightGroupInstances, 0);
+    GE_META_MEMBER(d, R, mLightGroups, 0);
+    GE_META_MEMBER(d, R, mDebugRender, 0);
+    GE_META_MEMBER(d, R, mbDebugRenderBoneBounds, 0);
+}
