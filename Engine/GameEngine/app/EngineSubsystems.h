@@ -18,7 +18,11 @@ struct OnlineServices {
     virtual void DestroyEventLogs() {}
     // One event frame holding the item "Engine Shutdown" (whole seconds of game time).
     virtual void LogEngineShutdown(int64_t /*gameSeconds*/) {}
-    // The frame's closing items: "Frame Time" only when rawFrameTime > 0.5, then "Frame".
+    // Opens the engine frame's event frame, before the frame's updates, so events raised
+    // during the frame are its children. LogFrame closes it.
+    virtual void BeginFrame() {}
+    // The frame's closing items: "Frame Time" only when rawFrameTime > 0.5, then "Frame";
+    // then closes the frame BeginFrame opened.
     virtual void LogFrame(double /*rawFrameTime*/, int64_t /*frameCount*/) {}
     virtual void CreateHttp() {}
     virtual void DestroyHttp() {}

@@ -415,6 +415,7 @@ bool Loop() {
     PerfCounter::Scope loopScope(loopCounter);
     EngineSubsystems& sys = Sys();
 
+    sys.online->BeginFrame();
     GetSecondsPerCycle();
     Step("FrameTimer::Tick");
     FrameTimer::Tick();

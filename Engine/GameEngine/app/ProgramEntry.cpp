@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/EngineObjectCache.h"
+#include "app/EngineOnlineServices.h"
 #include "app/EnginePreferences.h"
 #include "app/EngineResourceSets.h"
 #include "app/EngineScripts.h"
@@ -91,6 +92,8 @@ int RunProgram(int argc, char** argv) {
             break;
         }
     }
+    static EngineOnlineServices online;
+    EngineSubsystems::Get().online = &online;
     static EngineScripts scripts;
     EngineSubsystems::Get().script = &scripts;
     static EnginePreferences preferences;

@@ -1,7 +1,8 @@
 #pragma once
-// Where the script functions' event frames go until the engine records events of its
-// own: a recorder with the shape of the event-frame calls (open a frame, add items,
-// close it). Without a recorder the frames are dropped. Main thread only.
+// Where the script functions' event frames go: a recorder with the shape of the
+// event-frame calls (open a frame, add items, close it). The default records into the
+// engine's event frames (core/EventFrame.h); a test installs its own to see them.
+// Main thread only.
 #include <cstdint>
 
 #include "core/Symbol.h"
@@ -17,6 +18,8 @@ public:
     virtual void End() = 0;
 };
 
-// The recorder in use (null: none). The caller keeps it alive while it is set.
+// The recorder in use; null restores the event frames. The caller keeps it alive while
+// it is set.
 void SetScriptEventRecorder(ScriptEventRecorder* recorder);
+// Never null.
 ScriptEventRecorder* GetScriptEventRecorder();

@@ -85,14 +85,19 @@ String MetaClassDescription::NormalizeTypeName(std::string_view name) {
 }
 
 void MetaClassDescription::Initialize(std::string_view typeName, uint32_t flags) {
-    std::lock_guard lock(RegistryMutex());
-    if (IsInitialized()) return;
-    mTypeName = NormalizeTypeName(typeName);
-    mTypeNameSymbol = Symbol(std::string_view(mTypeName));
-    mFlags |= flags | MetaFlag_Initialized;
-    mpNextMetaClassDescription = sFirstDescription;
-    sFirstDescription = this;
-    Meta::RecordEvent("Meta Class Initialized", mTypeNameSymbol, 10);
+    Symbol name;
+    {
+        std::lock_guard lock(RegistryMutex());
+        if (IsInitialized()) return;
+        mTypeName = NormalizeTypeName(typeName);
+        mTypeNameSymbol = Symbol(std::string_view(mTypeName));
+        mFlags |= flags | MetaFlag_Initialized;
+        mpNextMetaClassDescription = sFirstDescription;
+        sFirstDescription = this;
+        name = mTypeNameSymbol;
+    }
+    // Outside the registry's lock: an event log that keeps the event may look types up.
+    Meta::RecordEvent("Meta Class Initialized", name, 10);
 }
 
 MetaClassDescription* MetaClassDescription::FindByHash(uint64_t nameCrc) {

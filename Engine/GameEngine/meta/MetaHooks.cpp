@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "core/EventFrame.h"
+#include "core/EventLog.h"
+
 namespace Meta {
 namespace {
 std::atomic<EventHook> sEventHook{nullptr};
@@ -11,7 +14,13 @@ bool sCallbacksForUnchangedKeys = false;
 void SetEventHook(EventHook hook) { sEventHook.store(hook); }
 
 void RecordEvent(const char* event, Symbol value, int severity) {
-    if (EventHook hook = sEventHook.load()) hook(event, value, severity);
+    if (EventHook hook = sEventHook.load()) {
+        hook(event, value, severity);
+        return;
+    }
+    EventFrame::Begin(__FILE__, __LINE__);
+    EventLog::AddSymbolItem(Symbol(event), value, severity, eEventItem_Add);
+    EventFrame::End();
 }
 
 bool GetEnableCallbacksForUnchangedKeys() { return sCallbacksForUnchangedKeys; }

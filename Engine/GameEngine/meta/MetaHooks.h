@@ -1,12 +1,13 @@
 #pragma once
-// Hooks that later subsystems fill. Until then they do nothing: the event hook drops its
-// events and the preference reads false.
+// Hooks that later subsystems fill. Without an event hook an event goes to an event frame
+// of its own (core/EventFrame.h); the preference reads false until set.
 #include "core/Symbol.h"
 
 namespace Meta {
 
-// Receives one event in a frame of its own (e.g. "Meta Class Initialized", the type's
-// name Symbol, severity 10). Null restores the no-op.
+// Records one event in a frame of its own (e.g. "Meta Class Initialized", the type's
+// name Symbol, severity 10, mode 0). A hook takes the events instead (tests); null
+// restores the event frames.
 using EventHook = void (*)(const char* event, Symbol value, int severity);
 void SetEventHook(EventHook hook);
 void RecordEvent(const char* event, Symbol value, int severity);

@@ -41,12 +41,12 @@ void Report(const char* what, Symbol name) {
 }
 
 // An event frame open for the lifetime of the scope.
-class EventFrame {
+class ScopedEventFrame {
 public:
-    EventFrame(const char* item, Symbol name) { ResourceRuntimeHooks::EventRecorder().OpenFrame(item, name, 10, 0); }
-    ~EventFrame() { ResourceRuntimeHooks::EventRecorder().CloseFrame(); }
-    EventFrame(const EventFrame&) = delete;
-    EventFrame& operator=(const EventFrame&) = delete;
+    ScopedEventFrame(const char* item, Symbol name) { ResourceRuntimeHooks::EventRecorder().OpenFrame(item, name, 10, 0); }
+    ~ScopedEventFrame() { ResourceRuntimeHooks::EventRecorder().CloseFrame(); }
+    ScopedEventFrame(const ScopedEventFrame&) = delete;
+    ScopedEventFrame& operator=(const ScopedEventFrame&) = delete;
 };
 
 // A freshly loaded object takes its resource name (operation 22) when its class installs
@@ -246,7 +246,7 @@ bool HandleObjectInfo::Load() {
     if (HasFlags(Loaded)) return true;
     if (HasFlags(LoadFailed)) return false;
 
-    EventFrame frame("Loading Handle", mObjectName);
+    ScopedEventFrame frame("Loading Handle", mObjectName);
     mFlags |= Loading;
     if (ObjCacheMgr* cache = ObjCacheMgr::GetInstance()) cache->NotifyLoadActivity(false);
     mFlags &= ~0x8f000u;
@@ -288,7 +288,7 @@ bool HandleObjectInfo::Unload() {
     // The event log's own storage is not logged: unloading it would log into itself.
     static const Symbol kEventStorage("EventStorage");
     if (!mpObjectDescription || mpObjectDescription->GetNameSymbol() != kEventStorage) {
-        EventFrame frame("Unloading Handle", mObjectName);
+        ScopedEventFrame frame("Unloading Handle", mObjectName);
     }
     if (!mpObject || mLockCount > 0 || IsRenderProtected() || HasFlags(kMaskNoUnload)) return false;
     if (mAsyncRequest) {

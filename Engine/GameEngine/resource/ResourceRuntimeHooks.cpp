@@ -2,10 +2,19 @@
 
 #include "core/CycleCount.h"
 #include "core/EngineHeap.h"
+#include "core/EventFrame.h"
+#include "core/EventLog.h"
 #include "resource/HandleObjectInfo.h"
 
 uint32_t ResourceHeapGauge::GetBudget() { return EngineHeap::GetBudget(); }
 uint32_t ResourceHeapGauge::GetBytesInUse() { return EngineHeap::GetBytesInUse(); }
+
+void ResourceEventRecorder::OpenFrame(const char* item, Symbol name, int32_t severity, uint32_t flags) {
+    EventFrame::Begin(__FILE__, __LINE__);
+    EventLog::AddSymbolItem(Symbol(item), name, severity, static_cast<int>(flags));
+}
+
+void ResourceEventRecorder::CloseFrame() { EventFrame::End(); }
 
 namespace ResourceRuntimeHooks {
 namespace {

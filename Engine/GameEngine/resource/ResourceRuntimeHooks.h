@@ -41,14 +41,15 @@ public:
     virtual void SetFrameSkip(int32_t /*count*/) {}
 };
 
-// The event log's frames around loads and unloads. Default: records nothing.
+// The event frames around loads and unloads. Default: the engine's event frames
+// (core/EventFrame.h); a test installs its own to see them.
 class ResourceEventRecorder {
 public:
     virtual ~ResourceEventRecorder() = default;
-    // Opens an event frame holding the item with the resource name; every open is
-    // matched by one CloseFrame.
-    virtual void OpenFrame(const char* /*item*/, Symbol /*name*/, int32_t /*severity*/, uint32_t /*flags*/) {}
-    virtual void CloseFrame() {}
+    // Opens an event frame holding the item with the resource name (flags: the item's
+    // mode); every open is matched by one CloseFrame.
+    virtual void OpenFrame(const char* item, Symbol name, int32_t severity, uint32_t flags);
+    virtual void CloseFrame();
 };
 
 // The script manager's side of the cache. Default: nothing to collect or release.

@@ -1,0 +1,35 @@
+#include "app/EngineOnlineServices.h"
+
+#include "app/FrameTimer.h"
+#include "core/EventFrame.h"
+#include "core/EventLog.h"
+
+namespace {
+
+int32_t FrameTimerCount() { return static_cast<int32_t>(FrameTimer::GetFrameCount()); }
+
+} // namespace
+
+void EngineOnlineServices::CreateEventLogs() {
+    EventFrame::SetFrameNumberSource(&FrameTimerCount);
+    EventFrame::Initialize();
+}
+
+void EngineOnlineServices::DestroyEventLogs() { EventFrame::Shutdown(); }
+
+void EngineOnlineServices::LogEngineShutdown(int64_t gameSeconds) {
+    static const Symbol kKey("Engine Shutdown");
+    EventFrame::Begin(__FILE__, __LINE__);
+    EventLog::AddInt64Item(kKey, gameSeconds, 10, eEventItem_Accumulate);
+    EventFrame::End();
+}
+
+void EngineOnlineServices::BeginFrame() { EventFrame::Begin(__FILE__, __LINE__); }
+
+void EngineOnlineServices::LogFrame(double rawFrameTime, int64_t frameCount) {
+    static const Symbol kFrameTime("Frame Time");
+    static const Symbol kFrame("Frame");
+    if (rawFrameTime > kSlowFrameSeconds) EventLog::AddDoubleItem(kFrameTime, rawFrameTime, 10, eEventItem_Set);
+    EventLog::AddInt64Item(kFrame, frameCount, 0, eEventItem_Set);
+    EventFrame::End();
+}

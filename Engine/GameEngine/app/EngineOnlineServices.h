@@ -1,0 +1,19 @@
+#pragma once
+// The online-services seam as far as the engine has it: the event frames' registry made
+// at start-up ("EventLogManager::Create") and destroyed at every shutdown, a restart's
+// included ("EventLogManager::Destroy"), the frame's own event frame and the
+// "Engine Shutdown" event. The rest of the seam keeps its do-nothing base. Main thread only.
+#include "app/EngineSubsystems.h"
+
+class EngineOnlineServices : public OnlineServices {
+public:
+    // Gives the event frames the frame timer's count, then makes the registry.
+    void CreateEventLogs() override;
+    void DestroyEventLogs() override;
+    void LogEngineShutdown(int64_t gameSeconds) override;
+    void BeginFrame() override;
+    void LogFrame(double rawFrameTime, int64_t frameCount) override;
+
+    // A frame slower than this (raw seconds) records "Frame Time", which makes it an event.
+    static constexpr double kSlowFrameSeconds = 0.5;
+};
