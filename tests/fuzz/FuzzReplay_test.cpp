@@ -18,7 +18,10 @@
 #include "fuzz/FuzzHarness.h"
 
 #ifdef GE_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's allocator interface (g++ ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
 #endif
 
 namespace {
@@ -36,7 +39,7 @@ void OnMalloc(const volatile void*, size_t size) {
     }
 }
 void OnFree(const volatile void* p) {
-    if (p) gLive.fetch_sub(int64_t(__sanitizer_get_allocated_size(const_cast<const void*>(p))), std::memory_order_relaxed);
+    if (p) gLive.fetch_sub(int64_t(__sanitizer_get_allocated_size(p)), std::memory_order_relaxed);
 }
 constexpr bool kGauged = true;
 const bool gHooked = (__sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree), true);

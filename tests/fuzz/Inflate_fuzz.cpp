@@ -11,9 +11,9 @@ namespace {
 constexpr uint32_t kMaxExpected = 1 << 20;
 
 fuzz::Input Framed(uint32_t expected, const std::vector<uint8_t>& stream) {
-    fuzz::Input in(4);
+    fuzz::Input in(4 + stream.size());
     std::memcpy(in.data(), &expected, 4);
-    in.insert(in.end(), stream.begin(), stream.end());
+    if (!stream.empty()) std::memcpy(in.data() + 4, stream.data(), stream.size());
     return in;
 }
 

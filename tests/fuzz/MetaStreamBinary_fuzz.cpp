@@ -97,10 +97,14 @@ GE_FUZZ_HARNESS(MetaStreamBinary, 8 << 20, 1100) {
     MetaStream r2;
     FUZZ_CHECK(r2.Open(StreamOf(again), MetaStream::eMode_Read, 0));
     FUZZ_CHECK(Walk(r2, second, steps) == steps);
-    const bool equal = Same(first.mNumber, second.mNumber) && Same(first.mText, second.mText) &&
-                       Same(first.mInts, second.mInts) && Same(first.mTable, second.mTable) &&
-                       Same(first.mSymbols, second.mSymbols) && Same(first.mTexts, second.mTexts) &&
-                       Same(first.mNestedTexts, second.mNestedTexts) && Same(first.mAsyncArrays, second.mAsyncArrays);
+    // Only the values of the steps that read are compared: a failed step may leave a
+    // partly read value behind, which was not written.
+    auto read = [&](int step) { return step < steps; };
+    const bool equal = (!read(0) || Same(first.mNumber, second.mNumber)) && (!read(1) || Same(first.mText, second.mText)) &&
+                       (!read(2) || Same(first.mInts, second.mInts)) && (!read(3) || Same(first.mTable, second.mTable)) &&
+                       (!read(4) || Same(first.mSymbols, second.mSymbols)) && (!read(5) || Same(first.mTexts, second.mTexts)) &&
+                       (!read(8) || Same(first.mNestedTexts, second.mNestedTexts)) &&
+                       (!read(11) || Same(first.mAsyncArrays, second.mAsyncArrays));
     FUZZ_CHECK(equal);
 }
 

@@ -70,9 +70,11 @@ GE_FUZZ_HARNESS(MetaStreamJSON, 4 << 20, 64) {
     MetaStream_JSON r2(MetaStream::eMode_Read);
     FUZZ_CHECK(r2.Open(StreamOf(text), MetaStream::eMode_Read, 0));
     FUZZ_CHECK(Walk(r2, second, steps) == steps);
-    FUZZ_CHECK(Same(first.mText, second.mText) && Same(first.mNumber, second.mNumber) &&
-               Same(first.mInts, second.mInts) && Same(first.mTable, second.mTable) &&
-               Same(first.mSymbols, second.mSymbols) && Same(first.mFlag, second.mFlag));
+    // Only the values of the steps that read: a failed step may leave a partial value.
+    auto read = [&](int step) { return step < steps; };
+    FUZZ_CHECK((!read(0) || Same(first.mText, second.mText)) && (!read(1) || Same(first.mNumber, second.mNumber)) &&
+               (!read(2) || Same(first.mInts, second.mInts)) && (!read(3) || Same(first.mTable, second.mTable)) &&
+               (!read(4) || Same(first.mSymbols, second.mSymbols)) && (!read(5) || Same(first.mFlag, second.mFlag)));
 }
 
 GE_FUZZ_SEEDS(MetaStreamJSON) {
