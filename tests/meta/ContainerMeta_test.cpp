@@ -301,6 +301,16 @@ TEST(ContainerStoredForms, ACountBeyondTheBytesLeftReservesNothingAndFails) {
     EXPECT_EQ(a[0], "a");
 }
 
+TEST(ContainerReads, AFixedArrayStopsAtTheFirstElementThatFails) {
+    // The first String claims 100 bytes that are not there; reading on would take the
+    // bytes behind its length word as the next elements.
+    SArray<String, 3> a;
+    MemoryMetaStream r = ReaderOfBytes({100, 0, 0, 0, 1, 0, 0, 0, 'q', 1, 0, 0, 0, 'r'});
+    EXPECT_EQ(Serialize(a, r), eMetaOp_Fail);
+    EXPECT_EQ(a[1], "");
+    EXPECT_EQ(a[2], "");
+}
+
 TEST(ContainerEquivalence, ComparesContents) {
     Set<Symbol> a, b;
     a.insert(Symbol("one"));

@@ -108,6 +108,22 @@ TEST(MetaFromString, TextsCopyAndUnknownTypesChangeNothing) {
     EXPECT_EQ(flags.mFlags, 5u);
 }
 
+TEST(MetaToString, LargeFloatsPrintWholeAndReadBack) {
+    // "%f" of a large value runs to hundreds of digits; a cut text would read back as
+    // another number.
+    double d = -1.5e300;
+    float f = 3.0e38f;
+    const String dText = ToText(&d, GetMetaClassDescription<double>());
+    const String fText = ToText(&f, GetMetaClassDescription<float>());
+    EXPECT_EQ(dText.size(), 302u + 7u); // sign, 301 digits, ".000000"
+    double dBack = 0;
+    float fBack = 0;
+    ASSERT_EQ(FromText(&dBack, GetMetaClassDescription<double>(), dText.c_str()), eMetaOp_Succeed);
+    ASSERT_EQ(FromText(&fBack, GetMetaClassDescription<float>(), fText.c_str()), eMetaOp_Succeed);
+    EXPECT_EQ(dBack, d);
+    EXPECT_EQ(fBack, f);
+}
+
 TEST(MetaToString, TextFormsOfTheBasicTypes) {
     int32_t i = -42;
     uint32_t u = 4000000000u;

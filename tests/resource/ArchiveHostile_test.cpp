@@ -2,6 +2,7 @@
 // readers over real file streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -86,6 +87,24 @@ TEST(ArchiveHostile, AChunkTableIsCheckedAgainstTheSourceBeforeItIsRead) {
     DataStream_Container::Open(out, source, 0);
     EXPECT_FALSE(out);
     EXPECT_LE(TestStream::Of(source).mLargestRead.load(), 16u);
+}
+
+TEST(ArchiveHostile, APagedIndexOutOfOrderIsRefusedAtOpen) {
+    // Lookups halve the QMA3 index, so an entry out of order could never be found.
+    const std::vector<ArchiveFileSpec> files = {{"a.prop", {1}}, {"b.prop", {2}}, {"c.prop", {3}}};
+    Bytes payload = BuildArchivePayload(files);
+    ASSERT_TRUE(QMArchive2::Open(TestStream::Make(HandPlainContainer(payload))));
+    const size_t first = QMArchive2::kHeaderSize, second = first + QMArchive2::kEntrySize;
+    std::swap_ranges(payload.begin() + first, payload.begin() + second, payload.begin() + second);
+    EXPECT_FALSE(QMArchive2::Open(TestStream::Make(HandPlainContainer(payload))));
+    EXPECT_FALSE(QMArchive2::Open(TestStream::Make(HandChunkedFromPayload("ZCMQ", 1024, payload))));
+    // The old layout keeps entries in any order and sorts them itself.
+    ArchiveLayout old;
+    old.mOldLayout = true;
+    old.mShuffleSeed = 3;
+    std::unique_ptr<QMArchive2> shuffled = QMArchive2::Open(TestStream::Make(HandPlainContainer(BuildArchivePayload(files, old))));
+    ASSERT_TRUE(shuffled);
+    for (const ArchiveFileSpec& f : files) EXPECT_TRUE(shuffled->HasResource(Symbol(f.mName.c_str()))) << f.mName;
 }
 
 // ---- over real files ----

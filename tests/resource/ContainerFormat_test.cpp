@@ -48,7 +48,11 @@ TEST(ContainerFormat, OffsetTableChecks) {
         bool valid;
     } cases[] = {
         {"two chunks", {36, 100, 200}, 200, true},
-        {"empty chunks", {36, 36, 36}, 36, true},
+        // A chunk stored in 0 bytes holds nothing that could decode to W bytes, yet counts
+        // W bytes toward the sizes a compressed section lets through.
+        {"empty chunks", {36, 36, 36}, 36, false},
+        {"one chunk stored in 0 bytes", {36, 100, 100}, 200, false},
+        {"chunks of one byte", {36, 37, 38}, 38, true},
         {"more bytes behind the container", {36, 100, 200}, 1000, true},
         {"first offset not behind the table", {40, 100, 200}, 200, false},
         {"first offset inside the table", {20, 100, 200}, 200, false},

@@ -262,8 +262,9 @@ TEST_F(ContainerStream, ChunkCountLimit) {
         PutText(container, "ZCMQ");
         PutLE32(container, 16);
         PutLE32(container, n);
-        // Every chunk empty: a valid table whose chunks fail to decode.
-        for (uint64_t i = 0; i <= n; ++i) PutLE64(container, 8 * uint64_t(n) + 20);
+        // Every chunk one zero byte: a valid table whose chunks fail to decode.
+        for (uint64_t i = 0; i <= n; ++i) PutLE64(container, 8 * uint64_t(n) + 20 + i);
+        container.resize(container.size() + n, 0);
         uint64_t storedSize = 0;
         Ptr<DataStream> stream = OpenBytes(container, &storedSize);
         if (n == 0xFFFFF) {

@@ -80,7 +80,9 @@ template <class C> int EquivalenceInOrder(void* obj, MetaClassDescription*, Meta
     if (a->size() != b->size()) return eMetaOp_Succeed;
     MetaClassDescription* elem = ::GetMetaClassDescription<T>();
     MetaOperationFn fn = ElementOperation(elem, MetaOperation_Equivalence);
-    for (auto ia = a->begin(), ib = b->begin(); ia != a->end(); ++ia, ++ib) {
+    // a is mutable and b const: their iterators differ in type, so one declaration each.
+    auto ib = b->begin();
+    for (auto ia = a->begin(); ia != a->end(); ++ia, ++ib) {
         MetaEquivalenceArgs inner;
         inner.mpOther = &*ib;
         Run(fn, const_cast<T*>(&*ia), elem, &inner);

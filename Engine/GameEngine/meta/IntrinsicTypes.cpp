@@ -43,7 +43,8 @@ template <class T> int ToString(void* obj, MetaClassDescription*, MetaMemberDesc
     if (!obj || !arg) return eMetaOp_Fail;
     using V = StoredT<T>;
     const V v = Value<T>(obj);
-    char buf[64];
+    // "%f" of the largest double is 309 digits and ".000000": the text is never cut.
+    char buf[352];
     if constexpr (std::is_same_v<V, bool>) std::snprintf(buf, sizeof buf, "%s", v ? "true" : "false");
     else if constexpr (std::is_floating_point_v<V>) std::snprintf(buf, sizeof buf, "%f", double(v));
     else if constexpr (std::is_same_v<V, int64_t>) std::snprintf(buf, sizeof buf, "%" PRId64, v);

@@ -206,7 +206,9 @@ template <class C> int Equivalence(void* obj, MetaClassDescription*, MetaMemberD
     MetaClassDescription* valueDesc = ::GetMetaClassDescription<V>();
     MetaOperationFn keyFn = ContainerMeta::ElementOperation(keyDesc, MetaOperation_Equivalence);
     MetaOperationFn valueFn = ContainerMeta::ElementOperation(valueDesc, MetaOperation_Equivalence);
-    for (auto ia = a->begin(), ib = b->begin(); ia != a->end(); ++ia, ++ib) {
+    // a is mutable and b const: their iterators differ in type, so one declaration each.
+    auto ib = b->begin();
+    for (auto ia = a->begin(); ia != a->end(); ++ia, ++ib) {
         MetaEquivalenceArgs keys;
         keys.mpOther = &ib->first;
         ContainerMeta::Run(keyFn, const_cast<K*>(&ia->first), keyDesc, &keys);

@@ -4,7 +4,8 @@
 // every element, so plain elements start as zero.
 //
 // Reflection: "SArray<T,N>", no flags, no members, operations Serialize (the N elements in
-// place, no count) and SerializedVersionInfo (from the name alone).
+// place, no count; a read stops at the first element that fails) and
+// SerializedVersionInfo (from the name alone).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,7 +48,9 @@ template <class A> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
     s->BeginObject("SArray");
     s->SetObjectAsArrayType();
     bool ok = true;
+    // A read stops at the first element that fails: what follows it cannot be trusted.
     for (T& e : *a) {
+        if (!ok && !s->IsWrite()) break;
         void* cookie = s->BeginAnonObject(&e);
         ok &= ContainerMeta::Ok(ContainerMeta::Run(fn, &e, elem, s));
         s->EndAnonObject(cookie);

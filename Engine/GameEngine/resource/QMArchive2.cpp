@@ -70,6 +70,11 @@ std::unique_ptr<QMArchive2> QMArchive2::Open(const Ptr<DataStream>& file) {
 
     std::vector<uint32_t> nameOffsets;
     if (!archive->ReadEntries(*payload, count, archive->mbPagedNames ? nullptr : &nameOffsets)) return nullptr;
+    // Lookups halve the paged layout's index as it stands: out of order, some entries
+    // could never be found, so such an index is damaged.
+    const auto byHash = [](const ResourceEntry& a, const ResourceEntry& b) { return a.mNameCRC < b.mNameCRC; };
+    if (archive->mbPagedNames && !std::is_sorted(archive->mResources.begin(), archive->mResources.end(), byHash))
+        return nullptr;
 
     archive->mpNameStream = Window(payload, nameTable, nameTableSize, true);
     if (!archive->mbPagedNames && !archive->RepageNames(nameOffsets)) return nullptr;
@@ -79,8 +84,7 @@ std::unique_ptr<QMArchive2> QMArchive2::Open(const Ptr<DataStream>& file) {
     if (!archive->mpDataStream) return nullptr;
 
     if (!archive->mbPagedNames) {
-        std::sort(archive->mResources.begin(), archive->mResources.end(),
-                  [](const ResourceEntry& a, const ResourceEntry& b) { return a.mNameCRC < b.mNameCRC; });
+        std::sort(archive->mResources.begin(), archive->mResources.end(), byHash);
     }
     return archive;
 }

@@ -47,8 +47,9 @@ public:
 
     // Opens the archive inside the container at offset 0 of file. Null when the file is
     // not a container, the tag is neither QMA3 nor QMA2, the version is above 9, the
-    // name-table size above 0x10000000, the count above 0xFFFFF, or the header or the
-    // entry table cannot be read whole. A QMA2 name that cannot be read (no length
+    // name-table size above 0x10000000, the count above 0xFFFFF, the header or the entry
+    // table cannot be read whole, or a QMA3 entry table is not sorted by hash (an entry
+    // out of order could never be found). A QMA2 name that cannot be read (no length
     // word, a length of 65,536 or more, bytes missing) becomes the empty name; entries
     // sharing a name offset share its paged copy; a QMA2 table whose distinct names need
     // more bytes than it holds (names that overlap) or more than kMaxNamePages pages is

@@ -10,7 +10,9 @@ bool IsValidContainerOffsetTable(const uint64_t* offsets, uint32_t chunkCount, u
                                  uint64_t bytesAvailable) {
     if (offsets[0] != ContainerChunkedHeaderSize(chunkCount)) return false;
     for (uint32_t i = 0; i < chunkCount; ++i) {
-        if (offsets[i + 1] < offsets[i] || offsets[i + 1] - offsets[i] > window) return false;
+        // A chunk stored in 0 bytes cannot decode to W bytes, yet would count W toward
+        // the sizes a reader trusts: refused here, before anything is sized by it.
+        if (offsets[i + 1] <= offsets[i] || offsets[i + 1] - offsets[i] > window) return false;
     }
     return offsets[chunkCount] <= bytesAvailable;
 }

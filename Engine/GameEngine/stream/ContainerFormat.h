@@ -41,8 +41,8 @@ struct ContainerChunkedHeader {
 bool IsAcceptableContainerHeader(const ContainerChunkedHeader& header);
 
 // True when the n + 1 offsets describe stored chunks a reader can trust: offset[0] is
-// 8n + 20, offsets never decrease, no chunk is longer than the window, and the last one
-// ends within the bytes available from the container's first byte.
+// 8n + 20, offsets increase (no chunk is stored in 0 bytes), no chunk is longer than the
+// window, and the last one ends within the bytes available from the container's first byte.
 bool IsValidContainerOffsetTable(const uint64_t* offsets, uint32_t chunkCount, uint32_t window,
                                  uint64_t bytesAvailable);
 

@@ -18,8 +18,9 @@ public:
     // returns the bytes written. Neither flag: QMCN with the exact size. Otherwise
     // chunks of W decoded bytes (the last padded with zeros), each deflated when that
     // makes it smaller: QMCZ, or QMCE with encipher. A chunk whose source read fails
-    // is stored empty (and fails to decode later). Writes nothing and returns 0 for a
-    // window of 0 or above 65,536, more than 0xFFFFF chunks, or encipher without a key.
+    // is stored empty (and the container is refused at open). Writes nothing and
+    // returns 0 for a window of 0 or above 65,536, more than 0xFFFFF chunks, or encipher
+    // without a key.
     static uint64_t WriteContainer(const Ptr<DataStream>& destination, const Ptr<DataStream>& source,
                                    uint64_t destinationOffset, uint32_t window, bool compress, bool encipher);
 

@@ -1,0 +1,79 @@
+#pragma once
+// One harness per reader, written for libFuzzer's entry point and replayed by the
+// GoogleTest driver (FuzzReplay_test.cpp). A file declares its harness with
+//
+//   GE_FUZZ_HARNESS(Name, kMemoryBase, kMemoryPerByte) {   // body of (data, size)
+//       ...
+//   }
+//   GE_FUZZ_SEEDS(Name) { return {...}; }                   // valid and hostile inputs
+//
+// Built for libFuzzer (GE_FUZZ_LIBFUZZER, one harness per program) the body becomes
+// LLVMFuzzerTestOneInput; otherwise it joins the table the replay walks. A harness never
+// crashes on bad input; what must hold after a read is stated with FUZZ_CHECK.
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+using Input = std::vector<uint8_t>;
+using Seeds = std::vector<Input>;
+using Body = void (*)(const uint8_t* data, size_t size);
+using SeedMaker = Seeds (*)();
+
+struct Harness {
+    const char* mName;
+    Body mBody;
+    SeedMaker mSeeds;
+    // Peak heap growth allowed while one input runs: base + perByte * input size.
+    size_t mMemoryBase;
+    size_t mMemoryPerByte;
+};
+
+// Names a harness in test output.
+inline void PrintTo(const Harness& h, std::ostream* out) { *out << h.mName; }
+
+// The table of harnesses in the replay program (empty in a libFuzzer program).
+std::vector<Harness>& Harnesses();
+// Adds a harness (or sets its seeds) by name; used by the macros below.
+bool Register(const char* name, Body body, size_t memoryBase, size_t memoryPerByte);
+bool RegisterSeeds(const char* name, SeedMaker seeds);
+
+// A broken promise of a reader: aborts under libFuzzer, fails the replayed input in
+// the replay.
+void Fail(const char* what, const char* file, int line);
+
+// Text and bytes helpers for seeds.
+Input Bytes(const std::string& text);
+// The engine's start-up a harness needs (types registered); idempotent.
+void EnsureEngine();
+
+} // namespace fuzz
+
+#define FUZZ_CHECK(cond)                                     \
+    do {                                                     \
+        if (!(cond)) ::fuzz::Fail(#cond, __FILE__, __LINE__); \
+    } while (0)
+
+#ifdef GE_FUZZ_LIBFUZZER
+#define GE_FUZZ_HARNESS(Name, base, perByte)                                     \
+    static void Name##_Body(const uint8_t* data, size_t size);                   \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {   \
+        ::fuzz::EnsureEngine();                                                  \
+        Name##_Body(data, size);                                                 \
+        return 0;                                                                \
+    }                                                                            \
+    static void Name##_Body(const uint8_t* data, size_t size)
+#else
+#define GE_FUZZ_HARNESS(Name, base, perByte)                                             \
+    static void Name##_Body(const uint8_t* data, size_t size);                           \
+    [[maybe_unused]] static const bool Name##_registered = ::fuzz::Register(#Name, Name##_Body, base, perByte); \
+    static void Name##_Body(const uint8_t* data, size_t size)
+#endif
+
+#define GE_FUZZ_SEEDS(Name)                                                                           \
+    static ::fuzz::Seeds Name##_Seeds();                                                              \
+    [[maybe_unused]] static const bool Name##_seeded = ::fuzz::RegisterSeeds(#Name, Name##_Seeds);     \
+    static ::fuzz::Seeds Name##_Seeds()

@@ -1,0 +1,142 @@
+// The replay of every harness over its seeds and its checked-in corpus
+// (tests/fuzz/corpus/<Name>/), one test per harness, with a time and a heap bound per
+// input: a reader that hangs or allocates far beyond its input fails here long before a
+// libFuzzer hunt would meet it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "fuzz/FuzzHarness.h"
+
+#ifdef GE_ASAN
+// The sanitizer runtime's allocator interface (g++ ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
+#endif
+
+namespace {
+
+// ---- the heap gauge: live and peak bytes of every malloc and new (ASan builds) ----
+
+std::atomic<int64_t> gLive{0};
+std::atomic<int64_t> gPeak{0};
+
+#ifdef GE_ASAN
+void OnMalloc(const volatile void*, size_t size) {
+    const int64_t live = gLive.fetch_add(int64_t(size), std::memory_order_relaxed) + int64_t(size);
+    int64_t peak = gPeak.load(std::memory_order_relaxed);
+    while (live > peak && !gPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    }
+}
+void OnFree(const volatile void* p) {
+    if (p) gLive.fetch_sub(int64_t(__sanitizer_get_allocated_size(p)), std::memory_order_relaxed);
+}
+constexpr bool kGauged = true;
+const bool gHooked = (__sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree), true);
+#else
+// Without the sanitizer's hooks the heap is not gauged; CI's ASan run checks it.
+constexpr bool kGauged = false;
+#endif
+
+// ---- the watchdog: an input still running after the limit stops the program ----
+
+class Watchdog {
+public:
+    explicit Watchdog(const std::string& input) : mInput(input), mThread([this] { Watch(); }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mDone = true;
+        }
+        mWake.notify_one();
+        mThread.join();
+    }
+
+private:
+    static std::chrono::seconds Limit() {
+        const char* text = std::getenv("GE_FUZZ_INPUT_SECONDS");
+        return std::chrono::seconds(text ? std::max(1, std::atoi(text)) : 20);
+    }
+    void Watch() {
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (!mWake.wait_for(lock, Limit(), [this] { return mDone; })) {
+            // A hang cannot be unwound: name the input and stop, as libFuzzer's -timeout does.
+            std::fprintf(stderr, "fuzz replay: %s still runs after the limit (GE_FUZZ_INPUT_SECONDS)\n", mInput.c_str());
+            std::fflush(stderr);
+            std::abort();
+        }
+    }
+    std::string mInput;
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    bool mDone = false;
+    std::thread mThread;
+};
+
+std::string gCurrentInput;
+
+std::vector<std::pair<std::string, fuzz::Input>> InputsOf(const fuzz::Harness& h) {
+    std::vector<std::pair<std::string, fuzz::Input>> inputs;
+    if (h.mSeeds) {
+        fuzz::Seeds seeds = h.mSeeds();
+        for (size_t i = 0; i < seeds.size(); ++i) inputs.emplace_back("seed " + std::to_string(i), std::move(seeds[i]));
+    }
+    const std::filesystem::path folder = std::filesystem::path(GE_SOURCE_DIR) / "tests/fuzz/corpus" / h.mName;
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        inputs.emplace_back(path.filename().string(), fuzz::Input(std::istreambuf_iterator<char>(in), {}));
+    }
+    return inputs;
+}
+
+class FuzzReplay : public testing::TestWithParam<fuzz::Harness> {};
+
+TEST_P(FuzzReplay, EveryCorpusInputRunsWithinItsBounds) {
+    const fuzz::Harness& h = GetParam();
+    ASSERT_TRUE(h.mBody) << "seeds without a harness";
+    fuzz::EnsureEngine();
+    const auto inputs = InputsOf(h);
+    EXPECT_FALSE(inputs.empty()) << "a harness needs at least one seed";
+    for (const auto& [name, bytes] : inputs) {
+        SCOPED_TRACE(name);
+        gCurrentInput = std::string(h.mName) + " " + name;
+        const int64_t before = gLive.load();
+        gPeak.store(before);
+        {
+            Watchdog watchdog(gCurrentInput);
+            // An exact-size copy, so a read past the input is a sanitizer report.
+            std::unique_ptr<uint8_t[]> copy(new uint8_t[std::max<size_t>(bytes.size(), 1)]);
+            std::copy(bytes.begin(), bytes.end(), copy.get());
+            h.mBody(copy.get(), bytes.size());
+        }
+        if (kGauged) {
+            const int64_t grew = gPeak.load() - before;
+            const int64_t bound = int64_t(h.mMemoryBase + h.mMemoryPerByte * bytes.size());
+            EXPECT_LE(grew, bound) << "peak heap growth of " << bytes.size() << " input bytes";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Harness, FuzzReplay, testing::ValuesIn(fuzz::Harnesses()),
+                         [](const testing::TestParamInfo<fuzz::Harness>& info) { return std::string(info.param.mName); });
+
+} // namespace
+
+void fuzz::Fail(const char* what, const char* file, int line) {
+    ADD_FAILURE_AT(file, line) << gCurrentInput << ": " << what;
+}

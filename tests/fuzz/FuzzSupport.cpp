@@ -1,0 +1,99 @@
+// The harness table, the engine start-up harnesses share, and (in a libFuzzer program)
+// the export of a harness's seeds into a corpus folder.
+#include "fuzz/FuzzHarness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "core/Color.h"
+#include "core/String.h"
+#include "core/Symbol.h"
+#include "core/Vector.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/ValueTypes.h"
+#include "resource/PropertySet.h"
+
+namespace fuzz {
+
+std::vector<Harness>& Harnesses() {
+    static std::vector<Harness> table;
+    return table;
+}
+
+namespace {
+
+Harness& Named(const char* name) {
+    for (Harness& h : Harnesses())
+        if (std::strcmp(h.mName, name) == 0) return h;
+    Harnesses().push_back(Harness{name, nullptr, nullptr, 0, 0});
+    return Harnesses().back();
+}
+
+} // namespace
+
+bool Register(const char* name, Body body, size_t memoryBase, size_t memoryPerByte) {
+    Harness& h = Named(name);
+    h.mBody = body;
+    h.mMemoryBase = memoryBase;
+    h.mMemoryPerByte = memoryPerByte;
+    return true;
+}
+
+bool RegisterSeeds(const char* name, SeedMaker seeds) {
+    Named(name).mSeeds = seeds;
+    return true;
+}
+
+Input Bytes(const std::string& text) { return Input(text.begin(), text.end()); }
+
+void EnsureEngine() {
+    static const bool ready = [] {
+        // Stored values name their type by Symbol: build the descriptions they may name.
+        GetMetaClassDescription<bool>();
+        GetMetaClassDescription<int32_t>();
+        GetMetaClassDescription<uint32_t>();
+        GetMetaClassDescription<int64_t>();
+        GetMetaClassDescription<float>();
+        GetMetaClassDescription<double>();
+        GetMetaClassDescription<String>();
+        GetMetaClassDescription<Symbol>();
+        GetMetaClassDescription<Vector2>();
+        GetMetaClassDescription<Vector3>();
+        GetMetaClassDescription<Color>();
+        GetMetaClassDescription<PropertySet>();
+        return true;
+    }();
+    (void)ready;
+}
+
+#ifdef GE_FUZZ_LIBFUZZER
+void Fail(const char* what, const char* file, int line) {
+    std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", what, file, line);
+    std::abort();
+}
+#endif
+
+} // namespace fuzz
+
+#ifdef GE_FUZZ_LIBFUZZER
+// GE_FUZZ_SEEDS_TO=<folder>: writes the harness's seeds there (seed-<n>) before the run,
+// so a hunt starts from valid files and the known hostile ones.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::EnsureEngine();
+    const char* folder = std::getenv("GE_FUZZ_SEEDS_TO");
+    if (!folder) return 0;
+    for (const fuzz::Harness& h : fuzz::Harnesses()) {
+        if (!h.mSeeds) continue;
+        const fuzz::Seeds seeds = h.mSeeds();
+        for (size_t i = 0; i < seeds.size(); ++i) {
+            const std::string path = std::string(folder) + "/seed-" + std::to_string(i);
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(seeds[i].data()), std::streamsize(seeds[i].size()));
+        }
+    }
+    return 0;
+}
+#endif

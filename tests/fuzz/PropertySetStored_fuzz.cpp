@@ -1,0 +1,94 @@
+// Property sets in their stored form (a binary meta stream): a set that reads writes
+// back, and the written form reads to a set that writes the same bytes again.
+#include <vector>
+
+#include "fuzz/FuzzHarness.h"
+#include "meta/Meta.h"
+#include "meta/MetaStream.h"
+#include "meta/support/ByteBuilder.h"
+#include "meta/support/StreamBytes.h"
+#include "resource/PropertySet.h"
+
+namespace {
+
+MetaClassDescription* SetDesc() { return GetMetaClassDescription<PropertySet>(); }
+
+bool Read(const std::vector<uint8_t>& bytes, PropertySet& set) {
+    MetaStream s;
+    if (!s.Open(StreamOf(bytes), MetaStream::eMode_Read, 0)) return false;
+    return Meta::PerformOperation(&set, SetDesc(), nullptr, MetaOperation_Serialize, &s) == eMetaOp_Succeed;
+}
+
+std::vector<uint8_t> Write(PropertySet& set, bool compress) {
+    MetaStream s;
+    if (!s.OpenForWrite(Symbol("fuzz.prop"), compress)) return {};
+    if (Meta::PerformOperation(&set, SetDesc(), nullptr, MetaOperation_Serialize, &s) != eMetaOp_Succeed) return {};
+    return BytesOf(s.CloseToStream());
+}
+
+// A stored form whose main section holds main, compressed when asked and large enough.
+std::vector<uint8_t> Stored(const ByteBuilder& main, bool compress) {
+    MetaStream s;
+    if (!s.OpenForWrite(Symbol("fuzz.prop"), compress)) return {};
+    std::vector<uint8_t> bytes = main.Get();
+    s.SerializeBytes(bytes.data(), uint32_t(bytes.size()));
+    return BytesOf(s.CloseToStream());
+}
+
+// A set whose one group of type typeName claims count keys, padded to padTo bytes of zeros.
+ByteBuilder Claiming(const char* typeName, uint32_t count, size_t padTo) {
+    ByteBuilder keys;
+    keys.U32(count).Sym("k").U32(1);
+    ByteBuilder main;
+    main.U32(1).U32(0).U32(0).U32(1).Sym(typeName).Block(keys);
+    while (main.Size() < padTo) main.U8(0);
+    return main;
+}
+
+// Sets inside sets, levels deep, one key "k" a level.
+ByteBuilder Nested(uint32_t levels) {
+    if (levels <= 1) return ByteBuilder().U32(1).U32(0).U32(0).U32(0);
+    ByteBuilder keys;
+    keys.U32(1).Sym("k").Bytes(Nested(levels - 1).Get());
+    return ByteBuilder().U32(1).U32(0).U32(0).U32(1).Sym("PropertySet").Block(keys);
+}
+
+} // namespace
+
+GE_FUZZ_HARNESS(PropertySetStored, 8 << 20, 1100) {
+    PropertySet first;
+    if (!Read(std::vector<uint8_t>(data, data + size), first)) return;
+    const std::vector<uint8_t> written = Write(first, false);
+    FUZZ_CHECK(!written.empty());
+    PropertySet second;
+    FUZZ_CHECK(Read(written, second));
+    FUZZ_CHECK(second.IsEquivalentTo(first));
+    FUZZ_CHECK(Write(second, false) == written);
+}
+
+GE_FUZZ_SEEDS(PropertySetStored) {
+    fuzz::EnsureEngine();
+    PropertySet set;
+    set.SetKeyValue(Symbol("on"), true, true);
+    set.SetKeyValue(Symbol("count"), int32_t(-12), true);
+    set.SetKeyValue(Symbol("scale"), 2.5f, true);
+    set.SetKeyValue(Symbol("name"), String("Quill"), true);
+    set.SetKeyValue(Symbol("id"), Symbol("walk"), true);
+    set.SetKeyValue(Symbol("pos"), Vector3(1, 2, 3), true);
+    PropertySet inner;
+    inner.SetKeyValue(Symbol("depth"), int32_t(2), true);
+    set.SetKeyValue(Symbol("inner"), inner, true);
+    PropertySet big;
+    for (int i = 0; i < 3000; ++i) big.SetKeyValue(Symbol(("key" + std::to_string(i)).c_str()), int32_t(i), true);
+    return {
+        Write(set, false),
+        Write(big, true), // a compressed section
+        // The compressed prefs that claim huge counts: a few hundred bytes promising
+        // hundreds of millions of keys.
+        Stored(Claiming("int", 0x0FFFFFFF, 40000), true),
+        Stored(Claiming("PropertySet", 0x7FFFFFFF, 40000), true),
+        Stored(Nested(16), false),
+        Stored(Nested(17), false),
+        Stored(Nested(400), false),
+    };
+}
