@@ -53,6 +53,21 @@ TEST_F(ScriptedProgram, HeadlessScriptCallPastTheLimitIsStoppedAndNamed) {
     EXPECT_EQ(SavedUsageCounts(), std::make_pair(1, 1));
 }
 
+// A loop inside one C function never reaches the interrupt: three seconds after the signal,
+// or after the call-time limit, the program says so and ends with code 1 instead of hanging.
+TEST_F(ScriptedProgram, AScriptStuckInsideACFunctionEndsTheProgramWithOne) {
+    WriteGameFile("_boot.lua", "print('looping') string.find(string.rep('a', 400), '.-.-.-.-.-.-b')");
+    for (bool signal : {true, false}) {
+        SCOPED_TRACE(signal ? "signal" : "call-time limit");
+        const pid_t pid = StartGame("0", {signal ? "GAMEENGINE_SCRIPT_SECONDS=0" : "GAMEENGINE_SCRIPT_SECONDS=0.5"});
+        ASSERT_TRUE(WaitForError(pid, "ScriptOutput: looping")) << ErrorText();
+        if (signal) kill(pid, SIGTERM);
+        EXPECT_EQ(Finish(pid), 1) << ErrorText();
+        EXPECT_NE(ErrorText().find("A script call did not return 3 seconds after it was stopped"), std::string::npos)
+            << ErrorText();
+    }
+}
+
 // Headless frames advance a fixed game time without reading the clock: each is a script update.
 TEST_F(ScriptedProgram, HeadlessFramesAreGameFramesEachAScriptUpdate) {
     WriteGameFile("_boot.lua",

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "Platform/QuitRequest.h"
+#include "core/EngineConsole.h"
 #include "script/ScriptInterrupt.h"
 #include "script/ScriptLoader.h"
 #include "script/ScriptManager.h"
@@ -90,6 +92,55 @@ TEST_F(ScriptInterruptTest, CallRunningPastTheLimitIsStoppedAndNamed) {
     WriteScript("quick.lua", "done = true");
     EXPECT_TRUE(ScriptManager::RunScript("quick.lua"));
     EXPECT_EQ(Global("done"), "true");
+}
+
+// A loop inside one C function never reaches the count hook: past the interrupt by the grace
+// time, the watchdog reports and ends the program with code 1 instead of letting it hang.
+// The match below runs for minutes; the death test style re-runs the test in a new process,
+// where the watchdog thread exists.
+TEST_F(ScriptInterruptTest, ALoopInsideACFunctionEndsTheProgramPastTheGraceTime) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    WriteScript("stuck.lua", "string.find(string.rep('a', 400), '.-.-.-.-.-.-b')");
+    for (bool signal : {false, true}) {
+        SCOPED_TRACE(signal ? "quit request" : "call-time limit");
+        EXPECT_EXIT(
+            {
+                DestroyEngineConsole();
+                CreateEngineConsole(true);
+                if (signal) plat::RaiseQuitRequest();
+                else SetScriptCallTimeLimit(0.05);
+                ScriptManager::RunScript("stuck.lua");
+                std::_Exit(3);
+            },
+            testing::ExitedWithCode(1), "did not return");
+    }
+}
+
+// An error no protected call catches (Lua's memory error from a push, say) is reported and
+// ends the program with code 1 at once: returning would let Lua call exit(), which runs the
+// static destructors of engine state in the middle of a frame.
+void* FailingAlloc(void* fail, void* block, size_t, size_t size) {
+    if (size == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    return *static_cast<bool*>(fail) ? nullptr : std::realloc(block, size);
+}
+
+TEST(ScriptPanicDeathTest, AnUnprotectedErrorIsReportedAndEndsTheProgramWithoutExitHandlers) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit([] { std::_Exit(7); }); // exit() would end with 7
+            CreateEngineConsole(true);
+            static bool fail = false;
+            lua_State* L = lua_newstate(&FailingAlloc, &fail);
+            lua_atpanic(L, &ScriptPanic);
+            fail = true;
+            lua_pushstring(L, std::string(200, 'x').c_str());
+            std::_Exit(3);
+        },
+        testing::ExitedWithCode(1), "unprotected script error: not enough memory");
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +14,8 @@ extern "C" {
 
 #include "core/Blowfish.h"
 #include "script/ScriptLoader.h"
+#include "stream/AsyncStreamManager.h"
+#include "stream/DataStreamMemory.h"
 #include "script/ScriptManager.h"
 #include "support/ScriptFixture.h"
 
@@ -129,6 +134,38 @@ TEST_F(ScriptLoaderTest, DofileLoadfileAndRequireGoThroughTheLoader) {
     EXPECT_NE(Global("err").find("no script 'absent.lua'"), std::string::npos) << Global("err");
     ASSERT_TRUE(Run("ok, err = pcall(dofile, 'absent.lua')"));
     EXPECT_EQ(Global("err").rfind("cannot read absent.lua: ", 0), 0u) << Global("err");
+}
+
+// A long script load keeps pending stream completions going: a read that finished before the
+// load has its completion run by the time the script runs.
+TEST_F(ScriptLoaderTest, LoadingAScriptRunsFinishedStreamCompletions) {
+    WriteScript("poll.lua", "x = 1");
+    Start();
+    ASSERT_TRUE(AsyncStreamManager::Create());
+    struct Down {
+        ~Down() { AsyncStreamManager::Destroy(); }
+    } down;
+    AsyncStreamManager* manager = AsyncStreamManager::GetInstance();
+    Ptr<DataStream> memory = DataStreamMemory::Create(ResourceAddress("memory:poll"));
+    uint8_t bytes[16] = {};
+    DataStreamIORequest fill;
+    fill.mpBuffer = bytes;
+    fill.mSize = sizeof bytes;
+    ASSERT_TRUE(memory->Write(fill));
+    static bool sCompleted;
+    sCompleted = false;
+    AsyncStreamParams read;
+    read.mpStream = memory;
+    read.mSize = sizeof bytes;
+    read.mpCallback = [](const AsyncStreamResult&) { sCompleted = true; };
+    ASSERT_NE(manager->QueueRead(read), 0u);
+    // The lane finishes the read; its completion waits for the main thread.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (manager->GetCompletedCount() == 0 && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    ASSERT_EQ(manager->GetCompletedCount(), 1);
+    EXPECT_FALSE(sCompleted);
+    EXPECT_TRUE(ScriptManager::RunScript("poll.lua"));
+    EXPECT_TRUE(sCompleted);
 }
 
 // Names longer than any short-text buffer: a failure that jumped over their texts would leak

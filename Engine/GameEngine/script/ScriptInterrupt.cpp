@@ -5,24 +5,64 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 #include "Platform/MonotonicClock.h"
+#include "Platform/ProcessEnd.h"
 #include "Platform/QuitRequest.h"
+#include "core/EngineConsole.h"
 #include "core/String.h"
 #include "script/ScriptReport.h"
 
 namespace {
 
+// The watchdog thread reads the atomics; everything else is the main thread's.
 struct CallClock {
     int mDepth = 0;
-    uint64_t mStart = 0;
-    uint64_t mLimitNs = 0;
+    std::atomic<uint64_t> mStart{0};
+    // Odd while an outermost call runs: each start and end adds one, so the watchdog tells
+    // one call from the next.
+    std::atomic<uint64_t> mSerial{0};
+    std::atomic<uint64_t> mLimitNs{0};
     double mLimitSeconds = 0.0;
     bool mbReported = false; // the current outermost call's overrun
 };
 CallClock gClock;
 
-bool CallTimeOver() {
-    return gClock.mLimitNs != 0 && gClock.mDepth > 0 && plat::MonotonicNanoseconds() - gClock.mStart > gClock.mLimitNs;
+bool CallTimeOver(uint64_t now) {
+    const uint64_t limit = gClock.mLimitNs.load(std::memory_order_relaxed);
+    return limit != 0 && now - gClock.mStart.load(std::memory_order_relaxed) > limit;
+}
+
+bool CallTimeOver() { return gClock.mDepth > 0 && CallTimeOver(plat::MonotonicNanoseconds()); }
+
+// Watches the outermost call from its own thread: once an interrupt has been due for the
+// grace time and the same call still runs, the hook never got to run (a loop inside one C
+// function), and the program ends rather than hang.
+[[noreturn]] void WatchStuckCalls() {
+    uint64_t watched = 0, dueSince = 0;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const uint64_t serial = gClock.mSerial.load(std::memory_order_acquire);
+        const uint64_t now = plat::MonotonicNanoseconds();
+        const bool due = (serial & 1) != 0 && (plat::IsQuitRequestPending() || CallTimeOver(now));
+        if (!due) {
+            watched = 0;
+            continue;
+        }
+        if (serial != watched) {
+            watched = serial;
+            dueSince = now;
+            continue;
+        }
+        if (now - dueSince < uint64_t(kStuckScriptGraceSeconds * 1.0e9)) continue;
+        ConsolePrintf("A script call did not return %g seconds after it was stopped: the program ends\n",
+                      kStuckScriptGraceSeconds);
+        plat::EndProcessNow(1);
+    }
 }
 
 // Kept apart from the hook: the report's texts must be gone before the hook raises.
@@ -53,23 +93,29 @@ void InterruptHook(lua_State* L, lua_Debug* ar) {
 } // namespace
 
 void InstallScriptInterrupt(lua_State* L) {
-    if (L) lua_sethook(L, &InterruptHook, LUA_MASKCOUNT, kInterruptCheckInstructions);
+    if (!L) return;
+    lua_sethook(L, &InterruptHook, LUA_MASKCOUNT, kInterruptCheckInstructions);
+    static std::once_flag sWatchdog;
+    std::call_once(sWatchdog, [] { std::thread(&WatchStuckCalls).detach(); });
 }
 
 void SetScriptCallTimeLimit(double seconds) {
     const bool valid = seconds > 0.0 && seconds < 1.0e9;
     gClock.mLimitSeconds = valid ? seconds : 0.0;
-    gClock.mLimitNs = valid ? uint64_t(seconds * 1.0e9) : 0;
+    gClock.mLimitNs.store(valid ? uint64_t(seconds * 1.0e9) : 0, std::memory_order_relaxed);
 }
 
 double GetScriptCallTimeLimit() { return gClock.mLimitSeconds; }
 
 int ScriptCall(lua_State* L, int nargs, int nresults) {
-    if (gClock.mDepth++ == 0) {
-        gClock.mStart = plat::MonotonicNanoseconds();
+    const bool outermost = gClock.mDepth++ == 0;
+    if (outermost) {
+        gClock.mStart.store(plat::MonotonicNanoseconds(), std::memory_order_relaxed);
+        gClock.mSerial.fetch_add(1, std::memory_order_release);
         gClock.mbReported = false;
     }
     const int status = lua_pcall(L, nargs, nresults, 0);
+    if (outermost) gClock.mSerial.fetch_add(1, std::memory_order_release);
     --gClock.mDepth;
     return status;
 }

@@ -6,11 +6,15 @@
 // limit; either raises the script error "interrupted" where the script is. After it fired, that
 // coroutine is checked at every instruction until the cause is gone, so a script that catches
 // the error (pcall, coroutine.resume) in a loop is stopped right after. Main thread only.
+// A loop inside one C function (a pattern match that backtracks for hours) never reaches the
+// hook: a watchdog thread ends the program with exit code 1, after a console line, when an
+// outermost ScriptCall still runs kStuckScriptGraceSeconds after its interrupt fell due.
 struct lua_State;
 
 constexpr int kInterruptCheckInstructions = 4096;
+constexpr double kStuckScriptGraceSeconds = 3.0;
 
-// Installs the hook on a new state.
+// Installs the hook on a new state; the first call starts the watchdog thread.
 void InstallScriptInterrupt(lua_State* L);
 
 // The longest one outermost ScriptCall may run, in seconds; 0 (the default) for no limit.

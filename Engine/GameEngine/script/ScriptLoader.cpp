@@ -8,6 +8,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "Platform/ProcessEnd.h"
 #include "core/Blowfish.h"
 #include "core/EngineHeap.h"
 #include "core/SharedRandom.h"
@@ -367,8 +368,11 @@ void InstallScriptGlobals(lua_State* L) {
 }
 
 int ScriptPanic(lua_State* L) {
-    ReportScriptFailure(String::Format("unprotected script error: %s", lua_tostring(L, -1) ? lua_tostring(L, -1) : ""));
-    return 0;
+    const char* message = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "";
+    ReportScriptFailure(String::Format("unprotected script error: %s", message));
+    // Returning lets Lua call exit() in the middle of a frame, which runs the static
+    // destructors of engine state that is still in use.
+    plat::EndProcessNow(1);
 }
 
 bool ScriptEncipheredFileExists(const String& name) {

@@ -49,6 +49,7 @@ void ScriptCallFunctionRefWithStringNoThread(int ref, const String& s);
 // shared random source, and the removal of native module loading, os.execute, io.popen
 // and debug.sethook (the interrupt hook stays); os.exit quits through the engine.
 void InstallScriptGlobals(lua_State* L);
-// The state's panic function: reports and returns.
+// The state's panic function (an error no protected call catches): reports it and ends the
+// process at once with exit code 1 (plat::EndProcessNow).
 int ScriptPanic(lua_State* L);
 void AppendAgentSetupCallbackRef(int ref);
