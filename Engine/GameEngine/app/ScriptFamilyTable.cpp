@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "app/EngineScriptFunctions.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
 
@@ -9,6 +10,9 @@ namespace {
 
 const ScriptFamilyAdder kFamilyTable[] = {
     &AddScriptManagerFamilies,
+    &AddFrameTimeScriptFunctions,
+    &AddDisplayScriptFunctions,
+    &AddEngineIdentityScriptFunctions,
 };
 
 } // namespace

@@ -8,5 +8,8 @@ void AddResourceScriptFunctions();
 void AddEngineQueryScriptFunctions();
 void AddResourceAddressScriptFunctions();
 void AddResourceSetScriptFunctions();
+void AddPerfRandomScriptFunctions();
+void AddMathScriptFunctions();
+void AddScriptUtilityScriptFunctions();
 void AddScriptStubFamilies();
 void AddScriptManagerFamilies();

@@ -91,6 +91,9 @@ void AddScriptManagerFamilies() {
     AddEngineQueryScriptFunctions();
     AddResourceAddressScriptFunctions();
     AddResourceSetScriptFunctions();
+    AddPerfRandomScriptFunctions();
+    AddMathScriptFunctions();
+    AddScriptUtilityScriptFunctions();
     AddScriptStubFamilies();
 }
 
