@@ -44,12 +44,12 @@ void BM_ObjCacheMgr_FindByAddress(benchmark::State& state) {
 }
 BENCHMARK(BM_ObjCacheMgr_FindByAddress)->Unit(benchmark::kMillisecond);
 
-void BM_Baseline_UnorderedMapFind(benchmark::State& state) {
+void BM_Baseline_ObjCacheMgr_UnorderedMapFind(benchmark::State& state) {
     Population& p = Records();
     for (auto _ : state)
         for (const ResourceAddress& a : p.addresses) benchmark::DoNotOptimize(p.map.find(a.GetName())->second);
     state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
 }
-BENCHMARK(BM_Baseline_UnorderedMapFind)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_ObjCacheMgr_UnorderedMapFind)->Unit(benchmark::kMillisecond);
 
 } // namespace

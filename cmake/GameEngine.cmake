@@ -21,10 +21,17 @@ function(ge_test_program name lib labels)
     target_link_libraries(${name} PRIVATE ${lib} GTest::gtest GTest::gtest_main GTest::gmock)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(${name} PRIVATE GE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    # The label list is one argument: its ";" must survive into the property.
-    string(REPLACE ";" "\\;" escaped "${labels}")
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${escaped}" ENVIRONMENT "GE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+        PROPERTIES ENVIRONMENT "GE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    # gtest_discover_tests hands its PROPERTIES on as one flat list, which splits a label
+    # list apart (and shifts every property after it): the labels are set by a file CTest
+    # reads after the discovered tests, over their list (${name}_TESTS).
+    set(labelFile ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${labelFile}
+        "if(${name}_TESTS)\n"
+        "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labelFile})
 endfunction()
 
 # ge_tests(sub lib): tests/<sub>/*_test.cpp become test_<sub>, labelled <sub>. Files named
@@ -72,6 +79,15 @@ function(ge_layering_tests)
         COMMAND ${CMAKE_COMMAND} -DROOT=${fixtures}/unlisted -DLAYERS=Platform,low,high -P ${check})
     set_tests_properties(Layering.CheckRefusesAFolderOutsideTheOrder PROPERTIES
         PASS_REGULAR_EXPRESSION "folder GameEngine/stray is not in the library order")
+    # Discovered tests keep every label and their environment.
+    add_test(NAME Layering.TestsCarryTheirSubsystemLabelAndEnvironment
+        COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DCTEST=${CMAKE_CTEST_COMMAND}
+                -P ${CMAKE_SOURCE_DIR}/cmake/CheckTestLabels.cmake)
+    set_tests_properties(Layering.TestsCarryTheirSubsystemLabelAndEnvironment PROPERTIES LABELS "layering")
+    # The engine opens files only through Engine/Platform.
+    add_test(NAME Layering.EngineOpensFilesOnlyThroughThePlatformLayer
+        COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR}/Engine -P ${CMAKE_SOURCE_DIR}/cmake/CheckPlatformSeam.cmake)
+    set_tests_properties(Layering.EngineOpensFilesOnlyThroughThePlatformLayer PROPERTIES LABELS "layering")
     set_tests_properties(Layering.EngineIncludesOnlyLowerFolders Layering.CheckAcceptsAnOrderedTree
         Layering.CheckRefusesAnUpwardInclude Layering.CheckRefusesAFolderOutsideTheOrder
         PROPERTIES LABELS "layering")

@@ -5,10 +5,30 @@
 
 namespace plat {
 
+namespace {
+
+voidpf ZAlloc(voidpf opaque, uInt items, uInt size) {
+    const auto* memory = static_cast<const DeflateMemory*>(opaque);
+    const size_t bytes = size_t(items) * size_t(size);
+    return memory->alloc(bytes);
+}
+
+void ZFree(voidpf opaque, voidpf block) { static_cast<const DeflateMemory*>(opaque)->free(block); }
+
+void UseMemory(z_stream& z, const DeflateMemory& memory) {
+    if (!memory.alloc || !memory.free) return;
+    z.zalloc = &ZAlloc;
+    z.zfree = &ZFree;
+    z.opaque = const_cast<DeflateMemory*>(&memory);
+}
+
+} // namespace
+
 bool DeflateRaw(void* out, size_t* outSize, const void* in, size_t inSize, const DeflateParams& params) {
     if (!outSize || (!out && *outSize) || (!in && inSize)) return false;
     if (*outSize > UINT_MAX || inSize > UINT_MAX) return false;
     z_stream z{};
+    UseMemory(z, params.memory);
     if (deflateInit2(&z, params.level, Z_DEFLATED, -MAX_WBITS, params.memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
     Bytef empty = 0;
@@ -33,10 +53,11 @@ bool DeflateRaw(void* out, size_t* outSize, const void* in, size_t inSize, const
     return true;
 }
 
-bool InflateRawExact(void* out, size_t outSize, const void* in, size_t inSize) {
+bool InflateRawExact(void* out, size_t outSize, const void* in, size_t inSize, const DeflateMemory& memory) {
     if ((!out && outSize) || (!in && inSize)) return false;
     if (outSize > UINT_MAX || inSize > UINT_MAX) return false;
     z_stream z{};
+    UseMemory(z, memory);
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
     Bytef empty = 0;
     z.next_in = in ? static_cast<Bytef*>(const_cast<void*>(in)) : &empty;
@@ -53,7 +74,8 @@ bool InflateRawExact(void* out, size_t outSize, const void* in, size_t inSize) {
         result = inflate(&z, Z_FINISH);
         if (z.avail_out == 0) result = Z_DATA_ERROR;
     }
-    const bool ok = result == Z_STREAM_END && z.total_out == outSize;
+    // Bytes after the stream's end would be data no reader sees: the chunk is damaged.
+    const bool ok = result == Z_STREAM_END && z.total_out == outSize && z.avail_in == 0;
     inflateEnd(&z);
     return ok;
 }

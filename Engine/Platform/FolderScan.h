@@ -24,11 +24,13 @@ bool ListFolder(const char* folder, std::vector<FolderEntry>* out);
 
 // Appends to *out the path of every visible (not hidden) sub-folder of `folder` at
 // every depth, each as `folder` + "/" + names + "/" (a folder ending in '/' gets no
-// second one), depth first with siblings in byte order. A folder reached a second
-// time through symbolic links (same device and inode, the starting folder
-// included) is neither listed again nor entered, so a link loop ends. False when
-// `folder` cannot be opened; sub-folders that cannot be opened are listed but not
-// entered; the walk goes no deeper than 64 levels.
+// second one), depth first with siblings in byte order. The walk never leaves
+// `folder`: a symbolic link that leads to a folder outside it (a sibling, a parent,
+// "/usr") is neither listed nor entered. A folder reached a second time through
+// links inside (same device and inode, the starting folder included) is neither
+// listed again nor entered, so a link loop ends. False when `folder` cannot be
+// opened; sub-folders that cannot be opened are listed but not entered; the walk goes
+// no deeper than 64 levels.
 bool ListSubFoldersRecursively(const char* folder, std::vector<std::string>* out);
 
 }  // namespace plat

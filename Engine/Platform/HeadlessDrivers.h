@@ -8,4 +8,8 @@ namespace plat {
 // every message box to standard error.
 void UseHeadlessDrivers();
 
+// Whether a window can be shown: DISPLAY or WAYLAND_DISPLAY names a display, or
+// SDL_VIDEODRIVER names a driver the user chose (which is then trusted, whatever it is).
+bool HasDisplay();
+
 }  // namespace plat

@@ -54,7 +54,12 @@ void NativeWindow::GetClientSize(int32_t& width, int32_t& height) const {
     height = h;
 }
 
-void NativeWindow::SetPosition(int32_t x, int32_t y) { SDL_SetWindowPosition(W(mpWindow), x, y); }
+void NativeWindow::SetPosition(int32_t x, int32_t y) {
+    // SDL places the client area; the frame, where known, lies above and left of it.
+    int bt = 0, bl = 0, bb = 0, br = 0;
+    SDL_GetWindowBordersSize(W(mpWindow), &bt, &bl, &bb, &br);
+    SDL_SetWindowPosition(W(mpWindow), x + bl, y + bt);
+}
 
 void NativeWindow::GetWindowRect(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const {
     int x = 0, y = 0, w = 0, h = 0, bt = 0, bl = 0, bb = 0, br = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The game's top-level window on SDL: made with SDL_WINDOW_OPENGL so the render device can
 // attach to it, windowed (caption, border, minimise box) or full screen on the desktop's
-// display mode. Sizes and positions are client pixels. Main thread only; SDL's video
+// display mode. Sizes are client pixels; positions are desktop pixels. Main thread only; SDL's video
 // subsystem is started on first use.
 #include <cstdint>
 #include <memory>
@@ -22,6 +22,8 @@ public:
     void SetTitle(const char* title);
     void SetClientSize(int32_t width, int32_t height);
     void GetClientSize(int32_t& width, int32_t& height) const;
+    // Moves the window so that its whole rectangle (frame included, where the desktop
+    // reports one) starts at x, y: the left and top GetWindowRect then gives.
     void SetPosition(int32_t x, int32_t y);
     // Left, top, right, bottom of the whole window on the desktop.
     void GetWindowRect(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const;

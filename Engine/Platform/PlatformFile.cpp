@@ -42,7 +42,7 @@ PlatformFile PlatformFile::Open(const char* path, unsigned access, int creation)
     default: return {};
     }
     // A read-only create-always still empties the file: Linux honours O_TRUNC with
-    // O_RDONLY when the caller may write the file, as the system we mirror does.
+    // O_RDONLY when the caller may write the file, so every caller gets an empty file.
     int fd;
     do fd = ::open(path, flags, 0666);
     while (fd < 0 && errno == EINTR);
@@ -93,6 +93,9 @@ bool PlatformFile::ReadAt(uint64_t offset, void* buffer, size_t size, size_t* do
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            // What arrived before the failure is the caller's to know.
+            if (done)
+                *done = got;
             return false;
         }
         if (n == 0)

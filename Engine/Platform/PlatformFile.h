@@ -46,7 +46,8 @@ public:
 
     // Reads up to `size` bytes at `offset`. True with *done = bytes read, which is
     // less than `size` only at the end of the file (0 at or beyond it). False on a
-    // closed file or a system error, *done then 0. `done` may be null.
+    // closed file or a system error, *done then the bytes read before the error (0 for
+    // a closed file). `done` may be null.
     bool ReadAt(uint64_t offset, void* buffer, size_t size, size_t* done) const;
 
     // Writes all `size` bytes at `offset`, growing the file as needed. True with

@@ -64,6 +64,40 @@ bool RenameFile(const char* from, const char* to) {
     return ::rename(from, to) == 0;
 }
 
+bool ReplaceFileDurably(const char* from, const char* to) {
+    if (!from || !*from || !to || !*to)
+        return false;
+    int fd = ::open(from, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        // Without this, a crash soon after the rename can leave `to` empty on disk.
+        ::fsync(fd);
+        ::close(fd);
+    }
+    if (::rename(from, to) != 0)
+        return false;
+    SyncFolder(FolderOf(to));
+    return true;
+}
+
+bool MoveAsideKeepingNewest(const char* path, const char* suffix, int keep) {
+    if (!path || !*path || !suffix || !*suffix)
+        return false;
+    if (keep < 1)
+        keep = 1;
+    const std::string base = std::string(path) + suffix;
+    auto copy = [&](int n) { return n == 0 ? base : base + "." + std::to_string(n); };
+    // Oldest first, so no rename lands on a copy still to be moved.
+    ::unlink(copy(keep - 1).c_str());
+    for (int n = keep - 2; n >= 0; --n)
+        ::rename(copy(n).c_str(), copy(n + 1).c_str());
+    // A newest copy that would not move keeps its place: never rename over it.
+    struct stat st;
+    if (::lstat(base.c_str(), &st) == 0 || ::rename(path, base.c_str()) != 0)
+        return false;
+    SyncFolder(FolderOf(path));
+    return true;
+}
+
 bool WriteFileAtomically(const char* path, const void* data, size_t size) {
     if (!path || !*path || (size && !data))
         return false;

@@ -31,6 +31,19 @@ bool DeleteFile(const char* path);
 // sees either the old or the new file, never a mix. Both must be on one file system.
 bool RenameFile(const char* from, const char* to);
 
+// Renames the complete file `from` over `to` so that a crash at any moment leaves either
+// the old or the new file whole: `from`'s data is flushed to disk first, and the folder
+// of `to` after the rename. False, both left as they were, when the rename fails.
+bool ReplaceFileDurably(const char* from, const char* to);
+
+// Sets the file (or folder) at `path` aside as `path` + `suffix`, keeping the `keep`
+// newest copies: an earlier `path` + `suffix` becomes `path` + `suffix` + ".1", that one
+// ".2", and so on; the copy that would become number `keep` is removed. False when
+// `path` could not be renamed or an earlier copy could not make room (`path` is then
+// where it was, nothing is overwritten; copies already moved stay moved). `keep` below
+// 1 counts as 1.
+bool MoveAsideKeepingNewest(const char* path, const char* suffix, int keep);
+
 // Replaces the file at `path` with `size` bytes: written to a sibling temporary file
 // in the same folder, flushed to disk, then renamed over `path` (and the folder
 // flushed). When any step before the rename fails the old file is left as it was,

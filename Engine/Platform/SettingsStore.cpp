@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::string_view kHeader = "#QMSETTINGS 1";
 constexpr uint64_t kMaxFileBytes = SettingsStore::kMaxFileBytes;
+// Corrupt stores kept beside the file: <file>.corrupt, .corrupt.1, .corrupt.2.
+constexpr int kCorruptCopies = 3;
 
 std::string Folded(std::string_view name) {
     std::string key(name);
@@ -251,11 +253,10 @@ bool Update(const std::string& path, Change change) {
     // What cannot be read now might be read later: never replace it.
     if (loaded == LoadResult::kUnreadable || !change(s))
         return false;
-    if (loaded == LoadResult::kCorrupt) {
-        // Keep what could not be read for a person to look at; never overwrite it blindly.
-        std::string aside = path + ".corrupt";
-        RenameFile(path.c_str(), aside.c_str());
-    }
+    // Keep what could not be read for a person to look at; when it cannot be kept, it is
+    // not written over either.
+    if (loaded == LoadResult::kCorrupt && !MoveAsideKeepingNewest(path.c_str(), ".corrupt", kCorruptCopies))
+        return false;
     std::string text = Format(s);
     if (text.size() > kMaxFileBytes)
         return false;  // it could not be read back

@@ -1,17 +1,19 @@
 #pragma once
-// The user's settings in groups of named text values: the place the system we mirror
-// keeps under "Software\Quillmark Games\". Everything lives in one text file
+// The user's settings in groups of named text values, the engine's registry of
+// "Software\Quillmark Games\" values. Everything lives in one text file
 // (format: docs/settings-store.md), so group and value names are only data in that
 // file: no name, whatever bytes it holds ("..", "/", "\"), ever becomes a path.
 //
 // Names compare without regard to ASCII case and keep the spelling they were first
 // written with. Every call reads or rewrites the file, so other processes and other
 // store objects on the same file see a change at once. A file that does not follow
-// the format reads as empty, and the next write sets it aside as <file>.corrupt and
-// starts a new one; a file that is there but cannot be read (no permission, I/O
-// error) also reads as empty, but writes then fail rather than replace it. Any number of threads may read while others
-// write: a writer replaces the file in one step (WriteFileAtomically), and writers
-// of all processes take turns through a lock on the store's folder.
+// the format reads as empty, and the next write sets it aside as <file>.corrupt (the
+// three newest such copies kept: .corrupt, .corrupt.1, .corrupt.2) and starts a new
+// one, or fails when it cannot be set aside; a file that is there but cannot be read
+// (no permission, I/O error) also reads as empty, but writes then fail rather than
+// replace it. Any number of threads may read while others write: a writer replaces
+// the file in one step (WriteFileAtomically), and writers of all processes take turns
+// through a lock on the store's folder.
 #include <cstddef>
 #include <cstdint>
 #include <string>

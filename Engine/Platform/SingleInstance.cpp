@@ -11,12 +11,12 @@ namespace plat {
 
 SingleInstanceLock::~SingleInstanceLock() { Release(); }
 
-bool SingleInstanceLock::Acquire(const std::string& name, const std::string& folder) {
+SingleInstanceLock::Outcome SingleInstanceLock::TryAcquire(const std::string& name, const std::string& folder) {
     if (mFd >= 0)
-        return true;
+        return kAcquired;
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
         name.find('\0') != std::string::npos)
-        return false;
+        return kUnavailable;
     std::string dir = folder;
     if (dir.empty())
         dir = RuntimeFolder();
@@ -25,16 +25,17 @@ bool SingleInstanceLock::Acquire(const std::string& name, const std::string& fol
     mPath = dir + (dir.back() == '/' ? "" : "/") + name + ".lock";
     int fd = ::open(mPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        return false;
+        return kUnavailable;
     int rc;
     do rc = ::flock(fd, LOCK_EX | LOCK_NB);
     while (rc != 0 && errno == EINTR);
     if (rc != 0) {
+        const int why = errno;
         ::close(fd);
-        return false;
+        return why == EWOULDBLOCK ? kHeldElsewhere : kUnavailable;
     }
     mFd = fd;
-    return true;
+    return kAcquired;
 }
 
 void SingleInstanceLock::Release() {

@@ -14,13 +14,22 @@ public:
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
+    enum Outcome {
+        kAcquired,      // this object holds the lock (also when it already did)
+        kHeldElsewhere, // another holder (any process, or another lock object) has it
+        kUnavailable,   // no lock to take: a bad name, or a lock file that cannot be made
+                        // or opened (a folder or a link in its place, no permission)
+    };
     // Takes the lock of `name` (the executable's file name, e.g. "GameEngine") on the
     // file `name` + ".lock" in `folder`, or, when `folder` is empty, in RuntimeFolder()
-    // or else TempFolder(). True when this object now holds it (also when it already
-    // did). False when another holder (any process, or another lock object) has it,
-    // when `name` is empty, ".", ".." or holds a '/', or when the file cannot be made.
-    // The lock file is not inherited by programs this process starts.
-    bool Acquire(const std::string& name, const std::string& folder = {});
+    // or else TempFolder(). A valid name is not empty, ".", ".." and holds no '/'. A link
+    // in the lock file's place is never followed. The lock file is not inherited by
+    // programs this process starts.
+    Outcome TryAcquire(const std::string& name, const std::string& folder = {});
+    // TryAcquire answering kAcquired.
+    bool Acquire(const std::string& name, const std::string& folder = {}) {
+        return TryAcquire(name, folder) == kAcquired;
+    }
 
     // Gives the lock up; the file stays (removing it would race with a new holder).
     void Release();

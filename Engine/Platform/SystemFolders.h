@@ -1,6 +1,6 @@
 #pragma once
-// Where things live on this system: the places of the shell folders of the system we
-// mirror. Each answer is an absolute UTF-8 path without a trailing '/' (except "/"),
+// Where things live on this system: the user's documents, data, config, runtime and
+// temporary folders. Each answer is an absolute UTF-8 path without a trailing '/' (except "/"),
 // read from the environment at every call (so tests can point them elsewhere with
 // setenv), or empty when the system has no such place. Nothing is created.
 #include <string>

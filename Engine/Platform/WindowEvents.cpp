@@ -62,6 +62,11 @@ bool TranslateWindow(const SDL_WindowEvent& w, WindowEvent& out) {
         out.x = w.data1;
         out.y = w.data2;
         return true;
+    case SDL_WINDOWEVENT_MOVED:
+        out.kind = WindowEventKind::kMoved;
+        out.x = w.data1;
+        out.y = w.data2;
+        return true;
     default: return false;
     }
 }

@@ -20,6 +20,7 @@ enum class WindowEventKind : uint8_t {
     kFocusGained,     // the application became active
     kFocusLost,       // the application became inactive
     kResized,         // x, y: the new client size
+    kMoved,           // x, y: the new position of the client area on the desktop
     kClose,           // the user closed the window or the session asked to quit
 };
 

@@ -8,7 +8,7 @@
 #include "app/GameWindow.h"
 #include "app/InputMapper.h"
 #include "app/Rollover.h"
-#include "meta/ObjOwner.h"
+#include "scene/Node.h"
 #include "support/GameFolderCache.h"
 
 namespace {
@@ -117,7 +117,7 @@ TEST_F(CursorTest, RolloverCallbacksAndProps) {
     Cursor& c = First();
     c.SetVisible(true);
     c.SetProperties(Props("default.prop", 24.0f, "default.d3dtx"));
-    ObjOwner doorNode, wallNode;
+    Node doorNode, wallNode;
     Agent door("Door"), wall("Wall");
     door.mpNode = &doorNode;
     wall.mpNode = &wallNode; // a node without a Rollover
@@ -169,7 +169,7 @@ TEST_F(CursorTest, RolloverPropsThatCannotLoadFallBackToTheDefaultsUnread) {
     Cursor& c = First();
     c.SetProperties(Props("default.prop", 24.0f, "default.d3dtx"));
     c.SetSize(30.0f); // changed since: a re-read would undo it
-    ObjOwner node;
+    Node node;
     Agent door("Door");
     door.mpNode = &node;
     Rollover::Get(&door, true)->mhCursorProps = Handle<PropertySet>(ResourceAddress(Symbol("absent.prop")));

@@ -2,11 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "app/EnginePreferences.h"
 #include "app/GameEngine.h"
 #include "app/PendingPrefsWrites.h"
 #include "app/Platform.h"
 #include "app/WindowPreferences.h"
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "stream/DataStreamFile.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
@@ -228,6 +234,129 @@ TEST_F(EnginePreferencesTest, NoUserFolderMeansNothingToLoadOrSave) {
     prefs.InstallPropertyFiles(false);
     EXPECT_EQ(Key(*prefs.Get(), "Usage Launch Count", 0), 1);
     EXPECT_FALSE(prefs.SavePrefs());
+}
+
+// The stored bytes of a set with a few keys, as the engine writes them.
+std::string StoredPrefsBytes() {
+    PropertySet set;
+    set.SetKeyValue(Symbol("Usage Launch Count"), int32_t(7), true);
+    set.SetKeyValue(Symbol("Volume Music"), 0.25f, true);
+    set.SetKeyValue(Symbol("Game Language"), String("german"), true);
+    MetaStream s;
+    EXPECT_TRUE(s.OpenForWrite(Symbol("prefs.prop"), false));
+    Meta::PerformOperation(&set, GetMetaClassDescription<PropertySet>(), nullptr, MetaOperation_Serialize, &s);
+    Ptr<DataStream> bytes = s.CloseToStream();
+    std::string out(size_t(bytes->GetSize()), '\0');
+    DataStreamIORequest read;
+    read.mpBuffer = out.data();
+    read.mSize = uint32_t(out.size());
+    EXPECT_TRUE(bytes->Read(read));
+    return out;
+}
+
+// Reports on the console that name the preferences file.
+int PrefsReports() {
+    int n = 0;
+    for (size_t i = 0; i < GetEngineConsole()->GetLineCount(); ++i)
+        n += GetEngineConsole()->GetLine(i).mText.find("prefs.prop") != String::npos;
+    return n;
+}
+
+class CorruptPrefsTest : public EnginePreferencesTest {
+protected:
+    void SetUp() override {
+        EnginePreferencesTest::SetUp();
+        ASSERT_TRUE(CreateEngineConsole(false));
+    }
+    void TearDown() override {
+        DestroyEngineConsole();
+        EnginePreferencesTest::TearDown();
+    }
+    // Puts bytes as "prefs.prop" behind the engine's back and lets the folder see it.
+    void PutPrefs(const std::string& bytes) {
+        WriteText(mUser + "prefs.prop", bytes);
+        ResourceDirectory::RefreshAll();
+    }
+};
+
+// A "prefs.prop" that does not read is the player's data all the same: it is reported
+// once and kept as "prefs.prop.corrupt", a fresh file takes its place, and saving never
+// writes over the kept copy.
+TEST_F(CorruptPrefsTest, AFileThatDoesNotReadIsReportedOnceAndMovedAside) {
+    const std::string good = StoredPrefsBytes();
+    std::string otherVersion = good;
+    otherVersion[28] ^= 0x5A; // the CRC of the first stored type's version record
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"an empty file", std::string()},
+        {"not a meta stream", "junk that is no stored set"},
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"cut at its last byte", good.substr(0, good.size() - 1)},
+        {"a type version that differs", otherVersion},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(mUser + "prefs.prop.corrupt");
+        GetEngineConsole()->ClearLines();
+        prefs.Create();
+        PutPrefs(c.bytes);
+        prefs.LoadPrefs();
+        EXPECT_EQ(PrefsReports(), 1);
+        EXPECT_EQ(ReadText(mUser + "prefs.prop.corrupt"), c.bytes);
+        PropertySet fresh;
+        EXPECT_TRUE(LoadFile(mUser + "prefs.prop", fresh));
+        EXPECT_EQ(fresh.GetNumKeys(false), 0);
+
+        prefs.Get()->SetKeyValue(Symbol("Windowed"), true, true);
+        SaveAndWait();
+        EXPECT_EQ(ReadText(mUser + "prefs.prop.corrupt"), c.bytes);
+        PropertySet saved;
+        ASSERT_TRUE(LoadFile(mUser + "prefs.prop", saved));
+        EXPECT_TRUE(Key(saved, "Windowed", false));
+    }
+}
+
+TEST_F(CorruptPrefsTest, AFileTooLargeToReadIsMovedAsideWhole) {
+    const uint64_t size = (uint64_t(64) << 20) + 1;
+    {
+        std::ofstream out(mUser + "prefs.prop", std::ios::binary);
+        out.seekp(std::streamoff(size - 1));
+        out.put('x');
+    }
+    ResourceDirectory::RefreshAll();
+    prefs.LoadPrefs();
+    EXPECT_EQ(PrefsReports(), 1);
+    EXPECT_EQ(std::filesystem::file_size(mUser + "prefs.prop.corrupt"), size);
+    PropertySet fresh;
+    EXPECT_TRUE(LoadFile(mUser + "prefs.prop", fresh));
+}
+
+TEST_F(CorruptPrefsTest, TheNewestThreeCorruptCopiesAreKept) {
+    for (int start = 1; start <= 4; ++start) {
+        prefs.Create();
+        PutPrefs("broken start " + std::to_string(start));
+        prefs.LoadPrefs();
+    }
+    EXPECT_EQ(ReadText(mUser + "prefs.prop.corrupt"), "broken start 4");
+    EXPECT_EQ(ReadText(mUser + "prefs.prop.corrupt.1"), "broken start 3");
+    EXPECT_EQ(ReadText(mUser + "prefs.prop.corrupt.2"), "broken start 2");
+    EXPECT_FALSE(std::filesystem::exists(mUser + "prefs.prop.corrupt.3"));
+}
+
+// When the file cannot be moved aside it stays as it is: nothing is saved over it.
+TEST_F(CorruptPrefsTest, AFileThatCannotBeMovedAsideIsNeverOverwritten) {
+    for (const char* blocker : {"prefs.prop.corrupt", "prefs.prop.corrupt.1", "prefs.prop.corrupt.2"}) {
+        std::filesystem::create_directories(mUser + blocker + "/full");
+    }
+    PutPrefs("broken and stuck");
+    prefs.LoadPrefs();
+    EXPECT_GE(PrefsReports(), 1);
+    prefs.Get()->SetKeyValue(Symbol("Windowed"), true, true);
+    EXPECT_FALSE(prefs.SavePrefs());
+    prefs.WaitForPendingWrites();
+    EXPECT_EQ(ReadText(mUser + "prefs.prop"), "broken and stuck");
 }
 
 ino_t InodeOf(const std::string& path) {

@@ -16,6 +16,7 @@
 #include "app/PendingPrefsWrites.h"
 #include "app/Platform.h"
 #include "app/ScriptFamilyTable.h"
+#include "script/ScriptFunctionList.h"
 #include "script/support/ScriptCacheFixture.h"
 #include "script/support/ScriptResults.h"
 
@@ -246,6 +247,53 @@ TEST_F(EngineScriptFunctionsTest, PreferencesAsAScriptObject) {
     ASSERT_NE(InstallPreferences(), nullptr);
     EXPECT_EQ(test::ResultTexts("IsScriptObject(GetPreferences())"), Texts{"true"});
     EXPECT_EQ(test::ResultTexts("TypeName(GetPreferences())"), Texts{"Handle<PropertySet>"});
+}
+
+// Every name of these families is registered once in the program's table, as a real
+// function: no stub left behind next to it.
+TEST_F(EngineScriptFunctionsTest, EveryNameIsOneRealFunction) {
+    const char* names[] = {
+        // frame, time, performance and random numbers
+        "EngineGetFrameNumber", "GetFrameNumber", "GetFrameTime", "GetAverageFrameTime", "GetTotalTime",
+        "SetTimeScale", "PerfReset", "PerfElapsed", "PerfElapsedAndReset", "RandomSeed", "RandomInt",
+        "RandomFloat", "UpdateUsagePrefs",
+        // display and pointer
+        "DeviceToViewport", "ViewportToDevice", "ScreenToViewport", "ViewportToScreen",
+        "GetViewportDimensions", "GetDeviceDimensions", "MouseClick", "DeveloperKeyPressed",
+        // identity, fixed answers and inert functions
+        "GetProjectName", "GameGetName", "GameSetName", "GetExecutable", "GetHeapSizeMB", "IsSafeMode",
+        "IsRunningFromCommandLine", "IsEnginePC", "IsEngineWii", "IsEngineXbox360", "IsEnginePS3",
+        "IsEngineMac", "IsEngineIPhone", "IsEngineAndroid", "IsEngineVita", "IsShipping", "IsToolBuild",
+        "IsRunningFromMaya", "IsRunningSteam", "IsEditorMode", "GetDateTimeWii", "LuaSetTrace", "LuaNotTrace",
+        "Print", "ResetSourceSafe", "SetSourceSafeNoToAll", "GameMode", "EditorMode", "ActivateSystemHUD",
+        "CanActivateSystemHUD", "SystemHUDSetBGTexture", "SuspendSystemExits", "SetSubProject",
+        "ScreenBurnInProtectionEnable", "SetSystemInterruptionDelayTime",
+        "SetSystemInterruptionDelayTimeToDefault", "PointerEnable", "OutlinerAddAgentScriptCommand",
+        "OutlinerAddSceneScriptCommand", "SendQueuedTaskNotifications", "PimFunc", "PimFunc3",
+        // script utilities
+        "LoadScript", "DoLoad", "DoString", "ScriptManagerGetCurrentScriptName",
+        "ScriptManagerSetCurrentScriptName", "TypeName", "IsScriptObject", "ValidateK3Object", "SymbolToString",
+        "StringToSymbol", "Hex64ToDec", "ScriptEnumSetValues", "RegisterShutdownCallback",
+        "EngineAddOnAgentSetupCallback", "GetPreferences", "GetTextFileContents", "GetSubProjectExists",
+        "NoteAddCategory",
+        // maths
+        "Vector", "VectorSet", "VectorIsFinite", "VectorCompare", "VectorLength", "VectorLengthSq",
+        "VectorDistance", "VectorDistanceSq", "VectorDot", "VectorAdd", "VectorSubtract", "VectorCross",
+        "VectorScale", "VectorNegate", "VectorNormalize", "VectorSetLength", "VectorClamp", "VectorProject",
+        "VectorGetYawDelta", "VectorGetPitchDelta", "VectorGetRollDelta", "Quaternion", "QuaternionGetEuler",
+        "QuaternionGetForward", "QuaternionSlerp", "QuaternionComposite", "MathGetEulars",
+        "MathRotateAroundAxis", "MathPointLineDistance", "MathRayPlaneIntersect", "MathDoRayAndPlaneIntersect",
+        "MathRayAgentIntersect", "VectorAddInPlace", "VectorSubtractInPlace", "VectorCrossInPlace",
+        "VectorScaleInPlace", "VectorNegateInPlace", "VectorNormalizeInPlace", "VectorSetLengthInPlace",
+        "VectorClampInPlace"};
+    for (const char* name : names) {
+        int real = 0, stubs = 0;
+        for (int family = 0; family < kScriptFunctionFamilyCount; ++family)
+            for (const ScriptFunctionNode* n = GetScriptFunctionList(family)->mpFirst; n; n = n->mpNext)
+                if (std::string(n->mpName) == name) ++(n->mbStub || !n->mpFunction ? stubs : real);
+        EXPECT_EQ(real, 1) << name;
+        EXPECT_EQ(stubs, 0) << name;
+    }
 }
 
 } // namespace

@@ -148,6 +148,23 @@ TEST_F(EngineWindowTest, AltEnterTogglesStoresWindowedAndResetsTheDevice) {
     EXPECT_EQ(GameWindow::GetClientSize(), fullScreen);
 }
 
+// Holding Alt+Enter sends one press and then auto-repeats: only the press switches.
+TEST_F(EngineWindowTest, HoldingAltEnterSwitchesOnce) {
+    atPass[5] = [&] {
+        Push(AltKey(SDLK_RETURN, SDL_SCANCODE_RETURN));
+        for (int i = 0; i < 5; ++i) {
+            SDL_Event repeat = AltKey(SDLK_RETURN, SDL_SCANCODE_RETURN);
+            repeat.key.repeat = 1;
+            Push(repeat);
+        }
+    };
+    atPass[8] = [&] { Push(Close()); };
+    EXPECT_EQ(Run(), 0);
+    ASSERT_TRUE(windowPrefs.mWindowed.has_value());
+    EXPECT_FALSE(*windowPrefs.mWindowed);
+    EXPECT_FALSE(GameWindow::IsWindowed());
+}
+
 TEST_F(EngineWindowTest, FocusLossPausesTheFramesAndRegainingResumesThem) {
     uint32_t framesAtLoss = 0, framesWhilePaused = 0;
     bool paused = false;

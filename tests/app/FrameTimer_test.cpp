@@ -61,6 +61,21 @@ TEST_F(FrameTimerTest, MillisecondClockWrapGivesTheShortGap) {
     EXPECT_FLOAT_EQ(FrameTimer::GetRawFrameTime(), 0.032f);
 }
 
+TEST_F(FrameTimerTest, FixedStepIgnoresTheClock) {
+    FrameTimer::SetFixedFrameTime(1.0f / 60.0f);
+    for (uint32_t ms : {0u, 0u, 3000u, 7u}) Frame(ms); // no time, a stall, a normal frame
+    EXPECT_EQ(FrameTimer::GetFrameTime(), 1.0f / 60.0f);
+    EXPECT_EQ(FrameTimer::GetFrameCount(), 4);
+    EXPECT_NEAR(FrameTimer::GetTotalGameTimeD(), 4.0 / 60.0, 1e-6);
+    FrameTimer::SetTimeScale(2.0f);
+    Frame(0);
+    EXPECT_EQ(FrameTimer::GetFrameTime(), 2.0f / 60.0f) << "the script's time scale still applies";
+    FrameTimer::SetFixedFrameTime(0.0f);
+    FrameTimer::Start();
+    Frame(0);
+    EXPECT_EQ(FrameTimer::GetFrameTime(), 0.0f) << "back on the clock";
+}
+
 TEST_F(FrameTimerTest, SuspendedMachineAdvancesNoGameTime) {
     gSuspended = true;
     Frame(16);

@@ -4,6 +4,7 @@
 
 #include "Platform/MessageBox.h"
 #include "app/Platform.h"
+#include "meta/MetaClassDescription.h"
 #include "core/EngineConsole.h"
 #include "core/ThreadPool.h"
 #include "stream/AsyncStreamManager.h"
@@ -320,6 +321,21 @@ TEST_F(GameEngineTest, ExecutablePathAndStartTime) {
     GameEngine::Shutdown();
     GameEngine::Initialize("");
     EXPECT_EQ(GameEngine::GetStartTime(), start);
+}
+
+// Every type a start-up file may hold is known before the first file is read: the
+// "Reset Texture" of "platform.prop" is a texture handle, read at step 24, long before
+// anything else in the engine makes a texture handle. (A reader skips the values of a
+// type it does not know.)
+TEST_F(GameEngineTest, StartUpKnowsTheTextureHandleOfPlatformPropBeforeReadingIt) {
+    const Symbol textureHandle("Handle<K3Texture>");
+    ASSERT_EQ(MetaClassDescription::FindBySymbol(textureHandle), nullptr) << "this process made one already";
+    GameEngine::SetStepTrace(&trace);
+    GameEngine::Initialize("");
+    const auto registered = std::find(trace.begin(), trace.end(), "RegisterMetaClassDescriptions");
+    const auto startup = std::find(trace.begin(), trace.end(), "Platform::Startup");
+    EXPECT_LT(registered, startup);
+    EXPECT_NE(MetaClassDescription::FindBySymbol(textureHandle), nullptr);
 }
 
 } // namespace

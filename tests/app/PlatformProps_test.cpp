@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/K3Texture.h"
 #include "app/PlatformProps.h"
+#include "resource/Handle.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "meta/support/StreamBytes.h"
@@ -50,6 +52,26 @@ TEST_F(PlatformPropsFileTest, TypedReadsComeFromTheStoredFile) {
     EXPECT_FALSE(props->GetInt(Symbol("Missing"), slots));
     EXPECT_TRUE(flag);
     EXPECT_EQ(slots, 4);
+}
+
+// A texture key holds a texture handle; reading it gives the handle, which names the
+// texture without loading it.
+TEST_F(PlatformPropsFileTest, TheResetTextureKeyReadsAsATextureHandle) {
+    PropertySet stored;
+    stored.SetKeyValue(Symbol("Reset Texture"), Handle<K3Texture>(ResourceAddress(Symbol("reset.d3dtx"))), true);
+    stored.SetKeyValue(Symbol("Not A Texture"), int32_t(3), true);
+    WriteProps(stored);
+    MountFolder();
+
+    std::unique_ptr<PlatformProps> props = OpenPlatformProps();
+    ASSERT_TRUE(props);
+    Handle<K3Texture> texture;
+    ASSERT_TRUE(props->GetTexture(Symbol("Reset Texture"), texture));
+    EXPECT_EQ(texture.GetObjectName(), Symbol("reset.d3dtx"));
+    Handle<K3Texture> untouched;
+    EXPECT_FALSE(props->GetTexture(Symbol("Not A Texture"), untouched));
+    EXPECT_FALSE(props->GetTexture(Symbol("Missing"), untouched));
+    EXPECT_TRUE(untouched.IsEmpty());
 }
 
 TEST_F(PlatformPropsFileTest, NoFileGivesNoSettings) {

@@ -15,6 +15,7 @@
 #include "Platform/SystemFolders.h"
 #include "Platform/SystemInfo.h"
 #include "app/PlatformProps.h"
+#include "resource/ObjCacheMgr.h"
 #include "app/Platform_PC.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "support/PlatformFixture.h"
@@ -298,14 +299,14 @@ TEST_F(PlatformTest, SystemInfoOfThisMachine) {
 
 class FakeProps : public PlatformProps {
 public:
-    using Value = std::variant<String, int32_t, bool, Symbol>;
+    using Value = std::variant<String, int32_t, bool, Handle<K3Texture>>;
     std::map<Symbol, Value> mKeys;
 
     void Set(const char* key, Value value) { mKeys[Symbol(key)] = std::move(value); }
     bool GetString(const Symbol& key, String& out) const override { return Get(key, out); }
     bool GetInt(const Symbol& key, int32_t& out) const override { return Get(key, out); }
     bool GetBool(const Symbol& key, bool& out) const override { return Get(key, out); }
-    bool GetTextureName(const Symbol& key, Symbol& out) const override { return Get(key, out); }
+    bool GetTexture(const Symbol& key, Handle<K3Texture>& out) const override { return Get(key, out); }
 
 private:
     template <class T> bool Get(const Symbol& key, T& out) const {
@@ -388,19 +389,20 @@ TEST_F(PlatformPropsTest, LanguageEntryElseEntryZero) {
 
 TEST_F(PlatformPropsTest, TypedKeysAndWrongTypesAndDestroy) {
     Make();
+    ObjCacheMgr cache; // texture handles are cache records
     FakeProps props;
     props.Set("Save Game File", String("SAVE"));
     props.Set("Save Game Icon", int32_t(4));        // wrong type: kept
     props.Set("Save Game Size", String("1024"));     // wrong type: kept
     props.Set("Require Sign In", true);
-    props.Set("Reset Texture", Symbol("reset.d3dtx"));
+    props.Set("Reset Texture", Handle<K3Texture>(ResourceAddress(Symbol("reset.d3dtx"))));
     props.Set("Global Data Title", String("Data"));
     Platform::StartupWith(&props);
     EXPECT_EQ(Platform::GetSaveGameFile(), "SAVE");
     EXPECT_EQ(Platform::GetSaveGameIcon(), "icon.png");
     EXPECT_EQ(Platform::GetSaveGameSize(), 3145728);
     EXPECT_TRUE(Platform::GetRequireSignIn());
-    EXPECT_EQ(Platform::GetResetTexture(), Symbol("reset.d3dtx"));
+    EXPECT_EQ(Platform::GetResetTexture().GetObjectName(), Symbol("reset.d3dtx"));
     EXPECT_EQ(Platform::Get()->GetGlobalDataTitle(), "Data");
 
     Platform::Destroy();
@@ -532,6 +534,8 @@ TEST_F(WorkingFolderTest, WorkingFolderAndEveryFolderBelowIt) {
     const std::string w = Path("W");
     fs::create_directories(w + "/A/B");
     fs::create_directory_symlink(w, w + "/A/B/loop"); // must not walk forever
+    fs::create_directory_symlink("/usr", w + "/system");  // out of the game: never entered
+    fs::create_directory_symlink("..", w + "/A/up");      // back to W: counted once
     WriteText(w + "/A/file.txt", "not a folder");
     ASSERT_EQ(::chdir(w.c_str()), 0);
     ResourceFramer::Create();

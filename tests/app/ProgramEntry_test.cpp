@@ -25,6 +25,23 @@ TEST(ProgramEntry, DevelopmentSwitchTable) {
     }
 }
 
+TEST(ProgramEntry, ScriptCallLimitOnlyInHeadlessRuns) {
+    struct Case { const char* headless; const char* seconds; double limit; } cases[] = {
+        {nullptr, "5", 0.0},   // a window: no limit
+        {"1", nullptr, kDefaultHeadlessScriptSeconds},
+        {"1", "5", 5.0},
+        {"1", "0.5", 0.5},
+        {"1", "0", 0.0},       // switched off
+        {"1", "-3", kDefaultHeadlessScriptSeconds},
+        {"1", "abc", kDefaultHeadlessScriptSeconds},
+        {"1", "nan", kDefaultHeadlessScriptSeconds},
+    };
+    for (const Case& c : cases) {
+        const DevelopmentSwitches s = ParseDevelopmentSwitches(c.headless, "0", c.seconds);
+        EXPECT_EQ(s.scriptSeconds, c.limit) << (c.seconds ? c.seconds : "(unset)");
+    }
+}
+
 TEST(ProgramEntry, CommandLineJoinsTheArgumentsAfterTheProgram) {
     char prog[] = "GameEngine", a[] = "-run", b[] = "x y";
     char* argv[] = {prog, a, b, nullptr};

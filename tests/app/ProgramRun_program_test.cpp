@@ -52,4 +52,39 @@ TEST_F(ProgramRun, SecondCopyLeavesAtOnceAndTheLockIsFreeAfterTheFirstEnds) {
     EXPECT_TRUE(probe.Acquire("GameEngine", runFolder));
 }
 
+// A lock file that is there but cannot be used is no other copy: the program says so and
+// runs.
+TEST_F(ProgramRun, AnUnusableLockFileIsReportedAndTheProgramRuns) {
+    ASSERT_TRUE(plat::MakeFolder((mFolder + "/run/GameEngine.lock").c_str()));
+    const std::string errors = mFolder + "/errors.txt";
+    EXPECT_EQ(Wait(StartProgram(mProgram, "10", {}, errors)), 0);
+    EXPECT_EQ(UsageCounts(plat::ExecutableFolder()), std::make_pair(1, 1)) << "the engine ran";
+    EXPECT_NE(ReadText(errors).find("GameEngine.lock"), std::string::npos) << ReadText(errors);
+}
+
+// Without a display and without the headless switch there is nowhere to show the game:
+// the program says so and fails instead of running invisibly.
+TEST_F(ProgramRun, NoDisplayAndNoHeadlessSwitchFailsWithAClearMessage) {
+    const std::string errors = mFolder + "/errors.txt";
+    const int code = Wait(StartProgram(mProgram, "10",
+                                       {"GAMEENGINE_HEADLESS", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, errors));
+    const std::string text = ReadText(errors);
+    EXPECT_EQ(code, 1) << text;
+    EXPECT_NE(text.find("No display"), std::string::npos) << text;
+    EXPECT_NE(text.find("GAMEENGINE_HEADLESS=1"), std::string::npos) << text;
+    EXPECT_EQ(UsageCounts(plat::ExecutableFolder()), std::make_pair(-1, -1)) << "the engine did not start";
+}
+
+// A video driver that cannot start is the fatal device error: both texts, then exit code 1
+// with no crash on the way out, however far start-up had come.
+TEST_F(ProgramRun, FatalErrorShowsItsTextsAndExitsWithOne) {
+    const std::string errors = mFolder + "/errors.txt";
+    const int code =
+        Wait(StartProgram(mProgram, "10", {"GAMEENGINE_HEADLESS", "SDL_VIDEODRIVER=bogus", "GAMEENGINE_CONSOLE=1"}, errors));
+    const std::string text = ReadText(errors);
+    EXPECT_EQ(code, 1) << text;
+    EXPECT_NE(text.find("Error: Could not initialize Direct3D.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Error: Unfortunately, this error cannot be recovered.\n"), std::string::npos) << text;
+}
+
 } // namespace

@@ -190,3 +190,37 @@ TEST(StdAllocator, OverAlignedAndLargeNodesUseTheHeap) {
     wide.deallocate(w, 1);
     big.deallocate(g, 1);
 }
+
+TEST(BlockPoolDeathTest, DoubleAndForeignFreesAbort) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A block freed twice: its marker is already set.
+    EXPECT_DEATH(
+        {
+            BlockPool pool(false, "Twice", 32, 4, 4, -2);
+            void* p = pool.Alloc();
+            void* q = pool.Alloc(); // so p is not the only free block
+            pool.Free(p);
+            pool.Free(q);
+            pool.Free(p);
+        },
+        "freed twice");
+    // A block of another pool, even the first of its chunk (the chunk's own heap block):
+    // freeing it here must not hand the other pool's storage to the engine heap.
+    EXPECT_DEATH(
+        {
+            BlockPool mine(false, "Mine", 32, 4, 4, -2);
+            BlockPool other(false, "Other", 32, 4, 4, -2);
+            void* held = mine.Alloc();
+            void* first = other.Alloc();
+            mine.Free(first);
+            (void)held;
+        },
+        "not a block of this pool");
+    EXPECT_DEATH(
+        {
+            BlockPool mine(false, "Mine", 32, 4, 4, -2);
+            void* heapBlock = EngineHeap::Alloc(32, 16);
+            mine.Free(heapBlock);
+        },
+        "not a block of this pool");
+}

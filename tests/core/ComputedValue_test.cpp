@@ -47,7 +47,6 @@ TEST(ComputedValue, ApplyRulesByType) {
 
 TEST(ComputedValue, CallerStorageIsUsedOnlyWhenLargeEnoughAndNeverFreed) {
     using V = ComputedValueDerived<String>;
-    const uint32_t baseline = EngineHeap::GetBytesInUse();
     alignas(V) unsigned char exact[sizeof(V)];
     String initial("a long text that lives outside the inline buffer");
     V* inPlace = V::Create(&initial, exact, sizeof exact);
@@ -55,13 +54,17 @@ TEST(ComputedValue, CallerStorageIsUsedOnlyWhenLargeEnoughAndNeverFreed) {
     EXPECT_EQ(inPlace->mValue, initial);
     ComputedValueBase::Release(inPlace);  // destroys the String, leaves the storage
 
+    // Too small: a block of the size class of the value's size, given back on release.
+    BlockPool* pool = BlockPool::FindForSize(sizeof(V));
+    ASSERT_NE(pool, nullptr);
     alignas(V) unsigned char small[sizeof(V) - 1];
+    const size_t poolBaseline = pool->GetBytesInUse();
     V* pooled = V::Create(nullptr, small, sizeof small);
     ASSERT_NE(pooled, nullptr);
     EXPECT_NE(static_cast<void*>(pooled), static_cast<void*>(small));
-    EXPECT_GT(EngineHeap::GetBytesInUse(), baseline);
+    EXPECT_EQ(pool->GetBytesInUse(), poolBaseline + pool->GetBlockSize());
     ComputedValueBase::Release(pooled);
-    EXPECT_EQ(EngineHeap::GetBytesInUse(), baseline);
+    EXPECT_EQ(pool->GetBytesInUse(), poolBaseline);
     ComputedValueBase::Release(nullptr);
 }
 

@@ -37,3 +37,18 @@ TEST(EngineHeapDeathTest, DamagedMagicAborts) {
         },
         "damaged block header");
 }
+
+TEST(EngineHeap, TheTestSwitchFailsExactlyTheNthAllocation) {
+    EngineHeap::FailNthAllocation(2);
+    void* first = EngineHeap::Alloc(16);
+    void* second = EngineHeap::Alloc(16);
+    void* third = EngineHeap::Alloc(16);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_NE(third, nullptr);
+    EngineHeap::FailNthAllocation(1);
+    EngineHeap::FailNthAllocation(0); // switched off again before it fires
+    void* fourth = EngineHeap::Alloc(16);
+    EXPECT_NE(fourth, nullptr);
+    for (void* p : {first, third, fourth}) EngineHeap::Free(p);
+}

@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "core/Polar.h"
 
 namespace {
@@ -77,7 +80,8 @@ TEST(Polar, AzimuthInclinationPairs) {
     }
 }
 
-TEST(Polar, NaNVectorGivesZeroAndIsReportedAtMost50Times) {
+TEST(Polar, NaNVectorGivesZeroAndIsReportedAtMost50TimesOnTheConsole) {
+    ASSERT_TRUE(CreateEngineConsole(false));
     testing::internal::CaptureStderr();
     for (int n = 0; n < 60; ++n) {
         float a = -1, i = -1;
@@ -85,9 +89,48 @@ TEST(Polar, NaNVectorGivesZeroAndIsReportedAtMost50Times) {
         ASSERT_EQ(a, 0.0f);
         ASSERT_EQ(i, 0.0f);
     }
-    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     int lines = 0;
-    for (char ch : err)
-        lines += ch == '\n';
+    for (size_t k = 0; k < GetEngineConsole()->GetLineCount(); ++k) {
+        const ConsoleBase::Line& line = GetEngineConsole()->GetLine(k);
+        if (std::string(line.mText).find("Vector3ToPolar: vector") == 0 && line.mLevel == 0 && line.mChannel.empty()) ++lines;
+    }
+    DestroyEngineConsole();
     EXPECT_EQ(lines, 50);
+}
+
+TEST(Polar, FromThenToFlipsTheHeight) {
+    Polar p;
+    p.FromVector3({0.0f, 0.6f, 0.8f});
+    ExpectNear(p.ToVector3(), {0.0f, -0.6f, 0.8f}, 1e-6f);
+}
+
+TEST(Polar, TextFormAndEquivalence) {
+    String text;
+    ASSERT_TRUE(ValueToString(Polar(1, 0.5f, 0), text));
+    EXPECT_EQ(text, "1.000000,0.500000,0.000000");
+
+    struct Case {
+        const char* text;
+        float r, theta, phi;
+    };
+    const Case cases[] = {
+        {"1,0.5,0", 1, 0.5f, 0},
+        {"2.5", 2.5f, 2.5f, 2.5f}, // no "," at all: the one number fills every member
+        {"3,4", 3, 4, 4},
+    };
+    for (const Case& c : cases) {
+        Polar p(9, 9, 9);
+        ASSERT_TRUE(ValueFromString(c.text, p)) << c.text;
+        EXPECT_FLOAT_EQ(p.mR, c.r) << c.text;
+        EXPECT_FLOAT_EQ(p.mTheta, c.theta) << c.text;
+        EXPECT_FLOAT_EQ(p.mPhi, c.phi) << c.text;
+    }
+
+    // Within 1e-6 of each member, the bounds included.
+    const Polar base(1, 2, 0);
+    EXPECT_TRUE(ValueEquivalent(base, Polar(1, 2, 1e-6f)));
+    EXPECT_TRUE(ValueEquivalent(base, Polar(1, 2, -1e-6f)));
+    EXPECT_FALSE(ValueEquivalent(base, Polar(1, 2, 1.1e-6f)));
+    EXPECT_FALSE(ValueEquivalent(base, Polar(1.00001f, 2, 0)));
 }

@@ -20,7 +20,7 @@ const EditCase kEdits[] = {
     // File name: '!' before '\' before '/', whichever comes last in the text.
     {"GetFileName", [](String s) { return s.GetFileName(); }, "a/b\\c!d", "d"},
     {"GetFileName", [](String s) { return s.GetFileName(); }, "dir\\sub/file.txt", "sub/file.txt"},
-    {"GetFileName", [](String s) { return s.GetFileName(); }, "arch.ttarch!x\\y.lua", "x\\y.lua"},
+    {"GetFileName", [](String s) { return s.GetFileName(); }, "arch.qmarch!x\\y.lua", "x\\y.lua"},
     {"GetFileName", [](String s) { return s.GetFileName(); }, "dir/file", "file"},
     {"GetFileName", [](String s) { return s.GetFileName(); }, "plain", "plain"},
     {"GetFileName", [](String s) { return s.GetFileName(); }, "dir/", ""},

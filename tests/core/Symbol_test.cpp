@@ -41,3 +41,31 @@ TEST(Symbol, TextAndOrder) {
     s.Clear();
     EXPECT_TRUE(s.IsEmpty());
 }
+
+// Reports name a Symbol by the text that made it; one known only by its value shows as
+// 16 hex digits. The first text a value was made from is the one kept.
+TEST(SymbolNames, ReportsShowTheTextThatMadeTheSymbol) {
+    const struct {
+        Symbol symbol;
+        const char* text;
+    } cases[] = {
+        {Symbol("platform.prop"), "platform.prop"},
+        {Symbol(String("Usage Launch Count")), "Usage Launch Count"},
+        {Symbol(std::string_view("view name, cut", 9)), "view name"},
+        {Symbol("Save Game Title").Concat(" ").Concat("french"), "Save Game Title french"},
+        {Symbol(uint64_t(0x0123456789ABCDEFull)), "0123456789abcdef"},
+        {Symbol(), "0000000000000000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.symbol.DisplayText(), c.text);
+
+    // Known by value alone once made from text anywhere in the process.
+    const Symbol made("Symbol Names: A Key");
+    EXPECT_EQ(Symbol(made.GetCRC()).DisplayText(), "Symbol Names: A Key");
+    EXPECT_EQ(Symbol("symbol names: a key").DisplayText(), "Symbol Names: A Key");
+    // Continuing a value whose text is unknown gives an unknown value.
+    Symbol unknown(uint64_t(0x42));
+    unknown.Concat("tail");
+    EXPECT_EQ(unknown.DisplayText().size(), 16u);
+    // The stored and script forms keep the number.
+    EXPECT_EQ(Symbol("platform.prop").AsString(), "2906801653078617927");
+}

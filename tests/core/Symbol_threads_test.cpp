@@ -24,3 +24,21 @@ TEST(SymbolThreads, CRCAsCStringBufferBelongsToTheCallingThread) {
     for (auto& thread : threads) thread.join();
     for (int t = 0; t < 4; ++t) EXPECT_EQ(mismatches[t], 0) << t;
 }
+
+// Names are made and looked up from every thread at once.
+TEST(SymbolThreads, NamesMadeOnAnyThreadReadBackOnAnyOther) {
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &mismatches] {
+            for (int i = 0; i < 2000; ++i) {
+                const std::string mine = "thread " + std::to_string(t) + " name " + std::to_string(i);
+                const std::string other = "thread " + std::to_string((t + 1) % 4) + " name " + std::to_string(i);
+                if (Symbol(mine.c_str()).DisplayText() != mine.c_str()) ++mismatches[t];
+                const String seen = Symbol(Symbol(other.c_str()).GetCRC()).DisplayText();
+                if (seen != other.c_str()) ++mismatches[t];
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(mismatches[t], 0) << t;
+}

@@ -217,3 +217,31 @@ TEST(TLSFHeapDeathTest, DoubleFreeAborts) {
         },
         "not a live block");
 }
+
+// Freeing a block a second time after it merged into the free block before it: its own
+// header still reads "in use", so only the physical links show it is gone.
+TEST(TLSFHeapDeathTest, DoubleFreeOfAMergedBlockAborts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Row {
+        const char* name;
+        bool reuse; // the merged space is handed out again before the second free
+    } rows[] = {{"merged", false}, {"merged, then reused", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_DEATH(
+            {
+                alignas(16) static char buf[4096];
+                TLSFHeap heap;
+                heap.Initialize(0, buf, buf + sizeof buf);
+                void* a = heap.Alloc(64);
+                void* p = heap.Alloc(64);
+                void* guard = heap.Alloc(64); // keeps p from merging with the pool's tail
+                heap.Free(a);
+                heap.Free(p); // p merges into a's free block
+                if (row.reuse) heap.Alloc(16);
+                heap.Free(p);
+                (void)guard;
+            },
+            "not a live block");
+    }
+}

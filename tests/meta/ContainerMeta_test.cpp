@@ -285,12 +285,20 @@ TEST(ContainerStoredForms, ACountBeyondTheBytesLeftReservesNothingAndFails) {
         EXPECT_EQ(Serialize(l, r), eMetaOp_Fail);
         EXPECT_TRUE(l.empty());
     }
-    // A count that fits but whose elements run short reads what is there and fails.
-    DCArray<int32_t> a;
-    MemoryMetaStream r = ReaderOfBytes(CountThen(3, {1, 0, 0, 0, 2, 0}));
+    // Three ints cannot fit in 6 bytes: refused before anything is reserved.
+    {
+        DCArray<int32_t> a;
+        MemoryMetaStream r = ReaderOfBytes(CountThen(3, {1, 0, 0, 0, 2, 0}));
+        EXPECT_EQ(Serialize(a, r), eMetaOp_Fail);
+        EXPECT_EQ(a.GetCapacity(), 0);
+    }
+    // A count that fits at the smallest element size (three empty Strings, 12 bytes) but
+    // whose elements run short reads what is there and fails.
+    DCArray<String> a;
+    MemoryMetaStream r = ReaderOfBytes(CountThen(3, {1, 0, 0, 0, 'a', 100, 0, 0, 0, 'x', 'y', 'z'}));
     EXPECT_EQ(Serialize(a, r), eMetaOp_Fail);
     EXPECT_GE(a.GetSize(), 1);
-    EXPECT_EQ(a[0], 1);
+    EXPECT_EQ(a[0], "a");
 }
 
 TEST(ContainerEquivalence, ComparesContents) {

@@ -259,3 +259,26 @@ TEST(DCArray, RefusedBlocksLeaveTheArrayUnchangedAndStorageIsReturned) {
     }
     EXPECT_EQ(EngineHeap::GetBytesInUse(), base);
 }
+
+namespace {
+// A tree of arrays: assigning a node's grandchildren to the node's own children reads from
+// storage that the assignment replaces.
+struct TreeNode {
+    int mValue = 0;
+    DCArray<TreeNode> mKids;
+};
+} // namespace
+
+TEST(DCArray, AssignmentFromInsideItselfTakesTheNewBlockFirst) {
+    for (bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        TreeNode root;
+        TreeNode* child = root.mKids.EmplaceBack();
+        child->mValue = 1;
+        for (int i = 0; i < 6; ++i) child->mKids.EmplaceBack()->mValue = 10 + i;
+        if (move) root.mKids = std::move(root.mKids[0].mKids);
+        else root.mKids = root.mKids[0].mKids;
+        ASSERT_EQ(root.mKids.GetSize(), 6);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(root.mKids[i].mValue, 10 + i);
+    }
+}

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Color.h"
+#include "core/Transform.h"
+#include "meta/DCArray.h"
 #include "meta/DebugString.h"
 #include "meta/Flags.h"
 #include "meta/IntrinsicTypes.h"
 #include "core/CRC32.h"
 #include "meta/PtrBase.h"
 #include "meta/SerializedVersionInfo.h"
+#include "meta/Set.h"
+#include "meta/ValueTypes.h"
 #include "meta/support/MemoryMetaStream.h"
 #include "meta/support/TestTypes.h"
 
@@ -296,4 +301,32 @@ TEST(MetaDefaults, CollectObjectsFindsEmbeddedObjectsOfAType) {
     Meta::PerformOperation(&dog, GetMetaClassDescription<Dog>(), nullptr, MetaOperation_CollectObjectsOfType, &args);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0], static_cast<Mammal*>(&dog));
+}
+
+// Fixed values worked out by hand from the version rule (CRC-32 of the type name, then per
+// stored member its name, its type's CRC as 4 little-endian bytes and a block byte), so a
+// change to the rule or to a stored layout shows here.
+TEST(MetaVersionInfo, KnownTypesHaveTheirFixedVersionCrcs) {
+    const struct {
+        const char* type;
+        MetaClassDescription* desc;
+        uint32_t crc;
+    } rows[] = {
+        {"int", GetMetaClassDescription<int32_t>(), 0x1451dab1},
+        {"float", GetMetaClassDescription<float>(), 0xc9a55e95},
+        {"bool", GetMetaClassDescription<bool>(), 0x55813692},
+        {"String", GetMetaClassDescription<String>(), 0x9912b79f},
+        {"Symbol", GetMetaClassDescription<Symbol>(), 0x11091c1c},
+        {"Vector2", GetMetaClassDescription<Vector2>(), 0x76861e23},
+        {"Vector3", GetMetaClassDescription<Vector3>(), 0xfd808f5f},
+        {"Quaternion", GetMetaClassDescription<Quaternion>(), 0xb7899ebc},
+        {"Color", GetMetaClassDescription<Color>(), 0xe1cdbdf0},
+        {"Transform", GetMetaClassDescription<Transform>(), 0x909be686},
+        {"DCArray<int>", GetMetaClassDescription<DCArray<int32_t>>(), 0x5872d2b2},
+        {"Set<int,less<int>>", GetMetaClassDescription<Set<int32_t>>(), 0xb89b33e3},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.desc->GetTypeName(), String(row.type));
+        EXPECT_EQ(row.desc->GetSerializedVersionInfo()->mVersionCrc, row.crc) << row.type;
+    }
 }

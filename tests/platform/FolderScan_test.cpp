@@ -98,7 +98,28 @@ TEST_F(FolderScanTest, LinkLoopEnds) {
     ::symlink("..", (mTop + "/A/B/up").c_str());       // back to A
     ::symlink(mTop.c_str(), (mTop + "/A/top").c_str());  // back to the start
     ::symlink("A", (mTop + "/Z").c_str());            // A a second time
+    EXPECT_EQ(Walk(), (std::vector<std::string>{"A/", "A/B/"}));
+}
+
+// The walk stays inside the starting folder: a link that leads out of it (to a sibling, to
+// the parent, to "/usr") is neither listed nor entered; a link to a folder inside is
+// followed like the folder itself (and counted once).
+TEST_F(FolderScanTest, LinksOutOfTheStartingFolderAreNotFollowed) {
+    for (const char* d : {"A", "A/B", "C"})
+        fs::create_directory(mTop + "/" + d);
     fs::create_directory(Path("outside"));
+    fs::create_directory(Path("outside/deep"));
     ::symlink(Path("outside").c_str(), (mTop + "/A/out").c_str());
-    EXPECT_EQ(Walk(), (std::vector<std::string>{"A/", "A/B/", "A/out/"}));
+    ::symlink("../../outside", (mTop + "/A/B/relative-out").c_str());
+    ::symlink("..", (mTop + "/parent").c_str());
+    ::symlink("/usr", (mTop + "/usr").c_str());
+    ::symlink((mTop + "/A/B").c_str(), (mTop + "/C/inside").c_str()); // A/B again
+    ::symlink("../A", (mTop + "/C/back").c_str());                    // A again
+    EXPECT_EQ(Walk(), (std::vector<std::string>{"A/", "A/B/", "C/"}));
+
+    // Started through a link, the walk's folder is where the link leads.
+    ::symlink(mTop.c_str(), Path("game-link").c_str());
+    std::vector<std::string> paths;
+    ASSERT_TRUE(ListSubFoldersRecursively(Path("game-link").c_str(), &paths));
+    EXPECT_EQ(paths, (std::vector<std::string>{Path("game-link/A/"), Path("game-link/A/B/"), Path("game-link/C/")}));
 }

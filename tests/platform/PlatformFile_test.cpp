@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "Platform/PlatformFile.h"
 #include "support/ScratchFolder.h"
@@ -130,4 +132,22 @@ TEST_F(PlatformFileTest, TemporaryFileLeavesNoVisibleFile) {
 TEST_F(PlatformFileTest, TemporaryFileFailsWithoutTempFolder) {
     ::setenv("TMPDIR", Path("missing").c_str(), 1);
     EXPECT_FALSE(PlatformFile::CreateTemporary().IsOpen());
+}
+
+// A read that fails after part of it arrived says how much did: here the kernel fills the
+// first page of the buffer and then meets a page it may not write.
+TEST_F(PlatformFileTest, AReadThatFailsPartWayReportsTheBytesItRead) {
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    PlatformFile f = PlatformFile::Open(Path("two-pages").c_str(), kFileRead | kFileWrite, kCreateAlways);
+    ASSERT_TRUE(f.IsOpen());
+    const std::string bytes(2 * page, 'x');
+    size_t done = 0;
+    ASSERT_TRUE(f.WriteAt(0, bytes.data(), bytes.size(), &done));
+    void* map = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    ASSERT_EQ(::mprotect(static_cast<char*>(map) + page, page, PROT_NONE), 0);
+    EXPECT_FALSE(f.ReadAt(0, map, 2 * page, &done));
+    EXPECT_EQ(done, page);
+    EXPECT_EQ(static_cast<char*>(map)[page - 1], 'x');
+    ::munmap(map, 2 * page);
 }

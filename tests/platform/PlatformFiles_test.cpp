@@ -3,6 +3,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -114,6 +115,45 @@ TEST_F(PlatformFilesTest, RenameReplacesTarget) {
     EXPECT_EQ(ReadText(Path("home/old")), "new");
     EXPECT_FALSE(fs::exists(Path("home/new")));
     EXPECT_FALSE(RenameFile(Path("home/new").c_str(), Path("home/old").c_str()));
+}
+
+TEST_F(PlatformFilesTest, DurableReplaceMovesAWholeFileOverTheOld) {
+    WriteText(Path("home/prefs.prop.new"), "new");
+    WriteText(Path("home/prefs.prop"), "old");
+    EXPECT_TRUE(ReplaceFileDurably(Path("home/prefs.prop.new").c_str(), Path("home/prefs.prop").c_str()));
+    EXPECT_EQ(ReadText(Path("home/prefs.prop")), "new");
+    EXPECT_FALSE(fs::exists(Path("home/prefs.prop.new")));
+    EXPECT_FALSE(ReplaceFileDurably(Path("home/prefs.prop.new").c_str(), Path("home/prefs.prop").c_str()));
+    EXPECT_EQ(ReadText(Path("home/prefs.prop")), "new");
+}
+
+TEST_F(PlatformFilesTest, MovingAsideKeepsTheNewestCopies) {
+    const std::string file = Path("home/f");
+    const struct {
+        int keep;
+        std::vector<std::string> kept; // f.bad, f.bad.1, ... after three moves
+    } cases[] = {
+        {0, {"3"}},
+        {1, {"3"}},
+        {2, {"3", "2"}},
+        {3, {"3", "2", "1"}},
+        {5, {"3", "2", "1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keep);
+        fs::remove_all(Path("home"));
+        fs::create_directory(Path("home"));
+        for (int n = 1; n <= 3; ++n) {
+            WriteText(file, std::to_string(n));
+            EXPECT_TRUE(MoveAsideKeepingNewest(file.c_str(), ".bad", c.keep));
+            EXPECT_FALSE(fs::exists(file));
+        }
+        EXPECT_EQ(CountEntries(Path("home")), c.kept.size());
+        for (size_t i = 0; i < c.kept.size(); ++i)
+            EXPECT_EQ(ReadText(file + ".bad" + (i ? "." + std::to_string(i) : std::string())), c.kept[i]);
+    }
+    EXPECT_FALSE(MoveAsideKeepingNewest(Path("home/absent").c_str(), ".bad", 3));
+    EXPECT_FALSE(MoveAsideKeepingNewest(file.c_str(), "", 3));
 }
 
 TEST_F(PlatformFilesTest, MakeFolderMakesParentsAndFailsOverFile) {

@@ -172,6 +172,33 @@ TEST_F(SettingsStoreTest, CorruptFileReadsEmptyAndIsSetAside) {
     EXPECT_TRUE(store.GetString("G", "w", &value));
 }
 
+// Each corrupt store is kept; the newest three copies stay, the oldest goes.
+TEST_F(SettingsStoreTest, CorruptStoresAreKeptNewestThree) {
+    SettingsStore store(SettingsStore::DefaultPath());
+    fs::create_directories(Folder());
+    for (int n = 1; n <= 4; ++n) {
+        WriteText(store.GetPath(), "not the format " + std::to_string(n) + "\n");
+        ASSERT_TRUE(store.SetString("G", "v", std::to_string(n)));
+    }
+    EXPECT_EQ(ReadText(store.GetPath() + ".corrupt"), "not the format 4\n");
+    EXPECT_EQ(ReadText(store.GetPath() + ".corrupt.1"), "not the format 3\n");
+    EXPECT_EQ(ReadText(store.GetPath() + ".corrupt.2"), "not the format 2\n");
+    EXPECT_FALSE(fs::exists(store.GetPath() + ".corrupt.3"));
+    std::string value;
+    EXPECT_TRUE(store.GetString("G", "v", &value));
+    EXPECT_EQ(value, "4");
+}
+
+// A corrupt store whose copy cannot be kept is not written over.
+TEST_F(SettingsStoreTest, CorruptStoreThatCannotBeKeptIsNotReplaced) {
+    SettingsStore store(SettingsStore::DefaultPath());
+    for (const char* blocker : {".corrupt", ".corrupt.1", ".corrupt.2"})
+        fs::create_directories(store.GetPath() + blocker + "/full");
+    WriteText(store.GetPath(), "not the format\n");
+    EXPECT_FALSE(store.SetString("G", "v", "x"));
+    EXPECT_EQ(ReadText(store.GetPath()), "not the format\n");
+}
+
 TEST_F(SettingsStoreTest, ReaderAcceptsHandEditsWithinTheFormat) {
     SettingsStore store(SettingsStore::DefaultPath());
     fs::create_directories(Folder());

@@ -84,3 +84,26 @@ TEST_F(SingleInstanceTest, FolderChoiceAndBadNames) {
     SingleInstanceLock d;
     EXPECT_FALSE(d.Acquire("Game", Path("missing")));
 }
+
+// Only a lock another holder has means another copy runs; a lock file that is there but
+// cannot be used is a different answer, so the program can report it and run.
+TEST_F(SingleInstanceTest, TellsAHeldLockFromAnUnusableOne) {
+    SingleInstanceLock first;
+    EXPECT_EQ(first.TryAcquire("Held"), SingleInstanceLock::kAcquired);
+    SingleInstanceLock second;
+    EXPECT_EQ(second.TryAcquire("Held"), SingleInstanceLock::kHeldElsewhere);
+    EXPECT_FALSE(second.IsHeld());
+
+    std::filesystem::create_directory(Path("runtime/Folder.lock")); // not a file
+    std::filesystem::create_symlink(Path("home/elsewhere"), Path("runtime/Linked.lock"));
+    for (const char* name : {"Folder", "Linked"}) {
+        SingleInstanceLock lock;
+        EXPECT_EQ(lock.TryAcquire(name), SingleInstanceLock::kUnavailable) << name;
+        EXPECT_FALSE(lock.IsHeld());
+        EXPECT_FALSE(lock.GetPath().empty());
+    }
+    SingleInstanceLock badName;
+    EXPECT_EQ(badName.TryAcquire("a/b"), SingleInstanceLock::kUnavailable);
+    SingleInstanceLock noFolder;
+    EXPECT_EQ(noFolder.TryAcquire("Game", Path("missing")), SingleInstanceLock::kUnavailable);
+}

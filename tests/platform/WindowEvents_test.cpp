@@ -152,6 +152,7 @@ const Case kCases[] = {
     {"focus lost", Window(SDL_WINDOWEVENT_FOCUS_LOST), true, KindOut(WindowEventKind::kFocusLost)},
     {"close", Window(SDL_WINDOWEVENT_CLOSE), true, KindOut(WindowEventKind::kClose)},
     {"resized", Window(SDL_WINDOWEVENT_SIZE_CHANGED, 1000, 500), true, KindOut(WindowEventKind::kResized, 1000, 500)},
+    {"moved", Window(SDL_WINDOWEVENT_MOVED, -20, 130), true, KindOut(WindowEventKind::kMoved, -20, 130)},
     {"enter is not used", Window(SDL_WINDOWEVENT_ENTER), false, WindowEvent()},
     {"quit", Quit(), true, KindOut(WindowEventKind::kClose)},
     {"text input is not used", Other(SDL_TEXTINPUT), false, WindowEvent()},

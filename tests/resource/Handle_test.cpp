@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/CRC32.h"
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "meta/support/StreamBytes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
@@ -309,6 +311,38 @@ TEST_F(HandleTest, ScriptLocksHoldAReferenceToo) {
     String name;
     Meta::PerformOperation(record, desc, nullptr, MetaOperation_GetObjectName, &name);
     EXPECT_EQ(name, "Cached Object: " + Symbol("s.note").AsString());
+}
+
+} // namespace
+
+namespace {
+
+// Optional files: a resource no location holds is not loaded, so nothing reports it; one
+// that is there loads as usual, and one that is there but broken still reports.
+TEST_F(HandleTest, AnOptionalResourceThatIsNowhereIsNotLoadedNorReported) {
+    PutNote("present.note", 3);
+    mGame->Put("broken.note", std::vector<uint8_t>{'j', 'u', 'n', 'k'});
+    ASSERT_TRUE(CreateEngineConsole(false));
+
+    Handle<Note> absent{ResourceAddress(Symbol("absent.note"))};
+    EXPECT_EQ(absent.GetObjectIfPresent(), nullptr);
+    EXPECT_FALSE(absent.GetHandleObjectInfo()->HasFlags(HOI::LoadFailed));
+    EXPECT_EQ(GetEngineConsole()->GetLineCount(), 0u);
+
+    Handle<Note> present{ResourceAddress(Symbol("present.note"))};
+    ASSERT_NE(present.GetObjectIfPresent(), nullptr);
+    EXPECT_EQ(present.GetObjectIfPresent()->mValue, 3);
+
+    Handle<Note> broken{ResourceAddress(Symbol("broken.note"))};
+    EXPECT_EQ(broken.GetObjectIfPresent(), nullptr);
+    EXPECT_TRUE(broken.GetHandleObjectInfo()->HasFlags(HOI::LoadFailed));
+    bool reported = false;
+    for (size_t i = 0; i < GetEngineConsole()->GetLineCount(); ++i)
+        reported = reported || GetEngineConsole()->GetLine(i).mText.find("broken.note") != String::npos;
+    EXPECT_TRUE(reported);
+    DestroyEngineConsole();
+
+    EXPECT_EQ(Handle<Note>().GetObjectIfPresent(), nullptr);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
+#include "meta/MetaStreamInterface.h"
 #include "resource/Handle.h"
 #include "resource/ResourceLocation_QMArchive.h"
 #include "resource/support/ArchiveBytes.h"
@@ -121,3 +124,81 @@ TEST_F(ResourceLoadingTest, DroppingARecordWithAReadOutstandingCancelsTheRead) {
 }
 
 } // namespace
+
+namespace {
+
+// A type that keeps a window onto its stored bytes instead of copying them.
+struct Windowed {
+    Ptr<DataStream> mpBytes;
+    GE_META_CLASS("ResourceTest::Windowed", 0);
+};
+
+int WindowedSerialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    auto* w = static_cast<Windowed*>(obj);
+    auto* s = static_cast<MetaStreamInterface*>(arg);
+    uint32_t n = 0;
+    if (s->IsWrite() || !s->Serialize4Bytes(&n)) return eMetaOp_Fail;
+    w->mpBytes = s->ReadSubStream(n);
+    return w->mpBytes && w->mpBytes->GetSize() == n ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+std::vector<uint8_t> WindowedBytes(uint32_t n) {
+    std::vector<uint8_t> b = {'5', 'V', 'S', 'M'};
+    auto u32 = [&](uint32_t v) { b.insert(b.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4); };
+    u32(4 + n);
+    u32(0);
+    u32(0);
+    u32(0);
+    u32(n);
+    for (uint32_t i = 0; i < n; ++i) b.push_back(uint8_t(i * 13 + 1));
+    return b;
+}
+
+} // namespace
+
+void Windowed::BuildMetaClass(MetaClassDescription& d) { d.InstallOperation(MetaOperation_Serialize, &WindowedSerialize); }
+
+// A preloaded object owns the bytes it was read from, whether the head alone held it or
+// a second read completed it, and a preload shorter than the stored header reads on.
+TEST_F(ResourceLoadingTest, PreloadedObjectsOwnTheirBytesAndShortPreloadsReadOn) {
+    const struct {
+        const char* what;
+        uint64_t preloadSize;
+    } rows[] = {{"the head holds it", 0}, {"completed by a second read", 100}, {"shorter than the header", 8}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        mGame->mPreloadSize = row.preloadSize;
+        mGame->Put("bytes.win", WindowedBytes(3000));
+        Handle<Windowed> h(ResourceAddress("bytes.win"));
+        HOI* record = h.GetHandleObjectInfo();
+        ASSERT_TRUE(record->Preload(1.0f));
+        while (record->GetAsyncRequest()) Manager().WaitForRequest(record->GetAsyncRequest());
+        Manager().Poll();
+        EXPECT_TRUE(record->HasFlags(HOI::Loaded));
+        ASSERT_NE(h.GetObject(), nullptr);
+        // The manager's and the record's buffers are long gone: the window must still read.
+        std::vector<uint8_t> got(3000);
+        ASSERT_EQ(h->mpBytes->ReadSome(0, got.data(), 3000), 3000u);
+        for (uint32_t i = 0; i < 3000; ++i) ASSERT_EQ(got[i], uint8_t(i * 13 + 1)) << i;
+        mCache->ReleaseHandle(h);
+        HOI::DestroyUnreferenced();
+    }
+}
+
+TEST_F(ResourceLoadingTest, ARecordStillLockedWhenTheCacheGoesIsReportedAndItsObjectFreed) {
+    ASSERT_TRUE(CreateEngineConsole(false));
+    PutNote("held.note", 3);
+    {
+        HandleLock<Note> lock(Handle<Note>(ResourceAddress("held.note")));
+        ASSERT_TRUE(lock.GetObject());
+        EXPECT_EQ(Note::sLive, 1);
+        delete mCache;
+        mCache = nullptr;
+        EXPECT_EQ(Note::sLive, 0);
+        std::string report;
+        for (size_t i = 0; i < GetEngineConsole()->GetLineCount(); ++i)
+            report += std::string(GetEngineConsole()->GetLine(i).mText) + "\n";
+        EXPECT_NE(report.find("Still locked when the cache closed: held.note"), std::string::npos) << report;
+    }
+    DestroyEngineConsole();
+}

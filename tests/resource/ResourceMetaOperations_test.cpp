@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 
 #include "meta/support/StreamBytes.h"
 #include "meta/MetaStream.h"
@@ -69,6 +73,27 @@ TEST_F(ResourceMetaOperationsTest, TheDefaultLoadOperationAnswersEachKindOfReque
     EXPECT_EQ(bad.mpObject, nullptr);
     ResourceRequest odd = Make(7, "a.note");
     EXPECT_EQ(Request(odd), 0);
+}
+
+// A failed load is reported with the resource's name as text, not its hash.
+TEST_F(ResourceMetaOperationsTest, AFailedLoadIsReportedByTheResourcesName) {
+    mGame->Put("Broken Note.note", std::vector<uint8_t>{'j', 'u', 'n', 'k'});
+    ASSERT_TRUE(CreateEngineConsole(false));
+    Handle<Note> broken{ResourceAddress(Symbol("Broken Note.note"))};
+    EXPECT_EQ(broken.GetObject(), nullptr);
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < GetEngineConsole()->GetLineCount(); ++i) {
+        const ConsoleBase::Line line = GetEngineConsole()->GetLine(i);
+        lines.push_back(line.mChannel + ": " + line.mText);
+    }
+    DestroyEngineConsole();
+    auto has = [&](const std::string& start) {
+        for (const std::string& line : lines)
+            if (line.rfind(start, 0) == 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("ResourceLocation: Failed to load resource Broken Note.note")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(has("Cache: Load failed: Broken Note.note")) << ::testing::PrintToString(lines);
 }
 
 TEST_F(ResourceMetaOperationsTest, SavingWritesTheObjectBackAndAFailedWriteLeavesTheResourceAlone) {

@@ -241,11 +241,33 @@ TEST_F(LuaContainerTest, IterationVisitsEveryElementInOrder) {
 }
 
 TEST_F(LuaContainerTest, ChangingAContainerDuringALoopEndsTheLoop) {
-    EXPECT_EQ(Eval("(function() local n = 0 for k, v in map:iterator() do ContainerRemoveElement(map, k) n = n + 1 end "
-                   "return n end)()"),
-              "1");
-    EXPECT_EQ(MapText(), "b=2");
-    EXPECT_EQ(Errors(), 1u);
+    struct Case {
+        const char* loop; // counts its passes in n
+        const char* passes;
+        const char* array;
+        const char* map;
+        size_t reports;
+    };
+    const Case cases[] = {
+        {"for k, v in map:iterator() do ContainerRemoveElement(map, k) n = n + 1 end", "1", "10,20,30", "b=2", 1},
+        // The size comes back to where it was: the walk still stops, before the freed node.
+        {"for k, v in map:iterator() do ContainerRemoveElement(map, k) ContainerInsertElement(map, 7, 'c') n = n + 1 end",
+         "1", "10,20,30", "b=2,c=7", 1},
+        {"for v in arr:iterator() do ContainerRemoveElement(arr, 0) ContainerInsertElement(arr, 40) n = n + 1 end", "1",
+         "20,30,40", "a=1,b=2", 1},
+        // Values replaced in place change no shape: the walk goes on.
+        {"for k, v in map:iterator() do ContainerSetElement(map, k, v * 10) n = n + 1 end", "2", "10,20,30",
+         "a=10,b=20", 0},
+        {"for v in arr:iterator() do ContainerSetElement(arr, n, v + 1) n = n + 1 end", "3", "11,21,31", "a=1,b=2", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loop);
+        Reset();
+        EXPECT_EQ(Eval(std::string("(function() n = 0 ") + c.loop + " return n end)()"), c.passes);
+        EXPECT_EQ(ArrayText(), c.array);
+        EXPECT_EQ(MapText(), c.map);
+        EXPECT_EQ(Errors(), c.reports);
+    }
 }
 
 TEST_F(LuaContainerTest, TheIteratorCollectorRefusesForeignValues) {

@@ -77,8 +77,11 @@ TEST_F(LuaMathsTest, VectorConstructionAndTests) {
         const char* result;
     };
     const Case cases[] = {
-        {"VectorIsFinite({x=0/0, y=0, z=0})", "false"},
-        {"VectorIsFinite({x=1/0, y=-1/0, z=0})", "true"},
+        // A table's numbers are read NaN- and overflow-free (as 0); the text form keeps both.
+        {"VectorIsFinite('nan,0,0')", "false"},
+        {"VectorIsFinite('1,2,nan')", "false"},
+        {"VectorIsFinite('1e39,-1e39,0')", "true"},
+        {"VectorIsFinite({x=0/0, y=1/0, z=0})", "true"},
         {"VectorIsFinite({x=1, y=2, z=3})", "true"},
         {"VectorCompare({x=1, y=0, z=0}, {x=1.00009, y=0, z=0})", "true"},  // 8.1e-9
         {"VectorCompare({x=1, y=0, z=0}, {x=1.0002, y=0, z=0})", "false"},  // 4e-8

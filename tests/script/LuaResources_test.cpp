@@ -106,3 +106,19 @@ TEST_F(LuaResourcesTest, UnloadKeepLoadedAndSave) {
 }
 
 } // namespace
+
+namespace {
+
+// Every teardown of the state, a restart as much as the engine's shutdown, lets go of what
+// points into it: the input mappers' handlers and cursor names, the cache's loading call.
+TEST_F(LuaResourcesTest, EveryStateTeardownReleasesInputHandlersAndTheLoadingCall) {
+    mCache->SetLoadingCall("ShowLoading");
+    const int before = mHost.mInputHandlerReleases;
+    ScriptManager::Initialize(true, true); // a restart: the old state goes first
+    EXPECT_EQ(mHost.mInputHandlerReleases, before + 1);
+    EXPECT_EQ(mCache->GetLoadingCall(), "");
+    ScriptManager::Shutdown();
+    EXPECT_EQ(mHost.mInputHandlerReleases, before + 2);
+}
+
+} // namespace

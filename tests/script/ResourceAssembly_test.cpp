@@ -257,3 +257,38 @@ TEST_F(ResourceAssemblyTest, EncipheredAndFailingDescriptionsAndTheLegacyCall) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ResourceAssemblyTest, DescriptionWithAWrongTypedFieldIsSkippedAndTheOthersMount) {
+    const std::string game = AddGame("game", {
+        {"_resourcedescriptions_game.lua",
+         "local set = CreateSetDescription('Game')\n"
+         "set.logicalDestination = '<>'\n"
+         "set.enableMode = 'constant'\n"
+         "RegisterSetDescription(set)\n"},
+        {"_resourcedescriptions_wrong.lua",
+         "local set = CreateSetDescription('Wrong')\n"
+         "set.localDir = {}\n"
+         "set.enableMode = 'constant'\n"
+         "RegisterSetDescription(set)\n"},
+        {"_resourcedescriptions_list.lua",
+         "local set = CreateSetDescription('List')\n"
+         "set.localDirExclude = 'not a list'\n"
+         "RegisterSetDescription(set)\n"},
+        {"_project.lua", "x = 1"},
+    });
+    Scan();
+    EXPECT_TRUE(PatchSet("Game"));
+    EXPECT_FALSE(PatchSet("Wrong"));
+    EXPECT_FALSE(PatchSet("List"));
+    EXPECT_TRUE(FindResourceLocation(Symbol("_project.lua"))) << "the game's own description still mounts";
+    const std::vector<std::string> errors = Lines(kScriptErrorChannel);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find(game + "_resourcedescriptions_list.lua"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("localDirExclude"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find(game + "_resourcedescriptions_wrong.lua"), std::string::npos) << errors[1];
+    EXPECT_NE(errors[1].find("localDir"), std::string::npos) << errors[1];
+}
+
+} // namespace

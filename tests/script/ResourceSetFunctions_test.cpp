@@ -154,7 +154,7 @@ TEST_F(ResourceSetFunctionsTest, MappingsMountAtEnableUnderTheSetsPriority) {
     EXPECT_EQ(logical->LocateResource(Symbol("a.txt")).get(), folder.get());
     EXPECT_EQ(Eval("ResourceSetResourceExists('S', 'a.txt')"), "true");
     EXPECT_EQ(Eval("ResourceSetResourceExists('S', 'b.txt')"), "false");
-    EXPECT_EQ(Eval("ResourceSetResourceGetURL('S', 'a.txt')"), folder->GetAddress().MakeChildAddress(Symbol("a.txt")).AsString());
+    EXPECT_EQ(Eval("ResourceSetResourceGetURL('S', 'a.txt')"), mGame + "a.txt") << "the folder and the name, as texts";
     EXPECT_EQ(Eval("ResourceSetResourceGetURL('S', 'b.txt')"), "nil");
     EXPECT_EQ(Eval("ResourceSetResourceGetLocationID('S', 'a.txt')"), Decimal("<F>/"));
 

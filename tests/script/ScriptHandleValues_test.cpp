@@ -61,24 +61,25 @@ TEST_F(ScriptHandleValuesTest, HandleArgumentsByNameSymbolAndRecordProxy) {
         const char* typed;   // ScriptArgToHandle<PropertySet>
         const char* typedClass;
         size_t errorsEach;
+        const char* objectInfo; // ScriptArgToHandleObjectInfo: record name, "" for null
     };
     const Case cases[] = {
-        {"'set.prop'", "set.prop", "set.prop", "PropertySet", 0},
-        {"'SET.PROP'", "set.prop", "set.prop", "PropertySet", 0},
-        {"'qmcache:set.prop'", "set.prop", "set.prop", "PropertySet", 0},
-        {"'set'", "", "set.prop", "PropertySet", 0},
-        {"'fresh'", "", "fresh.prop", "PropertySet", 0},
-        {"12", "", "12.prop", "PropertySet", 0},
-        {"'note.snote'", "note.snote", "", "", 0}, // class clash for the typed reader
-        {"'other.unknownext'", "", "other.unknownext", "PropertySet", 0},
-        {"''", "", "", "", 0},
-        {"setSymbol", "set.prop", "set.prop", "PropertySet", 0},
-        {"unknownSymbol", "", "nowhere.prop", "PropertySet", 0}, // only the typed reader makes one
-        {"noteProxy", "note.snote", "note.snote", "ScriptTest::Note", 0},
-        {"objectProxy", "", "", "", 0},
-        {"nil", "", "", "", 0},
-        {"true", "", "", "", 1},
-        {"{}", "", "", "", 1},
+        {"'set.prop'", "set.prop", "set.prop", "PropertySet", 0, "set.prop"},
+        {"'SET.PROP'", "set.prop", "set.prop", "PropertySet", 0, "set.prop"},
+        {"'qmcache:set.prop'", "set.prop", "set.prop", "PropertySet", 0, "set.prop"},
+        {"'set'", "", "set.prop", "PropertySet", 0, ""},
+        {"'fresh'", "", "fresh.prop", "PropertySet", 0, ""},
+        {"12", "", "12.prop", "PropertySet", 0, ""},
+        {"'note.snote'", "note.snote", "", "", 0, "note.snote"}, // class clash for the typed reader
+        {"'other.unknownext'", "", "other.unknownext", "PropertySet", 0, ""},
+        {"''", "", "", "", 0, ""},
+        {"setSymbol", "set.prop", "set.prop", "PropertySet", 0, ""},
+        {"unknownSymbol", "", "nowhere.prop", "PropertySet", 0, ""}, // only the typed reader makes one
+        {"noteProxy", "note.snote", "note.snote", "ScriptTest::Note", 0, "note.snote"},
+        {"objectProxy", "", "", "", 0, ""},
+        {"nil", "", "", "", 0, ""},
+        {"true", "", "", "", 1, ""},
+        {"{}", "", "", "", 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
@@ -86,8 +87,14 @@ TEST_F(ScriptHandleValuesTest, HandleArgumentsByNameSymbolAndRecordProxy) {
         ASSERT_TRUE(Run(std::string("value = ") + c.expression));
         lua_getglobal(L, "value");
         HandleBase untyped = ScriptArgToHandleBase(L, -1);
+        // Before the typed reader, which makes records of its own.
+        Ptr<HandleObjectInfo> info = ScriptArgToHandleObjectInfo(L, -1);
         Handle<PropertySet> typed = ScriptArgToHandle<PropertySet>(L, -1);
         lua_pop(L, 1);
+        EXPECT_EQ(info == nullptr, *c.objectInfo == '\0');
+        if (info) {
+            EXPECT_EQ(info->GetObjectName(), Symbol(c.objectInfo));
+        }
         EXPECT_EQ(untyped.IsEmpty(), *c.untyped == '\0');
         EXPECT_EQ(untyped.GetObjectName(), Symbol(c.untyped));
         EXPECT_EQ(typed.IsEmpty(), *c.typed == '\0');
@@ -95,7 +102,7 @@ TEST_F(ScriptHandleValuesTest, HandleArgumentsByNameSymbolAndRecordProxy) {
         if (!typed.IsEmpty()) {
             EXPECT_EQ(typed.GetObjectClass()->GetTypeName(), c.typedClass);
         }
-        EXPECT_EQ(Errors(), 2 * c.errorsEach);
+        EXPECT_EQ(Errors(), 3 * c.errorsEach);
     }
     EXPECT_TRUE(lua_gettop(L) == 0);
     ScriptObject* plainProxy = ScriptObject::Find(&plain).get();

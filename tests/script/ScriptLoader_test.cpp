@@ -131,11 +131,79 @@ TEST_F(ScriptLoaderTest, DofileLoadfileAndRequireGoThroughTheLoader) {
     EXPECT_EQ(Global("err").rfind("cannot read absent.lua: ", 0), 0u) << Global("err");
 }
 
+// Names longer than any short-text buffer: a failure that jumped over their texts would leak
+// them (the sanitizer build reports it).
+TEST_F(ScriptLoaderTest, FailingDofileAndRequireWithLongNamesLeaveNothingBehind) {
+    const std::string stem(200, 'n'); // long, within a file name's 255 bytes
+    WriteScript(stem + "_raises.lua", "error_here()");
+    WriteScript(stem + "_syntax.lua", "this is not lua");
+    Start();
+    ASSERT_TRUE(Run("stem = string.rep('n', 200)"));
+    struct Case {
+        const char* call;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"dofile(stem .. '_absent.lua')", "cannot read"},
+        {"dofile(stem .. '_raises.lua')", "error_here"},
+        {"dofile(stem .. '_syntax.lua')", "'=' expected"},
+        {"require(stem .. '_syntax')", "error loading module"},
+        {"require(stem .. '_absent')", "no script"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        ASSERT_TRUE(Run(std::string("ok, err = pcall(function() ") + c.call + " end)"));
+        EXPECT_EQ(Global("ok"), "false");
+        EXPECT_NE(Global("err").find(c.message), std::string::npos) << Global("err");
+    }
+}
+
+// A file that starts with "#!" or a UTF-8 byte-order mark loads as Lua's own file loader
+// takes it: the first line, or the mark, is skipped (line numbers stay right).
+TEST_F(ScriptLoaderTest, ShebangLineAndByteOrderMarkAreSkipped) {
+    WriteScript("shebang.lua", "#!/usr/bin/env lua\nshebang = 'ran'\nlocal t = nil; t.x = 1");
+    WriteScript("bom.lua", "\xEF\xBB\xBF" "bom = 'ran'");
+    WriteScript("both.lua", "\xEF\xBB\xBF#!lua\nboth = 'ran'");
+    Start();
+    EXPECT_FALSE(ScriptManager::RunScript("shebang.lua"));
+    EXPECT_EQ(Global("shebang"), "ran");
+    const std::vector<std::string> failures = Lines("");
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("shebang.lua\"]:3:"), std::string::npos) << failures[0];
+    EXPECT_TRUE(ScriptManager::RunScript("bom.lua"));
+    EXPECT_EQ(Global("bom"), "ran");
+    EXPECT_TRUE(ScriptManager::RunScript("both.lua"));
+    EXPECT_EQ(Global("both"), "ran");
+}
+
+// A game that makes undeclared globals an error: the engine's own look-ups of optional
+// globals must not end the process; each failed look-up is reported once.
+TEST_F(ScriptLoaderTest, GlobalsWhoseLookupRaisesAreReportedNotFatal) {
+    WriteScript("strict.lua",
+                "function Tick() ticks = (rawget(_G, 'ticks') or 0) + 1 end\n"
+                "setmetatable(_G, {__index = function(t, k) assert(false, 'undeclared ' .. k) end})");
+    Start();
+    ASSERT_TRUE(Run("ticks = 0"));
+    EXPECT_TRUE(ScriptManager::RunScript("strict.lua"));
+    ScriptCallFunctionNoThread("Tick");
+    ScriptCallFunctionNoThread("Missing");
+    ScriptCallFunctionNoThread("Missing");
+    ScriptCallFunction("Tick");
+    EXPECT_EQ(ScriptGetFunctionRef("Missing"), 0);
+    EXPECT_EQ(ScriptExecuteString("return 1 + 1").GetSize(), 1);
+    EXPECT_EQ(Global("ticks"), "2");
+    int mentions = 0;
+    for (const std::string& line : Lines("ScriptError"))
+        mentions += line.find("undeclared Missing") != std::string::npos;
+    EXPECT_EQ(mentions, 1);
+    EXPECT_EQ(lua_gettop(ScriptManager::GetState()), 0);
+}
+
 TEST_F(ScriptLoaderTest, NativeLoadingAndProgramsAreUnavailable) {
     Start();
     ASSERT_TRUE(Run("a = package.loadlib; b = package.loaders[3]; c = package.loaders[4];"
-                    "d = os.execute; e = io.popen"));
-    for (const char* g : {"a", "b", "c", "d", "e"}) EXPECT_EQ(Global(g), "nil") << g;
+                    "d = os.execute; e = io.popen; f = debug.sethook"));
+    for (const char* g : {"a", "b", "c", "d", "e", "f"}) EXPECT_EQ(Global(g), "nil") << g;
     ASSERT_TRUE(Run("os.exit(3)"));
     EXPECT_TRUE(mHost.mQuitRequested);
     EXPECT_EQ(mHost.mExitCode, 3);

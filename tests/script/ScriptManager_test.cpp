@@ -13,6 +13,7 @@ extern "C" {
 #include "script/LuaCallback.h"
 #include "script/ScriptAllocator.h"
 #include "script/ScriptFunctionList.h"
+#include "script/ScriptLoader.h"
 #include "script/ScriptManager.h"
 #include "support/ScriptFixture.h"
 
@@ -104,10 +105,28 @@ TEST_F(ScriptManagerTest, RegisteredFunctionsAndStubs) {
     EXPECT_FALSE(ScriptFunctionExists("ThreadStart"));
 }
 
+// The engine's own calls of a function not built yet (the input reset at shutdown) are
+// no fault of the game: only a game's call of a stub reports it.
+TEST_F(ScriptManagerTest, TheEnginesOwnCallsOfStubsReportNothing) {
+    Start();
+    ASSERT_TRUE(ScriptFunctionExists("InputMapperDeactivateAll"));
+    {
+        QuietScriptStubs quiet;
+        ScriptExecuteString("InputMapperDeactivateAll()");
+    }
+    ScriptManager::Shutdown(); // runs "InputMapperDeactivateAll()" itself
+    EXPECT_FALSE(ScriptStubHasReported("InputMapperDeactivateAll"));
+    for (const std::string& line : Lines("ScriptError")) EXPECT_EQ(line.find("InputMapperDeactivateAll"), std::string::npos);
+
+    Start();
+    ASSERT_TRUE(Run("InputMapperDeactivateAll()"));
+    EXPECT_TRUE(ScriptStubHasReported("InputMapperDeactivateAll"));
+}
+
 TEST(ScriptAllocator, LargeBlocksMoveToTheEngineHeapAndBack) {
     ASSERT_TRUE(CreateScriptHeap());
     TLSFHeap* heap = GetScriptHeap();
-    const int32_t before = GetScriptLargeBlockBytes();
+    const int64_t before = GetScriptLargeBlockBytes();
 
     void* small = ScriptLuaAlloc(nullptr, nullptr, 0, 100);
     ASSERT_NE(small, nullptr);
@@ -117,7 +136,7 @@ TEST(ScriptAllocator, LargeBlocksMoveToTheEngineHeapAndBack) {
     void* large = ScriptLuaAlloc(nullptr, small, 100, 4096);
     ASSERT_NE(large, nullptr);
     EXPECT_FALSE(heap->Contains(large));
-    EXPECT_EQ(GetScriptLargeBlockBytes(), before + int32_t(EngineHeap::GetBlockSize(large)));
+    EXPECT_EQ(GetScriptLargeBlockBytes(), before + int64_t(EngineHeap::GetBlockSize(large)));
     EXPECT_EQ(static_cast<unsigned char*>(large)[99], 0x5A);
 
     void* back = ScriptLuaAlloc(nullptr, large, 4096, 4095);
@@ -127,6 +146,22 @@ TEST(ScriptAllocator, LargeBlocksMoveToTheEngineHeapAndBack) {
     EXPECT_EQ(static_cast<unsigned char*>(back)[99], 0x5A);
 
     EXPECT_EQ(ScriptLuaAlloc(nullptr, back, 4095, 0), nullptr);
+}
+
+TEST(ScriptAllocator, LargeBlockCountStaysRightPast2GiB) {
+    ASSERT_TRUE(CreateScriptHeap());
+    const int64_t before = GetScriptLargeBlockBytes();
+    // Stands for 2 GiB of live large blocks without allocating them.
+    const int64_t nearLimit = int64_t(INT32_MAX) - 16;
+    SetScriptLargeBlockBytesForTest(nearLimit);
+    void* large = ScriptLuaAlloc(nullptr, nullptr, 0, 8192);
+    ASSERT_NE(large, nullptr);
+    const int64_t size = int64_t(EngineHeap::GetBlockSize(large));
+    EXPECT_EQ(GetScriptLargeBlockBytes(), nearLimit + size);
+    EXPECT_TRUE(IsScriptMemoryOverBudget());
+    ScriptLuaAlloc(nullptr, large, 8192, 0);
+    EXPECT_EQ(GetScriptLargeBlockBytes(), nearLimit);
+    SetScriptLargeBlockBytesForTest(before);
 }
 
 // A clock that advances by a fixed step at every read.

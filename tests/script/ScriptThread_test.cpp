@@ -42,6 +42,13 @@ TEST_F(ScriptThreadTest, TimedSleepResumesWhenTheFrameTimesAddUp) {
     EXPECT_EQ(Global("r"), "0") << "Sleep returns nothing";
 }
 
+TEST_F(ScriptThreadTest, SleepOfNaNOrAHugeTimeWakesAtTheNextUpdate) {
+    ASSERT_TRUE(Run("ThreadStart(function() Sleep(0/0); note('n') end) "
+                    "ThreadStart(function() Sleep(1e300); note('h') end)"));
+    Frame();
+    EXPECT_EQ(Global("log"), "n1 h1 ");
+}
+
 TEST_F(ScriptThreadTest, YieldResumesNextUpdateAndNewThreadsRunInTheSameWalk) {
     ASSERT_TRUE(Run("ThreadStart(function() note('y'); Yield(); note('y'); "
                     "ThreadStart(function() note('n'); Yield(); note('n') end) end)"));
@@ -69,6 +76,19 @@ TEST_F(ScriptThreadTest, KilledThreadIsNeverResumedAndIsCollected) {
     EXPECT_EQ(Global("n"), "0");
     EXPECT_EQ(Global("running"), "false");
     EXPECT_EQ(Global("kind"), "table") << "the script's table outlives the thread";
+}
+
+TEST_F(ScriptThreadTest, ThreadWhoseCoroutineAScriptFinishedIsDeadAtItsNextResume) {
+    ASSERT_TRUE(Run("t = ThreadStart(function() co = coroutine.running(); Yield(); note('a'); Yield(); note('b') end)"));
+    // The script finishes the thread's coroutine behind the engine's back.
+    ASSERT_TRUE(Run("while coroutine.status(co) ~= 'dead' do coroutine.resume(co) end"));
+    EXPECT_EQ(Global("log"), "a0 b0 ");
+    Frame();
+    ASSERT_TRUE(Run("running = ThreadIsRunning(t); n = GetNumExecutingThreads()"));
+    EXPECT_EQ(Global("running"), "false");
+    EXPECT_EQ(Global("n"), "0");
+    EXPECT_EQ(GetScriptThreadList().GetCount(), 0) << "collected in the same update";
+    EXPECT_EQ(Global("log"), "a0 b0 ");
 }
 
 TEST_F(ScriptThreadTest, HeldDeadThreadStaysUntilReleased) {

@@ -140,6 +140,26 @@ TEST_F(ScriptValuesTest, WholeNumbersTruncateAndMissingArgumentsReadEmpty) {
     lua_settop(L, 0);
 }
 
+TEST_F(ScriptValuesTest, NumbersOutsideFloatRangeAndNaNReadZero) {
+    struct Case {
+        const char* number;
+        float asFloat;
+        int32_t asInt;
+    };
+    const Case cases[] = {
+        {"0/0", 0.0f, 0},          {"1e300", 0.0f, 0},         {"-1e300", 0.0f, 0},
+        {"math.huge", 0.0f, 0},    {"-math.huge", 0.0f, 0},    {"3e38", 3e38f, 0},
+        {"-1.5", -1.5f, -1},       {"2147483520", 2147483520.0f, 2147483520},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        Push(c.number);
+        EXPECT_EQ(ScriptArgToFloat(L, 1), c.asFloat);
+        EXPECT_EQ(ScriptArgToInt(L, 1), c.asInt);
+        lua_settop(L, 0);
+    }
+}
+
 TEST_F(ScriptValuesTest, ObjectArgumentsAndForgedProxies) {
     struct Case {
         const char* label;
@@ -225,9 +245,9 @@ TEST_F(ScriptValuesTest, ReleasedProxyIsCollectedWithOneUnlock) {
 }
 
 TEST_F(ScriptValuesTest, SymbolsAreNewProxiesThatCompareAndConcatenate) {
-    ScriptPushSymbol(L, Symbol("Name"));
+    ScriptPushSymbol(L, Symbol("Proxy Name"));
     lua_setglobal(L, "a");
-    ScriptPushSymbol(L, Symbol("name"));
+    ScriptPushSymbol(L, Symbol("proxy name"));
     lua_setglobal(L, "b");
     ScriptPushSymbol(L, Symbol("other"));
     lua_setglobal(L, "c");
@@ -236,12 +256,12 @@ TEST_F(ScriptValuesTest, SymbolsAreNewProxiesThatCompareAndConcatenate) {
     EXPECT_EQ(Global("raw"), "false");
     EXPECT_EQ(Global("differ"), "false");
     lua_getglobal(L, "joined");
-    EXPECT_EQ(ScriptArgToSymbol(L, -1), Symbol("nametail"));
+    EXPECT_EQ(ScriptArgToSymbol(L, -1), Symbol("proxy nametail"));
     Push("'text'");
     EXPECT_EQ(ScriptArgToSymbol(L, -1), Symbol("text"));
     lua_settop(L, 0);
     EXPECT_EQ(Lines("ScriptOutput"),
-              std::vector<std::string>{"symbol: \"" + Symbol("name").AsString() + "\""});
+              std::vector<std::string>{"symbol: \"Proxy Name\""}); // the first spelling made
 
     uint64_t id = 0;
     Symbol name;

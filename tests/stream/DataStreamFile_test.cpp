@@ -155,7 +155,8 @@ TEST_F(DataStreamFileTest, WindowsComposeAndStayInside) {
     EXPECT_EQ(ReadText(Path("c")), "abcdefghijklmNXpqrstuvwxyz");
     Ptr<DataStream> beyond;
     outer->MakeSubStream(beyond, 10, 0);
-    EXPECT_EQ(beyond, nullptr);
+    ASSERT_NE(beyond, nullptr) << "an empty window is the null stream, as of any other stream";
+    EXPECT_EQ(SizeOf(*beyond), 0u);
     bool ok = false;
     EXPECT_EQ(ReadAll(*outer, 10, 4, &ok), "");
     EXPECT_TRUE(ok);

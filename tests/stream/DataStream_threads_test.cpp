@@ -6,6 +6,8 @@
 
 #include "core/WeakPtr.h"
 #include "stream/DataStreamAppendStream.h"
+#include "stream/DataStreamCached.h"
+#include "stream/support/GatedStream.h"
 #include "stream/DataStreamMemory.h"
 
 // Stream lanes and job threads share streams: counted references taken and dropped on
@@ -53,4 +55,38 @@ TEST(DataStreamThreads, SharedStreamsReadInParallelAndDieOnce) {
     for (auto& th : threads) th.join();
     EXPECT_EQ(mismatches.load(), 0);
     EXPECT_EQ(watch.Get(), nullptr);
+}
+
+// A cached stream reading from its cache while the cache's owner lets it go on another
+// thread: the read holds the cache until it ends.
+TEST(DataStreamThreads, ACachedReadKeepsItsCacheAliveUntilItEnds) {
+    Ptr<DataStream> source = DataStreamMemory::Create(ResourceAddress("memory:source"));
+    std::vector<uint8_t> bytes(4096, 0x11);
+    DataStreamIORequest w;
+    w.mpBuffer = bytes.data();
+    w.mSize = uint32_t(bytes.size());
+    ASSERT_TRUE(source->Write(w));
+    auto* gate = new GatedStream(kDataStreamLaneMemory, -1, 4096);
+    Ptr<DataStream> owner(gate);
+    gate->Close();
+    Ptr<DataStream> cached = DataStreamCached::Create(WeakPtr<DataStream>(gate), source);
+    ASSERT_NE(cached.get(), source.get());
+
+    std::vector<uint8_t> out(100);
+    bool ok = false;
+    uint32_t done = 0;
+    std::thread reader([&] {
+        DataStreamIORequest r;
+        r.mpBuffer = out.data();
+        r.mSize = uint32_t(out.size());
+        ok = cached->Read(r);
+        done = r.mBytesDone;
+    });
+    gate->WaitForReads(1);
+    owner = nullptr; // the owner's last reference goes while the read waits in the cache
+    gate->Open();
+    reader.join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(done, 100u);
+    EXPECT_EQ(out[5], GatedStream::ByteAt(5)) << "served by the cache it started on";
 }

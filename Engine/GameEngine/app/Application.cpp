@@ -7,6 +7,7 @@
 #include "app/GameEngine.h"
 #include "app/Platform.h"
 #include "Platform/MessageBox.h"
+#include "Platform/QuitRequest.h"
 #include "stream/AsyncStreamManager.h"
 
 namespace {
@@ -24,6 +25,7 @@ struct AppState {
     bool quitPosted = false;
     int postedExitCode = 0;
     int exitCode = 0;
+    bool quitFromOutside = false;
     std::vector<IdleEntry> idle;
 };
 
@@ -67,6 +69,7 @@ void Run() {
     EngineSubsystems& sys = EngineSubsystems::Get();
     gApp.quitRequested = false;
     gApp.exitCode = 0;
+    gApp.quitFromOutside = false;
     while (!gApp.quitRequested) {
         if (!GameEngine::IsPaused()) {
             if (!GameEngine::Loop() || GameEngine::IsRestartRequested())
@@ -87,6 +90,12 @@ void Run() {
             gApp.quitPosted = false;
             gApp.quitRequested = true;
             gApp.exitCode = gApp.postedExitCode;
+        }
+        // A signal ends the run like a closed window: this pass finishes, then shutdown.
+        if (plat::TakeQuitRequest()) {
+            gApp.quitRequested = true;
+            gApp.quitFromOutside = true;
+            gApp.exitCode = 0;
         }
         for (size_t i = 0; i < gApp.idle.size(); ++i) {
             IdleEntry entry = gApp.idle[i];
@@ -113,6 +122,7 @@ void PostQuit(int exitCode) {
 }
 
 int GetExitCode() { return gApp.exitCode; }
+bool WasQuitFromOutside() { return gApp.quitFromOutside; }
 
 void AddIdleHandler(IdleHandler handler, void* context) {
     if (handler)

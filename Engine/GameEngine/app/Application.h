@@ -26,6 +26,9 @@ bool IsQuitRequested();
 void PostQuit(int exitCode);
 // The exit code of the last Run: the posted quit's that ended it, else 0.
 int GetExitCode();
+// Whether the last run ended on a quit request from outside (a signal): the process ends
+// then, even when a restart was asked for in the same pass.
+bool WasQuitFromOutside();
 
 // Longest wait for a message while the application is inactive, so asynchronous
 // completions are still polled.

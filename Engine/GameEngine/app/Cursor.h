@@ -6,7 +6,7 @@
 // thread only.
 #include <cstdint>
 
-#include "app/Agent.h"
+#include "scene/Agent.h"
 #include "app/K3Texture.h"
 #include "core/Color.h"
 #include "core/Ptr.h"

@@ -6,6 +6,7 @@
 #include "app/GameEngine.h"
 #include "app/PendingPrefsWrites.h"
 #include "app/Platform.h"
+#include "core/EngineConsole.h"
 #include "meta/TypedValueCallback.h"
 #include "core/Vector.h"
 #include "meta/Meta.h"
@@ -137,6 +138,7 @@ void EnginePreferences::Note(const char* key) {
 
 void EnginePreferences::Create() {
     Release();
+    mbKeepStoredFile = false;
     mpPrefs = new PropertySet();
     mValues = PreferenceValues();
     ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
@@ -182,8 +184,21 @@ void EnginePreferences::LoadPrefs() {
         return;
     }
     PropertySet stored;
-    if (ReadPropertyFile(user, Symbol(kPrefsFile), stored))
+    if (ReadPropertyFile(holder, Symbol(kPrefsFile), stored)) {
         mpPrefs->MergeFrom(stored, false, false, nullptr, PropertySet::eMerge_SkipKeysInReference);
+        return;
+    }
+    // The player's settings are not thrown away because they do not read: they are kept
+    // beside a fresh file, or, when they cannot be moved, left alone and never saved over.
+    if (PendingPrefsWrites::MoveAside(holder, Symbol(kPrefsFile))) {
+        ConsolePrintf("%s could not be read; it is kept as %s%s and the preferences start afresh\n", kPrefsFile,
+                      kPrefsFile, PendingPrefsWrites::kAsideSuffix);
+        WriteEmptySet(holder, kPrefsFile);
+    } else {
+        ConsolePrintf("%s could not be read nor moved aside; it is left as it is and the preferences are not saved\n",
+                      kPrefsFile);
+        mbKeepStoredFile = true;
+    }
 }
 
 void EnginePreferences::LoadProjectProperties() {
@@ -199,7 +214,8 @@ void EnginePreferences::LoadProjectProperties() {
         }
     }
     Handle<PropertySet> hProject{ResourceAddress(projectFile)};
-    PropertySet* projectSet = hProject.GetObject();
+    // Without "<Project>" nothing makes the file; its absence is no failure to report.
+    PropertySet* projectSet = hProject.GetObjectIfPresent();
     if (!projectSet)
         return;
     if (project) {
@@ -321,7 +337,7 @@ void EnginePreferences::ResetTimedText() {
 }
 
 bool EnginePreferences::SavePrefs() {
-    if (IsAutorunProgram(GameEngine::GetExecutablePath()) || !mpPrefs)
+    if (IsAutorunProgram(GameEngine::GetExecutablePath()) || !mpPrefs || mbKeepStoredFile)
         return false;
     return WritePropertySet(kPrefsFile, *mpPrefs);
 }

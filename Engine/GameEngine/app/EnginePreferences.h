@@ -39,7 +39,11 @@ public:
     void CreateUserLocation() override;
     void CreateTempLocation() override;
     // "prefs.prop" of "<User>" merged into the preferences (its keys overwrite), or made
-    // empty when missing. Nothing without "<User>/"; an unreadable file is left alone.
+    // empty when missing. Nothing without "<User>/". A file that does not read (cut
+    // short, not a stored set, a type version that differs, too large) is reported once
+    // and moved aside as "prefs.prop.corrupt" (the newest three kept), and an empty file
+    // takes its place; one that cannot be moved is left as it is and SavePrefs then
+    // writes nothing over it.
     void LoadPrefs() override;
     // "project.prop" of "<Project>" (made empty in "<Project>/Properties/" when missing)
     // with every loadable "project_*.prop" as a parent; its own keys move into the
@@ -52,7 +56,8 @@ public:
     void RecordShutdownUsage(double totalGameTime) override;
     void ResetTimedText() override;
     // False for a program file named exactly "autorun.exe", without a preferences set,
-    // or when nothing could be queued.
+    // after a stored file that could not be read nor moved aside, or when nothing could
+    // be queued.
     bool SavePrefs() override;
     void WaitForPendingWrites() override;
     void Release() override;
@@ -80,6 +85,7 @@ private:
     // The set's cache record, locked so no flush deletes the set under us.
     HandleLock<PropertySet> mhPrefs;
     PreferenceValues mValues;
+    bool mbKeepStoredFile = false; // the stored file did not read and could not be moved
     std::vector<std::string>* mpCallbackTrace = nullptr;
 };
 

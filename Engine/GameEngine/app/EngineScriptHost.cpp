@@ -1,10 +1,12 @@
 #include "app/EngineScriptHost.h"
 
 #include "app/Application.h"
+#include "app/Cursor.h"
 #include "app/EngineSubsystems.h"
 #include "app/FrameTimer.h"
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
+#include "app/InputMapper.h"
 #include "app/Platform.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
@@ -13,6 +15,10 @@ bool EngineScriptHost::GetPreferenceString(const Symbol& key, String& value) {
     PropertySet* prefs = GameEngine::GetPreferences();
     return prefs && prefs->GetKeyValue(key, value, true);
 }
+
+PropertySet* EngineScriptHost::GetPreferences() { return GameEngine::GetPreferences(); }
+
+bool EngineScriptHost::SavePrefs() { return EngineSubsystems::Get().preferences->SavePrefs(); }
 
 float EngineScriptHost::GetFrameTime() { return FrameTimer::GetFrameTime(); }
 
@@ -71,3 +77,8 @@ void EngineScriptHost::BeforeScriptRestart() {
 }
 
 void EngineScriptHost::ResetInputMappers() { EngineSubsystems::Get().script->ResetInputMappers(); }
+
+void EngineScriptHost::ReleaseScriptInputHandlers() {
+    InputMapper::ReleaseAllHandlers();
+    Cursor::ClearRolloverCallbacks();
+}

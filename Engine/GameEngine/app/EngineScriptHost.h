@@ -8,6 +8,9 @@ class EngineScriptHost final : public ScriptEngineHost {
 public:
     // A String key of the preferences (through their parents); false without preferences.
     bool GetPreferenceString(const Symbol& key, String& value) override;
+    PropertySet* GetPreferences() override;
+    // Queues the write of "prefs.prop"; false when nothing was queued.
+    bool SavePrefs() override;
     // The frame timer's game time of this frame.
     float GetFrameTime() override;
 
@@ -39,6 +42,8 @@ public:
     bool IsWindowed() override;
     void ToggleWindowed(bool storePreference) override;
     void RestoreWindowPosition() override;
+    // InputMapper::ReleaseAllHandlers and Cursor::ClearRolloverCallbacks.
+    void ReleaseScriptInputHandlers() override;
 
     // An empty frame on screen (render area cleared, presented, the device reset when it
     // asks), then the object cache's load notice and both of its memory pools trimmed to

@@ -3,6 +3,7 @@
 #include "app/Cursor.h"
 #include "app/InputMapper.h"
 #include "app/ScriptFamilyTable.h"
+#include "script/ScriptFunctionList.h"
 #include "script/ScriptLoader.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptRegistryRef.h"
@@ -43,8 +44,10 @@ void EngineScripts::CallShutdownCallback() { CallScriptShutdownCallback(); }
 void EngineScripts::ReleaseRegistryRefs() { ScriptRegistryRef::ReleaseAll(); }
 
 void EngineScripts::ResetInputMappers() {
-    if (ScriptManager::GetState())
+    if (ScriptManager::GetState()) {
+        QuietScriptStubs quiet;
         ScriptExecuteString(String("InputMapperDeactivateAll()"));
+    }
     InputMapper::ReleaseAllHandlers();
     Cursor::ClearRolloverCallbacks();
 }

@@ -1,10 +1,12 @@
 #include "app/FrameTimer.h"
 
+#include <atomic>
+
 #include "Platform/MonotonicClock.h"
 
 namespace {
 
-// Wraps at 2^32 like the original's millisecond clock; Tick takes differences unsigned.
+// A 32-bit millisecond clock that wraps after 49.7 days; Tick takes differences unsigned.
 uint32_t SteadyMilliseconds() { return static_cast<uint32_t>(plat::MonotonicNanoseconds() / 1000000u); }
 
 bool NeverSuspended() { return false; }
@@ -19,11 +21,15 @@ struct Timer {
     float meanFrameTime = 0.0f;
     double totalGameTime = 0.0;
     float timeScale = 1.0f;
+    float fixedFrameTime = 0.0f;
     float history[FrameTimer::kHistorySize] = {};
     bool historyResetPending = true;
 };
 
 Timer gTimer;
+// The total as other threads read it: the stream manager's deadline clock is read by
+// whoever queues a request.
+std::atomic<double> gSharedTotalGameTime{0.0};
 
 void EnterIntoHistory(float frameTime) {
     if (gTimer.historyResetPending) {
@@ -52,9 +58,12 @@ void Start() { gTimer.lastStamp = gTimer.clock(); }
 
 void Tick() {
     ++gTimer.frameCount;
-    const uint32_t now = gTimer.clock();
-    const float elapsed = float(uint32_t(now - gTimer.lastStamp)) * 0.001f;
-    gTimer.lastStamp = gTimer.clock();
+    float elapsed = gTimer.fixedFrameTime;
+    if (elapsed <= 0.0f) {
+        const uint32_t now = gTimer.clock();
+        elapsed = float(uint32_t(now - gTimer.lastStamp)) * 0.001f;
+        gTimer.lastStamp = gTimer.clock();
+    }
     gTimer.rawFrameTime = elapsed;
 
     float clamped = elapsed;
@@ -69,6 +78,7 @@ void Tick() {
     if (gTimer.frameTime > 0.0f) {
         EnterIntoHistory(gTimer.frameTime);
         gTimer.totalGameTime += gTimer.frameTime;
+        gSharedTotalGameTime.store(gTimer.totalGameTime, std::memory_order_relaxed);
     }
 }
 
@@ -83,10 +93,11 @@ float GetFrameTime() { return gTimer.frameTime; }
 float GetRawFrameTime() { return gTimer.rawFrameTime; }
 float GetMeanFrameTime() { return gTimer.meanFrameTime; }
 float GetTimeScale() { return gTimer.timeScale; }
-double GetTotalGameTimeD() { return gTimer.totalGameTime; }
-float GetTotalGameTime() { return float(gTimer.totalGameTime); }
+double GetTotalGameTimeD() { return gSharedTotalGameTime.load(std::memory_order_relaxed); }
+float GetTotalGameTime() { return float(GetTotalGameTimeD()); }
 int GetFrameCount() { return gTimer.frameCount; }
 
+void SetFixedFrameTime(float seconds) { gTimer.fixedFrameTime = seconds > 0.0f && seconds <= 0.2f ? seconds : 0.0f; }
 void SetClock(MillisecondClock clock) { gTimer.clock = clock ? clock : SteadyMilliseconds; }
 void SetSuspendedQuery(SuspendedQuery query) { gTimer.suspended = query ? query : NeverSuspended; }
 
@@ -94,6 +105,7 @@ void ResetForTest() {
     const MillisecondClock clock = gTimer.clock;
     const SuspendedQuery suspended = gTimer.suspended;
     gTimer = Timer{};
+    gSharedTotalGameTime.store(0.0, std::memory_order_relaxed);
     gTimer.clock = clock;
     gTimer.suspended = suspended;
 }

@@ -23,7 +23,8 @@ float GetRawFrameTime();
 float GetMeanFrameTime();
 float GetTimeScale();
 // Kept in double so that long sessions keep advancing; float for the callers
-// that take the game time as a float.
+// that take the game time as a float. The total may be read from any thread (the stream
+// manager's deadlines count from it).
 double GetTotalGameTimeD();
 float GetTotalGameTime();
 int GetFrameCount();
@@ -34,6 +35,10 @@ int GetFrameCount();
 using MillisecondClock = uint32_t (*)();
 using SuspendedQuery = bool (*)();
 void SetClock(MillisecondClock clock);
+// A positive step makes every frame measure exactly that many seconds without reading the
+// clock (headless runs: N frames are N game updates, whatever the machine's speed); 0 goes
+// back to the clock.
+void SetFixedFrameTime(float seconds);
 void SetSuspendedQuery(SuspendedQuery query);
 
 // Back to the process-start state (tests only: the engine never resets the timer).

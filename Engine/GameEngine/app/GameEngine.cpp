@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/EngineSubsystems.h"
 #include "app/FrameTimer.h"
+#include "app/K3Texture.h"
 #include "app/Platform.h"
 #include "app/SystemMessages.h"
 #include "core/AsyncHeap.h"
@@ -22,10 +23,14 @@
 #include "core/ThreadLocalBlock.h"
 #include "core/ThreadPool.h"
 #include "core/ThreadScratch.h"
+#include "meta/IdleSlotDefaults.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/ValueTypes.h"
+#include "resource/Handle.h"
 #include "resource/PropertySet.h"
+#include "resource/ResourceBundle.h"
+#include "resource/ResourceBundleStorage.h"
 #include "Platform/SystemFolders.h"
 #include "stream/AsyncStreamManager.h"
 #include "stream/ContainerChunkCache.h"
@@ -68,6 +73,12 @@ EngineSubsystems& Sys() { return EngineSubsystems::Get(); }
 
 double GameTimeForStreams() { return FrameTimer::GetTotalGameTimeD(); }
 
+// A failed bundle transfer asks the platform for its storage before it is queued again.
+void BeginPlatformStorageAccess() {
+    if (Platform* platform = Platform::Get())
+        platform->BeginStorageAccess();
+}
+
 // A suspended machine gives frames no time.
 bool PlatformSuspended() {
     Platform* platform = Platform::Get();
@@ -80,6 +91,10 @@ void RegisterMetaClassDescriptions() {
     RegisterIntrinsicMetaClasses();
     RegisterValueTypeMetaClasses();
     GetMetaClassDescription<PropertySet>();
+    GetMetaClassDescription<ResourceBundle>();
+    GetMetaClassDescription<IdleSlotDefaults>();
+    // "platform.prop" holds a texture handle ("Reset Texture") and is read at step 24.
+    GetMetaClassDescription<Handle<K3Texture>>();
     MetaClassDescription::RegisterKnownTypes();
 }
 
@@ -107,7 +122,8 @@ int Main(const char* commandLine) {
             gState.commandLine = nullptr;
             exitCode = Run();
         }
-        restarting = gState.restartRequested;
+        // A quit request from outside ends the process, even when a restart was asked for too.
+        restarting = gState.restartRequested && !Application::WasQuitFromOutside();
         if (!restarting) {
             Step("Engine Shutdown");
             Sys().online->LogEngineShutdown(static_cast<int64_t>(FrameTimer::GetTotalGameTimeD()));
@@ -153,6 +169,7 @@ bool Initialize(const char* commandLine) {
     ResourceFramer::Create();
     Step("AsyncStreamManager::Create");
     AsyncStreamManager::SetGameTimeSource(GameTimeForStreams);
+    BundleStorage::SetStorageAccessHook(BeginPlatformStorageAccess);
     AsyncStreamManager::Create();
     Step("HttpManager::Create");
     sys.online->CreateHttp();

@@ -224,6 +224,11 @@ void GamePad::SetCursorLimits(float minX, float minY, float maxX, float maxY) {
     Pad().cursorMax = {maxX, maxY};
 }
 
+void GamePad::GetCursorLimits(Vector2& min, Vector2& max) {
+    min = Pad().cursorMin;
+    max = Pad().cursorMax;
+}
+
 Vector2 GamePad::GetVirtualCursor() { return Pad().cursor; }
 
 void GamePad::SetVirtualCursor(float x, float y) { Pad().cursor = {x, y}; }

@@ -44,6 +44,7 @@ public:
 
     // The virtual cursor, in pixels; it starts at (640, 480) within (0, 0)-(1280, 960).
     static void SetCursorLimits(float minX, float minY, float maxX, float maxY);
+    static void GetCursorLimits(Vector2& min, Vector2& max);
     static Vector2 GetVirtualCursor();
     static void SetVirtualCursor(float x, float y);
 

@@ -103,6 +103,7 @@ int MessagesFor(const plat::WindowEvent& e, WindowMessage out[2]) {
         out[1].id = WindowMessageId::kActivateApp;
         return 2;
     case K::kResized: m.id = WindowMessageId::kSize; return 1;
+    case K::kMoved: m.id = WindowMessageId::kMove; return 1;
     case K::kClose: m.id = WindowMessageId::kClose; return 1;
     default: return 0;
     }
@@ -174,6 +175,7 @@ void GameWindow::PostWindowMessage(const WindowMessage& message) { mPosted.push_
 
 int32_t GameWindow::PumpMessages() {
     int32_t processed = 0;
+    bool sizedOrMoved = false;
     // Taken first: a message may post again, or close the window on the way.
     std::vector<WindowMessage> posted;
     posted.swap(mPosted);
@@ -188,6 +190,8 @@ int32_t GameWindow::PumpMessages() {
         using K = plat::WindowEventKind;
         if (event.kind == K::kMouseMove || event.kind == K::kMouseButtonDown || event.kind == K::kMouseButtonUp)
             mPointer = {event.x, event.y};
+        if (event.kind == K::kMoved || event.kind == K::kResized)
+            sizedOrMoved = true;
         if (event.kind == K::kFocusGained || event.kind == K::kFocusLost)
             mbFocused = event.kind == K::kFocusGained;
         WindowMessage messages[2];
@@ -197,6 +201,18 @@ int32_t GameWindow::PumpMessages() {
             ProcessMessage(messages[i], result);
         }
         ++processed;
+    }
+    // The desktop reports a drag as a stream of moves and sizes, with no event at its
+    // end: the first pump without one after them stands for the end of the move.
+    if (sizedOrMoved) {
+        mbSizeMovePending = true;
+    } else if (mbSizeMovePending && gRequests.current == this && mpNative) {
+        mbSizeMovePending = false;
+        // Full screen takes the display's size and place; only a window's are the player's.
+        if (gWindow.windowed) {
+            int64_t result = 0;
+            ProcessMessage({WindowMessageId::kExitSizeMove}, result);
+        }
     }
     return processed;
 }
@@ -229,6 +245,8 @@ bool GameWindow::ProcessMessage(const WindowMessage& message, int64_t& result) {
         result = 0;
         return true;
     case M::kSysKeyDown:
+        // A held key auto-repeats: only its first press switches the mode or quits.
+        if (message.repeat) return true;
         if (message.wParam == kVkReturn) ToggleWindowed(true);
         else if (message.wParam == kVkF4) RequestQuit(1);
         return true;

@@ -65,7 +65,9 @@ public:
 
     // The per-frame message pump: every pending platform event becomes a message for
     // ProcessMessage. Answers how many were processed. Safe when the window closes on
-    // the way (the rest stay queued for nobody).
+    // the way (the rest stay queued for nobody). The first pump without moves or sizes
+    // after some is the end of the move (kExitSizeMove) while windowed, which stores the
+    // window's place and size in the preferences.
     int32_t PumpMessages();
     // Queues a message for the next PumpMessages, which processes the queued messages
     // before the platform's events, in order, with or without a platform window. The
@@ -264,6 +266,7 @@ private:
     std::unique_ptr<plat::NativeWindow> mpNative;
     bool mbFocused = false;
     bool mbCaptured = false;
+    bool mbSizeMovePending = false; // moves or sizes seen, their end not yet
     IntPoint mPointer; // last pointer position seen, client pixels
     std::vector<WindowMessage> mPosted;
 };

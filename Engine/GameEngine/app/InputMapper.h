@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/Agent.h"
+#include "scene/Agent.h"
 #include "core/CallbackList.h"
 #include "meta/DArray.h"
 #include "meta/DCArray.h"

@@ -9,7 +9,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "app/EngineScriptFunctions.h"
+#include "app/LuaDisplay.h"
 #include "app/GameWindow.h"
 #include "app/InputCodes.h"
 #include "app/Platform.h"

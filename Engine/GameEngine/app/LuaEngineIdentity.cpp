@@ -7,7 +7,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "app/EngineScriptFunctions.h"
+#include "app/LuaEngineIdentity.h"
 #include "app/GameEngine.h"
 #include "app/Platform.h"
 #include "meta/MetaClass.h"

@@ -6,7 +6,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "app/EngineScriptFunctions.h"
+#include "app/LuaFrameTime.h"
 #include "app/FrameTimer.h"
 #include "app/GameEngine.h"
 #include "resource/HandleObjectInfo.h"

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "Platform/PlatformFiles.h"
 #include "stream/AsyncStreamManager.h"
-#include "resource/ResourceConcreteLocation_Directory.h"
+#include "resource/ResourceConcreteLocation.h"
+#include "resource/ResourceSiblingFile.h"
 
 namespace {
 
@@ -20,30 +20,18 @@ struct PendingWrite {
 
 std::vector<std::unique_ptr<PendingWrite>> gPending;
 
-ResourceDirectory* FolderOf(const Ptr<ResourceConcreteLocation>& location) {
-    auto* folder = dynamic_cast<ResourceConcreteLocation_Directory*>(location.get());
-    return folder ? folder->GetDirectory() : nullptr;
-}
-
-String PathIn(ResourceDirectory* folder, const String& name) {
-    String path = folder->GetPath();
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
-
 void Finish(PendingWrite& write, bool complete) {
-    ResourceDirectory* folder = FolderOf(write.location);
-    if (write.written != write.name) {
-        bool placed = false;
-        if (complete && folder)
-            placed = plat::RenameFile(PathIn(folder, write.written).c_str(), PathIn(folder, write.name).c_str());
-        if (!placed)
-            write.location->DeleteResource(Symbol(write.written));
-    }
-    if (folder)
-        folder->Refresh();
+    if (write.written == write.name)
+        return;
+    if (complete)
+        ResourceSiblingFile::Place(write.location, write.written, write.name);
+    else
+        ResourceSiblingFile::Discard(write.location, write.written);
+}
+
+// The file a write goes to: the sibling in a folder, else name itself.
+String WrittenName(const Ptr<ResourceConcreteLocation>& location, const String& name) {
+    return ResourceSiblingFile::IsSupported(location) ? ResourceSiblingFile::NameFor(name) : name;
 }
 
 void Done(const AsyncStreamResult& result) {
@@ -73,7 +61,7 @@ bool Queue(const Ptr<ResourceConcreteLocation>& location, const String& name, co
     auto write = std::make_unique<PendingWrite>();
     write->location = location;
     write->name = name;
-    write->written = FolderOf(location) ? String(name + ".new") : name;
+    write->written = WrittenName(location, name);
     write->size = SizeOf(bytes);
     Ptr<DataStream> file = location->CreateResource(write->written, 2);
     if (!file)
@@ -102,7 +90,7 @@ bool WriteNow(const Ptr<ResourceConcreteLocation>& location, const String& name,
     PendingWrite write;
     write.location = location;
     write.name = name;
-    write.written = FolderOf(location) ? String(name + ".new") : name;
+    write.written = WrittenName(location, name);
     write.size = SizeOf(bytes);
     Ptr<DataStream> file = location->CreateResource(write.written, 2);
     if (!file)
@@ -114,6 +102,12 @@ bool WriteNow(const Ptr<ResourceConcreteLocation>& location, const String& name,
     file = nullptr;
     Finish(write, complete);
     return complete;
+}
+
+bool MoveAside(const Ptr<ResourceConcreteLocation>& location, const Symbol& name) {
+    if (!location || !location->HasResource(name))
+        return false;
+    return ResourceSiblingFile::SetAside(location, location->GetResourceName(name), kAsideSuffix, kAsideCopies);
 }
 
 void WaitForAll() {

@@ -2,11 +2,16 @@
 
 #include <atomic>
 
+extern "C" {
+#include <lua.h>
+}
+
 #include "app/LanguageNames.h"
 #include "app/Platform_PC.h"
 #include "app/PlatformProps.h"
 #include "core/EngineHeap.h"
 #include "resource/ResourceConcreteLocation.h"
+#include "script/ScriptObject.h"
 
 namespace {
 
@@ -32,13 +37,14 @@ struct Settings {
     String mSaveGameIcon = "icon.png";
     int32_t mSaveGameSize = 0;
     bool mbRequireSignIn = false;
-    Symbol mResetTexture;
+    Handle<K3Texture> mResetTexture;
     String mPerLanguage[kPerLanguageCount][kLanguageCount];
 };
 
+// Never destroyed: the texture handle must not be released after the object cache went.
 Settings& TheSettings() {
-    static Settings sSettings;
-    return sSettings;
+    static Settings* sSettings = new Settings;
+    return *sSettings;
 }
 
 // Index 0 reads the base key; index i the base key + " " + the name of language i.
@@ -84,6 +90,12 @@ Platform::Platform() {
 Platform::~Platform() = default;
 
 void Platform::GetSystemInfo(PlatformSystemInfo&) {}
+
+void Platform::RequestSession(bool, Ptr<ScriptObject>) {}
+
+void Platform::UpdateAchievementList(lua_State* L, Ptr<ScriptObject>, const std::vector<String>*) {
+    if (L) lua_pushnil(L);
+}
 
 String Platform::GetSystemLanguage() { return GetLanguageName(GetSystemLanguageID()); }
 
@@ -132,7 +144,7 @@ void Platform::StartupWith(const PlatformProps* props) {
         props->GetString(keys.mSaveGameIcon, s.mSaveGameIcon);
         props->GetInt(keys.mSaveGameSize, s.mSaveGameSize);
         props->GetBool(keys.mRequireSignIn, s.mbRequireSignIn);
-        props->GetTextureName(keys.mResetTexture, s.mResetTexture);
+        props->GetTexture(keys.mResetTexture, s.mResetTexture);
     }
     if (Platform* platform = Get()) platform->ApplyPlatformProps(props);
 }
@@ -153,7 +165,7 @@ const String& Platform::GetSaveGameFile() { return TheSettings().mSaveGameFile; 
 const String& Platform::GetSaveGameIcon() { return TheSettings().mSaveGameIcon; }
 int32_t Platform::GetSaveGameSize() { return TheSettings().mSaveGameSize; }
 bool Platform::GetRequireSignIn() { return TheSettings().mbRequireSignIn; }
-Symbol Platform::GetResetTexture() { return TheSettings().mResetTexture; }
+const Handle<K3Texture>& Platform::GetResetTexture() { return TheSettings().mResetTexture; }
 void Platform::ReleaseResetTexture() { TheSettings().mResetTexture.Clear(); }
 
 namespace {

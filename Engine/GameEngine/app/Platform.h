@@ -11,14 +11,20 @@
 // Every operation has a base answer for a platform that cannot do it (false, an empty
 // text, a null location, no action); callers treat that as "not available" and go on.
 #include <cstdint>
+#include <vector>
 
+#include "app/K3Texture.h"
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Symbol.h"
+#include "resource/Handle.h"
 
+struct lua_State;
 class PlatformProps;
 class ResourceConcreteLocation;
+class ScriptObject;
 void PtrModifyRefCount(ResourceConcreteLocation* location, int delta);
+void PtrModifyRefCount(ScriptObject* object, int delta);
 
 enum EnumPlatformType : int32_t {
     ePlatform_None = 0,
@@ -53,6 +59,10 @@ public:
     // Leaves the record unchanged.
     virtual void GetSystemInfo(PlatformSystemInfo& info);
     virtual bool IsConnectedToInternet() { return false; }
+    // A play session starts (start) or ends for the user. thread is the calling script
+    // thread (null outside threads): a platform that answers later puts it to sleep,
+    // keeps the reference and wakes it; the base lets it go at once.
+    virtual void RequestSession(bool start, Ptr<ScriptObject> thread);
     virtual bool IsStorageAvailable() { return true; }
     virtual bool IsUserSignedIn() { return true; }
     virtual void OpenURL(const String&) {}
@@ -96,6 +106,11 @@ public:
     virtual bool GetStatInt(const String&, int32_t&) { return false; }
     virtual bool GetStatFloat(const String&, float&) { return false; }
     virtual void ResetStatsAndAchievements(bool) {}
+    // Asks the store for each id of ids (null: no list), then leaves the calling script
+    // function's results on L: the achievement table, {name = {id = text, achieved =
+    // bool}}. A platform that answers later may instead put thread to sleep and wake it
+    // with the table. The base leaves one nil and lets the thread go.
+    virtual void UpdateAchievementList(lua_State* L, Ptr<ScriptObject> thread, const std::vector<String>* ids);
     virtual void StartExternalPlatforms() {}
     virtual void OpenAchievementUI() {}
     virtual void SetUserContext(const String&, const String&) {}
@@ -148,8 +163,8 @@ public:
     static const String& GetSaveGameIcon();
     static int32_t GetSaveGameSize();
     static bool GetRequireSignIn();
-    // The name of the texture shown while the hardware resets; empty when none.
-    static Symbol GetResetTexture();
+    // The texture shown while the hardware resets ("Reset Texture"); empty when none.
+    static const Handle<K3Texture>& GetResetTexture();
     static void ReleaseResetTexture();
     // The entry for GetSystemLanguageID when it is not empty, else entry 0.
     String GetSaveGameTitle();

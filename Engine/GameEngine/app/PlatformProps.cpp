@@ -12,8 +12,7 @@ public:
     bool GetString(const Symbol& key, String& out) const override { return Get(key, out); }
     bool GetInt(const Symbol& key, int32_t& out) const override { return Get(key, out); }
     bool GetBool(const Symbol& key, bool& out) const override { return Get(key, out); }
-    // Textures are not a resource type yet: no texture key can be read.
-    bool GetTextureName(const Symbol&, Symbol&) const override { return false; }
+    bool GetTexture(const Symbol& key, Handle<K3Texture>& out) const override { return Get(key, out); }
 
 private:
     template <class T> bool Get(const Symbol& key, T& out) const {
@@ -27,6 +26,7 @@ private:
 
 std::unique_ptr<PlatformProps> OpenPlatformProps() {
     Handle<PropertySet> set{ResourceAddress(Symbol("platform.prop"))};
-    if (!set.GetObject()) return nullptr;
+    // A game need not ship the file: its absence is no failure to report.
+    if (!set.GetObjectIfPresent()) return nullptr;
     return std::make_unique<LoadedPlatformProps>(set);
 }

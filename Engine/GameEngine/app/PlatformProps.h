@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/K3Texture.h"
 #include "core/String.h"
 #include "core/Symbol.h"
+#include "resource/Handle.h"
 
 class PlatformProps {
 public:
@@ -15,9 +17,10 @@ public:
     virtual bool GetString(const Symbol& key, String& out) const = 0;
     virtual bool GetInt(const Symbol& key, int32_t& out) const = 0;
     virtual bool GetBool(const Symbol& key, bool& out) const = 0;
-    // A texture handle key: the name of the texture it refers to.
-    virtual bool GetTextureName(const Symbol& key, Symbol& out) const = 0;
+    // A texture key: the handle it holds (naming the texture; nothing is loaded).
+    virtual bool GetTexture(const Symbol& key, Handle<K3Texture>& out) const = 0;
 };
 
-// "platform.prop" through the resource system; null when it is missing or unloadable.
+// "platform.prop" through the resource system; null when it is missing (not reported) or
+// unloadable (reported as a failed load).
 std::unique_ptr<PlatformProps> OpenPlatformProps();

@@ -3,11 +3,16 @@
 #include <chrono>
 #include <cstdlib>
 
+extern "C" {
+#include <lua.h>
+}
+
 #include "Platform/InternetCheck.h"
 #include "Platform/KeyboardState.h"
 #include "Platform/MachineIdentity.h"
 #include "Platform/MessageBox.h"
 #include "Platform/PlatformFiles.h"
+#include "Platform/ProcessEnd.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/SystemFolders.h"
 #include "Platform/SystemInfo.h"
@@ -21,6 +26,8 @@
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceDirectory.h"
 #include "resource/ResourceFramer.h"
+#include "script/ScriptObject.h"
+#include "script/ScriptValues.h"
 
 namespace {
 
@@ -136,7 +143,9 @@ void Platform_PC::FatalError(int32_t code) {
     const String text = FatalErrorText(code);
     plat::ShowMessageBox("Error", text.c_str(), plat::MessageBoxKind::kError);
     plat::ShowMessageBox("Error", "Unfortunately, this error cannot be recovered.", plat::MessageBoxKind::kError);
-    std::exit(1);
+    // The error can strike half-way through start-up or shutdown: ending through exit()
+    // would run the destructors of engine state that is not whole.
+    plat::EndProcessNow(1);
 }
 
 String Platform_PC::GetMachineID() {
@@ -199,11 +208,15 @@ bool Platform_PC::SetRegistryString(const String& key, const String& valueName, 
     return Store().SetString(key, valueName, value);
 }
 
-bool Platform_PC::GetRegistryString(const String& key, const String& valueName, String& out) {
+bool Platform_PC::ReadSettingsValue(const String& group, const String& valueName, String& out) {
     std::string text;
-    if (!ReadStoreText(key, valueName, &text)) return false;
+    if (!ReadStoreText(group, valueName, &text)) return false;
     out = std::move(text);
     return true;
+}
+
+bool Platform_PC::GetRegistryString(const String& key, const String& valueName, String& out) {
+    return ReadSettingsValue(key, valueName, out);
 }
 
 void Platform_PC::UnlockAchievement(const String& id) {
@@ -232,6 +245,33 @@ bool Platform_PC::GetStatFloat(const String& name, float& out) {
 void Platform_PC::ResetStatsAndAchievements(bool achievementsToo) {
     SteamLayer().ResetStats(achievementsToo);
     GalaxyLayer().ResetStats(achievementsToo);
+}
+
+void Platform_PC::UpdateAchievementList(lua_State* L, Ptr<ScriptObject>, const std::vector<String>* ids) {
+    if (ids) {
+        for (const String& id : *ids) {
+            SteamLayer().FindOrAddAchievement(id);
+            GalaxyLayer().FindOrAddAchievement(id);
+        }
+    }
+    StoreLayer* layer = SteamLayer().IsActive() ? &SteamLayer() : GalaxyLayer().IsActive() ? &GalaxyLayer() : nullptr;
+    if (!L || (!layer && !ids)) return;
+    std::vector<StoreAchievement> achievements;
+    if (layer) layer->GetAchievements(achievements);
+    lua_checkstack(L, 5);
+    lua_createtable(L, 0, int(achievements.size()));
+    for (const StoreAchievement& a : achievements) {
+        // Fresh tables without metatables: raw stores cannot run script code.
+        ScriptPushString(L, a.mName);
+        lua_createtable(L, 0, 2);
+        lua_pushliteral(L, "id");
+        ScriptPushString(L, a.mId);
+        lua_rawset(L, -3);
+        lua_pushliteral(L, "achieved");
+        lua_pushboolean(L, a.mbAchieved);
+        lua_rawset(L, -3);
+        lua_rawset(L, -3);
+    }
 }
 
 void Platform_PC::StartExternalPlatforms() {

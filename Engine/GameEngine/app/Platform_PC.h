@@ -25,6 +25,10 @@ public:
     static String MachineIDFromTexts(const std::vector<std::string>& texts);
     // Language index of a language code: "fr" 1, "it" 2, "de" 3, "es" 4, else 0.
     static int32_t LanguageIndexOfCode(const std::string& code);
+    // A value of the settings store read as the registry reads it: true with out := the
+    // text; false, out untouched, when it is absent or 1024 bytes or longer. Whatever
+    // platform object is installed (the install records are read this way).
+    static bool ReadSettingsValue(const String& group, const String& valueName, String& out);
 
     Platform_PC() = default;
     // Unless a restart is pending, shuts both store layers down.
@@ -39,6 +43,9 @@ public:
     void OpenURL(const String& url) override;
     // Requests the engine restart (as the script ResetEngine does).
     void ResetHardware() override;
+    // The code's text in a box titled "Error", then "Unfortunately, this error cannot be
+    // recovered.", then the process ends with exit code 1 at once (output flushed, no
+    // destructor of engine state runs).
     void FatalError(int32_t code) override;
     String GetMachineID() override;
     // "PC", then "-steam" and "-galaxy" while those layers are active.
@@ -70,6 +77,10 @@ public:
     bool GetStatInt(const String& name, int32_t& out) override;
     bool GetStatFloat(const String& name, float& out) override;
     void ResetStatsAndAchievements(bool achievementsToo) override;
+    // Each id asked of both store layers, then the table of the active layer (Steam
+    // first) on L; with no layer active an empty table, or nothing when there was no
+    // list. Never sleeps.
+    void UpdateAchievementList(lua_State* L, Ptr<ScriptObject> thread, const std::vector<String>* ids) override;
     // Unless a restart is pending, prepares both store layers. The thread's processor
     // affinity is left alone: workers inherit it.
     void StartExternalPlatforms() override;

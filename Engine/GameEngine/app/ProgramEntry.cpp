@@ -1,6 +1,7 @@
 #include "app/ProgramEntry.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/EngineObjectCache.h"
@@ -9,16 +10,32 @@
 #include "app/EngineScripts.h"
 #include "app/EngineSubsystems.h"
 #include "app/EngineWindow.h"
+#include "app/FrameTimer.h"
 #include "app/GameEngine.h"
 #include "core/EngineConsole.h"
+#include "script/ScriptInterrupt.h"
 #include "Platform/HeadlessDrivers.h"
-#include "Platform/PlatformFiles.h"
+#include "Platform/MessageBox.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/SystemFolders.h"
 
-DevelopmentSwitches ParseDevelopmentSwitches(const char* headless, const char* frames) {
+namespace {
+
+const char* const kNoDisplayText = "No display to show the game on.\nSet DISPLAY (or WAYLAND_DISPLAY) to a display, "
+                                   "or GAMEENGINE_HEADLESS=1 to run without a window.\n";
+
+} // namespace
+
+DevelopmentSwitches ParseDevelopmentSwitches(const char* headless, const char* frames, const char* scriptSeconds) {
     DevelopmentSwitches out;
     out.headless = ConsoleEchoSwitchOn(headless);
+    if (out.headless) {
+        out.scriptSeconds = kDefaultHeadlessScriptSeconds;
+        char* end = nullptr;
+        const double seconds = scriptSeconds && *scriptSeconds ? std::strtod(scriptSeconds, &end) : -1.0;
+        if (end && *end == '\0' && seconds >= 0.0 && seconds < 1.0e6)
+            out.scriptSeconds = seconds;
+    }
     if (frames && *frames >= '0' && *frames <= '9') {
         char* end = nullptr;
         errno = 0;
@@ -41,9 +58,21 @@ std::string JoinCommandLine(int argc, char** argv) {
 
 int RunProgram(int argc, char** argv) {
     const DevelopmentSwitches switches =
-        ParseDevelopmentSwitches(std::getenv("GAMEENGINE_HEADLESS"), std::getenv("GAMEENGINE_FRAMES"));
-    if (switches.headless)
+        ParseDevelopmentSwitches(std::getenv("GAMEENGINE_HEADLESS"), std::getenv("GAMEENGINE_FRAMES"),
+                                 std::getenv("GAMEENGINE_SCRIPT_SECONDS"));
+    if (switches.headless) {
         plat::UseHeadlessDrivers();
+    } else if (!plat::HasDisplay()) {
+        // SDL would fall back to a driver that shows nothing: a game nobody can see.
+        plat::SetMessageBoxesToStandardError(true);
+        plat::ShowMessageBox("Quillmark Games", kNoDisplayText, plat::MessageBoxKind::kError);
+        return 1;
+    }
+    // Unattended runs never hang on a game's loop, and their frames are game frames of a
+    // fixed 1/60 s: GAMEENGINE_FRAMES=N is N updates on any machine.
+    SetScriptCallTimeLimit(switches.scriptSeconds);
+    if (switches.headless)
+        FrameTimer::SetFixedFrameTime(kHeadlessFrameTime);
     GameEngine::SetFrameLimit(switches.frameLimit);
 
     const std::string commandLine = JoinCommandLine(argc, argv);
@@ -52,12 +81,14 @@ int RunProgram(int argc, char** argv) {
     // Held until the process ends; a path without a file name never refuses.
     static plat::SingleInstanceLock instance;
     if (slash != std::string::npos && slash + 1 < path.size()) {
-        if (!instance.Acquire(path.substr(slash + 1))) {
-            // Another copy holds the lock: leave without a word. A lock file that cannot
-            // be made at all does not stop the program.
-            plat::FileStatus status;
-            if (!instance.GetPath().empty() && plat::GetFileStatus(instance.GetPath().c_str(), &status))
-                return 0;
+        switch (instance.TryAcquire(path.substr(slash + 1))) {
+        case plat::SingleInstanceLock::kAcquired: break;
+        case plat::SingleInstanceLock::kHeldElsewhere: return 0; // another copy runs: leave without a word
+        case plat::SingleInstanceLock::kUnavailable:
+            // No lock to take is no other copy: say so and run.
+            std::fprintf(stderr, "The single-instance lock %s cannot be used; a second copy would not be noticed.\n",
+                         instance.GetPath().empty() ? "file" : instance.GetPath().c_str());
+            break;
         }
     }
     static EngineScripts scripts;

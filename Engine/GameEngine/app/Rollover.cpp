@@ -1,7 +1,7 @@
 #include "app/Rollover.h"
 
-#include "app/Agent.h"
-#include "meta/ObjOwner.h"
+#include "scene/Agent.h"
+#include "scene/Node.h"
 #include "resource/PropertySet.h"
 
 void Rollover::BuildMetaClass(MetaClassDescription&) {}

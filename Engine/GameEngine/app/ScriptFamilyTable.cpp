@@ -2,7 +2,14 @@
 
 #include <iterator>
 
-#include "app/EngineScriptFunctions.h"
+#include "app/LuaDisplay.h"
+#include "app/LuaEngineIdentity.h"
+#include "app/LuaFrameTime.h"
+#include "app/LuaHost.h"
+#include "app/LuaInstallInfo.h"
+#include "app/LuaMail.h"
+#include "app/LuaPlatform.h"
+#include "app/LuaPlatformStatus.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
 
@@ -13,6 +20,11 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddFrameTimeScriptFunctions,
     &AddDisplayScriptFunctions,
     &AddEngineIdentityScriptFunctions,
+    &AddMailScriptFunctions,
+    &AddHostScriptFunctions,
+    &AddInstallInfoScriptFunctions,
+    &AddPlatformScriptFunctions,
+    &AddPlatformStatusScriptFunctions,
 };
 
 } // namespace

@@ -3,8 +3,16 @@
 // library is present on this system, so the layer in each place is inert: never active,
 // every query false or empty, every action nothing. Tests install a layer of their own.
 #include <cstdint>
+#include <vector>
 
 #include "core/String.h"
+
+// One achievement as a store layer knows it.
+struct StoreAchievement {
+    String mName;       // the name scripts ask for
+    String mId;         // the store's identifier text
+    bool mbAchieved = false;
+};
 
 class StoreLayer {
 public:
@@ -23,7 +31,10 @@ public:
     virtual bool OpenOverlayWebPage(const String&) { return false; }
     virtual void OpenAchievementOverlay() {}
     virtual void UnlockAchievement(const String&) {}
+    // Adds the name when the layer does not know it yet, reading its state from the store.
     virtual void FindOrAddAchievement(const String&) {}
+    // out := every achievement the layer knows (the names asked for so far).
+    virtual void GetAchievements(std::vector<StoreAchievement>& out) const { out.clear(); }
     virtual bool SetStatInt(const String&, int32_t) { return false; }
     virtual bool SetStatFloat(const String&, float) { return false; }
     // False, out untouched, when the statistic is unknown.

@@ -145,7 +145,11 @@ void* BlockPool::Alloc(size_t, const char*) {
     while (chunk && chunk->mFreeCount == 0) chunk = chunk->mpNext;
     if (!chunk) {
         const uint32_t count = (!mpChunks && mInitialBlocks) ? mInitialBlocks : mGrowCount;
-        if (count == 0) return EngineHeap::AllocTagged(mTag, mBlockSize, 16);
+        if (count == 0) {
+            void* block = EngineHeap::AllocTagged(mTag, mBlockSize, 16);
+            if (block && !mHeapBlocks.insert(block).second) std::abort(); // the heap handed out a live block
+            return block;
+        }
         chunk = AddChunk(count);
         if (!chunk) return nullptr;
     }
@@ -170,12 +174,22 @@ void BlockPool::Free(void* block) {
                 std::abort();
             }
             auto* b = static_cast<FreeBlock*>(block);
+            if (b->mMarker == kFreeMarker) {
+                std::fprintf(stderr, "BlockPool %s: %p freed twice\n", mpLabel, block);
+                std::abort();
+            }
             b->mpNext = c->mpFreeHead;
             b->mMarker = kFreeMarker;
             c->mpFreeHead = b;
             ++c->mFreeCount;
             POOL_POISON(static_cast<char*>(block) + kLinkBytes, mBlockSize - kLinkBytes);
             return;
+        }
+        // Only what the heap fallback handed out goes back to the heap: a block of
+        // another pool (or any other pointer) would free memory this pool does not own.
+        if (mHeapBlocks.erase(block) == 0) {
+            std::fprintf(stderr, "BlockPool %s: %p is not a block of this pool\n", mpLabel, block);
+            std::abort();
         }
     }
     EngineHeap::Free(block);
@@ -207,6 +221,17 @@ BlockPool* BlockPool::FindForSize(size_t n) {
         if (kSizeClasses[i].mSize >= n) return pools[i];
     }
     return nullptr;
+}
+
+void* BlockPool::AllocSized(size_t size, const char* label) noexcept {
+    if (BlockPool* pool = FindForSize(size)) return pool->Alloc(size, label);
+    return EngineHeap::Alloc(size, 16);
+}
+
+void BlockPool::FreeSized(void* block, size_t size) noexcept {
+    if (!block) return;
+    if (BlockPool* pool = FindForSize(size)) pool->Free(block);
+    else EngineHeap::Free(block);
 }
 
 size_t BlockPool::GetChunkCount() {

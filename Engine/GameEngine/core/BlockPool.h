@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <unordered_set>
 
 class BlockPool {
 public:
@@ -31,14 +32,21 @@ public:
     // request), from the first chunk on the list (newest first) with a free block.
     // Null when the pool must grow and the engine heap has no memory.
     void* Alloc(size_t size = 0, const char* label = nullptr);
-    // Returns a block to the chunk whose storage holds it; a block no chunk owns came
-    // from the engine-heap fallback and goes to EngineHeap::Free. Null is ignored.
+    // Returns a block to the chunk whose storage holds it, or to EngineHeap::Free when
+    // the heap fallback handed it out. Null is ignored. A block already free (its marker
+    // set), a pointer inside a block, and a block this pool never handed out (one of
+    // another pool) abort: each would corrupt a free list or free foreign storage.
     void Free(void* block);
 
     // The first size class ("Block8" .. "Block512") whose nominal size is at least n;
     // null above 512. The classes exist from static initialisation on and are never
     // destroyed, so containers with static storage may free into them at exit.
     static BlockPool* FindForSize(size_t n);
+    // A block of at least size bytes from the fitting size class, or from the engine heap
+    // (16-byte aligned) above 512 bytes; null when memory runs out. FreeSized returns it
+    // by the same size. For records whose class knows its size at delete.
+    static void* AllocSized(size_t size, const char* label) noexcept;
+    static void FreeSized(void* block, size_t size) noexcept;
     // Every pool releases its all-free chunks except the newest, each under its lock.
     static void TrimAll();
 
@@ -63,6 +71,7 @@ private:
     int mTag;
     bool mIsSizeClass;
     Chunk* mpChunks = nullptr; // newest first
+    std::unordered_set<void*> mHeapBlocks; // live blocks of the heap fallback (grow count 0)
     std::mutex mLock;
     BlockPool* mpNextPool = nullptr; // the list TrimAll walks
 };

@@ -1,11 +1,12 @@
 #include "core/Blowfish.h"
 
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
 
 #include "core/BlowfishTables.h"
+#include "core/SecretFile.h"
+#include "core/SecureWipe.h"
 
 namespace {
 
@@ -18,11 +19,6 @@ struct EngineKey {
 EngineKey& TheKey() {
     static EngineKey key;
     return key;
-}
-
-void WipeBytes(void* p, size_t n) {
-    volatile uint8_t* bytes = static_cast<volatile uint8_t*>(p);
-    for (size_t i = 0; i < n; ++i) bytes[i] = 0;
 }
 
 inline uint32_t ReadLE(const uint8_t* p) {
@@ -123,7 +119,7 @@ void Blowfish::DecryptBlocks(void* buffer, size_t length) const {
     }
 }
 
-void Blowfish::Wipe() { WipeBytes(this, sizeof *this); }
+void Blowfish::Wipe() { SecureWipe(this, sizeof *this); }
 
 bool Blowfish::SetKey(const void* key, size_t n) {
     Blowfish schedule;
@@ -190,21 +186,14 @@ bool Blowfish::SetKeyFromHexText(const char* text, size_t length) {
         }
     }
     ok = ok && high < 0 && SetKey(key, count);
-    WipeBytes(key, sizeof key);
+    SecureWipe(key, sizeof key);
     return ok;
 }
 
 bool Blowfish::LoadKeyFile(const char* path) {
-    if (!path) return false;
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    // Unbuffered into our own block, so no copy of the key text outlives this call.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    char text[kMaxKeyFileBytes + 1];
-    const size_t length = std::fread(text, 1, sizeof text, file);
-    const bool readable = !std::ferror(file) && length <= kMaxKeyFileBytes;
-    std::fclose(file);
-    const bool ok = readable && SetKeyFromHexText(text, length);
-    WipeBytes(text, sizeof text);
+    char text[kMaxKeyFileBytes];
+    size_t length = 0;
+    const bool ok = ReadSecretFile(path, text, sizeof text, &length) && SetKeyFromHexText(text, length);
+    SecureWipe(text, sizeof text);
     return ok;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // ComputedValueBase: the box in which a consumer receives one computed (animated or
 // mixed) value. ComputedValueDerived<T> holds the value record; see there.
+class BlockPool;
 
 class ComputedValueBase {
 public:
@@ -24,8 +25,10 @@ public:
     static void Release(ComputedValueBase* value);
 
 protected:
-    // The block the value lives in: null when it is the caller's storage.
+    // The block the value lives in (null when it is the caller's storage) and the pool it
+    // came from (null for an engine-heap block).
     void* mpOwnBlock = nullptr;
+    BlockPool* mpOwnPool = nullptr;
 
     template <class T> friend class ComputedValueDerived;
 };

@@ -11,6 +11,7 @@
 #include <new>
 #include <type_traits>
 
+#include "core/BlockPool.h"
 #include "core/ComputedValueBase.h"
 #include "core/EngineHeap.h"
 #include "core/String.h"
@@ -67,23 +68,30 @@ public:
     ComputedValueDerived() : ComputedValue<T>{ComputedValueInitial<T>::Value(), ComputedValueInitial<T>::AdditiveValue()} {}
 
     // A fresh value built in buffer when it holds at least sizeof(ComputedValueDerived)
-    // suitably aligned bytes, else in a block of its own; null when no block can be
-    // had. initial (optional) is copied into mValue. End it with
+    // suitably aligned bytes, else in a block of the size-class pool of its size (label
+    // "ComputedValueDerived"; the engine heap above the largest class); null when no block
+    // can be had. initial (optional) is copied into mValue. End it with
     // ComputedValueBase::Release.
     static ComputedValueDerived* Create(const T* initial, void* buffer, size_t bufferSize) {
         void* place = nullptr;
         void* ownBlock = nullptr;
+        BlockPool* pool = nullptr;
         if (buffer && bufferSize >= sizeof(ComputedValueDerived) &&
             reinterpret_cast<uintptr_t>(buffer) % alignof(ComputedValueDerived) == 0) {
             place = buffer;
         } else {
-            // From the engine heap until the size-class pools exist.
-            ownBlock = EngineHeap::Alloc(sizeof(ComputedValueDerived), alignof(ComputedValueDerived));
+            // Pool blocks are 8-aligned; anything stricter takes a heap block.
+            static BlockPool* const sPool =
+                alignof(ComputedValueDerived) <= 8 ? BlockPool::FindForSize(sizeof(ComputedValueDerived)) : nullptr;
+            pool = sPool;
+            ownBlock = pool ? pool->Alloc(sizeof(ComputedValueDerived), "ComputedValueDerived")
+                            : EngineHeap::Alloc(sizeof(ComputedValueDerived), alignof(ComputedValueDerived));
             if (!ownBlock) return nullptr;
             place = ownBlock;
         }
         auto* value = new (place) ComputedValueDerived();
         value->mpOwnBlock = ownBlock;
+        value->mpOwnPool = pool;
         if (initial) value->mValue = *initial;
         return value;
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include "core/ConsoleBase.h"
 
@@ -13,6 +14,30 @@ namespace {
 constexpr size_t kPrintfBufferSize = 8192;
 
 std::atomic<ConsoleBase*> gEngineConsole{nullptr};
+// Threads printing right now. Destroying takes the console away first, then waits until
+// none is left using it: a printer counts itself before it looks at the console, so one
+// that saw the console is waited for (all sequentially consistent).
+std::atomic<int> gConsoleUsers{0};
+
+// The console for the scope's length, or null; it cannot be deleted while held.
+class ConsoleUse {
+public:
+    ConsoleUse() {
+        if (!gEngineConsole.load()) return; // the common case without a console: no count
+        gConsoleUsers.fetch_add(1);
+        mpConsole = gEngineConsole.load();
+        if (!mpConsole) gConsoleUsers.fetch_sub(1);
+    }
+    ~ConsoleUse() {
+        if (mpConsole) gConsoleUsers.fetch_sub(1);
+    }
+    ConsoleUse(const ConsoleUse&) = delete;
+    ConsoleUse& operator=(const ConsoleUse&) = delete;
+    ConsoleBase* Get() const { return mpConsole; }
+
+private:
+    ConsoleBase* mpConsole = nullptr;
+};
 
 } // namespace
 
@@ -36,21 +61,27 @@ bool CreateEngineConsole(bool echo) {
 
 bool CreateEngineConsole() { return CreateEngineConsole(ConsoleEchoFromEnvironment()); }
 
-void DestroyEngineConsole() { delete gEngineConsole.exchange(nullptr); }
+void DestroyEngineConsole() {
+    ConsoleBase* console = gEngineConsole.exchange(nullptr);
+    if (!console) return;
+    while (gConsoleUsers.load() > 0) std::this_thread::yield();
+    delete console;
+}
 
 ConsoleBase* GetEngineConsole() { return gEngineConsole.load(); }
 
 void ConsolePrintf(const char* format, ...) {
-    ConsoleBase* console = gEngineConsole.load();
-    if (!console || !format) return;
+    if (!format || !gEngineConsole.load()) return;
     char buffer[kPrintfBufferSize];
     va_list args;
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    console->WriteMessage(0, nullptr, buffer);
+    ConsoleUse use;
+    if (ConsoleBase* console = use.Get()) console->WriteMessage(0, nullptr, buffer);
 }
 
 void ConsoleSetVerbosity(int verbosity) {
-    if (ConsoleBase* console = gEngineConsole.load()) console->SetVerbosity(verbosity);
+    ConsoleUse use;
+    if (ConsoleBase* console = use.Get()) console->SetVerbosity(verbosity);
 }

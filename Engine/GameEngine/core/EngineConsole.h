@@ -13,13 +13,14 @@ bool ConsoleEchoFromEnvironment();
 // given, or the environment. False only when it could not be made.
 bool CreateEngineConsole(bool echo);
 bool CreateEngineConsole();
-// Deletes the engine console; null afterwards.
+// Deletes the engine console; null afterwards. Waits for ConsolePrintf and
+// ConsoleSetVerbosity calls of other threads that are using it.
 void DestroyEngineConsole();
 ConsoleBase* GetEngineConsole();
 
 // Formats into 8,192 bytes (longer text is cut) and writes it to the engine console as
 // one message at level 0 without a channel; the level and channel are reset before and
-// after it.
+// after it. Any thread, also while another destroys the console.
 void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Stores the engine console's verbosity (and resets its message level and channel).

@@ -21,7 +21,17 @@ static_assert(sizeof(BlockHeader) == EngineHeap::kHeaderSize);
 constexpr uint32_t kDefaultBudget = 0x40000000u;
 
 std::atomic<uint64_t> gBytesInUse{0};
+std::atomic<uint64_t> gPeakBytesInUse{0};
 std::atomic<uint32_t> gBudget{kDefaultBudget};
+std::atomic<uint32_t> gFailCountdown{0}; // FailNthAllocation; 0 = off
+
+bool InjectedFailure() {
+    uint32_t n = gFailCountdown.load(std::memory_order_relaxed);
+    while (n != 0) {
+        if (gFailCountdown.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) return n == 1;
+    }
+    return false;
+}
 
 BlockHeader* HeaderOf(const void* block) {
     auto* h = reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(block)) -
@@ -42,6 +52,7 @@ void* AllocTagged(int tag, size_t size, size_t alignment) {
     // The header records the offset back to the raw block in 32 bits.
     if ((alignment & (alignment - 1)) != 0 || alignment > 0x40000000u) return nullptr;
     if (size > 0xFFFFFFFFu - kHeaderSize) return nullptr;
+    if (InjectedFailure()) return nullptr;
     const size_t total = size + sizeof(BlockHeader) + alignment;
     char* raw = static_cast<char*>(std::malloc(total));
     if (!raw) return nullptr;
@@ -52,7 +63,10 @@ void* AllocTagged(int tag, size_t size, size_t alignment) {
     h->mSize = static_cast<uint32_t>(size);
     h->mTag = tag;
     h->mOffset = static_cast<uint32_t>(user - reinterpret_cast<uintptr_t>(raw));
-    gBytesInUse.fetch_add(size + kHeaderSize, std::memory_order_relaxed);
+    const uint64_t now = gBytesInUse.fetch_add(size + kHeaderSize, std::memory_order_relaxed) + size + kHeaderSize;
+    uint64_t peak = gPeakBytesInUse.load(std::memory_order_relaxed);
+    while (now > peak && !gPeakBytesInUse.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
     return reinterpret_cast<void*>(user);
 }
 
@@ -76,7 +90,12 @@ uint32_t GetBytesInUse(int) {
     return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(n);
 }
 
+uint64_t GetPeakBytesInUse() { return gPeakBytesInUse.load(std::memory_order_relaxed); }
+void ResetPeakBytesInUse() { gPeakBytesInUse.store(gBytesInUse.load(std::memory_order_relaxed), std::memory_order_relaxed); }
+
 uint32_t GetBudget(int) { return gBudget.load(std::memory_order_relaxed); }
 void SetBudget(uint32_t bytes) { gBudget.store(bytes, std::memory_order_relaxed); }
+
+void FailNthAllocation(uint32_t n) { gFailCountdown.store(n, std::memory_order_relaxed); }
 
 } // namespace EngineHeap

@@ -26,9 +26,18 @@ uint32_t GetBlockSize(const void* block);
 // Running total of GetBlockSize over the live blocks. The tag is ignored.
 uint32_t GetBytesInUse(int tag = 0);
 
+// The highest GetBytesInUse since the last reset (or the start); a reset starts it at
+// the bytes in use now. For tests and memory reports.
+uint64_t GetPeakBytesInUse();
+void ResetPeakBytesInUse();
+
 // The budget the object cache measures against, fixed when the heap is made;
 // SetBudget is for start-up (before anything reads it) and for tests.
 uint32_t GetBudget(int tag = 0);
 void SetBudget(uint32_t bytes);
+
+// Tests only: the n-th allocation from now (1 = the next one, on any thread) answers null
+// as if the system had no memory left; 0 switches the failure off. One failure per call.
+void FailNthAllocation(uint32_t n);
 
 } // namespace EngineHeap

@@ -1,6 +1,12 @@
 #include "core/FunctionBase.h"
 
+#include "core/BlockPool.h"
+
 FunctionBase::~FunctionBase() = default;
+
+void* FunctionBase::operator new(size_t size) noexcept { return BlockPool::AllocSized(size, "FunctionBase"); }
+
+void FunctionBase::operator delete(void* block, size_t size) noexcept { BlockPool::FreeSized(block, size); }
 
 void* FunctionBase::GetTarget() const { return nullptr; }
 

@@ -2,6 +2,8 @@
 // FunctionBase: a type-erased callback taking up to four (value pointer, description)
 // pairs. The engine keeps callbacks in CallbackLists, which own them and chain them
 // through mpNext.
+#include <cstddef>
+
 class MetaClassDescription;
 
 class FunctionBase {
@@ -10,6 +12,11 @@ public:
     FunctionBase(const FunctionBase&) = delete;
     FunctionBase& operator=(const FunctionBase&) = delete;
     virtual ~FunctionBase();
+
+    // Callback records come from the engine's size-class pools (the engine heap above 512
+    // bytes), so the cache's budget sees them. A refused block makes the new-expression null.
+    static void* operator new(size_t size) noexcept;
+    static void operator delete(void* block, size_t size) noexcept;
 
     // True when other is of the same implementation class, bound to the same target
     // and calling the same function or member function.

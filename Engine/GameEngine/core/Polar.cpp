@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "core/EngineConsole.h"
 #include "core/Quaternion.h"
 #include "core/ValueText.h"
 
@@ -51,8 +52,8 @@ void Vector3ToPolar(const Vector3& v, float& azimuth, float& inclination) {
     if (std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z)) {
         static std::atomic<int> reports{0};
         if (reports.fetch_add(1, std::memory_order_relaxed) < 50)
-            std::fprintf(stderr, "Vector3ToPolar: vector (%f, %f, %f) is not a number\n", double(v.x),
-                         double(v.y), double(v.z));
+            ConsolePrintf("Vector3ToPolar: vector (%f, %f, %f) is not a number\n", double(v.x), double(v.y),
+                          double(v.z));
         azimuth = 0.0f;
         inclination = 0.0f;
         return;

@@ -34,5 +34,5 @@ Vector3 PolarToVector3(float azimuth, float inclination);
 
 // The inverse for a unit vector: azimuth = atan2(y, x) (0 when x and y are both 0),
 // inclination = acos(z) (0 when z >= 1, pi when z <= -1). A vector with a NaN
-// component gives (0, 0) and is reported on standard error, at most 50 times a run.
+// component gives (0, 0) and is reported on the engine console, at most 50 times a run.
 void Vector3ToPolar(const Vector3& v, float& azimuth, float& inclination);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/SymbolNames.h"
+
 namespace {
 
 constexpr uint64_t kPolyECMA182 = 0x42F0E1EBA9EA3693ull;
@@ -41,23 +43,33 @@ uint64_t CRC64_ComputeLowerCase(uint64_t running, const char* text, size_t n) {
 
 const Symbol Symbol::EmptySymbol;
 
-Symbol::Symbol(const char* text)
-    : mCrc64(text ? CRC64_ComputeLowerCase(0, text, std::strlen(text)) : 0) {}
+Symbol::Symbol(const char* text) : Symbol(text ? std::string_view(text) : std::string_view()) {}
 
-Symbol::Symbol(std::string_view text)
-    : mCrc64(CRC64_ComputeLowerCase(0, text.data(), text.size())) {}
+Symbol::Symbol(std::string_view text) : mCrc64(CRC64_ComputeLowerCase(0, text.data(), text.size())) {
+    RememberSymbolName(mCrc64, text);
+}
 
 Symbol& Symbol::Concat(const char* text) {
-    if (text) mCrc64 = CRC64_ComputeLowerCase(mCrc64, text, std::strlen(text));
+    if (text) Concat(std::string_view(text));
     return *this;
 }
 
 Symbol& Symbol::Concat(std::string_view text) {
+    const uint64_t before = mCrc64;
     mCrc64 = CRC64_ComputeLowerCase(mCrc64, text.data(), text.size());
+    if (!text.empty()) RememberSymbolConcat(before, mCrc64, text);
     return *this;
 }
 
 String Symbol::AsString() const { return String(CRCAsCString()); }
+
+String Symbol::DisplayText() const {
+    String name;
+    if (FindSymbolName(mCrc64, &name)) return name;
+    char buffer[20];
+    std::snprintf(buffer, sizeof buffer, "%016" PRIx64, mCrc64);
+    return String(buffer);
+}
 
 const char* Symbol::CRCAsCString() const {
     // One buffer per thread: worker threads print Symbols too.

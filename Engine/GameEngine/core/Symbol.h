@@ -1,7 +1,8 @@
 #pragma once
 // A Symbol names a thing by the 64-bit CRC (ECMA-182, seed 0, no final xor) of its
 // lower-cased text. Two texts that differ only in ASCII case are the same Symbol;
-// the empty text is 0. The text itself is not kept.
+// the empty text is 0. The Symbol holds only the value; the text that made it is
+// remembered for reports (core/SymbolNames.h, DisplayText).
 #include <cstdint>
 #include <string_view>
 
@@ -30,8 +31,13 @@ public:
     bool IsEmpty() const { return mCrc64 == 0; }
     void Clear() { mCrc64 = 0; }
 
-    // Decimal text of the value ("%llu"), "0" for the empty Symbol.
+    // Decimal text of the value ("%llu"), "0" for the empty Symbol: the form stored
+    // and handed to scripts.
     String AsString() const;
+    // What reports, console lines and debug texts show: the first text this value was
+    // made from in the process (a Concat of a named Symbol included), else the value
+    // as 16 lower-case hex digits.
+    String DisplayText() const;
     // The same text in a buffer of the calling thread, valid until its next call.
     const char* CRCAsCString() const;
 

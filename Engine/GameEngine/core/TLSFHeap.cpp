@@ -143,6 +143,7 @@ TLSFHeap::Block* TLSFHeap::MergeWithNeighbours(Block* b) {
         RemoveFree(prev);
         prev->SetSize(prev->Size() + kHeader + b->Size());
         prev->NextPhys()->mpPrevPhys = prev;
+        b->SetFree(true); // its stale header must not pass for a live block
         b = prev;
     }
     return b;
@@ -190,10 +191,21 @@ void* TLSFHeap::Alloc(size_t size, size_t alignment) {
     return b->Data();
 }
 
+bool TLSFHeap::IsLiveBlock(const void* block) const {
+    if (!Contains(block) || (reinterpret_cast<uintptr_t>(block) & 15)) return false;
+    Block* b = Block::FromData(block);
+    if (reinterpret_cast<char*>(b) < mpFirst || b->IsFree() || b->Size() >= mPoolSize) return false;
+    // A block that merged into a neighbour keeps a header that looks in use; the physical
+    // links of its neighbours no longer lead to it.
+    Block* next = b->NextPhys();
+    if (!Contains(next) || next->mpPrevPhys != b) return false;
+    return !b->mpPrevPhys || (Contains(b->mpPrevPhys) && b->mpPrevPhys->NextPhys() == b);
+}
+
 void TLSFHeap::Free(void* block) {
     if (!block) return;
     Block* b = Block::FromData(block);
-    if (!Contains(block) || b->IsFree()) {
+    if (!IsLiveBlock(block)) {
         std::fprintf(stderr, "TLSFHeap: %p is not a live block of this heap\n", block);
         std::abort();
     }
@@ -208,7 +220,7 @@ void* TLSFHeap::Realloc(void* block, size_t size) {
         return nullptr;
     }
     Block* b = Block::FromData(block);
-    if (!Contains(block) || b->IsFree()) {
+    if (!IsLiveBlock(block)) {
         std::fprintf(stderr, "TLSFHeap: %p is not a live block of this heap\n", block);
         std::abort();
     }

@@ -26,7 +26,8 @@ public:
     // when it can, else moves the block (copying the smaller of the two sizes). Null
     // when the pool cannot serve the size; the old block is then untouched.
     void* Realloc(void* block, size_t size);
-    // Returns a block of this heap; null is ignored. A block freed twice aborts.
+    // Returns a block of this heap; null is ignored. A block freed twice (also after it
+    // merged into a neighbour) or a pointer that is no block of this heap aborts.
     void Free(void* block);
 
     // Charged size of a live block: its usable size + 16. 0 for null.
@@ -51,6 +52,8 @@ private:
     // Cuts b down to keep bytes and returns the rest (merged with a free successor) to the pool.
     void SplitTail(Block* b, size_t keep);
     Block* MergeWithNeighbours(Block* b);
+    // Whether block is the data of a block in use whose neighbours still link to it.
+    bool IsLiveBlock(const void* block) const;
 
     char* mpFirst = nullptr;
     char* mpEnd = nullptr;

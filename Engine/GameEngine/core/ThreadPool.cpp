@@ -4,8 +4,13 @@
 #include <new>
 
 #include "Platform/SystemInfo.h"
+#include "core/BlockPool.h"
 #include "core/Thread.h"
 #include "core/ThreadPool_Default.h"
+
+void* ThreadPool::WorkItem::operator new(size_t size) noexcept { return BlockPool::AllocSized(size, "WorkItem"); }
+
+void ThreadPool::WorkItem::operator delete(void* block, size_t size) noexcept { BlockPool::FreeSized(block, size); }
 
 namespace {
 
@@ -58,7 +63,7 @@ ThreadPool::~ThreadPool() {
 
 bool ThreadPool::Submit(JobFunction function, void* argument) {
     if (!function) return false;
-    auto* item = new (std::nothrow) WorkItem{function, argument, nullptr};
+    auto* item = new WorkItem{function, argument, nullptr};
     if (!item) return false;
     std::lock_guard<std::mutex> lock(mMutex);
     EnqueueLocked(item, item, 1);
@@ -67,7 +72,7 @@ bool ThreadPool::Submit(JobFunction function, void* argument) {
 
 bool ThreadPool::AddWorkItem(Batch& batch, JobFunction function, void* argument) {
     if (!function) return false;
-    auto* item = new (std::nothrow) WorkItem{function, argument, nullptr};
+    auto* item = new WorkItem{function, argument, nullptr};
     if (!item) return false;
     if (batch.mpTail)
         batch.mpTail->mpNext = item;

@@ -2,6 +2,7 @@
 // A pool of worker threads running jobs in first-in first-out order. Workers start on
 // demand, up to the pool's limit, and wait while there is nothing to do.
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <vector>
 
@@ -11,10 +12,15 @@ class ThreadPool {
 public:
     using JobFunction = void (*)(void* argument);
 
+    // Items come from the "WorkItem" size class, so the cache's budget sees them; a
+    // refused block makes the new-expression null.
     struct WorkItem {
         JobFunction mpFunction;
         void* mpArgument;
         WorkItem* mpNext;
+
+        static void* operator new(size_t size) noexcept;
+        static void operator delete(void* block, size_t size) noexcept;
     };
 
     // Work items gathered by a caller before it hands them to a pool at once. Items still

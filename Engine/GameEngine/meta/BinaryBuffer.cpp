@@ -57,4 +57,5 @@ int SerializeBinaryBuffer(void* obj, MetaClassDescription*, MetaMemberDescriptio
 void BinaryBuffer::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, BinaryBuffer, mDataSize, 0);
     d.InstallOperation(MetaOperation_Serialize, &SerializeBinaryBuffer);
+    d.mMinStoredSize = 4;
 }

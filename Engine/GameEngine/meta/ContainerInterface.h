@@ -117,10 +117,21 @@ public:
     // when missing); sets nothing.
     virtual void SetElement(int32_t index, const void* key, const void* value, MetaClassDescription* valueDesc) = 0;
 
+    // Counts the changes of shape made through this interface (an element added, inserted by
+    // key or removed, a resize, a clear; not a value replaced in place), so a walk can tell its
+    // position may be stale even when the size came back to where it was.
+    uint32_t GetChangeCount() const { return mChangeCount; }
+
 protected:
+    void NoteChange() { ++mChangeCount; }
+
     ContainerInterface() = default;
     ContainerInterface(const ContainerInterface&) = default;
-    ContainerInterface& operator=(const ContainerInterface&) = default;
+    // Assigning replaces the contents: a change for walks over the target.
+    ContainerInterface& operator=(const ContainerInterface&) {
+        ++mChangeCount;
+        return *this;
+    }
 
     // The index held by a base iterator, or -1 when it holds no cell.
     static int32_t IndexOf(const Iterator& it);
@@ -138,6 +149,8 @@ protected:
 private:
     static void* AllocStateCell(size_t bytes, size_t alignment);
     static void FreeStateCell(void* cell);
+
+    uint32_t mChangeCount = 0;
 };
 
 template <class Position>

@@ -4,6 +4,7 @@
 
 #include "core/CRC32.h"
 #include "meta/ContainerInterface.h"
+#include "meta/Meta.h"
 #include "meta/SerializedVersionInfo.h"
 
 namespace ContainerMeta {
@@ -14,11 +15,26 @@ MetaOperationFn ElementOperation(MetaClassDescription* elem, int id) {
     return fn ? fn : Meta::GetDefaultOperation(id);
 }
 
-bool CountFits(MetaStreamInterface* s, int32_t count, MetaClassDescription* elem) {
+uint32_t ElementUnits(MetaStreamInterface* s, MetaClassDescription* elem, MetaClassDescription* value) {
+    if (s->GetStreamType() == MetaStreamInterface::eStreamType_JSON) return 1;
+    const uint64_t units = uint64_t(Meta::GetMinStoredSize(elem)) + (value ? Meta::GetMinStoredSize(value) : 0);
+    return uint32_t(std::min<uint64_t>(units, UINT32_MAX));
+}
+
+bool CountFits(MetaStreamInterface* s, int32_t count, uint32_t units) {
     if (count <= 0) return true;
-    if (elem && (elem->mFlags & MetaFlag_NotSerialized)) return true;
+    if (units == 0) return count <= kMaxUnstoredElements;
     const uint64_t left = s->GetBytesLeft();
-    return left == MetaStreamInterface::kBytesLeftUnknown || uint64_t(count) <= left;
+    // Every element takes units at least, so more than left / units cannot be there.
+    return left == MetaStreamInterface::kBytesLeftUnknown || uint64_t(count) <= left / units;
+}
+
+int32_t ReserveFor(MetaStreamInterface* s, int32_t count, uint32_t units) {
+    if (count <= 0) return 0;
+    if (units == 0) return std::min(count, kMaxUnstoredElements);
+    const uint64_t left = s->GetBytesLeft();
+    if (left == MetaStreamInterface::kBytesLeftUnknown) return std::min(count, kMaxUnstoredElements);
+    return int32_t(std::min<uint64_t>(uint64_t(count), left / units));
 }
 
 ContainerInterface* AsContainer(void* obj, MetaClassDescription* desc) {

@@ -28,10 +28,24 @@ inline int Run(MetaOperationFn fn, void* obj, MetaClassDescription* elem, void* 
 // Folds one element result into the running "every element succeeded" answer.
 inline bool Ok(int result) { return result != eMetaOp_Fail; }
 
-// Whether a count read from s may be acted on: true for 0 or less (nothing to read) and
-// for counts the bytes left could hold, one byte at least per stored element. Elements of
-// a type that is never stored take no bytes, so any count is accepted for them.
-bool CountFits(MetaStreamInterface* s, int32_t count, MetaClassDescription* elem);
+// Elements that store nothing cost no bytes, so the bytes left cannot bound their
+// count: a stored count of such elements above this is refused.
+constexpr int32_t kMaxUnstoredElements = 65536;
+
+// The fewest units one element of elem (and, for maps, its value) takes where s stands:
+// bytes in a binary stream (Meta::GetMinStoredSize), one entry in a JSON stream.
+uint32_t ElementUnits(MetaStreamInterface* s, MetaClassDescription* elem, MetaClassDescription* value = nullptr);
+
+// Whether a count read from s may be acted on. Asked once the container's own level is
+// open (where a JSON stream counts the elements). True for 0 or less (nothing to read);
+// for elements taking units, counts the bytes or entries left could hold at units each; for
+// elements taking none, counts up to kMaxUnstoredElements.
+bool CountFits(MetaStreamInterface* s, int32_t count, uint32_t units);
+
+// How many of count elements to make room for before they are read: no more than the
+// units left could hold at units per element, so a count that lies costs nothing; the
+// container grows as elements really arrive.
+int32_t ReserveFor(MetaStreamInterface* s, int32_t count, uint32_t units);
 
 // The container reached from an object of a container description (through its
 // "Baseclass_ContainerInterface" member); null when desc is not a container.

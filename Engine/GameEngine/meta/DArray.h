@@ -3,7 +3,9 @@
 // ContainerInterface, no virtual functions). Elements are copied bytewise and never
 // destroyed one by one, so T must be trivially copyable. Storage comes from the engine
 // heap; when full the capacity doubles, or becomes 8 from empty. An allocation the heap
-// refuses leaves the array as it was and is reported by the operation's result.
+// refuses leaves the array as it was and is reported by the operation's result. The count
+// and capacity are public: a record may carry a capacity without storage (see
+// docs/scene-data-types.md), and every path that stores an element allocates first.
 //
 // Reflection: "DArray<T>", no flags, members "mSize", "mCapacity", operations Serialize
 // (count, then the elements, with no object levels; reading appends) and ObjectCrc (every
@@ -60,10 +62,16 @@ public:
     const T* begin() const { return mpStorage; }
     const T* end() const { return mpStorage + mSize; }
 
-    // Appends, growing when full; the element's address, or null when refused.
+    // Appends, growing when full; the element's address, or null when refused. An array
+    // that carries a capacity without storage (a record copy of an empty array that had
+    // reserved room) allocates that capacity first.
     T* PushBack(const T& value) {
         const T copy = value; // the value may live in this array
-        if (mSize == mCapacity && !Reallocate(mCapacity ? int64_t(mCapacity) * 2 : 8)) return nullptr;
+        if (!mpStorage && mCapacity > mSize) {
+            if (!Reallocate(mCapacity)) return nullptr;
+        } else if (mSize == mCapacity && !Reallocate(mCapacity ? int64_t(mCapacity) * 2 : 8)) {
+            return nullptr;
+        }
         mpStorage[mSize] = copy;
         return &mpStorage[mSize++];
     }
@@ -121,13 +129,15 @@ template <class A> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
         for (int32_t i = 0; i < a->mSize; ++i) ok &= ContainerMeta::Ok(ContainerMeta::Run(fn, a->mpStorage + i, elem, s));
         return ok ? eMetaOp_Succeed : eMetaOp_Fail;
     }
-    if (!ContainerMeta::CountFits(s, count, elem) || !a->GrowCapacity(count)) return eMetaOp_Fail;
+    const uint32_t units = ContainerMeta::ElementUnits(s, elem);
+    if (!ContainerMeta::CountFits(s, count, units) || !a->GrowCapacity(ContainerMeta::ReserveFor(s, count, units)))
+        return eMetaOp_Fail;
+    // Grows only for elements that read; stops at the first that does not.
     for (int32_t i = 0; i < count; ++i) {
-        T* e = a->PushBack(T{});
-        if (!e) return eMetaOp_Fail;
-        ok &= ContainerMeta::Ok(ContainerMeta::Run(fn, e, elem, s));
+        T e{};
+        if (!ContainerMeta::Ok(ContainerMeta::Run(fn, &e, elem, s)) || !a->PushBack(std::move(e))) return eMetaOp_Fail;
     }
-    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+    return eMetaOp_Succeed;
 }
 
 template <class A> int ObjectCrc(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
@@ -151,6 +161,7 @@ template <class T> struct MetaClassTraits<DArray<T>> {
         d.AddMember("mSize", MetaMemberOffset<A>(&A::mSize), &::GetMetaClassDescription<int32_t>);
         d.AddMember("mCapacity", MetaMemberOffset<A>(&A::mCapacity), &::GetMetaClassDescription<int32_t>);
         d.InstallOperation(MetaOperation_Serialize, &DArrayMeta::Serialize<A>);
+        d.mMinStoredSize = 4; // the count
         d.InstallOperation(MetaOperation_ObjectCrc, &DArrayMeta::ObjectCrc<A>);
     }
 };

@@ -15,7 +15,8 @@
 // Reflection: "DCArray<T>" (T's registered name; every growth minimum registers under that
 // one name), flags 0x100, members "Baseclass_ContainerInterface" (0x10), "mSize",
 // "mCapacity", operations Serialize (int32 count, then the elements in their own stored
-// form; reading appends), ObjectCrc (each element's, then +1), Equivalence (counts, then
+// form; reading appends each element that read, reserving only what the bytes left could
+// hold and stopping at the first element that does not read), ObjectCrc (each element's, then +1), Equivalence (counts, then
 // element by element), FromString / ToString (the shared container text bodies) and
 // PreloadDependantResources (every element's).
 #include <algorithm>
@@ -172,31 +173,34 @@ DCArray<T, M>::DCArray(DCArray&& o) noexcept
 
 template <class T, int32_t M> DCArray<T, M>& DCArray<T, M>::operator=(const DCArray& o) {
     if (this == &o) return *this;
-    DestroyAll();
-    if (mCapacity < o.mCapacity) {
-        EngineHeap::Free(mpStorage);
-        mpStorage = AllocBlock(o.mCapacity);
-        mCapacity = mpStorage ? o.mCapacity : 0;
-        if (!mpStorage) return *this;
-    }
-    std::uninitialized_copy_n(o.mpStorage, o.mSize, mpStorage);
-    mSize = o.mSize;
+    // The copy goes into a new block before anything of this array is destroyed: the
+    // source may live inside one of this array's elements.
+    const int32_t capacity = std::max(mCapacity, o.mCapacity);
+    const int32_t count = o.mSize;
+    T* block = AllocBlock(capacity);
+    if (!block && capacity > 0) return *this; // refused: unchanged
+    std::uninitialized_copy_n(o.mpStorage, count, block);
+    ReleaseBlock();
+    mpStorage = block;
+    mCapacity = capacity;
+    mSize = count;
     return *this;
 }
 
 template <class T, int32_t M> DCArray<T, M>& DCArray<T, M>::operator=(DCArray&& o) noexcept {
     if (this == &o) return *this;
-    if (mCapacity <= o.mCapacity) {
+    // Take the source's block first: it may live inside one of this array's elements.
+    DCArray taken(std::move(o));
+    if (mCapacity <= taken.mCapacity) {
         ReleaseBlock();
-        mSize = std::exchange(o.mSize, 0);
-        mCapacity = std::exchange(o.mCapacity, 0);
-        mpStorage = std::exchange(o.mpStorage, nullptr);
+        mSize = std::exchange(taken.mSize, 0);
+        mCapacity = std::exchange(taken.mCapacity, 0);
+        mpStorage = std::exchange(taken.mpStorage, nullptr);
     } else {
         // Keep the larger own block: assignment never shrinks.
         DestroyAll();
-        std::uninitialized_move_n(o.mpStorage, o.mSize, mpStorage);
-        mSize = o.mSize;
-        o.DestroyAll();
+        std::uninitialized_move_n(taken.mpStorage, taken.mSize, mpStorage);
+        mSize = taken.mSize;
     }
     return *this;
 }
@@ -259,14 +263,19 @@ template <class T, int32_t M> void* DCArray<T, M>::GetElement(int32_t index) {
 
 template <class T, int32_t M> void DCArray<T, M>::Resize(int32_t count) {
     if (count < 0) return;
+    this->NoteChange();
     if (count != 0 && !Reallocate(int64_t(mCapacity) + count)) return;
     SetSize(count); // the block already holds count slots
 }
 
-template <class T, int32_t M> void DCArray<T, M>::ClearElements() { DestroyAll(); }
+template <class T, int32_t M> void DCArray<T, M>::ClearElements() {
+    this->NoteChange();
+    DestroyAll();
+}
 
 template <class T, int32_t M> void DCArray<T, M>::RemoveElement(int32_t index) {
     if (mSize == 0 || index < 0) return;
+    this->NoteChange();
     if (index >= mSize) index = mSize - 1;
     std::move(mpStorage + index + 1, mpStorage + mSize, mpStorage + index);
     PopBack();
@@ -276,6 +285,7 @@ template <class T, int32_t M>
 void DCArray<T, M>::AddElement(int32_t index, const void* key, const void* value, MetaClassDescription* valueDesc) {
     index = std::clamp(index, 0, mSize);
     if (!Insert(index, T())) return;
+    this->NoteChange();
     SetElement(index, key, value, valueDesc);
 }
 
@@ -299,7 +309,6 @@ template <class A> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
     int32_t count = writing ? a->mSize : 0;
     if (!s->Serialize4Bytes(&count)) return eMetaOp_Fail;
     MetaClassDescription* elem = ::GetMetaClassDescription<T>();
-    if (!writing && !ContainerMeta::CountFits(s, count, elem)) return eMetaOp_Fail;
     s->BeginObject("DCArray");
     s->SetObjectAsArrayType();
     bool ok = true;
@@ -311,18 +320,17 @@ template <class A> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
                 ok &= ContainerMeta::Ok(ContainerMeta::Run(fn, a->mpStorage + i, elem, s));
                 s->EndAnonObject(cookie);
             }
-        } else if (!a->GrowCapacity(count)) {
-            ok = false;
         } else {
-            for (int32_t i = 0; i < count; ++i) {
+            const uint32_t units = ContainerMeta::ElementUnits(s, elem);
+            ok = ContainerMeta::CountFits(s, count, units) &&
+                 a->GrowCapacity(ContainerMeta::ReserveFor(s, count, units));
+            // An element is appended once it has read, so the array grows only for elements
+            // that really arrived; the first that does not read ends the loop.
+            for (int32_t i = 0; ok && i < count; ++i) {
                 void* cookie = s->BeginAnonObject(nullptr);
-                T* e = a->EmplaceBack();
-                if (e) ok &= ContainerMeta::Ok(ContainerMeta::Run(fn, e, elem, s));
+                T e{};
+                ok = ContainerMeta::Ok(ContainerMeta::Run(fn, &e, elem, s)) && a->EmplaceBack(std::move(e));
                 s->EndAnonObject(cookie);
-                if (!e) {
-                    ok = false;
-                    break;
-                }
             }
         }
     }
@@ -386,6 +394,7 @@ template <class T, int32_t M> struct MetaClassTraits<DCArray<T, M>> {
         d.AddMember("mSize", MetaMemberOffset<A>(&A::mSize), &::GetMetaClassDescription<int32_t>);
         d.AddMember("mCapacity", MetaMemberOffset<A>(&A::mCapacity), &::GetMetaClassDescription<int32_t>);
         d.InstallOperation(MetaOperation_Serialize, &DCArrayMeta::Serialize<A>);
+        d.mMinStoredSize = 4; // the count
         d.InstallOperation(MetaOperation_ObjectCrc, &DCArrayMeta::ObjectCrc<A>);
         d.InstallOperation(MetaOperation_Equivalence, &DCArrayMeta::Equivalence<A>);
         d.InstallOperation(MetaOperation_FromString, &ContainerMeta::FromString);

@@ -38,6 +38,7 @@ public:
     String GetElementName(int32_t index) override { return IndexName(index); }
     void AddElement(int32_t index, const void*, const void* value, MetaClassDescription*) override {
         index = std::clamp(index, 0, GetSize());
+        this->NoteChange();
         this->insert(this->begin() + index, value ? *static_cast<const T*>(value) : T());
     }
     void SetElement(int32_t index, const void*, const void* value, MetaClassDescription*) override {
@@ -49,6 +50,8 @@ public:
         return index >= 0 && index < GetSize() ? &(*this)[size_t(index)] : nullptr;
     }
     void RemoveElement(int32_t index) override {
-        if (index >= 0 && index < GetSize()) this->erase(this->begin() + index);
+        if (index < 0 || index >= GetSize()) return;
+        this->NoteChange();
+        this->erase(this->begin() + index);
     }
 };

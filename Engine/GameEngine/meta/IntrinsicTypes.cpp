@@ -111,7 +111,7 @@ template <class T> int Arithmetic(void* obj, MetaClassDescription*, MetaMemberDe
     using V = StoredT<T>;
     const V x = Value<T>(obj), y = Value<T>(a->mpOther);
     if constexpr (std::is_integral_v<V>) {
-        // Wrap like the 32-bit original instead of overflowing.
+        // Two's-complement wrap-around: signed overflow would be undefined.
         using U = std::make_unsigned_t<V>;
         if (a->mMode == 0) Value<T>(a->mpResult) = static_cast<V>(static_cast<U>(static_cast<U>(x) + static_cast<U>(y)));
         else if (a->mMode == 1) Value<T>(a->mpResult) = static_cast<V>(static_cast<U>(static_cast<U>(x) - static_cast<U>(y)));
@@ -165,7 +165,10 @@ enum : unsigned {
 };
 
 template <class T, unsigned ops> void InstallNumeric(MetaClassDescription& d) {
-    if constexpr (ops & kSerialize) d.InstallOperation(MetaOperation_Serialize, &Serialize<T>);
+    if constexpr (ops & kSerialize) {
+        d.InstallOperation(MetaOperation_Serialize, &Serialize<T>);
+        d.mMinStoredSize = sizeof(StoredT<T>); // bool: one character
+    }
     if constexpr (ops & kToString) d.InstallOperation(MetaOperation_ToString, &ToString<T>);
     if constexpr (ops & kFromString) d.InstallOperation(MetaOperation_FromString, &FromString<T>);
     if constexpr (ops & kOp14) d.InstallOperation(MetaOperation_Op14, &ReturnsOne);
@@ -307,6 +310,7 @@ void MetaClassTraits<double>::Build(MetaClassDescription& d) { InstallNumeric<do
 
 void MetaClassTraits<String>::Build(MetaClassDescription& d) {
     d.InstallOperation(MetaOperation_Serialize, &StringSerialize);
+    d.mMinStoredSize = 4; // the length word
     d.InstallOperation(MetaOperation_ToString, &StringToString);
     d.InstallOperation(MetaOperation_FromString, &StringFromString);
     d.InstallOperation(MetaOperation_ObjectCrc, &StringCrc);
@@ -321,12 +325,14 @@ void MetaClassTraits<Symbol>::Build(MetaClassDescription& d) {
     d.InstallOperation(MetaOperation_ToString, &SymbolToString);
     d.InstallOperation(MetaOperation_FromString, &SymbolFromString);
     d.InstallOperation(MetaOperation_Serialize, &SymbolSerialize);
+    d.mMinStoredSize = 8;
 }
 
 void DebugString::BuildMetaClass(MetaClassDescription& d) {
     d.InstallOperation(MetaOperation_ToString, &StringToString);
     d.InstallOperation(MetaOperation_FromString, &StringFromString);
     d.InstallOperation(MetaOperation_Serialize, &DebugStringSerialize);
+    d.mMinStoredSize = 4;
     d.InstallOperation(MetaOperation_ObjectCrc, &StringCrc);
     d.InstallOperation(MetaOperation_ConvertFrom, &DebugStringConvertFrom);
 }
@@ -334,6 +340,7 @@ void DebugString::BuildMetaClass(MetaClassDescription& d) {
 void Flags::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, Flags, mFlags, 0);
     d.InstallOperation(MetaOperation_Serialize, &FlagsSerialize);
+    d.mMinStoredSize = 4;
 }
 
 void RegisterIntrinsicMetaClasses() {

@@ -51,6 +51,7 @@ public:
         return IndexName(int32_t(std::distance(this->begin(), *PositionOf<iterator>(it))));
     }
     void AddElement(int32_t index, const void*, const void* value, MetaClassDescription*) override {
+        this->NoteChange();
         InsertAt(index, value ? *static_cast<const T*>(value) : T());
     }
     void SetElement(int32_t index, const void*, const void* value, MetaClassDescription*) override {
@@ -63,7 +64,9 @@ public:
     }
     void RemoveElement(int32_t index) override {
         auto it = Nth(index);
-        if (it != this->end()) this->erase(it);
+        if (it == this->end()) return;
+        this->NoteChange();
+        this->erase(it);
     }
 
     Iterator CreateIterator() override { return MakePositionIterator(this->begin()); }
@@ -103,7 +106,6 @@ template <class C> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
     int32_t count = writing ? list->GetSize() : 0;
     if (!s->Serialize4Bytes(&count)) return eMetaOp_Fail;
     MetaClassDescription* elem = ::GetMetaClassDescription<T>();
-    if (!writing && !ContainerMeta::CountFits(s, count, elem)) return eMetaOp_Fail;
     MetaOperationFn fn = ContainerMeta::ElementOperation(elem, MetaOperation_Serialize);
     s->BeginObject("List");
     s->SetObjectAsArrayType();
@@ -115,10 +117,12 @@ template <class C> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
             s->EndAnonObject(cookie);
         }
     } else {
-        for (int32_t i = 0; i < count; ++i) {
+        ok = ContainerMeta::CountFits(s, count, ContainerMeta::ElementUnits(s, elem));
+        // Stops at the first element that does not read: the rest cannot be trusted.
+        for (int32_t i = 0; ok && i < count; ++i) {
             T& e = list->emplace_back();
             void* cookie = s->BeginAnonObject(nullptr);
-            ok &= ContainerMeta::Ok(ContainerMeta::Run(fn, &e, elem, s));
+            ok = ContainerMeta::Ok(ContainerMeta::Run(fn, &e, elem, s));
             s->EndAnonObject(cookie);
         }
     }
@@ -137,6 +141,7 @@ template <class T> struct MetaClassTraits<List<T>> {
         d.AddMember("Baseclass_ContainerInterface", MetaBaseOffset<C, ContainerInterface>(),
                     &::GetMetaClassDescription<ContainerInterface>, MemberFlag_BaseClass);
         d.InstallOperation(MetaOperation_Serialize, &ListMeta::Serialize<C>);
+        d.mMinStoredSize = 4; // the count
         d.InstallOperation(MetaOperation_ObjectCrc, &ContainerMeta::CrcInOrder<C>);
         d.InstallOperation(MetaOperation_Equivalence, &ContainerMeta::EquivalenceInOrder<C>);
     }

@@ -54,7 +54,9 @@ public:
     }
     void SetElement(int32_t, const void* key, const void* value, MetaClassDescription*) override {
         if (!key) return;
+        const size_t before = this->size();
         V& slot = (*this)[*static_cast<const K*>(key)];
+        if (this->size() != before) this->NoteChange();
         if (value) slot = *static_cast<const V*>(value);
         else slot = V();
     }
@@ -71,7 +73,9 @@ public:
     void RemoveElement(int32_t index) override {
         if (index < 0) return;
         auto it = Nth(index);
-        if (it != this->end()) this->erase(it);
+        if (it == this->end()) return;
+        this->NoteChange();
+        this->erase(it);
     }
 
     Iterator CreateIterator() override { return MakePositionIterator(this->begin()); }
@@ -123,7 +127,9 @@ template <class C> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
     if (count <= 0) return eMetaOp_Succeed;
     MetaClassDescription* keyDesc = ::GetMetaClassDescription<K>();
     MetaClassDescription* valueDesc = ::GetMetaClassDescription<V>();
-    if (!writing && !ContainerMeta::CountFits(s, count, nullptr)) return eMetaOp_Fail;
+    // A map opens no level of its own: its count is checked where it stands.
+    if (!writing && !ContainerMeta::CountFits(s, count, ContainerMeta::ElementUnits(s, keyDesc, valueDesc)))
+        return eMetaOp_Fail;
     MetaOperationFn keyFn = ContainerMeta::ElementOperation(keyDesc, MetaOperation_Serialize);
     MetaOperationFn valueFn = ContainerMeta::ElementOperation(valueDesc, MetaOperation_Serialize);
     bool ok = true;
@@ -144,10 +150,11 @@ template <class C> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
             value(key, v);
         }
     } else {
-        for (int32_t i = 0; i < count; ++i) {
+        // Stops at the first entry that does not read: the rest cannot be trusted.
+        for (int32_t i = 0; ok && i < count; ++i) {
             K key{};
-            ok &= ContainerMeta::Ok(ContainerMeta::Run(keyFn, &key, keyDesc, s));
-            value(key, (*map)[key]);
+            ok = ContainerMeta::Ok(ContainerMeta::Run(keyFn, &key, keyDesc, s));
+            if (ok) value(key, (*map)[key]);
         }
     }
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
@@ -212,6 +219,7 @@ template <class K, class V, class Less> struct MetaClassTraits<Map<K, V, Less>> 
         d.AddMember("Baseclass_ContainerInterface", MetaBaseOffset<C, ContainerInterface>(),
                     &::GetMetaClassDescription<ContainerInterface>, MemberFlag_BaseClass);
         d.InstallOperation(MetaOperation_Serialize, &MapMeta::Serialize<C>);
+        d.mMinStoredSize = 4; // the count
         d.InstallOperation(MetaOperation_ObjectCrc, &MapMeta::ObjectCrc<C>);
         d.InstallOperation(MetaOperation_Equivalence, &MapMeta::Equivalence<C>);
     }

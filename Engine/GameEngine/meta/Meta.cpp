@@ -1,5 +1,6 @@
 #include "meta/Meta.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "meta/ContainerInterface.h"
@@ -196,7 +197,10 @@ int MetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMemberDes
         stream->AddVersionInfo(desc);
     } else if (!(stream->GetStreamFlags() & MetaStreamInterface::eStreamFlag_SkipVersionCheck)) {
         const SerializedVersionInfo* stored = stream->FindVersionInfo(desc->GetNameSymbol());
-        if (!stored || stored->mVersionCrc != desc->GetSerializedVersionInfo()->mVersionCrc) return eMetaOp_Fail;
+        if (!stored || stored->mVersionCrc != desc->GetSerializedVersionInfo()->mVersionCrc) {
+            stream->NoteVersionMismatch(desc);
+            return eMetaOp_Fail;
+        }
     }
     bool ok = true;
     for (MetaMemberDescription* m = desc->GetFirstMember(); m; m = m->mpNextMember) {
@@ -214,6 +218,27 @@ int MetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMemberDes
     }
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
+
+namespace {
+uint32_t MinStoredSize(MetaClassDescription* desc, int depth) {
+    if (!desc || (desc->mFlags & MetaFlag_NotSerialized)) return 0;
+    if (desc->FindOperation(::MetaOperation_Serialize)) return desc->mMinStoredSize ? desc->mMinStoredSize : 1;
+    // A type cannot hold itself by value; the depth only guards a broken description.
+    if (depth > 32) return 1;
+    uint64_t total = 0;
+    for (MetaMemberDescription* m = desc->GetFirstMember(); m; m = m->mpNextMember) {
+        MetaClassDescription* md = m->GetMemberClassDescription();
+        if (!md) continue;
+        const uint32_t flags = m->mFlags | md->mFlags;
+        if (flags & MetaFlag_NotSerialized) continue;
+        if (!(flags & MetaFlag_NoBlock)) total += 4;
+        total += MinStoredSize(md, depth + 1);
+    }
+    return uint32_t(std::min<uint64_t>(total, UINT32_MAX));
+}
+} // namespace
+
+uint32_t GetMinStoredSize(MetaClassDescription* desc) { return MinStoredSize(desc, 0); }
 
 int MetaOperation_SerializedVersionInfo(void*, MetaClassDescription* desc, MetaMemberDescription* member,
                                         void* arg) {

@@ -18,6 +18,13 @@ MetaOperationFn GetDefaultOperation(int id);
 int PerformOperationOnMembers(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
                               int id, MetaOperationFn fallback, void* arg);
 
+// The fewest bytes an object of desc takes in the binary stream, so that a count read
+// from a stream never reserves more than the bytes left could hold: 0 for a type never
+// stored (flag 0x1); the declared mMinStoredSize of a type with its own serialise
+// operation (1 when it declares none); for the default serialiser the sum over its stored
+// members, each with its 4-byte block word unless it is stored bare.
+uint32_t GetMinStoredSize(MetaClassDescription* desc);
+
 // Defaults. Arguments as the records in meta/MetaOperation.h.
 int MetaOperation_Equivalence(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
 int MetaOperation_ObjectCrc(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);

@@ -123,6 +123,7 @@ void MetaClassDescription::Wipe() {
     mTypeNameSymbol = Symbol();
     mFlags = 0;
     mClassSize = 0;
+    mMinStoredSize = 0;
     mpFirstMember = nullptr;
     mpFirstOperation = nullptr;
     mLifecycle = MetaLifecycleTable{};

@@ -146,6 +146,9 @@ public:
     Symbol mTypeNameSymbol;
     uint32_t mFlags = 0;
     uint32_t mClassSize = 0;
+    // Bytes the smallest object of a type with its own serialise operation takes in the
+    // binary stream (0: not declared); see Meta::GetMinStoredSize.
+    uint32_t mMinStoredSize = 0;
     MetaMemberDescription* mpFirstMember = nullptr;
     MetaOperationDescription* mpFirstOperation = nullptr;
     MetaLifecycleTable mLifecycle;

@@ -4,6 +4,7 @@
 // and answers a MetaOpResult.
 #include <cstdint>
 
+class ComputedValueBase;
 class MetaClassDescription;
 struct MetaMemberDescription;
 
@@ -92,6 +93,15 @@ struct MetaArithmeticArgs {
     int mMode = 0;
     const void* mpOther = nullptr;
     void* mpResult = nullptr;
+};
+
+// 48: a fresh computed value of the object's type into mpValue, built in mpBuffer when its
+// mBufferSize bytes hold it (else in a block of its own; null when none can be had). The
+// caller ends it with ComputedValueBase::Release.
+struct MetaCreateComputedValueArgs {
+    ComputedValueBase* mpValue = nullptr;
+    void* mpBuffer = nullptr;
+    uint32_t mBufferSize = 0;
 };
 
 // 28: every embedded object of mpWantedType (or, with flag 0x2, of a type derived

@@ -102,6 +102,7 @@ void MetaStream::Reset() {
     mMode = 0;
     mbCompress = false;
     mbFailed = false;
+    mpVersionMismatch = nullptr;
 }
 
 bool MetaStream::Open(const Ptr<DataStream>& stream, int mode, uint8_t flag) {

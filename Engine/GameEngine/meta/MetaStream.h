@@ -79,6 +79,8 @@ public:
     bool IsOpen() const { return mMode != 0; }
     // True once a read ran out of data or met a bad block size or nested header.
     bool HasFailed() const { return mbFailed; }
+    // The first type whose version record did not match while reading, or null.
+    MetaClassDescription* GetVersionMismatch() const { return mpVersionMismatch; }
     void SetName(const String& name) { mName = name; }
     void SetAddressSymbol(Symbol address) { mAddress = address; }
     bool GetCompress() const { return mbCompress; }
@@ -128,6 +130,9 @@ public:
 
     void AddVersionInfo(MetaClassDescription* desc) override;
     const SerializedVersionInfo* FindVersionInfo(Symbol typeName) const override;
+    void NoteVersionMismatch(MetaClassDescription* desc) override {
+        if (!mpVersionMismatch) mpVersionMismatch = desc;
+    }
 
 protected:
     // Forgets everything: closed, mode 0.
@@ -137,6 +142,7 @@ protected:
     uint32_t mFlags = 0;
     bool mbCompress = false;
     bool mbFailed = false;
+    MetaClassDescription* mpVersionMismatch = nullptr;
     Symbol mAddress;
     String mName;
 

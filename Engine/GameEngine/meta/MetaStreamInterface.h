@@ -96,4 +96,7 @@ public:
     // the stream holds for the type, or null.
     virtual void AddVersionInfo(MetaClassDescription* desc) = 0;
     virtual const SerializedVersionInfo* FindVersionInfo(Symbol typeName) const = 0;
+    // Reading: the default serialiser refused desc because the stream's version record of
+    // it is missing or differs (a stream keeps the first, for reports).
+    virtual void NoteVersionMismatch(MetaClassDescription* /*desc*/) {}
 };

@@ -34,9 +34,13 @@ void* ObjOwner::GetObjData(Symbol name, MetaClassDescription* type, bool create)
     if (!type) return nullptr;
     if (ObjData* e = Find(name, type)) return e->mpObject;
     if (!create) return nullptr;
-    // A failed creation attaches nothing, so a later call can try again.
+    // A failed creation attaches nothing, so a later call can try again; an object made
+    // when its entry cannot be had is not kept either.
     void* obj = type->NewObject();
-    return obj ? AddObjData(obj, name, type) : nullptr;
+    if (!obj) return nullptr;
+    if (AddObjData(obj, name, type)) return obj;
+    type->DeleteObject(obj);
+    return nullptr;
 }
 
 void ObjOwner::Unlink(ObjData* e) {

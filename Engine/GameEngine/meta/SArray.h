@@ -10,6 +10,7 @@
 #include <string>
 
 #include "meta/ContainerMeta.h"
+#include "meta/Meta.h"
 
 template <class T, int32_t N> struct SArray {
     static_assert(N > 0, "an SArray holds at least one element");
@@ -66,5 +67,6 @@ template <class T, int32_t N> struct MetaClassTraits<SArray<T, N>> {
     static void Build(MetaClassDescription& d) {
         d.InstallOperation(MetaOperation_Serialize, &SArrayMeta::Serialize<SArray<T, N>>);
         d.InstallOperation(MetaOperation_SerializedVersionInfo, &ContainerMeta::VersionInfoByName);
+        d.mMinStoredSize = uint32_t(N) * Meta::GetMinStoredSize(::GetMetaClassDescription<T>());
     }
 };

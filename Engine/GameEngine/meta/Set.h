@@ -41,8 +41,10 @@ public:
     MetaClassDescription* GetElementDescription() override { return GetMetaClassDescriptionOrNull<T>(); }
     String GetElementName(int32_t index) override { return IndexName(index); }
     void AddElement(int32_t, const void*, const void* value, MetaClassDescription*) override {
+        const size_t before = this->size();
         if (value) this->insert(*static_cast<const T*>(value));
         else this->insert(T());
+        if (this->size() != before) this->NoteChange();
     }
     void SetElement(int32_t, const void*, const void*, MetaClassDescription*) override {}
     int32_t GetSize() const override { return int32_t(this->size()); }
@@ -53,7 +55,9 @@ public:
     void RemoveElement(int32_t index) override {
         if (index < 0) return;
         auto it = Nth(index);
-        if (it != this->end()) this->erase(it);
+        if (it == this->end()) return;
+        this->NoteChange();
+        this->erase(it);
     }
 
 private:
@@ -77,7 +81,6 @@ template <class C> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
     int32_t count = writing ? set->GetSize() : 0;
     if (!s->Serialize4Bytes(&count)) return eMetaOp_Fail;
     MetaClassDescription* elem = ::GetMetaClassDescription<T>();
-    if (!writing && !ContainerMeta::CountFits(s, count, elem)) return eMetaOp_Fail;
     MetaOperationFn fn = ContainerMeta::ElementOperation(elem, MetaOperation_Serialize);
     s->BeginObject("Set");
     s->SetObjectAsArrayType();
@@ -89,11 +92,13 @@ template <class C> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
             s->EndAnonObject(cookie);
         }
     } else {
-        for (int32_t i = 0; i < count; ++i) {
+        ok = ContainerMeta::CountFits(s, count, ContainerMeta::ElementUnits(s, elem));
+        // Stops at the first element that does not read: the rest cannot be trusted.
+        for (int32_t i = 0; ok && i < count; ++i) {
             void* cookie = s->BeginAnonObject(nullptr);
             T e{};
-            ok &= ContainerMeta::Ok(ContainerMeta::Run(fn, &e, elem, s));
-            set->insert(std::move(e));
+            ok = ContainerMeta::Ok(ContainerMeta::Run(fn, &e, elem, s));
+            if (ok) set->insert(std::move(e));
             s->EndAnonObject(cookie);
         }
     }
@@ -114,6 +119,7 @@ template <class T, class Less> struct MetaClassTraits<Set<T, Less>> {
         d.AddMember("Baseclass_ContainerInterface", MetaBaseOffset<C, ContainerInterface>(),
                     &::GetMetaClassDescription<ContainerInterface>, MemberFlag_BaseClass);
         d.InstallOperation(MetaOperation_Serialize, &SetMeta::Serialize<C>);
+        d.mMinStoredSize = 4; // the count
         d.InstallOperation(MetaOperation_Equivalence, &ContainerMeta::EquivalenceInOrder<C>);
         d.InstallOperation(MetaOperation_ObjectCrc, &ContainerMeta::CrcInOrder<C>);
     }

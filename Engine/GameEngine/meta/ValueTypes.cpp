@@ -68,6 +68,7 @@ void MetaClassTraits<Vector3>::Build(MetaClassDescription& d) {
     GE_META_MEMBER(d, Vector3, y, 0);
     GE_META_MEMBER(d, Vector3, z, 0);
     d.InstallOperation(MetaOperation_Serialize, &Vector3Serialize);
+    d.mMinStoredSize = 12;
     InstallTextAndEquivalence<Vector3>(d);
 }
 
@@ -77,6 +78,7 @@ void MetaClassTraits<Quaternion>::Build(MetaClassDescription& d) {
     GE_META_MEMBER(d, Quaternion, z, 0);
     GE_META_MEMBER(d, Quaternion, w, 0);
     d.InstallOperation(MetaOperation_Serialize, &QuaternionSerialize);
+    d.mMinStoredSize = 16;
     InstallTextAndEquivalence<Quaternion>(d);
 }
 

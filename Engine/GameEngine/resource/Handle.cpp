@@ -121,6 +121,28 @@ int PreloadDependants(void* obj, MetaClassDescription*, MetaMemberDescription*, 
     return record->Preload(deadline) ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
+int NameToString(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    if (!obj || !arg) return eMetaOp_Fail;
+    *static_cast<String*>(arg) = AsHandle(obj).GetObjectName().AsString();
+    return eMetaOp_Succeed;
+}
+
+// A HandleLock reads into a fresh handle and then moves its one lock there: a read that
+// names the record already held (or no record) changes nothing, so the handle always
+// holds exactly one lock.
+int LockSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* arg) {
+    auto* stream = static_cast<MetaStreamInterface*>(arg);
+    if (!obj || !stream) return eMetaOp_Fail;
+    if (stream->IsWrite()) return SerializeUntyped(obj, desc, member, arg);
+    HandleBase read;
+    SerializeUntyped(&read, desc, member, arg);
+    if (!read.IsEmpty()) HandleMeta::RepointLocked(AsHandle(obj), read.GetHandleObjectInfo());
+    return eMetaOp_Succeed;
+}
+
+// The smallest stored handle: an empty String in streams of version 4 or less.
+constexpr uint32_t kMinStoredHandle = 4;
+
 void InstallShared(MetaClassDescription& d) {
     d.InstallOperation(MetaOperation_ObjectCrc, &ObjectCrc);
     d.InstallOperation(MetaOperation_LoadDependantResources, &LoadDependants);
@@ -137,10 +159,22 @@ const HandleBase& HandleBase::EmptyHandle() {
 }
 
 void HandleBase::SetObjectInfo(HandleObjectInfo* info) {
-    if (info) info->ModifyRefCount(1);
+    if (info) {
+        info->ModifyRefCount(1);
+        if (mbHoldsLock) info->ModifyLockCount(1);
+    }
     HandleObjectInfo* old = mpHandleObjectInfo;
     mpHandleObjectInfo = info;
-    if (old) old->ModifyRefCount(-1);
+    if (old) {
+        if (mbHoldsLock) old->ModifyLockCount(-1);
+        old->ModifyRefCount(-1);
+    }
+}
+
+void HandleBase::HoldLock() {
+    if (mbHoldsLock) return;
+    mbHoldsLock = true;
+    if (mpHandleObjectInfo) mpHandleObjectInfo->ModifyLockCount(1);
 }
 
 void HandleBase::SetObjectByAddress(const ResourceAddress& address, MetaClassDescription* desc) {
@@ -155,7 +189,10 @@ void HandleBase::SetObjectByAddress(const ResourceAddress& address, MetaClassDes
 void HandleBase::Clear() {
     HandleObjectInfo* old = mpHandleObjectInfo;
     mpHandleObjectInfo = nullptr;
-    if (old) old->ModifyRefCount(-1);
+    if (old) {
+        if (mbHoldsLock) old->ModifyLockCount(-1);
+        old->ModifyRefCount(-1);
+    }
 }
 
 Symbol HandleBase::GetObjectName() const { return mpHandleObjectInfo ? mpHandleObjectInfo->GetObjectName() : Symbol(); }
@@ -200,6 +237,13 @@ void* HandleBase::GetObject() const {
     return r->GetObject();
 }
 
+void* HandleBase::GetObjectIfPresent() const {
+    HandleObjectInfo* r = mpHandleObjectInfo;
+    if (!r) return nullptr;
+    if (!r->GetObject() && r->HasFlags(HandleObjectInfo::kMaskMustLoad) && !r->ResourceExists()) return nullptr;
+    return GetObject();
+}
+
 bool HandleBase::Save() const { return mpHandleObjectInfo && mpHandleObjectInfo->Save(); }
 bool HandleBase::Reload() const { return mpHandleObjectInfo && mpHandleObjectInfo->Reload(); }
 
@@ -207,18 +251,66 @@ void HandleBase::BuildMetaClass(MetaClassDescription& d) {
     d.InstallOperation(MetaOperation_Serialize, &SerializeUntyped);
     d.InstallOperation(MetaOperation_ConvertFrom, &ConvertFromUntyped);
     d.InstallOperation(MetaOperation_FromString, &FromStringUntyped);
+    d.mMinStoredSize = kMinStoredHandle;
     InstallShared(d);
 }
 
 namespace HandleMeta {
 
 void BuildTyped(MetaClassDescription& d, MetaClassGetter, MetaOperationFn serialize, MetaOperationFn convertFrom,
-                MetaOperationFn fromString) {
+                MetaOperationFn fromString, MetaOperationFn createComputedValue) {
     d.AddMember("Baseclass_HandleBase", 0, &::GetMetaClassDescription<HandleBase>, MemberFlag_BaseClass);
     d.InstallOperation(MetaOperation_Serialize, serialize);
     d.InstallOperation(MetaOperation_ConvertFrom, convertFrom);
     d.InstallOperation(MetaOperation_FromString, fromString);
+    d.InstallOperation(MetaOperation_CreateComputedValue, createComputedValue);
+    d.mMinStoredSize = kMinStoredHandle;
     InstallShared(d);
+}
+
+void RepointLocked(HandleBase& handle, HandleObjectInfo* record) {
+    HandleObjectInfo* old = handle.GetHandleObjectInfo();
+    // The base moves a held lock with the pointer.
+    if (old != record) handle.SetObjectInfo(record);
+}
+
+void BuildLock(MetaClassDescription& d, MetaOperationFn convertFrom, MetaOperationFn fromString) {
+    d.InstallOperation(MetaOperation_Serialize, &LockSerialize);
+    d.InstallOperation(MetaOperation_ObjectCrc, &ObjectCrc);
+    d.InstallOperation(MetaOperation_ToString, &NameToString);
+    d.InstallOperation(MetaOperation_FromString, fromString);
+    d.InstallOperation(MetaOperation_Equivalence, &Equivalence);
+    d.InstallOperation(MetaOperation_ConvertFrom, convertFrom);
+    d.mMinStoredSize = kMinStoredHandle;
+}
+
+int LockConvertFrom(void* obj, MetaClassDescription* desc, MetaClassDescription* elementClass,
+                    MetaClassDescription* handleClass, void* arg) {
+    auto* args = static_cast<MetaConvertFromArgs*>(arg);
+    if (!obj || !args) return eMetaOp_Fail;
+    MetaClassDescription* from = args->mpFromObjDescription;
+    if (from && args->mpFromObject) {
+        if (from == ::GetMetaClassDescription<String>()) {
+            HandleBase resolved; // holds the reference while this handle re-points
+            resolved.SetObjectByAddress(ResourceAddress(*static_cast<const String*>(args->mpFromObject)), elementClass);
+            RepointLocked(AsHandle(obj), resolved.GetHandleObjectInfo());
+            return eMetaOp_Succeed;
+        }
+        // A Handle<T> or another HandleLock<T> of the same T.
+        if (from == handleClass || from == desc) {
+            RepointLocked(AsHandle(obj), static_cast<const HandleBase*>(args->mpFromObject)->GetHandleObjectInfo());
+            return eMetaOp_Succeed;
+        }
+    }
+    return Meta::MetaOperation_ConvertFrom(obj, desc, nullptr, arg);
+}
+
+int LockFromString(void* obj, MetaClassDescription* elementClass, void* arg) {
+    if (!obj || !arg) return eMetaOp_Fail;
+    HandleBase resolved;
+    const int result = FromStringTyped(&resolved, elementClass, arg);
+    if (result == eMetaOp_Succeed) RepointLocked(AsHandle(obj), resolved.GetHandleObjectInfo());
+    return result;
 }
 
 int SerializeTyped(void* obj, MetaClassDescription* elementClass, void* arg) {

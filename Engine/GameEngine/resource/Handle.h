@@ -1,7 +1,10 @@
 #pragma once
 // Handles: how the engine refers to a named resource. HandleBase is one pointer to a
 // cache record (HandleObjectInfo) and holds one reference on it; Handle<T> is the typed
-// form; HandleLock<T> also holds one lock, so the cache never unloads the object.
+// form; HandleLock<T> also holds one lock, so the cache never unloads the object. The
+// lock is the base's to keep: every HandleBase path that changes or ends the pointer
+// (assignment, SetObjectInfo, SetObjectByAddress, Clear, the cache's ReleaseHandle,
+// destruction) moves or drops it, so a HandleLock used through its base stays right.
 // Handles load their object on first access, compare by identity of object or record,
 // order by name and are stored by name. Every operation that takes a new record takes
 // it before letting go of the old one, so assigning a handle to itself is safe. Main
@@ -9,6 +12,7 @@
 #include <compare>
 #include <cstdint>
 
+#include "core/ComputedValueDerived.h"
 #include "core/Ptr.h"
 #include "core/Symbol.h"
 #include "meta/MetaClass.h"
@@ -54,6 +58,9 @@ public:
     // The object, loading it first when needed; null for an empty handle, an unnamed
     // record without object, or after a failed load. Stamps the record's last use.
     void* GetObject() const;
+    // GetObject for a file a game may leave out: when no location holds the resource it
+    // is not loaded (so no failed load is recorded or reported) and the answer is null.
+    void* GetObjectIfPresent() const;
     bool HasObject() const { return GetObject() != nullptr; }
     bool Save() const;
     bool Reload() const;
@@ -68,17 +75,37 @@ public:
 
 protected:
     uint64_t Key() const { return GetObjectName().GetCRC(); }
+    // From now on this handle also holds one lock on its record (HandleLock's).
+    void HoldLock();
 
     HandleObjectInfo* mpHandleObjectInfo = nullptr;
+
+private:
+    // Set for the lifetime of a HandleLock; copies into other handles do not take it.
+    bool mbHoldsLock = false;
 };
 
-// Shared bodies of Handle<T>'s meta operations; elementClass is T's description.
+// Shared bodies of Handle<T>'s and HandleLock<T>'s meta operations; elementClass is T's
+// description.
 namespace HandleMeta {
 void BuildTyped(MetaClassDescription& d, MetaClassGetter elementClass, MetaOperationFn serialize,
-                MetaOperationFn convertFrom, MetaOperationFn fromString);
+                MetaOperationFn convertFrom, MetaOperationFn fromString, MetaOperationFn createComputedValue);
 int SerializeTyped(void* obj, MetaClassDescription* elementClass, void* arg);
 int ConvertFromTyped(void* obj, MetaClassDescription* desc, MetaClassDescription* elementClass, void* arg);
 int FromStringTyped(void* obj, MetaClassDescription* elementClass, void* arg);
+
+// HandleLock<T>: flag 0x4, no members; Serialize (the untyped stored form: name, then the
+// class hash when the name is not empty; reading keeps exactly one lock on the record it
+// ends up holding), ObjectCrc, ToString (the name Symbol as text), FromString, Equivalence
+// and ConvertFrom (from a String or a Handle<T> / HandleLock<T>: one lock less on the old
+// record, one more on the new, nothing when both are the same record).
+void BuildLock(MetaClassDescription& d, MetaOperationFn convertFrom, MetaOperationFn fromString);
+int LockConvertFrom(void* obj, MetaClassDescription* desc, MetaClassDescription* elementClass,
+                    MetaClassDescription* handleClass, void* arg);
+int LockFromString(void* obj, MetaClassDescription* elementClass, void* arg);
+// Points a lock-holding handle at record: nothing when it holds it already; else one lock
+// less on the old record, the new reference, one lock more on the new record.
+void RepointLocked(HandleBase& handle, HandleObjectInfo* record);
 } // namespace HandleMeta
 
 template <class T> class Handle : public HandleBase {
@@ -92,41 +119,27 @@ public:
 
     void SetObject(const ResourceAddress& address) { SetObjectByAddress(address, ::GetMetaClassDescription<T>()); }
     T* GetObject() const { return static_cast<T*>(HandleBase::GetObject()); }
+    T* GetObjectIfPresent() const { return static_cast<T*>(HandleBase::GetObjectIfPresent()); }
     T* operator->() const { return GetObject(); }
 };
 
-// A handle that also keeps its record locked while it points at it.
+// A handle that also keeps its record locked while it points at it (the base keeps the
+// lock right on every path, also when the lock is used as a HandleBase).
 template <class T> class HandleLock : public Handle<T> {
 public:
-    HandleLock() = default;
-    explicit HandleLock(HandleObjectInfo* info) : Handle<T>(info) { Lock(1); }
-    explicit HandleLock(const Handle<T>& handle) : Handle<T>(handle) { Lock(1); }
-    HandleLock(const HandleLock& other) : Handle<T>(other) { Lock(1); }
+    HandleLock() { this->HoldLock(); }
+    explicit HandleLock(HandleObjectInfo* info) : Handle<T>(info) { this->HoldLock(); }
+    explicit HandleLock(const Handle<T>& handle) : Handle<T>(handle) { this->HoldLock(); }
+    HandleLock(const HandleLock& other) : Handle<T>(other) { this->HoldLock(); }
     HandleLock& operator=(const HandleBase& other) {
-        if (other.GetHandleObjectInfo() == this->mpHandleObjectInfo) return *this;
-        Lock(-1);
         HandleBase::operator=(other);
-        Lock(1);
         return *this;
     }
     HandleLock& operator=(const HandleLock& other) { return *this = static_cast<const HandleBase&>(other); }
-    ~HandleLock() { Lock(-1); }
-
-    void Clear() {
-        Lock(-1);
-        HandleBase::Clear();
-    }
-    void SetObject(const ResourceAddress& address) {
-        Lock(-1);
-        Handle<T>::SetObject(address);
-        Lock(1);
-    }
-
-private:
-    void Lock(int32_t delta) {
-        if (this->mpHandleObjectInfo) this->mpHandleObjectInfo->ModifyLockCount(delta);
-    }
 };
+
+// A computed handle value steps to the computed handle once it carries half the weight.
+template <class T> struct ComputedValueBlend<Handle<T>> : ComputedValueStepBlend<Handle<T>> {};
 
 namespace HandleMeta {
 template <class T> int Serialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
@@ -138,6 +151,21 @@ template <class T> int ConvertFrom(void* obj, MetaClassDescription* desc, MetaMe
 template <class T> int FromString(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
     return FromStringTyped(obj, ::GetMetaClassDescription<T>(), arg);
 }
+// Operation 48: two empty handles, 0 and 1.0 (ComputedValueDerived<Handle<T>>), in the
+// caller's buffer when it is large enough, else in a "ComputedValueDerived" pool block; a
+// failed allocation leaves the out pointer null and still answers 1.
+template <class T> int CreateComputedValue(void*, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    auto* args = static_cast<MetaCreateComputedValueArgs*>(arg);
+    if (!args) return eMetaOp_Fail;
+    args->mpValue = ComputedValueDerived<Handle<T>>::Create(nullptr, args->mpBuffer, args->mBufferSize);
+    return eMetaOp_Succeed;
+}
+template <class T> int LockConvertFrom(void* obj, MetaClassDescription* desc, MetaMemberDescription*, void* arg) {
+    return LockConvertFrom(obj, desc, ::GetMetaClassDescription<T>(), ::GetMetaClassDescription<Handle<T>>(), arg);
+}
+template <class T> int LockFromString(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    return LockFromString(obj, ::GetMetaClassDescription<T>(), arg);
+}
 } // namespace HandleMeta
 
 template <class T> struct MetaClassTraits<Handle<T>> {
@@ -146,6 +174,16 @@ template <class T> struct MetaClassTraits<Handle<T>> {
     static constexpr const char* kExtension = nullptr;
     static void Build(MetaClassDescription& d) {
         HandleMeta::BuildTyped(d, &::GetMetaClassDescription<T>, &HandleMeta::Serialize<T>,
-                               &HandleMeta::ConvertFrom<T>, &HandleMeta::FromString<T>);
+                               &HandleMeta::ConvertFrom<T>, &HandleMeta::FromString<T>,
+                               &HandleMeta::CreateComputedValue<T>);
+    }
+};
+
+template <class T> struct MetaClassTraits<HandleLock<T>> {
+    static String Name() { return "HandleLock<" + ::GetMetaClassDescription<T>()->GetTypeName() + ">"; }
+    static constexpr uint32_t kFlags = MetaFlag_ValueType;
+    static constexpr const char* kExtension = nullptr;
+    static void Build(MetaClassDescription& d) {
+        HandleMeta::BuildLock(d, &HandleMeta::LockConvertFrom<T>, &HandleMeta::LockFromString<T>);
     }
 };

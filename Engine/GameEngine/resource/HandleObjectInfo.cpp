@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "core/BlockPool.h"
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
+#include "core/EngineHeap.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
@@ -33,7 +35,7 @@ BlockPool& RecordPool() {
 
 void Report(const char* what, Symbol name) {
     if (ConsoleBase* console = GetEngineConsole()) {
-        String text = String(what) + " " + name.AsString() + "\n";
+        String text = String(what) + " " + name.DisplayText() + "\n";
         console->WriteMessage(3, "Cache", text.c_str());
     }
 }
@@ -291,6 +293,21 @@ bool HandleObjectInfo::Unload() {
     return true;
 }
 
+void HandleObjectInfo::DropObjectAtShutdown() {
+    if (!mpObject) return;
+    if (ConsoleBase* console = GetEngineConsole()) {
+        const String text = "Still locked when the cache closed: " + mObjectName.DisplayText() + "\n";
+        console->WriteMessage(0, "Cache", text.c_str());
+    }
+    if (mAsyncRequest) {
+        if (AsyncStreamManager* manager = AsyncStreamManager::GetInstance()) manager->CancelRequest(mAsyncRequest);
+        mAsyncRequest = 0;
+    }
+    mPreloadBuffer.Free();
+    mFlags = (mFlags & ~(Preloading | Loaded)) | kMaskMustLoad;
+    DeleteObject();
+}
+
 bool HandleObjectInfo::Preload(float deadline) {
     if (HasFlags(Loading) || !HasFlags(InCache)) return true;
     if (HasFlags(LoadFailed)) return false;
@@ -357,6 +374,8 @@ void HandleObjectInfo::FinishPreload(const AsyncStreamResult& result, const uint
     mFlags &= ~0x8f000u;
     uint64_t needed = MetaStreamStoredSize(bytes, count);
     uint64_t available = result.mpStream ? result.mpStream->GetSize() : 0;
+    // A head too short to show the stored size: read on to the resource's end.
+    if (needed == 0 && !continuation && count < available && MetaStreamHeaderIsCut(bytes, count)) needed = available;
     bool failed = false;
     uint64_t consumed = 0;
     if (needed == 0 || needed > available || (continuation && needed > count)) {
@@ -394,13 +413,27 @@ void HandleObjectInfo::FinishPreload(const AsyncStreamResult& result, const uint
             return;
         }
     } else {
-        Ptr<DataStream> stream = DataStreamBuffer::Create(result.mpStream ? result.mpStream->mResourceAddress
-                                                                         : ResourceAddress(mObjectName),
-                                                          const_cast<uint8_t*>(bytes), needed);
+        // The object may keep windows onto its bytes, so the stream it reads owns them: the
+        // record's buffer is handed over, the manager's (freed when this returns) copied.
+        void* owned = nullptr;
+        if (continuation) {
+            owned = std::exchange(mPreloadBuffer.mpData, nullptr);
+            mPreloadBuffer.mDataSize = 0;
+        } else if ((owned = EngineHeap::Alloc(size_t(needed), BinaryBuffer::kAlignment))) {
+            std::memcpy(owned, bytes, size_t(needed));
+        }
+        const ResourceAddress address = result.mpStream ? result.mpStream->mResourceAddress : ResourceAddress(mObjectName);
+        Ptr<DataStream> stream;
+        if (owned) {
+            stream = new DataStreamBuffer(address, owned, needed, true);
+            if (!stream) EngineHeap::Free(owned);
+        }
         int code = eMetaOp_NotApplicable;
-        void* object = ReadObjectFromStream(mpObjectDescription, stream, &code, &consumed);
+        String why;
+        void* object = stream ? ReadObjectFromStream(mpObjectDescription, stream, &code, &consumed, &why) : nullptr;
         stream = nullptr;
         mPreloadBuffer.Free();
+        if (code != eMetaOp_Succeed) ReportFailedLoad(mObjectName, why.empty() ? String("no memory for its bytes") : why);
         if (code == eMetaOp_Succeed && object) {
             mFlags |= Loaded;
             SetObject(object);

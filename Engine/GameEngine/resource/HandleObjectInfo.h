@@ -109,6 +109,9 @@ public:
     // changes) without object, when locked, drawn in the current render pass, or any of
     // LoadFailed, LoadOnDemand, KeepLoaded is set.
     bool Unload();
+    // The cache is closing while this record is still locked: reports it on "Cache" and
+    // frees its object anyway, so nothing the cache loaded outlives it.
+    void DropObjectAtShutdown();
     // Starts an asynchronous read of the resource's first preload-size bytes, due within
     // deadline seconds. True when started, already loaded or preloading, loading, or not
     // a resource; false when failed before or when the resource cannot be opened.

@@ -59,6 +59,10 @@ ObjCacheMgr::~ObjCacheMgr() {
     for (HandleObjectInfo* r = HandleObjectInfo::GetRecordList().GetHead(); r; r = HandleObjectInfo::RecordList::Next(r))
         r->SetKeepLoaded(false);
     Flush();
+    // A record still locked keeps its object through the flush; nothing would free it
+    // once the cache is gone.
+    for (HandleObjectInfo* r = HandleObjectInfo::GetRecordList().GetHead(); r; r = HandleObjectInfo::RecordList::Next(r))
+        if (r->HasFlags(HandleObjectInfo::InCache) && r->GetLockCount() > 0) r->DropObjectAtShutdown();
     // Records still held by handles outlive the cache: they leave the list and the set
     // and are no longer found, but stay valid for their holders; the last one to let go
     // destroys the record.
@@ -129,7 +133,12 @@ Ptr<HandleObjectInfo> ObjCacheMgr::FindOrCreateHandleObjectInfo(const ResourceAd
     if (address.GetResourceName().IsEmpty()) return mpEmptyRecord;
     Ptr<HandleObjectInfo> found = FindHandleObjectInfo(address);
     if (found != mpEmptyRecord) {
-        if (desc && found->mpObjectDescription != desc) return mpEmptyRecord;
+        if (desc && found->mpObjectDescription != desc) {
+            const MetaClassDescription* held = found->mpObjectDescription;
+            ReportFailedLoad(found->GetObjectName(), "it is a " + (held ? held->GetTypeName() : String("resource of no class")) +
+                                                         ", asked for as a " + desc->GetTypeName());
+            return mpEmptyRecord;
+        }
         return found;
     }
     return CreateHandleObjectInfo(address, nullptr, desc);
@@ -560,6 +569,16 @@ void ObjCacheMgr::NotifyLoadActivity(bool force) {
     mLastActivityTime = now;
     if (!mbLoadActive && now - mActivityStart < 3.0) return;
     mLoadActivityCallbacks.CallAll(nullptr, nullptr);
+    if (mLoadingCall.empty() || mbRunningLoadingCall || now - mLoadingCallTime < kLoadingCallInterval) return;
+    mLoadingCallTime = now;
+    // A copy: the call may set another text while it runs. Loads it makes come back
+    // here, and must not start it again.
+    const String call = mLoadingCall;
+    mbRunningLoadingCall = true;
+    ResourceRuntimeHooks::FrameSkip().SetFrameSkip(0);
+    ResourceRuntimeHooks::ScriptCollector().RunLoadingCall(call);
+    ResourceRuntimeHooks::FrameSkip().RaiseFrameSkip(4);
+    mbRunningLoadingCall = false;
 }
 
 void ObjCacheMgr::SetLoadingCall(const String& name) {

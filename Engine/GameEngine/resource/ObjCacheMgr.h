@@ -118,9 +118,16 @@ public:
 
     // Activity and the loading call.
     // Callbacks are called (argument null) when loading has gone on for 3 s, or at once
-    // when forced; the list owns them.
+    // when forced; the list owns them. Then the loading call in force runs as a script
+    // string (through the script collector hook), never within kLoadingCallInterval of
+    // its last run or of the last SetLoadingCall, nor inside its own run; the frame skip
+    // is held at 0 while it runs and raised to at least 4 afterwards.
+    static constexpr double kLoadingCallInterval = 0.15;
     CallbackList& GetLoadActivityCallbacks() { return mLoadActivityCallbacks; }
     void NotifyLoadActivity(bool force);
+    // A text replaces the one in force at once (while a change waits, it becomes the
+    // waiting one) and raises the frame skip to at least 4; an empty text replacing one
+    // in force waits for PromoteLoadingCall (the next rendered frame).
     void SetLoadingCall(const String& name);
     void PromoteLoadingCall();
     String GetLoadingCall() const { return mLoadingCall; }
@@ -160,4 +167,5 @@ private:
     String mLoadingCall;
     String mPendingLoadingCall;
     bool mbLoadingCallPending = false;
+    bool mbRunningLoadingCall = false;
 };

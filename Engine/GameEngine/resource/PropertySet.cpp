@@ -61,6 +61,17 @@ void PropertySet::KeyInfo::SetValue(PropertySet* owner, const void* value, MetaC
     if (owner) owner->PropagateChange(eChange_Value, owner, this);
 }
 
+void PropertySet::KeyInfo::TakeValue(PropertySet* owner, PropertyValue& value) {
+    MetaClassDescription* desc = value.GetDescription();
+    if (!desc) {
+        SetValue(owner, nullptr, nullptr);
+        return;
+    }
+    if (ValuesEqual(mValue, value.GetData(), desc) && !Meta::GetEnableCallbacksForUnchangedKeys()) return;
+    mValue.TakeFrom(value);
+    if (owner) owner->PropagateChange(eChange_Value, owner, this);
+}
+
 // ---------------------------------------------------------------- life
 
 PropertySet::PropertySet() = default;
@@ -127,16 +138,33 @@ void PropertySet::DeleteAllKeys() {
 
 // ---------------------------------------------------------------- look-up
 
-PropertySet::KeyInfo* PropertySet::FindWithParents(Symbol key, PropertySet** outOwner, int depth) {
+bool PropertySet::Walk::Enter(PropertySet* set) {
+    if (std::find(mEntered.begin(), mEntered.end(), set) != mEntered.end()) return false;
+    mEntered.push_back(set);
+    return true;
+}
+
+void PropertySet::Walk::HoldEntered(int32_t delta) {
+    for (PropertySet* set : mEntered)
+        if (HandleObjectInfo* record = set->LiveOwnRecord()) record->ModifyLockCount(delta);
+}
+
+PropertySet::KeyInfo* PropertySet::FindWithParents(Symbol key, PropertySet** outOwner) {
+    Walk walk;
+    return FindWithParentsAt(key, outOwner, walk, 0);
+}
+
+PropertySet::KeyInfo* PropertySet::FindWithParentsAt(Symbol key, PropertySet** outOwner, Walk& walk, int depth) {
+    if (!walk.Enter(this)) return nullptr; // searched already on another path
     if (KeyInfo* info = FindOwn(key)) {
         if (outOwner) *outOwner = this;
         return info;
     }
     if (depth >= kMaxParentDepth) return nullptr;
     for (size_t i = 0; i < ParentCount(); ++i) {
-        PropertySet* parent = ParentAt(i, true);
+        PropertySet* parent = ParentAt(i, true, &walk);
         if (!parent) continue;
-        if (KeyInfo* info = parent->FindWithParents(key, outOwner, depth + 1)) return info;
+        if (KeyInfo* info = parent->FindWithParentsAt(key, outOwner, walk, depth + 1)) return info;
     }
     return nullptr;
 }
@@ -151,7 +179,7 @@ PropertySet::KeyInfo* PropertySet::GetKeyInfo(Symbol key, int mode, PropertySet*
         }
         return nullptr;
     case eKeyMode_WithParents:
-        return FindWithParents(key, outOwner, 0);
+        return FindWithParents(key, outOwner);
     case eKeyMode_Create: {
         if (KeyInfo* info = FindOwn(key)) {
             if (outOwner) *outOwner = this;
@@ -176,27 +204,31 @@ MetaClassDescription* PropertySet::GetKeyMetaClassDescription(Symbol key) {
     return info ? info->mValue.GetDescription() : nullptr;
 }
 
-void* PropertySet::FindTypedInParents(Symbol key, MetaClassDescription* desc, int depth) {
+void* PropertySet::FindTypedInParents(Symbol key, MetaClassDescription* desc, Walk& walk, int depth) {
     if (depth >= kMaxParentDepth) return nullptr;
     for (size_t i = 0; i < ParentCount(); ++i) {
-        PropertySet* parent = ParentAt(i, true);
+        PropertySet* parent = ParentAt(i, true, &walk);
         if (!parent) continue;
-        if (void* value = parent->GetKeyValuePtrAt(key, desc, depth + 1)) return value;
+        if (void* value = parent->GetKeyValuePtrAt(key, desc, walk, depth + 1)) return value;
     }
     return nullptr;
 }
 
-void* PropertySet::GetKeyValuePtrAt(Symbol key, MetaClassDescription* desc, int depth) {
+void* PropertySet::GetKeyValuePtrAt(Symbol key, MetaClassDescription* desc, Walk& walk, int depth) {
+    if (!walk.Enter(this)) return nullptr;
     if (KeyInfo* info = FindOwn(key))
         return info->mValue.GetDescription() == desc ? info->mValue.GetData() : nullptr;
-    return FindTypedInParents(key, desc, depth);
+    return FindTypedInParents(key, desc, walk, depth);
 }
 
 void* PropertySet::GetKeyValuePtr(Symbol key, MetaClassDescription* desc, bool searchParents) {
     if (!desc) return nullptr;
     if (KeyInfo* info = FindOwn(key))
         return info->mValue.GetDescription() == desc ? info->mValue.GetData() : nullptr;
-    return searchParents ? FindTypedInParents(key, desc, 0) : nullptr;
+    if (!searchParents) return nullptr;
+    Walk walk;
+    walk.Enter(this);
+    return FindTypedInParents(key, desc, walk, 0);
 }
 
 void* PropertySet::GetKeyValuePtr(Symbol key, bool searchParents) {
@@ -238,7 +270,7 @@ bool PropertySet::RemoveKey(Symbol key) {
 
 PropertySet::KeyInfo* PropertySet::MakeKeyLocal(Symbol key) {
     if (KeyInfo* own = FindOwn(key)) return own;
-    KeyInfo* inherited = FindWithParents(key, nullptr, 0);
+    KeyInfo* inherited = FindWithParents(key, nullptr);
     if (!inherited) return nullptr;
     // Copy before creating: the new node cannot move the parent's record, but keep the
     // order obvious.
@@ -257,16 +289,18 @@ void PropertySet::ClearKeys(bool clearCallbacks) {
     target->DeleteAllKeys();
 }
 
-void PropertySet::CollectKeys(Set<Symbol>& out, int depth) {
+void PropertySet::CollectKeys(Set<Symbol>& out, Walk& walk, int depth) {
+    if (!walk.Enter(this)) return;
     for (const auto& entry : mKeyMap) out.insert(entry.first);
     if (depth >= kMaxParentDepth) return;
     for (size_t i = 0; i < ParentCount(); ++i)
-        if (PropertySet* parent = ParentAt(i, false)) parent->CollectKeys(out, depth + 1);
+        if (PropertySet* parent = ParentAt(i, false)) parent->CollectKeys(out, walk, depth + 1);
 }
 
 void PropertySet::GetKeys(Set<Symbol>& out, bool withParents) {
     if (withParents) {
-        CollectKeys(out, 0);
+        Walk walk;
+        CollectKeys(out, walk, 0);
         return;
     }
     for (const auto& entry : mKeyMap) out.insert(entry.first);
@@ -298,7 +332,7 @@ void PropertySet::RemoveKeysEqualToParents() {
         if (info->mFlags & KeyInfo::eFlag_ScriptContainer) continue;
         KeyInfo* inherited = nullptr;
         for (size_t i = 0; i < ParentCount() && !inherited; ++i)
-            if (PropertySet* parent = ParentAt(i, true)) inherited = parent->FindWithParents(key, nullptr, 1);
+            if (PropertySet* parent = ParentAt(i, true)) inherited = parent->FindWithParents(key, nullptr);
         if (inherited && ValuesEqual(info->mValue, inherited->mValue.GetData(), inherited->mValue.GetDescription()))
             equal.push_back(key);
     }

@@ -70,6 +70,8 @@ public:
     static constexpr int kMaxChangeRounds = 150;
     // Parent chains deeper than this (a loop between stored sets) are not followed.
     static constexpr int kMaxParentDepth = 64;
+    // The most levels of sets (a set, a set held as its key value, ...) one read takes.
+    static constexpr int kMaxNestedSets = 16;
 
     struct KeyInfo {
         enum : uint32_t { eFlag_ScriptContainer = 0x8 }; // handed to a script as a container
@@ -83,6 +85,9 @@ public:
         // "Enable Callbacks For Unchanged Key Sets" is on. A null value stores desc's
         // default; a null value and a null desc leave the key without a value.
         void SetValue(PropertySet* owner, const void* value, MetaClassDescription* desc);
+        // The same, taking value's contents instead of copying them (value is left empty
+        // when it changed the key, untouched otherwise).
+        void TakeValue(PropertySet* owner, PropertyValue& value);
 
         static void* operator new(size_t size) noexcept;
         static void operator delete(void* block) noexcept;
@@ -295,23 +300,46 @@ public:
 
 private:
     struct KeyCallbacks;
+    // The sets one walk over parents or children has entered. Each set is entered once,
+    // so stored sets that name each other cost one visit each, not one per path; while a
+    // parent loads, every set the walk entered stays locked in the cache.
+    class Walk {
+    public:
+        // False when set was entered before.
+        bool Enter(PropertySet* set);
+        // Locks (+1) or unlocks (-1) the cache records holding the entered sets.
+        void HoldEntered(int32_t delta);
+
+    private:
+        std::vector<PropertySet*> mEntered;
+    };
     using KeyMap = std::map<Symbol, KeyInfo*, std::less<Symbol>, StdAllocator<std::pair<const Symbol, KeyInfo*>>>;
 
     // Parents (filled in by the handle layer).
     size_t ParentCount() const;
-    // Parent i, loaded on access when its record asks for it; null when not there.
-    PropertySet* ParentAt(size_t i, bool load);
+    // Parent i, loaded on access when its record asks for it; null when not there. While
+    // it loads, this set (and every set walk entered) stays locked.
+    PropertySet* ParentAt(size_t i, bool load, Walk* walk = nullptr);
+    // The record holding this set, when it still holds it.
+    HandleObjectInfo* LiveOwnRecord() const;
     // Where created keys land: the end of the forwarding chain when loaded, else this.
     PropertySet* ForwardTarget();
 
     void CopyParentsFrom(const PropertySet& other);
     void AddChild(PropertySet* child);
     void RemoveChild(PropertySet* child);
-    bool HasAncestor(const PropertySet* set, int depth);
+    // This set becomes a child of parent: of its set when loaded, else it waits for the
+    // parent's record to hold a set again (AttachToRecord adopts the waiting children).
+    void JoinParent(const HandleBase& parent);
+    // The reverse of JoinParent.
+    void LeaveParent(const HandleBase& parent);
+    bool HasAncestor(const PropertySet* set, Walk& walk, int depth);
     bool IsHeldBy(const HandleBase& handle) const;
-    bool IsParentOrSelfAt(const HandleBase& handle, bool recursive, int depth);
-    void CollectParentHandles(Set<Handle<PropertySet>>& out, bool recursive, int depth);
-    PropertySet* DefiningSet(Symbol key, int depth);
+    bool IsParentOrSelfAt(const HandleBase& handle, bool recursive, Walk& walk, int depth);
+    void CollectParentHandles(Set<Handle<PropertySet>>& out, bool recursive, Walk& walk, int depth);
+    PropertySet* DefiningSet(Symbol key, Walk& walk, int depth);
+    void MergeFromAt(PropertySet& source, bool mergeParents, bool addParents, PropertySet* reference,
+                     MergeFilter filter, Walk& walk);
     void ReleaseOwnRecord();
     bool SameParents(const PropertySet& other) const;
     static void InstallHandleOperations(MetaClassDescription& d);
@@ -322,12 +350,13 @@ private:
     KeyInfo* CreateOwn(Symbol key);
     void DeleteAllKeys();
     void CopyFrom(const PropertySet& other);
-    KeyInfo* FindWithParents(Symbol key, PropertySet** outOwner, int depth);
-    void* FindTypedInParents(Symbol key, MetaClassDescription* desc, int depth);
-    void* GetKeyValuePtrAt(Symbol key, MetaClassDescription* desc, int depth);
+    KeyInfo* FindWithParents(Symbol key, PropertySet** outOwner);
+    KeyInfo* FindWithParentsAt(Symbol key, PropertySet** outOwner, Walk& walk, int depth);
+    void* FindTypedInParents(Symbol key, MetaClassDescription* desc, Walk& walk, int depth);
+    void* GetKeyValuePtrAt(Symbol key, MetaClassDescription* desc, Walk& walk, int depth);
     const void* FindTypedValue(Symbol key, MetaClassDescription* desc, bool searchParents);
     void CollectParentSets(std::vector<PropertySet*>& out, int depth);
-    void CollectKeys(Set<Symbol>& out, int depth);
+    void CollectKeys(Set<Symbol>& out, Walk& walk, int depth);
     bool KeyIsIn(PropertySet* reference, Symbol key);
     void MergeKeysFrom(PropertySet& source, PropertySet* reference, MergeFilter filter);
 
@@ -336,7 +365,7 @@ private:
     void FreeEmptyCallbackRecords();
     void Queue(KeyCallbacks* record);
     void DropQueuedChanges();
-    void PropagateChangeAt(int code, PropertySet* source, KeyInfo* keyInfo, int depth);
+    void PropagateChangeAt(int code, PropertySet* source, KeyInfo* keyInfo, Walk& walk, int depth);
     // Calls the record's callbacks (all, or those bound to target) with a copy of the
     // key's current value; nothing when the key is gone.
     void CallRecord(KeyCallbacks* record, const void* target, bool allTargets);

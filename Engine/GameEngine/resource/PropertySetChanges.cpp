@@ -134,10 +134,12 @@ void PropertySet::DropQueuedChanges() {
 }
 
 void PropertySet::PropagateChange(int code, PropertySet* source, KeyInfo* keyInfo) {
-    PropagateChangeAt(code, source, keyInfo, 0);
+    Walk walk;
+    PropagateChangeAt(code, source, keyInfo, walk, 0);
 }
 
-void PropertySet::PropagateChangeAt(int code, PropertySet* source, KeyInfo* keyInfo, int depth) {
+void PropertySet::PropagateChangeAt(int code, PropertySet* source, KeyInfo* keyInfo, Walk& walk, int depth) {
+    if (!walk.Enter(this)) return;
     if (keyInfo)
         if (KeyCallbacks* record = FindCallbacks(keyInfo->mKeyName)) Queue(record);
     if (depth >= kMaxParentDepth) return;
@@ -148,14 +150,15 @@ void PropertySet::PropagateChangeAt(int code, PropertySet* source, KeyInfo* keyI
             PropertySet* holder = nullptr;
             if (!child->GetKeyInfo(keyInfo->mKeyName, eKeyMode_WithParents, &holder) || holder != source) continue;
         }
-        child->PropagateChangeAt(code, source, keyInfo, depth + 1);
+        child->PropagateChangeAt(code, source, keyInfo, walk, depth + 1);
     }
 }
 
 void PropertySet::NotifyValueChanged(Symbol key) {
     PropertySet* holder = nullptr;
     if (KeyInfo* info = GetKeyInfo(key, eKeyMode_WithParents, &holder)) {
-        PropagateChangeAt(eChange_Value, holder, info, 0);
+        Walk walk;
+        PropagateChangeAt(eChange_Value, holder, info, walk, 0);
         return;
     }
     if (KeyCallbacks* record = FindCallbacks(key)) Queue(record);

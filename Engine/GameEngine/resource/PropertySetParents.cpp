@@ -1,9 +1,11 @@
 // Parents, children, the forwarding chain and the set's own handle.
 #include <algorithm>
+#include <unordered_map>
 
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
 #include "resource/HandleObjectInfo.h"
+#include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
 
 namespace {
@@ -14,6 +16,22 @@ MetaClassDescription* SetDescription() { return GetMetaClassDescription<Property
 PropertySet* SetOf(HandleObjectInfo* info) {
     if (!info || !info->GetObject() || info->GetObjectDescription() != SetDescription()) return nullptr;
     return static_cast<PropertySet*>(info->GetObject());
+}
+
+// Children whose parent's record holds no set right now, by that record: they rejoin the
+// set the record holds next, whoever loads it. A child leaves when it drops the parent
+// or goes; the record lives at least as long, since the child's handle holds it.
+std::unordered_map<HandleObjectInfo*, std::vector<PropertySet*>>& WaitingChildren() {
+    static auto* waiting = new std::unordered_map<HandleObjectInfo*, std::vector<PropertySet*>>;
+    return *waiting;
+}
+
+void StopWaiting(HandleObjectInfo* record, PropertySet* child) {
+    auto it = WaitingChildren().find(record);
+    if (it == WaitingChildren().end()) return;
+    auto& list = it->second;
+    list.erase(std::remove(list.begin(), list.end(), child), list.end());
+    if (list.empty()) WaitingChildren().erase(it);
 }
 
 bool SameRecord(const HandleBase& a, const HandleBase& b) {
@@ -39,6 +57,18 @@ void PropertySet::AttachToRecord(HandleObjectInfo* record) {
     if (record == mpOwnerRecord) return;
     ReleaseOwnRecord();
     mpOwnerRecord = record;
+    // Children of the set this record held before (or that named it while it held none)
+    // hear of this one's changes again.
+    auto it = record ? WaitingChildren().find(record) : WaitingChildren().end();
+    if (it == WaitingChildren().end()) return;
+    std::vector<PropertySet*> children = std::move(it->second);
+    WaitingChildren().erase(it);
+    for (PropertySet* child : children)
+        if (child != this) AddChild(child);
+}
+
+HandleObjectInfo* PropertySet::LiveOwnRecord() const {
+    return mpOwnerRecord && mpOwnerRecord->GetObject() == this ? mpOwnerRecord : nullptr;
 }
 
 void PropertySet::ReleaseOwnRecord() {
@@ -74,7 +104,7 @@ bool PropertySet::IsHeldBy(const HandleBase& handle) const {
 
 size_t PropertySet::ParentCount() const { return mParentList.size(); }
 
-PropertySet* PropertySet::ParentAt(size_t i, bool load) {
+PropertySet* PropertySet::ParentAt(size_t i, bool load, Walk* walk) {
     if (i >= mParentList.size()) return nullptr;
     HandleObjectInfo* info = mParentList[i].GetHandleObjectInfo();
     if (!info) return nullptr;
@@ -83,7 +113,15 @@ PropertySet* PropertySet::ParentAt(size_t i, bool load) {
     if (!info->GetObject()) {
         if (!load || info->GetObjectName().IsEmpty() || !info->HasFlags(HandleObjectInfo::kMaskMustLoad))
             return nullptr;
+        // A load may purge the cache: the sets asking must not be unloaded under them.
+        Walk self;
+        if (!walk) {
+            self.Enter(this);
+            walk = &self;
+        }
+        walk->HoldEntered(1);
         info->Load();
+        walk->HoldEntered(-1);
         loadedNow = true;
     }
     PropertySet* parent = SetOf(info);
@@ -112,11 +150,28 @@ void PropertySet::RemoveChild(PropertySet* child) {
     mChildren.erase(std::remove(mChildren.begin(), mChildren.end(), child), mChildren.end());
 }
 
-bool PropertySet::HasAncestor(const PropertySet* set, int depth) {
-    if (depth >= kMaxParentDepth) return false;
+void PropertySet::JoinParent(const HandleBase& parent) {
+    HandleObjectInfo* record = parent.GetHandleObjectInfo();
+    if (PropertySet* set = SetOf(record)) {
+        set->AddChild(this);
+        return;
+    }
+    if (!record || record->GetObjectName().IsEmpty()) return; // no one loads it again
+    auto& list = WaitingChildren()[record];
+    if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
+}
+
+void PropertySet::LeaveParent(const HandleBase& parent) {
+    HandleObjectInfo* record = parent.GetHandleObjectInfo();
+    if (PropertySet* set = SetOf(record)) set->RemoveChild(this);
+    if (record) StopWaiting(record, this);
+}
+
+bool PropertySet::HasAncestor(const PropertySet* set, Walk& walk, int depth) {
+    if (depth >= kMaxParentDepth || !walk.Enter(this)) return false;
     for (size_t i = 0; i < ParentCount(); ++i) {
         PropertySet* parent = ParentAt(i, false);
-        if (parent && (parent == set || parent->HasAncestor(set, depth + 1))) return true;
+        if (parent && (parent == set || parent->HasAncestor(set, walk, depth + 1))) return true;
     }
     return false;
 }
@@ -124,14 +179,20 @@ bool PropertySet::HasAncestor(const PropertySet* set, int depth) {
 // ---------------------------------------------------------------- parent list
 
 bool PropertySet::AddParent(const Handle<PropertySet>& parent, bool fireCallbacks) {
-    if (parent.IsEmpty() || IsHeldBy(parent)) return false;
+    HandleObjectInfo* record = parent.GetHandleObjectInfo();
+    if (!record || IsHeldBy(parent)) return false;
+    // The cache's shared empty record stands for "no resource", and a record of another
+    // class never holds a set.
+    if (ObjCacheMgr* cache = ObjCacheMgr::GetInstance(); cache && record == cache->GetEmptyRecord()) return false;
+    if (record->GetObjectDescription() && record->GetObjectDescription() != SetDescription()) return false;
     for (const auto& present : mParentList)
         if (SameRecord(present, parent)) return false;
-    PropertySet* set = SetOf(parent.GetHandleObjectInfo());
+    PropertySet* set = SetOf(record);
     // A parent that already inherits from this set would make look-ups go round.
-    if (set && (set == this || set->HasAncestor(this, 0))) return false;
+    Walk walk;
+    if (set && (set == this || set->HasAncestor(this, walk, 0))) return false;
     mParentList.push_back(parent);
-    if (set) set->AddChild(this);
+    JoinParent(parent);
     PropagateChange(eChange_ParentAdded, this, nullptr);
     if (fireCallbacks && set) CallCallbacksForKeysOf(set);
     return true;
@@ -155,7 +216,7 @@ bool PropertySet::RemoveParent(const Handle<PropertySet>& parent, int mode) {
             }
         }
     }
-    if (PropertySet* set = SetOf(mParentList[index].GetHandleObjectInfo())) set->RemoveChild(this);
+    LeaveParent(mParentList[index]);
     mParentList.erase(mParentList.begin() + long(index));
     for (Symbol key : supplied) {
         auto own = mKeyMap.find(key);
@@ -170,8 +231,7 @@ bool PropertySet::RemoveParent(const Handle<PropertySet>& parent, int mode) {
 
 void PropertySet::ClearParents() {
     if (mParentList.empty()) return;
-    for (auto& parent : mParentList)
-        if (PropertySet* set = SetOf(parent.GetHandleObjectInfo())) set->RemoveChild(this);
+    for (auto& parent : mParentList) LeaveParent(parent);
     mParentList.clear();
     PropagateChange(eChange_ParentRemoved, this, nullptr);
 }
@@ -184,43 +244,52 @@ bool PropertySet::MoveParentToFront(const Handle<PropertySet>& parent) {
     return true;
 }
 
-bool PropertySet::IsParentOrSelfAt(const HandleBase& handle, bool recursive, int depth) {
+bool PropertySet::IsParentOrSelfAt(const HandleBase& handle, bool recursive, Walk& walk, int depth) {
     if (IsHeldBy(handle)) return true;
-    if (depth >= kMaxParentDepth) return false;
+    if (depth >= kMaxParentDepth || !walk.Enter(this)) return false;
     for (size_t i = 0; i < ParentCount(); ++i) {
         if (SameRecord(mParentList[i], handle)) return true;
         if (!recursive) continue;
         if (PropertySet* parent = ParentAt(i, false))
-            if (parent->IsParentOrSelfAt(handle, true, depth + 1)) return true;
+            if (parent->IsParentOrSelfAt(handle, true, walk, depth + 1)) return true;
     }
     return false;
 }
 
 bool PropertySet::IsParentOrSelf(const Handle<PropertySet>& handle, bool recursive) {
-    return IsParentOrSelfAt(handle, recursive, 0);
+    Walk walk;
+    return IsParentOrSelfAt(handle, recursive, walk, 0);
 }
 
-void PropertySet::CollectParentHandles(Set<Handle<PropertySet>>& out, bool recursive, int depth) {
-    if (depth >= kMaxParentDepth) return;
+void PropertySet::CollectParentHandles(Set<Handle<PropertySet>>& out, bool recursive, Walk& walk, int depth) {
+    if (depth >= kMaxParentDepth || !walk.Enter(this)) return;
     for (size_t i = 0; i < ParentCount(); ++i) {
         PropertySet* parent = ParentAt(i, false);
         if (!parent) continue;
         out.insert(mParentList[i]);
-        if (recursive) parent->CollectParentHandles(out, true, depth + 1);
+        if (recursive) parent->CollectParentHandles(out, true, walk, depth + 1);
     }
 }
 
-void PropertySet::GetParents(Set<Handle<PropertySet>>& out, bool recursive) { CollectParentHandles(out, recursive, 0); }
+void PropertySet::GetParents(Set<Handle<PropertySet>>& out, bool recursive) {
+    Walk walk;
+    CollectParentHandles(out, recursive, walk, 0);
+}
 
 void PropertySet::CopyParentsFrom(const PropertySet& other) {
     for (const auto& parent : other.mParentList) AddParent(parent, false);
 }
 
 void PropertySet::DetachFromFamily() {
-    for (auto& parent : mParentList)
-        if (PropertySet* set = SetOf(parent.GetHandleObjectInfo())) set->RemoveChild(this);
+    for (auto& parent : mParentList) LeaveParent(parent);
     mParentList.clear();
-    // Children keep their handles on this set and find it again when it is loaded.
+    // Children keep their handles on this set's record and rejoin the set it holds next.
+    if (HandleObjectInfo* record = mpOwnerRecord; record && !record->GetObjectName().IsEmpty()) {
+        auto& list = WaitingChildren()[record];
+        for (PropertySet* child : mChildren)
+            if (std::find(list.begin(), list.end(), child) == list.end()) list.push_back(child);
+        if (list.empty()) WaitingChildren().erase(record);
+    }
     mChildren.clear();
     mhForward.Clear();
 }
@@ -236,22 +305,25 @@ bool PropertySet::SameParents(const PropertySet& other) const {
 
 Handle<PropertySet> PropertySet::GetKeyOwnerHandle(Symbol key) {
     PropertySet* owner = nullptr;
-    if (!FindWithParents(key, &owner, 0) || !owner) return Handle<PropertySet>();
+    if (!FindWithParents(key, &owner) || !owner) return Handle<PropertySet>();
     return owner->GetOwnerHandle();
 }
 
-PropertySet* PropertySet::DefiningSet(Symbol key, int depth) {
+PropertySet* PropertySet::DefiningSet(Symbol key, Walk& walk, int depth) {
+    if (!walk.Enter(this)) return nullptr;
     if (depth < kMaxParentDepth) {
         for (size_t i = 0; i < ParentCount(); ++i) {
             PropertySet* parent = ParentAt(i, false);
-            if (parent && parent->HasKey(key, true)) return parent->DefiningSet(key, depth + 1);
+            if (parent && parent->HasKey(key, true))
+                if (PropertySet* set = parent->DefiningSet(key, walk, depth + 1)) return set;
         }
     }
     return FindOwn(key) ? this : nullptr;
 }
 
 Handle<PropertySet> PropertySet::GetKeyDefiningHandle(Symbol key) {
-    PropertySet* set = DefiningSet(key, 0);
+    Walk walk;
+    PropertySet* set = DefiningSet(key, walk, 0);
     return set ? set->GetOwnerHandle() : Handle<PropertySet>();
 }
 
@@ -259,13 +331,20 @@ Handle<PropertySet> PropertySet::GetKeyDefiningHandle(Symbol key) {
 
 void PropertySet::MergeFrom(PropertySet& source, bool mergeParents, bool addParents, PropertySet* reference,
                             MergeFilter filter) {
+    Walk walk;
+    MergeFromAt(source, mergeParents, addParents, reference, filter, walk);
+}
+
+void PropertySet::MergeFromAt(PropertySet& source, bool mergeParents, bool addParents, PropertySet* reference,
+                              MergeFilter filter, Walk& walk) {
+    if (!walk.Enter(&source)) return;
     MergeKeysFrom(source, reference, filter);
     if (!mergeParents && !addParents) return;
     for (size_t i = 0; i < source.ParentCount(); ++i) {
         Handle<PropertySet> handle = source.mParentList[i];
-        PropertySet* parent = source.ParentAt(i, true);
+        PropertySet* parent = source.ParentAt(i, true, &walk);
         if (parent && (parent->mPropertyFlags & eBuiltInMemory)) continue;
-        if (mergeParents && parent) MergeFrom(*parent, true, false, reference, filter);
+        if (mergeParents && parent) MergeFromAt(*parent, true, false, reference, filter, walk);
         if (addParents && !(reference && reference->IsHeldBy(handle))) AddParent(handle, false);
     }
 }
@@ -300,6 +379,11 @@ bool PropertySet::SerializeParents(MetaStreamInterface* s) {
 }
 
 void PropertySet::PreloadDependants(void* arg) {
+    // Preloading a loaded parent preloads its parents: sets that name each other would
+    // go round for ever.
+    static std::vector<PropertySet*> sPreloading;
+    if (std::find(sPreloading.begin(), sPreloading.end(), this) != sPreloading.end()) return;
+    sPreloading.push_back(this);
     const float priority = arg ? *static_cast<float*>(arg) : 0.0f;
     for (auto& parent : mParentList)
         if (HandleObjectInfo* info = parent.GetHandleObjectInfo()) info->Preload(priority);
@@ -307,4 +391,5 @@ void PropertySet::PreloadDependants(void* arg) {
         if (info->mValue.HasValue())
             Meta::PerformOperation(info->mValue.GetData(), info->mValue.GetDescription(), nullptr,
                                    MetaOperation_PreloadDependantResources, arg);
+    sPreloading.pop_back();
 }

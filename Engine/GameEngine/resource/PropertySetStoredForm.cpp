@@ -98,12 +98,24 @@ int ReadGroup(PropertySet& set, MetaStreamInterface* s) {
         PropertySet::KeyInfo* info = set.GetKeyInfo(key, PropertySet::eKeyMode_Own);
         if (!info) info = set.CreateOwnKey(key);
         if (!info) return eMetaOp_Fail;
-        info->SetValue(&set, value.GetData(), desc);
+        // Moved, not copied: a value that is itself a set would otherwise be copied once
+        // per level above it.
+        info->TakeValue(&set, value);
     }
     return s->EndBlock() ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
+// Sets read inside sets on this thread: each level is a few calls deep on the stack.
+thread_local int tNestedSetReads = 0;
+
+struct NestedSetRead {
+    NestedSetRead() { ++tNestedSetReads; }
+    ~NestedSetRead() { --tNestedSetReads; }
+};
+
 int ReadSet(PropertySet& set, MetaStreamInterface* s) {
+    if (tNestedSetReads >= PropertySet::kMaxNestedSets) return eMetaOp_Fail;
+    NestedSetRead level;
     uint32_t version = 0;
     uint32_t flags = 0;
     if (!s->Serialize4Bytes(&version) || version != PropertySet::kStoredVersion) return eMetaOp_Fail;

@@ -1,6 +1,7 @@
 #include "resource/PropertyValue.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/EngineHeap.h"
 #include "meta/MetaClassDescription.h"
@@ -37,6 +38,19 @@ void PropertyValue::Clear() {
     if (!inPlace) EngineHeap::Free(value);
     mpDataDescription = nullptr;
     std::memset(mStorage, 0, sizeof(mStorage));
+}
+
+void PropertyValue::TakeFrom(PropertyValue& other) {
+    if (&other == this) return;
+    if (!other.mpDataDescription || FitsInPlace(other.mpDataDescription)) {
+        SetValue(other.mpDataDescription, other.GetData());
+        other.Clear();
+        return;
+    }
+    Clear();
+    mpDataDescription = std::exchange(other.mpDataDescription, nullptr);
+    std::memcpy(mStorage, other.mStorage, sizeof(mStorage));
+    std::memset(other.mStorage, 0, sizeof(other.mStorage));
 }
 
 bool PropertyValue::SetValue(MetaClassDescription* desc, const void* source) {

@@ -28,6 +28,10 @@ public:
     bool SetValue(MetaClassDescription* desc, const void* source);
     // Destroys the value and forgets its type.
     void Clear();
+    // Takes other's value, leaving other empty: a value held in a block changes hands
+    // without a copy; one held in place is copied (its type may not move bytewise).
+    // Other may not be this holder.
+    void TakeFrom(PropertyValue& other);
 
     MetaClassDescription* GetDescription() const { return mpDataDescription; }
     bool HasValue() const { return mpDataDescription != nullptr; }

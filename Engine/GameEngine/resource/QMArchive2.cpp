@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 #include "core/EngineHeap.h"
 #include "core/WildcardMatch.h"
+#include "stream/AsyncStreamManager.h"
 #include "stream/DataStreamMemory.h"
 #include "stream/DataStreamNull.h"
 #include "stream/DataStream_Container.h"
@@ -33,8 +35,11 @@ Ptr<DataStream> Window(const Ptr<DataStream>& payload, uint64_t offset, uint64_t
 }
 
 struct PageBuffer {
-    uint8_t* mpData = static_cast<uint8_t*>(EngineHeap::Alloc(QMArchive2::kNamePageSize, 32));
+    explicit PageBuffer(size_t size) : mpData(static_cast<uint8_t*>(EngineHeap::Alloc(size, 32))) {}
     ~PageBuffer() { EngineHeap::Free(mpData); }
+    PageBuffer(const PageBuffer&) = delete;
+    PageBuffer& operator=(const PageBuffer&) = delete;
+    uint8_t* mpData;
 };
 
 } // namespace
@@ -126,8 +131,15 @@ bool QMArchive2::RepageNames(const std::vector<uint32_t>& nameOffsets) {
         request.mpBuffer = page.data();
         request.mSize = kNamePageSize;
         request.mOffset = uint64_t(pageIndex) * kNamePageSize;
-        pages->Write(request);
+        return pages->Write(request) && request.mBytesDone == kNamePageSize;
     };
+    // Entries that share a name offset share its paged copy, and every unreadable name is
+    // the one empty name. A table whose names do not overlap holds each name's length word
+    // and bytes, so its distinct names need fewer bytes than the table: names that need
+    // more overlap, and such a table is refused before it can cost more than its size.
+    constexpr uint64_t kUnreadable = ~uint64_t(0);
+    std::unordered_map<uint64_t, uint32_t> placed; // name offset -> page << 16 | offset
+    uint64_t copied = 0;
     for (size_t i = 0; i < mResources.size(); ++i) {
         const uint64_t offset = nameOffsets[i];
         uint32_t length = 0;
@@ -141,20 +153,27 @@ bool QMArchive2::RepageNames(const std::vector<uint32_t>& nameOffsets) {
                 length = 0;
             }
         }
-        const uint32_t n = length + 1;
-        if (at + n > kNamePageSize) {
-            flush();
-            std::fill(page.begin(), page.end(), 0);
-            ++pageIndex;
-            at = 0;
+        const uint64_t key = text ? offset : kUnreadable;
+        auto found = placed.find(key);
+        if (found == placed.end()) {
+            const uint32_t n = length + 1;
+            copied += n;
+            if (text && copied > have) return false;
+            if (at + n > kNamePageSize) {
+                if (pageIndex + 1 >= kMaxNamePages || !flush()) return false;
+                std::fill(page.begin(), page.end(), 0);
+                ++pageIndex;
+                at = 0;
+            }
+            if (length) std::memcpy(&page[at], text, length);
+            page[at + length] = 0;
+            found = placed.emplace(key, (pageIndex << 16) | at).first;
+            at += n;
         }
-        mResources[i].mNamePageIndex = uint16_t(pageIndex);
-        mResources[i].mNamePageOffset = uint16_t(at);
-        if (length) std::memcpy(&page[at], text, length);
-        page[at + length] = 0;
-        at += n;
+        mResources[i].mNamePageIndex = uint16_t(found->second >> 16);
+        mResources[i].mNamePageOffset = uint16_t(found->second & 0xFFFF);
     }
-    if (at > 0) flush();
+    if (at > 0 && !flush()) return false;
     mpNameStream = pages;
     return true;
 }
@@ -229,6 +248,57 @@ String QMArchive2::GetResourceName(const Symbol& name) {
     return String(text, length);
 }
 
+namespace {
+
+// One name page being read: on a stream lane when the manager is up, else at once.
+struct PageRead {
+    AsyncStreamHandle mHandle = 0;
+    int32_t mStatus = 0;
+    uint32_t mBytes = 0;
+};
+
+void PageReadDone(const AsyncStreamResult& result) {
+    auto* read = static_cast<PageRead*>(result.mpCallbackData);
+    read->mStatus = result.mStatus;
+    read->mBytes = result.mBytesDone;
+}
+
+void StartPageRead(const Ptr<DataStream>& stream, uint32_t page, uint8_t* buffer, PageRead& read) {
+    read = PageRead();
+    AsyncStreamManager* manager = AsyncStreamManager::GetInstance();
+    // A lane thread waiting for its own lane would wait for ever.
+    if (manager && AsyncStreamManager::GetCurrentLane() != AsyncStreamManager::GetLaneFor(*stream)) {
+        AsyncStreamParams params;
+        params.mpStream = stream;
+        params.mOffset = uint64_t(page) * QMArchive2::kNamePageSize;
+        params.mSize = QMArchive2::kNamePageSize;
+        params.mpBuffer = buffer;
+        params.mBufferSize = QMArchive2::kNamePageSize;
+        params.mCompletionMode = kAsyncCompleteOnLane;
+        params.mpCallback = &PageReadDone;
+        params.mpCallbackData = &read;
+        read.mHandle = manager->QueueRead(params);
+        if (read.mHandle) return;
+    }
+    DataStreamIORequest request;
+    request.mpBuffer = buffer;
+    request.mSize = QMArchive2::kNamePageSize;
+    request.mOffset = uint64_t(page) * QMArchive2::kNamePageSize;
+    read.mStatus = stream->Read(request) ? kAsyncStreamDone : kAsyncStreamFailed;
+    read.mBytes = request.mBytesDone;
+}
+
+// Waits for the read; the bytes it read, or -1 when it failed.
+int64_t FinishPageRead(PageRead& read) {
+    if (read.mHandle) {
+        if (AsyncStreamManager* manager = AsyncStreamManager::GetInstance()) manager->WaitForRequest(read.mHandle);
+        read.mHandle = 0;
+    }
+    return read.mStatus == kAsyncStreamDone ? int64_t(read.mBytes) : -1;
+}
+
+} // namespace
+
 bool QMArchive2::GetResourceNames(Set<Symbol>* names, Set<String>* texts, const char* mask) {
     if (mNamePageCount == 0 || mResources.empty()) return true;
     // Entries grouped by page, so each page is scanned once for its own entries.
@@ -244,20 +314,22 @@ bool QMArchive2::GetResourceNames(Set<Symbol>* names, Set<String>* texts, const 
         if (p < mNamePageCount) byPage[fill[p]++] = i;
     }
 
-    PageBuffer page;
-    if (!page.mpData) return true;
+    // Two halves: the next page is read while the current one is scanned.
+    PageBuffer buffer(2 * kNamePageSize);
+    if (!buffer.mpData) return true;
+    PageRead reads[2];
+    StartPageRead(mpNameStream, 0, buffer.mpData, reads[0]);
     for (uint32_t p = 0; p < mNamePageCount; ++p) {
-        if (start[p] == start[p + 1]) continue;
-        DataStreamIORequest request;
-        request.mpBuffer = page.mpData;
-        request.mSize = kNamePageSize;
-        request.mOffset = uint64_t(p) * kNamePageSize;
-        if (!mpNameStream->Read(request)) continue;
+        const int64_t valid = FinishPageRead(reads[p & 1]);
+        if (p + 1 < mNamePageCount)
+            StartPageRead(mpNameStream, p + 1, buffer.mpData + ((p + 1) & 1) * kNamePageSize, reads[(p + 1) & 1]);
+        if (valid < 0) continue;
+        const uint8_t* page = buffer.mpData + (p & 1) * kNamePageSize;
         for (uint32_t k = start[p]; k < start[p + 1]; ++k) {
             const ResourceEntry& e = mResources[byPage[k]];
             const char* text;
             size_t length;
-            if (!NameInPage(page.mpData, request.mBytesDone, e.mNamePageOffset, &text, &length)) continue;
+            if (!NameInPage(page, uint32_t(valid), e.mNamePageOffset, &text, &length)) continue;
             if (mask && !WildcardMatch(mask, text, text + length)) continue;
             if (names) names->insert(Symbol(e.mNameCRC));
             if (texts) texts->insert(String(text, length));

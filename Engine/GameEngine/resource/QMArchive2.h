@@ -33,6 +33,8 @@ public:
     static constexpr uint32_t kHeaderSize = 16;
     static constexpr uint32_t kEntrySize = 28;
     static constexpr uint32_t kNamePageSize = 65536;
+    // A page index is 16 bits: an old-layout table that repages past this is refused.
+    static constexpr uint32_t kMaxNamePages = 65536;
 
     struct ResourceEntry {
         uint64_t mNameCRC = 0;
@@ -47,7 +49,10 @@ public:
     // not a container, the tag is neither QMA3 nor QMA2, the version is above 9, the
     // name-table size above 0x10000000, the count above 0xFFFFF, or the header or the
     // entry table cannot be read whole. A QMA2 name that cannot be read (no length
-    // word, a length of 65,536 or more, bytes missing) becomes the empty name.
+    // word, a length of 65,536 or more, bytes missing) becomes the empty name; entries
+    // sharing a name offset share its paged copy; a QMA2 table whose distinct names need
+    // more bytes than it holds (names that overlap) or more than kMaxNamePages pages is
+    // refused.
     static std::unique_ptr<QMArchive2> Open(const Ptr<DataStream>& file);
 
     // The entry whose hash is the name's, or null. With equal hashes, whichever the
@@ -63,7 +68,8 @@ public:
     String GetResourceName(const Symbol& name);
     // Adds, for every entry whose name matches mask (WildcardMatch; every entry when
     // mask is null), its Symbol (the stored hash) to names and its text to texts (either
-    // may be null). Entries whose names cannot be read are left out. True.
+    // may be null). Entries whose names cannot be read are left out. True. With the
+    // stream manager up, the next page is read on its lanes while one is scanned.
     bool GetResourceNames(Set<Symbol>* names, Set<String>* texts, const char* mask);
     // mSize of the entry, 0 when absent.
     uint64_t GetStoredSize(const Symbol& name) const;

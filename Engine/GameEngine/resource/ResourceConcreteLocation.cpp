@@ -100,6 +100,11 @@ Ptr<ResourceConcreteLocation> ResourceConcreteLocation::FindByAddress(const Reso
     return nullptr;
 }
 
+Ptr<ResourceConcreteLocation> ResourceConcreteLocation::FindHolderOf(const ResourceAddress& resource) {
+    const ResourceAddress* where = resource.GetResolvedLocation();
+    return where && !where->IsEmpty() ? FindByAddress(*where) : nullptr;
+}
+
 void ResourceConcreteLocation::EnumerateNames(Set<Symbol>& names) {
     Hold hold(ConcreteRegistryLock());
     for (int32_t index = 0; index < 2; ++index)

@@ -77,6 +77,9 @@ public:
     static Ptr<ResourceConcreteLocation> FindByName(const Symbol& name);
     // List 1 only, from the head: the first location whose GetAddress equals address.
     static Ptr<ResourceConcreteLocation> FindByAddress(const ResourceAddress& address);
+    // FindByAddress of the location that holds the resolved form of a resource's address
+    // (ResourceAddress::GetResolvedLocation); null when it resolves to none.
+    static Ptr<ResourceConcreteLocation> FindHolderOf(const ResourceAddress& resource);
     // Adds the name of every registered location.
     static void EnumerateNames(Set<Symbol>& names);
     // Copies every resource of source into destination (read mode 1, create mode 2) and

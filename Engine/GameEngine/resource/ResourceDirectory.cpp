@@ -7,8 +7,8 @@
 
 namespace {
 
-// The global list. Directories are made on the main thread in the original; a lock is
-// cheap here and keeps a stray worker from damaging the list. It is taken before any
+// The global list. Directories are normally made on the main thread; a lock is cheap
+// and keeps a stray worker from damaging the list. It is taken before any
 // directory's own lock, never while one is held.
 struct DirectoryRegistry {
     std::mutex mLock;

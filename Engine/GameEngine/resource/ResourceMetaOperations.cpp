@@ -25,11 +25,16 @@ MetaOperationFn DefaultResourceOperation(int id) {
     }
 }
 
-void ReportFailedLoad(Symbol name) {
-    if (ConsoleBase* console = GetEngineConsole()) {
-        String text = "Failed to load resource " + name.AsString() + "\n";
-        console->WriteMessage(0, "ResourceLocation", text.c_str());
+// Why a meta stream did not open: the first four bytes tell a stored form (cut short or
+// damaged) from anything else.
+String WhyNotOpened(const Ptr<DataStream>& stream) {
+    if (!stream || stream->GetSize() == 0) return "it is empty";
+    uint8_t tag[4];
+    if (stream->ReadSome(0, tag, 4) == 4) {
+        const uint32_t t = ReadLE32(tag);
+        if (t >= MetaStream::kTagVersion1 && t <= MetaStream::kTagVersion5) return "its header is cut short or damaged";
     }
+    return "it is not a meta stream";
 }
 
 // Serialises obj into the stored form of a meta stream held in memory; null when the
@@ -62,18 +67,40 @@ bool OpenMetaStreamForRead(MetaStream& meta, const Ptr<DataStream>& stream) {
 }
 
 void* ReadObjectFromStream(MetaClassDescription* desc, const Ptr<DataStream>& stream, int* result,
-                           uint64_t* bytesRead) {
+                           uint64_t* bytesRead, String* why) {
     *result = eMetaOp_NotApplicable;
     *bytesRead = 0;
     MetaStream meta;
-    if (!desc || !OpenMetaStreamForRead(meta, stream)) return nullptr;
+    if (!desc) return nullptr;
+    if (!OpenMetaStreamForRead(meta, stream)) {
+        if (why) *why = WhyNotOpened(stream);
+        return nullptr;
+    }
     uint64_t before = meta.GetPos();
     void* object = desc->NewObject();
-    if (!object) return nullptr;
+    if (!object) {
+        if (why) *why = "its class " + desc->GetTypeName() + " cannot make objects";
+        return nullptr;
+    }
     *result = Meta::PerformOperation(object, desc, nullptr, MetaOperation_Serialize, &meta);
     *bytesRead = meta.GetPos() - before;
+    if (why && *result != eMetaOp_Succeed) {
+        if (MetaClassDescription* mismatch = meta.GetVersionMismatch())
+            *why = "wrong version of " + mismatch->GetTypeName();
+        else if (meta.HasFailed())
+            *why = "it is cut short or damaged";
+        else
+            *why = "its data did not read as a " + desc->GetTypeName();
+    }
     meta.Close();
     return object;
+}
+
+void ReportFailedLoad(Symbol name, const String& why) {
+    if (ConsoleBase* console = GetEngineConsole()) {
+        String text = "Failed to load resource " + name.DisplayText() + ": " + why + "\n";
+        console->WriteMessage(0, "ResourceLocation", text.c_str());
+    }
 }
 
 uint64_t MetaStreamStoredSize(const uint8_t* bytes, uint64_t count) {
@@ -89,6 +116,14 @@ uint64_t MetaStreamStoredSize(const uint8_t* bytes, uint64_t count) {
     for (uint32_t i = 0; i < sections; ++i) total += ReadLE32(bytes + 4 + 4 * i) & ~MetaStream::kSectionCompressedBit;
     uint32_t records = ReadLE32(bytes + 4 + 4 * sections);
     return total + uint64_t(records) * 12;
+}
+
+bool MetaStreamHeaderIsCut(const uint8_t* bytes, uint64_t count) {
+    if (!bytes || count < 4) return true;
+    const uint32_t tag = ReadLE32(bytes);
+    if (tag == MetaStream::kTagVersion5) return count < 4 + 4 * 3 + 4;
+    if (tag >= MetaStream::kTagVersion1 && tag < MetaStream::kTagVersion5) return count < 4 + 4 + 4;
+    return false;
 }
 
 int RunResourceRequest(void*, MetaClassDescription* desc, MetaMemberDescription*, void* arg) {
@@ -111,9 +146,10 @@ int RunResourceRequest(void*, MetaClassDescription* desc, MetaMemberDescription*
     case ResourceRequest::eRequestLoad: {
         Ptr<DataStream> stream = std::move(request->mpStream);
         int result = eMetaOp_NotApplicable;
-        request->mpObject = ReadObjectFromStream(desc, stream, &result, &request->mBytesRead);
+        String why;
+        request->mpObject = ReadObjectFromStream(desc, stream, &result, &request->mBytesRead, &why);
         if (result == eMetaOp_Succeed) return eMetaOp_Succeed;
-        ReportFailedLoad(request->mName);
+        ReportFailedLoad(request->mName, why);
         return eMetaOp_Fail;
     }
     default: return eMetaOp_Fail;

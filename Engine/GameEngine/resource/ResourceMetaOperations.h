@@ -89,9 +89,15 @@ bool SaveObjectAsync(void* obj, MetaClassDescription* desc, const ResourceSaveRe
 bool OpenMetaStreamForRead(MetaStream& meta, const Ptr<DataStream>& stream);
 // Reads a new object of desc from stream (operation 20). The object, or null when the
 // stream holds no meta stream or the class cannot make objects. *result: the
-// serialisation's code (2 when nothing was read); *bytesRead: bytes consumed.
+// serialisation's code (2 when nothing was read); *bytesRead: bytes consumed; *why (when
+// given): what went wrong, for the report ("cut short", "not a meta stream", ...).
 void* ReadObjectFromStream(MetaClassDescription* desc, const Ptr<DataStream>& stream, int* result,
-                           uint64_t* bytesRead);
+                           uint64_t* bytesRead, String* why = nullptr);
+// Reports on the "ResourceLocation" channel that name failed to load and why.
+void ReportFailedLoad(Symbol name, const String& why);
 // Bytes of the stored meta stream that begins at bytes (count present), from its header:
 // 0 when the header is not a meta stream header or is cut before its sizes.
 uint64_t MetaStreamStoredSize(const uint8_t* bytes, uint64_t count);
+// True when count bytes are too few to tell the stored size but may be the start of a meta
+// stream (fewer than 4, or a meta stream tag and less than its header).
+bool MetaStreamHeaderIsCut(const uint8_t* bytes, uint64_t count);

@@ -195,7 +195,8 @@ void ResourcePatchSet::DeleteAll() {
 int32_t ResourcePatchSet::GetCount() { return GlobalSets().GetCount(); }
 
 void ResourcePatchSet::Describe() {
-    ConsolePrintf("Resource set %s", mSetName.AsString().c_str());
+    ConsolePrintf("Resource set %s\n", mSetName.DisplayText().c_str());
     for (const SetData& mapping : mSetData)
-        ConsolePrintf("  %s <- %s", mapping.mDstLocation.AsString().c_str(), mapping.mSrcLocation.AsString().c_str());
+        ConsolePrintf("  %s <- %s\n", mapping.mDstLocation.DisplayText().c_str(),
+                      mapping.mSrcLocation.DisplayText().c_str());
 }

@@ -6,6 +6,7 @@
 // installed object is not owned and must outlive its installation. Main thread only.
 #include <cstdint>
 
+#include "core/String.h"
 #include "core/Symbol.h"
 
 class HandleObjectInfo;
@@ -36,6 +37,8 @@ public:
     virtual ~ResourceFrameSkip() = default;
     // Raises the count of frames to skip to atLeast when it is below.
     virtual void RaiseFrameSkip(int32_t /*atLeast*/) {}
+    // Sets the count (the loading call runs with it held at 0, so what it draws shows).
+    virtual void SetFrameSkip(int32_t /*count*/) {}
 };
 
 // The event log's frames around loads and unloads. Default: records nothing.
@@ -56,6 +59,8 @@ public:
     virtual void CollectGarbage() {}
     // The script object standing for record lets go of it (the record is being deleted).
     virtual void ReleaseScriptObject(HandleObjectInfo* /*record*/) {}
+    // Runs the loading call's text as a script string.
+    virtual void RunLoadingCall(const String& /*text*/) {}
 };
 
 // The engine's preferences record, which saves through its own writer. Default: no

@@ -12,6 +12,7 @@ extern "C" {
 #include "core/BlockPool.h"
 #include "core/CallbackList.h"
 #include "script/ScriptFamilies.h"
+#include "script/ScriptGlobals.h"
 #include "script/ScriptLoader.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
@@ -98,7 +99,7 @@ void LUAFunction::SetFunctionName(const String& name) {
     lua_State* L = ScriptManager::GetState();
     if (!L || name.empty()) return;
     lua_checkstack(L, 1);
-    lua_getfield(L, LUA_GLOBALSINDEX, name.c_str());
+    ScriptGetGlobal(L, name.c_str());
     mReference = luaL_ref(L, LUA_GLOBALSINDEX); // nil gives -1
 }
 

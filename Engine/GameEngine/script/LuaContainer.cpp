@@ -217,7 +217,7 @@ void InsertElement(ContainerInterface* c, lua_State* L, int positionIndex, int v
         ScriptArgToColor(L, valueIndex, color);
         value = &color;
     } else if (type && type == ::GetMetaClassDescription<float>()) {
-        f = float(lua_tonumber(L, valueIndex));
+        f = ScriptNumberToFloat(lua_tonumber(L, valueIndex));
         value = &f;
     } else if (type && type == ::GetMetaClassDescription<int32_t>()) {
         i = ToInt32(L, valueIndex, 0);
@@ -265,7 +265,7 @@ void InsertElement(ContainerInterface* c, lua_State* L, int positionIndex, int v
 
 struct IteratorState {
     ContainerInterface::Iterator mIterator;
-    int32_t mSize = 0; // a walk over a container that changed size stops
+    uint32_t mChangeCount = 0; // a walk over a container whose shape changed stops
 };
 
 IteratorState** IteratorCell(lua_State* L, int index) {
@@ -301,7 +301,7 @@ int IteratorStep(lua_State* L) {
     lua_settop(L, 0);
     if (!c) return 0;
     // A removal may have freed the node the walk stands on: check before touching it.
-    if (c->GetSize() != state->mSize) {
+    if (c->GetChangeCount() != state->mChangeCount) {
         ReportScriptError("the container changed while a loop walked it");
         return 0;
     }
@@ -369,7 +369,7 @@ int MethodIterator(lua_State* L) {
         *cell = new (block) IteratorState();
         if (c.mpContainer) {
             c.mpContainer->ResetIterator((*cell)->mIterator);
-            (*cell)->mSize = c.mpContainer->GetSize();
+            (*cell)->mChangeCount = c.mpContainer->GetChangeCount();
         }
     }
     // Without a container the function ends the loop at once (a generic for over nothing

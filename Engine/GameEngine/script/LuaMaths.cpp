@@ -60,7 +60,7 @@ int PushBool(lua_State* L, bool b) {
 }
 
 // Assigns v into the table at index 1 (nothing when it is not a table) and returns 0.
-int Store(lua_State* L, const Vector3& v) {
+int StoreInPlace(lua_State* L, const Vector3& v) {
     lua_settop(L, 1);
     if (!lua_istable(L, 1)) {
         lua_settop(L, 0);
@@ -118,12 +118,12 @@ template <Vector3 (*Op)(lua_State*)> int luaVectorOp(lua_State* L) {
 
 template <Vector3 (*Op)(lua_State*)> int luaVectorOpInPlace(lua_State* L) {
     lua_checkstack(L, 2);
-    return Store(L, Op(L));
+    return StoreInPlace(L, Op(L));
 }
 
 int luaVectorNormalizeInPlace(lua_State* L) {
     lua_checkstack(L, 2);
-    return Store(L, WithLength(ArgVector(L, 1), 1.0f));
+    return StoreInPlace(L, WithLength(ArgVector(L, 1), 1.0f));
 }
 
 int luaVector(lua_State* L) {
@@ -138,7 +138,7 @@ int luaVector(lua_State* L) {
 
 int luaVectorSet(lua_State* L) {
     lua_checkstack(L, 2);
-    return Store(L, {ScriptArgToFloat(L, 2), ScriptArgToFloat(L, 3), ScriptArgToFloat(L, 4)});
+    return StoreInPlace(L, {ScriptArgToFloat(L, 2), ScriptArgToFloat(L, 3), ScriptArgToFloat(L, 4)});
 }
 
 int luaVectorIsFinite(lua_State* L) {

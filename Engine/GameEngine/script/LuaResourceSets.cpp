@@ -267,7 +267,17 @@ int luaResourceSetResourceGetURL(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    ScriptPushString(L, address.AsString());
+    // A folder's resource reads back as the folder's path and the file's name; an address's
+    // own text names its levels by hash only.
+    Ptr<ResourceConcreteLocation> holder = set->LocateResource(resource);
+    auto* folder = dynamic_cast<ResourceConcreteLocation_Directory*>(holder.get());
+    if (folder && folder->GetDirectory()) {
+        String path(folder->GetDirectory()->GetPath());
+        if (!path.empty() && path.back() != '/') path += '/';
+        ScriptPushString(L, path + folder->GetResourceName(resource));
+    } else {
+        ScriptPushString(L, address.AsString());
+    }
     return 1;
 }
 

@@ -47,10 +47,10 @@ int luaDoString(lua_State* L) {
     const String source = ScriptArgToString(L, 1);
     lua_settop(L, 0);
     const DCArray<String> results = ScriptExecuteString(source);
-    const int n = results.GetSize();
-    lua_checkstack(L, n + 1);
-    for (int i = 0; i < n; ++i) ScriptPushString(L, results[i]);
-    return n;
+    // More results than the stack can take are dropped, never pushed past its end.
+    int pushed = 0;
+    for (int i = 0; i < results.GetSize() && lua_checkstack(L, 1); ++i, ++pushed) ScriptPushString(L, results[i]);
+    return pushed;
 }
 
 int luaScriptManagerGetCurrentScriptName(lua_State* L) {

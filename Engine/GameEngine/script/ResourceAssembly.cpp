@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include "script/ScriptEngineHost.h"
+#include "script/ScriptInterrupt.h"
 #include "script/ScriptLoader.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptReport.h"
@@ -97,8 +98,38 @@ function RegisterDescriptionWithResourceAssembler(set)
     print("Using legacy description file '" .. CurrentFile() .. "'. Please remove and update _Project directory")
 end
 
+-- The type each field must have for the assembly to use it; texts may be numbers, numbers
+-- may be numeric texts, flags may be anything (only their truth counts).
+local kFieldKinds = {
+    name = "text", setName = "text", logicalName = "text", logicalDestination = "text",
+    localDir = "text", enableMode = "text", gameDataName = "text",
+    priority = "number", descriptionPriority = "number", gameDataPriority = "number",
+    localDirIncludeOnly = "list", localDirExclude = "list", gameDataArchives = "list",
+}
+
+local function WrongField(set)
+    for field, kind in pairs(kFieldKinds) do
+        local value = rawget(set, field)
+        local t = type(value)
+        local fits = value == nil
+            or (kind == "text" and (t == "string" or t == "number"))
+            or (kind == "number" and tonumber(value) ~= nil)
+            or (kind == "list" and t == "table")
+        if not fits then
+            return field, t
+        end
+    end
+end
+
 function RegisterSetDescription(set)
     if set == nil or set.name == nil or set.name == "" or not rawget(_G, "_registerCollections") then
+        return
+    end
+    -- One bad description must not stop the assembly of every other one.
+    local field, t = WrongField(set)
+    if field ~= nil then
+        _ALERT("Resource description " .. tostring(set.name) .. " in " .. CurrentFile() .. " is skipped: its field "
+            .. field .. " is a " .. t)
         return
     end
     local entry = _resourceRegistry[set.name]
@@ -212,7 +243,7 @@ void ResourceAssembly::Begin() {
     if (!L) return;
     const int top = lua_gettop(L);
     if (luaL_loadbuffer(L, kAssemblyScript, std::char_traits<char>::length(kAssemblyScript), "=ResourceAssembly") != 0 ||
-        lua_pcall(L, 0, 0, 0) != 0)
+        ScriptCall(L, 0, 0) != 0)
         ReportScriptFailure(ScriptToString(L, -1));
     lua_settop(L, top);
 }

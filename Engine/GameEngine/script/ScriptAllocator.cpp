@@ -24,7 +24,9 @@ ScriptHeapHolder& Holder() {
     return sHolder;
 }
 
-int32_t gLargeBlockBytes = 0;
+// 64-bit: the sum of live large blocks can pass 2 GiB, where a 32-bit sum would wrap
+// negative and the budget check would stop seeing it.
+int64_t gLargeBlockBytes = 0;
 
 bool InScriptHeap(const void* block) {
     TLSFHeap* heap = GetScriptHeap();
@@ -39,7 +41,7 @@ void* AllocFromScriptHeapSide(void* block, size_t oldSize, size_t newSize) {
     }
     void* fresh = EngineHeap::AllocTagged(kLargeBlockTag, newSize, kLargeBlockAlignment);
     if (!fresh) return nullptr; // Lua raises its memory error and still owns the old block
-    gLargeBlockBytes += int32_t(EngineHeap::GetBlockSize(fresh));
+    gLargeBlockBytes += int64_t(EngineHeap::GetBlockSize(fresh));
     if (block) {
         std::memcpy(fresh, block, std::min(oldSize, newSize));
         heap->Free(block);
@@ -73,7 +75,7 @@ void ScriptLuaFree(void* block) {
         GetScriptHeap()->Free(block);
         return;
     }
-    gLargeBlockBytes -= int32_t(EngineHeap::GetBlockSize(block));
+    gLargeBlockBytes -= int64_t(EngineHeap::GetBlockSize(block));
     EngineHeap::Free(block);
 }
 
@@ -93,7 +95,8 @@ void* ScriptLuaAlloc(void*, void* block, size_t oldSize, size_t newSize) {
     return fresh;
 }
 
-int32_t GetScriptLargeBlockBytes() { return gLargeBlockBytes; }
+int64_t GetScriptLargeBlockBytes() { return gLargeBlockBytes; }
+void SetScriptLargeBlockBytesForTest(int64_t bytes) { gLargeBlockBytes = bytes; }
 
 bool IsScriptMemoryOverBudget() {
     if (gLargeBlockBytes > kScriptLargeBlockBudget) return true;

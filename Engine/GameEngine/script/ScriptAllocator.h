@@ -25,5 +25,7 @@ void* ScriptLuaAlloc(void* ud, void* block, size_t oldSize, size_t newSize);
 void ScriptLuaFree(void* block);
 
 // Sum of the engine-heap block sizes of the live large blocks.
-int32_t GetScriptLargeBlockBytes();
+int64_t GetScriptLargeBlockBytes();
 bool IsScriptMemoryOverBudget();
+// Sets the count as if that many bytes of large blocks lived (tests of the budget).
+void SetScriptLargeBlockBytesForTest(int64_t bytes);

@@ -9,6 +9,8 @@
 #include "core/String.h"
 #include "core/Symbol.h"
 
+class PropertySet;
+
 class ScriptEngineHost {
 public:
     // Reset-flags bits: the reset code lives in 0x10, 0x20 and 0x40; user bit i is 8 + i.
@@ -21,6 +23,10 @@ public:
     // The preference value of key as text; false when the preferences or the key are
     // missing or the value is not a String.
     virtual bool GetPreferenceString(const Symbol& key, String& value) = 0;
+    // The preferences set; null when there is none yet.
+    virtual PropertySet* GetPreferences() { return nullptr; }
+    // Writes the preferences back to their file; false when nothing was written.
+    virtual bool SavePrefs() { return false; }
     // Game time of the current frame in seconds (what timed script sleeps count down).
     virtual float GetFrameTime() = 0;
 
@@ -61,6 +67,10 @@ public:
 
     // The input mappers forget their script handlers (after the resource assembly).
     virtual void ResetInputMappers() {}
+    // Every state teardown (restart and shutdown alike): the input mappers drop their
+    // handler references and the cursors the names scripts set on them, so nothing points
+    // into a state that is about to close.
+    virtual void ReleaseScriptInputHandlers() {}
 };
 
 // A host that only records: preferences from a table, a settable frame time, the flags
@@ -68,6 +78,11 @@ public:
 class ScriptEngineHostStandIn : public ScriptEngineHost {
 public:
     bool GetPreferenceString(const Symbol& key, String& value) override;
+    PropertySet* GetPreferences() override { return mpPreferences; }
+    bool SavePrefs() override {
+        ++mPrefsSaves;
+        return mbSavePrefsResult;
+    }
     float GetFrameTime() override { return mFrameTime; }
     uint32_t GetResetFlags() override { return mResetFlags; }
     void SetResetBits(uint32_t bits, bool exclusive) override;
@@ -85,9 +100,13 @@ public:
     void ToggleWindowed(bool storePreference) override;
     void RestoreWindowPosition() override { ++mWindowRestores; }
     void BeforeScriptRestart() override { ++mScriptRestarts; }
+    void ReleaseScriptInputHandlers() override { ++mInputHandlerReleases; }
 
     void SetPreference(const Symbol& key, const String& value);
 
+    PropertySet* mpPreferences = nullptr; // not owned
+    int mPrefsSaves = 0;
+    bool mbSavePrefsResult = true;
     float mFrameTime = 0.0f;
     uint32_t mResetFlags = kResetColdStart;
     int mRestartRequests = 0;
@@ -103,6 +122,7 @@ public:
     bool mWindowedPreference = true;
     int mWindowRestores = 0;
     int mScriptRestarts = 0;
+    int mInputHandlerReleases = 0;
 
 private:
     struct Preference {

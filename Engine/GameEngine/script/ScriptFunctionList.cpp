@@ -35,10 +35,12 @@ void BuildLists() {
     });
 }
 
+int gQuietDepth = 0;
+
 // Stands for a function whose subsystem is not built: says its name once, returns nothing.
 int ScriptFunctionStub(lua_State* L) {
     const char* name = lua_tostring(L, lua_upvalueindex(1));
-    if (name && Reported().insert(name).second)
+    if (name && gQuietDepth == 0 && Reported().insert(name).second)
         ReportScriptErrorAlways(String::Format("%s: not built yet", name));
     lua_settop(L, 0);
     return 0;
@@ -78,6 +80,9 @@ const ScriptFunctionList* GetScriptFunctionList(int family) {
     return &gLists[family];
 }
 
+QuietScriptStubs::QuietScriptStubs() { ++gQuietDepth; }
+QuietScriptStubs::~QuietScriptStubs() { --gQuietDepth; }
+
 void SetScriptFamilyAdders(const ScriptFamilyAdder* adders, size_t count) {
     gpAdders = adders ? adders : kScriptManagerFamilies;
     gAdderCount = adders ? count : 1;
@@ -94,6 +99,10 @@ void AddScriptManagerFamilies() {
     AddPerfRandomScriptFunctions();
     AddMathScriptFunctions();
     AddScriptUtilityScriptFunctions();
+    AddPropertyScriptFunctions();
+    AddFileScriptFunctions();
+    AddStringScriptFunctions();
+    AddIdleScriptFunctions();
     AddScriptStubFamilies();
 }
 

@@ -64,3 +64,14 @@ void SetScriptFamilyAdders(const ScriptFamilyAdder* adders, size_t count);
 
 // The stub's report is made once per name and process; for tests.
 bool ScriptStubHasReported(const char* name);
+
+// While one lives, stubs report nothing (and do not count as reported): the engine's own
+// calls of script functions whose family is not built yet (the input reset at shutdown)
+// are no fault of the game. Main thread only; scopes nest.
+class QuietScriptStubs {
+public:
+    QuietScriptStubs();
+    ~QuietScriptStubs();
+    QuietScriptStubs(const QuietScriptStubs&) = delete;
+    QuietScriptStubs& operator=(const QuietScriptStubs&) = delete;
+};

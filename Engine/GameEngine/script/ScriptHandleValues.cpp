@@ -6,6 +6,7 @@ extern "C" {
 
 #include "meta/MetaClassDescription.h"
 #include "resource/ObjCacheMgr.h"
+#include "resource/PropertySet.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptValues.h"
 
@@ -63,6 +64,23 @@ HandleBase ScriptArgToHandleOfClass(lua_State* L, int index, MetaClassDescriptio
     return HandleOn(ProxyRecord(*proxy));
 }
 
+Ptr<HandleObjectInfo> ScriptArgToHandleObjectInfo(lua_State* L, int index) {
+    ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
+    if (!L || !cache) return nullptr;
+    if (ScriptIsString(L, index)) {
+        const String name = ScriptToString(L, index);
+        const ResourceAddress address(name);
+        const String extension = name.GetExtension();
+        MetaClassDescription* desc = extension.empty() ? nullptr : MetaClassDescription::FindByExtension(extension);
+        // A record without a class could never load: none is made for such a name.
+        HandleBase handle = desc ? HandleFromResourceAddress(address, desc)
+                                 : HandleOn(cache->FindHandleObjectInfo(address).get());
+        return handle.GetHandleObjectInfo();
+    }
+    Ptr<ScriptObject> proxy = ScriptArgToObject(L, index);
+    return proxy ? ProxyRecord(*proxy) : nullptr;
+}
+
 Ptr<ScriptObject> ScriptObjectFromHandle(const HandleBase& handle) {
     HandleBase held = HandleOn(handle.GetHandleObjectInfo());
     if (held.IsEmpty()) return nullptr;
@@ -79,4 +97,19 @@ int ScriptPushHandle(lua_State* L, const HandleBase& handle) {
         return lua_gettop(L);
     }
     return proxy->Push(L, false);
+}
+
+int ScriptPushRecordProxy(lua_State* L, const HandleBase& handle) {
+    if (!L) return 0;
+    Ptr<ScriptObject> proxy = ScriptObjectFromHandle(handle);
+    if (!proxy) return 0;
+    proxy->Push(L, false);
+    return 1;
+}
+
+int ScriptPushPropertySetHandle(lua_State* L, const Handle<PropertySet>& handle) {
+    if (!L) return 0;
+    Handle<PropertySet> value(handle);
+    ScriptPushValue(L, &value, ::GetMetaClassDescription<Handle<PropertySet>>());
+    return lua_gettop(L);
 }

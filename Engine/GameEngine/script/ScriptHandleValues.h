@@ -9,6 +9,7 @@
 
 struct lua_State;
 class MetaClassDescription;
+class PropertySet;
 class ScriptObject;
 
 // The cache's record for address, made with desc when missing; empty for an empty name,
@@ -31,8 +32,20 @@ template <class T> Handle<T> ScriptArgToHandle(lua_State* L, int index) {
         ScriptArgToHandleOfClass(L, index, ::GetMetaClassDescription<T>()).GetHandleObjectInfo());
 }
 
+// For callers that take the class from the name: a resource name (no extension added; the
+// record found, or made with the class its extension names; a name whose extension names
+// no class finds only an existing record) or the proxy of a record. Anything else (a
+// Symbol proxy too): null.
+Ptr<HandleObjectInfo> ScriptArgToHandleObjectInfo(lua_State* L, int index);
+
 // The proxy of handle's record (found or made; one reference for the caller); null for an
 // empty handle.
 Ptr<ScriptObject> ScriptObjectFromHandle(const HandleBase& handle);
 // Pushes the proxy of handle's record, or nil for an empty handle. Answers the new top.
 int ScriptPushHandle(lua_State* L, const HandleBase& handle);
+// Pushes the proxy of handle's record, or nothing for an empty handle. Answers how many
+// values it pushed (1 or 0).
+int ScriptPushRecordProxy(lua_State* L, const HandleBase& handle);
+// Pushes a property set's handle as ScriptPushValue pushes a handle value: its record's
+// proxy when the set is there or loads now, else nil. Answers the new top.
+int ScriptPushPropertySetHandle(lua_State* L, const Handle<PropertySet>& handle);

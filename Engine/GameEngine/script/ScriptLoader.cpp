@@ -14,11 +14,15 @@ extern "C" {
 #include "core/ThreadScratch.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription.h"
+#include "stream/AsyncStreamManager.h"
 #include "stream/DataStream.h"
 #include "stream/ResourceAddress.h"
+#include "resource/ObjCacheMgr.h"
 #include "resource/ResourceConcreteLocation.h"
 #include "resource/ResourceLogicalRegistry.h"
 #include "script/ScriptEngineHost.h"
+#include "script/ScriptGlobals.h"
+#include "script/ScriptInterrupt.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptReport.h"
@@ -124,6 +128,17 @@ int LoadSource(lua_State* L, const char* data, size_t size, const char* chunkNam
     return lua_load(L, &ReadWhole, &reader, chunkName);
 }
 
+// As Lua's own file loader does: a UTF-8 byte-order mark, then a first line starting with '#'
+// ("#!/usr/bin/lua"), are skipped. The line's newline stays, so line numbers do not move.
+uint32_t SkipFileHeader(const char* data, uint32_t size) {
+    uint32_t at = 0;
+    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) at = 3;
+    if (at < size && data[at] == '#') {
+        while (at < size && data[at] != '\n') ++at;
+    }
+    return at;
+}
+
 String ToText(lua_State* L, int index) {
     size_t n = 0;
     const char* s = lua_tolstring(L, index, &n);
@@ -133,10 +148,10 @@ String ToText(lua_State* L, int index) {
 // tostring of the value at index through the global tostring; "" when it gives no string.
 String GlobalToString(lua_State* L, int index) {
     index = index > 0 ? index : lua_gettop(L) + index + 1;
-    lua_getfield(L, LUA_GLOBALSINDEX, "tostring");
+    ScriptGetGlobal(L, "tostring");
     lua_pushvalue(L, index);
     String text;
-    if (lua_pcall(L, 1, 1, 0) == 0 && lua_type(L, -1) == LUA_TSTRING) text = ToText(L, -1);
+    if (ScriptCall(L, 1, 1) == 0 && lua_type(L, -1) == LUA_TSTRING) text = ToText(L, -1);
     lua_pop(L, 1);
     return text;
 }
@@ -149,7 +164,7 @@ int ScriptPrint(lua_State* L) {
     for (int i = 1; i <= n; ++i) {
         ScriptObject* proxy = ScriptIsObjectProxy(L, i) ? ScriptProxyObject(L, i) : nullptr;
         if (proxy && proxy->GetKind() == ScriptObject::kKindSymbol) {
-            line += "symbol: \"" + proxy->GetSymbol().AsString() + "\"";
+            line += "symbol: \"" + proxy->GetSymbol().DisplayText() + "\"";
         } else if (proxy) {
             line += "\"" + proxy->GetObjectName() + "\"";
         } else {
@@ -171,10 +186,16 @@ int ScriptErrorReport(lua_State* L) {
     return 0;
 }
 
+// Lua's errors jump over C++ frames: no object with a destructor may live across lua_error or
+// lua_call, so the name's text is gone before either.
 int ScriptDoFile(lua_State* L) {
-    const String name = ToText(L, 1);
-    lua_settop(L, 0);
-    if (ScriptManager::LoadScriptFile(L, name) != 0) return lua_error(L);
+    int status = 0;
+    {
+        const String name = ToText(L, 1);
+        lua_settop(L, 0);
+        status = ScriptManager::LoadScriptFile(L, name);
+    }
+    if (status != 0) return lua_error(L);
     lua_call(L, 0, LUA_MULTRET);
     return lua_gettop(L);
 }
@@ -188,19 +209,25 @@ int ScriptLoadFile(lua_State* L) {
     return 2;
 }
 
-// package.loaders[2]: a module "m" is the script "m.lua" (or "m.lenc").
+// package.loaders[2]: a module "m" is the script "m.lua" (or "m.lenc"). Its texts are gone
+// before a load error is raised.
 int ScriptModuleLoader(lua_State* L) {
-    const String module = ToText(L, 1);
-    const String name = module + ".lua";
-    const int status = ScriptManager::LoadScriptFile(L, name);
-    if (status == 0) return 1;
-    if (status == LUA_ERRFILE) {
-        lua_pop(L, 1);
-        lua_pushfstring(L, "\n\tno script '%s'", name.c_str());
-        return 1;
+    bool failed = false;
+    {
+        const String module = ToText(L, 1);
+        const String name = module + ".lua";
+        const int status = ScriptManager::LoadScriptFile(L, name);
+        if (status == 0) return 1;
+        if (status == LUA_ERRFILE) {
+            lua_pop(L, 1);
+            lua_pushfstring(L, "\n\tno script '%s'", name.c_str());
+            return 1;
+        }
+        lua_pushfstring(L, "error loading module '%s' from script '%s':\n\t%s", module.c_str(), name.c_str(),
+                        lua_tostring(L, -1));
+        failed = true;
     }
-    return luaL_error(L, "error loading module '%s' from script '%s':\n\t%s", module.c_str(), name.c_str(),
-                      lua_tostring(L, -1));
+    return failed ? lua_error(L) : 0;
 }
 
 int ScriptLoadString(lua_State* L) {
@@ -268,13 +295,15 @@ int ScriptMathRandom(lua_State* L) {
 }
 
 int ScriptMathRandomSeed(lua_State* L) {
-    SharedRandom::Seed(uint32_t(int64_t(luaL_checknumber(L, 1))));
+    const double seed = luaL_checknumber(L, 1);
+    // Out of range or NaN would be undefined behaviour to convert: such a seed is 0.
+    SharedRandom::Seed(seed > -9.2e18 && seed < 9.2e18 ? uint32_t(int64_t(seed)) : 0u);
     return 0;
 }
 
 // os.exit ends the engine through its normal quit, so shutdown still saves.
 int ScriptOsExit(lua_State* L) {
-    const int code = lua_isnumber(L, 1) ? int(lua_tointeger(L, 1)) : 0;
+    const int code = lua_isnumber(L, 1) ? int(ScriptArgToInt(L, 1)) : 0;
     lua_settop(L, 0);
     GetScriptEngineHost().RequestQuit(code);
     return 0;
@@ -331,6 +360,9 @@ void InstallScriptGlobals(lua_State* L) {
     SetField(L, "math", "randomseed", &ScriptMathRandomSeed);
     SetField(L, "os", "execute", nullptr);
     SetField(L, "io", "popen", nullptr);
+    // The engine's count hook is what stops a script that never returns: scripts may not
+    // replace or remove it.
+    SetField(L, "debug", "sethook", nullptr);
     SetField(L, "os", "exit", &ScriptOsExit);
 }
 
@@ -365,6 +397,9 @@ int ScriptManager::LoadScriptFile(lua_State* L, const String& name) {
         return LUA_ERRFILE;
     }
 
+    // A long script load keeps the loading display and pending completions going.
+    if (ObjCacheMgr* cache = ObjCacheMgr::GetInstance()) cache->NotifyLoadActivity(false);
+    if (AsyncStreamManager* streams = AsyncStreamManager::GetInstance()) streams->Poll();
     const uint32_t size = uint32_t(stream->GetSize());
     ScriptBuffer buffer(size_t(size) + 1);
     if (!buffer.mpData || !stream->ReadExact(0, buffer.mpData, size)) {
@@ -376,7 +411,8 @@ int ScriptManager::LoadScriptFile(lua_State* L, const String& name) {
     stream = nullptr;
     if (decipher) Blowfish::DecryptBuffer(buffer.mpData, size - size % Blowfish::kBlockSize);
     buffer.mpData[size] = 0;
-    const int status = LoadSource(L, buffer.mpData, size, name.c_str());
+    const uint32_t start = SkipFileHeader(buffer.mpData, size);
+    const int status = LoadSource(L, buffer.mpData + start, size - start, name.c_str());
     lua_remove(L, atSign);
     return status;
 }
@@ -390,7 +426,7 @@ bool ScriptManager::RunScript(const String& name) {
     bool ran = false;
     String failure;
     if (loaded) {
-        ran = lua_pcall(L, 0, LUA_MULTRET, 0) == 0;
+        ran = ScriptCall(L, 0, LUA_MULTRET) == 0;
         if (!ran) {
             failure = ToText(L, -1);
             ReportScriptFailure(failure);
@@ -400,10 +436,10 @@ bool ScriptManager::RunScript(const String& name) {
     }
     lua_settop(L, top);
 
-    lua_getfield(L, LUA_GLOBALSINDEX, "OnSetupAgent");
+    ScriptGetGlobal(L, "OnSetupAgent");
     AppendAgentSetupCallbackRef(luaL_ref(L, LUA_GLOBALSINDEX));
-    lua_getfield(L, LUA_GLOBALSINDEX, "qmSetErrorOnGlobalCreation");
-    if (lua_pcall(L, 0, 0, 0) != 0) lua_pop(L, 1);
+    ScriptGetGlobal(L, "qmSetErrorOnGlobalCreation");
+    if (ScriptCall(L, 0, 0) != 0) lua_pop(L, 1);
 
     if (loaded && ran) {
         SetCurrentScriptName(name);
@@ -420,9 +456,9 @@ DCArray<String> ScriptExecuteString(const String& text) {
     if (!L) return results;
     const int m = lua_gettop(L);
     lua_checkstack(L, 4);
-    lua_getfield(L, LUA_GLOBALSINDEX, "loadstring");
+    ScriptGetGlobal(L, "loadstring");
     ScriptPushString(L, text);
-    if (lua_pcall(L, 1, 1, 0) != 0 || !lua_isfunction(L, -1)) {
+    if (ScriptCall(L, 1, 1) != 0 || !lua_isfunction(L, -1)) {
         ReportScriptOutput(String::Format("cannot compile: %s", text.c_str()));
         lua_settop(L, m);
         results.PushBack(String("FAILED"));
@@ -440,10 +476,10 @@ Ptr<ScriptObject> ScriptStartStringThread(const String& text) {
     lua_State* L = ScriptManager::GetState();
     if (!L) return nullptr;
     const int m = lua_gettop(L);
-    lua_getfield(L, LUA_GLOBALSINDEX, "loadstring");
+    ScriptGetGlobal(L, "loadstring");
     ScriptPushString(L, text);
     Ptr<ScriptObject> thread;
-    if (lua_pcall(L, 1, 1, 0) == 0 && lua_isfunction(L, -1)) thread = ScriptThreadStart(L, m + 1);
+    if (ScriptCall(L, 1, 1) == 0 && lua_isfunction(L, -1)) thread = ScriptThreadStart(L, m + 1);
     lua_settop(L, m);
     return thread;
 }
@@ -451,7 +487,7 @@ Ptr<ScriptObject> ScriptStartStringThread(const String& text) {
 int ScriptGetFunctionRef(const String& name) {
     lua_State* L = ScriptManager::GetState();
     if (!L || name.empty()) return 0;
-    lua_getfield(L, LUA_GLOBALSINDEX, name.c_str());
+    ScriptGetGlobal(L, name.c_str());
     if (!lua_isfunction(L, -1)) ReportScriptOutput(String::Format("%s is not a script function", name.c_str()));
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
@@ -463,7 +499,7 @@ int ScriptGetFunctionRef(const String& name) {
 bool ScriptGetGlobalFunction(lua_State* L, const String& name, int& index) {
     if (!L) return false;
     lua_checkstack(L, 2);
-    lua_getfield(L, LUA_GLOBALSINDEX, name.c_str());
+    ScriptGetGlobal(L, name.c_str());
     if (lua_isfunction(L, -1)) {
         index = lua_gettop(L);
         return true;
@@ -474,7 +510,7 @@ bool ScriptGetGlobalFunction(lua_State* L, const String& name, int& index) {
 }
 
 int ScriptProtectedCall(lua_State* L, int funcIndex) {
-    return lua_pcall(L, lua_gettop(L) - funcIndex, LUA_MULTRET, 0);
+    return ScriptCall(L, lua_gettop(L) - funcIndex, LUA_MULTRET);
 }
 
 void ScriptCallAsThread(lua_State* L, int funcIndex) {
@@ -494,7 +530,7 @@ void ScriptCallFunctionNoThread(const String& name) {
     lua_State* L = ScriptManager::GetState();
     int index = 0;
     if (!ScriptGetGlobalFunction(L, name, index)) return;
-    lua_pcall(L, 0, LUA_MULTRET, 0);
+    ScriptCall(L, 0, LUA_MULTRET);
     lua_settop(L, index - 1);
 }
 
@@ -519,7 +555,7 @@ void CallRefWithStrings(int ref, const String* s1, const String* s2, bool asThre
     if (asThread) {
         ScriptCallAsThread(L, index);
     } else {
-        lua_pcall(L, lua_gettop(L) - index, LUA_MULTRET, 0);
+        ScriptCall(L, lua_gettop(L) - index, LUA_MULTRET);
         lua_settop(L, index - 1);
     }
 }

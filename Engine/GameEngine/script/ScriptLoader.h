@@ -46,8 +46,8 @@ void ScriptCallFunctionRefWithStringNoThread(int ref, const String& s);
 // --- For the script manager.
 // The reporting globals (print, error, _ALERT), the loader-based dofile, loadfile and
 // require, loadstring and load that refuse precompiled chunks, math.random from the
-// shared random source, and the removal of native module loading, os.execute and
-// io.popen; os.exit quits through the engine.
+// shared random source, and the removal of native module loading, os.execute, io.popen
+// and debug.sethook (the interrupt hook stays); os.exit quits through the engine.
 void InstallScriptGlobals(lua_State* L);
 // The state's panic function: reports and returns.
 int ScriptPanic(lua_State* L);

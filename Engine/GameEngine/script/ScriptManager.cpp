@@ -9,14 +9,18 @@ extern "C" {
 #include "core/CycleCount.h"
 #include "core/Ptr.h"
 #include "core/TLSFHeap.h"
+#include "resource/ObjCacheMgr.h"
 #include "script/LUAFunction.h"
 #include "script/LuaCallback.h"
 #include "script/ScriptAllocator.h"
 #include "script/ScriptEngineHost.h"
 #include "script/ScriptFunctionList.h"
+#include "script/ScriptGlobals.h"
+#include "script/ScriptInterrupt.h"
 #include "script/ScriptLoader.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptRegistryRef.h"
+#include "script/ScriptReport.h"
 #include "script/ScriptResourceCollector.h"
 #include "script/ScriptThread.h"
 #include "script/ScriptValues.h"
@@ -76,7 +80,7 @@ void RunBuiltInChunks(lua_State* L) {
             lua_pop(L, 1);
             continue;
         }
-        if (lua_pcall(L, 0, LUA_MULTRET, 0) != 0) lua_pop(L, 1);
+        if (ScriptCall(L, 0, LUA_MULTRET) != 0) lua_pop(L, 1);
     }
 }
 
@@ -91,40 +95,20 @@ void MakeMetaTables(lua_State* L) {
 }
 
 int RefGlobal(lua_State* L, const char* name) {
-    lua_getfield(L, LUA_GLOBALSINDEX, name);
+    ScriptGetGlobal(L, name);
     return luaL_ref(L, LUA_GLOBALSINDEX);
 }
 
-void RunPreferenceScript(const char* key, bool asSystemFile) {
-    String name;
-    if (!GetScriptEngineHost().GetPreferenceString(Symbol(key), name) || name.empty()) return;
-    if (!ScriptEncipheredFileExists(name)) return;
-    if (!asSystemFile) {
-        ScriptManager::RunScript(name);
-        return;
-    }
-    lua_State* L = S().mpMain;
-    lua_getfield(L, LUA_GLOBALSINDEX, "qmDoSystemFile");
-    lua_pushstring(L, name.c_str());
-    if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
-}
-
-} // namespace
-
-void ScriptManager::Initialize(bool reset, bool runEngineScript) {
-    Shutdown();
-    CreateScriptHeap();
+// Builds a new state's libraries, globals, references and metatables. A protected call
+// (lua_cpcall), so an error on the way (memory) leaves the state to be closed, not the process.
+int SetUpState(lua_State* L) {
     State& s = S();
-    lua_State* L = lua_newstate(&ScriptLuaAlloc, nullptr);
-    if (!L) return;
-    s.mpMain = L;
-    lua_atpanic(L, &ScriptPanic);
     luaL_openlibs(L);
     InstallScriptGlobals(L);
     RegisterAllScriptFunctionLists(L);
     ScriptRegistryRef::CreateTable(L);
 
-    for (int i = 0; i < kKeyCount; ++i) {
+    for (int i = 0; i < ScriptManager::kKeyCount; ++i) {
         lua_pushstring(L, kKeyTexts[i]);
         s.mKeyRefs[i] = luaL_ref(L, LUA_GLOBALSINDEX);
     }
@@ -137,16 +121,52 @@ void ScriptManager::Initialize(bool reset, bool runEngineScript) {
     RunBuiltInChunks(L);
     MakeMetaTables(L);
     lua_settop(L, 0);
-    ScriptResourceCollector::Install(true);
     s.mCreateCoroutineRef = RefGlobal(L, "qmCreateCoroutine");
     s.mResumeCoroutineRef = RefGlobal(L, "qmResumeCoroutine");
 
-    SetCurrent(nullptr, nullptr);
     lua_pushboolean(L, s.mbPendingLoaded);
     lua_setfield(L, LUA_GLOBALSINDEX, "loaded");
-    s.mbPendingLoaded = false;
     lua_pushboolean(L, 0);
     lua_setfield(L, LUA_GLOBALSINDEX, "sceneOpenedFromTool");
+    return 0;
+}
+
+void RunPreferenceScript(const char* key, bool asSystemFile) {
+    String name;
+    if (!GetScriptEngineHost().GetPreferenceString(Symbol(key), name) || name.empty()) return;
+    if (!ScriptEncipheredFileExists(name)) return;
+    if (!asSystemFile) {
+        ScriptManager::RunScript(name);
+        return;
+    }
+    lua_State* L = S().mpMain;
+    ScriptGetGlobal(L, "qmDoSystemFile");
+    lua_pushstring(L, name.c_str());
+    if (ScriptCall(L, 1, 0) != 0) lua_pop(L, 1);
+}
+
+} // namespace
+
+void ScriptManager::Initialize(bool reset, bool runEngineScript) {
+    Shutdown();
+    CreateScriptHeap();
+    State& s = S();
+    lua_State* L = lua_newstate(&ScriptLuaAlloc, nullptr);
+    if (!L) return;
+    lua_atpanic(L, &ScriptPanic);
+    InstallScriptInterrupt(L);
+    ResetScriptGlobalReports();
+    s.mpMain = L;
+    if (lua_cpcall(L, &SetUpState, nullptr) != 0) {
+        ReportScriptFailure(String::Format("the script state could not be built: %s",
+                                           lua_tostring(L, -1) ? lua_tostring(L, -1) : "?"));
+        lua_close(L);
+        s.mpMain = nullptr;
+        return;
+    }
+    ScriptResourceCollector::Install(true);
+    SetCurrent(nullptr, nullptr);
+    s.mbPendingLoaded = false;
 
     if (runEngineScript) RunPreferenceScript("Engine Script", false);
     if (reset) RunPreferenceScript("LUA System File", true);
@@ -156,7 +176,12 @@ void ScriptManager::Shutdown() {
     State& s = S();
     s.mbShuttingDown = true;
     ClearPostedLuaCallbacks();
-    if (s.mpMain) ScriptExecuteString("InputMapperDeactivateAll()");
+    if (ObjCacheMgr* cache = ObjCacheMgr::GetInstance()) cache->ClearLoadingCall();
+    if (s.mpMain) {
+        QuietScriptStubs quiet;
+        ScriptExecuteString("InputMapperDeactivateAll()");
+    }
+    GetScriptEngineHost().ReleaseScriptInputHandlers();
     LUAFunction::ReleaseAll();
     DestroyAllScriptObjects();
 

@@ -20,7 +20,7 @@ namespace {
 
 // Scripts name keys by text; the engine only has the Symbol.
 String KeyText(Symbol key, const String* text) {
-    return text ? "\"" + *text + "\"" : key.AsString();
+    return text ? "\"" + *text + "\"" : key.DisplayText();
 }
 
 String TypeName(MetaClassDescription* d) {
@@ -231,7 +231,7 @@ bool MetaTableTarget(lua_State* L, PropertySet*& set, Symbol& key, String& keyTe
     if (record->GetObjectDescription() != ::GetMetaClassDescription<PropertySet>()) return false;
     key = ScriptArgToSymbol(L, 2);
     if (key.IsEmpty()) return false;
-    keyText = ScriptIsString(L, 2) ? ScriptArgToString(L, 2) : key.AsString();
+    keyText = ScriptIsString(L, 2) ? ScriptArgToString(L, 2) : key.DisplayText();
     set = Handle<PropertySet>(record).GetObject();
     return true;
 }

@@ -7,6 +7,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "script/ScriptGlobals.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptValues.h"
 
@@ -108,7 +109,7 @@ void ScriptRegistryRef::SetFunctionName(const String& name) {
         return;
     }
     lua_checkstack(L, 1);
-    lua_getfield(L, LUA_GLOBALSINDEX, name.c_str());
+    ScriptGetGlobal(L, name.c_str());
     SetFunctionFromStack(L, -1);
     lua_pop(L, 1);
 }

@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include "script/ScriptEngineHost.h"
+#include "script/ScriptInterrupt.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptReport.h"
@@ -41,6 +42,16 @@ lua_State* CoroutineOf(lua_State* main, const ScriptObject* t) {
     return co;
 }
 
+// A coroutine that ended or raised, as coroutine.status tells "dead": not suspended, not
+// running or resuming another (no active call), and nothing left on its stack.
+bool IsFinished(lua_State* co) {
+    const int status = lua_status(co);
+    if (status == LUA_YIELD) return false;
+    if (status != 0) return true;
+    lua_Debug ar;
+    return lua_getstack(co, 0, &ar) == 0 && lua_gettop(co) == 0;
+}
+
 } // namespace
 
 Ptr<ScriptObject> ScriptThreadStart(lua_State* L, int funcIndex) {
@@ -50,7 +61,7 @@ Ptr<ScriptObject> ScriptThreadStart(lua_State* L, int funcIndex) {
     lua_checkstack(L, nargs + 4);
     lua_rawgeti(L, LUA_GLOBALSINDEX, ScriptManager::GetCreateCoroutineRef());
     lua_pushvalue(L, funcIndex);
-    if (lua_pcall(L, 1, 1, 0) != 0 || !lua_isthread(L, -1)) {
+    if (ScriptCall(L, 1, 1) != 0 || !lua_isthread(L, -1)) {
         lua_settop(L, funcIndex - 1);
         return nullptr;
     }
@@ -76,7 +87,7 @@ Ptr<ScriptObject> ScriptThreadStart(lua_State* L, int funcIndex) {
 
     {
         CurrentThreadScope scope(thread.get(), co);
-        lua_pcall(L, nargs + 1, LUA_MULTRET, 0);
+        ScriptCall(L, nargs + 1, LUA_MULTRET);
     }
     if (lua_status(co) != LUA_YIELD) thread->SetThreadState(ThreadData::kDead);
     if (lua_gettop(L) >= funcIndex) lua_remove(L, funcIndex); // resume's success flag
@@ -92,6 +103,8 @@ void ScriptThreadResume(ScriptObject* thread, int nargs) {
     Ptr<ScriptObject> hold(thread);
     ScriptManager::BudgetedCollectionStep();
     lua_State* co = CoroutineOf(main, thread);
+    // A script may have finished the coroutine itself (coroutine.resume): the thread is dead.
+    if (!co || IsFinished(co)) thread->SetThreadState(ThreadData::kDead);
     // A coroutine that is running (or resuming another) cannot be resumed now.
     if (!co || lua_status(co) != LUA_YIELD || co == ScriptManager::GetCurrentCoroutine()) {
         if (nargs > 0) lua_pop(main, nargs);
@@ -104,7 +117,7 @@ void ScriptThreadResume(ScriptObject* thread, int nargs) {
     for (int i = 1; i <= nargs; ++i) lua_pushvalue(main, base + i);
     {
         CurrentThreadScope scope(thread, co);
-        lua_pcall(main, nargs + 1, LUA_MULTRET, 0);
+        ScriptCall(main, nargs + 1, LUA_MULTRET);
     }
     if (lua_status(co) != LUA_YIELD) thread->SetThreadState(ThreadData::kDead);
     lua_settop(main, base);

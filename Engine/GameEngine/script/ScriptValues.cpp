@@ -1,6 +1,7 @@
 #include "script/ScriptValues.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <cstdlib>
 
 extern "C" {
@@ -28,7 +29,7 @@ int Absolute(lua_State* L, int index) { return index > 0 || index <= LUA_REGISTR
 float GetField(lua_State* L, int table, Key key) {
     ScriptManager::PushKey(L, key);
     lua_gettable(L, table);
-    const float v = float(lua_tonumber(L, -1));
+    const float v = ScriptNumberToFloat(lua_tonumber(L, -1));
     lua_pop(L, 1);
     return v;
 }
@@ -74,7 +75,11 @@ template <class T> bool ReadText(lua_State* L, int index, T& out) {
 
 } // namespace
 
-float ScriptArgToFloat(lua_State* L, int index) { return float(lua_tonumber(L, index)); }
+float ScriptNumberToFloat(double number) {
+    // NaN fails both tests; a double beyond float range would be undefined behaviour to convert.
+    return number >= -double(FLT_MAX) && number <= double(FLT_MAX) ? float(number) : 0.0f;
+}
+float ScriptArgToFloat(lua_State* L, int index) { return ScriptNumberToFloat(lua_tonumber(L, index)); }
 int32_t ScriptArgToInt(lua_State* L, int index) {
     const float f = ScriptArgToFloat(L, index);
     // Out of range and NaN read as 0 rather than undefined behaviour.
@@ -303,6 +308,6 @@ int ScriptPushDlgId(lua_State* L, uint64_t id) {
 
 void ScriptPopTypedValue(lua_State* L, MetaClassDescription* description, void* out) {
     if (!L || !out || description != ::GetMetaClassDescription<float>()) return;
-    *static_cast<float*>(out) = float(lua_tonumber(L, -1));
+    *static_cast<float*>(out) = ScriptNumberToFloat(lua_tonumber(L, -1));
     lua_pop(L, 1);
 }

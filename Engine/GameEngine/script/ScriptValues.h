@@ -22,6 +22,8 @@ struct Color;
 struct Polar;
 
 // --- Plain arguments (missing or mistyped: 0, "", false).
+// A Lua number as the engine reads it: NaN and numbers outside float range read 0.
+float ScriptNumberToFloat(double number);
 float ScriptArgToFloat(lua_State* L, int index);
 int32_t ScriptArgToInt(lua_State* L, int index);
 bool ScriptArgToBool(lua_State* L, int index);

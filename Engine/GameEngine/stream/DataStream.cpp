@@ -109,17 +109,9 @@ void DataStreamCallback::Complete(bool success, uint64_t bytes) const {
     mpFunction(done);
 }
 
-void* DataStream::AllocRecord(size_t size, const char* label) noexcept {
-    if (BlockPool* pool = BlockPool::FindForSize(size)) return pool->Alloc(size, label);
-    return EngineHeap::Alloc(size, 16);
-}
+void* DataStream::AllocRecord(size_t size, const char* label) noexcept { return BlockPool::AllocSized(size, label); }
 
-void DataStream::FreeRecord(void* block, size_t size) noexcept {
-    if (BlockPool* pool = BlockPool::FindForSize(size))
-        pool->Free(block);
-    else
-        EngineHeap::Free(block);
-}
+void DataStream::FreeRecord(void* block, size_t size) noexcept { BlockPool::FreeSized(block, size); }
 
 void DataStream::ModifyRefCount(DataStream* stream, int delta) {
     if (!stream) return;
@@ -127,6 +119,17 @@ void DataStream::ModifyRefCount(DataStream* stream, int delta) {
         stream->mRefCount.fetch_add(1, std::memory_order_relaxed);
     else if (stream->mRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete stream;
+}
+
+Ptr<DataStream> DataStream::TryRetain(DataStream* stream) {
+    if (!stream) return nullptr;
+    int32_t count = stream->mRefCount.load(std::memory_order_relaxed);
+    do {
+        if (count <= 0) return nullptr;
+    } while (!stream->mRefCount.compare_exchange_weak(count, count + 1, std::memory_order_acquire));
+    Ptr<DataStream> held(stream);  // a second reference ...
+    ModifyRefCount(stream, -1);    // ... for the one taken above
+    return held;
 }
 
 bool DataStream::Copy(DataStreamCopyRequest& request) {

@@ -125,6 +125,9 @@ public:
 
     // +1 for delta > 0, else -1; the stream is deleted when the count returns to 0.
     static void ModifyRefCount(DataStream* stream, int delta);
+    // A counted reference to a stream that may be dying on another thread: null once its
+    // count has reached 0, never a reference that brings it back.
+    static Ptr<DataStream> TryRetain(DataStream* stream);
 
     // Stream records come from the size-class pools (the engine heap above 512 bytes) and
     // go back by their size; each concrete stream names its label in its own operator

@@ -17,7 +17,8 @@ bool DataStreamCached::Read(DataStreamIORequest& request) {
     DataStreamIORequest r = request;
     request.mBytesDone = 0;
     if (!GetWindow().Place(r.mOffset, r.mSize)) return true;
-    DataStream* cache = mpCache.Get();
+    // Held for the read: the cache's owner may let it go on another thread meanwhile.
+    const Ptr<DataStream> cache = DataStream::TryRetain(mpCache.Get());
     const bool fromCache = cache && r.mOffset <= mCachedSize && r.mSize <= mCachedSize - r.mOffset;
     const bool ok = fromCache ? cache->Read(r) : mpParent->Read(r);
     request.mBytesDone = r.mBytesDone;

@@ -4,7 +4,8 @@
 // and covers the whole request. The cache is held weakly: its owner decides its life,
 // and once it dies, or after any write, every read goes to the source. Info and the
 // asynchronous transfers go straight to the source (the window's parent): they neither
-// use nor drop the cache. As safe to use from several threads as the source and the cache.
+// use nor drop the cache. As safe to use from several threads as the source and the cache;
+// a read holds the cache with a counted reference while it reads from it.
 #include "core/WeakPtr.h"
 #include "stream/DataStreamWindowed.h"
 

@@ -1,5 +1,7 @@
 #include "stream/DataStreamFile.h"
 
+#include "stream/DataStreamNull.h"
+
 Ptr<DataStream> DataStreamFile::Open(const String& path, unsigned access, int creation) {
     plat::PlatformFile file = plat::PlatformFile::Open(path.c_str(), access, creation);
     if (!file.IsOpen()) return nullptr;
@@ -44,7 +46,8 @@ void DataStreamFile::GetInfo(DataStreamInfo& info) {
 void DataStreamFile::GetSubStream(Ptr<DataStream>& out, const DataStreamRange& range) {
     DataStreamWindow composed;
     if (!mWindow.Compose(range.mOffset, range.mSize, composed)) {
-        out = nullptr;
+        // Past a bounded end: the same empty stream a window of any other stream gives.
+        out = DataStreamNull::Create(range.mAddress);
         return;
     }
     plat::PlatformFile duplicate = mFile.Duplicate();

@@ -147,12 +147,14 @@ void DataStream_Container::Open(Ptr<DataStream>& out, const Ptr<DataStream>& sou
     if (!IsAcceptableContainerHeader(header)) return;
 
     const uint32_t n = header.mChunkCount;
+    const uint64_t sourceSize = StreamSize(*source);
+    const uint64_t available = offset < sourceSize ? sourceSize - offset : 0;
+    // A table the source cannot hold is refused before anything is sized by it.
+    if (ContainerChunkedHeaderSize(n) > available) return;
     std::vector<uint64_t> offsets(size_t(n) + 1);
     std::vector<uint8_t> table(offsets.size() * 8);
     if (!source->ReadExact(offset + 12, table.data(), uint32_t(table.size()))) return;
     for (size_t i = 0; i < offsets.size(); ++i) offsets[i] = ReadLE64(&table[8 * i]);
-    const uint64_t sourceSize = StreamSize(*source);
-    const uint64_t available = offset < sourceSize ? sourceSize - offset : 0;
     if (!IsValidContainerOffsetTable(offsets.data(), n, header.mWindow, available)) return;
 
     if (storedSize) *storedSize = offsets[n];

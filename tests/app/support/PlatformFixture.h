@@ -26,6 +26,8 @@ struct FakeStoreLayer : StoreLayer {
     int mPrepared = 0;
     int mShutDown = 0;
     std::vector<String> mPages;
+    std::vector<String> mAskedAchievements;
+    std::vector<StoreAchievement> mAchievements;
 
     void Prepare() override { ++mPrepared; }
     void Shutdown() override { ++mShutDown; }
@@ -38,6 +40,14 @@ struct FakeStoreLayer : StoreLayer {
         mPages.push_back(url);
         return mbTakesPages;
     }
+    // A name not known yet joins the list, not achieved.
+    void FindOrAddAchievement(const String& name) override {
+        mAskedAchievements.push_back(name);
+        for (const StoreAchievement& a : mAchievements)
+            if (a.mName == name) return;
+        mAchievements.push_back({name, "id_" + name, false});
+    }
+    void GetAchievements(std::vector<StoreAchievement>& out) const override { out = mAchievements; }
 };
 
 class PlatformFixture : public ScratchFolder {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -78,11 +79,17 @@ protected:
 
     pid_t Start(const char* frames) { return StartProgram(mProgram, frames); }
 
-    // extra joins the environment; with errorPath, standard error goes to that file.
+    // extra joins the environment: "NAME=value" replaces NAME's entry, a bare "NAME"
+    // removes it. With errorPath, standard error goes to that file.
     pid_t StartProgram(const std::string& programPath, const char* frames, const std::vector<std::string>& extra = {},
                        const std::string& errorPath = std::string()) {
         std::vector<std::string> env = Environment(frames);
-        env.insert(env.end(), extra.begin(), extra.end());
+        for (const std::string& e : extra) {
+            const std::string name = e.substr(0, e.find('='));
+            std::erase_if(env, [&](const std::string& old) { return old.compare(0, name.size() + 1, name + "=") == 0; });
+            if (e.find('=') != std::string::npos)
+                env.push_back(e);
+        }
         std::vector<char*> envp;
         for (std::string& e : env)
             envp.push_back(e.data());
@@ -118,6 +125,19 @@ protected:
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         return -1;
+    }
+
+    // The text of a file, empty when it does not read.
+    static std::string ReadText(const std::string& path) {
+        std::string text;
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            char buffer[4096];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+                text.append(buffer, n);
+            std::fclose(f);
+        }
+        return text;
     }
 
     std::string mProgram;

@@ -5,6 +5,10 @@
 
 bool TestStream::Read(DataStreamIORequest& request) {
     ++mReads;
+    uint32_t largest = mLargestRead.load();
+    while (request.mSize > largest && !mLargestRead.compare_exchange_weak(largest, request.mSize)) {
+    }
+    if (std::this_thread::get_id() != mMaker) ++mReadsElsewhere;
     request.mBytesDone = 0;
     if (request.mSize && request.mOffset + request.mSize > mFailReadsFrom) return false;
     if (request.mOffset >= mBytes.size()) return true;

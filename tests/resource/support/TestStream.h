@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "stream/DataStream.h"
 #include "resource/support/ContainerBytes.h"
@@ -25,6 +26,10 @@ public:
     // Reads touching bytes at or after this offset fail.
     std::atomic<uint64_t> mFailReadsFrom{UINT64_MAX};
     std::atomic<int> mReads{0};
+    // The largest read asked for, and the reads made on another thread than the maker's.
+    std::atomic<uint32_t> mLargestRead{0};
+    std::atomic<int> mReadsElsewhere{0};
+    const std::thread::id mMaker = std::this_thread::get_id();
     Bytes mBytes; // not to be resized while others read
     std::mutex mWriteLock;
 };

@@ -1,0 +1,32 @@
+#pragma once
+// Files replaced whole: the new bytes go to a sibling file in the same folder, which is
+// renamed over the file only once it is complete, so a failed, cancelled or interrupted
+// write keeps the old file byte for byte. Only folder locations can rename; callers write
+// any other location in place. The folder's listing is refreshed after every change here.
+// Main thread only.
+#include "core/Ptr.h"
+#include "core/String.h"
+
+class DataStream;
+void PtrModifyRefCount(DataStream* stream, int delta);
+class ResourceConcreteLocation;
+
+namespace ResourceSiblingFile {
+
+// The sibling that stands in for the file name while it is written: name + ".new".
+String NameFor(const String& name);
+// Whether location is a folder, where siblings can replace files.
+bool IsSupported(const Ptr<ResourceConcreteLocation>& location);
+// Creates (or truncates) the file sibling in location and opens it for reading and
+// writing; null when location is no folder or the folder refuses.
+Ptr<DataStream> Create(const Ptr<ResourceConcreteLocation>& location, const String& sibling);
+// Renames sibling over name (both file names in location's folder) in one step. False,
+// with the sibling removed and name untouched, when that fails.
+bool Place(const Ptr<ResourceConcreteLocation>& location, const String& sibling, const String& name);
+// Removes sibling when it exists.
+void Discard(const Ptr<ResourceConcreteLocation>& location, const String& sibling);
+// Moves the file name aside as name + suffix, the newest keep such copies kept (suffix
+// ".1", ".2", ...); false, the file left where it was, when it cannot be moved.
+bool SetAside(const Ptr<ResourceConcreteLocation>& location, const String& name, const char* suffix, int keep);
+
+} // namespace ResourceSiblingFile

@@ -1,0 +1,47 @@
+#include "script/ScriptGlobals.h"
+
+#include <set>
+#include <string>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "core/String.h"
+#include "script/ScriptInterrupt.h"
+#include "script/ScriptReport.h"
+
+namespace {
+
+std::set<std::string>& Reported() {
+    static std::set<std::string> sNames;
+    return sNames;
+}
+
+// Runs inside the protected call: the globals table and the name are its arguments.
+int GetTableCall(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
+}
+
+void ReportFailedLookup(const char* name, const char* message) {
+    if (!Reported().insert(name).second) return;
+    ReportScriptErrorAlways(String::Format("reading global %s failed: %s", name, message ? message : "?"));
+}
+
+} // namespace
+
+int ScriptGetGlobal(lua_State* L, const char* name) {
+    lua_checkstack(L, 3);
+    lua_pushcfunction(L, &GetTableCall);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    lua_pushstring(L, name);
+    if (ScriptCall(L, 2, 1) != 0) {
+        ReportFailedLookup(name, lua_tostring(L, -1));
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+    return lua_type(L, -1);
+}
+
+void ResetScriptGlobalReports() { Reported().clear(); }

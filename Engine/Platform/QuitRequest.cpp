@@ -1,0 +1,43 @@
+#include "Platform/QuitRequest.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace plat {
+namespace {
+
+// Lock-free atomics are the only shared state a signal handler may touch.
+std::atomic<bool> gPending{false};
+std::atomic<unsigned> gCount{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free);
+
+extern "C" void OnQuitSignal(int) { RaiseQuitRequest(); }
+
+}  // namespace
+
+void InstallQuitSignalHandlers() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    struct sigaction action = {};
+    action.sa_handler = &OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    // Interrupted system calls resume: the request is read at the end of the frame.
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+void RaiseQuitRequest() {
+    gCount.fetch_add(1, std::memory_order_relaxed);
+    gPending.store(true, std::memory_order_release);
+}
+
+bool IsQuitRequestPending() { return gPending.load(std::memory_order_acquire); }
+
+bool TakeQuitRequest() { return gPending.exchange(false, std::memory_order_acq_rel); }
+
+unsigned QuitRequestCount() { return gCount.load(std::memory_order_relaxed); }
+
+}  // namespace plat

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "app/support/ScriptedProgram.h"
+
+namespace {
+
+using test::ScriptedProgram;
+
+struct LoopCase {
+    const char* where;
+    const char* file;
+    const char* script;
+};
+
+// A script that never returns, in each place the engine runs scripts. Each prints "looping"
+// first, so the test knows the loop has begun.
+constexpr LoopCase kLoops[] = {
+    {"boot script", "_boot.lua", "print('looping') while true do end"},
+    {"script thread", "_boot.lua", "ThreadStart(function() Yield() print('looping') while true do end end)"},
+    {"description script", "_resourcedescriptions_loop.lua", "print('looping') while true do end"},
+    {"shutdown callback", "_boot.lua",
+     "function Bye() print('looping') while true do end end RegisterShutdownCallback('Bye') EngineQuit()"},
+};
+
+TEST_F(ScriptedProgram, SignalStopsAScriptThatNeverReturnsAndTheRunShutsDown) {
+    int runs = 0;
+    for (const LoopCase& c : kLoops) {
+        SCOPED_TRACE(c.where);
+        WriteGameFile("_boot.lua", "");
+        std::remove((mFolder + "/game/_resourcedescriptions_loop.lua").c_str());
+        WriteGameFile(c.file, c.script);
+        // No call-time limit: only the signal can end the loop.
+        const pid_t pid = StartGame("0", {"GAMEENGINE_SCRIPT_SECONDS=0"});
+        ASSERT_TRUE(WaitForError(pid, "ScriptOutput: looping")) << ErrorText();
+        kill(pid, SIGTERM);
+        EXPECT_EQ(Finish(pid), 0) << ErrorText();
+        ++runs;
+        EXPECT_EQ(SavedUsageCounts(), std::make_pair(runs, runs)) << "preferences saved at shutdown";
+    }
+}
+
+TEST_F(ScriptedProgram, HeadlessScriptCallPastTheLimitIsStoppedAndNamed) {
+    WriteGameFile("_boot.lua", "x = 1\nwhile true do end\n");
+    const pid_t pid = StartGame("10", {"GAMEENGINE_SCRIPT_SECONDS=0.5"});
+    EXPECT_EQ(Finish(pid), 0) << ErrorText();
+    const std::string errors = ErrorText();
+    EXPECT_NE(errors.find("ScriptError: script [string \"_boot.lua\"]:2 ran longer than 0.5 seconds"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(SavedUsageCounts(), std::make_pair(1, 1));
+}
+
+// Headless frames advance a fixed game time without reading the clock: each is a script update.
+TEST_F(ScriptedProgram, HeadlessFramesAreGameFramesEachAScriptUpdate) {
+    WriteGameFile("_boot.lua",
+                  "SetDoPostUpdateScriptCall(true)\n"
+                  "updates = 0\n"
+                  "function EnginePostUpdate() updates = updates + 1 end\n"
+                  "function Bye() print('updates ' .. updates) end\n"
+                  "RegisterShutdownCallback('Bye')\n");
+    for (const char* frames : {"1", "37", "120"}) {
+        const pid_t pid = StartGame(frames);
+        EXPECT_EQ(Finish(pid), 0) << ErrorText();
+        EXPECT_NE(ErrorText().find(std::string("ScriptOutput: updates ") + frames + "\n"), std::string::npos)
+            << ErrorText();
+    }
+}
+
+// A game that makes every undeclared global an error: the engine's own look-ups of optional
+// globals are reported, and the run goes on and ends normally.
+TEST_F(ScriptedProgram, StrictGlobalsTableIsReportedNotFatal) {
+    WriteGameFile("_boot.lua",
+                  "setmetatable(_G, {__index = function(t, k) assert(false, 'undeclared ' .. k) end})\n");
+    const pid_t pid = StartGame("10");
+    EXPECT_EQ(Finish(pid), 0) << ErrorText();
+    const std::string errors = ErrorText();
+    const size_t first = errors.find("undeclared OnSetupAgent");
+    EXPECT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("undeclared OnSetupAgent", first + 1), std::string::npos) << "reported once";
+    EXPECT_EQ(SavedUsageCounts(), std::make_pair(1, 1));
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+// A load that fails says which resource and why.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
+#include "resource/support/CacheFixture.h"
+
+namespace {
+
+using test::Note;
+using test::Picture;
+
+class LoadReportsTest : public test::CacheFixture {
+protected:
+    void SetUp() override {
+        CacheFixture::SetUp();
+        ASSERT_TRUE(CreateEngineConsole(false));
+    }
+    void TearDown() override {
+        DestroyEngineConsole();
+        CacheFixture::TearDown();
+    }
+    static std::string Report() {
+        std::string all;
+        ConsoleBase* console = GetEngineConsole();
+        for (size_t i = 0; i < console->GetLineCount(); ++i) all += std::string(console->GetLine(i).mText) + "\n";
+        return all;
+    }
+    // The report's line about name, or empty.
+    static std::string LineAbout(const std::string& name) {
+        const std::string all = Report(), lead = "Failed to load resource " + name + ": ";
+        const size_t at = all.find(lead);
+        return at == std::string::npos ? std::string() : all.substr(at, all.find('\n', at) - at);
+    }
+};
+
+} // namespace
+
+TEST_F(LoadReportsTest, AFailedLoadNamesTheResourceAndTheReason) {
+    const std::vector<uint8_t> good = test::NoteBytes(7, "seven");
+    std::vector<uint8_t> wrongVersion = good;
+    wrongVersion[28] ^= 0xFF; // the first version record's CRC
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    } rows[] = {
+        {"version.note", wrongVersion, "wrong version of ResourceTest::Note"},
+        {"cut.note", std::vector<uint8_t>(good.begin(), good.end() - 3), "cut short"},
+        {"header.note", std::vector<uint8_t>(good.begin(), good.begin() + 10), "cut short"},
+        {"text.note", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', ' ', 'n', 'o', 't', 'e'}, "not a meta stream"},
+        {"empty.note", {}, "empty"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        mGame->Put(row.name, row.bytes);
+        Handle<Note> h(ResourceAddress(row.name));
+        EXPECT_EQ(h.GetObject(), nullptr);
+        EXPECT_NE(LineAbout(row.name).find(row.reason), std::string::npos) << Report();
+    }
+    // The same name asked for as another class.
+    mGame->Put("seven.note", good);
+    Handle<Note> note(ResourceAddress("seven.note"));
+    ASSERT_TRUE(note.GetObject());
+    Handle<Picture> picture(ResourceAddress("seven.note"));
+    EXPECT_EQ(picture.GetObject(), nullptr);
+    EXPECT_EQ(LineAbout("seven.note"),
+              "Failed to load resource seven.note: it is a ResourceTest::Note, asked for as a ResourceTest::Picture")
+        << Report();
+}
