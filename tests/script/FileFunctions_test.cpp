@@ -41,16 +41,6 @@ protected:
         const Bytes archive = HandPlainContainer(BuildArchivePayload({{"inner.prop", Bytes(set.begin(), set.end()), 0}}));
         WriteScript("pack.qma", std::string(archive.begin(), archive.end()));
     }
-    // Calls the expression: "none" when it gave no value, else tostring of the first.
-    std::string Call(const std::string& expression) {
-        std::string message;
-        EXPECT_TRUE(Run("local function keep(...) _n = select('#', ...); _v = tostring((...)) end keep(" +
-                            expression + ")",
-                        &message))
-            << expression << ": " << message;
-        EXPECT_EQ(lua_gettop(L), 0);
-        return Global("_n") == "0" ? "none" : Global("_v");
-    }
     static std::string Quoted(const std::string& text) { return "[[" + text + "]]"; }
     bool OwnerWritable(const std::string& path) {
         return (fs::status(path).permissions() & fs::perms::owner_write) != fs::perms::none;

@@ -47,16 +47,6 @@ protected:
         PropertySet::ProcessPendingChanges();
         ASSERT_TRUE(Run("S, P, G = 'qmcache:s.prop', 'qmcache:p.prop', 'qmcache:g.prop'"));
     }
-    // Calls the expression: "none" when it gave no value, else tostring of the first.
-    std::string Call(const std::string& expression) {
-        std::string message;
-        EXPECT_TRUE(Run("local function keep(...) _n = select('#', ...); _v = tostring((...)) end keep(" +
-                            expression + ")",
-                        &message))
-            << expression << ": " << message;
-        EXPECT_EQ(lua_gettop(L), 0);
-        return Global("_n") == "0" ? "none" : Global("_v");
-    }
     // The global's value read as a Symbol.
     Symbol GlobalSymbol(const char* name) {
         lua_getglobal(L, name);

@@ -78,16 +78,6 @@ protected:
         HandleObjectInfo* record = mCache->FindHandleObjectInfo(ResourceAddress(String(address))).get();
         return record == mCache->GetEmptyRecord() ? nullptr : record;
     }
-    // Calls the expression: "none" when it gave no value, else tostring of the first.
-    std::string Call(const std::string& expression) {
-        std::string message;
-        EXPECT_TRUE(Run("local function keep(...) _n = select('#', ...); _v = tostring((...)) end keep(" +
-                            expression + ")",
-                        &message))
-            << expression << ": " << message;
-        EXPECT_EQ(lua_gettop(L), 0);
-        return Global("_n") == "0" ? "none" : Global("_v");
-    }
     // Lua text of a path.
     static std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 

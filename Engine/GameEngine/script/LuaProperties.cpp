@@ -74,16 +74,6 @@ int PushNil(lua_State* L) {
     return 1;
 }
 
-void PushSymbolTable(lua_State* L, const Set<Symbol>& symbols) {
-    lua_createtable(L, int(symbols.size()), 0);
-    int i = 0;
-    for (const Symbol& symbol : symbols) {
-        lua_checkstack(L, 2);
-        ScriptPushSymbol(L, symbol);
-        lua_rawseti(L, -2, ++i);
-    }
-}
-
 // --- Keys and values.
 
 int luaPropertyCreate(lua_State* L) {
@@ -165,7 +155,7 @@ int PushKeys(lua_State* L, const char* function, bool report) {
     }
     Set<Symbol> keys;
     a.set->GetKeys(keys, true);
-    PushSymbolTable(L, keys);
+    ScriptPushSymbolList(L, keys);
     return 1;
 }
 

@@ -99,16 +99,6 @@ int luaResourceResolveURLToConcrete(lua_State* L) {
     return 1;
 }
 
-void PushSymbols(lua_State* L, const Set<Symbol>& symbols) {
-    lua_createtable(L, int(symbols.size()), 0);
-    int i = 0;
-    for (const Symbol& symbol : symbols) {
-        lua_checkstack(L, 2);
-        ScriptPushSymbol(L, symbol);
-        lua_rawseti(L, -2, ++i);
-    }
-}
-
 void PushNames(lua_State* L, const Set<String>& names) {
     lua_createtable(L, int(names.size()), 0);
     int i = 0;
@@ -124,7 +114,7 @@ int luaResourceGetSymbols(lua_State* L) {
     lua_settop(L, 0);
     Set<Symbol> symbols;
     EnumerateResourceSymbols(symbols, &pattern);
-    PushSymbols(L, symbols);
+    ScriptPushSymbolList(L, symbols);
     return 1;
 }
 
@@ -157,7 +147,7 @@ int luaResourceLocationGetSymbols(lua_State* L) {
     }
     Set<Symbol> symbols;
     location->GetResourceNames(symbols, &pattern);
-    PushSymbols(L, symbols);
+    ScriptPushSymbolList(L, symbols);
     return 1;
 }
 

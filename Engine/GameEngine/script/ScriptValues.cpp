@@ -302,6 +302,16 @@ int ScriptPushSymbol(lua_State* L, Symbol symbol) {
     return L ? lua_gettop(L) : 0;
 }
 
+void ScriptPushSymbolList(lua_State* L, const Set<Symbol>& symbols) {
+    lua_createtable(L, int(symbols.size()), 0);
+    int i = 0;
+    for (const Symbol& symbol : symbols) {
+        lua_checkstack(L, 2);
+        ScriptPushSymbol(L, symbol);
+        lua_rawseti(L, -2, ++i);
+    }
+}
+
 int ScriptPushDlgId(lua_State* L, uint64_t id) {
     return ScriptPushString(L, String::Format("%s%llu", kDlgIdPrefix, static_cast<unsigned long long>(id)));
 }

@@ -11,6 +11,7 @@
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "core/TRange.h"
+#include "meta/Set.h"
 
 struct lua_State;
 class MetaClassDescription;
@@ -78,6 +79,8 @@ int ScriptPushRange(lua_State* L, const TRange<float>& r);
 // before the collector can run.
 Ptr<ScriptObject> ScriptPushValue(lua_State* L, void* value, MetaClassDescription* description);
 int ScriptPushSymbol(lua_State* L, Symbol symbol);
+// A fresh table 1..n of the symbols (new Symbol proxies) in the set's order.
+void ScriptPushSymbolList(lua_State* L, const Set<Symbol>& symbols);
 int ScriptPushDlgId(lua_State* L, uint64_t id);
 // A float description reads the top value into out and pops it; other types do nothing.
 void ScriptPopTypedValue(lua_State* L, MetaClassDescription* description, void* out);

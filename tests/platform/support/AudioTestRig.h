@@ -98,7 +98,7 @@ private:
     std::map<std::string, uint32_t> mClaimed;
     std::set<std::string> mHeld;
     std::set<std::string> mPending;
-    std::set<AudioAsyncReadInfo*> mPendingInfos;  // reads left pending, until cancelled
+    std::set<plat::AudioAsyncReadInfo*> mPendingInfos;  // reads left pending, until cancelled
     std::set<std::thread::id> mReadThreads;
     bool mReleased = false;
 };

@@ -85,6 +85,18 @@ protected:
         return text;
     }
 
+    // Calls the expression on the main state: "none" when it gave no value, else tostring
+    // of its first value; the call must run and leave the stack as it was.
+    std::string Call(const std::string& expression) {
+        std::string message;
+        EXPECT_TRUE(Run("local function keep(...) _n = select('#', ...); _v = tostring((...)) end keep(" +
+                            expression + ")",
+                        &message))
+            << expression << ": " << message;
+        EXPECT_EQ(lua_gettop(ScriptManager::GetState()), 0);
+        return Global("_n") == "0" ? "none" : Global("_v");
+    }
+
     // The captured console lines of a channel ("" for none), texts only.
     std::vector<std::string> Lines(const char* channel) {
         std::vector<std::string> out;
