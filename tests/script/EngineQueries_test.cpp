@@ -60,14 +60,7 @@ TEST_F(EngineQueriesTest, FixedAnswersAndInertFunctions) {
         {"PimFunc3()", "none"},
     };
     const size_t linesBefore = GetEngineConsole()->GetLineCount();
-    for (const QueryCase& c : cases) {
-        std::string message;
-        ASSERT_TRUE(Run(std::string("local function keep(...) _n = select('#', ...); _v = tostring((...)) end keep(") +
-                            c.call + ")",
-                        &message))
-            << c.call << ": " << message;
-        EXPECT_EQ(Global("_n") == "0" ? "none" : Global("_v"), c.result) << c.call;
-    }
+    for (const QueryCase& c : cases) EXPECT_EQ(Call(c.call), c.result) << c.call;
     EXPECT_EQ(GetEngineConsole()->GetLineCount(), linesBefore) << "no report, no stub, no Print output";
     EXPECT_FALSE(ScriptStubHasReported("Print"));
     EXPECT_FALSE(ScriptStubHasReported("IsToolBuild"));

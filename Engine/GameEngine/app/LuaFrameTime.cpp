@@ -22,7 +22,12 @@ int PushNumber(lua_State* L, float value) {
     return 1;
 }
 
-int luaGetFrameNumber(lua_State* L) { return PushNumber(L, float(uint32_t(FrameTimer::GetFrameCount()))); }
+// Pushed whole, not through a float, so a long session's frame numbers stay exact.
+int luaGetFrameNumber(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushnumber(L, lua_Number(uint32_t(FrameTimer::GetFrameCount())));
+    return 1;
+}
 int luaGetFrameTime(lua_State* L) { return PushNumber(L, FrameTimer::GetFrameTime()); }
 int luaGetAverageFrameTime(lua_State* L) { return PushNumber(L, FrameTimer::GetMeanFrameTime()); }
 int luaGetTotalTime(lua_State* L) { return PushNumber(L, FrameTimer::GetTotalGameTime()); }
