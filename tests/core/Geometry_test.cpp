@@ -259,3 +259,32 @@ TEST(Geometry, SHAddDirectionalLight) {
     EXPECT_FLOAT_EQ(c[3].r, 0.705882311f * 0.5f * std::sqrt(0.5f));
     EXPECT_EQ(c[4].r, 0.0f);
 }
+
+TEST(Geometry, SegmentBoxFirstCrossing) {
+    const Vector3 mn{-1, -1, -1}, mx{1, 1, 1};
+    struct Case {
+        const char* what;
+        Vector3 o, e;
+        bool hit;
+        float s;
+    };
+    const Case cases[] = {
+        {"origin inside", {0, 0, 0}, {5, 0, 0}, true, 0},
+        {"origin on a face counts as inside", {1, 0, 0}, {5, 0, 0}, true, 0},
+        {"end inside", {-3, 0, 0}, {0, 0, 0}, true, 1},
+        {"both beyond max x", {2, 0, 0}, {3, 5, 0}, false, 0},
+        {"both beyond min y", {0, -2, 0}, {4, -3, 1}, false, 0},
+        {"through min x", {-3, 0, 0}, {3, 0, 0}, true, 1.0f / 3.0f},
+        {"through max z", {0, 0, 5}, {0, 0, -5}, true, 0.4f},
+        {"diagonal: the first face crossed wins", {-3, -2, 0}, {3, 2, 0}, true, 1.0f / 3.0f},
+        {"passes beside the box", {-3, 2, 0}, {3, 2.5f, 0}, false, 0},
+        {"crosses two face planes outside the box", {-3, 0, 0}, {0, 3, 0}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        float s = -1;
+        ASSERT_EQ(SegmentBoxFirstCrossing(mn, mx, c.o, c.e, s), c.hit);
+        if (c.hit) EXPECT_FLOAT_EQ(s, c.s);
+        else EXPECT_EQ(s, -1) << "a miss leaves s alone";
+    }
+}

@@ -98,3 +98,39 @@ TEST(Polar, NaNVectorGivesZeroAndIsReportedAtMost50TimesOnTheConsole) {
     DestroyEngineConsole();
     EXPECT_EQ(lines, 50);
 }
+
+TEST(Polar, FromThenToFlipsTheHeight) {
+    Polar p;
+    p.FromVector3({0.0f, 0.6f, 0.8f});
+    ExpectNear(p.ToVector3(), {0.0f, -0.6f, 0.8f}, 1e-6f);
+}
+
+TEST(Polar, TextFormAndEquivalence) {
+    String text;
+    ASSERT_TRUE(ValueToString(Polar(1, 0.5f, 0), text));
+    EXPECT_EQ(text, "1.000000,0.500000,0.000000");
+
+    struct Case {
+        const char* text;
+        float r, theta, phi;
+    };
+    const Case cases[] = {
+        {"1,0.5,0", 1, 0.5f, 0},
+        {"2.5", 2.5f, 2.5f, 2.5f}, // no "," at all: the one number fills every member
+        {"3,4", 3, 4, 4},
+    };
+    for (const Case& c : cases) {
+        Polar p(9, 9, 9);
+        ASSERT_TRUE(ValueFromString(c.text, p)) << c.text;
+        EXPECT_FLOAT_EQ(p.mR, c.r) << c.text;
+        EXPECT_FLOAT_EQ(p.mTheta, c.theta) << c.text;
+        EXPECT_FLOAT_EQ(p.mPhi, c.phi) << c.text;
+    }
+
+    // Within 1e-6 of each member, the bounds included.
+    const Polar base(1, 2, 0);
+    EXPECT_TRUE(ValueEquivalent(base, Polar(1, 2, 1e-6f)));
+    EXPECT_TRUE(ValueEquivalent(base, Polar(1, 2, -1e-6f)));
+    EXPECT_FALSE(ValueEquivalent(base, Polar(1, 2, 1.1e-6f)));
+    EXPECT_FALSE(ValueEquivalent(base, Polar(1.00001f, 2, 0)));
+}

@@ -74,6 +74,7 @@ const std::map<std::string, std::string> kProtectedHelpers = {
     {"void SetField(lua_State* L, int table, Key key, float value) {", "fills a fresh table without a metatable"},
     {"void ReadTextSet(lua_State* L, int table, Set<String>& out) {", "called by a script function"},
     {"void InterruptHook(lua_State* L, lua_Debug* ar) {", "a hook runs inside running script code"},
+    {"int StoreInPlace(lua_State* L, const Vector3& v) {", "called by the in-place maths script functions"},
 };
 // The only places that enter Lua from engine code.
 const std::set<std::string> kEntryFiles = {"ScriptInterrupt.cpp", "ScriptManager.cpp"};

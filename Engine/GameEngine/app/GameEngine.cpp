@@ -16,6 +16,7 @@
 #include "meta/GameEngineCommand.h"
 #include "core/HighResTimer.h"
 #include "core/MainThread.h"
+#include "core/NoteCategory.h"
 #include "core/PerfCounter.h"
 #include "core/Periodic.h"
 #include "core/SessionID.h"
@@ -356,6 +357,7 @@ void Shutdown() {
     sys.audio->Shutdown();
     Step("Note categories clear");
     sys.dialog->ClearNoteCategories();
+    ClearNoteCategories();
     Step("Mail shutdown");
     sys.game->ShutdownMail();
     Step("Application::Shutdown");
@@ -545,6 +547,8 @@ const char* GetModuleDirectory() {
 }
 
 bool HasCommandLine() { return gState.commandLine && gState.commandLine[0] != '\0'; }
+
+bool IsSafeMode() { return false; }
 
 void RequestRestart() { gState.restartRequested = true; }
 bool IsRestartRequested() { return gState.restartRequested; }

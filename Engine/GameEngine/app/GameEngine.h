@@ -42,6 +42,8 @@ bool RenderFrame();
 void SetExecutablePath(const char* path);
 const char* GetExecutablePath();
 bool HasCommandLine();
+// The safe-mode switch: false at start and nothing on this platform sets it.
+bool IsSafeMode();
 // The folder of the program file with its trailing '/'; empty when unknown.
 const char* GetModuleDirectory();
 

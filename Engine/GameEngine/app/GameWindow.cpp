@@ -171,9 +171,20 @@ void GameWindow::Destroy() {
     mpNative.reset();
 }
 
+void GameWindow::PostWindowMessage(const WindowMessage& message) { mPosted.push_back(message); }
+
 int32_t GameWindow::PumpMessages() {
     int32_t processed = 0;
     bool sizedOrMoved = false;
+    // Taken first: a message may post again, or close the window on the way.
+    std::vector<WindowMessage> posted;
+    posted.swap(mPosted);
+    for (const WindowMessage& message : posted) {
+        if (gRequests.current != this) break;
+        int64_t result = 0;
+        ProcessMessage(message, result);
+        ++processed;
+    }
     plat::WindowEvent event;
     while (gRequests.current == this && mpNative && plat::PollWindowEvent(event, mpNative->GetId())) {
         using K = plat::WindowEventKind;
@@ -346,6 +357,11 @@ IntRect GameWindow::GetWindowRect() const {
     IntRect r;
     if (mpNative) mpNative->GetWindowRect(r.left, r.top, r.right, r.bottom);
     return r;
+}
+
+IntRect GameWindow::GetDeviceRect() const {
+    if (gWindow.windowed) return GetWindowRect();
+    return {0, 0, int32_t(gWindow.fullscreenSize.x), int32_t(gWindow.fullscreenSize.y)};
 }
 
 void GameWindow::UpdateTitle() {

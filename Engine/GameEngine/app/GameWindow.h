@@ -69,6 +69,11 @@ public:
     // after some is the end of the move (kExitSizeMove) while windowed, which stores the
     // window's place and size in the preferences.
     int32_t PumpMessages();
+    // Queues a message for the next PumpMessages, which processes the queued messages
+    // before the platform's events, in order, with or without a platform window. The
+    // engine's own way to feed its input path (a click made by a script), never the
+    // system's input, which would reach other programs.
+    void PostWindowMessage(const WindowMessage& message);
     // The window procedure: housekeeping here, everything else to the current mode.
     // Answers whether the message was handled; result as the message defines.
     bool ProcessMessage(const WindowMessage& message, int64_t& result);
@@ -120,6 +125,9 @@ public:
     void ReleaseCapture();
     void SetPosition(int32_t x, int32_t y);
     IntRect GetWindowRect() const;
+    // The device area: windowed, the window's rectangle on the desktop (all 0 without a
+    // platform window); full screen, (0, 0, full-screen size).
+    IntRect GetDeviceRect() const;
     void UpdateTitle();
     // Forwards to the current mode's OnRender (the scene renderer calls it).
     void OnRender(void* renderContext);
@@ -260,4 +268,5 @@ private:
     bool mbCaptured = false;
     bool mbSizeMovePending = false; // moves or sizes seen, their end not yet
     IntPoint mPointer; // last pointer position seen, client pixels
+    std::vector<WindowMessage> mPosted;
 };

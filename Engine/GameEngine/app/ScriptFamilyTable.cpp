@@ -2,6 +2,9 @@
 
 #include <iterator>
 
+#include "app/LuaDisplay.h"
+#include "app/LuaEngineIdentity.h"
+#include "app/LuaFrameTime.h"
 #include "app/LuaHost.h"
 #include "app/LuaInstallInfo.h"
 #include "app/LuaMail.h"
@@ -14,6 +17,9 @@ namespace {
 
 const ScriptFamilyAdder kFamilyTable[] = {
     &AddScriptManagerFamilies,
+    &AddFrameTimeScriptFunctions,
+    &AddDisplayScriptFunctions,
+    &AddEngineIdentityScriptFunctions,
     &AddMailScriptFunctions,
     &AddHostScriptFunctions,
     &AddInstallInfoScriptFunctions,

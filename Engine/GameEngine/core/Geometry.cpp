@@ -212,3 +212,39 @@ void SHAddDirectionalLight(Color (&c)[9], const Vector3& dir, const Color& colou
     c[7] += colour * (3.52941132f * b2 * x * z);
     c[8] += colour * (0.882352829f * b2 * (x * x - y * y));
 }
+
+bool SegmentBoxFirstCrossing(const Vector3& mn, const Vector3& mx, const Vector3& o, const Vector3& e, float& s) {
+    const int co = Outcode(mn, mx, o);
+    if (co == 0) {
+        s = 0.0f;
+        return true;
+    }
+    const int ce = Outcode(mn, mx, e);
+    if (ce == 0) {
+        s = 1.0f;
+        return true;
+    }
+    if (co & ce) return false;
+    struct Face {
+        int bit;
+        int axis;
+        bool max;
+    };
+    static constexpr Face kFaces[] = {{1, 0, false}, {2, 0, true},   {4, 1, false},
+                                      {8, 1, true},  {16, 2, false}, {32, 2, true}};
+    const Vector3 d = e - o;
+    const int crossed = co ^ ce;
+    float best = 2.0f;
+    for (const Face& f : kFaces) {
+        if (!(crossed & f.bit)) continue;
+        const float t = (Axis(f.max ? mx : mn, f.axis) - Axis(o, f.axis)) / Axis(d, f.axis);
+        const Vector3 p = o + d * t;
+        bool inside = true;
+        for (int a = 0; a < 3; ++a)
+            if (a != f.axis && !(Axis(p, a) >= Axis(mn, a) && Axis(p, a) <= Axis(mx, a))) inside = false;
+        if (inside && t < best) best = t;
+    }
+    if (best == 2.0f) return false;
+    s = best;
+    return true;
+}

@@ -31,6 +31,13 @@ Vector3 ClosestPointOnSegment(const Vector3& a, const Vector3& b, const Vector3&
 void ClosestPointsSegmentSegment(const Vector3& a0, const Vector3& a1, const Vector3& b0, const Vector3& b1,
                                  Vector3& onA, Vector3* onB);
 
+// The segment o -> e against the axis-aligned box [mn, mx] (bounds included), by the
+// points' outcodes. False when it misses: both ends beyond one face, or no crossed face
+// meets the box. Otherwise s is 0 when o lies in the box, else 1 when e does, else the
+// segment parameter of the first crossed face that meets the box, the faces tried in the
+// order min x, max x, min y, max y, min z, max z (the smallest parameter wins).
+bool SegmentBoxFirstCrossing(const Vector3& mn, const Vector3& mx, const Vector3& o, const Vector3& e, float& s);
+
 // Whether the triangle (p0, p1, p2) and the axis-aligned box [mn, mx] share a point
 // (boundaries included). False when any coordinate is NaN.
 bool TriangleIntersectsBox(const Vector3& mn, const Vector3& mx, const Vector3& p0, const Vector3& p1,

@@ -1,14 +1,18 @@
 // What the engine is, for scripts shared between platform and tool builds: fixed answers
-// for this one (a shipping PC build, not a tool), and functions only other editions
-// implement kept as inert functions so shared scripts run unchanged.
+// for this one (a shipping PC build, not a tool), the game's name and the heap budget,
+// and functions only other editions implement kept as inert functions so shared scripts
+// run unchanged.
 #include <iterator>
 
 extern "C" {
 #include <lua.h>
 }
 
+#include "core/EngineHeap.h"
+#include "core/GameName.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
+#include "script/ScriptValues.h"
 
 namespace {
 
@@ -21,6 +25,25 @@ template <bool kAnswer> int luaAnswer(lua_State* L) {
 int luaGetDateTimeWii(lua_State* L) {
     lua_settop(L, 0);
     lua_pushstring(L, "");
+    return 1;
+}
+
+int luaGameGetName(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushstring(L, GetGameName());
+    return 1;
+}
+
+int luaGameSetName(lua_State* L) {
+    const String name = ScriptArgToString(L, 1);
+    lua_settop(L, 0);
+    SetGameName(name.c_str());
+    return 0;
+}
+
+int luaGetHeapSizeMB(lua_State* L) {
+    lua_settop(L, 0);
+    ScriptPushNumber(L, float(EngineHeap::GetBudget()) * (1.0f / 1024.0f) * (1.0f / 1024.0f));
     return 1;
 }
 
@@ -45,6 +68,9 @@ constexpr ScriptFunctionEntry kEngineQueryFunctions[] = {
     {"IsRunningSteam", &luaAnswer<true>},
     {"IsEditorMode", &luaAnswer<false>},
     {"GetDateTimeWii", &luaGetDateTimeWii},
+    {"GameGetName", &luaGameGetName},
+    {"GameSetName", &luaGameSetName},
+    {"GetHeapSizeMB", &luaGetHeapSizeMB},
     {"LuaSetTrace", &luaInert},
     {"LuaNotTrace", &luaInert},
     {"Print", &luaInert},

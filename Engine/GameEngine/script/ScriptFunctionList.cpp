@@ -96,6 +96,9 @@ void AddScriptManagerFamilies() {
     AddEngineQueryScriptFunctions();
     AddResourceAddressScriptFunctions();
     AddResourceSetScriptFunctions();
+    AddPerfRandomScriptFunctions();
+    AddMathScriptFunctions();
+    AddScriptUtilityScriptFunctions();
     AddPropertyScriptFunctions();
     AddFileScriptFunctions();
     AddStringScriptFunctions();
