@@ -2,11 +2,15 @@
 
 #include <iterator>
 
+#include "app/LuaCursor.h"
+#include "app/LuaDebugging.h"
 #include "app/LuaHost.h"
+#include "app/LuaInput.h"
 #include "app/LuaInstallInfo.h"
 #include "app/LuaMail.h"
 #include "app/LuaPlatform.h"
 #include "app/LuaPlatformStatus.h"
+#include "movement/LuaWalkAnimator.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
 
@@ -14,6 +18,10 @@ namespace {
 
 const ScriptFamilyAdder kFamilyTable[] = {
     &AddScriptManagerFamilies,
+    &AddWalkAnimatorScriptFunctions,
+    &AddCursorScriptFunctions,
+    &AddInputScriptFunctions,
+    &AddDebuggingScriptFunctions,
     &AddMailScriptFunctions,
     &AddHostScriptFunctions,
     &AddInstallInfoScriptFunctions,
