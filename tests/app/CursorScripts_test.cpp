@@ -18,6 +18,7 @@
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/SceneScriptServices.h"
+#include "script/ScriptLoader.h"
 #include "script/support/ScriptCacheFixture.h"
 
 namespace {
@@ -131,6 +132,13 @@ TEST_F(CursorScriptsTest, ShownAndEnabledStates) {
     EXPECT_EQ(Errors(), 1u);
     ASSERT_TRUE(Run("CursorHide(true, 7) CursorEnable(true, 7) CursorReset(7)"));
     EXPECT_EQ(Errors(), 4u);
+
+    // Reports are made in script threads only.
+    ScriptManager::SetCurrent(nullptr, nullptr);
+    ASSERT_TRUE(Run("CursorIsEnabled(7)"));
+    EXPECT_EQ(Errors(), 4u);
+    ScriptExecuteString("CursorIsEnabled(7)");
+    EXPECT_EQ(Errors(), 5u);
 }
 
 TEST_F(CursorScriptsTest, LooksComeFromPropertySetsAndTexturesAreKeptAsNamed) {
