@@ -92,35 +92,38 @@ TEST_F(ScriptManagerTest, RegisteredFunctionsAndStubs) {
     EXPECT_TRUE(ScriptFunctionExists("GetResetCode"));
     EXPECT_FALSE(ScriptFunctionExists("NoSuchFunction"));
     EXPECT_FALSE(ScriptFunctionExists(""));
-    ASSERT_TRUE(ScriptFunctionExists("CursorSetPos"));
+    ASSERT_TRUE(ScriptFunctionExists("MathRayAgentIntersect"));
 
-    ASSERT_TRUE(Run("r = CursorSetPos(1, 2); CursorSetPos(3, 4)"));
+    ASSERT_TRUE(Run("r = MathRayAgentIntersect(1, 2); MathRayAgentIntersect(3, 4)"));
     EXPECT_EQ(Global("r"), "nil");
-    EXPECT_TRUE(ScriptStubHasReported("CursorSetPos"));
+    EXPECT_TRUE(ScriptStubHasReported("MathRayAgentIntersect"));
     int mentions = 0;
-    for (const std::string& line : Lines("ScriptError")) mentions += line.find("CursorSetPos") != std::string::npos;
+    for (const std::string& line : Lines("ScriptError")) mentions += line.find("MathRayAgentIntersect") != std::string::npos;
     EXPECT_LE(mentions, 1); // once per process: an earlier test may have made it
 
     ScriptManager::Shutdown();
     EXPECT_FALSE(ScriptFunctionExists("ThreadStart"));
 }
 
-// The engine's own calls of a function not built yet (the input reset at shutdown) are
-// no fault of the game: only a game's call of a stub reports it.
+// The engine's own calls of a function not built yet are no fault of the game: only a
+// game's call of a stub reports it. Shutdown's input reset is skipped in a state without
+// the input family (this program registers the script manager's families only).
 TEST_F(ScriptManagerTest, TheEnginesOwnCallsOfStubsReportNothing) {
     Start();
-    ASSERT_TRUE(ScriptFunctionExists("InputMapperDeactivateAll"));
+    ASSERT_TRUE(ScriptFunctionExists("LocalizationGetAll"));
+    ASSERT_FALSE(ScriptFunctionExists("InputMapperDeactivateAll"));
     {
         QuietScriptStubs quiet;
-        ScriptExecuteString("InputMapperDeactivateAll()");
+        ScriptExecuteString("LocalizationGetAll()");
     }
-    ScriptManager::Shutdown(); // runs "InputMapperDeactivateAll()" itself
-    EXPECT_FALSE(ScriptStubHasReported("InputMapperDeactivateAll"));
-    for (const std::string& line : Lines("ScriptError")) EXPECT_EQ(line.find("InputMapperDeactivateAll"), std::string::npos);
+    ScriptManager::Shutdown();
+    EXPECT_FALSE(ScriptStubHasReported("LocalizationGetAll"));
+    EXPECT_TRUE(Lines("ScriptError").empty());
+    EXPECT_TRUE(Lines("ScriptOutput").empty());
 
     Start();
-    ASSERT_TRUE(Run("InputMapperDeactivateAll()"));
-    EXPECT_TRUE(ScriptStubHasReported("InputMapperDeactivateAll"));
+    ASSERT_TRUE(Run("LocalizationGetAll()"));
+    EXPECT_TRUE(ScriptStubHasReported("LocalizationGetAll"));
 }
 
 TEST(ScriptAllocator, LargeBlocksMoveToTheEngineHeapAndBack) {

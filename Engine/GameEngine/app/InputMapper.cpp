@@ -8,6 +8,7 @@
 #include "app/GameWindow.h"
 #include "app/InputCodes.h"
 #include "core/FunctionBase.h"
+#include "resource/HandleObjectInfo.h"
 
 namespace {
 
@@ -24,7 +25,9 @@ void Unref(int32_t ref) {
 }
 
 void ModifyLock(HandleObjectInfo* record, int delta) {
-    if (record && gLockHook) gLockHook(record, delta);
+    if (!record) return;
+    if (gLockHook) gLockHook(record, delta);
+    else record->ModifyLockCount(delta);
 }
 
 } // namespace
@@ -127,7 +130,7 @@ int MapperSetObjectName(void* obj, MetaClassDescription*, MetaMemberDescription*
 
 int MapperAttachToHandle(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
     if (!obj) return eMetaOp_Fail;
-    static_cast<InputMapper*>(obj)->mpHandleInfo = static_cast<HandleObjectInfo*>(arg);
+    static_cast<InputMapper*>(obj)->AttachToRecord(static_cast<HandleObjectInfo*>(arg));
     return eMetaOp_Succeed;
 }
 
@@ -147,7 +150,24 @@ void InputMapper::SetScriptHooks(const ScriptHooks* hooks) { gHooks = hooks ? *h
 
 void InputMapper::SetLockHook(LockHook hook) { gLockHook = hook; }
 
-InputMapper::~InputMapper() { SetActive(false); }
+InputMapper::InputMapper(const InputMapper& other) : mName(other.mName), mMappedEvents(other.mMappedEvents) {
+    AttachToRecord(other.mpHandleInfo);
+}
+
+InputMapper::~InputMapper() {
+    SetActive(false);
+    AttachToRecord(nullptr);
+}
+
+void InputMapper::AttachToRecord(HandleObjectInfo* record) {
+    if (record == mpHandleInfo) return;
+    // A lock taken while active moves with the mapper to its new record.
+    if (mbActive) ModifyLock(mpHandleInfo, -1);
+    HandleObjectInfo* old = std::exchange(mpHandleInfo, record);
+    if (record) record->ModifyRefCount(+1);
+    if (mbActive) ModifyLock(record, +1);
+    if (old) old->ModifyRefCount(-1); // may destroy the old record
+}
 
 void InputMapper::SetActive(bool active) {
     if (active == mbActive) return;
@@ -196,6 +216,8 @@ bool InputMapper::AddEvent(int32_t inputCode, int32_t event, FunctionBase* callb
 
 void InputMapper::DeleteEvent(int32_t index) { mMappedEvents.RemoveElement(index); }
 
+void InputMapper::ClearEvents() { mMappedEvents.ClearElements(); }
+
 void InputMapper::SetInput(int32_t index, int32_t inputCode) {
     if (index >= 0 && index < mMappedEvents.GetSize()) mMappedEvents[index].mInputCode = inputCode;
 }
@@ -206,7 +228,7 @@ void InputMapper::SetEvent(int32_t index, int32_t event) {
 
 void InputMapper::SetControllerOverride(int32_t index, int32_t value) {
     if (index >= 0 && index < mMappedEvents.GetSize())
-        mMappedEvents[index].mControllerIndexOverride = value;
+        mMappedEvents[index].mControllerIndexOverride = std::max(value, -1);
 }
 
 void InputMapper::SetCallback(int32_t index, const String& name) {

@@ -102,14 +102,17 @@ public:
     static void SetScriptHooks(const ScriptHooks* hooks);
 
     // The resource record's lock count (+1 / -1), kept while a mapper is active and while
-    // it dispatches, so a script cannot unload it then. Null: no records.
+    // it dispatches, so a script cannot unload it then. Null: the record's own lock count.
     using LockHook = void (*)(HandleObjectInfo* record, int delta);
     static void SetLockHook(LockHook hook);
 
     InputMapper() = default;
-    InputMapper(const InputMapper&) = delete;
+    // A copy takes the name, the holder record (one more reference) and the four stored
+    // fields of each mapping; it starts inactive, on no list, with no handlers, cached
+    // references or native callbacks, so it lives and dies apart from its source.
+    InputMapper(const InputMapper& other);
     InputMapper& operator=(const InputMapper&) = delete;
-    // Deactivates first, then frees the mappings.
+    // Deactivates first, then frees the mappings and releases the holder record.
     ~InputMapper();
 
     // Inactive -> pending (joins the active list at the next Update) -> active. Any
@@ -132,8 +135,11 @@ public:
     // Removes the mapping and shifts the rest down; an index at or past the last removes
     // the last one; a negative index or no mappings change nothing.
     void DeleteEvent(int32_t index);
+    // Destroys every mapping (cached references released, callbacks freed).
+    void ClearEvents();
     void SetInput(int32_t index, int32_t inputCode);
     void SetEvent(int32_t index, int32_t event);
+    // Values below -1 are stored as -1.
     void SetControllerOverride(int32_t index, int32_t value);
     // The name cut at its last "(" ("Use(a)" -> "Use"); resets the cached reference.
     void SetCallback(int32_t index, const String& name);
@@ -144,8 +150,12 @@ public:
     // Offers one event to this mapper's mappings (see the class comment).
     void HandleEvent(const RawEvent& event);
 
+    // The record that holds this mapper (counted: one handle reference); replaces and
+    // releases the one held before. Null lets go.
+    void AttachToRecord(HandleObjectInfo* record);
+    HandleObjectInfo* GetHandleInfo() const { return mpHandleInfo; }
+
     String mName;
-    HandleObjectInfo* mpHandleInfo = nullptr; // the mapper's own resource record
 
     // Appends a raw event; a non-null target becomes the only entry of mTargetMappers.
     // False, and nothing queued, while input is disabled or when the heap refuses.
@@ -189,6 +199,7 @@ private:
     Set<int32_t> mHandlers;
     bool mbActive = false;
     DCArray<EventMapping> mMappedEvents;
+    HandleObjectInfo* mpHandleInfo = nullptr; // the mapper's own resource record
 };
 
 // Native callbacks receive raw events with this description (a type without members).

@@ -2,14 +2,18 @@
 
 #include <iterator>
 
+#include "app/LuaCursor.h"
+#include "app/LuaDebugging.h"
 #include "app/LuaDisplay.h"
 #include "app/LuaEngineIdentity.h"
 #include "app/LuaFrameTime.h"
 #include "app/LuaHost.h"
+#include "app/LuaInput.h"
 #include "app/LuaInstallInfo.h"
 #include "app/LuaMail.h"
 #include "app/LuaPlatform.h"
 #include "app/LuaPlatformStatus.h"
+#include "movement/LuaWalkAnimator.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
 
@@ -17,9 +21,13 @@ namespace {
 
 const ScriptFamilyAdder kFamilyTable[] = {
     &AddScriptManagerFamilies,
+    &AddWalkAnimatorScriptFunctions,
     &AddFrameTimeScriptFunctions,
     &AddDisplayScriptFunctions,
     &AddEngineIdentityScriptFunctions,
+    &AddCursorScriptFunctions,
+    &AddInputScriptFunctions,
+    &AddDebuggingScriptFunctions,
     &AddMailScriptFunctions,
     &AddHostScriptFunctions,
     &AddInstallInfoScriptFunctions,

@@ -177,7 +177,8 @@ void ScriptManager::Shutdown() {
     s.mbShuttingDown = true;
     ClearPostedLuaCallbacks();
     if (ObjCacheMgr* cache = ObjCacheMgr::GetInstance()) cache->ClearLoadingCall();
-    if (s.mpMain) {
+    // The input family (a higher layer) registers it; a state without it has no mappers.
+    if (s.mpMain && ScriptFunctionExists("InputMapperDeactivateAll")) {
         QuietScriptStubs quiet;
         ScriptExecuteString("InputMapperDeactivateAll()");
     }

@@ -1,0 +1,63 @@
+#include "scene/SceneScriptServices.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "resource/HandleObjectInfo.h"
+#include "scene/Scene.h"
+#include "script/ScriptHandleValues.h"
+#include "script/ScriptObject.h"
+#include "script/ScriptReport.h"
+#include "script/ScriptValues.h"
+
+namespace {
+
+SceneScriptServices gServices;
+
+bool IsAgentType(const MetaClassDescription* desc) {
+    static const Symbol kAgent("Agent");
+    return desc && desc->GetNameSymbol() == kAgent;
+}
+
+} // namespace
+
+void SetSceneScriptServices(const SceneScriptServices* services) {
+    gServices = services ? *services : SceneScriptServices();
+}
+
+const SceneScriptServices& GetSceneScriptServices() { return gServices; }
+
+Agent* FindAgentByName(Symbol name) { return gServices.findAgentByName ? gServices.findAgentByName(name) : nullptr; }
+
+Scene* GetFirstVisibleScene() { return gServices.firstVisibleScene ? gServices.firstVisibleScene() : nullptr; }
+
+Vector3 CameraScreenPosToWorldDir(Camera* camera, Vector2 renderPixel) {
+    Vector3 out;
+    if (!camera || !gServices.screenPosToWorldDir || !gServices.screenPosToWorldDir(camera, renderPixel, out))
+        return Vector3();
+    return out;
+}
+
+bool GetGameSelectableBox(Agent* agent, BoundingBox& out) {
+    return agent && gServices.gameSelectableBox && gServices.gameSelectableBox(agent, out);
+}
+
+Ptr<Agent> ScriptArgToAgent(lua_State* L, int index) {
+    if (lua_isstring(L, index)) return Ptr<Agent>(FindAgentByName(Symbol(ScriptToString(L, index).c_str())));
+    Ptr<ScriptObject> proxy = ScriptArgToObject(L, index);
+    if (!proxy || proxy->GetKind() != ScriptObject::kKindObject || !proxy->GetObject()) return Ptr<Agent>();
+    if (IsAgentType(proxy->GetDescription())) return Ptr<Agent>(static_cast<Agent*>(proxy->GetObject()));
+    if (proxy->GetDescription() != GetMetaClassDescription<HandleObjectInfo>()) return Ptr<Agent>();
+    auto* record = static_cast<HandleObjectInfo*>(proxy->GetObject());
+    if (!IsAgentType(record->GetObjectDescription())) {
+        ReportScriptError(String());
+        return Ptr<Agent>();
+    }
+    const HandleBase handle(record);
+    return Ptr<Agent>(static_cast<Agent*>(handle.GetObject()));
+}
+
+Scene* ScriptArgToScene(lua_State* L, int index) {
+    return ScriptArgToHandle<Scene>(L, index).GetObject();
+}

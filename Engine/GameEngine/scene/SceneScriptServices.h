@@ -1,0 +1,47 @@
+#pragma once
+// What script functions need of scenes and agents that the scene runtime does not answer
+// yet: finding an agent by name, the first visible scene, a camera's ray through a screen
+// pixel and an agent's game-selectable box. Each unset service answers "none" (no agent,
+// no scene, no ray, no box); the scene runtime installs them as it grows. Main thread only.
+#include "core/BoundingBox.h"
+#include "core/Ptr.h"
+#include "core/Symbol.h"
+#include "core/Vector.h"
+
+struct lua_State;
+class Agent;
+class Camera;
+class Scene;
+
+struct SceneScriptServices {
+    // Agent::FindByName: the agent of that name (Symbols match without regard to case).
+    Agent* (*findAgentByName)(Symbol name) = nullptr;
+    // Scene::GetFirstVisible: the first scene drawn.
+    Scene* (*firstVisibleScene)() = nullptr;
+    // Camera::ScreenPosToWorldDir: the world direction through a render-area pixel;
+    // false when the camera cannot answer.
+    bool (*screenPosToWorldDir)(Camera* camera, Vector2 renderPixel, Vector3& out) = nullptr;
+    // The box of the agent's Selectable when it has one with mbGameSelectable set.
+    bool (*gameSelectableBox)(Agent* agent, BoundingBox& out) = nullptr;
+};
+
+// Copies the services; null removes them all.
+void SetSceneScriptServices(const SceneScriptServices* services);
+const SceneScriptServices& GetSceneScriptServices();
+
+// The services' answers; none when a service is unset.
+Agent* FindAgentByName(Symbol name);
+Scene* GetFirstVisibleScene();
+// (0, 0, 0) when the camera cannot answer.
+Vector3 CameraScreenPosToWorldDir(Camera* camera, Vector2 renderPixel);
+bool GetGameSelectableBox(Agent* agent, BoundingBox& out);
+
+// The agent argument of script functions. A string (or a number, as its text) names the
+// agent: FindAgentByName, no report. Anything else is read as a proxy (ScriptArgToObject:
+// nil gives null silently, a non-table reports); the proxy of an agent gives that agent,
+// the proxy of an agent's resource record its object (loaded on demand), other proxies
+// null without a report.
+Ptr<Agent> ScriptArgToAgent(lua_State* L, int index);
+// The scene argument: a scene resource name (extension "scene" added when missing) or the
+// proxy of a scene's record; the scene loaded on demand, or null.
+Scene* ScriptArgToScene(lua_State* L, int index);
