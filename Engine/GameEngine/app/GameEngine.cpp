@@ -29,6 +29,7 @@
 #include "resource/Handle.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceBundle.h"
+#include "resource/SaveGame.h"
 #include "resource/ResourceBundleStorage.h"
 #include "Platform/SystemFolders.h"
 #include "stream/AsyncStreamManager.h"
@@ -91,6 +92,7 @@ void RegisterMetaClassDescriptions() {
     RegisterValueTypeMetaClasses();
     GetMetaClassDescription<PropertySet>();
     GetMetaClassDescription<ResourceBundle>();
+    GetMetaClassDescription<SaveGame>();
     GetMetaClassDescription<IdleSlotDefaults>();
     // "platform.prop" holds a texture handle ("Reset Texture") and is read at step 24.
     GetMetaClassDescription<Handle<K3Texture>>();

@@ -9,11 +9,15 @@
 #include "app/LuaPlatformStatus.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
+#include "script/LuaSaveLoad.h"
 
 namespace {
 
 const ScriptFamilyAdder kFamilyTable[] = {
     &AddScriptManagerFamilies,
+    &AddLocalizationScriptFunctions,
+    &AddSaveLoadScriptFunctions,
+    &AddBundleScriptFunctions,
     &AddMailScriptFunctions,
     &AddHostScriptFunctions,
     &AddInstallInfoScriptFunctions,

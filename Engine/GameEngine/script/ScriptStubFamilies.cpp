@@ -164,28 +164,6 @@ constexpr ScriptFunctionEntry kMathsStubs[] = {
     {"MathDoRayAndPlaneIntersect", nullptr},
     {"MathRayAgentIntersect", nullptr},
 };
-constexpr ScriptFunctionEntry kSaveLoadStubs[] = {
-    {"BundleCreateResource", nullptr},
-    {"BundleRemoveResource", nullptr},
-    {"BundleGetResource", nullptr},
-    {"BundleGetResources", nullptr},
-    {"SaveGame", nullptr},
-    {"SaveGameToBundle", nullptr},
-    {"LoadGame", nullptr},
-    {"NewGame", nullptr},
-    {"ResetGame", nullptr},
-    {"IsSaving", nullptr},
-    {"SaveLoadGetRuntimeProperties", nullptr},
-    {"SaveLoadClearRuntimeProperties", nullptr},
-    {"SaveGameIncremental", nullptr},
-    {"SaveLoadHasAvailableSpace", nullptr},
-    {"SaveLoadCreateBanner", nullptr},
-    {"GetSaveGameImage", nullptr},
-    {"SaveLoadGetSystemWriteOpUnderwayMessage", nullptr},
-    {"LocalizationGetEnabled", nullptr},
-    {"LocalizationGetAll", nullptr},
-};
-
 } // namespace
 
 void AddScriptStubFamilies() {
@@ -194,5 +172,4 @@ void AddScriptStubFamilies() {
     AddScriptFunctions(kFamilyEngine, kEngineStubs, std::size(kEngineStubs));
     AddScriptFunctions(kFamilyDebugging, kDebuggingStubs, std::size(kDebuggingStubs));
     AddScriptFunctions(kFamilyMaths, kMathsStubs, std::size(kMathsStubs));
-    AddScriptFunctions(kFamilySaveLoad, kSaveLoadStubs, std::size(kSaveLoadStubs));
 }
