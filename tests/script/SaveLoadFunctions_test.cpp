@@ -111,6 +111,14 @@ TEST_F(SaveLoadFunctionsTest, LoadGameRequestsALoadAndHoldsTheRenderer) {
     EXPECT_TRUE(SaveLoadManager::Update());
     EXPECT_TRUE(mWorld.mNextLoaded);
 
+    // Loaded by name through another record while its write may still be under way: the
+    // load waits for the write instead of reading a half-made file.
+    SaveLoadManager::CreateRuntimePropertySet(Symbol("rt.prop"))->SetKeyValue(Symbol("K"), int32_t(1), true);
+    ASSERT_EQ(Call("SaveGame('fresh')"), "fresh.bundle");
+    ASSERT_TRUE(Run("LoadGame('fresh')"));
+    EXPECT_TRUE(SaveLoadManager::Update());
+    EXPECT_FALSE(ResourceBundle::IsSaving());
+
     mWorld.mRenderDelay = 0;
     for (const char* none : {"LoadGame('')", "LoadGame(nil)", "LoadGame({})"}) {
         EXPECT_EQ(Call(none), "none");

@@ -42,6 +42,17 @@ void DisableBootableSets() {
         if (set && (set->GetFlags() & kBootableEnabled) == kBootableEnabled) set->Disable(true, nullptr);
 }
 
+// A load must not read a save file whose write is still under way: until its sibling
+// replaces it, the file is empty (a new slot) or holds the older save.
+void WaitForBundleWrites() {
+    while (ResourceBundle::IsSaving()) {
+        ResourceBundle* busy = ResourceBundle::GetBundleList().GetHead();
+        while (busy && busy->mPendingRequest == 0) busy = ResourceBundle::BundleList::Next(busy);
+        if (!busy) return;
+        busy->WaitForPendingRequest();
+    }
+}
+
 bool AgentHasMoved(const SaveLoadAgent& agent) {
     Vector3 start;
     Quaternion startRotation;
@@ -179,6 +190,7 @@ void SaveLoadManager::TearDown() {
 bool SaveLoadManager::Update() {
     if (!spInstance) return false;
     SaveLoadManager& m = *spInstance;
+    if (m.mNewGameName.empty() && !m.mhPendingLoad.IsEmpty()) WaitForBundleWrites();
     // The bundle stays locked from here, so the tear-down's purge cannot unload it.
     HandleLock<ResourceBundle> pending;
     if (m.mNewGameName.empty()) {
