@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "meta/Map.h"
+#include "meta/MethodOptimizedImpl.h"
 #include "resource/ResourcePatchSet.h"
 #include "resource/SaveLoadManager.h"
 #include "resource/support/BundleFixture.h"
@@ -17,6 +18,11 @@ namespace {
 
 using HOI = HandleObjectInfo;
 using Frame = test::RecordingSaveLoadWorld::Frame;
+
+struct Listener {
+    std::vector<int> ints;
+    void OnInt(int v) { ints.push_back(v); }
+};
 
 const std::vector<std::string> kTearDown = {"StopDialogs", "ForgetLanguageDatabaseNames", "CloseAllScenes",
                                             "ResetInputMappers", "KillControllers"};
@@ -211,6 +217,8 @@ TEST_F(SaveLoadManagerTest, ASavedGameLoadsBackItsRuntimeSetsSetsAndScript) {
     PropertySet* score = Runtime("score.prop");
     score->SetKeyValue(Symbol("Score"), int32_t(9), true);
     score->SetKeyValue(Symbol("Later"), int32_t(1), true);
+    Listener listener;
+    ASSERT_TRUE(score->AddKeyCallback(Symbol("Score"), MakeMethodCallback(&listener, &Listener::OnInt)));
     score->mPropertyFlags |= PS::eSet_Enabled; // an unrelated flag bit (0x2) stays
     Handle<PropertySet> keep = SaveLoadManager::CreateRuntimePropertySet(Symbol("score.prop"));
     ResourcePatchSet::Find(Symbol("Other"))->Enable(false);
@@ -232,6 +240,7 @@ TEST_F(SaveLoadManagerTest, ASavedGameLoadsBackItsRuntimeSetsSetsAndScript) {
     EXPECT_EQ(IntKey(restored, "Score"), 5);
     EXPECT_FALSE(restored->HasKey(Symbol("Later"), false));
     EXPECT_EQ(restored->GetNumKeys(false), 1);
+    EXPECT_FALSE(restored->HasKeyCallback(Symbol("Score"))) << "the old key callbacks go with the old keys";
     bool open = false;
     EXPECT_TRUE(Runtime("flags.prop")->GetKeyValueBool(Symbol("Door Open"), open, false) && open);
 }
