@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 extern "C" {
@@ -86,19 +87,28 @@ TEST_F(ScriptManagerTest, PreferenceScriptsRunOnlyWhenTheirEncipheredFormExists)
     EXPECT_EQ(Global("systemRan"), "true");
 }
 
+// Names registered as stubs, standing for functions of a subsystem not built: every
+// family of the engine's own is built, so the test adds its own (once per process).
+void AddTestStubs() {
+    static const ScriptFunctionEntry kStubs[] = {{"GameFunctionNotBuilt", nullptr}, {"OtherFunctionNotBuilt", nullptr}};
+    static const bool added = (AddScriptFunctions(kFamilyEngine, kStubs, std::size(kStubs)), true);
+    (void)added;
+}
+
 TEST_F(ScriptManagerTest, RegisteredFunctionsAndStubs) {
+    AddTestStubs();
     Start();
     EXPECT_TRUE(ScriptFunctionExists("ThreadStart"));
     EXPECT_TRUE(ScriptFunctionExists("GetResetCode"));
     EXPECT_FALSE(ScriptFunctionExists("NoSuchFunction"));
     EXPECT_FALSE(ScriptFunctionExists(""));
-    ASSERT_TRUE(ScriptFunctionExists("MathRayAgentIntersect"));
+    ASSERT_TRUE(ScriptFunctionExists("GameFunctionNotBuilt"));
 
-    ASSERT_TRUE(Run("r = MathRayAgentIntersect(1, 2); MathRayAgentIntersect(3, 4)"));
+    ASSERT_TRUE(Run("r = GameFunctionNotBuilt(1, 2); GameFunctionNotBuilt(3, 4)"));
     EXPECT_EQ(Global("r"), "nil");
-    EXPECT_TRUE(ScriptStubHasReported("MathRayAgentIntersect"));
+    EXPECT_TRUE(ScriptStubHasReported("GameFunctionNotBuilt"));
     int mentions = 0;
-    for (const std::string& line : Lines("ScriptError")) mentions += line.find("MathRayAgentIntersect") != std::string::npos;
+    for (const std::string& line : Lines("ScriptError")) mentions += line.find("GameFunctionNotBuilt") != std::string::npos;
     EXPECT_LE(mentions, 1); // once per process: an earlier test may have made it
 
     ScriptManager::Shutdown();
@@ -109,21 +119,22 @@ TEST_F(ScriptManagerTest, RegisteredFunctionsAndStubs) {
 // game's call of a stub reports it. Shutdown's input reset is skipped in a state without
 // the input family (this program registers the script manager's families only).
 TEST_F(ScriptManagerTest, TheEnginesOwnCallsOfStubsReportNothing) {
+    AddTestStubs();
     Start();
-    ASSERT_TRUE(ScriptFunctionExists("LocalizationGetAll"));
+    ASSERT_TRUE(ScriptFunctionExists("OtherFunctionNotBuilt"));
     ASSERT_FALSE(ScriptFunctionExists("InputMapperDeactivateAll"));
     {
         QuietScriptStubs quiet;
-        ScriptExecuteString("LocalizationGetAll()");
+        ScriptExecuteString("OtherFunctionNotBuilt()");
     }
     ScriptManager::Shutdown();
-    EXPECT_FALSE(ScriptStubHasReported("LocalizationGetAll"));
+    EXPECT_FALSE(ScriptStubHasReported("OtherFunctionNotBuilt"));
     EXPECT_TRUE(Lines("ScriptError").empty());
     EXPECT_TRUE(Lines("ScriptOutput").empty());
 
     Start();
-    ASSERT_TRUE(Run("LocalizationGetAll()"));
-    EXPECT_TRUE(ScriptStubHasReported("LocalizationGetAll"));
+    ASSERT_TRUE(Run("OtherFunctionNotBuilt()"));
+    EXPECT_TRUE(ScriptStubHasReported("OtherFunctionNotBuilt"));
 }
 
 TEST(ScriptAllocator, LargeBlocksMoveToTheEngineHeapAndBack) {

@@ -30,6 +30,7 @@
 #include "resource/Handle.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceBundle.h"
+#include "resource/SaveGame.h"
 #include "resource/ResourceBundleStorage.h"
 #include "scene/SceneMetaClasses.h"
 #include "Platform/SystemFolders.h"
@@ -94,6 +95,7 @@ void RegisterMetaClassDescriptions() {
     RegisterSceneMetaClasses();
     GetMetaClassDescription<PropertySet>();
     GetMetaClassDescription<ResourceBundle>();
+    GetMetaClassDescription<SaveGame>();
     GetMetaClassDescription<IdleSlotDefaults>();
     // "platform.prop" holds a texture handle ("Reset Texture") and is read at step 24.
     GetMetaClassDescription<Handle<K3Texture>>();

@@ -8,6 +8,7 @@
 #include "app/EngineOnlineServices.h"
 #include "app/EnginePreferences.h"
 #include "app/EngineResourceSets.h"
+#include "app/EngineSaveLoad.h"
 #include "app/EngineScripts.h"
 #include "app/EngineSubsystems.h"
 #include "app/EngineWindow.h"
@@ -102,6 +103,8 @@ int RunProgram(int argc, char** argv) {
     EngineSubsystems::Get().resourceSets = &resourceSets;
     EngineSubsystems::Get().preferences = &preferences;
     EngineSubsystems::Get().objectCache = &objectCache;
+    static EngineSaveLoad saveLoad;
+    EngineSubsystems::Get().game = &saveLoad;
     static EngineWindow window;
     static EngineInput input;
     EngineSubsystems::Get().window = &window;

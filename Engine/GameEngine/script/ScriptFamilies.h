@@ -15,5 +15,4 @@ void AddPropertyScriptFunctions();
 void AddFileScriptFunctions();
 void AddStringScriptFunctions();
 void AddIdleScriptFunctions();
-void AddScriptStubFamilies();
 void AddScriptManagerFamilies();

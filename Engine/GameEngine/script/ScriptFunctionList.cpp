@@ -103,7 +103,6 @@ void AddScriptManagerFamilies() {
     AddFileScriptFunctions();
     AddStringScriptFunctions();
     AddIdleScriptFunctions();
-    AddScriptStubFamilies();
 }
 
 void AddScriptFunctions(int family, const ScriptFunctionEntry* entries, size_t count) {
