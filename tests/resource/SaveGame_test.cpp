@@ -146,7 +146,9 @@ TEST(SaveGameRecord, ATruncatedStoredRecordFailsToRead) {
         const bool read = opened && Meta::PerformOperation(&back, RecordClass(), nullptr, MetaOperation_Serialize,
                                                            &reader) == eMetaOp_Succeed;
         EXPECT_EQ(read, cut == full.size()) << "cut at " << cut;
-        if (read) EXPECT_EQ(back.mLuaDoFile, "chapter9.lua");
+        if (read) {
+            EXPECT_EQ(back.mLuaDoFile, "chapter9.lua");
+        }
     }
 }
 
