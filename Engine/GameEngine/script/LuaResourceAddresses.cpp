@@ -132,7 +132,7 @@ int luaResourceGetNames(lua_State* L) {
 Ptr<ResourceLogicalLocation> LogicalArg(lua_State* L, const char* function) {
     const Symbol name = ScriptArgToSymbol(L, 1);
     Ptr<ResourceLogicalLocation> location = ResourceLogicalLocation::Find(name);
-    if (!location) ReportScriptError(String::Format("%s: no location %s", function, name.AsString().c_str()));
+    if (!location) ReportScriptError(String::Format("%s: no location %s", function, name.DisplayText().c_str()));
     return location;
 }
 
