@@ -19,6 +19,8 @@
 #include "Platform/Audio/AudioChannel.h"
 #include "Platform/Audio/AudioChannelGroup.h"
 #include "Platform/Audio/AudioClock.h"
+#include "Platform/Audio/AudioDevice.h"
+#include "Platform/Audio/AudioDsp.h"
 #include "Platform/Audio/AudioMemory.h"
 #include "Platform/Audio/AudioSound.h"
 #include "Platform/Audio/AudioSystem.h"
