@@ -220,6 +220,40 @@ TEST(Audio3D, ASourceOnEitherSidePansToThatSide) {
     EXPECT_NEAR(halfRight.left, 1.0 - std::sqrt(0.5), 0.01);
 }
 
+// Without init flag 0x2 the coordinates are left-handed: right = up x forward = (1, 0, 0).
+TEST(Audio3D, LeftHandedWithoutTheInitFlag) {
+    MemoryFiles::Get().Reset();
+    test::CountingMemory::Install();
+    std::vector<float> out;
+    AudioManualClock clock;
+    AudioSystem* system = nullptr;
+    ASSERT_EQ(AudioSystemCreate(&system), kAudioOk);
+    MemoryFiles::Get().Install(system);
+    ASSERT_EQ(system->setOutput(kAudioOutputNoSound), kAudioOk);
+    ASSERT_EQ(system->setDSPBufferSize(kBlock, 4), kAudioOk);
+    ASSERT_EQ(system->setOutputClock(&clock), kAudioOk);
+    ASSERT_EQ(system->setOutputTap([](const float* samples, unsigned frames, void* user) {
+                  auto* v = static_cast<std::vector<float>*>(user);
+                  v->insert(v->end(), samples, samples + 2 * frames);
+              }, &out), kAudioOk);
+    ASSERT_EQ(system->init(4, 0, nullptr), kAudioOk);
+    MemoryFiles::Get().Add("t", test::MakeWav(kRate, 1, 16, kRate, test::Sine(1000, kRate)));
+    AudioSound* sound = nullptr;
+    ASSERT_EQ(system->createSound("t", kAudioModeLoopNormal, nullptr, &sound), kAudioOk);
+    AudioChannel ch;
+    ASSERT_EQ(system->playSound(kAudioChannelFree, sound, false, &ch), kAudioOk);
+    ASSERT_EQ(ch.setMode(0x400010), kAudioOk);
+    ASSERT_EQ(ch.set3DMinMaxDistance(10.0f, 100.0f), kAudioOk);
+    const AudioVector at{5.0f, 0.0f, 0.0f};
+    ASSERT_EQ(ch.set3DAttributes(&at, nullptr), kAudioOk);
+    clock.AdvanceMilliseconds(20);
+    ASSERT_EQ(system->update(), kAudioOk);
+    ASSERT_EQ(out.size(), 4u * kBlock);
+    EXPECT_GT(test::Rms(out, 1, kBlock, kBlock), 0.3);
+    EXPECT_LT(test::Rms(out, 0, kBlock, kBlock), 1e-6);
+    EXPECT_EQ(system->release(), kAudioOk);
+}
+
 TEST(Audio3D, ListenerAttributesComeBackAsSet) {
     AudioRig rig;
     AudioVector p, v, f, u;
