@@ -9,6 +9,7 @@
 
 #include "Platform/Audio/AudioChannel.h"
 #include "Platform/Audio/AudioClock.h"
+#include "Platform/Audio/AudioDsp.h"
 #include "Platform/Audio/AudioSound.h"
 #include "Platform/Audio/AudioSystem.h"
 
@@ -61,30 +62,59 @@ AudioResult Read(AudioAsyncReadInfo* info, void*) {
     return kAudioOk;
 }
 
-void BM_AudioMix24ChannelsOneSecond(benchmark::State& state) {
+// The 24 channels, plain or (`effects`) each through its own low-pass unit, placed in 3-D
+// around the listener and sending to the reverb.
+void Mix24Channels(benchmark::State& state, bool effects) {
     AudioManualClock clock;
     AudioSystem* system = nullptr;
     AudioSystemCreate(&system);
     system->setFileSystem(Open, Close, nullptr, nullptr, Read, nullptr, -1);
+    system->setOutput(kAudioOutputNoSound);
     system->setOutputClock(&clock);
-    system->init(kChannels, 0, nullptr);
+    system->init(kChannels, kAudioInitRightHanded, nullptr);
     AudioSound* sound = nullptr;
     system->createSound("tone", kAudioModeLoopNormal, nullptr, &sound);
+    std::vector<AudioDsp*> units;
+    if (effects) {
+        AudioReverbProperties reverb;
+        reverb.environment = 0;
+        system->setReverbProperties(&reverb);
+    }
     for (int c = 0; c < kChannels; ++c) {
         AudioChannel ch;
         system->playSound(kAudioChannelFree, sound, false, &ch);
         ch.setVolume(0.04f);
         ch.setPan(float(c) / kChannels * 2.0f - 1.0f);
         ch.setFrequency(kRate * (0.9f + 0.01f * float(c)));  // resampled, as most sounds are
+        if (!effects) continue;
+        AudioDsp* unit = nullptr;
+        system->createDSPByType(kAudioDspLowPassSimple, &unit);
+        unit->setParameter(kAudioDspCutoffParameter, 2000.0f + 500.0f * float(c));
+        ch.addDSP(unit, nullptr);
+        units.push_back(unit);
+        ch.setMode(kAudioMode3D | kAudioMode3DInverseRolloff);
+        ch.set3DMinMaxDistance(2.0f, 40.0f);
+        const AudioVector at{float(std::cos(c * 0.26)) * 10.0f, 0.0f, float(std::sin(c * 0.26)) * 10.0f};
+        ch.set3DAttributes(&at, nullptr);
+        const AudioReverbChannelProperties send{0, -600 - 100 * (c % 6), kAudioReverbChannelInstance0, nullptr};
+        ch.setReverbProperties(&send);
     }
     for (auto _ : state) {
         clock.AdvanceMilliseconds(1000);
         system->update();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kRate);
+    for (AudioDsp* unit : units) unit->release();
     system->release();
 }
+
+void BM_AudioMix24ChannelsOneSecond(benchmark::State& state) { Mix24Channels(state, false); }
 BENCHMARK(BM_AudioMix24ChannelsOneSecond)->Unit(benchmark::kMillisecond);
+
+void BM_AudioMix24FilteredPlaced3DChannelsWithReverbOneSecond(benchmark::State& state) {
+    Mix24Channels(state, true);
+}
+BENCHMARK(BM_AudioMix24FilteredPlaced3DChannelsWithReverbOneSecond)->Unit(benchmark::kMillisecond);
 
 void BM_Baseline_Sum24BuffersOneSecond(benchmark::State& state) {
     std::vector<std::vector<float>> sources(kChannels, std::vector<float>(2 * kRate));

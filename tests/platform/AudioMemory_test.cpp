@@ -174,6 +174,24 @@ TEST(AudioMemory, MixingAllocatesNothing) {
             ch.setChannelGroup(group);
             ch.setFrequency(kRate * 1.3f);
         }
+    // Filter units on channels and groups, 3-D placement and the reverb allocate nothing
+    // either once made.
+    for (int i = 0; i < 3; ++i) {
+        AudioChannel ch;
+        ASSERT_EQ(rig.system->getChannel(i, &ch), kAudioOk);
+        AudioDsp* unit = nullptr;
+        ASSERT_EQ(rig.system->createDSPByType(i % 2 ? kAudioDspHighPassSimple : kAudioDspLowPassSimple, &unit), kAudioOk);
+        unit->setParameter(0, 2000.0f);
+        ASSERT_EQ(i == 2 ? group->addDSP(unit, nullptr) : ch.addDSP(unit, nullptr), kAudioOk);
+        ch.setMode(kAudioMode3D | kAudioMode3DInverseRolloff);
+        const AudioVector at{float(i), 1.0f, 2.0f};
+        ch.set3DAttributes(&at, nullptr);
+        const AudioReverbChannelProperties send{-300, -500, kAudioReverbChannelInstance0, nullptr};
+        ch.setReverbProperties(&send);
+    }
+    AudioReverbProperties reverb;
+    reverb.environment = 0;
+    ASSERT_EQ(rig.system->setReverbProperties(&reverb), kAudioOk);
     rig.Mix(100);
     const long calls = CountingMemory::calls.load();
     for (int block = 0; block < 1000; ++block) {

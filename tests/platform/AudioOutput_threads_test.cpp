@@ -126,6 +126,7 @@ TEST(AudioThreads, RealTimeMixDoesNotWaitForMissingData) {
     AudioSystem* system = nullptr;
     ASSERT_EQ(AudioSystemCreate(&system), kAudioOk);
     MemoryFiles::Get().Install(system);
+    ASSERT_EQ(system->setOutput(kAudioOutputNoSound), kAudioOk);
     ASSERT_EQ(system->setDSPBufferSize(480, 4), kAudioOk);
     ASSERT_EQ(system->setOutputClock(&clock), kAudioOk);
     ASSERT_EQ(system->setOutputTap([](const float* s, unsigned n, void* u) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Platform/Audio/AudioChannelTable.h"
+#include "Platform/Audio/AudioDspChain.h"
 #include "Platform/Audio/AudioFeed.h"
 #include "Platform/Audio/AudioState.h"
 
@@ -132,8 +133,9 @@ AudioResult AudioChannel::setMode(unsigned mode) const {
         if (mode & kAudioModeLoopNormal) s.loopNormal = true;
         else if (mode & kAudioModeLoopOff) s.loopNormal = false;
         if (mode & (kAudioMode2D | kAudioMode3D))
-            s.modeBits = (s.modeBits & ~(kAudioMode2D | kAudioMode3D)) |
-                         (mode & kAudioMode3D ? kAudioMode3D : kAudioMode2D);
+            s.modeBits = (s.modeBits & ~(kAudioMode2D | kAudioMode3D | kAudioMode3DInverseRolloff)) |
+                         (mode & kAudioMode3D ? kAudioMode3D : kAudioMode2D) |
+                         (mode & kAudioMode3DInverseRolloff);
         return kAudioOk;
     });
 }
@@ -241,6 +243,75 @@ AudioResult AudioChannel::stop() const {
     }
     DeliverEnd(mSystem, end);
     return kAudioOk;
+}
+
+AudioResult AudioChannel::set3DMinMaxDistance(float minDistance, float maxDistance) const {
+    if (!(minDistance >= 0.0f) || !(maxDistance >= minDistance)) return kAudioInvalidArgument;
+    return WithSlot(mSystem, *this, [&](ChannelSlot& s) {
+        s.minDistance = minDistance;
+        s.maxDistance = maxDistance;
+        return kAudioOk;
+    });
+}
+
+AudioResult AudioChannel::get3DMinMaxDistance(float* minDistance, float* maxDistance) const {
+    return WithSlot(mSystem, *this, [&](ChannelSlot& s) {
+        if (minDistance) *minDistance = s.minDistance;
+        if (maxDistance) *maxDistance = s.maxDistance;
+        return kAudioOk;
+    });
+}
+
+AudioResult AudioChannel::set3DAttributes(const AudioVector* position, const AudioVector* velocity) const {
+    if (position && !(std::isfinite(position->x) && std::isfinite(position->y) && std::isfinite(position->z)))
+        return kAudioInvalidArgument;
+    return WithSlot(mSystem, *this, [&](ChannelSlot& s) {
+        if (position) s.position3D = *position;
+        if (velocity) s.velocity3D = *velocity;
+        return kAudioOk;
+    });
+}
+
+AudioResult AudioChannel::get3DAttributes(AudioVector* position, AudioVector* velocity) const {
+    return WithSlot(mSystem, *this, [&](ChannelSlot& s) {
+        if (position) *position = s.position3D;
+        if (velocity) *velocity = s.velocity3D;
+        return kAudioOk;
+    });
+}
+
+AudioResult AudioChannel::setReverbProperties(const AudioReverbChannelProperties* properties) const {
+    if (!properties || properties->connectionPoint ||
+        (properties->flags != 0 && properties->flags != kAudioReverbChannelInstance0))
+        return kAudioInvalidArgument;
+    return WithSlot(mSystem, *this, [&](ChannelSlot& s) {
+        s.direct = properties->direct;
+        s.room = properties->room;
+        return kAudioOk;
+    });
+}
+
+AudioResult AudioChannel::getReverbProperties(AudioReverbChannelProperties* properties) const {
+    if (!properties) return kAudioInvalidArgument;
+    return WithSlot(mSystem, *this, [&](ChannelSlot& s) {
+        properties->direct = s.direct;
+        properties->room = s.room;
+        properties->flags = kAudioReverbChannelInstance0;
+        properties->connectionPoint = nullptr;
+        return kAudioOk;
+    });
+}
+
+AudioResult AudioChannel::addDSP(AudioDsp* dsp, AudioDspConnection** connection) const {
+    if (connection) *connection = nullptr;
+    auto* unit = static_cast<DspObject*>(dsp);
+    if (!unit || unit->system != mSystem) return kAudioInvalidArgument;
+    SystemObject* system = mSystem;
+    const uint32_t index = mIndex;
+    return WithSlot(mSystem, *this, [&](ChannelSlot&) {
+        AttachDspToChannel(system, index, unit);
+        return kAudioOk;
+    });
 }
 
 AudioResult AudioChannel::getIndex(int* index) const {

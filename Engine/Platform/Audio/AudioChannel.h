@@ -41,7 +41,8 @@ public:
     // -1 (left) .. 1 (right), clamped. Left gain min(1, 1 - pan), right min(1, 1 + pan).
     AudioResult setPan(float pan) const;
     AudioResult getPan(float* pan) const;
-    // The loop bits (a mode without either keeps the loop mode) and the 2-D/3-D bits.
+    // The loop bits (a mode without either keeps the loop mode) and the 2-D/3-D bits; a mode
+    // naming 2-D or 3-D also sets or clears kAudioMode3DInverseRolloff.
     AudioResult setMode(unsigned mode) const;
     AudioResult getMode(unsigned* mode) const;
     // -1 for ever, 0 to end at the end of the current pass, n for n more passes.
@@ -57,6 +58,21 @@ public:
     AudioResult setCallback(AudioChannelCallback callback) const;
     // Ends the channel now and delivers its end to its callback before returning.
     AudioResult stop() const;
+    // 3-D distances: gain 1 up to `minDistance`, minDistance / distance beyond it, held from
+    // `maxDistance` on (defaults 1 and 10000). 0 <= min <= max, else kAudioInvalidArgument.
+    AudioResult set3DMinMaxDistance(float minDistance, float maxDistance) const;
+    AudioResult get3DMinMaxDistance(float* minDistance, float* maxDistance) const;
+    // The source's position (null keeps it) and velocity (kept, unused: no Doppler). Only a
+    // 3-D channel is placed; a 2-D one keeps its pan and ignores the listener.
+    AudioResult set3DAttributes(const AudioVector* position, const AudioVector* velocity) const;
+    AudioResult get3DAttributes(AudioVector* position, AudioVector* velocity) const;
+    // The channel's dry level and reverb send (defaults 0 and 0). Flags 0 or
+    // kAudioReverbChannelInstance0 and no connection point, else kAudioInvalidArgument.
+    AudioResult setReverbProperties(const AudioReverbChannelProperties* properties) const;
+    AudioResult getReverbProperties(AudioReverbChannelProperties* properties) const;
+    // Puts a filter unit on this channel (off wherever it was); it is taken off when the
+    // channel ends. `connection`, when given, receives null.
+    AudioResult addDSP(AudioDsp* dsp, AudioDspConnection** connection) const;
     // The mixer channel's index (0..maxChannels-1).
     AudioResult getIndex(int* index) const;
 

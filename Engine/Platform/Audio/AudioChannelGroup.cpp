@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Platform/Audio/AudioDspChain.h"
 #include "Platform/Audio/AudioMemory.h"
 #include "Platform/Audio/AudioState.h"
 
@@ -87,6 +88,16 @@ AudioResult AudioChannelGroup::getNumChannels(int* count) {
     return kAudioOk;
 }
 
+AudioResult AudioChannelGroup::addDSP(AudioDsp* dsp, AudioDspConnection** connection) {
+    if (connection) *connection = nullptr;
+    GroupObject* g = Self(this);
+    auto* unit = static_cast<DspObject*>(dsp);
+    if (!unit || unit->system != g->system) return kAudioInvalidArgument;
+    std::lock_guard<std::mutex> hold(g->system->lock);
+    AttachDspToGroup(g, unit);
+    return kAudioOk;
+}
+
 AudioResult AudioChannelGroup::release() {
     GroupObject* g = Self(this);
     if (g->master) return kAudioInvalidArgument;
@@ -100,7 +111,9 @@ AudioResult AudioChannelGroup::release() {
         if (g->prev) g->prev->next = g->next;
         else s->groups = g->next;
         if (g->next) g->next->prev = g->prev;
+        DetachAll(&g->dsps);
     }
+    MemFree(g->buffer);
     MemFree(g->name);
     MemDelete(g);
     return kAudioOk;

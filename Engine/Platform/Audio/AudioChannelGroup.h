@@ -21,6 +21,9 @@ public:
     AudioResult getName(char* name, int length);
     // Channels directly in this group.
     AudioResult getNumChannels(int* count);
+    // Puts a filter unit on the group: it filters everything the group plays, its child
+    // groups included. `connection`, when given, receives null.
+    AudioResult addDSP(AudioDsp* dsp, AudioDspConnection** connection);
     // Hands its channels and child groups to the master group and frees the group.
     AudioResult release();
 

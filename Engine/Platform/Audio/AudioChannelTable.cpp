@@ -1,5 +1,6 @@
 #include "Platform/Audio/AudioChannelTable.h"
 
+#include "Platform/Audio/AudioDspChain.h"
 #include "Platform/Audio/AudioFeed.h"
 #include "Platform/Audio/AudioMemory.h"
 
@@ -21,6 +22,7 @@ void EndSlot(SystemObject* system, uint32_t index, PendingEnd* end) {
         if (s.ownsFeed) DestroyFeed(system, s.feed);
         else DetachFeed(system, s.feed);
     }
+    DetachAll(&s.dsps);
     s.state = ChannelSlot::State::Free;
     s.sound = nullptr;
     s.group = nullptr;

@@ -1,8 +1,11 @@
 #include "Platform/Audio/AudioMixer.h"
 
 #include <cmath>
+#include <cstring>
 
+#include "Platform/Audio/AudioDspChain.h"
 #include "Platform/Audio/AudioFeed.h"
+#include "Platform/Audio/AudioReverb.h"
 
 namespace plat::audio {
 namespace {
@@ -15,12 +18,38 @@ struct Gains {
     float right;
 };
 
-Gains GainsOf(const ChannelSlot& s) {
+AudioVector Minus(const AudioVector& a, const AudioVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+AudioVector Cross(const AudioVector& a, const AudioVector& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float Dot(const AudioVector& a, const AudioVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// A 3-D channel's distance gain and pan: the inverse roll-off between the minimum and the
+// maximum distance, and the sine of the source's angle off the listener's forward-up plane.
+void Place(const SystemObject& system, const ChannelSlot& s, float* gain, float* pan) {
+    const AudioVector d = Minus(s.position3D, system.listenerPosition);
+    const float distance = std::sqrt(Dot(d, d));
+    const float held = distance > s.maxDistance ? s.maxDistance : distance;
+    *gain = held <= s.minDistance ? 1.0f : s.minDistance / held;
+    const AudioVector right = system.rightHanded ? Cross(system.listenerForward, system.listenerUp)
+                                                 : Cross(system.listenerUp, system.listenerForward);
+    const float length = std::sqrt(Dot(right, right));
+    *pan = distance > 0.0f && length > 0.0f ? Dot(d, right) / (distance * length) : 0.0f;
+    *pan = *pan < -1.0f ? -1.0f : *pan > 1.0f ? 1.0f : *pan;
+}
+
+Gains GainsOf(const SystemObject& system, const ChannelSlot& s) {
     float g = s.volume;
     for (const GroupObject* group = s.group; group; group = group->parent)
         g = group->mute ? 0.0f : g * group->volume;
-    const float left = 1.0f - s.pan < 1.0f ? 1.0f - s.pan : 1.0f;
-    const float right = 1.0f + s.pan < 1.0f ? 1.0f + s.pan : 1.0f;
+    float pan = s.pan;
+    if (s.modeBits & kAudioMode3D) {
+        float distanceGain = 1.0f;
+        Place(system, s, &distanceGain, &pan);
+        g *= distanceGain;
+    }
+    const float left = 1.0f - pan < 1.0f ? 1.0f - pan : 1.0f;
+    const float right = 1.0f + pan < 1.0f ? 1.0f + pan : 1.0f;
     return {g * left, g * right};
 }
 
@@ -136,32 +165,110 @@ uint64_t StepFor(float frequency, int outputRate) {
     return step >= double(kMaxStep) ? kMaxStep : uint64_t(step);
 }
 
+namespace {
+
+// Adds one channel's frames, at gains `g`, into `out`.
+void MixChannel(SystemObject* system, ChannelSlot& s, uint64_t step, Gains g, float* out,
+                uint32_t frames, bool wait) {
+    const SoundObject& snd = *s.sound;
+    if (s.feed) {
+        MixFeed(system, s, step, g, out, frames, wait);
+    } else if (snd.decoded) {
+        const uint32_t length = snd.format.lengthFrames;
+        if (snd.format.channels == 2)
+            MixRun(s, length, step, g, out, frames, DecodedFrames<2>{snd.decoded, length});
+        else
+            MixRun(s, length, step, g, out, frames, DecodedFrames<1>{snd.decoded, length});
+    } else {
+        switch (snd.format.sampleFormat) {
+            case SampleFormat::U8: MixStored<SampleFormat::U8>(s, snd, step, g, out, frames); break;
+            case SampleFormat::S16: MixStored<SampleFormat::S16>(s, snd, step, g, out, frames); break;
+            case SampleFormat::S24: MixStored<SampleFormat::S24>(s, snd, step, g, out, frames); break;
+            case SampleFormat::S32: MixStored<SampleFormat::S32>(s, snd, step, g, out, frames); break;
+            case SampleFormat::F32: MixStored<SampleFormat::F32>(s, snd, step, g, out, frames); break;
+        }
+    }
+}
+
+// The buffer a channel or group of `group` plays into: the submix of the nearest group at
+// or above it that has filter units, else the output.
+float* TargetOf(GroupObject* group, float* out) {
+    for (; group; group = group->parent)
+        if (group->dsps) return group->buffer;
+    return out;
+}
+
+int DepthOf(const GroupObject* group) {
+    int depth = 0;
+    for (; group->parent; group = group->parent) ++depth;
+    return depth;
+}
+
+void AddScaled(float* to, const float* from, float gain, uint32_t frames) {
+    for (uint32_t i = 0; i < 2 * frames; ++i) to[i] += from[i] * gain;
+}
+
+// Every group with units, deepest first, so a child's filtered submix reaches its parent's
+// before the parent is filtered.
+template <class Act>
+void ForFilteredGroups(SystemObject* system, Act act) {
+    int deepest = 0;
+    bool any = false;
+    const auto each = [&](auto visit) {
+        for (GroupObject* g = system->groups; g; g = g->next) visit(g);
+        visit(system->master);
+    };
+    each([&](GroupObject* g) {
+        if (!g->dsps) return;
+        any = true;
+        const int d = DepthOf(g);
+        deepest = d > deepest ? d : deepest;
+    });
+    if (!any) return;
+    for (int depth = deepest; depth >= 0; --depth)
+        each([&](GroupObject* g) {
+            if (g->dsps && DepthOf(g) == depth) act(g);
+        });
+}
+
+}  // namespace
+
 void MixBlock(SystemObject* system, float* out, uint32_t frames, bool wait) {
+    if (system->reverbChanged) {
+        ConfigureReverb(system->reverbState, system->reverb);
+        system->reverbChanged = false;
+    }
+    const bool reverbOn = ReverbOn(system->reverb);
+    const size_t bytes = size_t(frames) * 2 * sizeof(float);
+    ForFilteredGroups(system, [&](GroupObject* g) { std::memset(g->buffer, 0, bytes); });
+    if (reverbOn) std::memset(system->reverbInput, 0, bytes);
     for (uint32_t c = 0; c < system->slotCount; ++c) {
         ChannelSlot& s = system->slots[c];
         if (s.state != ChannelSlot::State::Playing || s.paused) continue;
         const uint64_t step = StepFor(s.frequency, system->rate);
         if (step == 0) continue;
-        const Gains g = GainsOf(s);
-        const SoundObject& snd = *s.sound;
-        if (s.feed) {
-            MixFeed(system, s, step, g, out, frames, wait);
-        } else if (snd.decoded) {
-            const uint32_t length = snd.format.lengthFrames;
-            if (snd.format.channels == 2)
-                MixRun(s, length, step, g, out, frames, DecodedFrames<2>{snd.decoded, length});
-            else
-                MixRun(s, length, step, g, out, frames, DecodedFrames<1>{snd.decoded, length});
-        } else {
-            switch (snd.format.sampleFormat) {
-                case SampleFormat::U8: MixStored<SampleFormat::U8>(s, snd, step, g, out, frames); break;
-                case SampleFormat::S16: MixStored<SampleFormat::S16>(s, snd, step, g, out, frames); break;
-                case SampleFormat::S24: MixStored<SampleFormat::S24>(s, snd, step, g, out, frames); break;
-                case SampleFormat::S32: MixStored<SampleFormat::S32>(s, snd, step, g, out, frames); break;
-                case SampleFormat::F32: MixStored<SampleFormat::F32>(s, snd, step, g, out, frames); break;
-            }
+        Gains g = GainsOf(*system, s);
+        float* target = TargetOf(s.group, out);
+        const float direct = MillibelGain(s.direct);
+        const float send = reverbOn ? MillibelGain(s.room) : 0.0f;
+        if (!s.dsps && send == 0.0f) {
+            g.left *= direct;
+            g.right *= direct;
+            MixChannel(system, s, step, g, target, frames, wait);
+            continue;
         }
+        // Filtered or sent: the channel's own signal first, then its dry and wet parts.
+        std::memset(system->channelBuffer, 0, bytes);
+        MixChannel(system, s, step, g, system->channelBuffer, frames, wait);
+        RunChain(s.dsps, system->channelBuffer, frames, system->rate);
+        if (direct != 0.0f) AddScaled(target, system->channelBuffer, direct, frames);
+        if (send != 0.0f) AddScaled(system->reverbInput, system->channelBuffer, send, frames);
     }
+    ForFilteredGroups(system, [&](GroupObject* g) {
+        RunChain(g->dsps, g->buffer, frames, system->rate);
+        AddScaled(TargetOf(g->parent, out), g->buffer, 1.0f, frames);
+    });
+    if (reverbOn) ProcessReverb(system->reverbState, system->reverbInput, out, frames);
 }
 
 }  // namespace plat::audio

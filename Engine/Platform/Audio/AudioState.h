@@ -15,6 +15,10 @@
 #include "Platform/Audio/AudioByteSource.h"
 #include "Platform/Audio/AudioChannel.h"
 #include "Platform/Audio/AudioChannelGroup.h"
+#include "Platform/Audio/AudioDevice.h"
+#include "Platform/Audio/AudioDsp.h"
+#include "Platform/Audio/AudioReverb.h"
+#include "Platform/Audio/AudioWavWriter.h"
 #include "Platform/Audio/AudioSound.h"
 #include "Platform/Audio/AudioSystem.h"
 #include "Platform/Audio/AudioWaveFormat.h"
@@ -100,6 +104,23 @@ struct SoundObject final : AudioSound {
     bool releasing = false;
 };
 
+struct GroupObject;
+
+// A filter unit, on at most one channel or group at a time (a chain linked through chainNext).
+struct DspObject final : AudioDsp {
+    SystemObject* system = nullptr;
+    DspObject* prev = nullptr;  // the system's unit list
+    DspObject* next = nullptr;
+    DspObject* chainNext = nullptr;
+    int type = kAudioDspLowPassSimple;
+    float cutoff = 0.0f;
+    // Where it is: a slot index with the generation of its channel, or a group, or neither.
+    bool onChannel = false;
+    uint32_t slotIndex = 0;
+    GroupObject* group = nullptr;
+    float memory[2] = {0.0f, 0.0f};  // the one-pole low-pass state, left and right
+};
+
 struct GroupObject final : AudioChannelGroup {
     SystemObject* system = nullptr;
     GroupObject* parent = nullptr;
@@ -109,6 +130,8 @@ struct GroupObject final : AudioChannelGroup {
     float volume = 1.0f;
     bool mute = false;
     bool master = false;
+    DspObject* dsps = nullptr;
+    float* buffer = nullptr;  // blockFrames stereo frames: the submix of a group with units
 };
 
 struct ChannelSlot {
@@ -133,6 +156,13 @@ struct ChannelSlot {
     AudioChannelCallback callback = nullptr;
     uint64_t position = 0;          // in the current pass, frames in 32.32 fixed point
     int64_t passBase = 0;           // feeds: the virtual frame of this pass's frame 0
+    DspObject* dsps = nullptr;      // the channel's own filter units
+    AudioVector position3D;
+    AudioVector velocity3D;         // kept, never used (no Doppler)
+    float minDistance = 1.0f;
+    float maxDistance = 10000.0f;
+    int direct = 0;                 // reverb send record, hundredths of a dB
+    int room = 0;
 
     bool Looping() const { return loopNormal && loopCount != 0; }
 };
@@ -170,6 +200,13 @@ struct SystemObject final : AudioSystem {
     AudioOutputTap tap = nullptr;
     void* tapUser = nullptr;
     int rate = 48000;
+    enum class Output : uint8_t { Device, NoSound, WavFile };
+    Output output = Output::Device;
+    char* wavPath = nullptr;
+    AudioSdlDevice sdlDevice;
+    AudioDevice* device = &sdlDevice;
+    int driver = 0;
+    bool rightHanded = false;
 
     // After init.
     ChannelSlot* slots = nullptr;
@@ -189,6 +226,24 @@ struct SystemObject final : AudioSystem {
     // The end being delivered: its user data answers getUserData on its stale handle.
     AudioChannel delivering;
     void* deliveringUserData = nullptr;
+
+    // Effects.
+    DspObject* dsps = nullptr;             // every unit not yet released
+    float* channelBuffer = nullptr;        // blockFrames stereo frames: one channel's signal
+    float* reverbInput = nullptr;          // blockFrames stereo frames: the sends
+    ReverbState* reverbState = nullptr;
+    AudioReverbProperties reverb;          // environment -1 until set
+    bool reverbChanged = true;
+    AudioVector listenerPosition;
+    AudioVector listenerVelocity;
+    AudioVector listenerForward{0.0f, 0.0f, 1.0f};
+    AudioVector listenerUp{0.0f, 1.0f, 0.0f};
+
+    // The device output.
+    bool deviceOpen = false;
+
+    // The WAV-file output.
+    WavWriter* wav = nullptr;
 
     // The no-sound output.
     uint64_t clockStart = 0;

@@ -5,6 +5,8 @@
 
 #include "Platform/Audio/AudioChannelTable.h"
 #include "Platform/Audio/AudioClock.h"
+#include "Platform/Audio/AudioDevice.h"
+#include "Platform/Audio/AudioDspChain.h"
 #include "Platform/Audio/AudioFeed.h"
 #include "Platform/Audio/AudioMemory.h"
 #include "Platform/Audio/AudioMixer.h"
@@ -63,11 +65,38 @@ void MixDue(SystemObject* s) {
             user = s->tapUser;
         }
         if (tap) tap(s->mixBuffer, s->blockFrames, user);
+        if (s->wav) WriteWav(s->wav, s->mixBuffer, s->blockFrames);
         s->framesMixed += s->blockFrames;
     }
 }
 
+// The device output: the device's thread pulls blocks of at most the mix block.
+void DeviceFill(float* samples, unsigned frames, void* user) {
+    auto* s = static_cast<SystemObject*>(user);
+    while (frames) {
+        const unsigned n = frames < s->blockFrames ? frames : s->blockFrames;
+        AudioOutputTap tap;
+        void* tapUser;
+        {
+            std::lock_guard<std::mutex> hold(s->lock);
+            std::memset(samples, 0, size_t(n) * 2 * sizeof(float));
+            MixBlock(s, samples, n, false);
+            tap = s->tap;
+            tapUser = s->tapUser;
+        }
+        if (tap) tap(samples, n, tapUser);
+        samples += 2 * size_t(n);
+        frames -= n;
+    }
+}
+
+bool ValidDirection(const AudioVector* v) {
+    return !v || (std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z) &&
+                  (v->x != 0.0f || v->y != 0.0f || v->z != 0.0f));
+}
+
 void FreeGroup(GroupObject* g) {
+    MemFree(g->buffer);
     MemFree(g->name);
     MemDelete(g);
 }
@@ -77,7 +106,10 @@ GroupObject* NewGroup(SystemObject* s, const char* name) {
     if (!g) return nullptr;
     g->system = s;
     g->name = CopyText(name ? name : "");
-    if (!g->name) {
+    g->buffer = static_cast<float*>(MemAlloc(size_t(s->blockFrames) * 2 * sizeof(float)));
+    if (!g->name || !g->buffer) {
+        MemFree(g->name);
+        MemFree(g->buffer);
         MemDelete(g);
         return nullptr;
     }
@@ -93,6 +125,7 @@ void LinkGroup(SystemObject* s, GroupObject* g) {
 // Frees everything init took; safe on a partial init.
 void TearDown(SystemObject* s) {
     StopLoader(s);
+    FreeAllDsps(s);
     // Sounds free their feeds, so the file thread stops after them.
     while (s->sounds) s->sounds->release();
     if (s->feeds.thread) StopFeedService(s);
@@ -108,6 +141,14 @@ void TearDown(SystemObject* s) {
     MemFree(s->pending);
     MemFree(s->collected);
     MemFree(s->mixBuffer);
+    MemFree(s->channelBuffer);
+    MemFree(s->reverbInput);
+    DestroyReverb(s->reverbState);
+    CloseWavWriter(s->wav);
+    s->wav = nullptr;
+    s->channelBuffer = nullptr;
+    s->reverbInput = nullptr;
+    s->reverbState = nullptr;
     s->slots = nullptr;
     s->slotCount = 0;
     s->pending = nullptr;
@@ -157,15 +198,43 @@ AudioResult AudioSystem::getVersion(unsigned* version) {
 
 AudioResult AudioSystem::getNumDrivers(int* count) {
     if (!count) return kAudioInvalidArgument;
-    *count = 0;
+    *count = Self(this)->device->CountDrivers();
     return kAudioOk;
 }
 
-AudioResult AudioSystem::setDriver(int) { return kAudioInvalidArgument; }
+AudioResult AudioSystem::setDriver(int driver) {
+    SystemObject* s = Self(this);
+    if (driver < 0 || driver >= s->device->CountDrivers()) return kAudioInvalidArgument;
+    bool reopen;
+    {
+        std::lock_guard<std::mutex> hold(s->lock);
+        s->driver = driver;
+        reopen = s->initialised && s->output == SystemObject::Output::Device;
+    }
+    if (!reopen) return kAudioOk;
+    // Without the lock: closing waits for a fill under way, which takes it.
+    s->device->Close();
+    const bool open = s->device->Open(s->rate, s->blockFrames, DeviceFill, s);
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->deviceOpen = open;
+    return open ? kAudioOk : kAudioOutputBuffer;
+}
 
-AudioResult AudioSystem::getDriverCaps(int, unsigned*, int*, int*) { return kAudioInvalidArgument; }
+AudioResult AudioSystem::getDriverCaps(int id, unsigned* caps, int* controlPanelRate, int* speakerMode) {
+    if (id < 0 || id >= Self(this)->device->CountDrivers()) return kAudioInvalidArgument;
+    if (caps) *caps = 0;
+    if (controlPanelRate) *controlPanelRate = 0;
+    if (speakerMode) *speakerMode = kAudioSpeakerModeStereo;
+    return kAudioOk;
+}
 
-AudioResult AudioSystem::getDriverInfo(int, char*, int, void*) { return kAudioInvalidArgument; }
+AudioResult AudioSystem::getDriverInfo(int id, char* name, int nameLength, AudioGuid* guid) {
+    SystemObject* s = Self(this);
+    if (id < 0 || id >= s->device->CountDrivers()) return kAudioInvalidArgument;
+    if (name && nameLength > 0 && !s->device->DriverName(name, nameLength)) name[0] = 0;
+    if (guid) *guid = AudioGuid();
+    return kAudioOk;
+}
 
 AudioResult AudioSystem::setSpeakerMode(int mode) {
     std::lock_guard<std::mutex> hold(Self(this)->lock);
@@ -219,7 +288,31 @@ AudioResult AudioSystem::setSoftwareFormat(int rate, int, int outputChannels, in
 AudioResult AudioSystem::setOutput(int output) {
     std::lock_guard<std::mutex> hold(Self(this)->lock);
     if (Self(this)->initialised) return kAudioWrongState;
-    return output == kAudioOutputNoSound ? kAudioOk : kAudioInvalidArgument;
+    if (output != kAudioOutputNoSound && output != kAudioOutputDevice) return kAudioInvalidArgument;
+    Self(this)->output = output == kAudioOutputNoSound ? SystemObject::Output::NoSound
+                                                       : SystemObject::Output::Device;
+    return kAudioOk;
+}
+
+AudioResult AudioSystem::setOutputWavFile(const char* path) {
+    SystemObject* s = Self(this);
+    if (!path || !*path) return kAudioInvalidArgument;
+    std::lock_guard<std::mutex> hold(s->lock);
+    if (s->initialised) return kAudioWrongState;
+    char* copy = CopyText(path);
+    if (!copy) return kAudioOutOfMemory;
+    MemFree(s->wavPath);
+    s->wavPath = copy;
+    s->output = SystemObject::Output::WavFile;
+    return kAudioOk;
+}
+
+AudioResult AudioSystem::setOutputDevice(AudioDevice* device) {
+    SystemObject* s = Self(this);
+    std::lock_guard<std::mutex> hold(s->lock);
+    if (s->initialised) return kAudioWrongState;
+    s->device = device ? device : &s->sdlDevice;
+    return kAudioOk;
 }
 
 AudioResult AudioSystem::setOutputClock(AudioClock* clock) {
@@ -236,13 +329,18 @@ AudioResult AudioSystem::setOutputTap(AudioOutputTap tap, void* user) {
     return kAudioOk;
 }
 
-AudioResult AudioSystem::init(int maxChannels, unsigned, void*) {
+AudioResult AudioSystem::init(int maxChannels, unsigned flags, void*) {
     SystemObject* s = Self(this);
     {
         std::lock_guard<std::mutex> hold(s->lock);
         if (s->initialised) return kAudioWrongState;
         if (maxChannels < 1 || maxChannels > kMaxChannels) return kAudioInvalidArgument;
         s->rate = kMixRate;
+        s->rightHanded = (flags & kAudioInitRightHanded) != 0;
+        s->channelBuffer = static_cast<float*>(MemAlloc(size_t(s->blockFrames) * 2 * sizeof(float)));
+        s->reverbInput = static_cast<float*>(MemAlloc(size_t(s->blockFrames) * 2 * sizeof(float)));
+        s->reverbState = CreateReverb(kMixRate);
+        s->reverbChanged = true;
         s->slotCount = uint32_t(maxChannels);
         s->slots = static_cast<ChannelSlot*>(MemAlloc(s->slotCount * sizeof(ChannelSlot)));
         if (s->slots)
@@ -254,11 +352,26 @@ AudioResult AudioSystem::init(int maxChannels, unsigned, void*) {
         s->master = NewGroup(s, "master");
         if (s->master) s->master->master = true;
     }
-    bool ok = s->slots && s->collected && s->mixBuffer && s->master;
+    bool ok = s->slots && s->collected && s->mixBuffer && s->master && s->channelBuffer &&
+              s->reverbInput && s->reverbState;
     if (ok) ok = StartFeedService(s) && StartLoader(s);
     if (!ok) {
         TearDown(s);
         return kAudioOutOfMemory;
+    }
+    // The output last: a device pulls from here on.
+    AudioResult started = kAudioOk;
+    if (s->output == SystemObject::Output::WavFile) {
+        s->wav = OpenWavWriter(s->wavPath, kMixRate);
+        if (!s->wav) started = kAudioOutputBuffer;
+    } else if (s->output == SystemObject::Output::Device) {
+        s->deviceOpen = s->device->CountDrivers() > 0 &&
+                        s->device->Open(kMixRate, s->blockFrames, DeviceFill, s);
+        if (!s->deviceOpen) started = kAudioOutputBuffer;
+    }
+    if (started != kAudioOk) {
+        TearDown(s);
+        return started;
     }
     AudioClock* clock = s->clock ? s->clock : &AudioMonotonicClock();
     std::lock_guard<std::mutex> hold(s->lock);
@@ -385,6 +498,13 @@ AudioResult AudioSystem::playSound(int channelIndex, AudioSound* sound, bool pau
     c.callback = nullptr;
     c.position = 0;
     c.passBase = 0;
+    c.dsps = nullptr;
+    c.position3D = AudioVector();
+    c.velocity3D = AudioVector();
+    c.minDistance = 1.0f;
+    c.maxDistance = 10000.0f;
+    c.direct = 0;
+    c.room = 0;
     if (feed) SeekFeed(s, feed, 0);
     if (channel) *channel = s->HandleOf(index);
     return kAudioOk;
@@ -412,15 +532,65 @@ AudioResult AudioSystem::getChannel(int index, AudioChannel* channel) {
     return kAudioOk;
 }
 
+AudioResult AudioSystem::setReverbProperties(const AudioReverbProperties* properties) {
+    SystemObject* s = Self(this);
+    if (!properties || properties->instance != 0) return kAudioInvalidArgument;
+    std::lock_guard<std::mutex> hold(s->lock);
+    if (!s->initialised) return kAudioWrongState;
+    s->reverb = *properties;
+    s->reverbChanged = true;
+    return kAudioOk;
+}
+
+AudioResult AudioSystem::getReverbProperties(AudioReverbProperties* properties) {
+    SystemObject* s = Self(this);
+    if (!properties) return kAudioInvalidArgument;
+    std::lock_guard<std::mutex> hold(s->lock);
+    *properties = s->reverb;
+    return kAudioOk;
+}
+
+AudioResult AudioSystem::set3DListenerAttributes(int listener, const AudioVector* position,
+                                                 const AudioVector* velocity, const AudioVector* forward,
+                                                 const AudioVector* up) {
+    SystemObject* s = Self(this);
+    if (listener != 0 || !ValidDirection(forward) || !ValidDirection(up)) return kAudioInvalidArgument;
+    if (position && !(std::isfinite(position->x) && std::isfinite(position->y) && std::isfinite(position->z)))
+        return kAudioInvalidArgument;
+    std::lock_guard<std::mutex> hold(s->lock);
+    if (position) s->listenerPosition = *position;
+    if (velocity) s->listenerVelocity = *velocity;
+    if (forward) s->listenerForward = *forward;
+    if (up) s->listenerUp = *up;
+    return kAudioOk;
+}
+
+AudioResult AudioSystem::get3DListenerAttributes(int listener, AudioVector* position, AudioVector* velocity,
+                                                 AudioVector* forward, AudioVector* up) {
+    SystemObject* s = Self(this);
+    if (listener != 0) return kAudioInvalidArgument;
+    std::lock_guard<std::mutex> hold(s->lock);
+    if (position) *position = s->listenerPosition;
+    if (velocity) *velocity = s->listenerVelocity;
+    if (forward) *forward = s->listenerForward;
+    if (up) *up = s->listenerUp;
+    return kAudioOk;
+}
+
 AudioResult AudioSystem::update() {
     SystemObject* s = Self(this);
     AudioSystemCallback callback;
+    bool device;
     {
         std::lock_guard<std::mutex> hold(s->lock);
         if (!s->initialised || s->updating) return kAudioWrongState;
         s->updating = true;
         callback = s->systemCallback;
+        device = s->output == SystemObject::Output::Device;
     }
+    const unsigned changes = s->device->TakeChanges();
+    if (changes & kAudioDeviceListChanged) s->events.fetch_or(1u << kAudioEventDeviceListChanged);
+    if (changes & kAudioDeviceLost) s->events.fetch_or(1u << kAudioEventDeviceLost);
     if (TakeAllocationFailure()) s->events.fetch_or(1u << kAudioEventMemoryAllocationFailed);
     const unsigned events = s->events.exchange(0);
     for (int type = 0; type < 3; ++type)
@@ -460,7 +630,7 @@ AudioResult AudioSystem::update() {
         }
         DeliverEnd(s, end);
     }
-    MixDue(s);
+    if (!device) MixDue(s);  // a device pulls its blocks itself
     std::lock_guard<std::mutex> hold(s->lock);
     s->updating = false;
     return kAudioOk;
@@ -500,8 +670,12 @@ AudioResult AudioSystem::release() {
             std::lock_guard<std::mutex> hold(s->lock);
             s->initialised = false;
         }
+        s->device->Close();  // without the lock: it waits for a fill under way
+        s->deviceOpen = false;
         TearDown(s);
     }
+    s->device->Shutdown();
+    MemFree(s->wavPath);
     MemDelete(s);
     return kAudioOk;
 }

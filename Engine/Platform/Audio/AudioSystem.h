@@ -12,6 +12,7 @@
 namespace plat {
 
 class AudioClock;
+class AudioDevice;
 
 class AudioSystem {
 public:
@@ -26,13 +27,18 @@ public:
                               AudioFileAsyncReadCallback asyncRead,
                               AudioFileAsyncCancelCallback asyncCancel, int blockAlign);
     AudioResult getVersion(unsigned* version);
-    // Output devices: the no-sound output has none, so this answers 0 and the driver calls
-    // below answer kAudioInvalidArgument for every id.
+    // Playback drivers: 1 when the device layer (SDL's audio) starts with a playback device,
+    // else 0. Starts SDL's audio subsystem on first use (the system's release stops it).
     AudioResult getNumDrivers(int* count);
+    // Driver 0 (when there is one; any other id is kAudioInvalidArgument). After init with
+    // the device output it closes and reopens the device (kAudioOutputBuffer when it cannot):
+    // the answer to a lost device or a changed device list.
     AudioResult setDriver(int driver);
+    // No capability bits, a control-panel rate of 0, stereo (2). Null pointers are skipped.
     AudioResult getDriverCaps(int id, unsigned* caps, int* controlPanelRate, int* speakerMode);
-    AudioResult getDriverInfo(int id, char* name, int nameLength, void* guid);
-    // Only stereo (2) is accepted: the mix is always stereo.
+    // The device's name (SDL's first playback device, else its driver's name); a zero guid.
+    AudioResult getDriverInfo(int id, char* name, int nameLength, AudioGuid* guid);
+    // Only stereo (2) is accepted: the mix is always stereo. Before init.
     AudioResult setSpeakerMode(int mode);
     // Frames per mix block (clamped to 64..8192) and the output's block count.
     AudioResult setDSPBufferSize(unsigned bufferLength, int numBuffers);
@@ -45,15 +51,27 @@ public:
     // whatever is asked. Sounds of more than two channels are refused in any case.
     AudioResult setSoftwareFormat(int rate, int format, int outputChannels, int maxInputChannels,
                                   int resampler);
-    // kAudioOutputNoSound only (the layer's only output yet).
+    // kAudioOutputDevice (the default: the playback device, pulled from its own thread) or
+    // kAudioOutputNoSound (mixed inside update by the output clock).
     AudioResult setOutput(int output);
+    // The layer's own, never the engine's: the WAV-file output. Mixes like the no-sound
+    // output and writes every block to `path` as 16-bit stereo PCM (AudioWavWriter.h); the
+    // file is completed by release. Before init; init answers kAudioOutputBuffer when the
+    // file cannot be created.
+    AudioResult setOutputWavFile(const char* path);
+    // The layer's own: the device the device output plays on (default: SDL's audio); a test
+    // puts a stand-in in front of SDL here. Before getNumDrivers and init; it must outlive
+    // the system. Null restores SDL.
+    AudioResult setOutputDevice(AudioDevice* device);
     // The layer's own: the clock the no-sound output mixes by (default: the monotonic
     // clock). The clock must outlive the system.
     AudioResult setOutputClock(AudioClock* clock);
     // The layer's own: called with every mixed block; null removes it. Allowed at any time.
     AudioResult setOutputTap(AudioOutputTap tap, void* user);
-    // Starts the mixer with `maxChannels` (1..4096) channels; `flags` and the driver data are
-    // taken and ignored. A second init answers kAudioWrongState.
+    // Starts the mixer with `maxChannels` (1..4096) channels; of `flags` only
+    // kAudioInitRightHanded is read, the driver data is ignored. The device output opens
+    // the device here: kAudioOutputBuffer (nothing kept) when there is no driver or it does
+    // not open. A second init answers kAudioWrongState.
     AudioResult init(int maxChannels, unsigned flags, void* extraDriverData);
 
     // --- groups, sounds and channels, after init (before: kAudioWrongState) -----------------
@@ -77,7 +95,21 @@ public:
     // The channel in use at `index` (0..maxChannels-1); kAudioInvalidHandle and an empty
     // handle for an unused one.
     AudioResult getChannel(int index, AudioChannel* channel);
-    // Delivers queued system events, then the ends of channels stolen or played out since
+    // A filter unit (kAudioDspLowPassSimple or kAudioDspHighPassSimple; any other type is
+    // kAudioInvalidArgument), not yet on a channel or group.
+    AudioResult createDSPByType(int type, AudioDsp** dsp);
+    // The reverb every channel sends to; applies from the next mix block. Instance 0 only.
+    AudioResult setReverbProperties(const AudioReverbProperties* properties);
+    AudioResult getReverbProperties(AudioReverbProperties* properties);
+    // Listener 0 only. Null arguments keep their values; velocity is kept and unused.
+    // Forward and up need not be unit length (they are normalised; a zero one is refused).
+    AudioResult set3DListenerAttributes(int listener, const AudioVector* position,
+                                        const AudioVector* velocity, const AudioVector* forward,
+                                        const AudioVector* up);
+    AudioResult get3DListenerAttributes(int listener, AudioVector* position, AudioVector* velocity,
+                                        AudioVector* forward, AudioVector* up);
+    // Delivers the device's changes as system events (list changed 0, lost 1), then queued
+    // system events, then the ends of channels stolen or played out since
     // the last update, then mixes the blocks the output's clock says are due. One update at
     // a time: another while one runs (from a callback, the output tap or a second thread)
     // answers kAudioWrongState.

@@ -11,6 +11,8 @@ class AudioSystem;
 class AudioSound;
 class AudioChannel;
 class AudioChannelGroup;
+class AudioDsp;
+class AudioDspConnection;  // never made: addDSP's connection out-value is always null
 
 enum AudioResult : int {
     kAudioOk = 0,
@@ -48,9 +50,22 @@ constexpr unsigned kAudioMode3D = 0x10;
 constexpr unsigned kAudioModeCreateStream = 0x80;
 constexpr unsigned kAudioModeCreateCompressedSample = 0x200;
 constexpr unsigned kAudioModeNonBlocking = 0x10000;
+// 3-D roll-off: gain 1 up to the minimum distance, minimum / distance beyond, held from the
+// maximum on. 3-D channels without the bit follow the same law (it is the only one).
+constexpr unsigned kAudioMode3DInverseRolloff = 0x400000;
+
+// init flag: 3-D coordinates are right-handed (the listener's right is forward x up);
+// without it left-handed (up x forward).
+constexpr unsigned kAudioInitRightHanded = 0x2;
+
+// createDSPByType: the only two units, each with its cutoff in Hz as parameter 0.
+constexpr int kAudioDspLowPassSimple = 18;
+constexpr int kAudioDspHighPassSimple = 22;
+constexpr int kAudioDspCutoffParameter = 0;
 
 constexpr unsigned kAudioTimeUnitMs = 1;  // the one time unit of getLength and get/setPosition
 constexpr int kAudioChannelFree = -1;     // playSound's channel index: any channel
+constexpr int kAudioOutputDevice = 0;     // setOutput: the playback device (the default)
 constexpr int kAudioOutputNoSound = 2;    // setOutput: mix, hear nothing
 constexpr int kAudioSpeakerModeStereo = 2;
 constexpr int kAudioFormatPcmFloat = 5;   // the mix format getSoftwareFormat reports
@@ -117,6 +132,57 @@ struct AudioCreateSoundInfo {
     AudioSoundOpenCallback openCallback = nullptr;  // for kAudioModeNonBlocking opens
     void* userData = nullptr;                       // the sound's first getUserData
     int suggestedSoundType = 0;                     // ignored: content is known by its bytes
+};
+
+// A point or direction in 3-D.
+struct AudioVector {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+};
+
+// getDriverInfo's driver identity (always zero: SDL gives none).
+struct AudioGuid {
+    uint32_t data1 = 0;
+    uint16_t data2 = 0;
+    uint16_t data3 = 0;
+    uint8_t data4[8] = {};
+};
+
+// The system's reverb (setReverbProperties), the environmental-reverb record. Levels are in
+// hundredths of a decibel (-10000 is silence), times in seconds. The mixer uses environment
+// (-1 turns the reverb off), room, decayTime, reflections, reflectionsDelay, reverb and
+// reverbDelay; the other fields are kept and ignored (docs/audio-output.md).
+struct AudioReverbProperties {
+    int instance = 0;              // only instance 0 exists
+    int environment = -1;          // -1 off; any other value on
+    float environmentDiffusion = 1.0f;
+    int room = -1000;
+    int roomHF = -100;
+    int roomLF = 0;
+    float decayTime = 1.49f;       // 0.1..20
+    float decayHFRatio = 0.83f;
+    float decayLFRatio = 1.0f;
+    int reflections = -2602;       // relative to room
+    float reflectionsDelay = 0.007f;  // 0..0.3
+    int reverb = 200;              // relative to room
+    float reverbDelay = 0.011f;    // after the reflections, 0..0.1
+    float modulationTime = 0.25f;
+    float modulationDepth = 0.0f;
+    float hfReference = 5000.0f;
+    float lfReference = 250.0f;
+    float diffusion = 100.0f;
+    float density = 100.0f;
+    unsigned flags = 0x33F;
+};
+
+// A channel's send to the reverb (AudioChannel::setReverbProperties), hundredths of a dB.
+constexpr unsigned kAudioReverbChannelInstance0 = 0x10;
+struct AudioReverbChannelProperties {
+    int direct = 0;     // the dry path's level; -10000 silences it
+    int room = 0;       // the send's level; -10000 sends nothing
+    unsigned flags = kAudioReverbChannelInstance0;  // 0 or 0x10: instance 0, the only one
+    AudioDsp* connectionPoint = nullptr;            // must be null
 };
 
 // The layer's own tap on the mixed output: each mixed block, `frames` interleaved stereo

@@ -448,12 +448,16 @@ void Capture(const float* samples, unsigned frames, void* user) {
 
 }  // namespace
 
-AudioRig::AudioRig(unsigned blockFrames, int channels, AudioClock* outputClock) {
+AudioRig::AudioRig(unsigned blockFrames, int channels, AudioClock* outputClock, const char* wavPath) {
     MemoryFiles::Get().Reset();
     CountingMemory::Install();
     EXPECT_EQ(AudioSystemCreate(&system), kAudioOk);
     MemoryFiles::Get().Install(system);
-    EXPECT_EQ(system->setOutput(kAudioOutputNoSound), kAudioOk);
+    if (wavPath) {
+        EXPECT_EQ(system->setOutputWavFile(wavPath), kAudioOk);
+    } else {
+        EXPECT_EQ(system->setOutput(kAudioOutputNoSound), kAudioOk);
+    }
     EXPECT_EQ(system->setDSPBufferSize(blockFrames, 4), kAudioOk);
     EXPECT_EQ(system->setOutputClock(outputClock ? outputClock : &clock), kAudioOk);
     EXPECT_EQ(system->setOutputTap(Capture, &out), kAudioOk);

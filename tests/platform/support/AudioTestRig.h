@@ -19,6 +19,8 @@
 #include "Platform/Audio/AudioChannel.h"
 #include "Platform/Audio/AudioChannelGroup.h"
 #include "Platform/Audio/AudioClock.h"
+#include "Platform/Audio/AudioDevice.h"
+#include "Platform/Audio/AudioDsp.h"
 #include "Platform/Audio/AudioMemory.h"
 #include "Platform/Audio/AudioSound.h"
 #include "Platform/Audio/AudioSystem.h"
@@ -113,10 +115,12 @@ struct CountingMemory {
 };
 
 // A system with 48 kHz blocks of `blockFrames` on a manual clock (or the clock given),
-// reading MemoryFiles, its mix captured in `out`.
+// reading MemoryFiles, its mix captured in `out`. The no-sound output, or with `wavPath` the
+// WAV-file output writing there.
 class AudioRig {
 public:
-    explicit AudioRig(unsigned blockFrames = 480, int channels = 24, plat::AudioClock* clock = nullptr);
+    explicit AudioRig(unsigned blockFrames = 480, int channels = 24, plat::AudioClock* clock = nullptr,
+                      const char* wavPath = nullptr);
     ~AudioRig();
     // Advances the manual clock and updates.
     void Mix(unsigned milliseconds);
