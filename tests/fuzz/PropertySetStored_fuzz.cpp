@@ -62,7 +62,9 @@ GE_FUZZ_HARNESS(PropertySetStored, 8 << 20, 1100) {
     FUZZ_CHECK(!written.empty());
     PropertySet second;
     FUZZ_CHECK(Read(written, second));
-    FUZZ_CHECK(second.IsEquivalentTo(first));
+    // A value that is not equal to itself (a float NaN) cannot be equal to its copy
+    // either: such sets are held to their bytes alone.
+    FUZZ_CHECK(second.IsEquivalentTo(first) || !first.IsEquivalentTo(first));
     FUZZ_CHECK(Write(second, false) == written);
 }
 

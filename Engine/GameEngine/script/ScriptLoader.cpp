@@ -379,6 +379,11 @@ bool ScriptEncipheredFileExists(const String& name) {
     return FindResourceLocation(Symbol(EncipheredName(name))) != nullptr;
 }
 
+int ScriptCompileFileText(lua_State* L, const char* data, uint32_t size, const char* chunkName) {
+    const uint32_t start = SkipFileHeader(data, size);
+    return LoadSource(L, data + start, size - start, chunkName);
+}
+
 int ScriptManager::LoadScriptFile(lua_State* L, const String& name) {
     if (!L) return LUA_ERRFILE;
     const int atSign = lua_gettop(L) + 1;
@@ -415,8 +420,7 @@ int ScriptManager::LoadScriptFile(lua_State* L, const String& name) {
     stream = nullptr;
     if (decipher) Blowfish::DecryptBuffer(buffer.mpData, size - size % Blowfish::kBlockSize);
     buffer.mpData[size] = 0;
-    const uint32_t start = SkipFileHeader(buffer.mpData, size);
-    const int status = LoadSource(L, buffer.mpData + start, size - start, name.c_str());
+    const int status = ScriptCompileFileText(L, buffer.mpData, size, name.c_str());
     lua_remove(L, atSign);
     return status;
 }

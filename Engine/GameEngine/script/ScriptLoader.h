@@ -3,6 +3,8 @@
 // are plain Lua text or the enciphered ".lenc" form, looked up first. Engine-to-script
 // calls normally run as new script threads, so the called script may wait; they never
 // fail towards their caller. Main thread only; without a state everything answers empty.
+#include <cstdint>
+
 #include "meta/DCArray.h"
 #include "core/Ptr.h"
 #include "core/String.h"
@@ -12,6 +14,11 @@ class ScriptObject;
 
 // Whether a location holds name with its extension replaced by "lenc".
 bool ScriptEncipheredFileExists(const String& name);
+
+// Compiles a script file's text (deciphered already) as the loader does: a UTF-8 byte-order
+// mark and a first line starting with '#' are skipped, a precompiled chunk is refused.
+// Answers lua_load's status with the function, or the error message, pushed.
+int ScriptCompileFileText(lua_State* L, const char* data, uint32_t size, const char* chunkName);
 
 // Runs a source text as a script thread (in the running thread's coroutine when there is
 // one) and answers what it returned or yielded first, or its error message, each through
