@@ -12,6 +12,7 @@
 #include "app/SteamStoreLayer.h"
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
+#include "script/ScriptObject.h"
 #include "support/FakeStoreApis.h"
 #include "support/PlatformScriptFixture.h"
 
@@ -102,6 +103,17 @@ TEST_F(StoreFixture, WithoutALibraryBothLayersStayInactiveAndSilent) {
     EXPECT_EQ(Answer("type(PlatformGetAchievements({'a', 'b'}))"), "'table'");
     EXPECT_EQ(Answer("next(PlatformGetAchievements({'a'}))"), "nil");
     EXPECT_EQ(lua_gettop(L), top);
+    // Called with a thread, one empty table is left and the thread's reference goes.
+    Ptr<ScriptObject> thread = ScriptObject::Create(nullptr, nullptr);
+    const int32_t held = thread->GetRefCount();
+    const std::vector<String> ids = {"a"};
+    PC().UpdateAchievementList(L, thread, &ids);
+    EXPECT_EQ(thread->GetRefCount(), held);
+    ASSERT_EQ(lua_gettop(L), top + 1);
+    ASSERT_TRUE(lua_istable(L, -1));
+    lua_pushnil(L);
+    EXPECT_EQ(lua_next(L, -2), 0);
+    lua_settop(L, top);
     std::vector<StoreAchievement> list;
     steam.GetAchievements(list);
     EXPECT_TRUE(list.empty());
@@ -445,6 +457,10 @@ TEST_F(StoreLayersTest, GalaxySignsInPrintingEachNotification) {
     galaxyApi.Later([&] {
         galaxyApi.Auth()->OnAuthLost();
     });
+    galaxyApi.Later([&] {
+        static_cast<plat::GalaxyStatsRetrieveListener*>(galaxyApi.Listener(plat::kGalaxyStatsRetrieveListener))
+            ->OnUserStatsAndAchievementsRetrieveFailure(1, 2);
+    });
     galaxyApi.mSignInAnswers = {Answer::kFailure};
     Frame();
     Frame();
@@ -455,6 +471,7 @@ TEST_F(StoreLayersTest, GalaxySignsInPrintingEachNotification) {
                                       "GOG GALAXY: Stats store failed!",
                                       "GOG GALAXY: Achievement end_game stored",
                                       "GOG GALAXY: Lost authentication",
+                                      "GOG GALAXY: Stats retrieve failed!",
                                       "GOG GALAXY: Failed to authenticate because of 3",
                                   }));
     // "end_game" comes back as "end.game".

@@ -227,6 +227,7 @@ public:
 
     // Delivers a notification at the next ProcessData.
     void Later(std::function<void()> deliver) { mPending.push_back(std::move(deliver)); }
+    plat::GalaxyListener* Listener(int type) { return mListeners[type]; }
     plat::GalaxyAuthListener* Auth() {
         return static_cast<plat::GalaxyAuthListener*>(mListeners[plat::kGalaxyAuthListener]);
     }
