@@ -11,8 +11,8 @@
 
 // One achievement as a store layer knows it.
 struct StoreAchievement {
-    String mName;       // the name scripts ask for
-    String mId;         // the store's identifier text
+    String mName;       // the key of the script's table (Galaxy: its own name)
+    String mId;         // the table entry's "id"
     bool mbAchieved = false;
 };
 
