@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "app/GalaxyStoreLayer.h"
+#include "app/SteamStoreLayer.h"
 #include "app/SystemMessages.h"
 #include "meta/FunctionImpl.h"
 #include "resource/PropertySet.h"
 #include "support/EngineTestKit.h"
+#include "support/FakeStoreApis.h"
 
 namespace {
 
@@ -81,6 +84,31 @@ TEST_F(FrameLoopTest, TimedAndUntimedFramesRunTheirStepsInOrder) {
     EXPECT_EQ(trace, kUntimedFrame);
     EXPECT_EQ(GameEngine::GetCacheFrameNumber(), 2u);
     EXPECT_EQ(GameEngine::GetRenderPassNumber(), 1u);
+}
+
+TEST_F(FrameLoopTest, OnlyAFrameWithGameTimeTriesTheStoreLibrariesAndOnlyOnce) {
+    test::CallLog log;
+    test::FakeSteamApi steamApi(&log);
+    test::FakeGalaxyApi galaxyApi(&log);
+    steamApi.mbLibrary = false;
+    galaxyApi.mbLibrary = false;
+    SteamStoreLayer steam(steamApi);
+    GalaxyStoreLayer galaxy(galaxyApi);
+    InstallSteamLayer(&steam);
+    InstallGalaxyLayer(&galaxy);
+    steam.Prepare();
+    galaxy.Prepare();
+    enginetest::gStepMs = 0;
+    EXPECT_TRUE(GameEngine::Loop());
+    EXPECT_EQ(log, test::CallLog{});
+    enginetest::gStepMs = 16;
+    EXPECT_TRUE(GameEngine::Loop());
+    EXPECT_TRUE(GameEngine::Loop());
+    EXPECT_EQ(log, (test::CallLog{"steam LoadLibrary", "galaxy LoadLibrary"}));
+    EXPECT_FALSE(steam.IsActive());
+    EXPECT_FALSE(galaxy.IsActive());
+    InstallSteamLayer(nullptr);
+    InstallGalaxyLayer(nullptr);
 }
 
 std::vector<std::string>* gCallbackTrace = nullptr;

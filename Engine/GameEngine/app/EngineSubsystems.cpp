@@ -1,5 +1,7 @@
 #include "app/EngineSubsystems.h"
 
+#include "app/StoreLayer.h"
+
 
 namespace {
 
@@ -24,6 +26,9 @@ EngineSubsystems Defaults() {
 EngineSubsystems gSubsystems = Defaults();
 
 }  // namespace
+
+void GameServices::UpdateSteam() { SteamLayer().Update(); }
+void GameServices::UpdateGog() { GalaxyLayer().Update(); }
 
 EngineSubsystems& EngineSubsystems::Get() { return gSubsystems; }
 

@@ -192,14 +192,15 @@ struct DialogService {
     virtual void OnChoicePresentationProperties(const void* /*handle*/) {}
 };
 
-// Saved games and the store platforms.
+// Saved games and the store platforms. The store slots run the store layers in their
+// places (SteamLayer(), GalaxyLayer()) in every implementation that keeps them.
 struct GameServices {
     virtual ~GameServices() = default;
     virtual void InitializeSaveLoad() {}
     virtual void UpdateSaveLoad() {}
     virtual void ShutdownSaveLoad() {}
-    virtual void UpdateSteam() {}
-    virtual void UpdateGog() {}
+    virtual void UpdateSteam();
+    virtual void UpdateGog();
     virtual void ShutdownMail() {}
 };
 

@@ -127,7 +127,10 @@ void Platform_PC::GetSystemInfo(PlatformSystemInfo& info) {
     info.mDeviceName = plat::HostName();
 }
 
-bool Platform_PC::IsConnectedToInternet() { return plat::CanResolveHost(kMakerHost, kInternetCheckTimeout); }
+bool Platform_PC::IsConnectedToInternet() {
+    if (mInternetTest) return mInternetTest();
+    return plat::CanResolveHost(kMakerHost, kInternetCheckTimeout);
+}
 
 void Platform_PC::OpenURL(const String& url) {
     if (SteamLayer().IsActive() && SteamLayer().OpenOverlayWebPage(url)) return;
@@ -160,9 +163,8 @@ String Platform_PC::GetPlatformName() {
 }
 
 String Platform_PC::GetUserID() {
-    uint64_t id = 0;
-    if (SteamLayer().IsActive()) return SteamLayer().GetUserID(id) ? DecimalText(id) : String();
-    if (GalaxyLayer().IsActive()) return GalaxyLayer().GetUserID(id) ? DecimalText(id) : String();
+    if (SteamLayer().IsActive()) return DecimalText(SteamLayer().GetUserID());
+    if (GalaxyLayer().IsActive()) return DecimalText(GalaxyLayer().GetUserID());
     String login;
     GetRegistryString("Launcher", "login", login);
     return login;

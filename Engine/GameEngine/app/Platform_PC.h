@@ -17,6 +17,8 @@ public:
     using IdentitySource = std::function<std::vector<std::string>()>;
     // Starts a program from an argument vector; the default spawns it without a shell.
     using ProgramStarter = std::function<bool(const std::vector<std::string>& argv)>;
+    // Answers IsConnectedToInternet; the default looks the maker's host up.
+    using InternetTest = std::function<bool()>;
 
     // The texts of the fatal-error codes 1-3; other codes get "Unknown error has occured: <code>".
     static String FatalErrorText(int32_t code);
@@ -50,7 +52,8 @@ public:
     String GetMachineID() override;
     // "PC", then "-steam" and "-galaxy" while those layers are active.
     String GetPlatformName() override;
-    // The active store's user id (Steam first), else the store's "Launcher" "login".
+    // The active store layer's user id (Steam first) in unsigned decimal, "0" when no
+    // user is signed in; with neither active the settings store's "Launcher" "login".
     String GetUserID() override;
     String GetApplicationVersion() override { return "1.1.0.1"; }
     String GetOsString() override;
@@ -107,6 +110,7 @@ public:
     // Test seams; set before other threads ask.
     void SetIdentitySource(IdentitySource source) { mIdentitySource = std::move(source); }
     void SetProgramStarter(ProgramStarter starter) { mProgramStarter = std::move(starter); }
+    void SetInternetTest(InternetTest test) { mInternetTest = std::move(test); }
 
 private:
     Ptr<ResourceConcreteLocation> mpUserDataLocation;
@@ -114,4 +118,5 @@ private:
     bool mbRunningFromPack = false;
     IdentitySource mIdentitySource;
     ProgramStarter mProgramStarter;
+    InternetTest mInternetTest;
 };

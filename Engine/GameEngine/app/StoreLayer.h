@@ -1,7 +1,9 @@
 #pragma once
-// A store platform (Steam, GOG Galaxy) as the platform object uses it. Neither store's
-// library is present on this system, so the layer in each place is inert: never active,
-// every query false or empty, every action nothing. Tests install a layer of their own.
+// A store platform (Steam, GOG Galaxy) as the platform object and the frame loop use it.
+// The layer in each place is the store's own (SteamStoreLayer, GalaxyStoreLayer) over the
+// real store interface, which binds no library: it stays inactive, every query false or
+// empty, every action nothing. Tests install layers of their own (the store layers over
+// fake interfaces, or fakes of this class).
 #include <cstdint>
 #include <vector>
 
@@ -9,8 +11,8 @@
 
 // One achievement as a store layer knows it.
 struct StoreAchievement {
-    String mName;       // the name scripts ask for
-    String mId;         // the store's identifier text
+    String mName;       // the key of the script's table (Galaxy: its own name)
+    String mId;         // the table entry's "id"
     bool mbAchieved = false;
 };
 
@@ -20,12 +22,14 @@ public:
 
     // Makes the layer's state once (the library loads on a later frame).
     virtual void Prepare() {}
+    // Once per frame with game time: the first call after Prepare tries the library.
+    virtual void Update() {}
     // Ends the layer at the final shutdown.
     virtual void Shutdown() {}
     // Whether the store runs. Called from any thread.
     virtual bool IsActive() const { return false; }
-    // The store's 64-bit user id; false when there is none. Called from any thread.
-    virtual bool GetUserID(uint64_t&) const { return false; }
+    // The store's 64-bit user id; 0 when no user is signed in. Called from any thread.
+    virtual uint64_t GetUserID() const { return 0; }
 
     // True when the store's overlay showed the page.
     virtual bool OpenOverlayWebPage(const String&) { return false; }
@@ -45,10 +49,11 @@ public:
     virtual void SetPresence(const String&, const String&) {}
 };
 
-// The layer in each place: the installed one, else the inert one. Any thread.
+// The layer in each place: the installed one, else the store's layer over the real
+// interface. Any thread.
 StoreLayer& SteamLayer();
 StoreLayer& GalaxyLayer();
-// Installs layer in its place (null: the inert one again). The caller keeps it alive
+// Installs layer in its place (null: the real one again). The caller keeps it alive
 // while it is installed and installs it before other threads ask.
 void InstallSteamLayer(StoreLayer* layer);
 void InstallGalaxyLayer(StoreLayer* layer);

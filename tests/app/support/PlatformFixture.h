@@ -32,10 +32,7 @@ struct FakeStoreLayer : StoreLayer {
     void Prepare() override { ++mPrepared; }
     void Shutdown() override { ++mShutDown; }
     bool IsActive() const override { return mbActive; }
-    bool GetUserID(uint64_t& out) const override {
-        out = mUserID;
-        return mUserID != 0;
-    }
+    uint64_t GetUserID() const override { return mUserID; }
     bool OpenOverlayWebPage(const String& url) override {
         mPages.push_back(url);
         return mbTakesPages;
