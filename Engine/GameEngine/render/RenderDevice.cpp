@@ -108,16 +108,8 @@ private:
 
 void OnFxAntiAliasing(const bool& on) { gDev.fxaaOn = on; }
 void OnFxAntiAliasingType(const int32_t& type) { gDev.fxaaType = type; }
-void OnBackgroundColor(const Color& c) {
-    gDev.clearColor.r = c.r;
-    gDev.clearColor.g = c.g;
-    gDev.clearColor.b = c.b;
-}
-void OnTextureQuality(const int32_t& quality) {
-    if (quality == gDev.textureQuality) return;
-    gDev.textureQuality = quality;
-    if (ObjCacheMgr* cache = ObjCacheMgr::GetInstance()) cache->ReloadAllOfClass(GetMetaClassDescription<K3Texture>());
-}
+void OnBackgroundColor(const Color& c) { RenderDevice::SetClearColor(c); }
+void OnTextureQuality(const int32_t& quality) { RenderDevice::SetTextureQuality(quality); }
 void OnWindowed(const bool& windowed) {
     if (windowed != gDev.windowed && gHooks.setWindowed) gHooks.setWindowed(windowed);
 }
@@ -128,15 +120,24 @@ void OnFullscreenSize(const Vector2& size) {
 const Symbol kWindowSize("Window Size");
 const Symbol kFullscreenSize("Fullscreen Size");
 
-void RegisterDeviceCallbacks(PropertySet& prefs) {
-    const Symbol windowed("Windowed"), fxaa("FX anti-aliasing"), fxaaType("FX anti-aliasing Type"),
-        background("Background Color"), quality("Texture Quality");
+const Symbol kWindowed("Windowed"), kFxaa("FX anti-aliasing"), kFxaaType("FX anti-aliasing Type"),
+    kBackground("Background Color"), kQuality("Texture Quality");
+
+void RemoveDeviceCallbacks(PropertySet& prefs) {
+    const Symbol &windowed = kWindowed, &fxaa = kFxaa, &fxaaType = kFxaaType, &background = kBackground,
+                 &quality = kQuality;
     prefs.RemoveKeyCallback(windowed, PlainKeyCallback<bool>(OnWindowed));
     prefs.RemoveKeyCallback(fxaa, PlainKeyCallback<bool>(OnFxAntiAliasing));
     prefs.RemoveKeyCallback(fxaaType, PlainKeyCallback<int32_t>(OnFxAntiAliasingType));
     prefs.RemoveKeyCallback(background, PlainKeyCallback<Color>(OnBackgroundColor));
     prefs.RemoveKeyCallback(kFullscreenSize, PlainKeyCallback<Vector2>(OnFullscreenSize));
     prefs.RemoveKeyCallback(quality, PlainKeyCallback<int32_t>(OnTextureQuality));
+}
+
+void RegisterDeviceCallbacks(PropertySet& prefs) {
+    const Symbol &windowed = kWindowed, &fxaa = kFxaa, &fxaaType = kFxaaType, &background = kBackground,
+                 &quality = kQuality;
+    RemoveDeviceCallbacks(prefs);
     prefs.AddKeyCallback(fxaa, new PlainKeyCallback<bool>(OnFxAntiAliasing));
     prefs.AddKeyCallback(fxaaType, new PlainKeyCallback<int32_t>(OnFxAntiAliasingType));
     prefs.AddKeyCallback(background, new PlainKeyCallback<Color>(OnBackgroundColor));
@@ -759,6 +760,17 @@ uint32_t RenderDevice::GetDepthOnlyColorFormat() { return gDev.depthOnlyColorFor
 uint32_t RenderDevice::GetVertexComponentSupport(uint32_t t) { return t < eVTypeCount ? gDev.vertexSupport[t] : eVTypeFloat; }
 uint32_t RenderDevice::GetAddressMode(uint32_t m) { return m < 3 ? gDev.addressModes[m] : 0; }
 const Color& RenderDevice::GetClearColor() { return gDev.clearColor; }
+void RenderDevice::SetClearColor(const Color& c) {
+    gDev.clearColor.r = c.r;
+    gDev.clearColor.g = c.g;
+    gDev.clearColor.b = c.b;
+}
+void RenderDevice::SetTextureQuality(int32_t quality) {
+    if (quality == gDev.textureQuality) return;
+    gDev.textureQuality = quality;
+    if (ObjCacheMgr* cache = ObjCacheMgr::GetInstance()) cache->ReloadAllOfClass(GetMetaClassDescription<K3Texture>());
+}
+void RenderDevice::RemovePreferenceCallbacks(PropertySet& preferences) { RemoveDeviceCallbacks(preferences); }
 bool RenderDevice::IsFxAntiAliasingOn() { return gDev.fxaaOn; }
 int32_t RenderDevice::GetFxAntiAliasingType() { return gDev.fxaaType; }
 int32_t RenderDevice::GetTextureQuality() { return gDev.textureQuality; }

@@ -181,6 +181,11 @@ public:
     static uint32_t GetVertexComponentSupport(uint32_t type);
     static uint32_t GetAddressMode(uint32_t engineMode);
     static const Color& GetClearColor();
+    // The "Background Color" key's work: red, green and blue become the clear colour's.
+    static void SetClearColor(const Color& color);
+    // The "Texture Quality" key's work: a different quality is stored and every loaded
+    // texture is reloaded at it.
+    static void SetTextureQuality(int32_t quality);
     static bool IsFxAntiAliasingOn();
     static int32_t GetFxAntiAliasingType();
     static int32_t GetTextureQuality();
@@ -190,6 +195,9 @@ public:
     static plat::d3d9::Surface* GetDepthSurface();
     // The colour target bound now; null after EndScene.
     static plat::d3d9::Surface* GetCurrentTarget();
+
+    // Takes the device's preference callbacks out of preferences again.
+    static void RemovePreferenceCallbacks(PropertySet& preferences);
 
     // Back to the process-start state, releasing any device (tests only).
     static void ResetForTest();
