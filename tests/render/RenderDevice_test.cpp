@@ -10,6 +10,7 @@
 #include "core/EngineConsole.h"
 #include "meta/IntrinsicTypes.h"
 #include "render/RenderDevice.h"
+#include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceRuntimeHooks.h"
 
@@ -566,6 +567,28 @@ TEST_F(RenderDeviceTest, HandleError) {
     EXPECT_NE(refused.find("  D3D error was NOT handled!"), std::string::npos);
     EXPECT_EQ(refused.find("retry"), std::string::npos);
     DestroyEngineConsole();
+}
+
+// The cache's memory-freeing asks the device memory hook for spare buffers first: the
+// amount it is asked for shows what HandleError requested.
+struct SpareBuffers final : ResourceDeviceMemory {
+    uint32_t budget = 0;
+    std::vector<uint32_t> asked;
+    uint32_t GetSecondaryBudget() override { return budget; }
+    void ReleaseSpareBuffers(uint32_t bytes) override { asked.push_back(bytes); }
+};
+
+TEST_F(RenderDeviceTest, OutOfMemoryFreesTwiceTheHintFromTheBudgetInUse) {
+    SpareBuffers memory;
+    ResourceRuntimeHooks::SetDeviceMemory(&memory);
+    auto* cache = new ObjCacheMgr;
+    EXPECT_TRUE(RenderDevice::HandleError(d3d::kOutOfMemory, 1000)); // the engine heap
+    memory.budget = 1 << 20;
+    EXPECT_TRUE(RenderDevice::HandleError(d3d::kOutOfMemory, 300)); // the second budget
+    EXPECT_FALSE(RenderDevice::HandleError(d3d::kOutOfVideoMemory, 300));
+    EXPECT_EQ(memory.asked, (std::vector<uint32_t>{2000, 600}));
+    delete cache;
+    ResourceRuntimeHooks::SetDeviceMemory(nullptr);
 }
 
 // ---- restart and shutdown
