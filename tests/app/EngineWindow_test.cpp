@@ -108,8 +108,15 @@ TEST_F(EngineWindowTest, OpensAtTheWindowSizeAndClosingItEndsTheLoop) {
         inputReady = InputMapper::IsInputEnabled() && Cursor::GetByIndex(0) && PlatformInputMapper::Get();
         Push(Close());
     };
+    IntSize backBuffer;
+    atPass[4] = [&] {
+        if (RenderDevice::GetBackBuffer())
+            backBuffer = {int32_t(RenderDevice::GetBackBuffer()->GetWidth()), int32_t(RenderDevice::GetBackBuffer()->GetHeight())};
+    };
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(seen, (IntSize{640, 360}));
+    // Before the preferences are read the device follows the window's mode and size.
+    EXPECT_EQ(backBuffer, (IntSize{640, 360}));
     EXPECT_TRUE(inputReady);
     EXPECT_EQ(passes, 6); // the close is pumped in the sixth pass
     EXPECT_EQ(GameWindow::Get(), nullptr);

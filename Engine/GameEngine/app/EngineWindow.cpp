@@ -49,6 +49,11 @@ void DeviceStep(RenderDeviceStep step) {
 void EngineWindow::InstallRenderDeviceHooks() {
     RenderDevice::Hooks hooks;
     hooks.getPreferences = GameEngine::GetPreferences;
+    hooks.getWindowSettings = [](bool& windowed, Vector2& windowSize, Vector2& fullscreenSize) {
+        windowed = GameWindow::IsWindowed();
+        windowSize = GameWindow::GetWindowSize();
+        fullscreenSize = GameWindow::GetFullscreenSize();
+    };
     hooks.setClientSize = GameWindow::SetClientSize;
     hooks.findClosestDisplayMode = GameWindow::FindClosestDisplayMode;
     hooks.setWindowed = GameWindow::SetWindowed;

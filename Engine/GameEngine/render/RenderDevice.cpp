@@ -378,6 +378,7 @@ bool RenderDevice::Create(d3d::WindowHandle window) {
     ResourceRuntimeHooks::SetDeviceReady(false);
     Vector2 windowSize(800.0f, 450.0f), fullscreenSize(800.0f, 450.0f);
     bool forceSoftware = false;
+    if (gHooks.getWindowSettings) gHooks.getWindowSettings(gDev.windowed, windowSize, fullscreenSize);
     PropertySet* prefs = Preferences();
     if (prefs) {
         prefs->GetKeyValue(kWindowSize, windowSize, true);

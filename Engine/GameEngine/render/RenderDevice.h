@@ -82,6 +82,9 @@ public:
     struct Hooks {
         // The engine's preferences; null while they cannot be loaded.
         PropertySet* (*getPreferences)() = nullptr;
+        // The window's mode and sizes, used where the preferences do not say (unset:
+        // the stored mode, 800 x 450 for both sizes).
+        void (*getWindowSettings)(bool& windowed, Vector2& windowSize, Vector2& fullscreenSize) = nullptr;
         // Stores the back-buffer (client) size and derives the render area from it.
         void (*setClientSize)(int32_t width, int32_t height) = nullptr;
         // Replaces a fullscreen size by the nearest available resolution.
