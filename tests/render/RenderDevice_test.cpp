@@ -605,6 +605,12 @@ TEST_F(RenderDeviceTest, RestartKeepsTheDeviceShutdownReleasesIt) {
                           RenderDeviceStep::ReleaseLookupHandles, RenderDeviceStep::ShutdownScreenTargets,
                           RenderDeviceStep::ReleaseAfterEffectGraph, RenderDeviceStep::ReleaseAfterEffectGraph,
                           RenderDeviceStep::CreateAfterEffectGraph, RenderDeviceStep::ResetScreenTargets}));
+    // The device's keys were taken out at the shutdown; the restart attaches them again.
+    RenderDevice::RemovePreferenceCallbacks(prefs);
+    RenderDevice::RestartAfterShutdown();
+    RenderDevice::RestartAfterShutdown();
+    Set("Windowed", false);
+    EXPECT_EQ(gWindowedCalls, std::vector<bool>{false});
     EXPECT_TRUE(RenderDevice::Shutdown());
     EXPECT_FALSE(RenderDevice::Exists());
     EXPECT_EQ(State().devicesAlive, 0);

@@ -539,6 +539,8 @@ void RenderDevice::RestartAfterShutdown() {
     Step(RenderDeviceStep::ReleaseAfterEffectGraph);
     Step(RenderDeviceStep::CreateAfterEffectGraph);
     Step(RenderDeviceStep::ResetScreenTargets);
+    // The shutdown took the device's keys out of the preferences with the window's.
+    if (PropertySet* prefs = Preferences()) RegisterDeviceCallbacks(*prefs);
 }
 
 void RenderDevice::ApplyWindowedStyle() { Step(RenderDeviceStep::ApplyWindowedStyle); }

@@ -130,7 +130,8 @@ public:
     // screen targets and the after-effect descriptors go.
     static void ShutdownForRestart();
     // Start-up after a restart: rebuilds the after-effect graph and the screen targets
-    // instead of creating the device.
+    // instead of creating the device, and attaches the device's preference callbacks
+    // again (the shutdown removed them), never doubling one.
     static void RestartAfterShutdown();
     // 9Ex through the backend; null when there is none.
     static std::unique_ptr<plat::d3d9::Direct3D> CreateDirect3D9Ex();
