@@ -76,6 +76,17 @@ bool NativeWindow::SetFullscreen(bool fullscreen) {
     return SDL_SetWindowFullscreen(W(mpWindow), fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
 
+void NativeWindow::SetWindowedStyle(bool windowed) {
+    if (IsFramed() != windowed) SDL_SetWindowBordered(W(mpWindow), windowed ? SDL_TRUE : SDL_FALSE);
+    if (IsOnTop() == windowed) SDL_SetWindowAlwaysOnTop(W(mpWindow), windowed ? SDL_FALSE : SDL_TRUE);
+}
+
+bool NativeWindow::IsFramed() const { return (SDL_GetWindowFlags(W(mpWindow)) & SDL_WINDOW_BORDERLESS) == 0; }
+
+bool NativeWindow::IsOnTop() const { return (SDL_GetWindowFlags(W(mpWindow)) & SDL_WINDOW_ALWAYS_ON_TOP) != 0; }
+
+void NativeWindow::Raise() { SDL_RaiseWindow(W(mpWindow)); }
+
 bool NativeWindow::HasInputFocus() const {
     return (SDL_GetWindowFlags(W(mpWindow)) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }

@@ -30,6 +30,13 @@ public:
     // False when SDL refuses the switch.
     bool SetFullscreen(bool fullscreen);
     bool HasInputFocus() const;
+    // The windowed style (a frame with title and minimise box, not above other windows)
+    // or the fullscreen one (no frame, above other windows); only what differs is written.
+    void SetWindowedStyle(bool windowed);
+    bool IsFramed() const;
+    bool IsOnTop() const;
+    // Brings the window to the front and asks for input focus.
+    void Raise();
     // Shown on the desktop (a minimised window still counts as shown).
     void Show();
     bool IsShown() const;

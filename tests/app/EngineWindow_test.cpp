@@ -16,6 +16,9 @@
 #include "app/PlatformInputMapper.h"
 #include "app/WindowPreferences.h"
 #include "app/WindowRenderPrefs.h"
+#include "Platform/FakeDirect3D9.h"
+#include "app/Platform.h"
+#include "render/RenderDevice.h"
 #include "support/EngineTestKit.h"
 
 namespace {
@@ -105,8 +108,15 @@ TEST_F(EngineWindowTest, OpensAtTheWindowSizeAndClosingItEndsTheLoop) {
         inputReady = InputMapper::IsInputEnabled() && Cursor::GetByIndex(0) && PlatformInputMapper::Get();
         Push(Close());
     };
+    IntSize backBuffer;
+    atPass[4] = [&] {
+        if (RenderDevice::GetBackBuffer())
+            backBuffer = {int32_t(RenderDevice::GetBackBuffer()->GetWidth()), int32_t(RenderDevice::GetBackBuffer()->GetHeight())};
+    };
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(seen, (IntSize{640, 360}));
+    // Before the preferences are read the device follows the window's mode and size.
+    EXPECT_EQ(backBuffer, (IntSize{640, 360}));
     EXPECT_TRUE(inputReady);
     EXPECT_EQ(passes, 6); // the close is pumped in the sixth pass
     EXPECT_EQ(GameWindow::Get(), nullptr);
@@ -200,6 +210,71 @@ TEST_F(EngineWindowTest, RestartKeepsTheWindow) {
     ASSERT_NE(first, 0u);
     EXPECT_EQ(afterRestart, first);
     EXPECT_EQ(passes, 7);
+}
+
+// The device is made for the window, kept across a restart (which only rebuilds the
+// after-effect graph and screen targets), and released at the final shutdown.
+TEST_F(EngineWindowTest, TheDeviceIsMadeOnceAndKeptAcrossARestart) {
+    plat::d3d9::FakeBackend backend;
+    plat::d3d9::SetBackend(&backend);
+    plat::d3d9::Device* first = nullptr;
+    plat::d3d9::Device* afterRestart = nullptr;
+    atPass[3] = [&] {
+        first = RenderDevice::GetDevice();
+        GameEngine::RequestRestart();
+    };
+    atPass[6] = [&] {
+        afterRestart = RenderDevice::GetDevice();
+        Push(Close());
+    };
+    EXPECT_EQ(Run(), 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(afterRestart, first);
+    EXPECT_EQ(backend.State().CallsStartingWith("CreateDevice").size(), 1u);
+    EXPECT_GT(backend.State().presents, 0);
+    EXPECT_FALSE(RenderDevice::Exists());
+    EXPECT_EQ(backend.State().devicesAlive, 0);
+    plat::d3d9::SetBackend(nullptr);
+}
+
+// A lost device: frames are served by the reset until the device can be reset again.
+TEST_F(EngineWindowTest, ALostDeviceIsResetBetweenFrames) {
+    plat::d3d9::FakeBackend backend;
+    plat::d3d9::SetBackend(&backend);
+    backend.State().results["Present"] = {plat::d3d9::kDeviceLost};
+    backend.State().results["TestCooperativeLevel"] = {plat::d3d9::kDeviceLost, plat::d3d9::kDeviceNotReset};
+    atPass[8] = [&] { Push(Close()); };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(backend.State().CallsStartingWith("Reset").size(), 1u);
+    EXPECT_GE(engineWindow.GetLostFrameCount(), 1);
+    plat::d3d9::SetBackend(nullptr);
+}
+
+struct FatalRecorder final : Platform {
+    std::vector<int32_t> codes;
+    void FatalError(int32_t code) override { codes.push_back(code); }
+};
+
+TEST(EngineWindowDevice, ADeviceThatCannotBeMadeIsFatalErrorOne) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    plat::d3d9::FakeProfile profile = plat::d3d9::FakeProfile::Capable();
+    profile.hardwareCreateResult = plat::d3d9::kNotAvailable;
+    profile.softwareCreateResult = plat::d3d9::kNotAvailable;
+    plat::d3d9::FakeBackend backend(profile);
+    plat::d3d9::SetBackend(&backend);
+    auto* platform = new FatalRecorder;
+    Platform::CreateWith(platform);
+    {
+        EngineWindow window;
+        window.CreateWindowAndDevice();
+        EXPECT_EQ(platform->codes, std::vector<int32_t>{1});
+        EXPECT_FALSE(window.Exists());
+        EXPECT_FALSE(RenderDevice::IsReady());
+    }
+    Platform::Destroy();
+    plat::d3d9::SetBackend(nullptr);
+    RenderDevice::ResetForTest();
+    GameWindow::ResetForTest();
 }
 
 TEST_F(EngineWindowTest, FrameLimitClosesTheWindowLikeTheUser) {

@@ -6,6 +6,7 @@
 #include "scene/K3Texture.h"
 #include "app/WindowRenderDevice.h"
 #include "app/WindowRenderPrefs.h"
+#include "render/RenderDevice.h"
 #include "support/GameFolderCache.h"
 
 namespace {
@@ -95,7 +96,9 @@ TEST_F(GameWindowRenderTest, ViewportsAndClearsReachTheDevice) {
     EXPECT_EQ(device.mClearCount, 3);
 }
 
-TEST_F(GameWindowRenderTest, DeviceKeysSetTheClearColourAndATextureLevelChangeUnloadsTextures) {
+PropertySet* gDevicePrefs = nullptr;
+
+TEST_F(GameWindowRenderTest, DeviceKeysSetTheClearColourAndATextureLevelChangeReloadsTextures) {
     auto* texture = static_cast<K3Texture*>(GetMetaClassDescription<K3Texture>()->NewObject());
     Ptr<HandleObjectInfo> record =
         mCache->CreateHandleObjectInfo(ResourceAddress(Symbol("rock.d3dtx")), texture, GetMetaClassDescription<K3Texture>());
@@ -105,18 +108,27 @@ TEST_F(GameWindowRenderTest, DeviceKeysSetTheClearColourAndATextureLevelChangeUn
     prefs.SetKeyValue(Symbol("Background Color"), Color(0.2f, 0.4f, 0.6f, 0.5f), true);
     prefs.SetKeyValue(Symbol("Texture Quality"), int32_t(0), true);
     PropertySet::ProcessPendingChanges();
-    WindowRenderPrefs::InstallDeviceCallbacks(&prefs);
+    gDevicePrefs = &prefs;
+    RenderDevice::Hooks hooks;
+    hooks.getPreferences = [] { return gDevicePrefs; };
+    RenderDevice::SetHooks(hooks);
+    ASSERT_TRUE(RenderDevice::Create(nullptr)); // the null device
+    EXPECT_EQ(RenderDevice::GetClearColor(), Color(0.2f, 0.4f, 0.6f, 0.0f));
     EXPECT_EQ(GameWindow::GetClearColor(), Color(0.2f, 0.4f, 0.6f, 1.0f));
-    EXPECT_NE(record->GetObject(), nullptr); // the same level: nothing unloaded
+    EXPECT_EQ(record->GetObject(), texture); // the same level: nothing reloaded
 
     prefs.SetKeyValue(Symbol("Texture Quality"), int32_t(1), true);
     PropertySet::ProcessPendingChanges();
     EXPECT_EQ(GameWindow::GetTextureLevel(), 1);
-    EXPECT_EQ(record->GetObject(), nullptr);
+    // Reloaded in place, not merely unloaded: a load of its file was tried (there is none).
+    EXPECT_TRUE(record->HasFlags(HandleObjectInfo::LoadFailed));
 
     prefs.SetKeyValue(Symbol("Texture Quality"), 2.0f, true); // not an int: ignored
     PropertySet::ProcessPendingChanges();
     EXPECT_EQ(GameWindow::GetTextureLevel(), 1);
+    RenderDevice::RemovePreferenceCallbacks(prefs);
+    RenderDevice::ResetForTest();
+    gDevicePrefs = nullptr;
 }
 
 TEST_F(GameWindowRenderTest, NormalizedToClientPixelsUsesTheClientRectOfTheWindow) {

@@ -44,7 +44,11 @@ TEST_F(WindowRenderPrefsTest, InstallReadsEveryKeyOnceAndChangesFollow) {
     EXPECT_TRUE(WindowRenderPrefs::Get().legacyLightLimits);
     EXPECT_TRUE(WindowRenderPrefs::Get().forceLoadFullTextures);
     EXPECT_FALSE(WindowRenderPrefs::Get().extendedSpecular);
+    // Legacy light limits start on: reading true again changes nothing.
+    EXPECT_TRUE(gInvalidations.empty());
+    Change("Legacy Light Limits", false);
     EXPECT_EQ(gInvalidations, (std::vector<uint32_t>{36}));
+    Change("Legacy Light Limits", true);
 
     gInvalidations.clear();
     Change("Extended Specular", true);

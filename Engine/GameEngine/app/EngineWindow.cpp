@@ -11,12 +11,56 @@
 #include "app/Platform.h"
 #include "app/PlatformInputMapper.h"
 #include "app/WindowRenderPrefs.h"
+#include "render/RenderDevice.h"
 
 namespace {
 
 constexpr int32_t kFatalDeviceError = 1;
 
+plat::NativeWindow* CurrentNative() {
+    GameWindow* window = GameWindow::Get();
+    return window ? window->GetPlatformWindow() : nullptr;
+}
+
+// The device's steps that the window owns; the others belong to modules still to come.
+void DeviceStep(RenderDeviceStep step) {
+    plat::NativeWindow* native = CurrentNative();
+    switch (step) {
+    case RenderDeviceStep::ReapplyWindow:
+        if (native) {
+            const Vector2 size = GameWindow::GetWindowSize();
+            native->SetClientSize(int32_t(size.x), int32_t(size.y));
+            GameWindow::ApplyWindowPosition();
+        }
+        break;
+    case RenderDeviceStep::ApplyWindowedStyle:
+    case RenderDeviceStep::ApplyFullscreenStyle:
+        if (native) native->SetWindowedStyle(step == RenderDeviceStep::ApplyWindowedStyle);
+        break;
+    case RenderDeviceStep::RaiseWindow:
+        if (native) native->Raise();
+        break;
+    default: break;
+    }
+}
+
 } // namespace
+
+void EngineWindow::InstallRenderDeviceHooks() {
+    RenderDevice::Hooks hooks;
+    hooks.getPreferences = GameEngine::GetPreferences;
+    hooks.getWindowSettings = [](bool& windowed, Vector2& windowSize, Vector2& fullscreenSize) {
+        windowed = GameWindow::IsWindowed();
+        windowSize = GameWindow::GetWindowSize();
+        fullscreenSize = GameWindow::GetFullscreenSize();
+    };
+    hooks.setClientSize = GameWindow::SetClientSize;
+    hooks.findClosestDisplayMode = GameWindow::FindClosestDisplayMode;
+    hooks.setWindowed = GameWindow::SetWindowed;
+    hooks.setFullscreenSize = [](const Vector2& size) { GameWindow::SetFullscreenSize(size); };
+    hooks.step = DeviceStep;
+    RenderDevice::SetHooks(hooks);
+}
 
 EngineWindow::EngineWindow() = default;
 
@@ -27,7 +71,12 @@ void EngineWindow::CreateWindowAndDevice() {
     if (mpWindow) {
         // A restart keeps the window and its device; only a window whose platform window
         // went is made again.
-        if (mpWindow->HasPlatformWindow()) return;
+        if (mpWindow->HasPlatformWindow()) {
+            if (RenderDevice::Exists()) {
+                RenderDevice::RestartAfterShutdown();
+                return;
+            }
+        }
         mpWindow.reset();
     }
     GameWindow::Host host;
@@ -35,9 +84,8 @@ void EngineWindow::CreateWindowAndDevice() {
     GameWindow::SetHost(host);
     mpWindow = std::make_unique<GameWindow>();
     if (mpWindow->Open()) {
-        // What the render device does once it is made for the window.
-        WindowRenderPrefs::InstallDeviceCallbacks();
-        return;
+        InstallRenderDeviceHooks();
+        if (RenderDevice::Create(mpWindow->GetPlatformWindow())) return;
     }
     mpWindow.reset();
     if (Platform* platform = Platform::Get()) platform->FatalError(kFatalDeviceError);
@@ -85,19 +133,25 @@ bool EngineWindow::PumpMessages() {
 
 void EngineWindow::WaitMessage(int timeoutMs) { plat::WaitWindowEvent(timeoutMs); }
 
-bool EngineWindow::IsDeviceResetRequested() { return GameWindow::IsDeviceResetRequested(); }
+bool EngineWindow::IsDeviceResetRequested() {
+    return GameWindow::IsDeviceResetRequested() || RenderDevice::IsResetRequested();
+}
 
 void EngineWindow::CountLostFrame() { ++mLostFrames; }
 
 void EngineWindow::ResetDeviceIfNeeded() {
-    if (!GameWindow::IsDeviceResetRequested()) return;
-    GameWindow::ClearDeviceResetRequest();
-    plat::NativeWindow* native = mpWindow ? mpWindow->GetPlatformWindow() : nullptr;
-    if (!native) return;
-    int32_t width = 0, height = 0;
-    native->GetClientSize(width, height);
-    GameWindow::SetClientSize(width, height);
+    if (GameWindow::IsDeviceResetRequested()) {
+        GameWindow::ClearDeviceResetRequest();
+        RenderDevice::RequestReset();
+    }
+    RenderDevice::ResetIfNeeded();
 }
+
+void EngineWindow::Present() { RenderDevice::Present(); }
+
+void EngineWindow::ReleaseDeviceResourcesForRestart() { RenderDevice::ShutdownForRestart(); }
+
+void EngineWindow::DestroyDevice() { RenderDevice::Shutdown(); }
 
 void EngineInput::InitialiseGamePads() { GamePad::Initialise(); }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The lifecycle's window and input seams over the real game window, input mappers, game
 // pad and cursors. EngineWindow owns the GameWindow object from CreateWindowAndDevice to
-// DeleteWindow; there is no render device yet, so the device calls are served by a
-// stand-in that takes the window's client size as its back buffer at every reset.
-// EngineInput forwards the input steps to their modules. Main thread only.
+// DeleteWindow and drives the render device over its platform window; it fills the
+// device's window hooks (docs/render-device.md). EngineInput forwards the input steps to
+// their modules. Main thread only.
 #include <cstdint>
 #include <memory>
 
@@ -16,10 +16,12 @@ public:
     EngineWindow();
     ~EngineWindow() override;
 
-    // Render preference callbacks, then the window: kept as it is when it already has a
-    // platform window (a restart), else made and opened at "Window Size". A window that
-    // cannot be made is the fatal device error 1 of the platform object (the program
-    // ends); without a platform object there is simply no window.
+    // Render preference callbacks, then the window and the device: both kept as they are
+    // when the window already has a platform window (a restart: the device rebuilds its
+    // after-effect graph and screen targets), else the window is made and opened at
+    // "Window Size" and the device created for it. A window or device that cannot be made
+    // is the fatal device error 1 of the platform object ("Could not initialize
+    // Direct3D.", the program ends); without a platform object there is simply no window.
     void CreateWindowAndDevice() override;
     void Show() override;
     // The platform window goes; the object stays until DeleteWindow.
@@ -41,10 +43,16 @@ public:
     // the quit message's (Application::PostQuit), so it becomes the run's exit code.
     bool PumpMessages() override;
     void WaitMessage(int timeoutMs) override;
+    // The window's request (a mode or size change) or the device's own (a lost device).
     bool IsDeviceResetRequested() override;
     void CountLostFrame() override;
-    // The stand-in reset: the back buffer takes the platform window's client size.
+    void Present() override;
+    // Hands the window's request to the device, which resets when it can.
     void ResetDeviceIfNeeded() override;
+    void ReleaseDeviceResourcesForRestart() override;
+    void DestroyDevice() override;
+    // The render device's window hooks, over the current game window.
+    static void InstallRenderDeviceHooks();
 
     GameWindow* GetWindow() const { return mpWindow.get(); }
     int64_t GetLostFrameCount() const { return mLostFrames; }

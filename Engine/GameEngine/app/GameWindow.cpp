@@ -8,6 +8,7 @@
 #include "app/GamePad.h"
 #include "app/GameWinMessageMap.h"
 #include "app/WindowPreferences.h"
+#include "render/RenderDevice.h"
 
 namespace {
 
@@ -426,6 +427,7 @@ void GameWindow::ApplyDisplayMode() {
     if (!mpNative) return;
     mpNative->SetFullscreen(!gWindow.windowed);
     if (gWindow.windowed) {
+        RenderDevice::ApplyWindowedStyle();
         mpNative->SetClientSize(int32_t(gWindow.windowSize.x), int32_t(gWindow.windowSize.y));
         ApplyWindowPosition();
     }

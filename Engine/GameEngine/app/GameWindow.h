@@ -222,12 +222,12 @@ public:
     static void ClearTargets();
     static void ClearColorAndDepth();
     static void ClearDepthStencil();
-    // The device's "Background Color" key: red, green and blue become the clear colour
-    // (its alpha stays 1).
+    // The render device's clear colour (its "Background Color" key): red, green and blue
+    // are set; the window clears with alpha 1.
     static void SetClearColor(const Color& color);
     static Color GetClearColor();
-    // The device's "Texture Quality" key: a level different from the stored one is stored
-    // and every loaded texture is unloaded, to load again at that level.
+    // The render device's texture quality (its "Texture Quality" key): a level different
+    // from the stored one is stored and every loaded texture is reloaded at that level.
     static void SetTextureLevel(int32_t level);
     static int32_t GetTextureLevel();
     // Replaces the request by the device's display mode nearest in width, then in height

@@ -4,18 +4,10 @@
 #include <vector>
 
 #include "app/GameWindow.h"
-#include "scene/K3Texture.h"
 #include "app/WindowRenderDevice.h"
-#include "resource/ObjCacheMgr.h"
+#include "render/RenderDevice.h"
 
 namespace {
-
-struct RenderSettings {
-    Color clearColor{0.0f, 0.0f, 0.0f, 1.0f};
-    int32_t textureLevel = 0;
-};
-
-RenderSettings gRender;
 
 using Device = WindowRenderDevice;
 
@@ -37,32 +29,28 @@ void GameWindow::SetViewportToClient() {
 }
 
 void GameWindow::ClearTargets() {
-    Device::Get().Clear(Device::kClearColor | Device::kClearDepth | Device::kClearStencil, gRender.clearColor, 1.0f);
+    Device::Get().Clear(Device::kClearColor | Device::kClearDepth | Device::kClearStencil, GetClearColor(), 1.0f);
 }
 
 void GameWindow::ClearColorAndDepth() {
-    Device::Get().Clear(Device::kClearColor | Device::kClearDepth, gRender.clearColor, 1.0f);
+    Device::Get().Clear(Device::kClearColor | Device::kClearDepth, GetClearColor(), 1.0f);
 }
 
 void GameWindow::ClearDepthStencil() {
     Device::Get().Clear(Device::kClearDepth | Device::kClearStencil, Color(0.0f, 0.0f, 0.0f, 0.0f), 1.0f);
 }
 
-void GameWindow::SetClearColor(const Color& color) {
-    gRender.clearColor.r = color.r;
-    gRender.clearColor.g = color.g;
-    gRender.clearColor.b = color.b;
+void GameWindow::SetClearColor(const Color& color) { RenderDevice::SetClearColor(color); }
+
+Color GameWindow::GetClearColor() {
+    Color color = RenderDevice::GetClearColor();
+    color.a = 1.0f;
+    return color;
 }
 
-Color GameWindow::GetClearColor() { return gRender.clearColor; }
+void GameWindow::SetTextureLevel(int32_t level) { RenderDevice::SetTextureQuality(level); }
 
-void GameWindow::SetTextureLevel(int32_t level) {
-    if (level == gRender.textureLevel) return;
-    gRender.textureLevel = level;
-    if (ObjCacheMgr* cache = ObjCacheMgr::GetInstance()) cache->UnloadAllOfClass(GetMetaClassDescription<K3Texture>());
-}
-
-int32_t GameWindow::GetTextureLevel() { return gRender.textureLevel; }
+int32_t GameWindow::GetTextureLevel() { return RenderDevice::GetTextureQuality(); }
 
 void GameWindow::FindClosestDisplayMode(int32_t& width, int32_t& height) {
     std::vector<Vector2> modes;
@@ -116,4 +104,4 @@ Vector2 GameWindow::NormalizedToClientPixels(Vector2 normalized) {
     return {normalized.x * float(client.Width()), normalized.y * float(client.Height())};
 }
 
-void GameWindow::ResetRenderSettings() { gRender = RenderSettings(); }
+void GameWindow::ResetRenderSettings() { RenderDevice::ResetForTest(); }

@@ -1,15 +1,43 @@
 #include "app/WindowRenderDevice.h"
 
+#include <algorithm>
+
+#include "render/RenderDevice.h"
+
 namespace {
 
-WindowRenderDevice gStandIn;
+WindowRenderDevice gRenderDevice;
 WindowRenderDevice* gDevice = nullptr;
 
 } // namespace
 
-WindowRenderDevice& WindowRenderDevice::Get() { return gDevice ? *gDevice : gStandIn; }
+void WindowRenderDevice::SetViewport(const Viewport& viewport) {
+    mViewport = viewport;
+    if (!RenderDevice::Exists()) return;
+    plat::d3d9::Viewport v;
+    v.X = uint32_t(std::max(viewport.x, 0));
+    v.Y = uint32_t(std::max(viewport.y, 0));
+    v.Width = uint32_t(std::max(viewport.width, 0));
+    v.Height = uint32_t(std::max(viewport.height, 0));
+    v.MinZ = viewport.minDepth;
+    v.MaxZ = viewport.maxDepth;
+    RenderDevice::SetViewport(v);
+}
+
+void WindowRenderDevice::Clear(uint32_t targets, const Color& color, float depth) {
+    mLastClear = {targets, color, depth};
+    ++mClearCount;
+    RenderDevice::Clear(targets, color, depth, 0);
+}
+
+void WindowRenderDevice::EnumDisplayModes(std::vector<Vector2>& out) {
+    out.clear();
+    RenderDevice::GetDisplayResolutions(out);
+}
+
+WindowRenderDevice& WindowRenderDevice::Get() { return gDevice ? *gDevice : gRenderDevice; }
 
 void WindowRenderDevice::Set(WindowRenderDevice* device) {
     gDevice = device;
-    gStandIn = WindowRenderDevice();
+    gRenderDevice = WindowRenderDevice();
 }

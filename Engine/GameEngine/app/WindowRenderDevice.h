@@ -1,8 +1,8 @@
 #pragma once
-// What the game window asks of the render device: viewports, clears, the display modes
-// and the device's settings it keeps for it (clear colour, texture level). The base stands
-// in until a device exists: it keeps the last viewport and clear asked for and knows no
-// display modes. Main thread only.
+// What the game window asks of the render device: viewports, clears and the display
+// modes. Every call is kept (the last viewport and clear asked for); while the render
+// device exists they reach it, before that nothing more happens and no display mode is
+// known. A test may put its own in. Main thread only.
 #include <cstdint>
 #include <vector>
 
@@ -30,15 +30,12 @@ public:
     };
 
     virtual ~WindowRenderDevice() = default;
-    virtual void SetViewport(const Viewport& viewport) { mViewport = viewport; }
-    virtual void Clear(uint32_t targets, const Color& color, float depth) {
-        mLastClear = {targets, color, depth};
-        ++mClearCount;
-    }
-    // Every display mode as (width, height); empty when unknown.
-    virtual void EnumDisplayModes(std::vector<Vector2>& out) { out.clear(); }
+    virtual void SetViewport(const Viewport& viewport);
+    virtual void Clear(uint32_t targets, const Color& color, float depth);
+    // Every display resolution as (width, height); empty when unknown.
+    virtual void EnumDisplayModes(std::vector<Vector2>& out);
 
-    // The device in use: the one given to Set, else the stand-in.
+    // The device in use: the one given to Set, else the render device's.
     static WindowRenderDevice& Get();
     static void Set(WindowRenderDevice* device);
 

@@ -1,9 +1,8 @@
 #pragma once
-// The render preference keys the game window watches in the engine's preferences:
-// "Legacy Light Limits" and "Extended Specular" (a change invalidates every scene's
-// render objects with flags 36) and "Force Load Full Textures"; and the two keys the
-// render device watches for the window. Callbacks are bound to a window-owned and a
-// device-owned target, so each group is removed as a whole before the preferences go.
+// The render preference keys the game window attaches for the render device:
+// "Legacy Light Limits" and "Extended Specular" (a change marks every scene's render
+// objects dirty with the mask 0x24) and "Force Load Full Textures", held by
+// RenderDevice::RenderPrefs. The device attaches its own keys when it is created.
 // Main thread only.
 #include <cstdint>
 
@@ -11,10 +10,10 @@ class PropertySet;
 
 class WindowRenderPrefs {
 public:
-    static constexpr uint32_t kInvalidateFlags = 36;
+    static constexpr uint32_t kInvalidateFlags = 0x24;
 
     struct Values {
-        bool legacyLightLimits = false;
+        bool legacyLightLimits = true;
         bool extendedSpecular = false;
         bool forceLoadFullTextures = false;
     };
@@ -22,16 +21,12 @@ public:
     // Unless installed already, and only when there are preferences (the engine's set, or
     // the one given): adds the three callbacks and calls each once with the key's value.
     static void Install(PropertySet* preferences = nullptr);
-    // The stand-in render device's own keys: "Background Color" (the clear colour) and
-    // "Texture Quality" (the texture level) to the game window, each called once now.
-    // Installed once, like the window's.
-    static void InstallDeviceCallbacks(PropertySet* preferences = nullptr);
     // Removes the window's and the device's callbacks from the preferences (the engine's
-    // set, or the one given), which must be the set they were added to; neither is
-    // installed after.
+    // set, or the one given), which must be the set they were added to; the window's are
+    // not installed after.
     static void Remove(PropertySet* preferences = nullptr);
     static bool IsInstalled();
-    static const Values& Get();
+    static Values Get();
 
     // What a light or specular change asks of the scenes (unset: nothing).
     using SceneInvalidator = void (*)(uint32_t flags);

@@ -237,6 +237,15 @@ int32_t ObjCacheMgr::UnloadByLocation(const ResourceAddress& locationAddress) {
     }
 }
 
+int32_t ObjCacheMgr::ReloadAllOfClass(MetaClassDescription* desc) {
+    // Collected first: a reload may add records to the list.
+    std::vector<Ptr<HandleObjectInfo>> loaded;
+    for (HandleObjectInfo* r = HandleObjectInfo::GetRecordList().GetHead(); r; r = HandleObjectInfo::RecordList::Next(r))
+        if (desc && r->mpObjectDescription == desc && r->HasFlags(HandleObjectInfo::Loaded)) loaded.emplace_back(r);
+    for (const Ptr<HandleObjectInfo>& r : loaded) r->Reload();
+    return int32_t(loaded.size());
+}
+
 int32_t ObjCacheMgr::UnloadAllOfClass(MetaClassDescription* desc) {
     Set<HandleObjectInfo*> scratch;
     for (HandleObjectInfo* r = HandleObjectInfo::GetRecordList().GetHead(); r; r = HandleObjectInfo::RecordList::Next(r))

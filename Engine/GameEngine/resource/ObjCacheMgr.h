@@ -80,6 +80,9 @@ public:
     int32_t UnloadAllUnlocked();
     int32_t UnloadByLocation(const ResourceAddress& locationAddress);
     int32_t UnloadAllOfClass(MetaClassDescription* desc);
+    // Loads again, in place, every Loaded record of the class (a setting that changes how
+    // such objects load); answers how many were reloaded.
+    int32_t ReloadAllOfClass(MetaClassDescription* desc);
     // Every LoadFailed record with a class is reset to load on demand.
     void ResetFailedRecords();
     void ClearAllKeepLoaded();

@@ -1,0 +1,208 @@
+#pragma once
+// The one render device of the process and the state that goes with it: creation (or
+// reset) from the render preferences, the capability word and format tables every other
+// render module reads, presentation and device loss, render-state application with
+// change tracking, draws, display modes, format conversion and out-of-memory recovery.
+// Process-wide state with static operations, on the Direct3D 9 layer of Platform/.
+// Steps that belong to modules built later, and the game window's side, go through
+// RenderDevice::Hooks. Main thread only.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "Platform/Direct3D9.h"
+#include "core/Color.h"
+#include "core/Vector.h"
+#include "render/K3RenderStateBlock.h"
+
+class PropertySet;
+
+// Texture surface formats (eSurface_* values index the device's format table).
+enum SurfaceFormat : int32_t {
+    eSurface_Unknown = -1,
+    eSurface_ARGB8 = 0, eSurface_ARGB16 = 1, eSurface_RGB565 = 2, eSurface_ARGB1555 = 3, eSurface_ARGB4 = 4,
+    eSurface_ARGB2101010 = 5, eSurface_A8 = 16, eSurface_L8 = 17, eSurface_AL8 = 18, eSurface_L16 = 19,
+    eSurface_RG16 = 20, eSurface_R16F = 32, eSurface_RG16F = 33, eSurface_RGBA16F = 34, eSurface_R32F = 35,
+    eSurface_RG32F = 36, eSurface_RGBA32F = 37, eSurface_DepthPCF16 = 48, eSurface_DepthPCF24 = 49,
+    eSurface_Depth16 = 50, eSurface_Depth24 = 51, eSurface_DepthStencil32 = 52, eSurface_DXT1 = 64,
+    eSurface_DXT3 = 65, eSurface_DXT5 = 66, eSurface_DXT5A = 67, eSurface_DXN = 68,
+    eSurface_Count = 129,
+};
+
+// Vertex component types (index and values of the vertex component support table).
+enum VertexComponentType : uint32_t {
+    eVTypeNone = 0, eVTypeFloat, eVTypeS8, eVTypeS8N, eVTypeU8, eVTypeU8N, eVTypeS16, eVTypeS16N, eVTypeU16,
+    eVTypeU16N, eVTypeU32, eVTypeCount
+};
+
+enum RenderCap : uint32_t {
+    eRenderCap_ShadowMapDepth = 1u << 0,
+    eRenderCap_ReadableDepth = 1u << 1,
+    eRenderCap_INTZ = 1u << 2,
+    eRenderCap_NullTarget = 1u << 3,
+    eRenderCap_DepthBounds = 1u << 4,
+    eRenderCap_Shadows = 1u << 5,
+    eRenderCap_ShaderModel3 = 1u << 6,
+    eRenderCap_Basic = 1u << 7,
+    eRenderCap_TrilinearMip = 1u << 8,
+    eRenderCap_Anisotropic = 1u << 9,
+    eRenderCap_BorderAddress = 1u << 10,
+    eRenderCap_Direct3D9Ex = 1u << 11,
+};
+
+// Steps of creation, shutdown and restart that other modules (or the window) own.
+enum class RenderDeviceStep {
+    ReleaseDepthOnlySurfaces,   // creation step 7 and shutdown
+    ReleaseScreenTargets,       // screen targets, after-effect descriptors, temporary pool
+    ReleaseRenderResources,     // reset: every render resource lets go of its device objects
+    EmptyDynamicPools,
+    RestoreRenderResources,
+    InitialiseEffectsAndBuiltIns, // effect system, after-effect graph, screen targets, built-ins
+    ReapplyWindow,              // windowed: the window is re-applied at "Window Size"
+    ApplyWindowedStyle,
+    ApplyFullscreenStyle,
+    RaiseWindow,
+    MarkCamerasDirty,
+    ClearConsoleLineTag,
+    ReleaseCursorResources,
+    ReleaseEngineResources,
+    ShutdownEffectSystem,
+    // Restart (the device stays).
+    ReleaseLookupHandles,
+    ShutdownScreenTargets,
+    ReleaseAfterEffectGraph,
+    CreateAfterEffectGraph,
+    ResetScreenTargets,
+};
+
+class RenderDevice {
+public:
+    using HRESULT = plat::d3d9::HRESULT;
+
+    struct Hooks {
+        // The engine's preferences; null while they cannot be loaded.
+        PropertySet* (*getPreferences)() = nullptr;
+        // The window's mode and sizes, used where the preferences do not say (unset:
+        // the stored mode, 800 x 450 for both sizes).
+        void (*getWindowSettings)(bool& windowed, Vector2& windowSize, Vector2& fullscreenSize) = nullptr;
+        // Stores the back-buffer (client) size and derives the render area from it.
+        void (*setClientSize)(int32_t width, int32_t height) = nullptr;
+        // Replaces a fullscreen size by the nearest available resolution.
+        void (*findClosestDisplayMode)(int32_t& width, int32_t& height) = nullptr;
+        // The "Windowed" and "Fullscreen Size" keys' work, done by the window.
+        void (*setWindowed)(bool windowed) = nullptr;
+        void (*setFullscreenSize)(const Vector2& size) = nullptr;
+        // Every other step; unset steps do nothing.
+        void (*step)(RenderDeviceStep step) = nullptr;
+    };
+    static void SetHooks(const Hooks& hooks);
+
+    // The three render keys the window watches, bound to one process-wide object.
+    class RenderPrefs {
+    public:
+        static constexpr uint32_t kSceneDirtyMask = 0x24; // lighting and light groups
+        bool mbLegacyLightLimits = true;
+        bool mbExtendedSpecular = false;
+        bool mbForceLoadFullTextures = false;
+        bool mbCallbacksRegistered = false;
+
+        static RenderPrefs& Get();
+        // Once (the flag then stays set): adds the three callbacks to preferences and
+        // calls them with the current values.
+        static void Install(PropertySet* preferences);
+        // Removes them (the flag clears).
+        static void Remove(PropertySet* preferences);
+        // What a light or specular change asks of the scenes (unset: nothing).
+        using SceneInvalidator = void (*)(uint32_t mask);
+        static void SetSceneInvalidator(SceneInvalidator invalidator);
+
+        void SetLegacyLightLimits(bool value);
+        void SetExtendedSpecular(bool value);
+        void SetForceLoadFullTextures(bool value);
+    };
+
+    // Creates the device, or resets the one there is, from the preferences; true on
+    // success. A null window keeps the previous one.
+    static bool Create(plat::d3d9::WindowHandle window);
+    // Releases everything and forgets the device and Direct3D object; true.
+    static bool Shutdown();
+    // Engine shutdown for a restart: the device stays; only the lookup handles, the
+    // screen targets and the after-effect descriptors go.
+    static void ShutdownForRestart();
+    // Start-up after a restart: rebuilds the after-effect graph and the screen targets
+    // instead of creating the device, and attaches the device's preference callbacks
+    // again (the shutdown removed them), never doubling one.
+    static void RestartAfterShutdown();
+    // 9Ex through the backend; null when there is none.
+    static std::unique_ptr<plat::d3d9::Direct3D> CreateDirect3D9Ex();
+    static void ApplyWindowedStyle();
+    static void ApplyFullscreenStyle();
+
+    static bool BeginScene();
+    static void EndScene();
+    static void Present();
+    // 0 when no reset is wanted; the cooperative level while the device is still lost
+    // (the request stays); else 1 when the reset succeeded, 0 when it failed.
+    static HRESULT ResetIfNeeded();
+    // A size or mode change: the next ResetIfNeeded resets the device.
+    static void RequestReset();
+    static void ApplyRenderStateBlock(const K3RenderStateBlock& block);
+    // Engine primitive types 1 point list ... 6 triangle fan (Direct3D's numbers).
+    static void DrawPrimitive(uint32_t primitiveType, uint32_t startVertex, uint32_t primitiveCount);
+    static void DrawIndexedPrimitive(uint32_t primitiveType, uint32_t minIndex, uint32_t vertexCount,
+                                     uint32_t startIndex, uint32_t primitiveCount);
+    static void SetDepthBounds(uint32_t minBits, uint32_t maxBits);
+    static bool UseManagedPool();
+    static void EvictManagedResources();
+    static void SetGamma(float gamma);
+    static float GetGamma();
+    static bool IsFullscreenModeAvailable(int32_t width, int32_t height);
+    // Appends every X8R8G8B8 mode of adapter 0 not already present (squared distance
+    // 1e-6), in enumeration order.
+    static void GetDisplayResolutions(std::vector<Vector2>& out);
+    // Out-of-memory recovery for a failed creation: true when the caller should retry.
+    static bool HandleError(HRESULT error, int32_t sizeHint);
+    static int32_t SurfaceFormatFromD3DFormat(uint32_t format);
+    static uint32_t D3DFormatFromSurfaceFormat(int32_t surfaceFormat);
+
+    // Viewports and clears of the current target.
+    static void SetViewport(const plat::d3d9::Viewport& viewport);
+    static void Clear(uint32_t flags, const Color& color, float z, uint32_t stencil);
+
+    // State others read.
+    static plat::d3d9::Device* GetDevice();
+    static bool Exists();
+    static bool IsReady();
+    static bool IsResetRequested();
+    static bool IsPresentOk();
+    static bool IsInScene();
+    static bool IsWindowed();
+    static uint32_t GetCaps();
+    static bool HasCap(uint32_t cap) { return (GetCaps() & cap) != 0; }
+    static const plat::d3d9::Caps& GetDeviceCaps();
+    static uint32_t GetSurfaceFormat(int32_t surfaceFormat);
+    static uint32_t GetDepthOnlyColorFormat();
+    static uint32_t GetVertexComponentSupport(uint32_t type);
+    static uint32_t GetAddressMode(uint32_t engineMode);
+    static const Color& GetClearColor();
+    // The "Background Color" key's work: red, green and blue become the clear colour's.
+    static void SetClearColor(const Color& color);
+    // The "Texture Quality" key's work: a different quality is stored and every loaded
+    // texture is reloaded at it.
+    static void SetTextureQuality(int32_t quality);
+    static bool IsFxAntiAliasingOn();
+    static int32_t GetFxAntiAliasingType();
+    static int32_t GetTextureQuality();
+    static uint32_t GetAdapter();
+    // The back buffer and automatic depth-stencil surface; null without a device.
+    static plat::d3d9::Surface* GetBackBuffer();
+    static plat::d3d9::Surface* GetDepthSurface();
+    // The colour target bound now; null after EndScene.
+    static plat::d3d9::Surface* GetCurrentTarget();
+
+    // Takes the device's preference callbacks out of preferences again.
+    static void RemovePreferenceCallbacks(PropertySet& preferences);
+
+    // Back to the process-start state, releasing any device (tests only).
+    static void ResetForTest();
+};

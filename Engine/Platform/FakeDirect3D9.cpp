@@ -1,0 +1,251 @@
+#include "Platform/FakeDirect3D9.h"
+
+#include <cstdio>
+
+namespace plat::d3d9 {
+
+namespace {
+
+std::string Hex(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", v);
+    return text;
+}
+
+class FakeSurface final : public Surface {
+public:
+    FakeSurface(uint32_t w, uint32_t h, uint32_t f) : mWidth(w), mHeight(h), mFormat(f) {}
+    uint32_t GetWidth() const override { return mWidth; }
+    uint32_t GetHeight() const override { return mHeight; }
+    uint32_t GetFormat() const override { return mFormat; }
+
+private:
+    uint32_t mWidth, mHeight, mFormat;
+};
+
+class FakeDevice final : public Device {
+public:
+    FakeDevice(std::shared_ptr<FakeState> state, const Caps& caps, const PresentParameters& pp)
+        : mpState(std::move(state)), mCaps(caps) {
+        ++mpState->devicesAlive;
+        MakeSurfaces(pp);
+    }
+    ~FakeDevice() override {
+        --mpState->devicesAlive;
+        mpState->Log("Release device");
+    }
+    HRESULT GetDeviceCaps(Caps& caps) override {
+        mpState->Log("GetDeviceCaps");
+        caps = mCaps;
+        return kOk;
+    }
+    HRESULT BeginScene() override {
+        mpState->Log("BeginScene");
+        return mpState->Next("BeginScene");
+    }
+    HRESULT EndScene() override {
+        mpState->Log("EndScene");
+        return kOk;
+    }
+    HRESULT Present(WindowHandle) override {
+        mpState->Log("Present");
+        ++mpState->presents;
+        return mpState->Next("Present");
+    }
+    HRESULT PresentEx(WindowHandle, uint32_t flags) override {
+        mpState->Log("PresentEx " + std::to_string(flags));
+        ++mpState->presents;
+        return mpState->Next("PresentEx");
+    }
+    HRESULT TestCooperativeLevel() override {
+        mpState->Log("TestCooperativeLevel");
+        return mpState->Next("TestCooperativeLevel");
+    }
+    HRESULT Reset(PresentParameters& pp, const DisplayModeEx* modeEx) override {
+        mpState->Log(modeEx ? "ResetEx" : "Reset");
+        mpState->lastParameters = pp;
+        MakeSurfaces(pp);
+        return mpState->Next("Reset");
+    }
+    HRESULT SetRenderState(uint32_t state, uint32_t value) override {
+        mpState->Log("SetRenderState " + std::to_string(state) + " " + Hex(value));
+        return kOk;
+    }
+    HRESULT SetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) override {
+        mpState->Log("SetSamplerState " + std::to_string(sampler) + " " + std::to_string(type) + " " +
+                     std::to_string(value));
+        return kOk;
+    }
+    HRESULT DrawPrimitive(uint32_t type, uint32_t start, uint32_t count) override {
+        mpState->Log("DrawPrimitive " + std::to_string(type) + " " + std::to_string(start) + " " + std::to_string(count));
+        return kOk;
+    }
+    HRESULT DrawIndexedPrimitive(uint32_t type, int32_t base, uint32_t minIndex, uint32_t vertexCount,
+                                 uint32_t startIndex, uint32_t count) override {
+        mpState->Log("DrawIndexedPrimitive " + std::to_string(type) + " " + std::to_string(base) + " " +
+                     std::to_string(minIndex) + " " + std::to_string(vertexCount) + " " + std::to_string(startIndex) +
+                     " " + std::to_string(count));
+        return kOk;
+    }
+    HRESULT EvictManagedResources() override {
+        mpState->Log("EvictManagedResources");
+        return kOk;
+    }
+    HRESULT Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override {
+        char text[96];
+        std::snprintf(text, sizeof text, "Clear %u 0x%08X %g %u", flags, argb, double(z), stencil);
+        mpState->Log(text);
+        return kOk;
+    }
+    HRESULT SetViewport(const Viewport& v) override {
+        mpState->Log("SetViewport " + std::to_string(v.X) + " " + std::to_string(v.Y) + " " + std::to_string(v.Width) +
+                     " " + std::to_string(v.Height));
+        return kOk;
+    }
+    Surface* GetRenderTarget(uint32_t index) override {
+        mpState->Log("GetRenderTarget " + std::to_string(index));
+        return index == 0 ? mpBackBuffer.get() : nullptr;
+    }
+    Surface* GetDepthStencilSurface() override {
+        mpState->Log("GetDepthStencilSurface");
+        return mpDepth.get();
+    }
+
+private:
+    void MakeSurfaces(const PresentParameters& pp) {
+        mpBackBuffer = std::make_unique<FakeSurface>(pp.BackBufferWidth, pp.BackBufferHeight, pp.BackBufferFormat);
+        mpDepth = std::make_unique<FakeSurface>(pp.BackBufferWidth, pp.BackBufferHeight, pp.AutoDepthStencilFormat);
+    }
+
+    std::shared_ptr<FakeState> mpState;
+    Caps mCaps;
+    std::unique_ptr<Surface> mpBackBuffer;
+    std::unique_ptr<Surface> mpDepth;
+};
+
+class FakeDirect3D final : public Direct3D {
+public:
+    FakeDirect3D(std::shared_ptr<FakeState> state, bool ex) : mpState(std::move(state)), mbEx(ex) {}
+    ~FakeDirect3D() override { mpState->Log("Release Direct3D"); }
+    bool IsEx() const override { return mbEx; }
+    uint32_t GetAdapterCount() override { return P().adapterCount; }
+    HRESULT GetAdapterIdentifier(uint32_t adapter, AdapterIdentifier& out) override {
+        std::snprintf(out.Description, sizeof out.Description, "Fake adapter %u", adapter);
+        return adapter < P().adapterCount ? kOk : kFail;
+    }
+    HRESULT GetDeviceCaps(uint32_t adapter, uint32_t, Caps& out) override {
+        mpState->Log("GetAdapterCaps " + std::to_string(adapter));
+        if (adapter >= P().adapterCount) return kFail;
+        if (adapter < P().adapterCapsResults.size() && P().adapterCapsResults[adapter] != kOk)
+            return P().adapterCapsResults[adapter];
+        out = P().caps;
+        return kOk;
+    }
+    HRESULT GetAdapterDisplayMode(uint32_t adapter, DisplayMode& out) override {
+        mpState->Log("GetAdapterDisplayMode " + std::to_string(adapter));
+        out = P().displayMode;
+        return P().displayModeResult;
+    }
+    uint32_t GetAdapterModeCount(uint32_t, uint32_t format) override {
+        uint32_t n = 0;
+        for (const DisplayMode& m : P().modes) n += m.Format == format;
+        return n;
+    }
+    HRESULT EnumAdapterModes(uint32_t, uint32_t format, uint32_t index, DisplayMode& out) override {
+        for (const DisplayMode& m : P().modes) {
+            if (m.Format != format) continue;
+            if (index-- == 0) {
+                out = m;
+                return kOk;
+            }
+        }
+        return kNotAvailable;
+    }
+    HRESULT CheckDeviceFormat(uint32_t adapter, uint32_t, uint32_t adapterFormat, uint32_t usage, uint32_t rtype,
+                              uint32_t format) override {
+        mpState->Log("CheckDeviceFormat " + std::to_string(adapter) + " " + std::to_string(adapterFormat) + " " +
+                     std::to_string(usage) + " " + std::to_string(rtype) + " " + Hex(format));
+        return P().unsupportedFormats.count(format) ? kNotAvailable : kOk;
+    }
+    HRESULT CheckDepthStencilMatch(uint32_t, uint32_t, uint32_t, uint32_t rt, uint32_t ds) override {
+        mpState->Log("CheckDepthStencilMatch " + Hex(rt) + " " + std::to_string(ds));
+        return P().depthStencilMatch ? kOk : kNotAvailable;
+    }
+    HRESULT CreateDevice(uint32_t adapter, uint32_t, WindowHandle, uint32_t flags, PresentParameters& pp,
+                         const DisplayModeEx* modeEx, std::unique_ptr<Device>& out) override {
+        mpState->Log(std::string(mbEx ? "CreateDeviceEx " : "CreateDevice ") + std::to_string(adapter) + " " +
+                     Hex(flags));
+        mpState->lastParameters = pp;
+        mpState->lastHadModeEx = modeEx != nullptr;
+        if (modeEx) mpState->lastModeEx = *modeEx;
+        const bool hardware = (flags & kCreateHardwareVertexProcessing) != 0;
+        const HRESULT hr = hardware ? P().hardwareCreateResult : P().softwareCreateResult;
+        if (hr != kOk) return hr;
+        out = std::make_unique<FakeDevice>(mpState, hardware ? P().hardwareCaps : P().caps, pp);
+        return kOk;
+    }
+
+private:
+    FakeProfile& P() { return mpState->profile; }
+    std::shared_ptr<FakeState> mpState;
+    bool mbEx;
+};
+
+} // namespace
+
+FakeProfile FakeProfile::Capable() {
+    FakeProfile p;
+    Caps c;
+    c.VertexShaderVersion = VertexShaderVersion(3, 0);
+    c.PixelShaderVersion = PixelShaderVersion(3, 0);
+    c.PS20Caps = Caps::kPs20GradientInstructions;
+    c.TextureFilterCaps = Caps::kFilterMinAnisotropic | Caps::kFilterMipLinear;
+    c.TextureAddressCaps = Caps::kAddressCapsBorder;
+    c.MaxAnisotropy = 16;
+    c.DeclTypes = 0x3F;
+    p.caps = c;
+    p.hardwareCaps = c;
+    p.displayMode = {1280, 720, 60, kFmtX8R8G8B8};
+    for (auto [w, h] : {std::pair{800u, 450u}, {800u, 600u}, {1024u, 768u}, {1280u, 720u}, {1920u, 1080u}})
+        p.modes.push_back({w, h, 60, kFmtX8R8G8B8});
+    return p;
+}
+
+void FakeState::Log(const std::string& line) {
+    if (record) calls.push_back(line);
+}
+
+HRESULT FakeState::Next(const std::string& call) {
+    auto it = results.find(call);
+    if (it == results.end() || it->second.empty()) return kOk;
+    const HRESULT hr = it->second.front();
+    it->second.pop_front();
+    return hr;
+}
+
+std::vector<std::string> FakeState::CallsStartingWith(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& c : calls)
+        if (c.compare(0, prefix.size(), prefix) == 0) out.push_back(c);
+    return out;
+}
+
+FakeBackend::FakeBackend(FakeProfile profile) : mpState(std::make_shared<FakeState>()) {
+    mpState->profile = std::move(profile);
+}
+
+std::unique_ptr<Direct3D> FakeBackend::Create9(uint32_t sdkVersion) {
+    mpState->Log("Direct3DCreate9 " + std::to_string(sdkVersion));
+    if (mpState->profile.create9Fails) return nullptr;
+    return std::make_unique<FakeDirect3D>(mpState, false);
+}
+
+std::unique_ptr<Direct3D> FakeBackend::Create9Ex(uint32_t sdkVersion) {
+    mpState->Log("Direct3DCreate9Ex " + std::to_string(sdkVersion));
+    if (!mpState->profile.has9Ex) return nullptr;
+    return std::make_unique<FakeDirect3D>(mpState, true);
+}
+
+int32_t FakeBackend::GetPerfStatus() { return mpState->profile.perfStatus; }
+
+} // namespace plat::d3d9
