@@ -2,6 +2,8 @@
 
 #include "core/MainThread.h"
 
+EventLog_Store::~EventLog_Store() { EventLog::Unregister(Ptr<EventLog>(this)); }
+
 int EventLog_Store::OnItem(EventLoggerEvent*, EventItemValue*) { return 1; }
 
 int EventLog_Store::OnEventEnd(EventLoggerEvent* frame) {

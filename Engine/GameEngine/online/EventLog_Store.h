@@ -12,8 +12,12 @@
 class EventLog_Store : public EventLog {
 public:
     EventLog_Store() = default;
-    ~EventLog_Store() override = default;
+    // Unregisters first, so no delivery can see the store while its members go.
+    ~EventLog_Store() override;
 
+    // Points the store at storage. The store keeps the storage's record locked while it
+    // points at it: events may arrive on any thread, and the cache must not unload the
+    // storage under them.
     void SetStorage(const Handle<EventStorage>& storage) { mhStorage = storage; }
     const Handle<EventStorage>& GetStorage() const { return mhStorage; }
 
@@ -28,5 +32,5 @@ public:
     EventFilter mKeyFilter;
 
 private:
-    Handle<EventStorage> mhStorage;
+    HandleLock<EventStorage> mhStorage;
 };

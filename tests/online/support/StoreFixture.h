@@ -16,6 +16,7 @@
 
 #include "core/EventFrame.h"
 #include "core/LinearHeap.h"
+#include "core/MainThread.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
@@ -66,6 +67,7 @@ inline const EventItemGroup* GroupOf(const EventLoggerEvent* event, const char* 
 class StoreFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        SetMainThread(); // as engine initialisation does: pages are written only here
         RegisterIntrinsicMetaClasses();
         RegisterEventStoreMetaClasses();
         char pattern[] = "/tmp/ge-estore-XXXXXX";
