@@ -38,8 +38,14 @@ protected:
         for (const char* key : keys) set.insert(Symbol(key));
         return set;
     }
+    // The events a store kept, leaving out the engine's own "Meta Class Initialized" (a
+    // type described for the first time while a store listens).
     static uint32_t Stored(EventStorage* storage) {
-        return storage && storage->GetOpenPage() ? storage->GetOpenPage()->GetEventCount() : 0;
+        uint32_t count = 0;
+        if (storage && storage->GetOpenPage())
+            for (const EventLoggerEvent* e = storage->GetOpenPage()->GetFirstEvent(); e; e = e->mpNext)
+                count += GroupOf(e, "Meta Class Initialized") == nullptr;
+        return count;
     }
 };
 
@@ -146,7 +152,12 @@ TEST_F(EventLogStoreTest, DestroyingTheManagerSavesEveryOpenStore) {
         auto stored = ReadFile<EventStorage>(name, &result);
         EXPECT_EQ(result, eMetaOp_Succeed) << name;
         ASSERT_NE(stored->GetOpenPage(), nullptr) << name;
-        EXPECT_EQ(stored->GetOpenPage()->GetEventCount(), 1u) << name;
+        // Only the event raised before: the stores were gone for the second. (A type
+        // described during the first save may be recorded into the other store too.)
+        int saving = 0;
+        for (const EventLoggerEvent* e = stored->GetOpenPage()->GetFirstEvent(); e; e = e->mpNext)
+            saving += GroupOf(e, "Saving") != nullptr;
+        EXPECT_EQ(saving, 1) << name;
     }
     EventLogManager::Create();
     EXPECT_TRUE(EventLogManager::GetStoreNames().empty());
