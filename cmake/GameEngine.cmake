@@ -95,7 +95,7 @@ endfunction()
 
 # The reader harnesses of tests/fuzz (docs/fuzzing.md): *_fuzz.cpp, one harness a file,
 # with their shared support and the test archive and container writers for seeds.
-set(GE_FUZZ_LINK ge_script)
+set(GE_FUZZ_LINK ge_online)
 function(ge_fuzz_sources out)
     file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/support/*.cpp)
     set(${out} ${CMAKE_SOURCE_DIR}/tests/fuzz/FuzzSupport.cpp ${support}

@@ -3,6 +3,7 @@
 #include "app/FrameTimer.h"
 #include "core/EventFrame.h"
 #include "core/EventLog.h"
+#include "online/EventLogManager.h"
 
 namespace {
 
@@ -33,3 +34,7 @@ void EngineOnlineServices::LogFrame(double rawFrameTime, int64_t frameCount) {
     EventLog::AddInt64Item(kFrame, frameCount, 0, eEventItem_Set);
     EventFrame::End();
 }
+
+void EngineOnlineServices::InitializeSessionLog() { EventLogManager::Create(); }
+
+void EngineOnlineServices::ShutdownSessionLog() { EventLogManager::Destroy(); }

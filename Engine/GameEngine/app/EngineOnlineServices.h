@@ -2,7 +2,9 @@
 // The online-services seam as far as the engine has it: the event frames' registry made
 // at start-up ("EventLogManager::Create") and destroyed at every shutdown, a restart's
 // included ("EventLogManager::Destroy"), the frame's own event frame and the
-// "Engine Shutdown" event. The rest of the seam keeps its do-nothing base. Main thread only.
+// "Engine Shutdown" event; the event-log manager of the stores, made at every start-up
+// ("SessionLog::Initialize") and destroyed, its stores saved, at every shutdown
+// ("SessionLog::Shutdown"). The rest of the seam keeps its do-nothing base. Main thread only.
 #include "app/EngineSubsystems.h"
 
 class EngineOnlineServices : public OnlineServices {
@@ -13,6 +15,9 @@ public:
     void LogEngineShutdown(int64_t gameSeconds) override;
     void BeginFrame() override;
     void LogFrame(double rawFrameTime, int64_t frameCount) override;
+    // EventLogManager::Create / EventLogManager::Destroy.
+    void InitializeSessionLog() override;
+    void ShutdownSessionLog() override;
 
     // A frame slower than this (raw seconds) records "Frame Time", which makes it an event.
     static constexpr double kSlowFrameSeconds = 0.5;

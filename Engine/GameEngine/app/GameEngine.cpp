@@ -41,6 +41,7 @@
 #include "resource/ResourceDirectory.h"
 #include "resource/ResourceLogicalLocation.h"
 #include "resource/ResourceLogicalRegistry.h"
+#include "online/EventStorage.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ void RegisterMetaClassDescriptions() {
     GetMetaClassDescription<IdleSlotDefaults>();
     // "platform.prop" holds a texture handle ("Reset Texture") and is read at step 24.
     GetMetaClassDescription<Handle<K3Texture>>();
+    RegisterEventStoreMetaClasses();
     MetaClassDescription::RegisterKnownTypes();
 }
 

@@ -84,9 +84,58 @@ void MergeInto(EventItemValue& old, const EventItemValue& added, int mode) {
     old.mSeverity = std::max(old.mSeverity, added.mSeverity);
 }
 
-// The merge or append of one value; the value that holds it afterwards, null when the
-// heap had no memory.
-EventItemValue* AddToFrame(EventLoggerEvent& frame, Symbol key, const EventItemValue& value, int mode) {
+// Outermost first, so a parent's id is below its children's.
+void AssignIds(EventLoggerEvent* frame) {
+    if (!frame) return;
+    AssignIds(frame->mpParent);
+    if (frame->mEventID == 0) frame->mEventID = EventLogRegistry::NextEventId();
+}
+
+void PrepareDelivery(EventLoggerEvent* frame) {
+    static const Symbol kEventFrameKey("EventFrame");
+    AssignIds(frame);
+    const EventFrame::FrameNumberSource source = gFrameNumberSource.load(std::memory_order_acquire);
+    const int32_t frameNumber = source ? source() : 0;
+    EventFrame::AddItemToEvent(*frame, kEventFrameKey, EventItemValue::FromInt64(frameNumber, 0), eEventItem_Add);
+}
+
+} // namespace
+
+EventItemValue EventItemValue::FromSymbol(Symbol value, int severity) {
+    EventItemValue v;
+    v.mKind = eEventValue_Symbol;
+    v.mSeverity = ClampSeverity(severity);
+    v.mBits = value.GetCRC();
+    return v;
+}
+
+EventItemValue EventItemValue::FromInt64(int64_t value, int severity) {
+    EventItemValue v;
+    v.mKind = eEventValue_Int64;
+    v.mSeverity = ClampSeverity(severity);
+    v.mBits = static_cast<uint64_t>(value);
+    return v;
+}
+
+EventItemValue EventItemValue::FromDouble(double value, int severity) {
+    EventItemValue v;
+    v.mKind = eEventValue_Double;
+    v.mSeverity = ClampSeverity(severity);
+    std::memcpy(&v.mBits, &value, sizeof value);
+    return v;
+}
+
+EventItemGroup* EventLoggerEvent::FindGroup(Symbol key) const {
+    for (EventItemGroup* g = mpFirstGroup; g; g = g->mpNext)
+        if (g->mKey == key) return g;
+    return nullptr;
+}
+
+void PtrModifyRefCount(EventLoggerEvent* frame, int delta) { frame->mRefCount += delta; }
+
+namespace EventFrame {
+
+EventItemValue* AddItemToEvent(EventLoggerEvent& frame, Symbol key, const EventItemValue& value, int mode) {
     EventItemGroup* group = frame.FindGroup(key);
     if (!group) {
         group = frame.mpHeap->New<EventItemGroup>();
@@ -127,56 +176,6 @@ EventItemValue* AddToFrame(EventLoggerEvent& frame, Symbol key, const EventItemV
     return target;
 }
 
-// Outermost first, so a parent's id is below its children's.
-void AssignIds(EventLoggerEvent* frame) {
-    if (!frame) return;
-    AssignIds(frame->mpParent);
-    if (frame->mEventID == 0) frame->mEventID = EventLogRegistry::NextEventId();
-}
-
-void PrepareDelivery(EventLoggerEvent* frame) {
-    static const Symbol kEventFrameKey("EventFrame");
-    AssignIds(frame);
-    const EventFrame::FrameNumberSource source = gFrameNumberSource.load(std::memory_order_acquire);
-    const int32_t frameNumber = source ? source() : 0;
-    AddToFrame(*frame, kEventFrameKey, EventItemValue::FromInt64(frameNumber, 0), eEventItem_Add);
-}
-
-} // namespace
-
-EventItemValue EventItemValue::FromSymbol(Symbol value, int severity) {
-    EventItemValue v;
-    v.mKind = eEventValue_Symbol;
-    v.mSeverity = ClampSeverity(severity);
-    v.mBits = value.GetCRC();
-    return v;
-}
-
-EventItemValue EventItemValue::FromInt64(int64_t value, int severity) {
-    EventItemValue v;
-    v.mKind = eEventValue_Int64;
-    v.mSeverity = ClampSeverity(severity);
-    v.mBits = static_cast<uint64_t>(value);
-    return v;
-}
-
-EventItemValue EventItemValue::FromDouble(double value, int severity) {
-    EventItemValue v;
-    v.mKind = eEventValue_Double;
-    v.mSeverity = ClampSeverity(severity);
-    std::memcpy(&v.mBits, &value, sizeof value);
-    return v;
-}
-
-EventItemGroup* EventLoggerEvent::FindGroup(Symbol key) const {
-    for (EventItemGroup* g = mpFirstGroup; g; g = g->mpNext)
-        if (g->mKey == key) return g;
-    return nullptr;
-}
-
-void PtrModifyRefCount(EventLoggerEvent* frame, int delta) { frame->mRefCount += delta; }
-
-namespace EventFrame {
 
 void Initialize() { EventLogRegistry::Create(); }
 void Shutdown() { EventLogRegistry::Destroy(); }
@@ -259,7 +258,7 @@ int EventLog::AddItem(Symbol key, const EventItemValue& value, int mode) {
     EventLoggerEvent* frame = state->mpTop;
     if (frame->mMuteCount > 0) return 1;
     Suppressed hold(*state);
-    EventItemValue* merged = AddToFrame(*frame, key, value, mode);
+    EventItemValue* merged = EventFrame::AddItemToEvent(*frame, key, value, mode);
     if (!merged || value.mSeverity < 20) return 1;
     return EventLogRegistry::DeliverItem(frame, merged);
 }

@@ -105,6 +105,11 @@ void Begin(const char* source, int line);
 // frame releases the thread's whole nest at once.
 int End();
 
+// Adds value under key to event, merged as mode says (the rules of EventLog::AddItem), the
+// group and value taken from event.mpHeap; a new key's group goes first in the list. The
+// value that holds it afterwards; null when the heap had no memory. No registry needed.
+EventItemValue* AddItemToEvent(EventLoggerEvent& event, Symbol key, const EventItemValue& value, int mode);
+
 // The calling thread's top frame; null when none is open.
 EventLoggerEvent* GetCurrent();
 bool HasCurrent();

@@ -1,6 +1,7 @@
 #include "resource/ResourceMetaOperations.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/EngineConsole.h"
@@ -12,6 +13,7 @@
 #include "stream/AsyncStreamManager.h"
 #include "stream/DataStreamBuffer.h"
 #include "resource/ResourceLogicalRegistry.h"
+#include "resource/ResourceSiblingFile.h"
 
 namespace {
 
@@ -49,6 +51,34 @@ Ptr<DataStream> SerializeToMemory(void* obj, MetaClassDescription* desc, Symbol 
     return meta.CloseToStream();
 }
 
+
+// A save into a folder: its sibling file is renamed over the resource once the copy
+// completes whole; the caller's completion runs afterwards with its own data.
+struct SiblingSave {
+    AsyncStreamCallbackFunction mpCallback = nullptr;
+    void* mpData = nullptr;
+    Ptr<ResourceConcreteLocation> mpLocation;
+    String mFile;
+    String mSibling;
+    uint64_t mExpected = 0;
+};
+
+void OnSiblingSaveDone(const AsyncStreamResult& result) {
+    auto* save = static_cast<SiblingSave*>(result.mpCallbackData);
+    if (!save) return;
+    bool placed = false;
+    if (result.mStatus == kAsyncStreamDone && result.mBytesDone == save->mExpected)
+        placed = ResourceSiblingFile::Place(save->mpLocation, save->mSibling, save->mFile);
+    else
+        ResourceSiblingFile::Discard(save->mpLocation, save->mSibling);
+    if (save->mpCallback) {
+        AsyncStreamResult forwarded = result;
+        forwarded.mpCallbackData = save->mpData;
+        if (!placed && forwarded.mStatus == kAsyncStreamDone) forwarded.mStatus = kAsyncStreamFailed;
+        save->mpCallback(forwarded);
+    }
+    delete save;
+}
 
 } // namespace
 
@@ -217,14 +247,38 @@ bool SaveObjectAsync(void* obj, MetaClassDescription* desc, const ResourceSaveRe
     if (!manager || !request.mpLocation->MakeResourceWritable(request.mName)) return false;
     Ptr<DataStream> source = SerializeToMemory(obj, desc, request.mName, request.mbCompress);
     if (!source || source->GetSize() == 0) return false;
-    Ptr<DataStream> destination = request.mpLocation->OpenResource(request.mName, 2, 1);
+    // In a folder the bytes go to a sibling that replaces the file only once complete, so
+    // a failed or cancelled save keeps the old file; elsewhere the resource is written in
+    // place.
+    std::unique_ptr<SiblingSave> sibling;
+    Ptr<DataStream> destination;
+    if (ResourceSiblingFile::IsSupported(request.mpLocation)) {
+        const String file = request.mpLocation->GetResourceName(request.mName);
+        if (!file.empty()) {
+            sibling = std::make_unique<SiblingSave>();
+            sibling->mpCallback = callback;
+            sibling->mpData = obj;
+            sibling->mpLocation = request.mpLocation;
+            sibling->mFile = file;
+            sibling->mSibling = ResourceSiblingFile::NameFor(file);
+            sibling->mExpected = source->GetSize();
+            destination = ResourceSiblingFile::Create(request.mpLocation, sibling->mSibling);
+            if (!destination) return false;
+        }
+    }
+    if (!destination) destination = request.mpLocation->OpenResource(request.mName, 2, 1);
     if (!destination) return false;
     AsyncStreamParams params;
     params.mpStream = destination;
     params.mpCopySource = source;
     params.mPriorityClass = -1;
-    params.mpCallback = callback;
-    params.mpCallbackData = obj;
+    params.mpCallback = sibling ? &OnSiblingSaveDone : callback;
+    params.mpCallbackData = sibling ? static_cast<void*>(sibling.get()) : obj;
     *slot = manager->QueueCopy(params);
-    return *slot != 0;
+    if (!*slot) {
+        if (sibling) ResourceSiblingFile::Discard(request.mpLocation, sibling->mSibling);
+        return false;
+    }
+    sibling.release(); // the completion owns it now
+    return true;
 }

@@ -80,7 +80,10 @@ int DeleteResourceDefault(void* obj, MetaClassDescription* desc, MetaMemberDescr
 // resource request.mName of request.mpLocation (class -1). Cancels the request *slot
 // holds first; the new handle goes into *slot and callback runs with obj as its data.
 // False without location or slot, when the resource cannot be made writable or opened,
-// or serialisation fails.
+// or serialisation fails. In a folder an existing file is replaced whole: the bytes go to
+// its sibling (ResourceSiblingFile), renamed over it at the completion (main thread) only
+// when the copy finished complete; a failed or cancelled save keeps the old file, and the
+// callback then sees a status other than done. Elsewhere the resource is written in place.
 bool SaveObjectAsync(void* obj, MetaClassDescription* desc, const ResourceSaveRequest& request,
                      AsyncStreamHandle* slot, AsyncStreamCallbackFunction callback);
 

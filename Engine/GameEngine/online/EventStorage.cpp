@@ -1,0 +1,218 @@
+#include "online/EventStorage.h"
+
+#include "core/EventLog.h"
+#include "core/MainThread.h"
+#include "core/SessionID.h"
+#include "meta/Meta.h"
+#include "meta/MetaStreamInterface.h"
+#include "resource/ObjCacheMgr.h"
+#include "resource/ResourceMetaOperations.h"
+#include "stream/AsyncStreamManager.h"
+#include "online/EventFilter.h"
+#include "online/EventLoggerEventMeta.h"
+
+namespace {
+
+MetaClassDescription* PageClass() { return ::GetMetaClassDescription<EventStoragePage>(); }
+
+EventStoragePage* NewPage(size_t heapPageSize) {
+    void* block = EngineHeap::Alloc(sizeof(EventStoragePage), alignof(EventStoragePage));
+    return block ? new (block) EventStoragePage(heapPageSize) : nullptr;
+}
+
+} // namespace
+
+EventStorage::EventStorage() : mSessionID(SessionID::Get()) {}
+
+EventStorage::EventStorage(const EventStorage& other)
+    : mVersion(other.mVersion), mSessionID(other.mSessionID), mPages(other.mPages), mName(other.mName),
+      mLastEventID(other.mLastEventID), mEventStoragePageSize(other.mEventStoragePageSize),
+      mPendingSave(other.mPendingSave), mIdMap(other.mIdMap), mpOwnRecord(other.mpOwnRecord) {
+    // The open page is the copy's own, so neither object can free the other's.
+    if (other.mpOpenPage) {
+        mpOpenPage = NewPage(other.GetHeapPageSize());
+        if (mpOpenPage) *mpOpenPage = *other.mpOpenPage;
+    }
+}
+
+EventStorage::~EventStorage() {
+    WaitForPendingSave();
+    DestroyOpenPage();
+}
+
+void EventStorage::DestroyOpenPage() {
+    if (!mpOpenPage) return;
+    PageClass()->DeleteObject(mpOpenPage);
+    mpOpenPage = nullptr;
+}
+
+size_t EventStorage::GetHeapPageSize() const {
+    return mEventStoragePageSize > 0 ? size_t(mEventStoragePageSize) : EventStoragePage::kDefaultHeapPageSize;
+}
+
+uint32_t EventStorage::ReserveId(uint32_t frameId) {
+    auto [it, added] = mIdMap.try_emplace(frameId, 0);
+    if (added) it->second = ++mLastEventID;
+    return it->second;
+}
+
+uint32_t EventStorage::TakeId(uint32_t frameId) {
+    auto it = mIdMap.find(frameId);
+    return it != mIdMap.end() ? it->second : ++mLastEventID;
+}
+
+uint32_t EventStorage::FindReservedId(uint32_t frameId) const {
+    CriticalSectionLock lock(mLock);
+    auto it = mIdMap.find(frameId);
+    return it != mIdMap.end() ? it->second : 0;
+}
+
+void EventStorage::AddEvent(const EventFilter& keyFilter, const EventLoggerEvent& frame) {
+    CriticalSectionLock lock(mLock);
+    MakeOpenPage();
+    if (!mpOpenPage) return;
+    mpOpenPage->AddEvent(*this, keyFilter, frame);
+    // Writing files belongs to the main thread: a full page on another thread waits.
+    if (mpOpenPage->IsFull() && IsMainThread()) FlushPage();
+}
+
+void EventStorage::ForgetEvent(const EventLoggerEvent& frame) {
+    CriticalSectionLock lock(mLock);
+    mIdMap.erase(frame.mEventID);
+}
+
+String EventStorage::PageName(const String& storeName, uint32_t maxEventID) {
+    String base = storeName;
+    const size_t dot = base.rfind('.');
+    if (dot != String::npos) base.resize(dot);
+    return base + "_Page" + std::to_string(maxEventID).c_str() + ".epage";
+}
+
+Ptr<HandleObjectInfo> EventStorage::RegisterPage(const Ptr<ResourceConcreteLocation>& location, const String& name,
+                                                 EventStoragePage* page) {
+    ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
+    if (!cache || !location || !page) return nullptr;
+    const ResourceAddress address = location->GetAddress().MakeChildAddress(Symbol(name));
+    Ptr<HandleObjectInfo> record = cache->FindHandleObjectInfo(address);
+    if (record && record != cache->GetEmptyRecord()) {
+        record->SetKeepLoaded(false);
+        record->Unload();
+        if (record->GetObject()) return nullptr;
+        record->SetObject(page);
+        return record;
+    }
+    record = cache->CreateHandleObjectInfo(address, page, PageClass());
+    return record == cache->GetEmptyRecord() ? nullptr : record;
+}
+
+bool EventStorage::DeletePage(Handle<EventStoragePage>& page) {
+    if (page.IsEmpty()) return true;
+    ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
+    if (!cache) {
+        page.Clear();
+        return false;
+    }
+    return cache->DeleteResource(page);
+}
+
+void EventStorage::MakeOpenPage() {
+    if (!mpOpenPage) mpOpenPage = NewPage(GetHeapPageSize());
+}
+
+void EventStorage::AttachToRecord(HandleObjectInfo* record) {
+    mpOwnRecord = record;
+    if (!mName.empty() || !record) return;
+    if (Ptr<ResourceConcreteLocation> location = record->GetLocation()) mName = location->GetResourceName(record->GetObjectName());
+}
+
+void EventStorage::FlushPage() {
+    CriticalSectionLock lock(mLock);
+    if (!mpOpenPage) return;
+    Ptr<ResourceConcreteLocation> location = mpOwnRecord ? mpOwnRecord->GetLocation() : nullptr;
+    if (!location) {
+        // Nowhere to write: memory stays bounded by losing the oldest events.
+        mpOpenPage->Trim(false);
+        return;
+    }
+    // Saving loads and unloads records; none of that is recorded into a store.
+    EventLogSuppressor quiet;
+    PageEntry* entry = mPages.PushBack(PageEntry());
+    const uint32_t maxEventID = mLastEventID;
+    if (entry) entry->mMaxEventID = maxEventID;
+    const String file = PageName(mName, maxEventID);
+    EventStoragePage* page = mpOpenPage;
+    mpOpenPage = nullptr;
+    bool placed = false;
+    const bool existed = location->HasResource(Symbol(file));
+    if (entry && (existed || location->CreateResource(file, 2))) {
+        ResourceSaveRequest request;
+        request.mName = Symbol(file);
+        request.mpLocation = location;
+        if (PerformResourceOperation(page, PageClass(), MetaOperation_SaveToLocation, &request) == eMetaOp_Succeed) {
+            if (Ptr<HandleObjectInfo> record = RegisterPage(location, file, page)) {
+                entry->mhPage.SetObjectInfo(record.get());
+                placed = true;
+            }
+        }
+        if (!placed && !existed) location->DeleteResource(Symbol(file));
+    }
+    if (!placed) {
+        page->WaitForPendingSave();
+        PageClass()->DeleteObject(page);
+    }
+    mpOwnRecord->Save();
+}
+
+void EventStorage::DeleteEvents(uint32_t first, uint32_t end) {
+    EventLogSuppressor quiet;
+    int32_t i = 0;
+    while (i < mPages.GetSize() && mPages[i].mMaxEventID < first) ++i;
+    EventStoragePage* page = nullptr;
+    bool written = false;
+    if (i >= mPages.GetSize()) {
+        if (!mpOpenPage || mLastEventID < first) return;
+        page = mpOpenPage;
+    } else {
+        if (mpOpenPage) mpOpenPage->Trim(true);
+        for (int32_t last = mPages.GetSize() - 1; last > i; --last) {
+            DeletePage(mPages[last].mhPage);
+            mPages.RemoveElement(last);
+        }
+        page = mPages[i].mhPage.GetObject();
+        written = true;
+    }
+    if (!page) return;
+    page->RemoveEvents(first, end);
+    if (!written) return;
+    if (page->GetEventCount() == 0) {
+        DeletePage(mPages[i].mhPage);
+        mPages.RemoveElement(i);
+    } else {
+        // The cut page is written again at once: the cache may unload it before the store
+        // is next saved.
+        mPages[i].mhPage.Save();
+    }
+}
+
+void EventStorage::ClearPages() {
+    EventLogSuppressor quiet;
+    for (PageEntry& entry : mPages) DeletePage(entry.mhPage);
+    mPages.ClearElements();
+}
+
+void EventStorage::WaitForPendingSave() {
+    if (!mPendingSave) return;
+    if (AsyncStreamManager* manager = AsyncStreamManager::GetInstance()) manager->WaitForRequest(mPendingSave);
+    mPendingSave = 0;
+}
+
+void EventStorage::CancelPendingSave() {
+    if (!mPendingSave) return;
+    if (AsyncStreamManager* manager = AsyncStreamManager::GetInstance()) manager->CancelRequest(mPendingSave);
+    mPendingSave = 0;
+}
+
+void EventStorage::PageEntry::BuildMetaClass(MetaClassDescription& d) {
+    GE_META_MEMBER(d, PageEntry, mhPage, 0);
+    GE_META_MEMBER(d, PageEntry, mMaxEventID, 0);
+}

@@ -1,0 +1,96 @@
+#pragma once
+// EventStoragePage ("epage"): one page of stored events. Every event record, group, value
+// and index link is a bump allocation from the page's own linear heap, freed only with the
+// page or a trimmed heap page. Events are kept in insertion order and indexed by stored id.
+// A page is first a storage's open page, then (written out) a resource of its own.
+//
+// Stored form (after the reflected mVersion i32 and mSessionID u64): u32 event count, then
+// per event u32 mEventID, i32 mMaxSeverity and a block { u32 group count g, u32 0, g group
+// headers (key Symbol, u32 value count v, v kind bytes), then every group's values in order:
+// 8 value bytes by kind (none for an unknown kind) and the severity as one signed byte }.
+// Counts read are bounded by the bytes left. Not thread-safe: the storage locks around it.
+#include <cstdint>
+#include <vector>
+
+#include "core/EventFrame.h"
+#include "core/LinearHeap.h"
+#include "meta/MetaClass.h"
+#include "stream/AsyncStreamParams.h"
+
+class EventStorage;
+class MetaStreamInterface;
+struct EventFilter;
+
+class EventStoragePage {
+public:
+    static constexpr size_t kDefaultHeapPageSize = 8192;
+    static constexpr uint32_t kIndexBuckets = 10007;
+    // IsFull: this many heap pages with fewer than kFullBytesLeft bytes left in the last.
+    static constexpr int32_t kFullHeapPages = 4;
+    static constexpr size_t kFullBytesLeft = 2048;
+
+    // Empty, with heap pages of heapPageSize bytes (8192 for 0); mSessionID := SessionID.
+    explicit EventStoragePage(size_t heapPageSize = kDefaultHeapPageSize);
+    // Waits for the pending save first.
+    ~EventStoragePage();
+    EventStoragePage(const EventStoragePage&) = delete;
+    // Copies mVersion, mSessionID and every event with its groups and values into this
+    // page's own heap and index (the old events go).
+    EventStoragePage& operator=(const EventStoragePage& other);
+
+    // Stores frame as the next event when one of its keys passes keyFilter, taking and
+    // reserving ids in storage (a parent's id is reserved in the storage's id map). The
+    // stored event keeps the passing groups in the frame's order and, for a frame with a
+    // parent and when the key passes, "EventParentID" (int64 parent id, severity 0).
+    // False when nothing was stored.
+    bool AddEvent(EventStorage& storage, const EventFilter& keyFilter, const EventLoggerEvent& frame);
+    // Drops the oldest heap page's events while the heap has more than 3 heap pages and
+    // fewer than 2048 bytes left; with dropAll, every event goes.
+    void Trim(bool dropAll);
+    bool IsFull() const;
+
+    // The event with id; null when none.
+    EventLoggerEvent* FindEvent(uint32_t id) const;
+    // Removes every event with first <= id < end; how many went (their memory stays in the
+    // heap until the page goes).
+    uint32_t RemoveEvents(uint32_t first, uint32_t end);
+    uint32_t GetEventCount() const { return mEventCount; }
+    EventLoggerEvent* GetFirstEvent() const { return mpFirstEvent; }
+    EventLoggerEvent* GetLastEvent() const { return mpLastEvent; }
+    const LinearHeap& GetHeap() const { return mHeap; }
+
+    // The whole page: reflected members, the event count, then the events ("Events").
+    int Serialize(MetaStreamInterface& stream);
+
+    // Waits for the pending asynchronous save (none: at once).
+    void WaitForPendingSave();
+    // Cancels it.
+    void CancelPendingSave();
+
+    int32_t mVersion = 0;
+    uint64_t mSessionID = 0;
+    AsyncStreamHandle mPendingSave = 0;
+
+    GE_META_CLASS("EventStoragePage", 0);
+    static constexpr const char* kMetaExtension = "epage";
+
+private:
+    struct IndexLink {
+        EventLoggerEvent* mpEvent;
+        IndexLink* mpNext;
+    };
+
+    EventLoggerEvent* NewRecord();
+    void Append(EventLoggerEvent* event);
+    void Unlink(EventLoggerEvent* event);
+    // Copies a group (all its values) to the end of event's group list.
+    bool CopyGroup(EventLoggerEvent& event, const EventItemGroup& group);
+    void Clear();
+    bool SerializeEvent(MetaStreamInterface& stream, EventLoggerEvent& event);
+
+    LinearHeap mHeap;
+    uint32_t mEventCount = 0;
+    EventLoggerEvent* mpFirstEvent = nullptr;
+    EventLoggerEvent* mpLastEvent = nullptr;
+    std::vector<IndexLink*> mIndex;
+};

@@ -1,0 +1,63 @@
+// Events reach a store from several threads at once: every event is kept once with its own
+// id, and pages are written only by the main thread.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "core/EventLog.h"
+#include "online/EventLogManager.h"
+#include "online/support/StoreFixture.h"
+
+namespace {
+
+class EventLogStoreThreadsTest : public onlinetest::StoreFixture {
+protected:
+    void SetUp() override {
+        StoreFixture::SetUp();
+        EventFrame::Initialize();
+        EventLogManager::Create();
+    }
+    void TearDown() override {
+        EventLogManager::Destroy();
+        EventFrame::Shutdown();
+        StoreFixture::TearDown();
+    }
+};
+
+TEST_F(EventLogStoreThreadsTest, EventsFromManyThreadsAreEachKeptOnce) {
+    Handle<EventStorage> handle = NewStore("threads.estore");
+    EventStorage* storage = handle.GetObject();
+    ASSERT_NE(EventLogManager::CreateStore("threads", handle, Set<Symbol>(), Set<Symbol>()), nullptr);
+    constexpr int kThreads = 4;
+    constexpr int kEvents = 500;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < kEvents; ++i) {
+                EventFrame::Begin(__FILE__, __LINE__);
+                EventLog::AddInt64Item(Symbol("Worker"), t * kEvents + i, 10, 0);
+                EventFrame::Begin(__FILE__, __LINE__);
+                EventLog::AddSymbolItem(Symbol("Saving"), Symbol("slot"), 10, 0);
+                EventFrame::End();
+                EventFrame::End();
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    ASSERT_NE(storage->GetOpenPage(), nullptr);
+    // Full pages filled by workers wait for the main thread.
+    EXPECT_TRUE(storage->mPages.IsEmpty());
+    std::set<uint32_t> ids;
+    std::set<int64_t> workers;
+    for (const EventLoggerEvent* e = storage->GetOpenPage()->GetFirstEvent(); e; e = e->mpNext) {
+        EXPECT_TRUE(ids.insert(e->mEventID).second) << "id " << e->mEventID << " twice";
+        if (const EventItemGroup* g = e->FindGroup(Symbol("Worker"))) workers.insert(g->mpFirstValue->GetInt64());
+    }
+    EXPECT_EQ(ids.size(), size_t(2 * kThreads * kEvents));
+    EXPECT_EQ(workers.size(), size_t(kThreads * kEvents));
+    EXPECT_EQ(storage->GetReservedCount(), 0u);
+    EXPECT_EQ(storage->mLastEventID, uint32_t(2 * kThreads * kEvents));
+}
+
+} // namespace
