@@ -573,4 +573,19 @@ TEST_F(PlaybackControllerTest, ACollectionInsideAWalkIsLeftToTheOutermostWalk) {
     }
 }
 
+TEST_F(PlaybackControllerTest, AControllerOutlivesTheWalkOfItsOwnCallbacks) {
+    Ptr<PC> c(new PC);
+    PC* raw = c.get();
+    gHolder = &c; // its completion drops the last reference and collects, outside any walk
+    gCollects = 0;
+    raw->GetCompletionCallbacks().Add(MakeFunctionCallback(&DropAndCollect));
+    raw->Complete();
+    EXPECT_EQ(gCollects, 1);
+    EXPECT_TRUE(raw->HasFlags(PC::eCompleted));
+    EXPECT_EQ(PC::GetCount(), mBaseline + 1) << "kept across its own walk";
+    PC::CollectReleased();
+    EXPECT_EQ(PC::GetCount(), mBaseline);
+    gHolder = nullptr;
+}
+
 } // namespace

@@ -275,6 +275,9 @@ void PlaybackController::SetListenerContribution(float value) {
 // ---- play state
 
 void PlaybackController::CallCallbacks(CallbackList& list) {
+    // Held across the walk: a callback (a script thread woken by the completion) may drop
+    // the last reference and collect, and the list must outlive its walk.
+    Ptr<PlaybackController> hold(this);
     list.CallAll(this, ::GetMetaClassDescription<PlaybackController>());
 }
 
