@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/EngineAnimation.h"
 #include "app/EngineObjectCache.h"
 #include "app/EngineOnlineServices.h"
 #include "app/EnginePreferences.h"
@@ -105,6 +106,8 @@ int RunProgram(int argc, char** argv) {
     EngineSubsystems::Get().objectCache = &objectCache;
     static EngineSaveLoad saveLoad;
     EngineSubsystems::Get().game = &saveLoad;
+    static EngineAnimation animation;
+    EngineSubsystems::Get().animation = &animation;
     static EngineWindow window;
     static EngineInput input;
     EngineSubsystems::Get().window = &window;

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "anim/LuaControllers.h"
 #include "app/LuaCursor.h"
 #include "app/LuaDebugging.h"
 #include "app/LuaDisplay.h"
@@ -25,6 +26,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddLocalizationScriptFunctions,
     &AddSaveLoadScriptFunctions,
     &AddBundleScriptFunctions,
+    &AddControllerScriptFunctions,
     &AddWalkAnimatorScriptFunctions,
     &AddFrameTimeScriptFunctions,
     &AddDisplayScriptFunctions,

@@ -59,5 +59,11 @@ Ptr<Agent> ScriptArgToAgent(lua_State* L, int index) {
 }
 
 Scene* ScriptArgToScene(lua_State* L, int index) {
-    return ScriptArgToHandle<Scene>(L, index).GetObject();
+    const HandleBase handle = ScriptArgToHandle<Scene>(L, index);
+    HandleObjectInfo* record = handle.GetHandleObjectInfo();
+    if (!record) return nullptr;
+    // The proxy of another resource's record is no scene, whatever its object is.
+    void* object = handle.GetObject();
+    return object && record->GetObjectDescription() == GetMetaClassDescription<Scene>() ? static_cast<Scene*>(object)
+                                                                                         : nullptr;
 }

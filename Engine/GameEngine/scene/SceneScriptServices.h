@@ -43,5 +43,6 @@ bool GetGameSelectableBox(Agent* agent, BoundingBox& out);
 // null without a report.
 Ptr<Agent> ScriptArgToAgent(lua_State* L, int index);
 // The scene argument: a scene resource name (extension "scene" added when missing) or the
-// proxy of a scene's record; the scene loaded on demand, or null.
+// proxy of a scene's record; the scene loaded on demand, or null (also for the proxy of
+// another resource's record; nil gives null without a report).
 Scene* ScriptArgToScene(lua_State* L, int index);

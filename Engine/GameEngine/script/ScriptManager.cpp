@@ -12,6 +12,7 @@ extern "C" {
 #include "resource/ObjCacheMgr.h"
 #include "script/LUAFunction.h"
 #include "script/LuaCallback.h"
+#include "script/ScriptControllerHost.h"
 #include "script/ScriptAllocator.h"
 #include "script/ScriptEngineHost.h"
 #include "script/ScriptFunctionList.h"
@@ -185,6 +186,7 @@ void ScriptManager::Shutdown() {
     GetScriptEngineHost().ReleaseScriptInputHandlers();
     LUAFunction::ReleaseAll();
     DestroyAllScriptObjects();
+    GetScriptControllerHost().CollectReleased();
 
     if (lua_State* L = s.mpMain) {
         auto unref = [L](int& ref) {
@@ -204,6 +206,7 @@ void ScriptManager::Shutdown() {
     s.mpMain = nullptr;
     SetCurrent(nullptr, nullptr);
     DeleteReleasedScriptObjects();
+    GetScriptControllerHost().CollectReleased();
     ScriptResourceCollector::Install(false);
     s.mbShuttingDown = false;
 }

@@ -16,8 +16,10 @@ extern "C" {
 #include "meta/MetaClassDescription.h"
 #include "resource/PropertySet.h"
 #include "script/LuaContainer.h"
+#include "script/ScriptControllerHost.h"
 #include "script/ScriptPropertyValues.h"
 #include "script/ScriptSleepHandler.h"
+#include "script/ScriptThread.h"
 #include "script/ScriptValues.h"
 
 namespace {
@@ -105,10 +107,18 @@ void SetMethod(lua_State* L, const char* name, lua_CFunction f) {
 
 void ThreadData::SetWaitKind(uint32_t kind) { mState = (mState & ~0x1F0u) | kind; }
 
-void ThreadData::ClearWaits() {
-    // Controller and dialog waits belong to subsystems that register their own wake
-    // callbacks; their bits are dropped here.
+void ThreadData::ClearControllerWait(ScriptObject* owner) {
+    if (PlaybackController* c = mpController) {
+        mpController = nullptr;
+        GetScriptControllerHost().Unwatch(owner, c);
+    }
     mState &= ~uint32_t(kWaitController);
+}
+
+void ThreadData::ClearWaits(ScriptObject* owner) {
+    ClearControllerWait(owner);
+    // Dialog waits belong to a subsystem that registers its own wake callbacks; their
+    // bits are dropped here.
     if (mState & kWaitHandler) {
         if (ScriptSleepHandler* h = mpSleepHandler) {
             if (h->mbDone) {
@@ -214,7 +224,9 @@ void ScriptObject::ClearPayload() {
     } else if (mKind == kKindSymbol) {
         mSymbol = Symbol();
     } else if (mKind == kKindThread && mpThreadData) {
-        // The handler is not deleted here: clearing the waits first decides its fate.
+        // The handler is not deleted here: clearing the waits first decides its fate. A
+        // controller must not keep a wake bound to a proxy that is going.
+        mpThreadData->ClearControllerWait(this);
         delete mpThreadData;
         mpThreadData = nullptr;
     }
@@ -371,9 +383,11 @@ void ScriptObject::MarkCollected() { mFlags = (mFlags & ~uint32_t(kReleased)) | 
 
 void ScriptObject::SetThreadState(uint32_t state) {
     if (!mpThreadData) return;
-    if (state == ThreadData::kExecuting || state == ThreadData::kDead) mpThreadData->ClearWaits();
+    if (state == ThreadData::kExecuting || state == ThreadData::kDead) mpThreadData->ClearWaits(this);
     mpThreadData->mState = (mpThreadData->mState & ~uint32_t(ThreadData::kStateMask)) | state;
 }
+
+void ScriptObject::OnControllerDone(PlaybackController*) { ScriptThreadWake(this, 0); }
 
 uint32_t ScriptObject::GetThreadState() const {
     return mpThreadData ? mpThreadData->mState & ThreadData::kStateMask : 0;
@@ -443,7 +457,7 @@ void DestroyAllScriptObjects() {
         if (ThreadData* d = t->GetThreadData()) {
             if (d->mCoroutineRef != -1) ScriptUnref(d->mCoroutineRef);
             d->mCoroutineRef = -1;
-            d->ClearWaits();
+            d->ClearWaits(t);
         }
         if (t->GetTableRef() != -1 && L) t->ReleaseToGarbageCollector(L, false);
         else delete t;

@@ -7,17 +7,20 @@
 // the table; the collector's __gc deletes the proxy). Ptr<ScriptObject> counts holders;
 // the count never deletes the proxy by itself. Main thread only.
 #include <cstdint>
+#include <type_traits>
 
 #include "core/IntrusiveList.h"
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "core/WeakPointerID.h"
+#include "meta/MethodImplBase.h"
 #include "resource/Handle.h"
 #include "script/ScriptManager.h"
 
 struct lua_State;
 class MetaClassDescription;
+class PlaybackController;
 class PropertySet;
 class ScriptObject;
 class ScriptSleepHandler;
@@ -37,12 +40,18 @@ struct ThreadData {
     int32_t mDlgInstanceId = -1;
     int32_t mDialogId = -1;
     ScriptSleepHandler* mpSleepHandler = nullptr;
+    // The controller waited on (one reference held through ScriptControllerHost).
+    PlaybackController* mpController = nullptr;
 
     // Clears the wait-kind bits 0x1F0 and sets kind.
     void SetWaitKind(uint32_t kind);
-    // Ends every wait that is set except the timed one: a handler that is done is
-    // deleted, a busy one abandoned (polled until done, then deleted).
-    void ClearWaits();
+    // Ends every wait that is set except the timed one, owner being the thread's proxy:
+    // the controller wait removes owner's wake from the controller and gives the
+    // controller back; a handler that is done is deleted, a busy one abandoned (polled
+    // until done, then deleted).
+    void ClearWaits(ScriptObject* owner);
+    // The controller wait alone (when a thread's data goes).
+    void ClearControllerWait(ScriptObject* owner);
 };
 
 class ScriptObject : public WeakPointerID, public ListNode<ScriptObject, 0> {
@@ -119,6 +128,8 @@ public:
     void SetThreadState(uint32_t state);
     uint32_t GetThreadState() const;
     void WaitForTime(float seconds);
+    // The wake callback of a controller wait: wakes this thread with no results.
+    void OnControllerDone(PlaybackController* controller);
     // The thread owns handler from now on.
     void WaitOnHandler(ScriptSleepHandler* handler);
 
@@ -135,6 +146,8 @@ private:
 };
 
 void PtrModifyRefCount(ScriptObject* object, int delta);
+// A wake callback bound to a thread's proxy holds a reference on it.
+template <> struct CallbackHoldsReference<ScriptObject> : std::true_type {};
 
 using ScriptObjectList = IntrusiveList<ScriptObject, 0>;
 // New members are pushed at the head: walk from the tail for creation order.

@@ -5,6 +5,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "script/ScriptControllerHost.h"
 #include "script/ScriptEngineHost.h"
 #include "script/ScriptInterrupt.h"
 #include "script/ScriptManager.h"
@@ -130,7 +131,7 @@ void ScriptThreadWake(ScriptObject* thread, int nresults) {
         return;
     }
     ThreadData* d = thread->GetThreadData();
-    d->ClearWaits();
+    d->ClearWaits(thread);
     d->mState &= ~uint32_t(ThreadData::kWaitTimed);
     if (--d->mSleepCount > 0) {
         if (main && nresults > 0) lua_pop(main, nresults);
@@ -148,8 +149,18 @@ void ScriptThreadSleep(ScriptObject* thread) {
     ThreadData* d = thread->GetThreadData();
     thread->SetThreadState(ThreadData::kSleeping);
     ++d->mSleepCount;
-    d->ClearWaits();
+    d->ClearWaits(thread);
     d->SetWaitKind(ThreadData::kWaitPlain);
+}
+
+void ScriptThreadWaitForController(ScriptObject* thread, PlaybackController* controller) {
+    if (!IsThread(thread) || !controller) return;
+    if (!(thread->GetThreadState() & ThreadData::kExecuting)) return;
+    ScriptThreadSleep(thread);
+    ThreadData* d = thread->GetThreadData();
+    d->SetWaitKind(ThreadData::kWaitController);
+    d->mpController = controller;
+    GetScriptControllerHost().Watch(thread, controller);
 }
 
 void ScriptThreadSleepFor(ScriptObject* thread, float seconds) {
@@ -212,7 +223,7 @@ void ScriptManager::CollectDeadThreads() {
         if (d && (d->mState & ThreadData::kDead) && t->GetRefCount() <= 0) {
             if (d->mCoroutineRef != -1) ScriptUnref(d->mCoroutineRef);
             d->mCoroutineRef = -1;
-            d->ClearWaits();
+            d->ClearWaits(t);
             if (t->GetTableRef() != -1 && main) t->ReleaseToGarbageCollector(main, false);
             else delete t;
         }

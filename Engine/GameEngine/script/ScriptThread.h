@@ -7,6 +7,7 @@
 #include "core/Ptr.h"
 
 struct lua_State;
+class PlaybackController;
 class ScriptObject;
 class ScriptSleepHandler;
 
@@ -25,6 +26,10 @@ void ScriptThreadSleep(ScriptObject* thread);
 void ScriptThreadSleepFor(ScriptObject* thread, float seconds);
 // The thread owns handler from now on (deleted at once when there is no thread).
 void ScriptThreadSleepOnHandler(ScriptObject* thread, ScriptSleepHandler* handler);
+// An executing thread sleeps until controller completes (its wake then resumes it with no
+// results); the thread holds one reference on the controller meanwhile. A thread that is
+// not executing is left unchanged.
+void ScriptThreadWaitForController(ScriptObject* thread, PlaybackController* controller);
 // A script function returns this to suspend the calling thread.
 int ScriptYield(lua_State* L);
 

@@ -1,0 +1,18 @@
+#pragma once
+// The playback-controller script functions (family kFamilyControllers): find, start,
+// pause, stop, fade, time, weight, flag and inspect a controller, and let a script thread
+// wait for one to end. Argument 1 is a controller's proxy (or the proxy of a record whose
+// resource is a controller); without a controller a function does nothing and answers
+// nil, 0 or false as its contract says. Main thread only. See docs/playback-controllers.md.
+class HandleBase;
+class PlaybackController;
+
+// The chore handle of the chore instance attached to a controller (the chores layer fills
+// it): false when the controller has none; true with an empty out when the instance holds
+// no chore.
+using ControllerChoreLookup = bool (*)(PlaybackController* controller, HandleBase& out);
+// Null: every controller answers that it has no chore instance.
+void SetControllerChoreLookup(ControllerChoreLookup lookup);
+
+// Adds the family's functions and installs the script manager's controller host.
+void AddControllerScriptFunctions();

@@ -1,0 +1,13 @@
+#include "app/EngineAnimation.h"
+
+#include "anim/PlaybackController.h"
+
+void EngineAnimation::UpdateControllers(float frameTime, float rawFrameTime) {
+    PlaybackController::UpdateAll(frameTime, rawFrameTime);
+}
+
+void EngineAnimation::KillAllControllers() { PlaybackController::KillAll(); }
+
+void EngineAnimation::CollectReleasedControllers() { PlaybackController::CollectReleased(); }
+
+void EngineAnimation::ResynchroniseControllers() { PlaybackController::ResynchroniseAll(); }

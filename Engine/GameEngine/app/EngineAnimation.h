@@ -1,0 +1,14 @@
+#pragma once
+// The program's animation service: the lifecycle's controller steps run the playback
+// controllers' global passes. The other animation steps stay the base's until their
+// subsystems join.
+#include "app/EngineSubsystems.h"
+
+struct EngineAnimation final : AnimationService {
+    // PlaybackController::UpdateAll with the frame's game step and its real step.
+    void UpdateControllers(float frameTime, float rawFrameTime) override;
+    void KillAllControllers() override;
+    void CollectReleasedControllers() override;
+    // eTimeJumped on the root of every controller.
+    void ResynchroniseControllers() override;
+};
