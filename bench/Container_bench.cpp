@@ -90,7 +90,7 @@ void BM_ContainerSequentialRead(benchmark::State& state) {
 }
 BENCHMARK(BM_ContainerSequentialRead)
     ->ArgNames({"pool", "lanes"})
-    ->ArgsProduct({{0, 1, int64_t(std::max(1u, std::thread::hardware_concurrency()))}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 4, 8}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

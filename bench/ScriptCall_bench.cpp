@@ -8,6 +8,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "script/ScriptLoader.h"
 #include "script/ScriptManager.h"
 
 namespace {
@@ -52,5 +53,44 @@ void BM_Baseline_BareCFunction(benchmark::State& state) {
     lua_close(L);
 }
 BENCHMARK(BM_Baseline_BareCFunction);
+
+} // namespace
+
+// The engine calling a script function as a script thread (the way it calls every
+// callback) beside a bare lua_pcall of the same function on the same state. A batch of
+// calls per iteration, then the frame's collection of dead threads.
+namespace {
+
+constexpr int kCallBatch = 100;
+constexpr const char* kCallee = "function BenchCallee(a) local x = 1 end";
+
+void BM_ScriptCallFunction(benchmark::State& state) {
+    ScriptManager::Initialize(false, false);
+    lua_State* L = ScriptManager::GetState();
+    luaL_dostring(L, kCallee);
+    const String name("BenchCallee");
+    for (auto _ : state) {
+        for (int i = 0; i < kCallBatch; ++i) ScriptCallFunction(name);
+        ScriptManager::CollectDeadThreads();
+    }
+    state.SetItemsProcessed(state.iterations() * kCallBatch);
+    ScriptManager::Shutdown();
+}
+BENCHMARK(BM_ScriptCallFunction);
+
+void BM_Baseline_ScriptCallLuaPcall(benchmark::State& state) {
+    ScriptManager::Initialize(false, false);
+    lua_State* L = ScriptManager::GetState();
+    luaL_dostring(L, kCallee);
+    for (auto _ : state) {
+        for (int i = 0; i < kCallBatch; ++i) {
+            lua_getglobal(L, "BenchCallee");
+            if (lua_pcall(L, 0, 0, 0) != 0) lua_pop(L, 1);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCallBatch);
+    ScriptManager::Shutdown();
+}
+BENCHMARK(BM_Baseline_ScriptCallLuaPcall);
 
 } // namespace

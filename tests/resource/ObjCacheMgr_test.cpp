@@ -244,6 +244,28 @@ TEST_F(ObjCacheMgrTest, RenamedRecordsAreFoundByTheirNewName) {
     EXPECT_FALSE(mCache->HasHandleObjectInfo(ResourceAddress("old.note")));
 }
 
+// Records of one name are examined in the order they came; the first one found follows
+// removals, renames and new arrivals.
+TEST_F(ObjCacheMgrTest, RecordsOfOneNameAreFoundInOrderAsTheyComeAndGo) {
+    const ResourceAddress twin(Symbol("twin.note"), kAddressLocator);
+    Ptr<HOI> first = mCache->CreateHandleObjectInfo(twin, nullptr, nullptr);
+    Ptr<HOI> second = mCache->CreateHandleObjectInfo(twin, nullptr, nullptr);
+    ASSERT_NE(first.get(), second.get());
+    EXPECT_EQ(mCache->FindHandleObjectInfo(twin).get(), first.get());
+    mCache->ReleaseHandleObjectInfo(first.get());
+    EXPECT_EQ(mCache->FindHandleObjectInfo(twin).get(), second.get());
+    Ptr<HOI> third = mCache->CreateHandleObjectInfo(twin, nullptr, nullptr);
+    EXPECT_EQ(mCache->FindHandleObjectInfo(twin).get(), second.get());
+    mCache->RenameHandleObjectInfo(twin, Symbol("single.note"));
+    EXPECT_EQ(mCache->FindHandleObjectInfo(twin).get(), third.get());
+    EXPECT_EQ(mCache->FindHandleObjectInfo(ResourceAddress(Symbol("single.note"), kAddressLocator)).get(), second.get());
+    mCache->ReleaseHandleObjectInfo(third.get());
+    EXPECT_EQ(mCache->FindHandleObjectInfo(twin).get(), mCache->GetEmptyRecord());
+    first = second = third = nullptr;
+    HOI::DestroyUnreferenced();
+    EXPECT_EQ(mCache->FindHandleObjectInfo(twin).get(), mCache->GetEmptyRecord());
+}
+
 TEST_F(ObjCacheMgrTest, TheWalkVisitsTheNameSetInOrderAndEndsAtTheEmptyRecord) {
     MakeLoaded("b.note", 0, 0);
     MakeLoaded("a.note", 0, 0);

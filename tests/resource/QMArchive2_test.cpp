@@ -328,3 +328,27 @@ TEST(QMArchive2, NameLookupsReadEachPageOnce) {
     EXPECT_EQ(archive->GetResourceName(Symbol(otherPage->c_str())), String(*otherPage));
     EXPECT_EQ(counted.mReads, before + 2) << "another page replaces it";
 }
+
+// A name stored more than once answers the entry a halving search of the sorted table
+// lands on, whatever the run's length or place.
+TEST(QMArchive2, RepeatedNamesAnswerTheEntryTheHalvingSearchFinds) {
+    for (int copies : {2, 3, 5}) {
+        std::vector<ArchiveFileSpec> files = SampleFiles();
+        for (int i = 0; i < copies; ++i) files.push_back({"twice.prop", Bytes(size_t(10 + i), char('a' + i))});
+        std::unique_ptr<QMArchive2> archive = OpenPayload(BuildArchivePayload(files));
+        ASSERT_TRUE(archive);
+        const std::vector<QMArchive2::ResourceEntry>& entries = archive->GetEntries();
+        for (const ArchiveFileSpec& f : files) {
+            const uint64_t key = Symbol(f.mName.c_str()).GetCRC();
+            int64_t lo = 0, hi = int64_t(entries.size()) - 1;
+            const QMArchive2::ResourceEntry* expected = nullptr;
+            while (lo <= hi && !expected) {
+                const int64_t mid = (lo + hi) / 2;
+                if (entries[size_t(mid)].mNameCRC < key) lo = mid + 1;
+                else if (entries[size_t(mid)].mNameCRC > key) hi = mid - 1;
+                else expected = &entries[size_t(mid)];
+            }
+            EXPECT_EQ(archive->FindResource(Symbol(f.mName.c_str())), expected) << f.mName << " x" << copies;
+        }
+    }
+}

@@ -200,4 +200,29 @@ TEST_F(ScriptThreadTest, ScriptCallbacksRunAsThreadsAndGoInertAfterARestart) {
     EXPECT_EQ(Global("log"), "");
 }
 
+// Threads that return give their coroutine to the next start; one that yields, raises or
+// is still held by a script's resume must keep working as a thread of its own.
+TEST_F(ScriptThreadTest, FinishedCoroutinesServeLaterThreadsWithoutMixingThemUp) {
+    ASSERT_TRUE(Run("function quick(s) note(s) end; function slow(s) note(s); Yield(); note(s) end; "
+                    "function bad() local x = nil; x.y = 1 end"));
+    for (int i = 0; i < 40; ++i) ScriptCallFunctionRefWithString(ScriptGetFunctionRef("quick"), "q");
+    ASSERT_TRUE(Run("log = ''"));
+    ScriptCallFunctionRefWithString(ScriptGetFunctionRef("slow"), "s");
+    ScriptCallFunction("bad");
+    ScriptCallFunctionRefWithString(ScriptGetFunctionRef("quick"), "q");
+    ScriptCallFunctionRefWithString(ScriptGetFunctionRef("slow"), "t");
+    EXPECT_EQ(Global("log"), "s0 q0 t0 ");
+    Frame();
+    EXPECT_EQ(Global("log"), "s0 q0 t0 s1 t1 ") << "each yielded thread resumes its own function";
+    ASSERT_TRUE(Run("n = GetNumExecutingThreads()"));
+    EXPECT_EQ(Global("n"), "0");
+    // A restart drops the kept coroutines with the state they belonged to.
+    ScriptManager::Initialize(false, false);
+    ASSERT_TRUE(Run("log = ''; frame = 0; function note(s) log = log .. s .. frame .. ' ' end; "
+                    "function slow(s) note(s); Yield(); note(s) end"));
+    ScriptCallFunctionRefWithString(ScriptGetFunctionRef("slow"), "r");
+    Frame();
+    EXPECT_EQ(Global("log"), "r0 r" + std::to_string(mFrame) + " ");
+}
+
 } // namespace

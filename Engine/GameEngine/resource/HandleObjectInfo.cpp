@@ -96,6 +96,7 @@ void HandleObjectInfo::Destroy(HandleObjectInfo* record) {
     if (sRecordList.IsLinked(record)) sRecordList.Remove(record);
     record->mPreloadBuffer.Free();
     record->mpLocation = nullptr;
+    if (ObjCacheMgr* cache = ObjCacheMgr::GetInstance()) cache->ForgetHandleObjectInfo(*record);
     IntrusiveSetUnlinkNode<HandleObjectInfoCacheTag>(*record);
     record->~HandleObjectInfo();
     RecordPool().Free(record);

@@ -75,6 +75,7 @@ ObjCacheMgr::~ObjCacheMgr() {
         r->mpLocation = nullptr; // locations go before the last holders may let go
     }
     mNameSet.clear();
+    mFirstByName.Clear();
     mpEmptyRecord = nullptr;
     spInstance = nullptr;
 }
@@ -84,8 +85,10 @@ Ptr<HandleObjectInfo> ObjCacheMgr::FindHandleObjectInfo(const ResourceAddress& a
     int32_t kind = address.GetKind();
     if (name.IsEmpty() || kind == kAddressEmpty) return mpEmptyRecord;
     const ResourceAddress* resolved = nullptr;
-    auto range = mNameSet.equal_range(name.GetCRC());
-    for (auto it = range.first; it != range.second; ++it) {
+    const uint64_t crc = name.GetCRC();
+    HandleObjectInfo* first = mFirstByName.Find(crc);
+    if (!first) return mpEmptyRecord;
+    for (auto it = mNameSet.iterator_to(*first); it != mNameSet.end() && it->mObjectName.GetCRC() == crc; ++it) {
         HandleObjectInfo& record = *it;
         if (kind == kAddressCache) {
             if (record.HasFlags(HandleObjectInfo::CacheOnly)) return &record;
@@ -123,7 +126,7 @@ Ptr<HandleObjectInfo> ObjCacheMgr::InsertHandleObjectInfo(HandleObjectInfo* reco
     } else {
         record->SetFlag(HandleObjectInfo::LoadOnDemand, true);
     }
-    mNameSet.Insert(*record);
+    LinkName(*record);
     record->ModifyRefCount(1);
     return record;
 }
@@ -155,11 +158,28 @@ Ptr<HandleObjectInfo> ObjCacheMgr::FindOrCreateByName(const String& addressText)
 void ObjCacheMgr::RenameHandleObjectInfo(const ResourceAddress& address, Symbol newName) {
     Ptr<HandleObjectInfo> record = FindHandleObjectInfo(address);
     if (record == mpEmptyRecord) return;
-    NameSet::UnlinkNode(*record);
+    UnlinkName(*record);
     record->SetInCache(false);
     record->SetObjectName(newName);
     record->SetInCache(true);
-    mNameSet.Insert(*record);
+    LinkName(*record);
+}
+
+void ObjCacheMgr::LinkName(HandleObjectInfo& record) {
+    if (!mNameSet.Insert(record)) return;
+    // Equal names go after those present, so a name's first record stays first.
+    mFirstByName.Insert(record.mObjectName.GetCRC(), &record);
+}
+
+void ObjCacheMgr::UnlinkName(HandleObjectInfo& record) {
+    if (!record.is_linked()) return;
+    const uint64_t crc = record.mObjectName.GetCRC();
+    if (mFirstByName.Find(crc) == &record) {
+        auto next = std::next(mNameSet.iterator_to(record));
+        if (next != mNameSet.end() && next->mObjectName.GetCRC() == crc) mFirstByName.Replace(crc, &*next);
+        else mFirstByName.Erase(crc);
+    }
+    NameSet::UnlinkNode(record);
 }
 
 HandleObjectInfo* ObjCacheMgr::BeginWalk() {
@@ -184,7 +204,7 @@ bool ObjCacheMgr::ReleaseHandleObjectInfo(HandleObjectInfo* record) {
     if (record->HasFlags(HandleObjectInfo::Loaded) && !record->HasFlags(HandleObjectInfo::LoadFailed)) record->Unload();
     record->SetInCache(false);
     if (mpWalk == record) mpWalk = nullptr;
-    NameSet::UnlinkNode(*record);
+    UnlinkName(*record);
     record->ModifyRefCount(-1);
     return true;
 }

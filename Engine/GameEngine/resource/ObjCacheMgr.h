@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "core/CallbackList.h"
+#include "core/HashIndex.h"
 #include "core/IntrusiveSet.h"
 #include "core/Ptr.h"
 #include "core/String.h"
@@ -61,6 +62,8 @@ public:
     // The class from the text's file extension; the empty record when none.
     Ptr<HandleObjectInfo> FindOrCreateByName(const String& addressText);
     void RenameHandleObjectInfo(const ResourceAddress& address, Symbol newName);
+    // Takes a record that is being destroyed out of the name set.
+    void ForgetHandleObjectInfo(HandleObjectInfo& record) { UnlinkName(record); }
     // The name set in order; both give the empty record at the end.
     HandleObjectInfo* BeginWalk();
     HandleObjectInfo* NextWalk();
@@ -143,6 +146,11 @@ private:
     };
     using NameSet = IntrusiveMultiSet<HandleObjectInfo, NameKey, HandleObjectInfoCacheTag>;
 
+    // The name set and its hashed index move together: the set keeps the order (walks,
+    // records of one name), the index finds a name's first record without a tree descent.
+    void LinkName(HandleObjectInfo& record);
+    void UnlinkName(HandleObjectInfo& record);
+
     // Moves candidates (sorted) to the head of the record list; answers their number.
     int32_t OrderHeapCandidates(MetaClassDescription* classFilter, bool includeRecent);
     int32_t OrderSecondaryCandidates(bool includeRecent);
@@ -152,6 +160,8 @@ private:
 
     CallbackList mLoadActivityCallbacks;
     NameSet mNameSet;
+    // Name CRC to the first record of that name in mNameSet.
+    HashIndex<HandleObjectInfo> mFirstByName;
     HandleObjectInfo* mpEmptyRecord = nullptr;
     HandleObjectInfo* mpWalk = nullptr;
 

@@ -86,7 +86,20 @@ std::unique_ptr<QMArchive2> QMArchive2::Open(const Ptr<DataStream>& file) {
     if (!archive->mbPagedNames) {
         std::sort(archive->mResources.begin(), archive->mResources.end(), byHash);
     }
+    archive->IndexEntries();
     return archive;
+}
+
+void QMArchive2::IndexEntries() {
+    mIndex.Clear();
+    const size_t n = mResources.size();
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t crc = mResources[i].mNameCRC;
+        const bool repeated = (i > 0 && mResources[i - 1].mNameCRC == crc) || (i + 1 < n && mResources[i + 1].mNameCRC == crc);
+        // A name stored twice answers the entry the halving search lands on, as it always has.
+        if (!repeated) mIndex.Insert(crc, &mResources[i]);
+        else if (!mIndex.Find(crc)) mIndex.Insert(crc, const_cast<ResourceEntry*>(SearchSorted(crc)));
+    }
 }
 
 bool QMArchive2::ReadEntries(DataStream& payload, uint32_t count, std::vector<uint32_t>* nameOffsets) {
@@ -185,7 +198,10 @@ bool QMArchive2::RepageNames(const std::vector<uint32_t>& nameOffsets) {
 QMArchive2::~QMArchive2() { EngineHeap::Free(mpNamePageCache); }
 
 const QMArchive2::ResourceEntry* QMArchive2::FindResource(const Symbol& name) const {
-    const uint64_t key = name.GetCRC();
+    return mIndex.Find(name.GetCRC());
+}
+
+const QMArchive2::ResourceEntry* QMArchive2::SearchSorted(uint64_t key) const {
     // Signed bounds: an empty table gives hi = -1, not a wrapped index.
     int64_t lo = 0, hi = int64_t(mResources.size()) - 1;
     while (lo <= hi) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/HashIndex.h"
 #include "core/Ptr.h"
 #include "meta/Set.h"
 #include "core/String.h"
@@ -89,6 +90,10 @@ private:
     QMArchive2() = default;
     bool ReadEntries(DataStream& payload, uint32_t count, std::vector<uint32_t>* nameOffsets);
     bool RepageNames(const std::vector<uint32_t>& nameOffsets);
+    // Builds mIndex over the sorted entries.
+    void IndexEntries();
+    // Halving search of the sorted entries; null when key is absent.
+    const ResourceEntry* SearchSorted(uint64_t key) const;
     // The text at offset of a page of bytes valid bytes; false when it does not end there.
     static bool NameInPage(const uint8_t* page, uint32_t valid, uint32_t offset, const char** text, size_t* length);
 
@@ -96,6 +101,8 @@ private:
     Ptr<DataStream> mpDataStream;
     Ptr<DataStream> mpNameStream;
     std::vector<ResourceEntry> mResources;
+    // Name CRC to its entry in mResources (which never changes after opening).
+    HashIndex<ResourceEntry> mIndex;
     bool mbPagedNames = false;
     uint32_t mVersion = 0;
     uint32_t mNamePageCount = 0;

@@ -19,7 +19,8 @@ extern "C" {
 
 namespace {
 
-// The watchdog thread reads the atomics; everything else is the main thread's.
+// The watchdog thread reads the atomics; everything else is the main thread's. Times are
+// of the coarse clock: every outermost call reads it, and the limits are seconds.
 struct CallClock {
     int mDepth = 0;
     std::atomic<uint64_t> mStart{0};
@@ -32,12 +33,17 @@ struct CallClock {
 };
 CallClock gClock;
 
+// Only the main thread writes the serial: a plain release store, no locked add.
+void BumpSerial() {
+    gClock.mSerial.store(gClock.mSerial.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
 bool CallTimeOver(uint64_t now) {
     const uint64_t limit = gClock.mLimitNs.load(std::memory_order_relaxed);
     return limit != 0 && now - gClock.mStart.load(std::memory_order_relaxed) > limit;
 }
 
-bool CallTimeOver() { return gClock.mDepth > 0 && CallTimeOver(plat::MonotonicNanoseconds()); }
+bool CallTimeOver() { return gClock.mDepth > 0 && CallTimeOver(plat::MonotonicCoarseNanoseconds()); }
 
 // Watches the outermost call from its own thread: once an interrupt has been due for the
 // grace time and the same call still runs, the hook never got to run (a loop inside one C
@@ -47,7 +53,7 @@ bool CallTimeOver() { return gClock.mDepth > 0 && CallTimeOver(plat::MonotonicNa
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const uint64_t serial = gClock.mSerial.load(std::memory_order_acquire);
-        const uint64_t now = plat::MonotonicNanoseconds();
+        const uint64_t now = plat::MonotonicCoarseNanoseconds();
         const bool due = (serial & 1) != 0 && (plat::IsQuitRequestPending() || CallTimeOver(now));
         if (!due) {
             watched = 0;
@@ -110,12 +116,12 @@ double GetScriptCallTimeLimit() { return gClock.mLimitSeconds; }
 int ScriptCall(lua_State* L, int nargs, int nresults) {
     const bool outermost = gClock.mDepth++ == 0;
     if (outermost) {
-        gClock.mStart.store(plat::MonotonicNanoseconds(), std::memory_order_relaxed);
-        gClock.mSerial.fetch_add(1, std::memory_order_release);
+        gClock.mStart.store(plat::MonotonicCoarseNanoseconds(), std::memory_order_relaxed);
+        BumpSerial();
         gClock.mbReported = false;
     }
     const int status = lua_pcall(L, nargs, nresults, 0);
-    if (outermost) gClock.mSerial.fetch_add(1, std::memory_order_release);
+    if (outermost) BumpSerial();
     --gClock.mDepth;
     return status;
 }

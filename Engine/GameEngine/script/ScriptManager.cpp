@@ -200,6 +200,7 @@ void ScriptManager::Shutdown() {
         unref(s.mResumeCoroutineRef);
         for (int& ref : s.mAgentSetupRefs) unref(ref);
         s.mAgentSetupRefs.clear();
+        ScriptThreadsForgetSpareCoroutines();
         ScriptRegistryRef::ReleaseTable(L);
         lua_close(L);
     }

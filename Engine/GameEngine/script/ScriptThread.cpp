@@ -1,5 +1,7 @@
 #include "script/ScriptThread.h"
 
+#include <vector>
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -53,18 +55,57 @@ bool IsFinished(lua_State* co) {
     return lua_getstack(co, 0, &ar) == 0 && lua_gettop(co) == 0;
 }
 
+// Coroutines (references in the main state's globals) whose function returned: a thread
+// start takes one before making a new coroutine, which costs a script call, a reference
+// and later a collection. Bounded so a burst of calls leaves no lasting pile.
+constexpr size_t kMaxSpareCoroutines = 32;
+std::vector<int>& SpareCoroutines() {
+    static std::vector<int> spares;
+    return spares;
+}
+
+int TakeSpareCoroutine() {
+    std::vector<int>& spares = SpareCoroutines();
+    if (spares.empty()) return -1;
+    const int ref = spares.back();
+    spares.pop_back();
+    return ref;
+}
+
+// Keeps a finished coroutine for the next start, or lets it go.
+void GiveBackCoroutine(lua_State* main, int ref) {
+    std::vector<int>& spares = SpareCoroutines();
+    if (spares.size() < kMaxSpareCoroutines) spares.push_back(ref);
+    else luaL_unref(main, LUA_GLOBALSINDEX, ref);
+}
+
 } // namespace
+
+void ScriptThreadsForgetSpareCoroutines() {
+    if (lua_State* main = ScriptManager::GetState())
+        for (int ref : SpareCoroutines()) luaL_unref(main, LUA_GLOBALSINDEX, ref);
+    SpareCoroutines().clear();
+}
 
 Ptr<ScriptObject> ScriptThreadStart(lua_State* L, int funcIndex) {
     lua_State* main = ScriptManager::GetState();
     if (!main || !L) return nullptr;
     const int nargs = lua_gettop(L) - funcIndex;
     lua_checkstack(L, nargs + 4);
-    lua_rawgeti(L, LUA_GLOBALSINDEX, ScriptManager::GetCreateCoroutineRef());
-    lua_pushvalue(L, funcIndex);
-    if (ScriptCall(L, 1, 1) != 0 || !lua_isthread(L, -1)) {
-        lua_settop(L, funcIndex - 1);
-        return nullptr;
+    int coRef = TakeSpareCoroutine();
+    if (coRef != -1) {
+        lua_rawgeti(main, LUA_GLOBALSINDEX, coRef);
+        if (L != main) ScriptMoveValues(main, L, 1);
+        // On a finished coroutine's empty stack the function starts at the next resume.
+        lua_pushvalue(L, funcIndex);
+        lua_xmove(L, lua_tothread(L, -2), 1);
+    } else {
+        lua_rawgeti(L, LUA_GLOBALSINDEX, ScriptManager::GetCreateCoroutineRef());
+        lua_pushvalue(L, funcIndex);
+        if (ScriptCall(L, 1, 1) != 0 || !lua_isthread(L, -1)) {
+            lua_settop(L, funcIndex - 1);
+            return nullptr;
+        }
     }
     const int coIndex = lua_gettop(L);
     lua_State* co = lua_tothread(L, coIndex);
@@ -72,13 +113,17 @@ Ptr<ScriptObject> ScriptThreadStart(lua_State* L, int funcIndex) {
     Ptr<ScriptObject> thread = ScriptObject::Create(nullptr, nullptr);
     thread->SetKind(ScriptObject::kKindThread);
     if (!thread->GetThreadData()) {
+        if (coRef != -1) luaL_unref(main, LUA_GLOBALSINDEX, coRef);
         lua_settop(L, funcIndex - 1);
         return nullptr;
     }
     thread->SetThreadState(ThreadData::kExecuting);
-    lua_pushvalue(L, coIndex);
-    if (L != main) ScriptMoveValues(L, main, 1);
-    thread->GetThreadData()->mCoroutineRef = luaL_ref(main, LUA_GLOBALSINDEX);
+    if (coRef == -1) {
+        lua_pushvalue(L, coIndex);
+        if (L != main) ScriptMoveValues(L, main, 1);
+        coRef = luaL_ref(main, LUA_GLOBALSINDEX);
+    }
+    thread->GetThreadData()->mCoroutineRef = coRef;
 
     // Leave only the resume call above funcIndex: resume, coroutine, arguments.
     lua_rawgeti(L, LUA_GLOBALSINDEX, ScriptManager::GetCoroutineResumeRef());
@@ -90,7 +135,16 @@ Ptr<ScriptObject> ScriptThreadStart(lua_State* L, int funcIndex) {
         CurrentThreadScope scope(thread.get(), co);
         ScriptCall(L, nargs + 1, LUA_MULTRET);
     }
-    if (lua_status(co) != LUA_YIELD) thread->SetThreadState(ThreadData::kDead);
+    if (lua_status(co) != LUA_YIELD) {
+        thread->SetThreadState(ThreadData::kDead);
+        // Returned (not raised, not yielded): the coroutine serves the next start. The dead
+        // thread keeps no reference, as a thread whose coroutine is gone.
+        ThreadData* d = thread->GetThreadData();
+        if (d && d->mCoroutineRef == coRef && lua_status(co) == 0 && IsFinished(co)) {
+            d->mCoroutineRef = -1;
+            GiveBackCoroutine(main, coRef);
+        }
+    }
     if (lua_gettop(L) >= funcIndex) lua_remove(L, funcIndex); // resume's success flag
     return thread;
 }

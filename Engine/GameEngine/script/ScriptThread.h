@@ -33,6 +33,9 @@ void ScriptThreadWaitForController(ScriptObject* thread, PlaybackController* con
 // A script function returns this to suspend the calling thread.
 int ScriptYield(lua_State* L);
 
+// Releases the coroutines kept for reuse; the script manager calls it before the state closes.
+void ScriptThreadsForgetSpareCoroutines();
+
 // The per-frame walk over the thread list, oldest first; threads started during the walk
 // are visited by it.
 void ScriptThreadsUpdate();
