@@ -71,6 +71,16 @@ void* NewController() { return new PlaybackController(); }
 
 void DeleteController(void* obj) { delete static_cast<PlaybackController*>(obj); }
 
+// Tells every listener; one may leave the list while it is told.
+template <class Tell>
+void TellListeners(PlaybackValueListenerList& list, Tell tell) {
+    for (PlaybackValueListener* l = list.GetHead(); l;) {
+        PlaybackValueListener* next = PlaybackValueListenerList::Next(l);
+        tell(*l);
+        l = next;
+    }
+}
+
 } // namespace
 
 void PtrModifyRefCount(PlaybackController* controller, int delta) { controller->mRefCount += delta; }
@@ -167,22 +177,14 @@ void PlaybackController::SetPriority(int32_t priority) {
     if (priority == mPriority) return;
     const int32_t old = mPriority;
     mPriority = priority;
-    for (PlaybackValueListener* l = mValueListeners.GetHead(); l;) {
-        PlaybackValueListener* next = PlaybackValueListenerList::Next(l);
-        l->OnPriorityChanged(old, priority);
-        l = next;
-    }
+    TellListeners(mValueListeners, [&](PlaybackValueListener& l) { l.OnPriorityChanged(old, priority); });
 }
 
 void PlaybackController::SetAdditiveMix(float mix) {
     if (mix == mAdditiveMix) return;
     const float old = mAdditiveMix;
     mAdditiveMix = mix;
-    for (PlaybackValueListener* l = mValueListeners.GetHead(); l;) {
-        PlaybackValueListener* next = PlaybackValueListenerList::Next(l);
-        l->OnAdditiveMixChanged(old, mix);
-        l = next;
-    }
+    TellListeners(mValueListeners, [&](PlaybackValueListener& l) { l.OnAdditiveMixChanged(old, mix); });
 }
 
 void PlaybackController::SetTime(float t) {
@@ -265,11 +267,7 @@ void PlaybackController::SetListenerContribution(float value) {
     if (value == mListenerContribution) return;
     const float old = mListenerContribution;
     mListenerContribution = value;
-    for (PlaybackValueListener* l = mValueListeners.GetHead(); l;) {
-        PlaybackValueListener* next = PlaybackValueListenerList::Next(l);
-        l->OnContributionChanged(old, value);
-        l = next;
-    }
+    TellListeners(mValueListeners, [&](PlaybackValueListener& l) { l.OnContributionChanged(old, value); });
 }
 
 // ---- play state
