@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include "meta/Meta.h"
@@ -224,4 +226,76 @@ TEST(ValueTypeStoredForms, AShortReadFailsAndLeavesTheValue) {
     EXPECT_EQ(Meta::PerformOperation(&v, GetMetaClassDescription<Vector3>(), nullptr, MetaOperation_Serialize, &r),
               eMetaOp_Fail);
     EXPECT_EQ(v, Vector3(1, 2, 9));
+}
+
+namespace {
+
+// A value's equivalence, text and lifecycle edges; each row says whether it holds.
+struct EdgeCase {
+    const char* what;
+    std::function<bool()> holds;
+};
+
+// Runs a description's raw Construct and CopyConstruct entries on a null address.
+bool NullPlaceIsIgnored(MetaClassDescription* d) {
+    if (!d->mLifecycle.mpConstruct || !d->mLifecycle.mpCopyConstruct) return false;
+    alignas(16) unsigned char source[64] = {};
+    d->mLifecycle.mpConstruct(nullptr);
+    d->mLifecycle.mpCopyConstruct(nullptr, source);
+    d->ConstructObject(nullptr);
+    d->CopyConstructObject(nullptr, source);
+    return true;
+}
+
+const Transform kTurnedAndMoved{Quaternion(0, 0, 0.6f, 0.8f), Vector3(1, 2, 3)};
+
+std::vector<EdgeCase> EdgeCases() {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    return {
+        {"vectors 1e-5 apart in one coordinate are equivalent",
+         [] { return Equivalent(Vector3(1, 2, 3), Vector3(1, 2 + 1e-5f, 3)); }},
+        {"vectors 1e-3 apart in one coordinate are not",
+         [] { return !Equivalent(Vector3(1, 2, 3), Vector3(1, 2, 3 + 1e-3f)); }},
+        {"(0,0,0,1) and (0,0,0,-1) are not equivalent",
+         [] { return !Equivalent(Quaternion(0, 0, 0, 1), Quaternion(0, 0, 0, -1)); }},
+        {"a quaternion with a NaN component is not equivalent to itself",
+         [nan] {
+             Quaternion q(0, nan, 0, 1);
+             return !Equivalent(q, q);
+         }},
+        {"\"1,2\" reads as the vector (1, 2, 2)", [] { return FromText<Vector3>("1,2") == Vector3(1, 2, 2); }},
+        {"a transform's to-text reports done and changes neither text nor value",
+         [] {
+             Transform t = kTurnedAndMoved;
+             int result = eMetaOp_Fail;
+             const bool textKept = ToText(&t, GetMetaClassDescription<Transform>(), &result) == "untouched";
+             return textKept && result == eMetaOp_Succeed && t == kTurnedAndMoved;
+         }},
+        {"a transform's from-text reports done and changes nothing",
+         [] {
+             Transform t = kTurnedAndMoved;
+             String text = "0,0,0,1";
+             const int result = Meta::PerformOperation(&t, GetMetaClassDescription<Transform>(), nullptr,
+                                                       MetaOperation_FromString, &text);
+             return result == eMetaOp_Succeed && t == kTurnedAndMoved && text == "0,0,0,1";
+         }},
+        {"Vector3 construct and copy on a null address do nothing",
+         [] { return NullPlaceIsIgnored(GetMetaClassDescription<Vector3>()); }},
+        {"Quaternion construct and copy on a null address do nothing",
+         [] { return NullPlaceIsIgnored(GetMetaClassDescription<Quaternion>()); }},
+        {"Transform construct and copy on a null address do nothing",
+         [] { return NullPlaceIsIgnored(GetMetaClassDescription<Transform>()); }},
+        {"BoundingBox construct and copy on a null address do nothing",
+         [] { return NullPlaceIsIgnored(GetMetaClassDescription<BoundingBox>()); }},
+        {"Sphere construct and copy on a null address do nothing",
+         [] { return NullPlaceIsIgnored(GetMetaClassDescription<Sphere>()); }},
+        {"unsigned short construct and copy on a null address do nothing",
+         [] { return NullPlaceIsIgnored(GetMetaClassDescription<unsigned short>()); }},
+    };
+}
+
+} // namespace
+
+TEST(ValueTypeEdges, EachRowHolds) {
+    for (const EdgeCase& c : EdgeCases()) EXPECT_TRUE(c.holds()) << c.what;
 }

@@ -14,11 +14,13 @@
 #include "meta/ValueTypes.h"
 #include "resource/Handle.h"
 #include "resource/HandleObjectInfo.h"
+#include "scene/AudioData.h"
 #include "scene/Camera.h"
 #include "scene/D3DMesh.h"
 #include "scene/K3IndexBuffer.h"
 #include "scene/K3VertexBuffer.h"
 #include "scene/EnumMeshDebugRenderType.h"
+#include "scene/MovieCaptureInfo.h"
 #include "scene/Node.h"
 #include "scene/RenderObject_Mesh.h"
 #include "scene/Scene.h"
@@ -298,6 +300,12 @@ const std::vector<DescriptionRow>& Rows() {
          kArrayMembers, kArrayOps, false},
         {&GetMetaClassDescription<SArray<DCArray<RenderObject_Mesh::TextureInstance>, 11>>,
          "SArray<DCArray<RenderObject_Mesh::TextureInstance>,11>", 0, nullptr, {}, kSArrayOps, false},
+        {&GetMetaClassDescription<MovieCaptureInfo>, "MovieCaptureInfo", 0, nullptr, {"mFPS", "mCType"},
+         {MetaOperation_Op4}, false},
+        {&GetMetaClassDescription<MovieCaptureInfo::EnumCompressorType>, "MovieCaptureInfo::EnumCompressorType", 0x8008,
+         nullptr, {"mVal", "Baseclass_EnumBase"},
+         {MetaOperation_ConvertFrom, MetaOperation_FromString, MetaOperation_ToString}, false},
+        {&GetMetaClassDescription<AudioData>, "AudioData", 0, nullptr, {"mFilename", "mLength"}, {}, false},
     };
     return rows;
 }

@@ -1,7 +1,9 @@
 #include "scene/SceneMetaClasses.h"
 
+#include "scene/AudioData.h"
 #include "scene/Camera.h"
 #include "scene/EnumMeshDebugRenderType.h"
+#include "scene/MovieCaptureInfo.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/SceneInstData.h"
@@ -29,4 +31,7 @@ void RegisterSceneMetaClasses() {
     GetMetaClassDescription<Handle<Scene>>();
     GetMetaClassDescription<HandleLock<Scene>>();
     GetMetaClassDescription<SceneInstData>();
+    GetMetaClassDescription<MovieCaptureInfo>();
+    GetMetaClassDescription<MovieCaptureInfo::EnumCompressorType>();
+    GetMetaClassDescription<AudioData>();
 }
