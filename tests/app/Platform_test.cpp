@@ -14,10 +14,12 @@
 #include "Platform/SettingsStore.h"
 #include "Platform/SystemFolders.h"
 #include "Platform/SystemInfo.h"
+#include "app/LanguageNames.h"
 #include "app/PlatformProps.h"
 #include "resource/ObjCacheMgr.h"
 #include "app/Platform_PC.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
+#include "text/Languages.h"
 #include "support/PlatformFixture.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +51,20 @@ TEST(PlatformNames, TypesAndLanguagesWithTheirOutOfRangeAnswers) {
         {0, "english"}, {1, "french"}, {2, "italian"},        {3, "german"}, {4, "spanish"},
         {5, "japanese"}, {6, "dutch"}, {7, "simple chinese"}, {8, "korean"}, {9, "english"}, {-1, "english"}};
     for (const auto& [index, name] : languages) EXPECT_EQ(Platform::GetLanguageName(index), name) << index;
+}
+
+// The platform's nine languages are entries of the one language table, each once.
+TEST(PlatformNames, LanguageIndicesNameDistinctTableLanguages) {
+    std::set<int32_t> ids;
+    for (int32_t index = 0; index < kLanguageCount; ++index) {
+        const int32_t id = GetLanguageIdOfIndex(index);
+        EXPECT_NE(id, kLanguageNoneId) << index;
+        EXPECT_EQ(&GetLanguageNameString(index), &LanguageNameFromId(id)) << index;
+        EXPECT_EQ(LanguageIdFromName(Symbol(GetLanguageNameString(index))), id) << index;
+        ids.insert(id);
+    }
+    EXPECT_EQ(int(ids.size()), kLanguageCount);
+    EXPECT_EQ(GetLanguageIdOfIndex(kLanguageCount), GetLanguageIdOfIndex(0));
 }
 
 // The base class answers "not available" for everything it is not told.
