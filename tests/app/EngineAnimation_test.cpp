@@ -35,6 +35,9 @@ protected:
     }
     EngineAnimation animation;
     int32_t mBaseline = 0;
+    // Outlives the test body: the tear-down's KillAll still calls the kill callbacks of
+    // controllers the body dropped but nobody collected yet.
+    KillCounter mCounter;
 };
 
 // h(g) = g (0.5 + g (1.5 - g)): the smooth fade's curve.
@@ -88,12 +91,11 @@ TEST_F(EngineAnimationTest, ResumingTheEngineMarksEveryRootAsTimeJumped) {
 TEST_F(EngineAnimationTest, ASavedGameLoadKillsAndCollectsEveryController) {
     EngineSaveLoad world;
     SaveLoadManager::Initialize();
-    KillCounter counter;
     Ptr<PC> held(new PC);
     held->SetLength(2);
     held->SetFlags(PC::eLooping);
     held->Play();
-    held->GetKillCallbacks().Add(MakeMethodCallback(&counter, &KillCounter::OnKill));
+    held->GetKillCallbacks().Add(MakeMethodCallback(&mCounter, &KillCounter::OnKill));
     PC* loose = new PC;
     loose->SetLength(2);
     loose->Play();
@@ -101,7 +103,7 @@ TEST_F(EngineAnimationTest, ASavedGameLoadKillsAndCollectsEveryController) {
 
     SaveLoadManager::RequestNewGame("next.lua", List<Symbol>());
     EXPECT_TRUE(SaveLoadManager::Update());
-    EXPECT_EQ(counter.kills, 1);
+    EXPECT_EQ(mCounter.kills, 1);
     EXPECT_TRUE(held->HasFlags(PC::eCompleted));
     EXPECT_FALSE(held->HasFlags(PC::eActive));
     EXPECT_EQ(PC::GetCount(), mBaseline + 1) << "the unreferenced one was collected";
