@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "core/BlockPool.h"
+#include "core/EngineHeap.h"
 #include "meta/IntrinsicTypes.h"
 
 namespace {
@@ -99,4 +101,37 @@ TEST(ObjOwner, DestructorDeletesAttachmentsInReverseOrder) {
         owner.AddObjData(NewModule(2), Symbol("b"));
     }
     EXPECT_EQ(gDeleted, (std::vector<int>{2, 1}));
+}
+
+TEST_F(ObjOwnerTest, EntriesAreSizeClassBlocksAndAFailedCreationCanBeRetried) {
+    BlockPool* pool = BlockPool::FindForSize(sizeof(ObjOwner::ObjData));
+    ASSERT_NE(pool, nullptr);
+    EXPECT_TRUE(pool->IsSizeClass());
+    EXPECT_LT(pool->GetBlockSize(), 2 * sizeof(ObjOwner::ObjData)); // the smallest that fits
+    GetMetaClassDescription<Module>(); // built before the heap is made to fail
+    const size_t before = pool->GetBytesInUse();
+
+    // The object's own allocation fails: nothing is attached, and the next call makes it.
+    EngineHeap::FailNthAllocation(1);
+    EXPECT_EQ(mOwner.GetObjData<Module>(Symbol(), true), nullptr);
+    EngineHeap::FailNthAllocation(0);
+    EXPECT_EQ(mOwner.GetObjDataCount(), 0);
+    EXPECT_EQ(mOwner.GetOldestObjData(), nullptr);
+    EXPECT_EQ(pool->GetBytesInUse(), before);
+    Module* m = mOwner.GetObjData<Module>(Symbol(), true);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(mOwner.GetObjData<Module>(Symbol(), false), m);
+    mOwner.AddObjData(NewModule(2), Symbol("b"));
+    EXPECT_EQ(pool->GetBytesInUse(), before + 2 * pool->GetBlockSize());
+    EXPECT_EQ(mOwner.GetOldestObjData()->mpObject, m);
+    EXPECT_EQ(mOwner.GetNewestObjData()->mName, Symbol("b"));
+
+    mOwner.DeleteAllObjData();
+    EXPECT_EQ(pool->GetBytesInUse(), before);
+    EXPECT_EQ(mOwner.GetObjDataCount(), 0);
+    EXPECT_EQ(mOwner.GetOldestObjData(), nullptr);
+    EXPECT_EQ(mOwner.GetNewestObjData(), nullptr);
+    mOwner.DeleteAllObjData(); // empty: nothing changes
+    EXPECT_EQ(mOwner.GetNewestObjData(), nullptr);
+    EXPECT_EQ(gDeleted, (std::vector<int>{2, 0}));
 }

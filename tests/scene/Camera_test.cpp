@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/BlockPool.h"
 #include "core/EngineHeap.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
@@ -146,10 +147,15 @@ TEST(Camera, AttachedOncePerNameAndNothingWhenCreationFails) {
     EXPECT_NE(other, main);
     EXPECT_EQ(node.GetObjDataCount(), 2);
     EXPECT_EQ(node.GetObjData<Camera>(Symbol("absent"), false), nullptr);
-    // An object made while its entry cannot be had is not kept (second allocation fails).
+    // An object made while its entry cannot be had is not kept: with the entries' pool
+    // full, the entry needs a new chunk, the second allocation, which fails.
+    BlockPool* entries = BlockPool::FindForSize(sizeof(ObjOwner::ObjData));
+    std::vector<void*> taken;
+    while (entries->GetBytesInUse() < entries->GetSize()) taken.push_back(entries->Alloc());
     EngineHeap::FailNthAllocation(2);
     EXPECT_EQ(node.GetObjData<Camera>(Symbol("third"), true), nullptr);
     EngineHeap::FailNthAllocation(0);
+    for (void* block : taken) entries->Free(block);
     EXPECT_EQ(node.GetObjDataCount(), 2);
 }
 

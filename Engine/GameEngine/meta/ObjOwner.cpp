@@ -2,7 +2,17 @@
 
 #include <new>
 
-#include "core/EngineHeap.h"
+#include "core/BlockPool.h"
+
+namespace {
+
+// Entries are blocks of the smallest size class that holds one, looked up once.
+BlockPool& EntryPool() {
+    static BlockPool* pool = BlockPool::FindForSize(sizeof(ObjOwner::ObjData));
+    return *pool;
+}
+
+} // namespace
 
 void ObjOwner::BuildMetaClass(MetaClassDescription&) {}
 
@@ -10,7 +20,7 @@ ObjOwner::~ObjOwner() { DeleteAllObjData(); }
 
 void* ObjOwner::AddObjData(void* obj, Symbol name, MetaClassDescription* type) {
     if (!obj || !type) return nullptr;
-    void* block = EngineHeap::AllocTagged(-2, sizeof(ObjData), alignof(ObjData));
+    void* block = EntryPool().Alloc(sizeof(ObjData), "ObjData");
     if (!block) return nullptr;
     auto* entry = new (block) ObjData;
     entry->mName = name;
@@ -58,7 +68,7 @@ bool ObjOwner::RemoveObjData(Symbol name, MetaClassDescription* type) {
     Unlink(e);
     if (e->mpObject) e->mpType->DeleteObject(e->mpObject);
     e->~ObjData();
-    EngineHeap::Free(e);
+    EntryPool().Free(e);
     return true;
 }
 
@@ -67,6 +77,6 @@ void ObjOwner::DeleteAllObjData() {
         Unlink(e);
         if (e->mpObject) e->mpType->DeleteObject(e->mpObject);
         e->~ObjData();
-        EngineHeap::Free(e);
+        EntryPool().Free(e);
     }
 }

@@ -4,7 +4,10 @@
 // newest first, when it dies. Main thread only.
 //
 // Objects handed to AddObjData must be deletable by their description (made by
-// MetaClassDescription::NewObject or GetObjData(name, true)).
+// MetaClassDescription::NewObject or GetObjData(name, true)). Entries are blocks of the
+// smallest size-class pool that holds one (label "ObjData"). Two entries may share a key;
+// lookups and removals then reach the older. A creation that fails attaches nothing, so a
+// later call can try again.
 #include <cstdint>
 
 #include "core/Symbol.h"
@@ -50,6 +53,8 @@ public:
     void DeleteAllObjData();
 
     int32_t GetObjDataCount() const { return mObjDataCount; }
+    const ObjData* GetOldestObjData() const { return mpOldestObjData; }
+    const ObjData* GetNewestObjData() const { return mpNewestObjData; }
 
     GE_META_CLASS("ObjOwner", 0);
 

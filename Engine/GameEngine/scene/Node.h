@@ -3,10 +3,15 @@
 // module objects hang on it), holds a local transform relative to its parent and caches
 // its world transform, valid while bit 0x1 of mFlags is set.
 //
+// Nodes form a tree: a parent's children are linked most recent first (a node attached to
+// a parent becomes its first child). A valid node has a valid parent, so invalidation stops
+// at the first node already stale. Listeners hear every invalidation of the node.
+//
 // Description "Node": members mName (Symbol), mFlags (unsigned long), mLocalXform,
 // mGlobalXform (Transform) in that stored order, flags 0, no operations. Nodes are made
 // only by the scene graph, never through the description: its New answers null and its
 // other lifecycle entries do nothing. Main thread only.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/Ptr.h"
@@ -15,6 +20,7 @@
 #include "meta/ObjOwner.h"
 
 class Agent;
+class BlockPool;
 class NodeListener;
 
 class Node : public ObjOwner {
@@ -23,10 +29,25 @@ public:
         eWorldTransformValid = 0x1, // mGlobalXform is up to date
     };
 
-    // Identity transforms, flags 0, reference count 0, no parent, agent or listener.
+    // Identity transforms, flags 0, reference count 0, no parent, child, agent or listener.
     Node() = default;
-    // Its listeners stay alive and listen to nothing afterwards.
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+    // Leaves its parent; its children become roots that keep their local transforms (and
+    // their listeners); its own listeners listen to nothing afterwards and are not called;
+    // then its attachments die, newest first.
     ~Node() override;
+
+    // A new node from the "Node" pool holding the only reference (count 1); null when the
+    // pool cannot grow.
+    static Ptr<Node> Create();
+    // Nodes made with `new` come from the "Node" pool (blocks of sizeof(Node), 2048 at
+    // first, 512 more at a time); a node embedded in another record does not.
+    static void* operator new(size_t size) noexcept;
+    static void operator delete(void* block) noexcept;
+    static void* operator new(size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
+    static BlockPool& GetPool();
 
     // Adds delta to the counted references; at 0 the node is deleted (it must come from
     // `new`). Answers the new count (0 once deleted).
@@ -41,26 +62,64 @@ public:
     void UpdateWorldTransform();
     // The world transform, updated first when stale.
     const Transform& GetWorldTransform();
+    // Marks the world transform stale and tells the listeners, then the children; nothing
+    // when it is stale already (so is everything below it). Follow every change of
+    // mLocalXform with it.
+    void InvalidateWorldTransform();
 
+    // Makes this node the first child of parent (leaving a former parent first). With
+    // keepWorld the world transform stays where it was (the local one is re-expressed in the
+    // parent's frame); without it the local transform is kept and the node moves with its
+    // parent. A parent that is this node or one of its descendants would make a cycle: it is
+    // refused, nothing changes, and the answer is false.
+    bool AttachToParent(Node& parent, bool keepWorld);
+    // Leaves the parent (nothing for a root). With keepWorld the former world transform
+    // becomes the local one; without it the local transform now counts in world space.
+    void Detach(bool keepWorld);
+
+    // Turns the node (no roll) so that +z points at worldPos; a target at the node's own
+    // position gives the identity rotation.
+    void FaceWorldPos(const Vector3& worldPos);
+
+    // Depth first, pre-order, from this node over its subtree and then over its later
+    // siblings and their subtrees. Null when none is named so.
+    Node* FindByName(Symbol name);
+    // Whether other is met by the same walk as FindByName.
+    bool Contains(const Node& other) const;
+
+    void SetAgent(Agent* agent) { mpAgent = agent; }
     // out := the owning agent (no count taken); returns out.
     Ptr<Agent>& GetAgent(Ptr<Agent>& out) const;
 
-    // The listener list (front first); NodeListener::SetNode is the public way in.
+    // The listener list (front first). AddListener moves a listener from the node it
+    // listened to before and puts it at the front; RemoveListener of a listener that is not
+    // in the list changes nothing.
     void AddListener(NodeListener* listener);
     void RemoveListener(NodeListener* listener);
     NodeListener* GetFirstListener() const { return mpFirstListener; }
+
+    Node* GetParent() const { return mpParent; }
+    Node* GetFirstChild() const { return mpFirstChild; }
+    Node* GetPrevSibling() const { return mpPrevSibling; }
+    Node* GetNextSibling() const { return mpNextSibling; }
 
     Symbol mName;
     uint32_t mFlags = 0;
     Transform mLocalXform;
     Transform mGlobalXform;
-    Node* mpParent = nullptr; // not counted
+    Node* mpParent = nullptr; // not counted; set only by AttachToParent and Detach
     Agent* mpAgent = nullptr; // the owning agent, not counted
     int32_t mRefCount = 0;
 
     GE_META_CLASS("Node", 0);
 
 private:
+    // Unlinks from the parent's child list; clears the sibling links and mpParent.
+    void Unlink();
+
+    Node* mpFirstChild = nullptr;
+    Node* mpPrevSibling = nullptr;
+    Node* mpNextSibling = nullptr;
     NodeListener* mpFirstListener = nullptr;
 };
 

@@ -13,12 +13,15 @@ public:
     // Leaves the node it listens to.
     virtual ~NodeListener();
 
-    // Called when the listened node's world transform becomes stale. Base: nothing.
+    // Called when the listened node's world transform becomes stale (not when the node
+    // dies). The listener may leave the node's list meanwhile. Base: nothing.
     virtual void NodeInvalidated() {}
 
     // Listens to node (null: to none), leaving the node listened to before; the listener
     // goes to the front of node's list.
     void SetNode(Node* node);
+    // Leaves the node listened to, if any.
+    void Detach() { SetNode(nullptr); }
     Node* GetNode() const { return mpListenedNode; }
 
     Node* mpListenedNode = nullptr;
