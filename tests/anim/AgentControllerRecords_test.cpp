@@ -31,6 +31,16 @@ std::vector<std::string> MemberNames(MetaClassDescription* d) {
     return names;
 }
 
+// obj written alone as a JSON document.
+std::string JsonOf(void* obj, MetaClassDescription* d) {
+    Ptr<DataStream> text = EmptyStream();
+    MetaStream_JSON w(MetaStreamInterface::eMode_Write);
+    EXPECT_TRUE(w.Open(text, MetaStreamInterface::eMode_Write, 0));
+    EXPECT_EQ(Serialize(obj, d, w), eMetaOp_Succeed);
+    EXPECT_TRUE(w.Close());
+    return TextOf(text);
+}
+
 // Copies obj through its description into a heap block, checks what check says of the
 // copy, and destroys it again.
 template <class T, class Check> void CopyThroughDescription(T* obj, Check check) {
@@ -80,23 +90,15 @@ TEST_F(ControllerRecords, TheSetStoresItsCountAndOnlyElementFraming) {
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(*back.begin(), nullptr);
 
-    // JSON: the count and a sequence of two empty elements, read back the same way.
-    Ptr<DataStream> text = EmptyStream();
-    {
-        MetaStream_JSON w(MetaStreamInterface::eMode_Write);
-        ASSERT_TRUE(w.Open(text, MetaStreamInterface::eMode_Write, 0));
-        ASSERT_EQ(Serialize(&set, d, w), eMetaOp_Succeed);
-        ASSERT_TRUE(w.Close());
-    }
-    const std::string json = TextOf(text);
-    EXPECT_NE(json.find('['), std::string::npos) << json;
-    EXPECT_EQ(json.find("PlaybackController\":"), std::string::npos) << json;
+    // JSON: the count and a sequence of empty elements, read back the same way.
+    EXPECT_NE(JsonOf(&set, d).find("\"_0\":2,\"Set\":[{},{}]"), std::string::npos) << JsonOf(&set, d);
     ControllerSet fromJson;
     JsonRoundTrip(&set, &fromJson, d);
     ASSERT_EQ(fromJson.size(), 1u);
     EXPECT_EQ(*fromJson.begin(), nullptr);
     ControllerSet emptyBack;
     ControllerSet empty;
+    EXPECT_NE(JsonOf(&empty, d).find("\"_0\":0,\"Set\":[]"), std::string::npos) << JsonOf(&empty, d);
     JsonRoundTrip(&empty, &emptyBack, d);
     EXPECT_TRUE(emptyBack.empty());
 }
