@@ -91,7 +91,7 @@ int InterpolateULong(void* obj, MetaClassDescription*, MetaMemberDescription*, v
     const uint32_t v = *static_cast<const uint32_t*>(obj), t = *static_cast<const uint32_t*>(a->mpTarget);
     const int64_t diff = int64_t(t) - int64_t(v);
     const double step = static_cast<double>(diff) * static_cast<double>(a->mFactor);
-    const int64_t s = TruncatedStep(step, INT64_MIN / 2, INT64_MAX / 2);
+    const int64_t s = TruncatedStep(step, INT64_MIN, INT64_MAX);
     *static_cast<uint32_t*>(obj) = static_cast<uint32_t>(uint64_t(v) + uint64_t(s));
     return eMetaOp_Succeed;
 }
