@@ -82,6 +82,8 @@ TEST(ActorMaps, DescriptionsNameTheirTypesExtensionsAndMembersInOrder) {
     MetaClassDescription* agents = MapClass()->GetFirstMember()->GetMemberClassDescription();
     EXPECT_TRUE(agents->mFlags & MetaFlag_ContainerType);
     EXPECT_EQ(Members(agents), (std::vector<std::string>{"Baseclass_ContainerInterface:ContainerInterface"}));
+    for (int id : {MetaOperation_Serialize, MetaOperation_ObjectCrc, MetaOperation_Equivalence})
+        EXPECT_NE(agents->FindOperation(id), nullptr) << id;
 
     // Only the mapper has operations of its own.
     for (int id : {MetaOperation_Op4, MetaOperation_Op16, MetaOperation_SetObjectName}) {
