@@ -338,4 +338,22 @@ TEST_F(GameEngineTest, StartUpKnowsTheTextureHandleOfPlatformPropBeforeReadingIt
     EXPECT_NE(MetaClassDescription::FindBySymbol(textureHandle), nullptr);
 }
 
+// The value operations and the chore types are there after start-up, and again after a
+// restart has wiped every description.
+TEST_F(GameEngineTest, StartUpInstallsTheValueOperationsAndDescribesTheActorMapsEveryTime) {
+    for (bool restarting : {false, true}) {
+        SCOPED_TRACE(restarting ? "after a restart" : "first start");
+        ASSERT_TRUE(GameEngine::Initialize(""));
+        MetaClassDescription* i = MetaClassDescription::FindBySymbol(Symbol("int"));
+        ASSERT_NE(i, nullptr);
+        for (int id : {MetaOperation_Op14, MetaOperation_Interpolate, MetaOperation_Comparison,
+                       MetaOperation_Arithmetic})
+            EXPECT_NE(i->FindOperation(id), nullptr) << id;
+        EXPECT_NE(MetaClassDescription::FindByExtension("amap"), nullptr);
+        EXPECT_NE(MetaClassDescription::FindByExtension("aam"), nullptr);
+        GameEngine::RequestRestart();
+        GameEngine::Shutdown();
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "scene/K3Texture.h"
 #include "app/Platform.h"
 #include "app/SystemMessages.h"
+#include "chore/ChoreMetaClasses.h"
 #include "core/AsyncHeap.h"
 #include "core/AsyncWork.h"
 #include "core/BlockPool.h"
@@ -26,6 +27,7 @@
 #include "meta/IdleSlotDefaults.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
+#include "meta/ValueOperations.h"
 #include "meta/ValueTypes.h"
 #include "resource/Handle.h"
 #include "resource/PropertySet.h"
@@ -91,6 +93,11 @@ bool PlatformSuspended() {
 // Every type the engine stores must be described before the first stored file is read,
 // or a reader meets a type name it cannot find and skips its values.
 void RegisterMetaClassDescriptions() {
+    // The operation installers come first; each builds the descriptions it needs.
+    InstallOperation14Defaults();
+    InstallInterpolateOperations();
+    InstallComparisonOperations();
+    InstallArithmeticOperations();
     RegisterIntrinsicMetaClasses();
     RegisterValueTypeMetaClasses();
     RegisterSceneMetaClasses();
@@ -100,6 +107,7 @@ void RegisterMetaClassDescriptions() {
     GetMetaClassDescription<IdleSlotDefaults>();
     // "platform.prop" holds a texture handle ("Reset Texture") and is read at step 24.
     GetMetaClassDescription<Handle<K3Texture>>();
+    RegisterChoreMetaClasses();
     RegisterEventStoreMetaClasses();
     MetaClassDescription::RegisterKnownTypes();
 }

@@ -96,37 +96,6 @@ template <class T> int ObjectCrc(void* obj, MetaClassDescription*, MetaMemberDes
     return eMetaOp_Succeed;
 }
 
-template <class T> int Comparison(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
-    auto* a = static_cast<MetaComparisonArgs*>(arg);
-    if (!obj || !a || !a->mpOther) return eMetaOp_Fail;
-    const auto x = Value<T>(obj), y = Value<T>(a->mpOther);
-    a->mbEqual = x == y;
-    a->mbGreater = x > y;
-    a->mbLess = x < y;
-    return eMetaOp_Succeed;
-}
-
-template <class T> int Arithmetic(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
-    auto* a = static_cast<MetaArithmeticArgs*>(arg);
-    if (!obj || !a || !a->mpOther || !a->mpResult) return eMetaOp_Fail;
-    using V = StoredT<T>;
-    const V x = Value<T>(obj), y = Value<T>(a->mpOther);
-    if constexpr (std::is_integral_v<V>) {
-        // Two's-complement wrap-around: signed overflow would be undefined.
-        using U = std::make_unsigned_t<V>;
-        if (a->mMode == 0) Value<T>(a->mpResult) = static_cast<V>(static_cast<U>(static_cast<U>(x) + static_cast<U>(y)));
-        else if (a->mMode == 1) Value<T>(a->mpResult) = static_cast<V>(static_cast<U>(static_cast<U>(x) - static_cast<U>(y)));
-        else return eMetaOp_Fail;
-    } else {
-        if (a->mMode == 0) Value<T>(a->mpResult) = x + y;
-        else if (a->mMode == 1) Value<T>(a->mpResult) = x - y;
-        else return eMetaOp_Fail;
-    }
-    return eMetaOp_Succeed;
-}
-
-int ReturnsOne(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return eMetaOp_Succeed; }
-
 const MetaConvertFromArgs* ConvertArgs(void* obj, void* arg) {
     auto* a = static_cast<const MetaConvertFromArgs*>(arg);
     return obj && a && a->mpFromObject && a->mpFromObjDescription ? a : nullptr;
@@ -160,9 +129,11 @@ int IntConvertFrom(void* obj, MetaClassDescription* desc, MetaMemberDescription*
     return Meta::MetaOperation_ConvertFrom(obj, desc, m, arg);
 }
 
+// Arithmetic, comparison, interpolation and operation 14 come from their installers
+// (meta/ValueOperations.h).
 enum : unsigned {
-    kSerialize = 1, kToString = 2, kFromString = 4, kOp14 = 8, kCrc = 16, kEquivalence = 32, kMaths = 64,
-    kAll = kSerialize | kToString | kFromString | kCrc | kEquivalence | kMaths,
+    kSerialize = 1, kToString = 2, kFromString = 4, kCrc = 16, kEquivalence = 32,
+    kAll = kSerialize | kToString | kFromString | kCrc | kEquivalence,
 };
 
 template <class T, unsigned ops> void InstallNumeric(MetaClassDescription& d) {
@@ -172,13 +143,8 @@ template <class T, unsigned ops> void InstallNumeric(MetaClassDescription& d) {
     }
     if constexpr (ops & kToString) d.InstallOperation(MetaOperation_ToString, &ToString<T>);
     if constexpr (ops & kFromString) d.InstallOperation(MetaOperation_FromString, &FromString<T>);
-    if constexpr (ops & kOp14) d.InstallOperation(MetaOperation_Op14, &ReturnsOne);
     if constexpr (ops & kCrc) d.InstallOperation(MetaOperation_ObjectCrc, &ObjectCrc<T>);
     if constexpr (ops & kEquivalence) d.InstallOperation(MetaOperation_Equivalence, &Equivalence<T>);
-    if constexpr (ops & kMaths) {
-        d.InstallOperation(MetaOperation_Comparison, &Comparison<T>);
-        d.InstallOperation(MetaOperation_Arithmetic, &Arithmetic<T>);
-    }
 }
 
 // ---- String, DebugString, Symbol ----
@@ -280,18 +246,18 @@ int FlagsSerialize(void* obj, MetaClassDescription*, MetaMemberDescription*, voi
 } // namespace
 
 void MetaClassTraits<bool>::Build(MetaClassDescription& d) {
-    InstallNumeric<bool, kSerialize | kToString | kFromString | kOp14 | kCrc | kEquivalence>(d);
+    InstallNumeric<bool, kSerialize | kToString | kFromString | kCrc | kEquivalence>(d);
 }
 void MetaClassTraits<char>::Build(MetaClassDescription& d) { InstallNumeric<char, kAll>(d); }
 void MetaClassTraits<unsigned char>::Build(MetaClassDescription& d) { InstallNumeric<unsigned char, kAll>(d); }
 void MetaClassTraits<short>::Build(MetaClassDescription& d) {
-    InstallNumeric<short, kSerialize | kCrc | kEquivalence | kMaths>(d);
+    InstallNumeric<short, kSerialize | kCrc | kEquivalence>(d);
 }
 void MetaClassTraits<unsigned short>::Build(MetaClassDescription& d) {
-    InstallNumeric<unsigned short, kSerialize | kToString | kCrc | kEquivalence | kMaths>(d);
+    InstallNumeric<unsigned short, kSerialize | kToString | kCrc | kEquivalence>(d);
 }
 void MetaClassTraits<int32_t>::Build(MetaClassDescription& d) {
-    InstallNumeric<int32_t, kAll | kOp14>(d);
+    InstallNumeric<int32_t, kAll>(d);
     d.InstallOperation(MetaOperation_ConvertFrom, &IntConvertFrom);
 }
 void MetaClassTraits<uint32_t>::Build(MetaClassDescription& d) {
@@ -306,7 +272,7 @@ void MetaClassTraits<int64_t>::Build(MetaClassDescription& d) { InstallNumeric<i
 void MetaClassTraits<uint64_t>::Build(MetaClassDescription& d) {
     InstallNumeric<uint64_t, kSerialize | kToString | kFromString | kCrc>(d);
 }
-void MetaClassTraits<float>::Build(MetaClassDescription& d) { InstallNumeric<float, kAll | kOp14>(d); }
+void MetaClassTraits<float>::Build(MetaClassDescription& d) { InstallNumeric<float, kAll>(d); }
 void MetaClassTraits<double>::Build(MetaClassDescription& d) { InstallNumeric<double, kAll>(d); }
 
 void MetaClassTraits<String>::Build(MetaClassDescription& d) {

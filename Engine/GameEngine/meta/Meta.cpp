@@ -292,14 +292,6 @@ int CollectObjectsOfTypeDefault(void* obj, MetaClassDescription* desc, MetaMembe
     return eMetaOp_Succeed;
 }
 
-int MetaOperation_ComparisonDefault(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-    return eMetaOp_Fail;
-}
-
-int MetaOperation_ArithmeticDefault(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-    return eMetaOp_Fail;
-}
-
 int MetaOperation_AddToChoreDefault(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
     return eMetaOp_Fail;
 }

@@ -36,6 +36,8 @@ int MetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMemberDes
 int MetaOperation_SerializedVersionInfo(void* obj, MetaClassDescription* desc, MetaMemberDescription* m,
                                         void* arg);
 int CollectObjectsOfTypeDefault(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+// Comparison and arithmetic of a type without them: 0, the type's name reported once
+// (meta/ValueOperations.h, where they live).
 int MetaOperation_ComparisonDefault(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
 int MetaOperation_ArithmeticDefault(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
 int MetaOperation_AddToChoreDefault(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);

@@ -88,11 +88,18 @@ struct MetaComparisonArgs {
     const void* mpOther = nullptr;
 };
 
-// 42: *mpResult = object + other (mode 0) or object - other (mode 1).
+// 42: *mpResult = object + other (mode 0) or object - other (mode 1); any other mode
+// writes nothing and still answers 1.
 struct MetaArithmeticArgs {
     int mMode = 0;
     const void* mpOther = nullptr;
     void* mpResult = nullptr;
+};
+
+// 12: the object moves towards *mpTarget (same type) by mFactor, in place.
+struct MetaInterpolateArgs {
+    float mFactor = 0.0f;
+    const void* mpTarget = nullptr;
 };
 
 // 48: a fresh computed value of the object's type into mpValue, built in mpBuffer when its

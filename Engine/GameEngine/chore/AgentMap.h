@@ -1,0 +1,33 @@
+#pragma once
+// AgentMap: the project's list of agents, each with the actor it plays and the models that
+// belong to it (resource extension "amap"). Dialog text names actors; the map tells which
+// agent plays one.
+//
+// Descriptions (stored member by member, each member in a size block):
+//   "AgentMap"                 flags 0, extension "amap"; maAgents; no operations of its own
+//   "AgentMap::AgentMapEntry"  flags 0; mzName, mzActor, mazModels; no operations of its own
+// maAgents is the engine map (keys in byte-wise String order; stored as a count, then each
+// key and entry) and mazModels the engine set (byte-wise order; a count, then the names).
+// An AgentMap is exactly its map: constructing, copying and destroying one does that to
+// maAgents. Main thread only.
+#include "core/String.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/Map.h"
+#include "meta/MetaClass.h"
+#include "meta/Set.h"
+
+class AgentMap {
+public:
+    struct AgentMapEntry {
+        String mzName;         // the agent, the same text as the entry's key
+        String mzActor;        // the actor this agent plays
+        Set<String> mazModels; // the agent's models
+
+        GE_META_CLASS("AgentMap::AgentMapEntry", 0);
+    };
+
+    Map<String, AgentMapEntry> maAgents; // keyed by the agent name
+
+    GE_META_CLASS("AgentMap", 0);
+    static constexpr const char* kMetaExtension = "amap";
+};
