@@ -1,0 +1,44 @@
+#include "text/LanguageRes.h"
+
+void LanguageResLocal::BuildMetaClass(MetaClassDescription& d) {
+    GE_META_MEMBER(d, LanguageResLocal, mPrefix, 0);
+    GE_META_MEMBER(d, LanguageResLocal, mText, 0);
+    GE_META_MEMBER(d, LanguageResLocal, mLocalInfo, MemberFlag_NoEquivalence);
+}
+
+const LanguageResLocal* LanguageRes::GetLocalData(const LocalizeInfo& key) const {
+    if (mFlags.Test(eResolvedLocalData)) return mResolvedLocalData.mLocalInfo == key ? &mResolvedLocalData : nullptr;
+    for (const LanguageResLocal& local : mLocalData)
+        if (local.mLocalInfo == key) return &local;
+    return nullptr;
+}
+
+LanguageResLocal* LanguageRes::GetLocalData(const LocalizeInfo& key) {
+    return const_cast<LanguageResLocal*>(static_cast<const LanguageRes*>(this)->GetLocalData(key));
+}
+
+namespace {
+// Records exist only inside a database's map: nothing makes or frees one alone.
+void* NoNew() { return nullptr; }
+} // namespace
+
+void LanguageRes::BuildMetaClass(MetaClassDescription& d) {
+    d.mLifecycle.mpNew = &NoNew;
+    d.mLifecycle.mpDelete = &MetaLifecycle::DoNothing;
+    GE_META_MEMBER(d, LanguageRes, mResName, MemberFlag_NoEquivalence);
+    GE_META_MEMBER_AS(d, LanguageRes, mID, MetaULong, MemberFlag_NoEquivalence);
+    GE_META_MEMBER_AS(d, LanguageRes, mIDAlias, MetaULong, 0);
+    GE_META_MEMBER(d, LanguageRes, mhAnimation, 0);
+    GE_META_MEMBER(d, LanguageRes, mhVoiceData, 0);
+    GE_META_MEMBER(d, LanguageRes, mLocalData, MemberFlag_NoEquivalence);
+    GE_META_MEMBER(d, LanguageRes, mLengthOverride, MemberFlag_NoEquivalence);
+    GE_META_MEMBER(d, LanguageRes, mResolvedLocalData, MemberFlag_NoEquivalence);
+    // Pushed at the head: listed last to first so they read in bit order.
+    GE_META_MEMBER(d, LanguageRes, mFlags, 0)
+        .AddFlagName("No Anim", eNoAnim)
+        .AddFlagName("Is Silent", eIsSilent)
+        .AddFlagName("Is Voiced", eIsVoiced)
+        .AddFlagName("Hide Subtitles", eHideSubtitles)
+        .AddFlagName("Lipsync ignore text", eLipsyncIgnoreText)
+        .AddFlagName("Synthesized", eSynthesized);
+}
