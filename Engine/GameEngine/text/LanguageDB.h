@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "core/IntrusiveList.h"
+#include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "core/UID.h"
@@ -93,6 +94,26 @@ public:
 
     // Removes every record, empties the registry and restarts local ids at 1.
     void Clear();
+
+    // ---- searches over every listed database (LanguageSearch.cpp; docs/language-databases.md)
+    // The record of id: through the lookup map's dialog first, then the first eligible
+    // database matching the id's fields, then the first whose expanded ranges hold it, then
+    // every eligible database preferring text in the current language. A database that
+    // answered with text goes to out (when given) and to the list's head. follow: a
+    // record's alias is followed one step (endless while the dialog manager allows it,
+    // stopping at an id seen before in the same search).
+    static LanguageRes* FindLanguageResByID(uint32_t id, LanguageDB** out, bool follow);
+    // The record named name: in the eligible listed databases, else in the
+    // "*_<game language>.landb" files (enumerated once until ClearResNameSetFilled),
+    // loading them. The answering database goes to out and the head when out is given.
+    // follow: the alias is followed one step, never further. Null for the empty Symbol.
+    static LanguageRes* FindLanguageResByName(const Symbol& name, LanguageDB** out, bool follow);
+    // Appends, in list order, every database that holds id (eligible ones only when
+    // skipExcluded).
+    static void CollectDatabasesWithRes(uint32_t id, DCArray<Ptr<LanguageDB>>& out, bool skipExcluded);
+    // A new game or a load: the next search by name enumerates the files again (names
+    // already known stay).
+    static void ClearResNameSetFilled();
 
     // base without its extension (from the last '.'), "_", language, ".landb", all lower
     // case: ("Intro.dlog", "german") gives "intro_german.landb".

@@ -1,5 +1,8 @@
 #include "text/LanguageRes.h"
 
+#include "resource/ResourceMetaOperations.h"
+#include "text/LanguageDB.h"
+
 void LanguageResLocal::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, LanguageResLocal, mPrefix, 0);
     GE_META_MEMBER(d, LanguageResLocal, mText, 0);
@@ -20,11 +23,23 @@ LanguageResLocal* LanguageRes::GetLocalData(const LocalizeInfo& key) {
 namespace {
 // Records exist only inside a database's map: nothing makes or frees one alone.
 void* NoNew() { return nullptr; }
+
+// A "lang" resource is the record of that name in whichever database holds it, alias not
+// followed; the record stays its database's (Delete does nothing when the cache lets go).
+int LoadByName(void*, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    auto* request = static_cast<ResourceRequest*>(arg);
+    if (!request) return eMetaOp_Fail;
+    LanguageRes* res = LanguageDB::FindLanguageResByName(request->mName, nullptr, false);
+    if (!res) return eMetaOp_Fail;
+    request->mpObject = res;
+    return eMetaOp_Succeed;
+}
 } // namespace
 
 void LanguageRes::BuildMetaClass(MetaClassDescription& d) {
     d.mLifecycle.mpNew = &NoNew;
     d.mLifecycle.mpDelete = &MetaLifecycle::DoNothing;
+    d.InstallOperation(MetaOperation_Load, &LoadByName);
     GE_META_MEMBER(d, LanguageRes, mResName, MemberFlag_NoEquivalence);
     GE_META_MEMBER_AS(d, LanguageRes, mID, MetaULong, MemberFlag_NoEquivalence);
     GE_META_MEMBER_AS(d, LanguageRes, mIDAlias, MetaULong, 0);
