@@ -13,10 +13,18 @@
 #include "resource/ResourcePreferences.h"
 #include "scene/support/SceneFixture.h"
 #include "scene/support/SceneStreams.h"
+#include "script/ScriptPropertyValues.h"
+#include "script/ScriptValues.h"
 #include "text/DialogSeam.h"
 #include "text/LanguageDB.h"
 #include "text/LanguageLookupMap.h"
+#include "text/LanguageResProxy.h"
 #include "text/Languages.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
 
 using namespace scenetest;
 
@@ -360,6 +368,76 @@ TEST_F(LanguageSearch, ALangHandleLoadsTheNamedRecordWithoutItsAlias) {
     Handle<LanguageRes> missing{ResourceAddress(Symbol("nobody"))};
     EXPECT_EQ(missing.GetObject(), nullptr);
     EXPECT_TRUE(missing.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::LoadFailed));
+}
+
+TEST_F(LanguageSearch, AProxyReadsItsRecordInTheCurrentLanguageAfterOneAliasStep) {
+    LanguageDB* db = DB(1);
+    const uint32_t x = MakeLanguageResID(0, 1, 1), y = MakeLanguageResID(0, 1, 2), z = MakeLanguageResID(0, 1, 3);
+    Add(db, x, kEnglish, y);
+    LanguageRes* ry = Add(db, y, 0, z);
+    LanguageResLocal german;
+    german.mLocalInfo.mFlags = kGerman;
+    german.mText = "Hallo";
+    german.mPrefix = "Guybrush: ";
+    ry->mLocalData.PushBack(german);
+    LanguageResLocal english = german;
+    english.mLocalInfo.mFlags = kEnglish;
+    english.mText = "Hello";
+    ry->mLocalData.PushBack(english);
+    ry->mFlags.mFlags = LanguageRes::eIsVoiced | LanguageRes::eIsSilent;
+    Add(db, z, kEnglish); // a second step would land here
+
+    const LanguageResProxy proxy(x);
+    EXPECT_EQ(proxy.GetLanguageRes(), ry);
+    EXPECT_TRUE(proxy.HasLanguageRes());
+    EXPECT_EQ(proxy.GetText(), "Hello");
+    EXPECT_EQ(proxy.GetPrefix(), "Guybrush: ");
+    EXPECT_EQ(proxy.GetFlags(), uint32_t(LanguageRes::eIsVoiced | LanguageRes::eIsSilent));
+    String text, prefix;
+    EXPECT_TRUE(proxy.GetTextAndPrefix(text, prefix));
+    EXPECT_EQ(text, "Hello");
+    SetLanguage("german");
+    EXPECT_EQ(proxy.GetText(), "Hallo");
+    SetGameLanguageName("french"); // no patch set of that name: "english" is stored
+    EXPECT_EQ(proxy.GetText(), "Hello");
+
+    const LanguageResProxy none(MakeLanguageResID(0, 1, 9));
+    text = "x";
+    EXPECT_EQ(none.GetLanguageRes(), nullptr);
+    EXPECT_FALSE(none.HasLanguageRes());
+    EXPECT_EQ(none.GetText(), "");
+    EXPECT_EQ(none.GetPrefix(), "");
+    EXPECT_EQ(none.GetFlags(), 0u);
+    EXPECT_FALSE(none.GetTextAndPrefix(text, prefix));
+
+    // The description: mID, ObjectCrc and ToString (the text); scripts get the text.
+    MetaClassDescription* d = GetMetaClassDescription<LanguageResProxy>();
+    ASSERT_NE(d->GetFirstMember(), nullptr);
+    EXPECT_STREQ(d->GetFirstMember()->mpName, "mID");
+    EXPECT_EQ(d->GetFirstMember()->mpNextMember, nullptr);
+    LanguageResProxy copy = proxy;
+    String asText;
+    EXPECT_EQ(Meta::PerformOperation(&copy, d, nullptr, MetaOperation_ToString, &asText), eMetaOp_Succeed);
+    EXPECT_EQ(asText, "Hello");
+    MetaObjectCrcArgs one, other;
+    LanguageResProxy different(y);
+    Meta::PerformOperation(&copy, d, nullptr, MetaOperation_ObjectCrc, &one);
+    Meta::PerformOperation(&different, d, nullptr, MetaOperation_ObjectCrc, &other);
+    EXPECT_NE(one.mCrc, other.mCrc);
+
+    lua_State* L = luaL_newstate();
+    ScriptPushValue(L, &copy, d);
+    ASSERT_EQ(lua_type(L, -1), LUA_TSTRING);
+    EXPECT_STREQ(lua_tostring(L, -1), "Hello");
+    LanguageResProxy empty;
+    ScriptPushValue(L, &empty, d);
+    EXPECT_STREQ(lua_tostring(L, -1), "");
+    // As a property value ("Choice Display Text" is one).
+    PropertySet props;
+    props.SetKeyValue(Symbol("Choice Display Text"), proxy, true);
+    ScriptPushPropertyValue(L, &props, Symbol("Choice Display Text"), true);
+    EXPECT_STREQ(lua_tostring(L, -1), "Hello");
+    lua_close(L);
 }
 
 TEST_F(LanguageSearch, WithoutASeamEveryDialogAnswerIsNone) {
