@@ -6,7 +6,6 @@
 #include "meta/MetaStreamInterface.h"
 #include "resource/Handle.h"
 #include "resource/ObjCacheMgr.h"
-#include "stream/ResourceAddress.h"
 
 namespace DependencyLoaderDetail {
 namespace {
@@ -20,13 +19,12 @@ std::set<String>& NamesUnderWay() {
     return sNames;
 }
 
+// The type comes from the name's extension; a name without one that names a type gives
+// the cache's empty record, which loads nothing.
 void LoadOne(const String& name) {
     ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
-    const size_t dot = name.rfind('.');
-    MetaClassDescription* desc =
-        dot == String::npos ? nullptr : MetaClassDescription::FindByExtension(std::string_view(name).substr(dot + 1));
-    if (!cache || !desc) return;
-    HandleBase handle(cache->FindOrCreateHandleObjectInfo(ResourceAddress(name), desc).get());
+    if (!cache) return;
+    HandleBase handle(cache->FindOrCreateByName(name).get());
     if (handle.GetHandleObjectInfo() != cache->GetEmptyRecord()) handle.GetHandleObjectInfo()->Load();
 }
 

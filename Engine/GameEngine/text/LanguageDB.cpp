@@ -89,7 +89,7 @@ void LanguageDB::Clear() {
 
 String LanguageDB::MakeDatabaseFileName(const String& base, const String& language) {
     String name = base;
-    if (const size_t dot = name.rfind('.'); dot != String::npos) name.erase(dot);
+    name.RemoveExtension();
     name += "_";
     name += language;
     name += ".landb";
