@@ -19,7 +19,7 @@ std::set<String>& NamesUnderWay() {
     return sNames;
 }
 
-// The type comes from the name's extension; a name without one that names a type gives
+// The type comes from the name's extension; a name whose extension names no type gives
 // the cache's empty record, which loads nothing.
 void LoadOne(const String& name) {
     ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
