@@ -5,6 +5,7 @@
 #include "app/ScriptEventRecorder.h"
 #include "resource/SaveLoadManager.h"
 #include "script/ScriptManager.h"
+#include "text/LanguageDB.h"
 
 EngineSaveLoad::EngineSaveLoad() { SaveLoadManager::SetWorld(this); }
 
@@ -21,6 +22,9 @@ void EngineSaveLoad::StopDialogs() {
     if (dialog.IsDlg20SystemEnabled()) dialog.ResetDialogManager();
     else dialog.ResetDialogUIAndStopAll();
 }
+
+// The next search of a record by name enumerates the language database files again.
+void EngineSaveLoad::ForgetLanguageDatabaseNames() { LanguageDB::ClearResNameSetFilled(); }
 
 void EngineSaveLoad::CloseAllScenes() { EngineSubsystems::Get().scene->ShutdownAll(); }
 

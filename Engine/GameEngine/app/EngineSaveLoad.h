@@ -20,6 +20,7 @@ public:
 
     // ---- SaveLoadWorld
     void StopDialogs() override;
+    void ForgetLanguageDatabaseNames() override;
     void CloseAllScenes() override;
     void ResetInputMappers() override;
     void KillControllers() override;

@@ -33,7 +33,7 @@ public:
     void SetProjectID(int32_t id) override { mProjectID = id; }
     bool PermitsManualSaves() const { return mPermitsManualSaves; }
     bool IsSystemInterruptionEnabled() const { return mSystemInterruption; }
-    int32_t GetProjectID() const { return mProjectID; }
+    int32_t GetProjectID() override { return mProjectID; }
 
     // Unloads what the object cache can; nothing without a cache.
     void FlushCache() override;

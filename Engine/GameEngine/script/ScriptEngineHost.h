@@ -50,6 +50,8 @@ public:
     virtual void SetPermitsManualSaves(bool on) = 0;
     virtual void SetSystemInterruptionEnabled(bool on) = 0;
     virtual void SetProjectID(int32_t id) = 0;
+    // The id ProjectSetID stored last; 0 before any.
+    virtual int32_t GetProjectID() = 0;
 
     // The object cache's flush; nothing while there is no cache.
     virtual void FlushCache() {}
@@ -94,6 +96,7 @@ public:
     void SetPermitsManualSaves(bool on) override { mPermitsManualSaves = on; }
     void SetSystemInterruptionEnabled(bool on) override { mSystemInterruption = on; }
     void SetProjectID(int32_t id) override { mProjectID = id; }
+    int32_t GetProjectID() override { return mProjectID; }
     void FlushCache() override { ++mCacheFlushes; }
     void ResetInputMappers() override { ++mInputMapperResets; }
     bool IsWindowed() override { return mWindowed; }

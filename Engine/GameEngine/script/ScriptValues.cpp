@@ -230,6 +230,13 @@ int ScriptPushColor(lua_State* L, const Color& c) { return PushTable(L, kRGBA, {
 int ScriptPushPolar(lua_State* L, const Polar& p) { return PushTable(L, kPolar, {p.mR, p.mTheta, p.mPhi}); }
 int ScriptPushRange(lua_State* L, const TRange<float>& r) { return PushTable(L, kRange, {r.min, r.max}); }
 
+namespace {
+const Symbol& LanguageResProxyName() {
+    static const Symbol sName("LanguageResProxy");
+    return sName;
+}
+} // namespace
+
 Ptr<ScriptObject> ScriptPushValue(lua_State* L, void* value, MetaClassDescription* d) {
     if (!L) return nullptr;
     lua_checkstack(L, 2);
@@ -245,6 +252,12 @@ Ptr<ScriptObject> ScriptPushValue(lua_State* L, void* value, MetaClassDescriptio
         lua_pushboolean(L, *static_cast<bool*>(value));
     } else if (d == ::GetMetaClassDescription<String>()) {
         ScriptPushString(L, *static_cast<String*>(value));
+    } else if (d->GetNameSymbol() == LanguageResProxyName()) {
+        // A line reference reaches scripts as its text. The type lives in text/, above
+        // this layer: it is known by name.
+        String text;
+        Meta::PerformOperation(value, d, nullptr, MetaOperation_ToString, &text);
+        ScriptPushString(L, text);
     } else if (d == ::GetMetaClassDescription<Vector3>()) {
         ScriptPushVector3(L, *static_cast<Vector3*>(value));
     } else if (d == ::GetMetaClassDescription<Vector2>()) {

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "core/Symbol.h"
+#include "meta/Flags.h"
 #include "text/Languages.h"
 
 int32_t LocalizeInfo::MatchScore(const LocalizeInfo& wanted) const {
@@ -15,4 +16,9 @@ int32_t LocalizeInfo::MatchScore(const LocalizeInfo& wanted) const {
 void LocalizeInfo::SetCurrentLanguage() {
     mFlags = 0;
     mFlags = uint32_t(LanguageIdFromName(Symbol(GetGameLanguageName()))) & kLanguageMask;
+}
+
+void LocalizeInfo::BuildMetaClass(MetaClassDescription& d) {
+    // The word is stored as a Flags value: 4 bytes, no block of its own.
+    GE_META_MEMBER_AS(d, LocalizeInfo, mFlags, Flags, 0);
 }

@@ -3,7 +3,11 @@
 // Bits 0-7 hold the language id (0 = none, see Languages.h); bits 8-31 hold one flag per
 // localization-registry index 0-23 (index k is bit k + 8, LocalizationRegistry::FlagBit).
 // Two keys are the same only when all 32 bits are equal, flags included.
+//
+// Description "LocalizeInfo", flags 0, no extension, one member mFlags described as Flags.
 #include <cstdint>
+
+#include "meta/MetaClass.h"
 
 struct LocalizeInfo {
     static constexpr uint32_t kLanguageMask = 0xFFu;
@@ -26,4 +30,6 @@ struct LocalizeInfo {
 
     bool operator==(const LocalizeInfo& other) const { return mFlags == other.mFlags; }
     bool operator!=(const LocalizeInfo& other) const { return mFlags != other.mFlags; }
+
+    GE_META_CLASS("LocalizeInfo", 0);
 };

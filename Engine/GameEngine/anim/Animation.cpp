@@ -1,0 +1,3 @@
+#include "anim/Animation.h"
+
+void Animation::BuildMetaClass(MetaClassDescription&) {}

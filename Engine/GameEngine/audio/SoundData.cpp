@@ -1,0 +1,3 @@
+#include "audio/SoundData.h"
+
+void SoundData::BuildMetaClass(MetaClassDescription&) {}

@@ -1,0 +1,4 @@
+#include "text/DlgStandIns.h"
+
+void Dlg::BuildMetaClass(MetaClassDescription&) {}
+void DialogResource::BuildMetaClass(MetaClassDescription&) {}
