@@ -183,3 +183,146 @@ TEST_F(GlPictures, CullingKeepsDirect3DsVisibleSet) {
 }
 
 } // namespace
+
+namespace {
+
+// A 2 x 1 depth texture holding 0.25 in texel 0 and 1.0 in texel 1, drawn through a
+// colour target of the NULL format.
+std::unique_ptr<d3d::Texture> DepthPair(PictureRig& rig, uint32_t format) {
+    rig.Restart();
+    d3d::Device& dev = rig.Device();
+    auto depth = MakeTexture(dev, 2, 1, format, d3d::kUsageDepthStencil, d3d::kPoolDefault);
+    auto colour = MakeTexture(dev, 2, 1, d3d::kFmtNULL, d3d::kUsageRenderTarget, d3d::kPoolDefault);
+    if (!depth || !colour) return nullptr;
+    EXPECT_EQ(dev.SetRenderTarget(0, colour->GetSurfaceLevel(0)), d3d::kOk);
+    EXPECT_EQ(dev.SetDepthStencilSurface(depth->GetSurfaceLevel(0)), d3d::kOk);
+    dev.Clear(d3d::kClearZBuffer, 0, 1.0f, 0);
+    // Pixel 0's centre is clip x = -1; pixel 1's is 0.
+    EXPECT_EQ(rig.Quad(-1.5f, -2, -0.5f, 2, 0.25f, kRed, rig.ColourShader()), d3d::kOk);
+    rig.Restart();
+    return depth;
+}
+
+} // namespace
+
+// The shadow-map path: D16 and D24X8 targets compare with the reference (1 where it is
+// at most the stored depth), a linear filter mixes across an edge; INTZ reads raw depth.
+TEST_F(GlPictures, DepthTexturesCompareOrReadRawDepth) {
+    struct Case {
+        uint32_t format;
+        float u, reference;
+        bool linear;
+        Rgba expected;
+    };
+    const Case cases[] = {
+        {d3d::kFmtD16, 0.25f, 0.2f, false, {255, 255, 255, 255}},
+        {d3d::kFmtD16, 0.25f, 0.5f, false, {0, 0, 0, 255}},
+        {d3d::kFmtD16, 0.75f, 0.5f, false, {255, 255, 255, 255}},
+        {d3d::kFmtD16, 0.5f, 0.5f, true, {128, 128, 128, 255}},
+        {d3d::kFmtD24X8, 0.25f, 0.25f, false, {255, 255, 255, 255}},
+        {d3d::kFmtD24X8, 0.25f, 0.3f, false, {0, 0, 0, 255}},
+        {d3d::kFmtD24X8, 0.5f, 0.5f, true, {128, 128, 128, 255}},
+        {d3d::kFmtINTZ, 0.25f, 0.0f, false, {64, 64, 64, 255}}, // the back buffer has no alpha
+        {d3d::kFmtINTZ, 0.75f, 0.0f, false, {255, 255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.format) + " u " + std::to_string(c.u) + " reference " + std::to_string(c.reference));
+        auto depth = DepthPair(rig, c.format);
+        ASSERT_NE(depth, nullptr);
+        dev().SetRenderState(d3d::kRsZEnable, 0);
+        dev().SetTexture(0, depth.get());
+        const uint32_t filter = c.linear ? d3d::kFilterLinear : d3d::kFilterPoint;
+        dev().SetSamplerState(0, d3d::kSampMinFilter, filter);
+        dev().SetSamplerState(0, d3d::kSampMagFilter, filter);
+        dev().SetSamplerState(0, d3d::kSampAddressU, d3d::kAddressClamp);
+        const float reference[4] = {c.reference, 0, 0, 0};
+        dev().SetPixelShaderConstantF(0, reference, 1);
+        d3d::PixelShader* shader = c.format == d3d::kFmtINTZ ? rig.TextureShader() : rig.ShadowShader();
+        rig.Draw({{-1, -1, 0.5f, 1, 0, c.u, 0.5f}, {-1, 3, 0.5f, 1, 0, c.u, 0.5f}, {3, -1, 0.5f, 1, 0, c.u, 0.5f}}, shader);
+        const Rgba got = rig.ReadAt(80, 45);
+
+        EXPECT_TRUE(Near(got, c.expected, 1)) << got << " against " << c.expected;
+        dev().SetTexture(0, nullptr);
+    }
+}
+
+TEST_F(GlPictures, LocksReadWriteAndDiscard) {
+    // Textures: a plain lock writes, a read-only lock reads it back, a discarding lock
+    // replaces it; a second lock of a locked level and a lock of a target are refused.
+    auto texture = MakeTexture(dev(), 2, 2, d3d::kFmtA8R8G8B8);
+    d3d::LockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, locked, nullptr, 0), d3d::kOk);
+    EXPECT_EQ(locked.Pitch, 8);
+    std::memset(locked.pBits, 0x40, 16);
+    d3d::LockedRect again;
+    EXPECT_EQ(texture->LockRect(0, again, nullptr, 0), d3d::kInvalidCall);
+    ASSERT_EQ(texture->UnlockRect(0), d3d::kOk);
+    EXPECT_EQ(texture->UnlockRect(0), d3d::kInvalidCall);
+    ASSERT_EQ(texture->LockRect(0, locked, nullptr, d3d::kLockReadOnly), d3d::kOk);
+    EXPECT_EQ(static_cast<uint8_t*>(locked.pBits)[15], 0x40);
+    texture->UnlockRect(0);
+    const d3d::Rect cell{1, 1, 2, 2};
+    ASSERT_EQ(texture->LockRect(0, locked, &cell, d3d::kLockDiscard), d3d::kOk);
+    std::memcpy(locked.pBits, "\x10\x20\x30\xFF", 4); // B, G, R, A
+    texture->UnlockRect(0);
+    dev().SetTexture(0, texture.get());
+    dev().Clear(d3d::kClearTarget | d3d::kClearZBuffer, 0xFF000000u, 1.0f, 0);
+    rig.Draw({{-1, -1, 0.5f, 1, 0, 0.75f, 0.75f}, {-1, 3, 0.5f, 1, 0, 0.75f, 0.75f}, {3, -1, 0.5f, 1, 0, 0.75f, 0.75f}},
+             rig.TextureShader());
+    EXPECT_EQ(rig.ReadAt(3, 3), (Rgba{0x30, 0x20, 0x10, 255}));
+    dev().SetTexture(0, nullptr);
+    auto target = MakeTexture(dev(), 2, 2, d3d::kFmtA8R8G8B8, d3d::kUsageRenderTarget, d3d::kPoolDefault);
+    EXPECT_EQ(target->LockRect(0, locked, nullptr, 0), d3d::kInvalidCall);
+
+    // Buffers: the same three locks, and a range past the end refused.
+    std::unique_ptr<d3d::VertexBuffer> buffer;
+    ASSERT_EQ(dev().CreateVertexBuffer(64, d3d::kUsageDynamic, d3d::kPoolDefault, buffer), d3d::kOk);
+    void* data = nullptr;
+    EXPECT_EQ(buffer->Lock(60, 8, &data, 0), d3d::kInvalidCall);
+    ASSERT_EQ(buffer->Lock(16, 4, &data, 0), d3d::kOk);
+    std::memcpy(data, "abcd", 4);
+    EXPECT_EQ(buffer->Lock(0, 0, &data, 0), d3d::kInvalidCall) << "already locked";
+    buffer->Unlock();
+    ASSERT_EQ(buffer->Lock(0, 0, &data, d3d::kLockReadOnly), d3d::kOk);
+    EXPECT_EQ(std::memcmp(static_cast<char*>(data) + 16, "abcd", 4), 0);
+    buffer->Unlock();
+    ASSERT_EQ(buffer->Lock(0, 0, &data, d3d::kLockDiscard), d3d::kOk);
+    buffer->Unlock();
+}
+
+// A row of 4 x 4 blocks is the pitch of block formats; odd sizes round up to a block.
+TEST_F(GlPictures, BlockFormatsPitchARowOfBlocks) {
+    struct Case {
+        uint32_t format, width;
+        int32_t pitch;
+    };
+    for (const Case& c : {Case{d3d::kFmtDXT1, 8, 16}, Case{d3d::kFmtDXT1, 5, 16}, Case{d3d::kFmtDXT3, 8, 32},
+                          Case{d3d::kFmtDXT5, 12, 48}, Case{d3d::kFmtATI2, 8, 32}, Case{d3d::kFmtATI2, 2, 16},
+                          Case{d3d::kFmtA8R8G8B8, 5, 20}, Case{d3d::kFmtR16F, 3, 6}, Case{d3d::kFmtG16R16F, 3, 12}}) {
+        auto texture = MakeTexture(dev(), c.width, 8, c.format);
+        ASSERT_NE(texture, nullptr);
+        d3d::LockedRect locked;
+        ASSERT_EQ(texture->LockRect(0, locked, nullptr, 0), d3d::kOk) << c.format;
+        EXPECT_EQ(locked.Pitch, c.pitch) << c.format << " " << c.width;
+        texture->UnlockRect(0);
+    }
+    // A rectangle inside a block is refused.
+    auto dxt = MakeTexture(dev(), 8, 8, d3d::kFmtDXT5);
+    d3d::LockedRect locked;
+    const d3d::Rect inside{2, 0, 4, 4};
+    EXPECT_EQ(dxt->LockRect(0, locked, &inside, 0), d3d::kInvalidCall);
+}
+
+TEST_F(GlPictures, ManagedResourcesSurviveResetAndTheSizeFollowsIt) {
+    std::vector<Rgba> texels;
+    auto texture = PatternTexture(dev(), 4, 4, texels);
+    rig.Restart(320, 180);
+    ASSERT_EQ(dev().GetRenderTarget(0)->GetWidth(), 320u);
+    EXPECT_EQ(rig.Read().size(), size_t(320) * 180);
+    dev().SetTexture(0, texture.get());
+    dev().Clear(d3d::kClearTarget | d3d::kClearZBuffer, 0xFF000000u, 1.0f, 0);
+    rig.Draw({{-1, -1, 0.5f, 1, 0, 0.375f, 0.625f}, {-1, 3, 0.5f, 1, 0, 0.375f, 0.625f}, {3, -1, 0.5f, 1, 0, 0.375f, 0.625f}},
+             rig.TextureShader());
+    EXPECT_EQ(rig.ReadAt(300, 170), (Rgba{1, 2, 3, 255})) << "texel (1, 2) on a back buffer without alpha";
+    dev().SetTexture(0, nullptr);
+}
