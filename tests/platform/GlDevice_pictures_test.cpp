@@ -2,8 +2,14 @@
 // pixel centres, depth, culling, resources and their locks, Reset and Present.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <cstring>
 
+#include "Platform/NativeWindow.h"
 #include "support/PictureRig.h"
 
 namespace {
@@ -23,6 +29,33 @@ protected:
     }
     PictureRig& rig = PictureRig::Get();
 };
+
+// The client area's pixels as the X server holds them (24-bit TrueColor under Xvfb).
+bool ReadWindowPixels(plat::NativeWindow& window, std::vector<Rgba>& out, std::string& why) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    auto* sdl = static_cast<SDL_Window*>(window.GetSdlWindow());
+    if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) {
+        why = "not an X11 window";
+        return false;
+    }
+    int32_t w = 0, h = 0;
+    window.GetClientSize(w, h);
+    XSync(info.info.x11.display, False);
+    XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    if (!image) {
+        why = "XGetImage failed";
+        return false;
+    }
+    out.clear();
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            out.push_back({uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255});
+        }
+    XDestroyImage(image);
+    return true;
+}
 
 constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu;
 
@@ -325,4 +358,111 @@ TEST_F(GlPictures, ManagedResourcesSurviveResetAndTheSizeFollowsIt) {
              rig.TextureShader());
     EXPECT_EQ(rig.ReadAt(300, 170), (Rgba{1, 2, 3, 255})) << "texel (1, 2) on a back buffer without alpha";
     dev().SetTexture(0, nullptr);
+}
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+std::unique_ptr<d3d::IndexBuffer> Indices(d3d::Device& dev, std::initializer_list<uint16_t> values) {
+    std::unique_ptr<d3d::IndexBuffer> buffer;
+    EXPECT_EQ(dev.CreateIndexBuffer(uint32_t(values.size() * 2), 0, d3d::kFmtIndex16, d3d::kPoolManaged, buffer), d3d::kOk);
+    void* p = nullptr;
+    buffer->Lock(0, 0, &p, 0);
+    std::memcpy(p, std::data(values), values.size() * 2);
+    buffer->Unlock();
+    return buffer;
+}
+
+} // namespace
+
+// Stored ranges reach the draws unchecked: the device refuses a draw that would read
+// outside its index buffer or past a stream, says so once per buffer, and treats the
+// vertex range as a hint only.
+TEST_F(GlPictures, DrawsOutsideTheirBuffersAreRefusedOncePerBuffer) {
+    const PictureVertex quad[4] = {{-1, 1, 0.5f, 1, kRed, 0, 0}, {1, 1, 0.5f, 1, kRed, 1, 0},
+                                   {-1, -1, 0.5f, 1, kRed, 0, 1}, {1, -1, 0.5f, 1, kRed, 1, 1}};
+    std::unique_ptr<d3d::VertexBuffer> vertices;
+    ASSERT_EQ(dev().CreateVertexBuffer(sizeof quad, 0, d3d::kPoolManaged, vertices), d3d::kOk);
+    void* p = nullptr;
+    vertices->Lock(0, 0, &p, 0);
+    std::memcpy(p, quad, sizeof quad);
+    vertices->Unlock();
+    auto fits = Indices(dev(), {0, 1, 2, 2, 1, 3});
+    auto reaches = Indices(dev(), {0, 1, 2, 2, 1, 4}); // index 4: one past the stream
+    // The rig's declaration and programs, with these buffers.
+    rig.Quad(0, 0, 0, 0, 0.5f, 0, rig.ColourShader());
+    dev().SetStreamSource(0, vertices.get(), 0, sizeof(PictureVertex));
+    dev().Clear(d3d::kClearTarget | d3d::kClearZBuffer, 0xFF000000u, 1.0f, 0);
+
+    ::testing::internal::CaptureStderr();
+    dev().SetIndices(fits.get());
+    EXPECT_EQ(dev().DrawIndexedPrimitive(d3d::kPtTriangleList, 0, 0, 4, 0, 2), d3d::kOk);
+    EXPECT_EQ(dev().DrawIndexedPrimitive(d3d::kPtTriangleList, 0, 0, 1000, 0, 2), d3d::kOk) << "a wide hint passes";
+    EXPECT_EQ(dev().DrawIndexedPrimitive(d3d::kPtTriangleList, 0, 0, 4, 3, 2), d3d::kInvalidCall) << "indices 3..8 of 6";
+    EXPECT_EQ(dev().DrawIndexedPrimitive(d3d::kPtTriangleList, 0, 0, 4, 4, 1), d3d::kInvalidCall);
+    EXPECT_EQ(dev().DrawIndexedPrimitive(d3d::kPtTriangleList, 1, 0, 4, 0, 1), d3d::kInvalidCall)
+        << "base vertex 1 moves index 3 past the stream";
+    dev().SetIndices(reaches.get());
+    EXPECT_EQ(dev().DrawIndexedPrimitive(d3d::kPtTriangleList, 0, 0, 3, 0, 1), d3d::kInvalidCall)
+        << "the buffer's largest index counts, not the range drawn";
+    EXPECT_EQ(dev().DrawIndexedPrimitive(d3d::kPtTriangleList, 0, 0, 3, 0, 1), d3d::kInvalidCall);
+    EXPECT_EQ(dev().DrawPrimitive(d3d::kPtTriangleList, 2, 1), d3d::kInvalidCall) << "vertices 2..4 of 4";
+    EXPECT_EQ(dev().DrawPrimitive(d3d::kPtTriangleStrip, 0, 2), d3d::kOk);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(said, "draw refused"), 3u) << said; // one per index buffer, one for the vertex buffer
+
+    // Rewriting the buffer within bounds makes its draws good again.
+    dev().SetIndices(reaches.get());
+    reaches->Lock(10, 2, &p, 0);
+    const uint16_t three = 3;
+    std::memcpy(p, &three, 2);
+    reaches->Unlock();
+    EXPECT_EQ(dev().DrawIndexedPrimitive(d3d::kPtTriangleList, 0, 0, 4, 0, 2), d3d::kOk);
+    EXPECT_EQ(rig.ReadAt(80, 45), (Rgba{255, 0, 0, 255}));
+    dev().SetStreamSource(0, nullptr, 0, 0);
+    dev().SetIndices(nullptr);
+}
+
+TEST_F(GlPictures, ProgramsAreGlslDescriptionsNotByteCode) {
+    const uint32_t byteCode[] = {0xFFFE0300u, 0x0000FFFFu}; // vs_3_0, end
+    std::unique_ptr<d3d::VertexShader> vs;
+    std::unique_ptr<d3d::PixelShader> ps;
+    EXPECT_EQ(dev().CreateVertexShader(byteCode, sizeof byteCode, vs), d3d::kInvalidCall);
+    const uint32_t pixelCode[] = {0xFFFF0300u, 0x0000FFFFu};
+    EXPECT_EQ(dev().CreatePixelShader(pixelCode, sizeof pixelCode, ps), d3d::kInvalidCall);
+    // A description that does not build refuses its draws, once said.
+    auto broken = rig.MakePixelShader("void main() { oC0 = undefinedThing; }");
+    ASSERT_NE(broken, nullptr);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(rig.Quad(-1, -1, 1, 1, 0.5f, 0, broken.get()), d3d::kInvalidCall);
+    EXPECT_EQ(rig.Quad(-1, -1, 1, 1, 0.5f, 0, broken.get()), d3d::kInvalidCall);
+    EXPECT_EQ(Count(::testing::internal::GetCapturedStderr(), "does not build"), 1u);
+    // Constants keep their values across shader changes.
+    const float blue[4] = {0, 0, 1, 1};
+    dev().SetPixelShaderConstantF(0, blue, 1);
+    rig.Quad(-1, -1, 1, 1, 0.5f, kRed, rig.ColourShader());
+    dev().Clear(d3d::kClearTarget | d3d::kClearZBuffer, 0xFF000000u, 1.0f, 0);
+    rig.Quad(-2, -2, 2, 2, 0.5f, 0, rig.ConstantShader());
+    EXPECT_EQ(rig.ReadAt(80, 45), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(dev().SetPixelShaderConstantF(511, blue, 2), d3d::kInvalidCall) << "past register 511";
+}
+
+// Present shows the back buffer in the window: the window's own pixels, read once from
+// the X server.
+TEST_F(GlPictures, PresentShowsTheBackBufferInTheWindow) {
+    dev().Clear(d3d::kClearTarget | d3d::kClearZBuffer, 0xFF3F7FBFu, 1.0f, 0);
+    rig.Quad(-1, 0, 0, 1, 0.5f, kRed, rig.ColourShader()); // the top-left quarter
+    ASSERT_EQ(dev().Present(nullptr), d3d::kOk);
+    std::vector<Rgba> shown;
+    std::string why;
+    ASSERT_TRUE(ReadWindowPixels(rig.Window(), shown, why)) << why;
+    std::vector<Rgba> expected(size_t(160) * 90, Rgba{63, 127, 191, 255});
+    for (uint32_t y = 0; y < 45; ++y)
+        for (uint32_t x = 0; x < 80; ++x) expected[y * 160 + x] = {255, 0, 0, 255};
+    EXPECT_TRUE(SamePicture("present", shown, expected, 160, 90));
 }
