@@ -109,6 +109,10 @@ bool PictureRig::Start() {
         mDevice = nullptr;
         return false;
     }
+    // One draw makes the driver's lazily built state before leak checks resume.
+    mDevice->Clear(d3d::kClearTarget, 0, 1.0f, 0);
+    Quad(-1, -1, 1, 1, 0.5f, 0, mColour.get());
+    parts->server.ResumeLeakChecks();
     return true;
 }
 

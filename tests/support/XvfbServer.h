@@ -98,6 +98,15 @@ public:
 #endif
     }
 
+    // Leak checks back on for what the test allocates itself, once the X11 driver and
+    // the GL driver have made their start-up blocks.
+    void ResumeLeakChecks() {
+#ifdef GE_ASAN
+        if (mLeakChecksOff) __lsan_enable();
+        mLeakChecksOff = false;
+#endif
+    }
+
     // SDL's video restarted on that driver at its next use.
     static void UseVideoDriver(const char* driver) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
