@@ -86,6 +86,10 @@ function(ge_layering_tests)
         COMMAND ${CMAKE_COMMAND} -DROOT=${fixtures}/unlisted -DLAYERS=Platform,low,high -P ${check})
     set_tests_properties(Layering.CheckRefusesAFolderOutsideTheOrder PROPERTIES
         PASS_REGULAR_EXPRESSION "folder GameEngine/stray is not in the library order")
+    add_test(NAME Layering.CheckRefusesPlatformHeadersAbovePlatform
+        COMMAND ${CMAKE_COMMAND} -DROOT=${fixtures}/platformheaders -DLAYERS=Platform,low,high -P ${check})
+    set_tests_properties(Layering.CheckRefusesPlatformHeadersAbovePlatform PROPERTIES
+        PASS_REGULAR_EXPRESSION "low/Low.h has #include <SDL2/SDL_opengl.h>.*high/High.cpp has #include <GL/glcorearb.h>.*GameEngine/Main.cpp has #include \"SDL.h\"")
     # Discovered tests keep every label and their environment.
     add_test(NAME Layering.TestsCarryTheirSubsystemLabelAndEnvironment
         COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DCTEST=${CMAKE_CTEST_COMMAND}
@@ -97,7 +101,7 @@ function(ge_layering_tests)
     set_tests_properties(Layering.EngineOpensFilesOnlyThroughThePlatformLayer PROPERTIES LABELS "layering")
     set_tests_properties(Layering.EngineIncludesOnlyLowerFolders Layering.CheckAcceptsAnOrderedTree
         Layering.CheckRefusesAnUpwardInclude Layering.CheckRefusesAFolderOutsideTheOrder
-        PROPERTIES LABELS "layering")
+        Layering.CheckRefusesPlatformHeadersAbovePlatform PROPERTIES LABELS "layering")
 endfunction()
 
 # The reader harnesses of tests/fuzz (docs/fuzzing.md): *_fuzz.cpp, one harness a file,

@@ -215,6 +215,10 @@ public:
     // is already locked, out of range, or the texture cannot be locked (a target).
     virtual HRESULT LockRect(uint32_t level, LockedRect& out, const Rect* rect, uint32_t flags) = 0;
     virtual HRESULT UnlockRect(uint32_t level) = 0;
+    // Managed textures: the most detailed level sampled from now on (clamped to the last
+    // level); answers the previous one. Other pools: 0, and nothing changes.
+    virtual uint32_t SetLOD(uint32_t /*lod*/) { return 0; }
+    virtual uint32_t GetLOD() const { return 0; }
 };
 
 // Vertex and index buffers: Lock(0, 0, ...) is the whole buffer.

@@ -69,6 +69,8 @@ public:
     Surface* GetSurfaceLevel(uint32_t level) override;
     HRESULT LockRect(uint32_t level, LockedRect& out, const Rect* rect, uint32_t flags) override;
     HRESULT UnlockRect(uint32_t level) override;
+    uint32_t SetLOD(uint32_t lod) override;
+    uint32_t GetLOD() const override { return mLod; }
     const gl::FormatInfo& Format() const { return mFormat; }
     GLuint Name() const { return mName; }
 
@@ -85,6 +87,8 @@ private:
     const gl::FormatInfo& mFormat;
     GLuint mName = 0;
     bool mLockable;
+    bool mManaged;
+    uint32_t mLod = 0;
     std::vector<Level> mLevels;
 };
 

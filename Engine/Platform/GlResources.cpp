@@ -25,7 +25,8 @@ GlResource::~GlResource() {
 GlTexture::GlTexture(GlDevice* device, const gl::FormatInfo& format, uint32_t width, uint32_t height,
                      uint32_t levels, uint32_t usage, uint32_t pool)
     : GlResource(device), mFormat(format),
-      mLockable(!(usage & (kUsageRenderTarget | kUsageDepthStencil)) && (pool != kPoolDefault || (usage & kUsageDynamic))) {
+      mLockable(!(usage & (kUsageRenderTarget | kUsageDepthStencil)) && (pool != kPoolDefault || (usage & kUsageDynamic))),
+      mManaged(pool == kPoolManaged) {
     uint32_t full = 1;
     for (uint32_t w = width, h = height; w > 1 || h > 1; w = std::max(w / 2, 1u), h = std::max(h / 2, 1u)) ++full;
     const uint32_t count = levels == 0 ? full : std::min(levels, full);
@@ -101,6 +102,17 @@ HRESULT GlTexture::UnlockRect(uint32_t l) {
     mLevels[l].locked = false;
     if (!mLevels[l].readOnly) Upload(l);
     return kOk;
+}
+
+uint32_t GlTexture::SetLOD(uint32_t lod) {
+    if (!mManaged) return 0;
+    const uint32_t previous = mLod;
+    mLod = std::min(lod, uint32_t(mLevels.size()) - 1);
+    if (!mOrphaned && mName) {
+        G().BindTexture(GL_TEXTURE_2D, mName);
+        G().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, GLint(mLod));
+    }
+    return previous;
 }
 
 GlBuffer::GlBuffer(GlDevice* device, uint32_t length, GLenum target)

@@ -346,6 +346,30 @@ TEST_F(GlPictures, BlockFormatsPitchARowOfBlocks) {
     EXPECT_EQ(dxt->LockRect(0, locked, &inside, 0), d3d::kInvalidCall);
 }
 
+// SetLOD moves a managed texture's most detailed level; other pools ignore it.
+TEST_F(GlPictures, SetLodPicksTheMostDetailedLevelOfManagedTextures) {
+    for (uint32_t pool : {d3d::kPoolManaged, d3d::kPoolSystemMem}) {
+        auto texture = MakeTexture(dev(), 2, 2, d3d::kFmtA8R8G8B8, 0, pool, 2);
+        ASSERT_EQ(texture->GetLevelCount(), 2u);
+        for (uint32_t level = 0; level < 2; ++level) {
+            d3d::LockedRect locked;
+            ASSERT_EQ(texture->LockRect(level, locked, nullptr, 0), d3d::kOk);
+            const uint32_t colour = level == 0 ? kRed : kGreen;
+            for (uint32_t i = 0; i < (level == 0 ? 4u : 1u); ++i) std::memcpy(static_cast<uint8_t*>(locked.pBits) + i * 4, &colour, 4);
+            texture->UnlockRect(level);
+        }
+        const bool managed = pool == d3d::kPoolManaged;
+        EXPECT_EQ(texture->SetLOD(5), 0u);
+        EXPECT_EQ(texture->GetLOD(), managed ? 1u : 0u) << "clamped to the last level";
+        dev().SetTexture(0, texture.get());
+        dev().Clear(d3d::kClearTarget | d3d::kClearZBuffer, 0xFF000000u, 1.0f, 0);
+        rig.Quad(-1, -1, 1, 1, 0.5f, 0, rig.TextureShader());
+        EXPECT_EQ(rig.ReadAt(80, 45), managed ? (Rgba{0, 255, 0, 255}) : (Rgba{255, 0, 0, 255})) << "pool " << pool;
+        EXPECT_EQ(texture->SetLOD(0), managed ? 1u : 0u);
+        dev().SetTexture(0, nullptr);
+    }
+}
+
 TEST_F(GlPictures, ManagedResourcesSurviveResetAndTheSizeFollowsIt) {
     std::vector<Rgba> texels;
     auto texture = PatternTexture(dev(), 4, 4, texels);
