@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Platform/GlFunctions.h"
+#include "Platform/GlPrograms.h"
 
 namespace plat::d3d9 {
 
@@ -134,79 +135,6 @@ bool AttributeFormatOf(uint8_t type, AttributeFormat& out) {
     }
 }
 
-const char* const kVertexPrelude = R"(#version 330 core
-layout(std140) uniform GeVertexConstants { vec4 vc[512]; };
-uniform vec4 ge_PixelOffset;
-#define main ge_main
-#line 1
-)";
-// Direct3D's clip space: depth 0..1, pixel centres on integer coordinates, y drawn
-// downward in memory.
-const char* const kVertexEpilogue = R"(
-#undef main
-void main() {
-    ge_main();
-    gl_Position.xy += ge_PixelOffset.xy * gl_Position.w;
-    gl_Position.y = -gl_Position.y;
-    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
-}
-)";
-const char* const kPixelPrelude = R"(#version 330 core
-layout(std140) uniform GePixelConstants { vec4 pc[512]; };
-layout(location = 0) out vec4 oC0;
-layout(location = 1) out vec4 oC1;
-layout(location = 2) out vec4 oC2;
-layout(location = 3) out vec4 oC3;
-#define main ge_main
-#line 1
-)";
-// The alpha test compares the 8-bit alpha with the reference, as the fixed stage does.
-const char* const kPixelEpilogue = R"(
-#undef main
-uniform int ge_AlphaFunc;
-uniform int ge_AlphaRef;
-void main() {
-    ge_main();
-    int a = int(floor(clamp(oC0.a, 0.0, 1.0) * 255.0 + 0.5));
-    bool pass = true;
-    if (ge_AlphaFunc == 1) pass = false;
-    else if (ge_AlphaFunc == 2) pass = a < ge_AlphaRef;
-    else if (ge_AlphaFunc == 3) pass = a == ge_AlphaRef;
-    else if (ge_AlphaFunc == 4) pass = a <= ge_AlphaRef;
-    else if (ge_AlphaFunc == 5) pass = a > ge_AlphaRef;
-    else if (ge_AlphaFunc == 6) pass = a != ge_AlphaRef;
-    else if (ge_AlphaFunc == 7) pass = a >= ge_AlphaRef;
-    if (!pass) discard;
-}
-)";
-
-GLuint CompileStage(GLenum stage, const std::string& source, std::string& log) {
-    const bool vertex = stage == GL_VERTEX_SHADER;
-    const GLchar* parts[3] = {vertex ? kVertexPrelude : kPixelPrelude, source.c_str(),
-                              vertex ? kVertexEpilogue : kPixelEpilogue};
-    const GLuint shader = G().CreateShader(stage);
-    G().ShaderSource(shader, 3, parts, nullptr);
-    G().CompileShader(shader);
-    GLint ok = 0;
-    G().GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char text[1024] = {};
-        G().GetShaderInfoLog(shader, sizeof text, nullptr, text);
-        log = text;
-        G().DeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-// Direct3D byte code opens with a version token: 0xFFFE (vertex) or 0xFFFF (pixel).
-bool IsByteCode(const void* program, size_t size) {
-    if (size < 4) return false;
-    uint32_t token = 0;
-    std::memcpy(&token, program, 4);
-    return (token >> 16) == 0xFFFEu || (token >> 16) == 0xFFFFu;
-}
-
 } // namespace
 
 GlDevice::GlDevice(SDL_Window* window, void* context) : mpWindow(window), mpContext(context) {}
@@ -269,7 +197,11 @@ bool GlDevice::Start(const PresentParameters& parameters, std::string* why) {
         return false;
     }
     ResetState();
-    return G().GetError() == GL_NO_ERROR || (*why = "the driver reported an error at start", false);
+    if (G().GetError() != GL_NO_ERROR) {
+        *why = "the driver reported an error at start";
+        return false;
+    }
+    return true;
 }
 
 bool GlDevice::MakeBackBuffer(const PresentParameters& pp) {
@@ -684,26 +616,7 @@ GlDevice::Program* GlDevice::UseProgram() {
     if (program.failed) return nullptr;
     if (!program.name) {
         std::string log;
-        const GLuint vs = CompileStage(GL_VERTEX_SHADER, mpVertexShader->Source(), log);
-        const GLuint ps = vs ? CompileStage(GL_FRAGMENT_SHADER, mpPixelShader->Source(), log) : 0;
-        GLint linked = 0;
-        GLuint name = 0;
-        if (vs && ps) {
-            name = G().CreateProgram();
-            G().AttachShader(name, vs);
-            G().AttachShader(name, ps);
-            G().LinkProgram(name);
-            G().GetProgramiv(name, GL_LINK_STATUS, &linked);
-            if (!linked) {
-                char text[1024] = {};
-                G().GetProgramInfoLog(name, sizeof text, nullptr, text);
-                log = text;
-                G().DeleteProgram(name);
-                name = 0;
-            }
-        }
-        if (vs) G().DeleteShader(vs);
-        if (ps) G().DeleteShader(ps);
+        const GLuint name = gl::BuildProgram(mpVertexShader->Source(), mpPixelShader->Source(), log);
         if (!name) {
             program.failed = true;
             std::fprintf(stderr, "Render device: a shader pair does not build, its draws are refused: %s\n", log.c_str());
@@ -738,8 +651,8 @@ void GlDevice::Refuse(GlBuffer* blame, const std::string& why) {
     std::fprintf(stderr, "Render device: draw refused: %s\n", why.c_str());
 }
 
-// Every stream the declaration reads must hold vertices first..last.
-bool GlDevice::CheckStreams(uint64_t first, uint64_t last, GlBuffer* blame) {
+// Every stream the declaration reads must hold vertex `last`.
+bool GlDevice::CheckStreams(uint64_t last, GlBuffer* blame) {
     for (const VertexElement& e : mpDeclaration->Elements()) {
         AttributeFormat format;
         if (AttributeLocation(e.Usage, e.UsageIndex) < 0 || !AttributeFormatOf(e.Type, format)) continue;
@@ -756,16 +669,18 @@ bool GlDevice::CheckStreams(uint64_t first, uint64_t last, GlBuffer* blame) {
                    "vertex " + std::to_string(last) + " lies past the end of stream " + std::to_string(e.Stream));
             return false;
         }
-        (void)first;
     }
     return true;
 }
 
-bool GlDevice::Prepare(const char* call, GlBuffer* blame) {
-    if (!mpDeclaration || !mpVertexShader || !mpPixelShader) {
-        Refuse(nullptr, std::string(call) + " without a declaration and both shaders");
-        return false;
-    }
+// There is no fixed-function drawing: a draw needs a declaration and both shaders.
+bool GlDevice::CanDraw() {
+    if (mpDeclaration && mpVertexShader && mpPixelShader) return true;
+    Refuse(nullptr, "a draw without a declaration and both shaders");
+    return false;
+}
+
+bool GlDevice::Prepare(GlBuffer* blame) {
     BindTargets();
     if (G().CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         Refuse(blame, "the targets do not make a complete framebuffer");
@@ -801,10 +716,8 @@ bool GlDevice::Prepare(const char* call, GlBuffer* blame) {
 HRESULT GlDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) {
     GLenum mode = 0;
     const uint32_t count = VertexCount(type, primitiveCount, mode);
-    if (count == 0) return kInvalidCall;
-    if (!mpDeclaration) return Prepare("DrawPrimitive", nullptr), kInvalidCall;
-    if (!CheckStreams(startVertex, uint64_t(startVertex) + count - 1, nullptr)) return kInvalidCall;
-    if (!Prepare("DrawPrimitive", nullptr)) return kInvalidCall;
+    if (count == 0 || !CanDraw() || !CheckStreams(uint64_t(startVertex) + count - 1, nullptr) || !Prepare(nullptr))
+        return kInvalidCall;
     G().DrawArrays(mode, GLint(startVertex), GLsizei(count));
     return kOk;
 }
@@ -825,9 +738,7 @@ HRESULT GlDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32
         Refuse(mpIndices, "a negative base vertex");
         return kInvalidCall;
     }
-    if (!mpDeclaration) return Prepare("DrawIndexedPrimitive", nullptr), kInvalidCall;
-    if (!CheckStreams(uint64_t(baseVertex), uint64_t(last), mpIndices)) return kInvalidCall;
-    if (!Prepare("DrawIndexedPrimitive", mpIndices)) return kInvalidCall;
+    if (!CanDraw() || !CheckStreams(uint64_t(last), mpIndices) || !Prepare(mpIndices)) return kInvalidCall;
     G().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, mpIndices->Name());
     const GLenum indexType = mpIndices->IndexSize() == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     G().DrawElementsBaseVertex(mode, GLsizei(count), indexType,
@@ -892,13 +803,13 @@ HRESULT GlDevice::CreateVertexDeclaration(const VertexElement* elements, std::un
 }
 
 HRESULT GlDevice::CreateVertexShader(const void* program, size_t size, std::unique_ptr<VertexShader>& out) {
-    if (!program || size == 0 || IsByteCode(program, size)) return kInvalidCall;
+    if (!program || size == 0 || gl::IsShaderByteCode(program, size)) return kInvalidCall;
     out = std::make_unique<GlVertexShader>(this, std::string(static_cast<const char*>(program), size));
     return kOk;
 }
 
 HRESULT GlDevice::CreatePixelShader(const void* program, size_t size, std::unique_ptr<PixelShader>& out) {
-    if (!program || size == 0 || IsByteCode(program, size)) return kInvalidCall;
+    if (!program || size == 0 || gl::IsShaderByteCode(program, size)) return kInvalidCall;
     out = std::make_unique<GlPixelShader>(this, std::string(static_cast<const char*>(program), size));
     return kOk;
 }

@@ -96,7 +96,7 @@ private:
 // to GL at unlock unless the lock was read-only.
 class GlBuffer : public GlResource {
 public:
-    GlBuffer(GlDevice* device, uint32_t length, GLenum target);
+    GlBuffer(GlDevice* device, uint32_t length);
     ~GlBuffer() override;
     HRESULT LockBytes(uint32_t offset, uint32_t size, void** data, uint32_t flags);
     HRESULT UnlockBytes(bool* written);
@@ -108,7 +108,6 @@ public:
 private:
     std::vector<uint8_t> mBytes;
     GLuint mName = 0;
-    GLenum mTarget;
     bool mLocked = false;
     bool mReadOnly = false;
     uint32_t mLockOffset = 0, mLockSize = 0;
@@ -116,7 +115,7 @@ private:
 
 class GlVertexBuffer final : public VertexBuffer, public GlBuffer {
 public:
-    GlVertexBuffer(GlDevice* device, uint32_t length) : GlBuffer(device, length, GL_ARRAY_BUFFER) {}
+    GlVertexBuffer(GlDevice* device, uint32_t length) : GlBuffer(device, length) {}
     uint32_t GetSize() const override { return Length(); }
     HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
         return LockBytes(offset, size, data, flags);
@@ -127,7 +126,7 @@ public:
 class GlIndexBuffer final : public IndexBuffer, public GlBuffer {
 public:
     GlIndexBuffer(GlDevice* device, uint32_t length, uint32_t format)
-        : GlBuffer(device, length, GL_ELEMENT_ARRAY_BUFFER), mFormat(format) {}
+        : GlBuffer(device, length), mFormat(format) {}
     uint32_t GetSize() const override { return Length(); }
     uint32_t GetFormat() const override { return mFormat; }
     HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
@@ -256,8 +255,9 @@ private:
     void BindTargets();
     void ApplyStates();
     void ApplyViewport();
-    bool Prepare(const char* call, GlBuffer* blame);
-    bool CheckStreams(uint64_t firstVertex, uint64_t lastVertex, GlBuffer* blame);
+    bool CanDraw();
+    bool Prepare(GlBuffer* blame);
+    bool CheckStreams(uint64_t lastVertex, GlBuffer* blame);
     Program* UseProgram();
     void UploadConstants(ConstantBank& bank);
     HRESULT SetConstants(ConstantBank& bank, uint32_t start, const float* data, uint32_t count);

@@ -115,10 +115,10 @@ uint32_t GlTexture::SetLOD(uint32_t lod) {
     return previous;
 }
 
-GlBuffer::GlBuffer(GlDevice* device, uint32_t length, GLenum target)
-    : GlResource(device), mBytes(length, 0), mTarget(target) {
+GlBuffer::GlBuffer(GlDevice* device, uint32_t length) : GlResource(device), mBytes(length, 0) {
     G().GenBuffers(1, &mName);
-    // Element buffers bind to the vertex array; a plain target uploads the same bytes.
+    // Index buffers too are filled through the array target: the element target belongs
+    // to the vertex array and is bound at the draw.
     G().BindBuffer(GL_ARRAY_BUFFER, mName);
     G().BufferData(GL_ARRAY_BUFFER, GLsizeiptr(length), mBytes.data(), GL_DYNAMIC_DRAW);
 }
@@ -144,7 +144,6 @@ HRESULT GlBuffer::UnlockBytes(bool* written) {
     mLocked = false;
     if (written) *written = !mReadOnly;
     if (mReadOnly || mOrphaned || mLockSize == 0) return kOk;
-    (void)mTarget;
     G().BindBuffer(GL_ARRAY_BUFFER, mName);
     G().BufferSubData(GL_ARRAY_BUFFER, GLintptr(mLockOffset), GLsizeiptr(mLockSize), mBytes.data() + mLockOffset);
     return kOk;
