@@ -310,3 +310,52 @@ void main() { gl_Position = aPosition; vValue = aValue; }
 }
 
 } // namespace
+
+namespace {
+
+float HalfToFloat(uint16_t h) {
+    const int exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
+    const float sign = (h & 0x8000) ? -1.0f : 1.0f;
+    if (exponent == 0) return sign * std::ldexp(float(mantissa), -24);
+    return sign * std::ldexp(float(mantissa | 0x400), exponent - 25);
+}
+
+} // namespace
+
+// Float targets take what the shader writes, in their channels' memory order; missing
+// channels are not stored.
+TEST_F(GlStatePictures, FloatTargetsHoldTheShadersOutput) {
+    struct Case {
+        uint32_t format;
+        uint32_t channels, bytesPerChannel;
+    };
+    const float value[4] = {0.25f, -1.5f, 3.0f, 0.75f};
+    dev().SetPixelShaderConstantF(0, value, 1);
+    dev().SetRenderState(d3d::kRsZEnable, 0);
+    for (const Case& c : {Case{d3d::kFmtR16F, 1, 2}, Case{d3d::kFmtG16R16F, 2, 2}, Case{d3d::kFmtA16B16G16R16F, 4, 2},
+                          Case{d3d::kFmtR32F, 1, 4}, Case{d3d::kFmtG32R32F, 2, 4}}) {
+        std::unique_ptr<d3d::Texture> target;
+        ASSERT_EQ(dev().CreateTexture(4, 2, 1, d3d::kUsageRenderTarget, c.format, d3d::kPoolDefault, target), d3d::kOk);
+        dev().SetRenderTarget(0, target->GetSurfaceLevel(0));
+        ASSERT_EQ(rig.Quad(-2, -2, 2, 2, 0.5f, 0, rig.ConstantShader()), d3d::kOk);
+        std::vector<uint8_t> pixels;
+        uint32_t pitch = 0;
+        ASSERT_EQ(dev().GetRenderTargetData(target->GetSurfaceLevel(0), pixels, pitch), d3d::kOk);
+        EXPECT_EQ(pitch, 4 * c.channels * c.bytesPerChannel) << c.format;
+        const uint8_t* p = pixels.data() + pitch + 3 * c.channels * c.bytesPerChannel; // pixel (3, 1)
+        for (uint32_t i = 0; i < c.channels; ++i) {
+            float got;
+            if (c.bytesPerChannel == 2) {
+                uint16_t h;
+                std::memcpy(&h, p + i * 2, 2);
+                got = HalfToFloat(h);
+            } else {
+                std::memcpy(&got, p + i * 4, 4);
+            }
+            EXPECT_FLOAT_EQ(got, value[i]) << c.format << " channel " << i;
+        }
+        rig.Restart();
+        dev().SetPixelShaderConstantF(0, value, 1);
+        dev().SetRenderState(d3d::kRsZEnable, 0);
+    }
+}
