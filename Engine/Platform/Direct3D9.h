@@ -3,7 +3,8 @@
 // makes, with Direct3D's numeric codes (formats, render states, results), so stored
 // values and tables read the same. Objects are owned through unique_ptr instead of
 // reference counts. The backend in use makes the Direct3D object; the default is the
-// null backend (a capable device that draws nothing); tests install the fake.
+// null backend (a capable device that draws nothing), the program installs the OpenGL
+// backend when it has a display, and tests install the fake.
 // Main thread only.
 #include <cstdint>
 #include <memory>
