@@ -24,7 +24,9 @@ protected:
     }
     std::vector<std::string> Display() {
         return {"GAMEENGINE_HEADLESS", "DISPLAY=" + mServer.GetDisplay(), "SDL_VIDEODRIVER=x11",
-                "LIBGL_ALWAYS_SOFTWARE=1", "GALLIUM_DRIVER=llvmpipe", "GAMEENGINE_CONSOLE=1"};
+                "LIBGL_ALWAYS_SOFTWARE=1", "GALLIUM_DRIVER=llvmpipe", "GAMEENGINE_CONSOLE=1",
+                // The X11 driver's D-Bus connection outlives the program (scripts/lsan.supp).
+                std::string("LSAN_OPTIONS=suppressions=") + GE_SOURCE_DIR + "/scripts/lsan.supp"};
     }
     test::XvfbServer mServer;
 };

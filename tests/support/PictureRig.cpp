@@ -64,9 +64,23 @@ PictureRig& PictureRig::Get() {
     static PictureRig* sRig = [] {
         auto* rig = new PictureRig;
         if (!rig->Start()) rig->mDevice = nullptr;
+        // The device, the window and the server end before the process does.
+        std::atexit([] { Get().Stop(); });
         return rig;
     }();
     return *sRig;
+}
+
+void PictureRig::Stop() {
+    mDeclaration.reset();
+    mPass.reset();
+    mColour.reset();
+    mTexture.reset();
+    mConstant.reset();
+    mShadow.reset();
+    mDevice = nullptr;
+    mWindow = nullptr;
+    mParts.reset();
 }
 
 bool PictureRig::Start() {
@@ -74,6 +88,7 @@ bool PictureRig::Start() {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     auto parts = std::make_shared<Parts>();
+    mParts = parts; // stopped at exit even when start-up fails half-way
     if (!parts->server.Start(&mWhy)) return false;
     parts->window = plat::NativeWindow::Create("Pictures", kWidth, kHeight, false);
     if (!parts->window) {
@@ -89,7 +104,6 @@ bool PictureRig::Start() {
         mWhy = "no OpenGL 3.3 device (see standard error)";
         return false;
     }
-    mParts = parts;
     mWindow = parts->window.get();
     mDevice = parts->device.get();
     mPass = MakeVertexShader(kPassThrough);

@@ -69,6 +69,7 @@ public:
 private:
     PictureRig() = default;
     bool Start();
+    void Stop();
     struct Parts;
     std::shared_ptr<Parts> mParts;
     std::string mWhy;
