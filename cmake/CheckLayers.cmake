@@ -3,8 +3,9 @@
 # ROOT/Platform is the layer "Platform"; ROOT/GameEngine/<name> is the layer <name>.
 # Every #include "<layer>/..." in a layer's files must name that layer or one before it
 # in LAYERS, and every folder under ROOT/GameEngine must be a layer. Files directly in
-# ROOT/GameEngine (the program's entry) sit above every layer. Prints each offence and
-# fails when there is one.
+# ROOT/GameEngine (the program's entry) sit above every layer. SDL and OpenGL headers
+# (SDL*, SDL2/, GL/, GLES*/, EGL/, KHR/) are included only under ROOT/Platform. Prints
+# each offence and fails when there is one.
 if(NOT ROOT OR NOT LAYERS)
     message(FATAL_ERROR "usage: cmake -DROOT=<folder> -DLAYERS=a,b,c -P CheckLayers.cmake")
 endif()
@@ -26,6 +27,13 @@ foreach(entry IN LISTS entries)
 endforeach()
 
 function(check_file path rel level)
+    if(level GREATER 0)
+        file(STRINGS ${path} system REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](SDL|GL/|GLES|EGL/|KHR/)")
+        foreach(line IN LISTS system)
+            string(STRIP "${line}" line)
+            string(APPEND offences "${rel} has ${line}: SDL and OpenGL belong to Platform\n")
+        endforeach()
+    endif()
     file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
     foreach(line IN LISTS lines)
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" target "${line}")
@@ -52,6 +60,11 @@ foreach(layer IN LISTS order)
     foreach(f IN LISTS files)
         check_file(${base}/${f} "${layer}/${f}" ${level})
     endforeach()
+endforeach()
+# The program's entry sits above every layer.
+file(GLOB entryFiles RELATIVE ${ROOT}/GameEngine ${ROOT}/GameEngine/*.h ${ROOT}/GameEngine/*.cpp ${ROOT}/GameEngine/*.c)
+foreach(f IN LISTS entryFiles)
+    check_file(${ROOT}/GameEngine/${f} "GameEngine/${f}" ${top})
 endforeach()
 
 if(offences)

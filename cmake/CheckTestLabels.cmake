@@ -1,6 +1,6 @@
 # Checks the labels of the discovered tests of a build folder:
 #   cmake -DBUILD=<build folder> -DCTEST=<ctest program> -P CheckTestLabels.cmake
-# Every test labelled "threads" or "program" also carries its subsystem's label (so
+# Every test labelled "threads", "program" or "pictures" also carries its subsystem's label (so
 # `ctest -L core` runs the core threads tests too), and every test of a test program has
 # the ENVIRONMENT the test programs are given. Prints each offence and fails when there
 # is one; tests of programs not built yet have no labels and are not looked at.
@@ -30,7 +30,7 @@ foreach(line IN LISTS lines)
         set(name "${CMAKE_MATCH_1}")
         if(labels AND NOT "layering" IN_LIST labels)
             math(EXPR checked "${checked} + 1")
-            list(REMOVE_ITEM labels threads program)
+            list(REMOVE_ITEM labels threads program pictures)
             list(LENGTH labels subsystems)
             if(NOT subsystems EQUAL 1)
                 string(APPEND offences "${name}: no subsystem label of its own\n")

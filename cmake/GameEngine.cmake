@@ -38,16 +38,20 @@ endfunction()
 # *_threads_test.cpp become test_<sub>_threads, labelled "threads" too, so the
 # ThreadSanitizer run picks them out; files named *_program_test.cpp (tests that start the
 # GameEngine program) become test_<sub>_program, labelled "program" too, which the plain
-# optimised build runs. tests/<sub>/support/*.cpp and tests/support/*.cpp are shared helpers.
+# optimised build runs; files named *_pictures_test.cpp (tests that draw through the OpenGL
+# device under an Xvfb server of their own) become test_<sub>_pictures, labelled "pictures"
+# too, which the plain and the sanitizer builds run. tests/<sub>/support/*.cpp and
+# tests/support/*.cpp are shared helpers.
 function(ge_tests sub lib)
     set(dir ${CMAKE_SOURCE_DIR}/tests/${sub})
     file(GLOB all CONFIGURE_DEPENDS ${dir}/*_test.cpp)
     file(GLOB threads CONFIGURE_DEPENDS ${dir}/*_threads_test.cpp)
     file(GLOB program CONFIGURE_DEPENDS ${dir}/*_program_test.cpp)
+    file(GLOB pictures CONFIGURE_DEPENDS ${dir}/*_pictures_test.cpp)
     file(GLOB support CONFIGURE_DEPENDS ${dir}/support/*.cpp ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
     set(plain ${all})
-    if(threads OR program)
-        list(REMOVE_ITEM plain ${threads} ${program})
+    if(threads OR program OR pictures)
+        list(REMOVE_ITEM plain ${threads} ${program} ${pictures})
     endif()
     if(plain)
         ge_test_program(test_${sub} ${lib} "${sub}" ${plain} ${support})
@@ -58,6 +62,9 @@ function(ge_tests sub lib)
     endif()
     if(program)
         ge_test_program(test_${sub}_program ${lib} "program;${sub}" ${program} ${support})
+    endif()
+    if(pictures)
+        ge_test_program(test_${sub}_pictures ${lib} "pictures;${sub}" ${pictures} ${support})
     endif()
 endfunction()
 
@@ -79,6 +86,10 @@ function(ge_layering_tests)
         COMMAND ${CMAKE_COMMAND} -DROOT=${fixtures}/unlisted -DLAYERS=Platform,low,high -P ${check})
     set_tests_properties(Layering.CheckRefusesAFolderOutsideTheOrder PROPERTIES
         PASS_REGULAR_EXPRESSION "folder GameEngine/stray is not in the library order")
+    add_test(NAME Layering.CheckRefusesPlatformHeadersAbovePlatform
+        COMMAND ${CMAKE_COMMAND} -DROOT=${fixtures}/platformheaders -DLAYERS=Platform,low,high -P ${check})
+    set_tests_properties(Layering.CheckRefusesPlatformHeadersAbovePlatform PROPERTIES
+        PASS_REGULAR_EXPRESSION "low/Low.h has #include <SDL2/SDL_opengl.h>.*high/High.cpp has #include <GL/glcorearb.h>.*GameEngine/Main.cpp has #include \"SDL.h\"")
     # Discovered tests keep every label and their environment.
     add_test(NAME Layering.TestsCarryTheirSubsystemLabelAndEnvironment
         COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DCTEST=${CMAKE_CTEST_COMMAND}
@@ -90,7 +101,7 @@ function(ge_layering_tests)
     set_tests_properties(Layering.EngineOpensFilesOnlyThroughThePlatformLayer PROPERTIES LABELS "layering")
     set_tests_properties(Layering.EngineIncludesOnlyLowerFolders Layering.CheckAcceptsAnOrderedTree
         Layering.CheckRefusesAnUpwardInclude Layering.CheckRefusesAFolderOutsideTheOrder
-        PROPERTIES LABELS "layering")
+        Layering.CheckRefusesPlatformHeadersAbovePlatform PROPERTIES LABELS "layering")
 endfunction()
 
 # The reader harnesses of tests/fuzz (docs/fuzzing.md): *_fuzz.cpp, one harness a file,

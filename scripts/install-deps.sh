@@ -4,7 +4,8 @@ set -euo pipefail
 pkgs=(build-essential cmake ccache pkg-config git
       liblua5.1-0-dev zlib1g-dev libcurl4-openssl-dev libssl-dev libyajl-dev
       libspeex-dev libvorbis-dev libboost-dev libsdl2-dev
-      libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth)
+      libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+      libgl1-mesa-dri libglx-mesa0) # Mesa's llvmpipe and its GLX provider: the picture tests draw with them
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

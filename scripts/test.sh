@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds from nothing and runs the tests: every test under
 # AddressSanitizer + UndefinedBehaviorSanitizer; the plain optimised build (benchmarks
-# too) runs the tests that start the program; the tests labelled "threads" run once more
-# under ThreadSanitizer.
+# too) runs the tests that start the program and the picture tests (which draw through
+# Mesa's llvmpipe under Xvfb); the tests labelled "threads" run once more under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -25,7 +26,7 @@ run() { # dir, sanitizer, build type, target, ctest args...
     ctest --test-dir "$dir" -j "$jobs" --timeout 300 "$@" 2>&1 | tee -a "$log" || status=1
 }
 run build-asan address Sanitize all
-run build-optimised "" Optimised all -L program
+run build-optimised "" Optimised all -L 'program|pictures'
 run build-tsan thread Sanitize threads_tests -L threads
 # One closing line over the three runs.
 awk '/tests passed, [0-9]+ tests failed out of/ { total += $NF; failed += $4 }

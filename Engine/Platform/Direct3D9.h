@@ -3,7 +3,8 @@
 // makes, with Direct3D's numeric codes (formats, render states, results), so stored
 // values and tables read the same. Objects are owned through unique_ptr instead of
 // reference counts. The backend in use makes the Direct3D object; the default is the
-// null backend (a capable device that draws nothing); tests install the fake.
+// null backend (a capable device that draws nothing), the program installs the OpenGL
+// backend when it has a display, and tests install the fake.
 // Main thread only.
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,7 @@ constexpr HRESULT kNotAvailable = int32_t(0x8876086Au);       // D3DERR_NOTAVAIL
 constexpr HRESULT kDeviceLost = int32_t(0x88760868u);         // D3DERR_DEVICELOST
 constexpr HRESULT kDeviceNotReset = int32_t(0x88760869u);     // D3DERR_DEVICENOTRESET
 constexpr HRESULT kOutOfVideoMemory = int32_t(0x8876017Cu);   // D3DERR_OUTOFVIDEOMEMORY
+constexpr HRESULT kInvalidCall = int32_t(0x8876086Cu);        // D3DERR_INVALIDCALL
 
 constexpr uint32_t FourCC(char a, char b, char c, char d) {
     return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
@@ -43,6 +45,7 @@ enum Format : uint32_t {
     kFmtDF24 = FourCC('D', 'F', '2', '4'), kFmtNULL = FourCC('N', 'U', 'L', 'L'),
     kFmtNVDB = FourCC('N', 'V', 'D', 'B'), kFmtATI1 = FourCC('A', 'T', 'I', '1'),
     kFmtATI2 = FourCC('A', 'T', 'I', '2'),
+    kFmtIndex16 = 101, kFmtIndex32 = 102,
 };
 
 // D3DRENDERSTATETYPE values used.
@@ -55,12 +58,51 @@ enum RenderState : uint32_t {
     kRsSlopeScaleDepthBias = 175, kRsAdaptiveTessX = 180, kRsAdaptiveTessY = 181, kRsAdaptiveTessZ = 182,
     kRsAdaptiveTessW = 183, kRsDepthBias = 195, kRsSeparateAlphaBlendEnable = 206, kRsSrcBlendAlpha = 207,
     kRsDestBlendAlpha = 208, kRsBlendOpAlpha = 209,
+    kRsScissorTestEnable = 174, kRsColorWriteEnable1 = 190, kRsColorWriteEnable2 = 191,
+    kRsColorWriteEnable3 = 192, kRsBlendFactor = 193,
+};
+enum Blend : uint32_t {
+    kBlendZero = 1, kBlendOne = 2, kBlendSrcColor = 3, kBlendInvSrcColor = 4, kBlendSrcAlpha = 5,
+    kBlendInvSrcAlpha = 6, kBlendDestAlpha = 7, kBlendInvDestAlpha = 8, kBlendDestColor = 9,
+    kBlendInvDestColor = 10, kBlendSrcAlphaSat = 11, kBlendBothSrcAlpha = 12, kBlendBothInvSrcAlpha = 13,
+    kBlendBlendFactor = 14, kBlendInvBlendFactor = 15,
+};
+enum BlendOp : uint32_t { kBlendOpAdd = 1, kBlendOpSubtract = 2, kBlendOpRevSubtract = 3, kBlendOpMin = 4, kBlendOpMax = 5 };
+enum Cmp : uint32_t {
+    kCmpNever = 1, kCmpLess = 2, kCmpEqual = 3, kCmpLessEqual = 4, kCmpGreater = 5, kCmpNotEqual = 6,
+    kCmpGreaterEqual = 7, kCmpAlways = 8,
+};
+enum StencilOp : uint32_t {
+    kStencilKeep = 1, kStencilZero = 2, kStencilReplace = 3, kStencilIncrSat = 4, kStencilDecrSat = 5,
+    kStencilInvert = 6, kStencilIncr = 7, kStencilDecr = 8,
 };
 enum Cull : uint32_t { kCullNone = 1, kCullCW = 2, kCullCCW = 3 };
 enum Fill : uint32_t { kFillPoint = 1, kFillWireframe = 2, kFillSolid = 3 };
-enum SamplerState : uint32_t { kSampAddressU = 1, kSampAddressV = 2, kSampMaxAnisotropy = 10 };
+enum SamplerState : uint32_t {
+    kSampAddressU = 1, kSampAddressV = 2, kSampAddressW = 3, kSampBorderColor = 4, kSampMagFilter = 5,
+    kSampMinFilter = 6, kSampMipFilter = 7, kSampMipMapLodBias = 8, kSampMaxMipLevel = 9, kSampMaxAnisotropy = 10,
+};
+enum TextureFilter : uint32_t { kFilterNone = 0, kFilterPoint = 1, kFilterLinear = 2, kFilterAnisotropic = 3 };
 enum TextureAddress : uint32_t { kAddressWrap = 1, kAddressMirror = 2, kAddressClamp = 3, kAddressBorder = 4 };
-enum Usage : uint32_t { kUsageNone = 0, kUsageRenderTarget = 1, kUsageDepthStencil = 2 };
+enum Usage : uint32_t {
+    kUsageNone = 0, kUsageRenderTarget = 1, kUsageDepthStencil = 2, kUsageWriteOnly = 8, kUsageDynamic = 0x200,
+};
+enum Pool : uint32_t { kPoolDefault = 0, kPoolManaged = 1, kPoolSystemMem = 2 };
+enum LockFlags : uint32_t { kLockReadOnly = 0x10, kLockNoOverwrite = 0x1000, kLockDiscard = 0x2000 };
+enum PrimitiveType : uint32_t {
+    kPtPointList = 1, kPtLineList = 2, kPtLineStrip = 3, kPtTriangleList = 4, kPtTriangleStrip = 5, kPtTriangleFan = 6,
+};
+// D3DDECLTYPE, D3DDECLUSAGE.
+enum DeclType : uint8_t {
+    kDeclFloat1 = 0, kDeclFloat2 = 1, kDeclFloat3 = 2, kDeclFloat4 = 3, kDeclColor = 4, kDeclUByte4 = 5,
+    kDeclShort2 = 6, kDeclShort4 = 7, kDeclUByte4N = 8, kDeclShort2N = 9, kDeclShort4N = 10, kDeclUShort2N = 11,
+    kDeclUShort4N = 12, kDeclUDec3 = 13, kDeclDec3N = 14, kDeclFloat16x2 = 15, kDeclFloat16x4 = 16,
+    kDeclUnused = 17,
+};
+enum DeclUsage : uint8_t {
+    kUsagePosition = 0, kUsageBlendWeight = 1, kUsageBlendIndices = 2, kUsageNormal = 3, kUsagePSize = 4,
+    kUsageTexCoord = 5, kUsageTangent = 6, kUsageBinormal = 7, kUsageColor = 10,
+};
 enum ResourceType : uint32_t { kRTypeSurface = 1, kRTypeTexture = 3 };
 enum DevType : uint32_t { kDevTypeHal = 1 };
 enum ClearFlags : uint32_t { kClearTarget = 1, kClearZBuffer = 2, kClearStencil = 4 };
@@ -82,6 +124,9 @@ struct Caps {
         kDeclUShort2N = 0x10, kDeclUShort4N = 0x20,
     };
     enum : uint32_t { kFilterMinAnisotropic = 0x400, kFilterMipLinear = 0x20000 };
+    enum : uint32_t {
+        kDeclUDec3 = 0x40, kDeclDec3N = 0x80, kDeclFloat16x2 = 0x100, kDeclFloat16x4 = 0x200,
+    };
     enum : uint32_t { kAddressCapsBorder = 0x8 };
     enum : uint32_t { kPs20GradientInstructions = 0x2 };
     uint32_t VertexShaderVersion = 0;
@@ -142,13 +187,80 @@ struct Viewport {
     float MinZ = 0.0f, MaxZ = 1.0f;
 };
 
-// A device surface (the back buffer, the automatic depth-stencil surface).
+// A device surface (the back buffer, the automatic depth-stencil surface, a level of a
+// texture).
 class Surface {
 public:
     virtual ~Surface() = default;
     virtual uint32_t GetWidth() const = 0;
     virtual uint32_t GetHeight() const = 0;
     virtual uint32_t GetFormat() const = 0;
+};
+
+struct Rect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+struct LockedRect {
+    int32_t Pitch = 0; // bytes from one row to the next (a row of 4 x 4 blocks in block formats)
+    void* pBits = nullptr;
+};
+
+class Texture {
+public:
+    virtual ~Texture() = default;
+    virtual uint32_t GetLevelCount() const = 0;
+    virtual uint32_t GetFormat() const = 0;
+    // A level as a surface (render targets, depth textures); owned by the texture.
+    virtual Surface* GetSurfaceLevel(uint32_t level) = 0;
+    // The whole level, or rect of it; flags are LockFlags. kInvalidCall when the level
+    // is already locked, out of range, or the texture cannot be locked (a target).
+    virtual HRESULT LockRect(uint32_t level, LockedRect& out, const Rect* rect, uint32_t flags) = 0;
+    virtual HRESULT UnlockRect(uint32_t level) = 0;
+    // Managed textures: the most detailed level sampled from now on (clamped to the last
+    // level); answers the previous one. Other pools: 0, and nothing changes.
+    virtual uint32_t SetLOD(uint32_t /*lod*/) { return 0; }
+    virtual uint32_t GetLOD() const { return 0; }
+};
+
+// Vertex and index buffers: Lock(0, 0, ...) is the whole buffer.
+class VertexBuffer {
+public:
+    virtual ~VertexBuffer() = default;
+    virtual uint32_t GetSize() const = 0;
+    virtual HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) = 0;
+    virtual HRESULT Unlock() = 0;
+};
+class IndexBuffer {
+public:
+    virtual ~IndexBuffer() = default;
+    virtual uint32_t GetSize() const = 0;
+    virtual uint32_t GetFormat() const = 0; // kFmtIndex16 or kFmtIndex32
+    virtual HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) = 0;
+    virtual HRESULT Unlock() = 0;
+};
+
+// D3DVERTEXELEMENT9; a list ends with DeclEnd().
+struct VertexElement {
+    uint16_t Stream = 0;
+    uint16_t Offset = 0;
+    uint8_t Type = 0;
+    uint8_t Method = 0;
+    uint8_t Usage = 0;
+    uint8_t UsageIndex = 0;
+    static constexpr VertexElement DeclEnd() { return {0xFF, 0, kDeclUnused, 0, 0, 0}; }
+};
+class VertexDeclaration {
+public:
+    virtual ~VertexDeclaration() = default;
+};
+// A shader stage made from one of the engine's program descriptions (docs/render-device.md).
+class VertexShader {
+public:
+    virtual ~VertexShader() = default;
+};
+class PixelShader {
+public:
+    virtual ~PixelShader() = default;
 };
 
 class Device {
@@ -175,6 +287,61 @@ public:
     // device, valid until its next Reset or its end. Null on failure.
     virtual Surface* GetRenderTarget(uint32_t index) = 0;
     virtual Surface* GetDepthStencilSurface() = 0;
+
+    // Resources and drawing. A backend that draws nothing answers kFail (the base).
+    // Objects given to Set* calls are not owned and must outlive their binding; a
+    // destroyed object unbinds itself.
+    virtual HRESULT CreateTexture(uint32_t /*width*/, uint32_t /*height*/, uint32_t /*levels*/, uint32_t /*usage*/,
+                                  uint32_t /*format*/, uint32_t /*pool*/, std::unique_ptr<Texture>& /*out*/) {
+        return kFail;
+    }
+    virtual HRESULT CreateVertexBuffer(uint32_t /*length*/, uint32_t /*usage*/, uint32_t /*pool*/,
+                                       std::unique_ptr<VertexBuffer>& /*out*/) {
+        return kFail;
+    }
+    virtual HRESULT CreateIndexBuffer(uint32_t /*length*/, uint32_t /*usage*/, uint32_t /*format*/,
+                                      uint32_t /*pool*/, std::unique_ptr<IndexBuffer>& /*out*/) {
+        return kFail;
+    }
+    // elements ends with VertexElement::DeclEnd().
+    virtual HRESULT CreateVertexDeclaration(const VertexElement* /*elements*/,
+                                            std::unique_ptr<VertexDeclaration>& /*out*/) {
+        return kFail;
+    }
+    // A program description; Direct3D shader byte code is refused with kInvalidCall.
+    virtual HRESULT CreateVertexShader(const void* /*program*/, size_t /*size*/,
+                                       std::unique_ptr<VertexShader>& /*out*/) {
+        return kFail;
+    }
+    virtual HRESULT CreatePixelShader(const void* /*program*/, size_t /*size*/,
+                                      std::unique_ptr<PixelShader>& /*out*/) {
+        return kFail;
+    }
+    virtual HRESULT SetTexture(uint32_t /*stage*/, Texture* /*texture*/) { return kFail; }
+    virtual HRESULT SetStreamSource(uint32_t /*stream*/, VertexBuffer* /*buffer*/, uint32_t /*offset*/,
+                                    uint32_t /*stride*/) {
+        return kFail;
+    }
+    virtual HRESULT SetIndices(IndexBuffer* /*buffer*/) { return kFail; }
+    virtual HRESULT SetVertexDeclaration(VertexDeclaration* /*declaration*/) { return kFail; }
+    virtual HRESULT SetVertexShader(VertexShader* /*shader*/) { return kFail; }
+    virtual HRESULT SetPixelShader(PixelShader* /*shader*/) { return kFail; }
+    // Two banks of 512 four-float registers that keep their values across shader changes.
+    virtual HRESULT SetVertexShaderConstantF(uint32_t /*start*/, const float* /*data*/, uint32_t /*count*/) {
+        return kFail;
+    }
+    virtual HRESULT SetPixelShaderConstantF(uint32_t /*start*/, const float* /*data*/, uint32_t /*count*/) {
+        return kFail;
+    }
+    // Target 0 also sets the viewport to the whole target, as Direct3D does.
+    virtual HRESULT SetRenderTarget(uint32_t /*index*/, Surface* /*target*/) { return kFail; }
+    virtual HRESULT SetDepthStencilSurface(Surface* /*surface*/) { return kFail; }
+    virtual HRESULT SetScissorRect(const Rect& /*rect*/) { return kFail; }
+    // The pixels of a colour target in its format's memory order, top row first, rows of
+    // pitch bytes (GetRenderTargetData and a lock of the copy).
+    virtual HRESULT GetRenderTargetData(Surface* /*target*/, std::vector<uint8_t>& /*pixels*/, uint32_t& /*pitch*/) {
+        return kFail;
+    }
 };
 
 // IDirect3D9 / IDirect3D9Ex.
@@ -219,5 +386,7 @@ void SetBackend(Backend* backend);
 // X8R8G8B8 with a few common modes; it draws nothing and counts presents.
 Backend& NullBackend();
 int64_t NullPresentCount();
+// The OpenGL 3.3 core backend on the game window (Platform/GlDirect3D9.cpp).
+Backend& GlBackend();
 
 } // namespace plat::d3d9

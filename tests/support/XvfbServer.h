@@ -6,7 +6,7 @@
 #include <SDL2/SDL.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,14 +44,19 @@ public:
             mDisplay = ":" + std::to_string(display);
             const char* argv[] = {"Xvfb", mDisplay.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
                                   nullptr};
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-            pid_t pid = 0;
-            const int rc = posix_spawn(&pid, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-            posix_spawn_file_actions_destroy(&actions);
-            if (rc != 0) {
+            // The server ends with the test process, however that ends.
+            const pid_t parent = getpid();
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGTERM);
+                if (getppid() != parent) _exit(1);
+                const int devnull = open("/dev/null", O_WRONLY);
+                dup2(devnull, 1);
+                dup2(devnull, 2);
+                execve("/usr/bin/Xvfb", const_cast<char**>(argv), environ);
+                _exit(127);
+            }
+            if (pid < 0) {
                 *why = "Xvfb could not be started";
                 return false;
             }
@@ -92,6 +97,15 @@ public:
             setenv("DISPLAY", mPreviousDisplay.c_str(), 1);
         else
             unsetenv("DISPLAY");
+#ifdef GE_ASAN
+        if (mLeakChecksOff) __lsan_enable();
+        mLeakChecksOff = false;
+#endif
+    }
+
+    // Leak checks back on for what the test allocates itself, once the X11 driver and
+    // the GL driver have made their start-up blocks.
+    void ResumeLeakChecks() {
 #ifdef GE_ASAN
         if (mLeakChecksOff) __lsan_enable();
         mLeakChecksOff = false;

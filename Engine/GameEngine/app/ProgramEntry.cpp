@@ -17,6 +17,7 @@
 #include "app/GameEngine.h"
 #include "core/EngineConsole.h"
 #include "script/ScriptInterrupt.h"
+#include "Platform/Direct3D9.h"
 #include "Platform/HeadlessDrivers.h"
 #include "Platform/MessageBox.h"
 #include "Platform/SingleInstance.h"
@@ -71,6 +72,9 @@ int RunProgram(int argc, char** argv) {
         plat::ShowMessageBox("Quillmark Games", kNoDisplayText, plat::MessageBoxKind::kError);
         return 1;
     }
+    // A run with a display draws through OpenGL; a headless one keeps the null device.
+    if (!switches.headless)
+        plat::d3d9::SetBackend(&plat::d3d9::GlBackend());
     // Unattended runs never hang on a game's loop, and their frames are game frames of a
     // fixed 1/60 s: GAMEENGINE_FRAMES=N is N updates on any machine.
     SetScriptCallTimeLimit(switches.scriptSeconds);

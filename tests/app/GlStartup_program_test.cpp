@@ -1,0 +1,52 @@
+// The program on a display: it draws through OpenGL 3.3, and without a 3.3 context it
+// ends with the device error. Each run has an Xvfb server of its own with Mesa's
+// llvmpipe forced.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/support/ProgramRun.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+class GlStartup : public test::ProgramRun {
+protected:
+    void SetUp() override {
+        test::ProgramRun::SetUp();
+        if (IsSkipped()) return;
+        std::string why;
+        ASSERT_TRUE(mServer.Start(&why)) << why; // a missing Xvfb fails, never skips
+    }
+    void TearDown() override {
+        test::ProgramRun::TearDown();
+        mServer.Stop();
+    }
+    std::vector<std::string> Display() {
+        return {"GAMEENGINE_HEADLESS", "DISPLAY=" + mServer.GetDisplay(), "SDL_VIDEODRIVER=x11",
+                "LIBGL_ALWAYS_SOFTWARE=1", "GALLIUM_DRIVER=llvmpipe", "GAMEENGINE_CONSOLE=1",
+                // The X11 driver's D-Bus connection outlives the program (scripts/lsan.supp).
+                std::string("LSAN_OPTIONS=suppressions=") + GE_SOURCE_DIR + "/scripts/lsan.supp"};
+    }
+    test::XvfbServer mServer;
+};
+
+TEST_F(GlStartup, ADisplayWithOpenGL33RunsTheGame) {
+    const std::string errors = mFolder + "/errors.txt";
+    const int code = Wait(StartProgram(mProgram, "10", Display(), errors));
+    const std::string text = ReadText(errors);
+    EXPECT_EQ(code, 0) << text;
+    EXPECT_EQ(text.find("Could not initialize Direct3D."), std::string::npos) << text;
+}
+
+TEST_F(GlStartup, WithoutAnOpenGL33ContextStartUpEndsWithTheDeviceError) {
+    const std::string errors = mFolder + "/errors.txt";
+    std::vector<std::string> env = Display();
+    env.push_back("MESA_GL_VERSION_OVERRIDE=3.0");
+    const int code = Wait(StartProgram(mProgram, "10", env, errors));
+    const std::string text = ReadText(errors);
+    EXPECT_EQ(code, 1) << text;
+    EXPECT_NE(text.find("Could not initialize Direct3D."), std::string::npos) << text;
+}
+
+} // namespace

@@ -1,0 +1,3 @@
+#include "high/High.h"
+#include "SDL.h"
+int main() { return 0; }

@@ -1,0 +1,3 @@
+#include "low/Low.h"
+#include <GL/glcorearb.h>
+struct High {};

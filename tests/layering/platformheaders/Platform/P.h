@@ -1,0 +1,4 @@
+#pragma once
+#include <SDL2/SDL.h>
+#include <GL/gl.h>
+struct P {};

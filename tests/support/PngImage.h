@@ -1,0 +1,13 @@
+#pragma once
+// PNG files of 8-bit RGBA pictures (zlib's deflate), for the images a failed picture
+// test leaves beside its output.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace test {
+
+// rgba: width * height * 4 bytes, top row first. False when the file cannot be written.
+bool WritePng(const std::string& path, uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba);
+
+} // namespace test
