@@ -50,9 +50,9 @@ bool CountFits(MetaStreamInterface* s, int32_t count, uint32_t units);
 // container grows as elements really arrive.
 int32_t ReserveFor(MetaStreamInterface* s, int32_t count, uint32_t units);
 
-// Whether T stores as its own bytes in a binary stream: a registered integer type (not
-// bool, stored as '1'/'0'), a float or double, or a plain struct of floats stored member by member
-// in memory order, on a little-endian host. An array of such elements reads as one block.
+// Whether T stores as its own bytes in a binary stream, on a little-endian host: a
+// registered integer type (not bool, stored as '1'/'0'), float, double, or a plain struct of
+// floats stored member by member in memory order. An array of them reads as one block.
 template <class T>
 struct StoresOwnBytes
     : std::bool_constant<std::endian::native == std::endian::little &&

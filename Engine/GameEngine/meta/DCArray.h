@@ -17,9 +17,10 @@
 // "mCapacity", operations Serialize (int32 count, then the elements in their own stored
 // form; reading appends each element that read, reserving only what the bytes left could
 // hold and stopping at the first element that does not read; elements that store as their
-// own bytes are read as one block when the stream holds them all), ObjectCrc (each element's, then +1), Equivalence (counts, then
-// element by element), FromString / ToString (the shared container text bodies) and
-// PreloadDependantResources (every element's).
+// own bytes are read as one block when the stream holds them all), ObjectCrc (each
+// element's, then +1), Equivalence (counts, then element by element), FromString /
+// ToString (the shared container text bodies) and PreloadDependantResources (every
+// element's).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
