@@ -171,3 +171,104 @@ TEST(ContainerStreams, SmallestStoredSizesFollowTheStoredForm) {
     EXPECT_EQ(Meta::GetMinStoredSize(GetMetaClassDescription<String>()), 4u);
     EXPECT_EQ(Meta::GetMinStoredSize(GetMetaClassDescription<DCArray<Transform>>()), 4u);
 }
+
+// ---- arrays of elements that store as their own bytes ----
+
+namespace {
+
+// A main section of a count and then the given element bytes, plain or QMCZ.
+std::vector<uint8_t> ArraySection(int32_t count, const std::vector<uint8_t>& elements, bool compress) {
+    std::vector<uint8_t> main(4);
+    std::memcpy(main.data(), &count, 4);
+    main.insert(main.end(), elements.begin(), elements.end());
+    MetaStream w;
+    EXPECT_TRUE(w.OpenForWrite(Symbol("array.test"), compress));
+    EXPECT_TRUE(w.SerializeBytes(main.data(), uint32_t(main.size())));
+    return BytesOf(w.CloseToStream());
+}
+
+// The stored bytes of values: the elements' bytes as a block would read them.
+template <class T> std::vector<uint8_t> BytesOfValues(const std::vector<T>& values) {
+    std::vector<uint8_t> out(values.size() * sizeof(T));
+    if (!out.empty()) std::memcpy(out.data(), values.data(), out.size());
+    return out;
+}
+
+// Reads count elements of T (after the existing ones of into) from a section holding the
+// bytes of stored; whether it read, and into's elements as bytes.
+template <class T>
+bool ReadArray(int32_t count, const std::vector<uint8_t>& stored, bool compress, DCArray<T>& into) {
+    MetaStream s;
+    return s.Open(StreamOf(ArraySection(count, stored, compress)), MetaStream::eMode_Read, 0) &&
+           Serialize(s, into) == eMetaOp_Succeed;
+}
+
+template <class T> std::vector<uint8_t> BytesOfArray(const DCArray<T>& a) {
+    std::vector<uint8_t> out(size_t(a.GetSize()) * sizeof(T));
+    if (!out.empty()) std::memcpy(out.data(), a.begin(), out.size());
+    return out;
+}
+
+// Written element by element, read back as a block: the same values, bit for bit (a NaN
+// pattern too), appended after what the array held; a count the section cannot hold
+// reads nothing and fails.
+template <class T> void CheckOwnBytes(const char* type, std::vector<T> values) {
+    for (bool compress : {false, true}) {
+        SCOPED_TRACE(std::string(type) + (compress ? " compressed" : " plain"));
+        DCArray<T> original;
+        for (const T& v : values) original.PushBack(v);
+        const std::vector<uint8_t> written = WriteBinary(original);
+        DCArray<T> back;
+        ASSERT_TRUE(ReadBinary(written, back));
+        EXPECT_EQ(BytesOfArray(back), BytesOfValues(values));
+
+        DCArray<T> appended;
+        appended.PushBack(values.back());
+        ASSERT_TRUE(ReadArray(int32_t(values.size()), BytesOfValues(values), compress, appended));
+        std::vector<T> expected = {values.back()};
+        expected.insert(expected.end(), values.begin(), values.end());
+        EXPECT_EQ(BytesOfArray(appended), BytesOfValues(expected));
+
+        // A compressed section's size is whole chunks, so only a plain one ends at its bytes.
+        if (compress) continue;
+        std::vector<uint8_t> cut = BytesOfValues(values);
+        cut.resize(cut.size() - sizeof(T) - 1);
+        DCArray<T> partial;
+        EXPECT_FALSE(ReadArray(int32_t(values.size()), cut, compress, partial));
+        EXPECT_EQ(partial.GetSize(), 0);
+    }
+}
+
+} // namespace
+
+TEST(ContainerStreams, ElementsStoredAsTheirOwnBytesReadBackBitForBit) {
+    const float nan = [] {
+        const uint32_t bits = 0x7FC01234u;
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    }();
+    std::vector<char> bytes;
+    std::vector<uint16_t> shorts;
+    std::vector<int64_t> longs;
+    std::vector<double> doubles;
+    std::vector<float> floats;
+    std::vector<Vector3> vectors;
+    std::vector<Quaternion> rotations;
+    for (int i = 0; i < 3000; ++i) {
+        bytes.push_back(char(i * 7));
+        shorts.push_back(uint16_t(i * 977));
+        longs.push_back(int64_t(i) * -123456789123LL);
+        doubles.push_back(i / 7.0);
+        floats.push_back(i % 100 == 0 ? nan : float(i) / 3.0f);
+        vectors.push_back({float(i), -float(i), i % 50 == 0 ? nan : 0.5f});
+        rotations.push_back({0.0f, float(i), 1.0f, -0.25f});
+    }
+    CheckOwnBytes("char", bytes);
+    CheckOwnBytes("uint16", shorts);
+    CheckOwnBytes("int64", longs);
+    CheckOwnBytes("double", doubles);
+    CheckOwnBytes("float", floats);
+    CheckOwnBytes("Vector3", vectors);
+    CheckOwnBytes("Quaternion", rotations);
+}

@@ -236,6 +236,19 @@ TEST_F(ScriptLoaderTest, GlobalsWhoseLookupRaisesAreReportedNotFatal) {
     EXPECT_EQ(lua_gettop(ScriptManager::GetState()), 0);
 }
 
+// A name the globals table lacks is still asked of its __index, which may supply it.
+TEST_F(ScriptLoaderTest, GlobalsSuppliedByTheGlobalsMetatableAreFound) {
+    Start();
+    ASSERT_TRUE(Run("calls = 0; local supply = {Supplied = function() calls = calls + 1 end}; "
+                    "setmetatable(_G, {__index = supply})"));
+    ScriptCallFunctionNoThread("Supplied");
+    ScriptCallFunction("Supplied");
+    EXPECT_NE(ScriptGetFunctionRef("Supplied"), 0);
+    EXPECT_EQ(Global("calls"), "2");
+    EXPECT_TRUE(Lines("ScriptError").empty());
+    EXPECT_EQ(lua_gettop(ScriptManager::GetState()), 0);
+}
+
 TEST_F(ScriptLoaderTest, NativeLoadingAndProgramsAreUnavailable) {
     Start();
     ASSERT_TRUE(Run("a = package.loadlib; b = package.loaders[3]; c = package.loaders[4];"

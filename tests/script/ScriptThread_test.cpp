@@ -15,6 +15,7 @@ extern "C" {
 #include "script/ScriptValues.h"
 #include "support/ScriptFixture.h"
 #include "core/CallbackList.h"
+#include "core/WeakPtr.h"
 
 namespace {
 
@@ -223,6 +224,51 @@ TEST_F(ScriptThreadTest, FinishedCoroutinesServeLaterThreadsWithoutMixingThemUp)
     ScriptCallFunctionRefWithString(ScriptGetFunctionRef("slow"), "r");
     Frame();
     EXPECT_EQ(Global("log"), "r0 r" + std::to_string(mFrame) + " ");
+}
+
+// A dead thread proxy that nothing reaches serves a later start; one that a script table,
+// a weak pointer or a holder still reaches never does, and a reused one starts clean.
+TEST_F(ScriptThreadTest, DeadThreadProxiesAreReusedOnlyWhenNothingReachesThem) {
+    lua_State* L = ScriptManager::GetState();
+    ASSERT_TRUE(Run("function quick() end; function slow() note('s'); Yield(); note('s') end; "
+                    "seen = ThreadStart(function() ThreadAllowSleep(GetCurrentThread(), false) end)"));
+    auto start = [L](const char* name) {
+        lua_getglobal(L, name);
+        Ptr<ScriptObject> t = ScriptThreadStart(L, lua_gettop(L));
+        lua_settop(L, 0);
+        return t;
+    };
+    Ptr<ScriptObject> held = start("quick");
+    ScriptObject* heldRaw = held.get();
+    ScriptObject* watchedRaw = start("quick").get();
+    WeakPtr<ScriptObject> watched(watchedRaw);
+    ScriptObject* plainRaw = start("quick").get();
+    plainRaw->SetFlag(ScriptObject::kSleepNotAllowed, true);
+    Frame();
+    EXPECT_EQ(ScriptObject::GetSpareThreadCount(), 1) << "only the proxy nothing reaches is kept";
+    EXPECT_EQ(watched.Get(), nullptr) << "a watched dead proxy is deleted, its weak pointers cleared";
+
+    Ptr<ScriptObject> reused = start("slow");
+    EXPECT_EQ(reused.get(), plainRaw);
+    EXPECT_NE(reused.get(), heldRaw);
+    EXPECT_EQ(reused->GetTypeName(), "Executing Thread");
+    EXPECT_EQ(reused->GetFlags() & ScriptObject::kSleepNotAllowed, 0u);
+    ASSERT_TRUE(Run("n = GetNumExecutingThreads(); alive = ThreadIsRunning(seen)"));
+    EXPECT_EQ(Global("n"), "2") << "the held dead thread and the new one";
+    EXPECT_EQ(Global("alive"), "false") << "the script's dead thread is its own proxy";
+    reused = nullptr;
+    Frame();
+    EXPECT_EQ(Global("log"), "s1 s2 ");
+    EXPECT_EQ(held->GetTypeName(), "Dead Thread") << "a held proxy is never handed out";
+
+    // A burst keeps a bounded number; a shutdown deletes them (the leak check sees it).
+    for (int i = 0; i < 300; ++i) ScriptCallFunction("quick");
+    Frame();
+    EXPECT_GT(ScriptObject::GetSpareThreadCount(), 0);
+    EXPECT_LE(ScriptObject::GetSpareThreadCount(), 128);
+    held = nullptr;
+    ScriptManager::Shutdown();
+    EXPECT_EQ(ScriptObject::GetSpareThreadCount(), 0);
 }
 
 } // namespace

@@ -37,6 +37,13 @@ int32_t ReserveFor(MetaStreamInterface* s, int32_t count, uint32_t units) {
     return int32_t(std::min<uint64_t>(uint64_t(count), left / units));
 }
 
+bool ReadsAsOneBlock(MetaStreamInterface* s, int32_t count, size_t size) {
+    if (count <= 0 || size == 0 || s->GetStreamType() != MetaStreamInterface::eStreamType_Binary) return false;
+    const uint64_t left = s->GetBytesLeft();
+    const uint64_t n = uint64_t(count) * size;
+    return left != MetaStreamInterface::kBytesLeftUnknown && n <= left && n <= UINT32_MAX;
+}
+
 ContainerInterface* AsContainer(void* obj, MetaClassDescription* desc) {
     if (!obj || !desc) return nullptr;
     return static_cast<ContainerInterface*>(desc->CastToBase(obj, ::GetMetaClassDescription<ContainerInterface>()));

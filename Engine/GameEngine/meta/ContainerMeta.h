@@ -2,10 +2,13 @@
 // What the container descriptions share (DCArray, DArray, SArray, Map, Set, List, Deque):
 // the element operation look-up, the check of a stored count, the shared text and version
 // bodies and the registered names. The typed operations live beside each container.
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string_view>
+#include <type_traits>
 
 #include "core/String.h"
 #include "meta/IntrinsicTypes.h"
@@ -46,6 +49,27 @@ bool CountFits(MetaStreamInterface* s, int32_t count, uint32_t units);
 // units left could hold at units per element, so a count that lies costs nothing; the
 // container grows as elements really arrive.
 int32_t ReserveFor(MetaStreamInterface* s, int32_t count, uint32_t units);
+
+// Whether T stores as its own bytes in a binary stream, on a little-endian host: a
+// registered integer type (not bool, stored as '1'/'0'), float, double, or a plain struct of
+// floats stored member by member in memory order. An array of them reads as one block.
+template <class T>
+struct StoresOwnBytes
+    : std::bool_constant<std::endian::native == std::endian::little &&
+                         (std::is_same_v<T, char> || std::is_same_v<T, uint8_t> || std::is_same_v<T, int16_t> ||
+                          std::is_same_v<T, uint16_t> || std::is_same_v<T, int32_t> ||
+                          std::is_same_v<T, uint32_t> || std::is_same_v<T, int64_t> ||
+                          std::is_same_v<T, uint64_t> || std::is_same_v<T, float> || std::is_same_v<T, double>)> {};
+template <> struct StoresOwnBytes<Vector3> : std::bool_constant<std::endian::native == std::endian::little> {
+    static_assert(sizeof(Vector3) == 12 && offsetof(Vector3, y) == 4 && offsetof(Vector3, z) == 8);
+};
+template <> struct StoresOwnBytes<Quaternion> : std::bool_constant<std::endian::native == std::endian::little> {
+    static_assert(sizeof(Quaternion) == 16 && offsetof(Quaternion, z) == 8 && offsetof(Quaternion, w) == 12);
+};
+
+// Whether count elements of size bytes each may be read from s as one block: a binary
+// stream whose bytes left are known and hold them all (so the block cannot stop part way).
+bool ReadsAsOneBlock(MetaStreamInterface* s, int32_t count, size_t size);
 
 // The container reached from an object of a container description (through its
 // "Baseclass_ContainerInterface" member); null when desc is not a container.

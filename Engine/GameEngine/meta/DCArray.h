@@ -16,9 +16,11 @@
 // one name), flags 0x100, members "Baseclass_ContainerInterface" (0x10), "mSize",
 // "mCapacity", operations Serialize (int32 count, then the elements in their own stored
 // form; reading appends each element that read, reserving only what the bytes left could
-// hold and stopping at the first element that does not read), ObjectCrc (each element's, then +1), Equivalence (counts, then
-// element by element), FromString / ToString (the shared container text bodies) and
-// PreloadDependantResources (every element's).
+// hold and stopping at the first element that does not read; elements that store as their
+// own bytes are read as one block when the stream holds them all), ObjectCrc (each
+// element's, then +1), Equivalence (counts, then element by element), FromString /
+// ToString (the shared container text bodies) and PreloadDependantResources (every
+// element's).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -330,6 +332,14 @@ template <class A> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
                 void* cookie = s->BeginAnonObject(a->mpStorage + i);
                 ok &= ContainerMeta::Ok(ContainerMeta::Run(fn, a->mpStorage + i, elem, s));
                 s->EndAnonObject(cookie);
+            }
+        } else if (ContainerMeta::StoresOwnBytes<T>::value && ContainerMeta::ReadsAsOneBlock(s, count, sizeof(T))) {
+            // The stored elements are the array's own bytes: one copy instead of a call each.
+            ok = a->GrowCapacity(count);
+            if (ok) {
+                T* first = a->mpStorage + a->mSize;
+                ok = s->SerializeBytes(first, uint32_t(size_t(count) * sizeof(T)));
+                if (ok) a->mSize += count;
             }
         } else {
             const uint32_t units = ContainerMeta::ElementUnits(s, elem);

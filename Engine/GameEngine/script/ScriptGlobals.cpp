@@ -33,6 +33,14 @@ void ReportFailedLookup(const char* name, const char* message) {
 
 int ScriptGetGlobal(lua_State* L, const char* name) {
     lua_checkstack(L, 3);
+    // A name the globals table holds reads the same raw (an __index handler only answers
+    // for absent keys), without the protected call and the closure it costs; so does an
+    // absent one when the table has no metatable to ask.
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_isnil(L, -1)) return lua_type(L, -1);
+    if (!lua_getmetatable(L, LUA_GLOBALSINDEX)) return LUA_TNIL;
+    lua_pop(L, 2);
     lua_pushcfunction(L, &GetTableCall);
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     lua_pushstring(L, name);

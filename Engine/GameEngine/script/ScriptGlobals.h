@@ -1,8 +1,8 @@
 #pragma once
 // Engine-side reads of script globals. A game may give the globals table a metatable whose
 // __index raises (a "strict" mode for undeclared names); outside a script such an error would
-// have no handler and end the process, so the engine reads globals only through these, each a
-// protected call. Main thread only.
+// have no handler and end the process, so the engine reads globals only through these: a raw
+// read where no metamethod can run, else a protected call. Main thread only.
 struct lua_State;
 
 // Pushes the global name on L, through the globals table's metamethods. When the lookup raises,

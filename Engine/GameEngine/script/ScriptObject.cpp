@@ -39,6 +39,14 @@ std::unordered_set<const ScriptObject*>& Live() {
     static std::unordered_set<const ScriptObject*> sLive;
     return sLive;
 }
+// Dead thread proxies kept for the next thread start: a start then costs no proxy, thread
+// data, live-set entry or list node allocation. Bounded so that a burst of callbacks leaves
+// no lasting pile; a frame's callbacks rarely come to more.
+constexpr size_t kMaxSpareThreads = 128;
+std::vector<ScriptObject*>& SpareThreads() {
+    static std::vector<ScriptObject*> sSpares;
+    return sSpares;
+}
 std::vector<ScriptSleepHandler*>& Orphans() {
     static std::vector<ScriptSleepHandler*> sOrphans;
     return sOrphans;
@@ -195,6 +203,47 @@ Ptr<ScriptObject> ScriptObject::FindOrCreate(void* object, MetaClassDescription*
     Ptr<ScriptObject> proxy = Find(object);
     return proxy ? proxy : Create(object, description);
 }
+
+Ptr<ScriptObject> ScriptObject::CreateThread() {
+    std::vector<ScriptObject*>& spares = SpareThreads();
+    if (spares.empty()) {
+        Ptr<ScriptObject> proxy = Create(nullptr, nullptr);
+        proxy->SetKind(kKindThread);
+        return proxy;
+    }
+    ScriptObject* proxy = spares.back();
+    spares.pop_back();
+    *proxy->mpThreadData = ThreadData();
+    proxy->UpdateListMembership();
+    return Ptr<ScriptObject>(proxy);
+}
+
+bool ScriptObject::RecycleDeadThread(ScriptObject* t) {
+    std::vector<ScriptObject*>& spares = SpareThreads();
+    // A released or collected proxy is still reached by its userdata; a weak pointer
+    // would see the next thread in it.
+    if (!t || t->mKind != kKindThread || !t->mpThreadData || t->mRefCount > 0 || t->mTableRef != -1 ||
+        (t->mFlags & (kReleased | kCollected)) || t->mpWeakPointerSlot || spares.size() >= kMaxSpareThreads)
+        return false;
+    ThreadData* d = t->mpThreadData;
+    if (!(d->mState & ThreadData::kDead) || d->mCoroutineRef != -1) return false;
+    d->ClearWaits(t);
+    UnlinkFromList(t);
+    // A kept proxy stays in the live set: it is a proxy, just on no list, and a stale
+    // pointer to it reads a dead thread until it is reused.
+    t->mFlags = 0;
+    t->mRefCount = 0;
+    spares.push_back(t);
+    return true;
+}
+
+void ScriptObject::DeleteSpareThreads() {
+    std::vector<ScriptObject*> spares;
+    spares.swap(SpareThreads());
+    for (ScriptObject* t : spares) delete t;
+}
+
+int ScriptObject::GetSpareThreadCount() { return int(SpareThreads().size()); }
 
 bool ScriptObject::IsLive(const ScriptObject* pointer) { return pointer && Live().count(pointer) != 0; }
 
@@ -450,6 +499,7 @@ void PollOrphanedSleepHandlers() {
 int GetOrphanedSleepHandlerCount() { return int(Orphans().size()); }
 
 void DestroyAllScriptObjects() {
+    ScriptObject::DeleteSpareThreads();
     while (ScriptObject* o = gHeld.GetTail()) delete o;
     lua_State* L = ScriptManager::GetState();
     while (ScriptObject* t = gThreads.GetTail()) {

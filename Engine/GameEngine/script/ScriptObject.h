@@ -78,6 +78,16 @@ public:
     // thread).
     static Ptr<ScriptObject> Create(void* object, MetaClassDescription* description);
     static Ptr<ScriptObject> FindOrCreate(void* object, MetaClassDescription* description);
+    // A thread proxy (kind 3, state 0, on the thread list) for a thread start: a kept dead
+    // one when there is one, else a new proxy.
+    static Ptr<ScriptObject> CreateThread();
+    // Keeps a dead thread proxy that nothing reaches any more (no holder, no table, no weak
+    // pointer, no coroutine) for the next CreateThread instead of deleting it; false (and
+    // left alone) when it does not qualify or enough are kept already.
+    static bool RecycleDeadThread(ScriptObject* thread);
+    // Shutdown: the kept thread proxies are deleted.
+    static void DeleteSpareThreads();
+    static int GetSpareThreadCount();
     // Whether pointer is a live proxy (proxy userdata are checked against this).
     static bool IsLive(const ScriptObject* pointer);
 

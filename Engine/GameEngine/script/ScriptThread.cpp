@@ -110,8 +110,7 @@ Ptr<ScriptObject> ScriptThreadStart(lua_State* L, int funcIndex) {
     const int coIndex = lua_gettop(L);
     lua_State* co = lua_tothread(L, coIndex);
 
-    Ptr<ScriptObject> thread = ScriptObject::Create(nullptr, nullptr);
-    thread->SetKind(ScriptObject::kKindThread);
+    Ptr<ScriptObject> thread = ScriptObject::CreateThread();
     if (!thread->GetThreadData()) {
         if (coRef != -1) luaL_unref(main, LUA_GLOBALSINDEX, coRef);
         lua_settop(L, funcIndex - 1);
@@ -279,7 +278,7 @@ void ScriptManager::CollectDeadThreads() {
             d->mCoroutineRef = -1;
             d->ClearWaits(t);
             if (t->GetTableRef() != -1 && main) t->ReleaseToGarbageCollector(main, false);
-            else delete t;
+            else if (!ScriptObject::RecycleDeadThread(t)) delete t;
         }
         t = newer;
     }
