@@ -1,4 +1,7 @@
 #include "app/GameEngine.h"
+#include "anim/AnimationMixerHandles.h"
+#include "anim/AnimationMixerInstall.h"
+#include "app/InputMapper.h"
 
 #include "app/Application.h"
 #include "app/EngineSubsystems.h"
@@ -101,6 +104,10 @@ void RegisterMetaClassDescriptions() {
     // "platform.prop" holds a texture handle ("Reset Texture") and is read at step 24.
     GetMetaClassDescription<Handle<K3Texture>>();
     RegisterEventStoreMetaClasses();
+    InstallAnimationMixerOperations();
+    InstallHandleMixer<InputMapper>();
+    InstallHandleMixer<EventStorage>();
+    InstallComputedValueOperations();
     MetaClassDescription::RegisterKnownTypes();
 }
 
