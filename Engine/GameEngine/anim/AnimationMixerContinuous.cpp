@@ -31,24 +31,47 @@ template <class T> struct ContinuousBase {
     }
 };
 
-// float, Vector3, Color and Polar: each float member on its own. Additive parts are
-// summed only where the type has an additive sum (float, Vector3).
-template <class T, bool kAdditive, auto... Members> struct FloatsRule : ContinuousBase<T> {
+// The floats of a value, each mixed on its own.
+template <class T> struct Floats;
+template <> struct Floats<float> {
+    static constexpr int kCount = 1;
+    static float& At(float& v, int) { return v; }
+};
+template <> struct Floats<Vector3> {
+    static constexpr int kCount = 3;
+    static float& At(Vector3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
+};
+template <> struct Floats<Color> {
+    static constexpr int kCount = 4;
+    static float& At(Color& v, int i) { return i == 0 ? v.r : i == 1 ? v.g : i == 2 ? v.b : v.a; }
+};
+template <> struct Floats<Polar> {
+    static constexpr int kCount = 3;
+    static float& At(Polar& v, int i) { return i == 0 ? v.mR : i == 1 ? v.mTheta : v.mPhi; }
+};
+
+// float, Vector3, Color and Polar. Additive parts are summed only where the type has an
+// additive sum (float, Vector3); Color and Polar answer their additive identity.
+template <class T, bool kAdditive> struct FloatsRule : ContinuousBase<T> {
     using Base = ContinuousBase<T>;
     using Rec = ComputedValue<T>;
     using Acc = T;
+    using F = Floats<T>;
     static T AdditiveIdentity() { return ComputedValueInitial<T>::AdditiveValue(); }
     static void AddAdditive(Acc& a, const Rec& m, float R) {
-        if constexpr (kAdditive) ((a.*Members += m.mAdditiveValue.*Members * R), ...);
+        if constexpr (kAdditive) {
+            T add = m.mAdditiveValue;
+            for (int i = 0; i < F::kCount; ++i) F::At(a, i) += F::At(add, i) * R;
+        }
     }
     static void CloseGroup(Rec* members, int k, float sum, Rec& group) {
         const float inverse = 1.0f / Floor(sum);
-        T value{};
-        ((value.*Members = 0.0f), ...);
+        T value = ComputedValueInitial<T>::Value();
+        for (int c = 0; c < F::kCount; ++c) F::At(value, c) = 0.0f;
         float g = 0.0f;
         for (int i = 0; i < k; ++i) {
             const float f = members[i].mContribution * inverse;
-            ((value.*Members += f * members[i].mValue.*Members), ...);
+            for (int c = 0; c < F::kCount; ++c) F::At(value, c) += f * F::At(members[i].mValue, c);
             g = std::max(g, members[i].mContribution);
         }
         group.mValue = value;
@@ -63,7 +86,8 @@ template <class T, bool kAdditive, auto... Members> struct FloatsRule : Continuo
             T value = groups[n - 1].mValue;
             for (int i = n - 2; i >= 0; --i) {
                 const float t = groups[i].mContribution * inverse;
-                ((value.*Members += t * (groups[i].mValue.*Members - value.*Members)), ...);
+                for (int c = 0; c < F::kCount; ++c)
+                    F::At(value, c) += t * (F::At(groups[i].mValue, c) - F::At(value, c));
             }
             out.mValue = value;
         }
@@ -105,37 +129,10 @@ struct IntRule : ContinuousBase<int32_t> {
     }
 };
 
-using Vector3Rule = FloatsRule<Vector3, true, &Vector3::x, &Vector3::y, &Vector3::z>;
-using ColorRule = FloatsRule<Color, false, &Color::r, &Color::g, &Color::b, &Color::a>;
-using PolarRule = FloatsRule<Polar, false, &Polar::mR, &Polar::mTheta, &Polar::mPhi>;
-
-// float has no members to walk: it is its own single component.
-struct FloatRule : ContinuousBase<float> {
-    using Acc = float;
-    static float AdditiveIdentity() { return 0.0f; }
-    static void AddAdditive(Acc& a, const Rec& m, float R) { a += m.mAdditiveValue * R; }
-    static void CloseGroup(Rec* members, int k, float sum, Rec& group) {
-        const float inverse = 1.0f / Floor(sum);
-        float value = 0.0f, g = 0.0f;
-        for (int i = 0; i < k; ++i) {
-            value += members[i].mContribution * inverse * members[i].mValue;
-            g = std::max(g, members[i].mContribution);
-        }
-        group = Rec{value, 0.0f, g, 1.0f};
-    }
-    static void Finish(Rec* groups, int n, Rec& out, const Acc& a, float passThrough) {
-        const float M = Strongest(groups, n);
-        if (n >= 1 && M > 0.0f) {
-            const float inverse = 1.0f / Floor(M);
-            float value = groups[n - 1].mValue;
-            for (int i = n - 2; i >= 0; --i) value += groups[i].mContribution * inverse * (groups[i].mValue - value);
-            out.mValue = value;
-        }
-        out.mContribution = M;
-        out.mAdditiveValue = a;
-        out.mAdditivePassThrough = passThrough;
-    }
-};
+using FloatRule = FloatsRule<float, true>;
+using Vector3Rule = FloatsRule<Vector3, true>;
+using ColorRule = FloatsRule<Color, false>;
+using PolarRule = FloatsRule<Polar, false>;
 
 } // namespace
 
