@@ -3,6 +3,28 @@
 #include <algorithm>
 
 #include "Platform/MessageBox.h"
+#include "anim/AnimationMixerBase.h"
+#include "anim/AnimationMixerHandles.h"
+#include "anim/Animation.h"
+#include "anim/ResourceStandIns.h"
+#include "audio/SoundData.h"
+#include "chore/ActorAgentMapper.h"
+#include "chore/AgentMap.h"
+#include "text/DlgStandIns.h"
+#include "text/LanguageRes.h"
+#include "app/InputMapper.h"
+#include "online/EventStorage.h"
+#include "online/EventStoragePage.h"
+#include "resource/PropertySet.h"
+#include "resource/ResourceBundle.h"
+#include "resource/SaveGame.h"
+#include "scene/AudioData.h"
+#include "scene/D3DMesh.h"
+#include "scene/K3Texture.h"
+#include "scene/Scene.h"
+#include "scene/Skeleton.h"
+#include "scene/SoundReverbDefinition.h"
+#include "scene/WalkBoxes.h"
 #include "app/Platform.h"
 #include "meta/MetaClassDescription.h"
 #include "core/EngineConsole.h"
@@ -144,6 +166,52 @@ Steps ShutdownFor(bool restarting) {
     return out;
 }
 
+// How many entries of operation id the description holds.
+int OperationCount(MetaClassDescription* d, int id) {
+    int n = 0;
+    for (MetaOperationDescription* op = d->mpFirstOperation; op; op = op->mpNext) n += op->mId == id;
+    return n;
+}
+
+// What start-up gives the mixers: full weights, and the mixer factory on the thirty
+// handle types, each once; three more handle types compute values but never mix.
+void ExpectMixerStartupState() {
+    namespace S = ResourceStandIn;
+    MetaClassDescription* const mixed[] = {
+        GetMetaClassDescription<Handle<Animation>>(), GetMetaClassDescription<Handle<S::AnimOrChore>>(),
+        GetMetaClassDescription<Handle<S::Chore>>(), GetMetaClassDescription<Handle<Skeleton>>(),
+        GetMetaClassDescription<Handle<S::PhonemeTable>>(), GetMetaClassDescription<Handle<S::StyleGuide>>(),
+        GetMetaClassDescription<Handle<S::StyleGuideRef>>(), GetMetaClassDescription<Handle<ActorAgentMapper>>(),
+        GetMetaClassDescription<Handle<AgentMap>>(), GetMetaClassDescription<Handle<SoundData>>(),
+        GetMetaClassDescription<Handle<AudioData>>(), GetMetaClassDescription<Handle<SoundReverbDefinition>>(),
+        GetMetaClassDescription<Handle<Scene>>(), GetMetaClassDescription<Handle<WalkBoxes>>(),
+        GetMetaClassDescription<Handle<S::Rule>>(), GetMetaClassDescription<Handle<S::Rules>>(),
+        GetMetaClassDescription<Handle<PropertySet>>(), GetMetaClassDescription<Handle<InputMapper>>(),
+        GetMetaClassDescription<Handle<D3DMesh>>(), GetMetaClassDescription<Handle<K3Texture>>(),
+        GetMetaClassDescription<Handle<S::K3EffectBinary>>(), GetMetaClassDescription<Handle<S::BlendMode>>(),
+        GetMetaClassDescription<Handle<S::Font>>(), GetMetaClassDescription<Handle<Dlg>>(),
+        GetMetaClassDescription<Handle<DialogResource>>(), GetMetaClassDescription<Handle<S::LanguageDatabase>>(),
+        GetMetaClassDescription<Handle<S::LanguageResource>>(), GetMetaClassDescription<Handle<EventStorage>>(),
+        GetMetaClassDescription<Handle<ResourceBundle>>(), GetMetaClassDescription<Handle<SaveGame>>(),
+    };
+    EXPECT_EQ(std::size(mixed), 30u);
+    for (MetaClassDescription* d : mixed) {
+        EXPECT_EQ(OperationCount(d, MetaOperation_CreateAnimationMixer), 1) << d->GetTypeName();
+        EXPECT_EQ(OperationCount(d, MetaOperation_CreateComputedValue), 1) << d->GetTypeName();
+    }
+    for (MetaClassDescription* d : {GetMetaClassDescription<Handle<S::VoiceData>>(),
+                                    GetMetaClassDescription<Handle<LanguageRes>>(),
+                                    GetMetaClassDescription<Handle<EventStoragePage>>()}) {
+        EXPECT_EQ(OperationCount(d, MetaOperation_CreateAnimationMixer), 0) << d->GetTypeName();
+        EXPECT_EQ(OperationCount(d, MetaOperation_CreateComputedValue), 1) << d->GetTypeName();
+    }
+    for (MetaClassDescription* d : {GetMetaClassDescription<float>(), GetMetaClassDescription<Transform>()}) {
+        EXPECT_EQ(OperationCount(d, MetaOperation_CreateAnimationMixer), 1) << d->GetTypeName();
+        EXPECT_EQ(OperationCount(d, MetaOperation_CreateComputedValue), 1) << d->GetTypeName();
+    }
+    EXPECT_TRUE(std::all_of(std::begin(kFullWeights), std::end(kFullWeights), [](float w) { return w == 1.0f; }));
+}
+
 struct Dlg20 : DialogService {
     bool IsDlg20SystemEnabled() override { return true; }
 };
@@ -160,6 +228,20 @@ TEST_F(GameEngineTest, StartupRunsEveryStepInOrderAndBringsTheRealPartsUp) {
     EXPECT_NE(AsyncStreamManager::GetInstance(), nullptr);
     EXPECT_NE(GetMasterLocation(), nullptr);
     EXPECT_EQ(script.scriptsRun, Steps{"_project.lua"});
+}
+
+TEST_F(GameEngineTest, StartupFillsTheFullWeightsAndInstallsTheMixersOnceAlsoAfterARestart) {
+    std::fill(std::begin(kFullWeights), std::end(kFullWeights), 0.0f);
+    int cycle = 0;
+    int checked = 0;
+    script.onUpdate = [&] {
+        ExpectMixerStartupState();
+        ++checked;
+        if (cycle++ == 0) GameEngine::RequestRestart();
+    };
+    GameEngine::SetFrameLimit(2);
+    EXPECT_EQ(GameEngine::Main(""), 0);
+    EXPECT_EQ(checked, 2);
 }
 
 TEST_F(GameEngineTest, DialogSystemTwoAddsItsManagerAndDropsTheOldDialogResets) {

@@ -1,5 +1,6 @@
 #include "app/EngineSubsystems.h"
 
+#include "anim/AnimationMixerBase.h"
 #include "app/StoreLayer.h"
 
 
@@ -26,6 +27,8 @@ EngineSubsystems Defaults() {
 EngineSubsystems gSubsystems = Defaults();
 
 }  // namespace
+
+void AnimationService::InitFullWeights() { AnimationMixerInitFullWeights(); }
 
 void GameServices::UpdateSteam() { SteamLayer().Update(); }
 void GameServices::UpdateGog() { GalaxyLayer().Update(); }

@@ -155,7 +155,8 @@ struct AudioService {
 // Playback controllers, animation, chores, movement, cameras and periodic objects.
 struct AnimationService {
     virtual ~AnimationService() = default;
-    virtual void InitFullWeights() {}
+    // Fills the mixers' table of 512 full weights.
+    virtual void InitFullWeights();
     virtual void UpdateControllers(float /*frameTime*/, float /*rawFrameTime*/) {}
     virtual void KillAllControllers() {}
     virtual void CollectReleasedControllers() {}

@@ -1,4 +1,7 @@
 #include "app/GameEngine.h"
+#include "anim/AnimationMixerHandles.h"
+#include "anim/AnimationMixerInstall.h"
+#include "app/InputMapper.h"
 
 #include "app/Application.h"
 #include "app/EngineSubsystems.h"
@@ -6,6 +9,9 @@
 #include "scene/K3Texture.h"
 #include "app/Platform.h"
 #include "app/SystemMessages.h"
+#include "audio/SoundData.h"
+#include "chore/ActorAgentMapper.h"
+#include "chore/AgentMap.h"
 #include "chore/ChoreMetaClasses.h"
 #include "core/AsyncHeap.h"
 #include "core/AsyncWork.h"
@@ -35,6 +41,8 @@
 #include "resource/SaveGame.h"
 #include "resource/ResourceBundleStorage.h"
 #include "scene/SceneMetaClasses.h"
+#include "text/DlgStandIns.h"
+#include "text/LanguageRes.h"
 #include "Platform/SystemFolders.h"
 #include "stream/AsyncStreamManager.h"
 #include "stream/ContainerChunkCache.h"
@@ -109,6 +117,17 @@ void RegisterMetaClassDescriptions() {
     GetMetaClassDescription<Handle<K3Texture>>();
     RegisterChoreMetaClasses();
     RegisterEventStoreMetaClasses();
+    InstallAnimationMixerOperations();
+    InstallHandleMixer<SoundData>();
+    InstallHandleMixer<Dlg>();
+    InstallHandleMixer<DialogResource>();
+    InstallHandleMixer<AgentMap>();
+    InstallHandleMixer<ActorAgentMapper>();
+    InstallHandleMixer<InputMapper>();
+    InstallHandleMixer<EventStorage>();
+    // Computed but never mixed: its Handle<T> description brings operation 48 only.
+    GetMetaClassDescription<Handle<LanguageRes>>();
+    InstallComputedValueOperations();
     MetaClassDescription::RegisterKnownTypes();
 }
 

@@ -4,17 +4,24 @@
 // A fresh record has contribution 0, pass-through 1 and value-initialised values unless
 // ComputedValueInitial<T> says otherwise (types whose additive identity is not zero,
 // such as Quaternion, specialise it). How a value blends into a target is
-// ComputedValueBlend<T>; float, int, bool and String are here, other types bring their
-// own specialisation (a type without one has no computed value).
+// ComputedValueBlend<T>; float, int, bool, String and the maths types (Vector3, Color,
+// Polar, Quaternion, Transform) are here, other types bring their own specialisation (a
+// type without one has no computed value). A Transform record carries two contributions,
+// one for its translation and one for its rotation.
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <type_traits>
 
 #include "core/BlockPool.h"
+#include "core/Color.h"
 #include "core/ComputedValueBase.h"
 #include "core/EngineHeap.h"
+#include "core/Polar.h"
+#include "core/Quaternion.h"
 #include "core/String.h"
+#include "core/Transform.h"
+#include "core/Vector.h"
 
 template <class T> struct ComputedValue {
     T mValue;
@@ -23,9 +30,39 @@ template <class T> struct ComputedValue {
     float mAdditivePassThrough = 1.0f;
 };
 
+template <> struct ComputedValue<Transform> {
+    Transform mValue;
+    Transform mAdditiveValue;
+    float mTranslationContribution = 0.0f;
+    float mRotationContribution = 0.0f;
+    float mAdditivePassThrough = 1.0f;
+};
+
 template <class T> struct ComputedValueInitial {
     static T Value() { return T(); }
     static T AdditiveValue() { return T(); }
+};
+
+// A fresh value is zero; the additive part starts at the type's identity.
+template <> struct ComputedValueInitial<Vector3> {
+    static Vector3 Value() { return {}; }
+    static Vector3 AdditiveValue() { return {}; }
+};
+template <> struct ComputedValueInitial<Quaternion> {
+    static Quaternion Value() { return {0.0f, 0.0f, 0.0f, 0.0f}; }
+    static Quaternion AdditiveValue() { return Quaternion::Identity; }
+};
+template <> struct ComputedValueInitial<Transform> {
+    static Transform Value() { return {{0.0f, 0.0f, 0.0f, 0.0f}, {}}; }
+    static Transform AdditiveValue() { return {}; }
+};
+template <> struct ComputedValueInitial<Color> {
+    static Color Value() { return {0.0f, 0.0f, 0.0f, 0.0f}; }
+    static Color AdditiveValue() { return {0.0f, 0.0f, 0.0f, 1.0f}; }
+};
+template <> struct ComputedValueInitial<Polar> {
+    static Polar Value() { return {}; }
+    static Polar AdditiveValue() { return {1.0f, 0.0f, 0.0f}; }
 };
 
 template <class T> struct ComputedValueBlend;  // Contribution(record), Apply(target, record, factor)
@@ -50,6 +87,39 @@ template <> struct ComputedValueBlend<int> {
         // The difference as an integer, the product in single precision, truncated.
         const int difference = r.mValue - target;
         target += static_cast<int>(k * static_cast<float>(difference));
+    }
+};
+
+// Component-wise lerp of the floats of a maths value by its contribution.
+template <class T, auto... Members> struct ComputedValueLerpBlend {
+    static float Contribution(const ComputedValue<T>& r) { return ComputedValueAnyContribution(r); }
+    static void Apply(T& target, const ComputedValue<T>& r, float factor) {
+        const float k = r.mContribution * factor;
+        ((target.*Members += k * (r.mValue.*Members - target.*Members)), ...);
+    }
+};
+template <> struct ComputedValueBlend<Vector3> : ComputedValueLerpBlend<Vector3, &Vector3::x, &Vector3::y, &Vector3::z> {};
+template <> struct ComputedValueBlend<Color>
+    : ComputedValueLerpBlend<Color, &Color::r, &Color::g, &Color::b, &Color::a> {};
+template <> struct ComputedValueBlend<Polar>
+    : ComputedValueLerpBlend<Polar, &Polar::mR, &Polar::mTheta, &Polar::mPhi> {};
+
+template <> struct ComputedValueBlend<Quaternion> {
+    static float Contribution(const ComputedValue<Quaternion>& r) { return ComputedValueAnyContribution(r); }
+    static void Apply(Quaternion& target, const ComputedValue<Quaternion>& r, float factor) {
+        target.Slerp(r.mValue, r.mContribution * factor, target);
+    }
+};
+
+template <> struct ComputedValueBlend<Transform> {
+    static float Contribution(const ComputedValue<Transform>& r) {
+        return r.mTranslationContribution > r.mRotationContribution ? r.mTranslationContribution
+                                                                     : r.mRotationContribution;
+    }
+    static void Apply(Transform& target, const ComputedValue<Transform>& r, float factor) {
+        const float kt = r.mTranslationContribution * factor;
+        target.mTrans = target.mTrans + kt * (r.mValue.mTrans - target.mTrans);
+        target.mRot.Slerp(r.mValue.mRot, r.mRotationContribution * factor, target.mRot);
     }
 };
 

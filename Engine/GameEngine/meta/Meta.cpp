@@ -292,6 +292,9 @@ int CollectObjectsOfTypeDefault(void* obj, MetaClassDescription* desc, MetaMembe
     return eMetaOp_Succeed;
 }
 
+// Operations 7 and 48 without an installed body: no mixer, no computed value.
+int CreateNothingDefault(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return eMetaOp_Fail; }
+
 int MetaOperation_AddToChoreDefault(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
     return eMetaOp_Fail;
 }
@@ -335,6 +338,8 @@ MetaOperationFn GetDefaultOperation(int id) {
     case MetaOperation_ClearDlgObjIDs: return &ClearDlgObjIDsDefault;
     case MetaOperation_Comparison: return &MetaOperation_ComparisonDefault;
     case MetaOperation_Arithmetic: return &MetaOperation_ArithmeticDefault;
+    case MetaOperation_CreateAnimationMixer:
+    case MetaOperation_CreateComputedValue: return &CreateNothingDefault;
     default: return nullptr; // SetObjectName, ScriptLock/Unlock, (Pre)LoadDependantResources... answer 2
     }
 }

@@ -103,10 +103,11 @@ struct MetaInterpolateArgs {
 };
 
 // 48: a fresh computed value of the object's type into mpValue, built in mpBuffer when its
-// mBufferSize bytes hold it (else in a block of its own; null when none can be had). The
-// caller ends it with ComputedValueBase::Release.
+// mBufferSize bytes hold it (else in a block of its own; null when none can be had), with
+// *mpInitial (when given) as its value. The caller ends it with ComputedValueBase::Release.
 struct MetaCreateComputedValueArgs {
     ComputedValueBase* mpValue = nullptr;
+    const void* mpInitial = nullptr;
     void* mpBuffer = nullptr;
     uint32_t mBufferSize = 0;
 };

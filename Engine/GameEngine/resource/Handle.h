@@ -143,8 +143,12 @@ public:
     HandleLock& operator=(const HandleLock& other) { return *this = static_cast<const HandleBase&>(other); }
 };
 
-// A computed handle value steps to the computed handle once it carries half the weight.
-template <class T> struct ComputedValueBlend<Handle<T>> : ComputedValueStepBlend<Handle<T>> {};
+// A computed handle value always becomes the target: a handle has no partial state, and
+// the mixer already picked the handle that should show.
+template <class T> struct ComputedValueBlend<Handle<T>> {
+    static float Contribution(const ComputedValue<Handle<T>>& r) { return ComputedValueAnyContribution(r); }
+    static void Apply(Handle<T>& target, const ComputedValue<Handle<T>>& r, float) { target = r.mValue; }
+};
 
 namespace HandleMeta {
 template <class T> int Serialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
@@ -162,7 +166,8 @@ template <class T> int FromString(void* obj, MetaClassDescription*, MetaMemberDe
 template <class T> int CreateComputedValue(void*, MetaClassDescription*, MetaMemberDescription*, void* arg) {
     auto* args = static_cast<MetaCreateComputedValueArgs*>(arg);
     if (!args) return eMetaOp_Fail;
-    args->mpValue = ComputedValueDerived<Handle<T>>::Create(nullptr, args->mpBuffer, args->mBufferSize);
+    args->mpValue = ComputedValueDerived<Handle<T>>::Create(static_cast<const Handle<T>*>(args->mpInitial),
+                                                            args->mpBuffer, args->mBufferSize);
     return eMetaOp_Succeed;
 }
 template <class T> int LockConvertFrom(void* obj, MetaClassDescription* desc, MetaMemberDescription*, void* arg) {

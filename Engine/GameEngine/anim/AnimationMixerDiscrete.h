@@ -1,0 +1,58 @@
+#pragma once
+// Values without arithmetic (bool, String, ScriptEnum, Handle<T>): a group's value is its
+// last kept member's; the result is the highest-priority group whose contribution is at
+// least half the strongest group's, or for handles simply the highest group that kept a
+// member. Nothing additive is summed; the additive part is the default value.
+#include <algorithm>
+
+#include "anim/AnimationMixerWalk.h"
+#include "core/ComputedValueDerived.h"
+
+namespace AnimationMixerWalk {
+
+template <class T, bool kHighestWins> struct DiscreteRule {
+    using Rec = ComputedValue<T>;
+    using Sums = float;
+    struct Acc {};
+    static void Fresh(Rec& r) {
+        r.mValue = T();
+        r.mAdditiveValue = T();
+        r.mContribution = 0.0f;
+        r.mAdditivePassThrough = 1.0f;
+    }
+    static bool Kept(const Rec& r) { return r.mContribution > kKeep; }
+    static void AddSum(Sums& s, const Rec& r) { s += r.mContribution; }
+    static bool Covers(const Rec& group) { return group.mContribution > kCovers; }
+    static void Empty(Rec& out) { out.mContribution = 0.0f; }
+    static Acc AdditiveIdentity() { return {}; }
+    static void AddAdditive(Acc&, const Rec&, float) {}
+    // Weights would scale values that do not scale: the last kept member stands.
+    static void CloseGroup(Rec* members, int k, float, Rec& group) {
+        float g = 0.0f;
+        for (int i = 0; i < k; ++i) g = std::max(g, members[i].mContribution);
+        group.mValue = members[k - 1].mValue;
+        group.mAdditiveValue = T();
+        group.mContribution = g;
+        group.mAdditivePassThrough = 1.0f;
+    }
+    static void Finish(Rec* groups, int n, Rec& out, const Acc&, float passThrough) {
+        float M = 0.0f;
+        for (int i = 0; i < n; ++i) M = std::max(M, groups[i].mContribution);
+        if (n >= 1 && M > 0.0f) {
+            int winner = n - 1;
+            if (kHighestWins) {
+                winner = 0;
+            } else {
+                const float D = std::max(M, kFloor);
+                for (int i = n - 2; i >= 0; --i)
+                    if (groups[i].mContribution / D >= 0.5f) winner = i;
+            }
+            out.mValue = groups[winner].mValue;
+        }
+        out.mContribution = M;
+        out.mAdditiveValue = T();
+        out.mAdditivePassThrough = passThrough;
+    }
+};
+
+} // namespace AnimationMixerWalk

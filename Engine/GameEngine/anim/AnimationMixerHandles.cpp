@@ -1,0 +1,47 @@
+#include "anim/AnimationMixerHandles.h"
+
+#include "anim/Animation.h"
+#include "anim/ResourceStandIns.h"
+#include "resource/PropertySet.h"
+#include "resource/ResourceBundle.h"
+#include "resource/SaveGame.h"
+#include "scene/AudioData.h"
+#include "scene/D3DMesh.h"
+#include "scene/K3Texture.h"
+#include "scene/Scene.h"
+#include "scene/Skeleton.h"
+#include "scene/SoundReverbDefinition.h"
+#include "scene/WalkBoxes.h"
+
+int ResourceStandIn::RefuseSerialize(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+    return eMetaOp_Fail;
+}
+
+void InstallHandleMixerOperations() {
+    using namespace ResourceStandIn;
+    InstallHandleMixer<Animation>();
+    InstallHandleMixer<ResourceStandIn::AnimOrChore>();
+    InstallHandleMixer<Chore>();
+    InstallHandleMixer<Skeleton>();
+    InstallHandleMixer<PhonemeTable>();
+    InstallHandleMixer<StyleGuide>();
+    InstallHandleMixer<StyleGuideRef>();
+    InstallHandleMixer<AudioData>();
+    InstallHandleMixer<SoundReverbDefinition>();
+    InstallHandleMixer<Scene>();
+    InstallHandleMixer<WalkBoxes>();
+    InstallHandleMixer<Rule>();
+    InstallHandleMixer<Rules>();
+    InstallHandleMixer<PropertySet>();
+    InstallHandleMixer<D3DMesh>();
+    InstallHandleMixer<K3Texture>();
+    InstallHandleMixer<K3EffectBinary>();
+    InstallHandleMixer<BlendMode>();
+    InstallHandleMixer<Font>();
+    InstallHandleMixer<LanguageDatabase>();
+    InstallHandleMixer<LanguageResource>();
+    InstallHandleMixer<ResourceBundle>();
+    InstallHandleMixer<SaveGame>();
+    // Computed but never mixed: its Handle<T> description brings operation 48 only.
+    GetMetaClassDescription<Handle<VoiceData>>();
+}

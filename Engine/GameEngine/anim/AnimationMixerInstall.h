@@ -1,0 +1,15 @@
+#pragma once
+// Start-up installers of the mixer factory (operation 7) and the computed-value factory
+// (operation 48) on the value types' descriptions. Each builds the description first and
+// keeps an operation that is already there, so running them again (an engine restart)
+// changes nothing.
+class MetaClassDescription;
+
+// Operation 7 on float, int, bool, String, Vector3, Quaternion, Transform, Color, Polar
+// and the Handle<T> of every resource type below the application layer; also gives the
+// script layer the installer of ScriptEnum's mixer operations.
+void InstallAnimationMixerOperations();
+// Operation 48 on the same nine value types (Handle<T> descriptions bring their own).
+void InstallComputedValueOperations();
+// Operations 7 and 48 of ScriptEnum on desc (ScriptEnum's or an enumeration type's).
+void InstallScriptEnumMixerOperations(MetaClassDescription& desc);

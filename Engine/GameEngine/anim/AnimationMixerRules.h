@@ -1,0 +1,35 @@
+#pragma once
+// The mixing rules of the typed mixers (AnimationMixerRule<T>::Mix), see
+// docs/animation-mixers.md: continuous values (float, int, Vector3, Color, Polar) average
+// within a priority group and lerp between groups; rotations (Quaternion, Transform) sum
+// with sign alignment and slerp or nlerp; discrete values (bool, String, ScriptEnum) pick
+// one member and one group; handles (AnimationMixerHandles.h) take the highest group.
+#include "anim/AnimationMixer.h"
+#include "core/Color.h"
+#include "core/Polar.h"
+#include "core/Quaternion.h"
+#include "core/String.h"
+#include "core/Transform.h"
+#include "core/Vector.h"
+#include "script/ScriptEnum.h"
+
+#define GE_MIXER_RULE(Type)                                                                      \
+    template <> struct AnimationMixerRule<Type> {                                                \
+        static void Mix(AnimationMixerBase& mixer, ComputedValue<Type>& out, float scale);       \
+    }
+
+GE_MIXER_RULE(float);
+GE_MIXER_RULE(int32_t);
+GE_MIXER_RULE(Vector3);
+GE_MIXER_RULE(Color);
+GE_MIXER_RULE(Polar);
+GE_MIXER_RULE(Quaternion);
+GE_MIXER_RULE(Transform);
+GE_MIXER_RULE(bool);
+GE_MIXER_RULE(String);
+GE_MIXER_RULE(ScriptEnum);
+
+#undef GE_MIXER_RULE
+
+// A computed ScriptEnum steps like a String: its text once the value carries half the weight.
+template <> struct ComputedValueBlend<ScriptEnum> : ComputedValueStepBlend<ScriptEnum> {};

@@ -1,0 +1,37 @@
+#pragma once
+// Stand-in descriptions of resource types the engine does not build yet, so that their
+// Handle<T> can carry a mixer and a computed value today. Each has the type's own name and
+// file extension; it holds no data, and reading one from a stream fails (it is not the
+// type's stored form). When the real type lands it replaces its stand-in here and in
+// AnimationMixerHandles.cpp (docs/animation-mixers.md lists them). Stand-ins that other
+// items needed first live with their subsystem (docs/stand-ins.md).
+#include "meta/MetaClass.h"
+
+namespace ResourceStandIn {
+
+// Serialize of every stand-in: refused.
+int RefuseSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* arg);
+
+#define GE_RESOURCE_STAND_IN(Type, NameText, Extension)                                          \
+    struct Type {                                                                                \
+        static constexpr const char* kMetaExtension = Extension;                                 \
+        GE_META_CLASS(NameText, 0) { d.InstallOperation(MetaOperation_Serialize, &RefuseSerialize); } \
+    }
+
+GE_RESOURCE_STAND_IN(AnimOrChore, "AnimOrChore", nullptr);
+GE_RESOURCE_STAND_IN(Chore, "Chore", "chore");
+GE_RESOURCE_STAND_IN(PhonemeTable, "PhonemeTable", "ptable");
+GE_RESOURCE_STAND_IN(StyleGuide, "StyleGuide", "style");
+GE_RESOURCE_STAND_IN(StyleGuideRef, "StyleGuideRef", nullptr);
+GE_RESOURCE_STAND_IN(Rule, "Rule", nullptr);
+GE_RESOURCE_STAND_IN(Rules, "Rules", "rules");
+GE_RESOURCE_STAND_IN(K3EffectBinary, "K3EffectBinary", "k3fxb");
+GE_RESOURCE_STAND_IN(BlendMode, "BlendMode", nullptr);
+GE_RESOURCE_STAND_IN(Font, "Font", "font");
+GE_RESOURCE_STAND_IN(LanguageDatabase, "LanguageDatabase", "langdb");
+GE_RESOURCE_STAND_IN(LanguageResource, "LanguageResource", "langres");
+GE_RESOURCE_STAND_IN(VoiceData, "VoiceData", nullptr);
+
+#undef GE_RESOURCE_STAND_IN
+
+} // namespace ResourceStandIn
