@@ -1,10 +1,11 @@
 #pragma once
-// A real X display for tests: an Xvfb server the test starts itself. Tests skip when
-// Xvfb is not installed (scripts/install-deps.sh installs it).
+// A real X display for tests: an Xvfb server the test starts itself (scripts/install-deps.sh
+// installs it). Start answers why when it cannot; each test decides to skip or fail.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -24,7 +25,7 @@ extern char** environ;
 
 namespace test {
 
-// An Xvfb server on a free display number, ended by its process id, with DISPLAY
+// An Xvfb server on a display number it chose, ended by its process id, with DISPLAY
 // pointing at it and SDL's video driver set to x11 while it runs.
 class XvfbServer {
 public:
@@ -36,43 +37,45 @@ public:
             *why = "Xvfb is not installed";
             return false;
         }
-        for (int display = 70 + getpid() % 50; display < 200 && mPid <= 0; ++display) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-            const std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
-            struct stat st;
-            if (stat(socket.c_str(), &st) == 0 || stat(lock.c_str(), &st) == 0) continue;
-            mDisplay = ":" + std::to_string(display);
-            const char* argv[] = {"Xvfb", mDisplay.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                                  nullptr};
-            // The server ends with the test process, however that ends.
-            const pid_t parent = getpid();
-            const pid_t pid = fork();
-            if (pid == 0) {
-                prctl(PR_SET_PDEATHSIG, SIGTERM);
-                if (getppid() != parent) _exit(1);
-                const int devnull = open("/dev/null", O_WRONLY);
-                dup2(devnull, 1);
-                dup2(devnull, 2);
-                execve("/usr/bin/Xvfb", const_cast<char**>(argv), environ);
-                _exit(127);
-            }
-            if (pid < 0) {
-                *why = "Xvfb could not be started";
-                return false;
-            }
-            mPid = pid;
-            // Up to 10 s for the server's socket.
-            for (int i = 0; i < 200 && stat(socket.c_str(), &st) != 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (stat(socket.c_str(), &st) != 0) {
-                *why = "Xvfb did not start on " + mDisplay;
-                return false;
-            }
-        }
-        if (mPid <= 0) {
-            *why = "no free display number";
+        // Xvfb picks a free display itself and writes its number once it listens, so test
+        // processes started side by side never share (and lose) one server.
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            *why = "no pipe for Xvfb";
             return false;
         }
+        const pid_t parent = getpid();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // The server ends with the test process, however that ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(1);
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            dup2(fds[1], 3); // dup2 clears close-on-exec on the copy
+            const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                                  nullptr};
+            execve("/usr/bin/Xvfb", const_cast<char**>(argv), environ);
+            _exit(127);
+        }
+        close(fds[1]);
+        if (pid < 0) {
+            close(fds[0]);
+            *why = "Xvfb could not be started";
+            return false;
+        }
+        mPid = pid;
+        const std::string number = ReadDisplayNumber(fds[0]);
+        close(fds[0]);
+        if (number.empty()) {
+            *why = "Xvfb did not start";
+            kill(mPid, SIGTERM);
+            waitpid(mPid, nullptr, 0);
+            mPid = 0;
+            return false;
+        }
+        mDisplay = ":" + number;
         const char* display = std::getenv("DISPLAY");
         mHadDisplay = display != nullptr;
         mPreviousDisplay = display ? display : "";
@@ -121,6 +124,23 @@ public:
     const std::string& GetDisplay() const { return mDisplay; }
 
 private:
+    // The digits Xvfb writes on its display pipe; empty when it ends without them or
+    // stays silent for 10 s.
+    static std::string ReadDisplayNumber(int fd) {
+        std::string digits;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+            pollfd p = {fd, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char c;
+            if (read(fd, &c, 1) != 1) break;
+            if (c == '\n') return digits;
+            if (c < '0' || c > '9') break;
+            digits += c;
+        }
+        return {};
+    }
+
     std::string mDisplay;
     pid_t mPid = 0;
     bool mHadDisplay = false;
