@@ -10,27 +10,6 @@ using namespace AnimationMixerWalk;
 
 float Floor(float sum) { return sum <= kFloor ? kFloor : sum; }
 
-// Shared by every continuous rule: one contribution, its sum and its maximum.
-template <class T> struct ContinuousBase {
-    using Rec = ComputedValue<T>;
-    using Sums = float;
-    static void Fresh(Rec& r) {
-        r.mValue = ComputedValueInitial<T>::Value();
-        r.mAdditiveValue = ComputedValueInitial<T>::AdditiveValue();
-        r.mContribution = 0.0f;
-        r.mAdditivePassThrough = 1.0f;
-    }
-    static bool Kept(const Rec& r) { return r.mContribution > kKeep; }
-    static void AddSum(Sums& s, const Rec& r) { s += r.mContribution; }
-    static bool Covers(const Rec& group) { return group.mContribution > kCovers; }
-    static void Empty(Rec& out) { out.mContribution = 0.0f; }
-    static float Strongest(const Rec* groups, int n) {
-        float m = 0.0f;
-        for (int i = 0; i < n; ++i) m = std::max(m, groups[i].mContribution);
-        return m;
-    }
-};
-
 // The floats of a value, each mixed on its own.
 template <class T> struct Floats;
 template <> struct Floats<float> {
@@ -52,8 +31,8 @@ template <> struct Floats<Polar> {
 
 // float, Vector3, Color and Polar. Additive parts are summed only where the type has an
 // additive sum (float, Vector3); Color and Polar answer their additive identity.
-template <class T, bool kAdditive> struct FloatsRule : ContinuousBase<T> {
-    using Base = ContinuousBase<T>;
+template <class T, bool kAdditive> struct FloatsRule : SingleContribution<T> {
+    using Base = SingleContribution<T>;
     using Rec = ComputedValue<T>;
     using Acc = T;
     using F = Floats<T>;
@@ -98,7 +77,7 @@ template <class T, bool kAdditive> struct FloatsRule : ContinuousBase<T> {
 };
 
 // int: every member's term and every layering step truncated toward zero; no additive sum.
-struct IntRule : ContinuousBase<int32_t> {
+struct IntRule : SingleContribution<int32_t> {
     using Acc = int32_t;
     static int32_t AdditiveIdentity() { return 0; }
     static void AddAdditive(Acc&, const Rec&, float) {}

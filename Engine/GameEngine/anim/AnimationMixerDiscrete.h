@@ -10,20 +10,9 @@
 
 namespace AnimationMixerWalk {
 
-template <class T, bool kHighestWins> struct DiscreteRule {
+template <class T, bool kHighestWins> struct DiscreteRule : SingleContribution<T> {
     using Rec = ComputedValue<T>;
-    using Sums = float;
     struct Acc {};
-    static void Fresh(Rec& r) {
-        r.mValue = T();
-        r.mAdditiveValue = T();
-        r.mContribution = 0.0f;
-        r.mAdditivePassThrough = 1.0f;
-    }
-    static bool Kept(const Rec& r) { return r.mContribution > kKeep; }
-    static void AddSum(Sums& s, const Rec& r) { s += r.mContribution; }
-    static bool Covers(const Rec& group) { return group.mContribution > kCovers; }
-    static void Empty(Rec& out) { out.mContribution = 0.0f; }
     static Acc AdditiveIdentity() { return {}; }
     static void AddAdditive(Acc&, const Rec&, float) {}
     // Weights would scale values that do not scale: the last kept member stands.
@@ -36,8 +25,7 @@ template <class T, bool kHighestWins> struct DiscreteRule {
         group.mAdditivePassThrough = 1.0f;
     }
     static void Finish(Rec* groups, int n, Rec& out, const Acc&, float passThrough) {
-        float M = 0.0f;
-        for (int i = 0; i < n; ++i) M = std::max(M, groups[i].mContribution);
+        const float M = SingleContribution<T>::Strongest(groups, n);
         if (n >= 1 && M > 0.0f) {
             int winner = n - 1;
             if (kHighestWins) {

@@ -18,15 +18,9 @@ void AddAligned(Quaternion& sum, const Quaternion& q, float weight) {
     sum = sum + t;
 }
 
-struct QuaternionRule {
+struct QuaternionRule : SingleContribution<Quaternion> {
     using Rec = ComputedValue<Quaternion>;
-    using Sums = float;
     using Acc = Quaternion;
-    static void Fresh(Rec& r) { r = Rec{ComputedValueInitial<Quaternion>::Value(), Quaternion::Identity, 0.0f, 1.0f}; }
-    static bool Kept(const Rec& r) { return r.mContribution > kKeep; }
-    static void AddSum(Sums& s, const Rec& r) { s += r.mContribution; }
-    static bool Covers(const Rec& group) { return group.mContribution > kCovers; }
-    static void Empty(Rec& out) { out.mContribution = 0.0f; }
     static Quaternion AdditiveIdentity() { return Quaternion::Identity; }
     static void AddAdditive(Acc& a, const Rec& m, float R) {
         Quaternion q = m.mAdditiveValue;
@@ -44,8 +38,7 @@ struct QuaternionRule {
         group = Rec{value, Quaternion::Identity, g, 1.0f};
     }
     static void Finish(Rec* groups, int n, Rec& out, const Acc& a, float passThrough) {
-        float M = 0.0f;
-        for (int i = 0; i < n; ++i) M = std::max(M, groups[i].mContribution);
+        const float M = Strongest(groups, n);
         if (n >= 1 && M > 0.0f) {
             const float inverse = 1.0f / Floor(M);
             Quaternion value = groups[n - 1].mValue;

@@ -17,6 +17,7 @@
 #include <new>
 
 #include "anim/AnimationMixerBase.h"
+#include "core/ComputedValueDerived.h"
 #include "core/EngineHeap.h"
 #include "core/ThreadScratch.h"
 
@@ -25,6 +26,28 @@ namespace AnimationMixerWalk {
 constexpr float kKeep = 1e-5f;
 constexpr float kCovers = 0.99999f;
 constexpr float kFloor = 1e-6f;
+
+// The steps every rule with one contribution per record shares: a fresh record, the
+// thresholds, the group sums and the strongest group.
+template <class T> struct SingleContribution {
+    using Rec = ComputedValue<T>;
+    using Sums = float;
+    static void Fresh(Rec& r) {
+        r.mValue = ComputedValueInitial<T>::Value();
+        r.mAdditiveValue = ComputedValueInitial<T>::AdditiveValue();
+        r.mContribution = 0.0f;
+        r.mAdditivePassThrough = 1.0f;
+    }
+    static bool Kept(const Rec& r) { return r.mContribution > kKeep; }
+    static void AddSum(Sums& s, const Rec& r) { s += r.mContribution; }
+    static bool Covers(const Rec& group) { return group.mContribution > kCovers; }
+    static void Empty(Rec& out) { out.mContribution = 0.0f; }
+    static float Strongest(const Rec* groups, int n) {
+        float m = 0.0f;
+        for (int i = 0; i < n; ++i) m = std::max(m, groups[i].mContribution);
+        return m;
+    }
+};
 
 // Records of one mix: the calling thread's scratch stack (given back on exit), or the
 // engine heap when the thread has none or it is full.
