@@ -8,25 +8,14 @@
 #include "core/EventLog.h"
 #include "core/SessionID.h"
 #include "online/EventLogManager.h"
-#include "online/support/StoreFixture.h"
+#include "online/support/LogManagerFixture.h"
 
 namespace {
 
 using onlinetest::GroupOf;
 
-class EventLogStoreTest : public onlinetest::StoreFixture {
+class EventLogStoreTest : public onlinetest::LogManagerFixture {
 protected:
-    void SetUp() override {
-        StoreFixture::SetUp();
-        EventFrame::Initialize();
-        EventLogManager::Create();
-    }
-    void TearDown() override {
-        EventLogManager::Destroy();
-        EventFrame::Shutdown();
-        StoreFixture::TearDown();
-    }
-
     // One event: a frame holding each key as a Symbol item of severity 10.
     static void Raise(std::initializer_list<const char*> keys) {
         EventFrame::Begin(__FILE__, __LINE__);

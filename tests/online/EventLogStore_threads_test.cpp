@@ -8,23 +8,11 @@
 
 #include "core/EventLog.h"
 #include "online/EventLogManager.h"
-#include "online/support/StoreFixture.h"
+#include "online/support/LogManagerFixture.h"
 
 namespace {
 
-class EventLogStoreThreadsTest : public onlinetest::StoreFixture {
-protected:
-    void SetUp() override {
-        StoreFixture::SetUp();
-        EventFrame::Initialize();
-        EventLogManager::Create();
-    }
-    void TearDown() override {
-        EventLogManager::Destroy();
-        EventFrame::Shutdown();
-        StoreFixture::TearDown();
-    }
-};
+class EventLogStoreThreadsTest : public onlinetest::LogManagerFixture {};
 
 TEST_F(EventLogStoreThreadsTest, EventsFromManyThreadsAreEachKeptOnce) {
     Handle<EventStorage> handle = NewStore("threads.estore");

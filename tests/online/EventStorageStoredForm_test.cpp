@@ -8,6 +8,7 @@
 
 #include "meta/MetaStream_JSON.h"
 #include "meta/support/ByteBuilder.h"
+#include "meta/support/MainSection.h"
 #include "online/support/StoreBytes.h"
 #include "online/support/StoreFixture.h"
 
@@ -16,30 +17,6 @@ namespace {
 using onlinetest::GroupOf;
 using onlinetest::PageClass;
 using onlinetest::StoreClass;
-
-// The main section of obj in a version-5 binary stream.
-std::vector<uint8_t> MainSectionOf(void* obj, MetaClassDescription* desc) {
-    MetaStream meta;
-    Ptr<DataStream> out = EmptyStream();
-    EXPECT_TRUE(meta.Open(out, MetaStreamInterface::eMode_Write, 0));
-    EXPECT_EQ(Meta::PerformOperation(obj, desc, nullptr, MetaOperation_Serialize, &meta), eMetaOp_Succeed);
-    EXPECT_TRUE(meta.Close());
-    const std::vector<uint8_t> all = BytesOf(out);
-    if (all.size() < 20) return {};
-    uint32_t mainSize, records;
-    std::memcpy(&mainSize, all.data() + 4, 4);
-    std::memcpy(&records, all.data() + 16, 4);
-    const size_t start = 20 + size_t(records) * 12;
-    if (start + mainSize > all.size()) return {};
-    return {all.begin() + long(start), all.begin() + long(start + mainSize)};
-}
-
-int ReadInto(void* obj, MetaClassDescription* desc, const std::vector<uint8_t>& section) {
-    MetaStream meta;
-    EXPECT_TRUE(meta.Open(StreamOf(onlinetest::StoredStream(section)), MetaStreamInterface::eMode_Read, 0));
-    meta.SetStreamFlags(meta.GetStreamFlags() | MetaStreamInterface::eStreamFlag_SkipVersionCheck);
-    return Meta::PerformOperation(obj, desc, nullptr, MetaOperation_Serialize, &meta);
-}
 
 using onlinetest::I32;
 using onlinetest::StoredEvent;
@@ -50,7 +27,7 @@ class EventStoreFormTest : public onlinetest::StoreFixture {};
 TEST_F(EventStoreFormTest, AHandWrittenStoreReadsBackAndWritesTheSameBytes) {
     const std::vector<uint8_t> section = StoreSection();
     auto* storage = static_cast<EventStorage*>(StoreClass()->NewObject());
-    ASSERT_EQ(ReadInto(storage, StoreClass(), section), eMetaOp_Succeed);
+    ASSERT_EQ(ReadSection(storage, StoreClass(), section), eMetaOp_Succeed);
     EXPECT_EQ(storage->mSessionID, 77u);
     EXPECT_EQ(storage->mName, String("st.estore"));
     EXPECT_EQ(storage->mLastEventID, 25u);
@@ -103,7 +80,7 @@ TEST_F(EventStoreFormTest, AStoreWithoutAnOpenPageStoresAZeroFlag) {
     I32(b, 0).Chars("0");
     EXPECT_EQ(MainSectionOf(storage, StoreClass()), b.Get());
     auto* back = static_cast<EventStorage*>(StoreClass()->NewObject());
-    EXPECT_EQ(ReadInto(back, StoreClass(), b.Get()), eMetaOp_Succeed);
+    EXPECT_EQ(ReadSection(back, StoreClass(), b.Get()), eMetaOp_Succeed);
     EXPECT_EQ(back->GetOpenPage(), nullptr);
     EXPECT_EQ(back->mLastEventID, 3u);
     StoreClass()->DeleteObject(storage);
@@ -115,7 +92,7 @@ TEST_F(EventStoreFormTest, AValueOfAnUnknownKindStoresOnlyItsSeverity) {
     I32(b, 0).U64(1).U32(1);
     b.Bytes(StoredEvent(4, 1, {{"Odd", {{7, 0, 1}, {1, 9, 2}}}}).Get());
     auto* page = static_cast<EventStoragePage*>(PageClass()->NewObject());
-    ASSERT_EQ(ReadInto(page, PageClass(), b.Get()), eMetaOp_Succeed);
+    ASSERT_EQ(ReadSection(page, PageClass(), b.Get()), eMetaOp_Succeed);
     const EventItemGroup* odd = GroupOf(page->FindEvent(4), "Odd");
     ASSERT_NE(odd, nullptr);
     ASSERT_EQ(odd->mValueCount, 2);
@@ -128,7 +105,7 @@ TEST_F(EventStoreFormTest, AValueOfAnUnknownKindStoresOnlyItsSeverity) {
 
 TEST_F(EventStoreFormTest, TheJsonFormHoldsAnEventsObjectWithOneObjectPerEvent) {
     auto* storage = static_cast<EventStorage*>(StoreClass()->NewObject());
-    ASSERT_EQ(ReadInto(storage, StoreClass(), StoreSection()), eMetaOp_Succeed);
+    ASSERT_EQ(ReadSection(storage, StoreClass(), StoreSection()), eMetaOp_Succeed);
     Ptr<DataStream> text = EmptyStream();
     {
         MetaStream_JSON w(MetaStreamInterface::eMode_Write);

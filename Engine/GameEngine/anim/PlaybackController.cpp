@@ -311,9 +311,9 @@ void PlaybackController::Pause() {
     mFlags.Set(eJustStarted | ePaused);
 }
 
-void PlaybackController::Stop() {
-    mFlags.Clear(eJustStarted | ePaused);
-    if (!HasFlags(eActive)) return;
+// Stop and Complete of an active controller: playing ends; a root also deactivates its
+// tree and silences its listeners.
+void PlaybackController::EndPlay() {
     mFlags.Clear(ePlaying);
     if (IsRoot()) {
         mFlags.Clear(eActive);
@@ -324,17 +324,13 @@ void PlaybackController::Stop() {
     CallCallbacks(mPlayStateCallbacks);
 }
 
+void PlaybackController::Stop() {
+    mFlags.Clear(eJustStarted | ePaused);
+    if (HasFlags(eActive)) EndPlay();
+}
+
 void PlaybackController::Complete() {
-    if (HasFlags(eActive)) {
-        mFlags.Clear(ePlaying);
-        if (IsRoot()) {
-            mFlags.Clear(eActive);
-            for (PlaybackController* c = mFirstChild.get(); c; c = c->mNextSibling.get())
-                c->SetActiveRecursive(false, false);
-            SetListenerContribution(0.0f);
-        }
-        CallCallbacks(mPlayStateCallbacks);
-    }
+    if (HasFlags(eActive)) EndPlay();
     CallCallbacks(mCompletionCallbacks);
     mFlags.Set(eCompleted);
 }

@@ -216,6 +216,7 @@ private:
     void PushEffectiveContribution(float value, bool notify);
     void PushEffectiveSoundVolume(float volume);
     void SetListenerContribution(float value);
+    void EndPlay();
     void StartFade(float duration, float from, float to, int32_t curve);
     void FadeStep(float t, float gameStep);
     void EndFade();

@@ -7,6 +7,7 @@
 
 #include "meta/MetaStream.h"
 #include "meta/support/ByteBuilder.h"
+#include "meta/support/MainSection.h"
 
 namespace onlinetest {
 
@@ -63,11 +64,6 @@ inline std::vector<uint8_t> StoreSection() {
     return b.Get();
 }
 
-// A version-5 stream whose main section is section, without version records.
-inline std::vector<uint8_t> StoredStream(const std::vector<uint8_t>& section) {
-    ByteBuilder b;
-    b.U32(MetaStream::kTagVersion5).U32(uint32_t(section.size())).U32(0).U32(0).U32(0).Bytes(section);
-    return b.Get();
-}
+using ::StoredStream;
 
 } // namespace onlinetest

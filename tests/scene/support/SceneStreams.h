@@ -9,6 +9,7 @@
 #include "meta/MetaStream.h"
 #include "meta/MetaStream_JSON.h"
 #include "meta/support/ByteBuilder.h"
+#include "meta/support/MainSection.h"
 #include "meta/support/StreamBytes.h"
 
 namespace scenetest {
@@ -19,44 +20,9 @@ inline int Serialize(void* obj, MetaClassDescription* desc, MetaStreamInterface&
     return Meta::PerformOperation(obj, desc, nullptr, MetaOperation_Serialize, &s);
 }
 
-// The main-section bytes of obj written alone into a version-5 binary stream.
-inline std::vector<uint8_t> MainSectionOf(void* obj, MetaClassDescription* desc) {
-    MetaStream meta;
-    Ptr<DataStream> out = EmptyStream();
-    EXPECT_TRUE(meta.Open(out, MetaStreamInterface::eMode_Write, 0));
-    EXPECT_EQ(Serialize(obj, desc, meta), eMetaOp_Succeed);
-    EXPECT_TRUE(meta.Close());
-    const std::vector<uint8_t> all = BytesOf(out);
-    if (all.size() < 20) return {};
-    uint32_t mainSize, records;
-    std::memcpy(&mainSize, all.data() + 4, 4);
-    std::memcpy(&records, all.data() + 16, 4);
-    const size_t start = 20 + size_t(records) * 12;
-    if (start + mainSize > all.size()) return {};
-    return {all.begin() + long(start), all.begin() + long(start + mainSize)};
-}
-
-// A stream of the given version holding section as its main section and no version
-// records (the version check is skipped on reading).
-inline std::vector<uint8_t> StoredStream(const std::vector<uint8_t>& section, uint32_t tag = MetaStream::kTagVersion5) {
-    ByteBuilder b;
-    b.U32(tag);
-    if (tag == MetaStream::kTagVersion5) b.U32(uint32_t(section.size())).U32(0).U32(0);
-    else b.U32(uint32_t(section.size()));
-    b.U32(0).Bytes(section);
-    return b.Get();
-}
-
-// Reads obj from a hand-made main section; the operation's answer. address names the
-// stream (its resource Symbol).
-inline int ReadSection(void* obj, MetaClassDescription* desc, const std::vector<uint8_t>& section,
-                       uint32_t tag = MetaStream::kTagVersion5, Symbol address = Symbol()) {
-    MetaStream meta;
-    EXPECT_TRUE(meta.Open(StreamOf(StoredStream(section, tag)), MetaStreamInterface::eMode_Read, 0));
-    meta.SetStreamFlags(meta.GetStreamFlags() | MetaStreamInterface::eStreamFlag_SkipVersionCheck);
-    meta.SetAddressSymbol(address);
-    return Serialize(obj, desc, meta);
-}
+using ::MainSectionOf;
+using ::ReadSection;
+using ::StoredStream;
 
 // The whole stored stream of obj: header, version records and sections.
 inline std::vector<uint8_t> StreamBytesOf(void* obj, MetaClassDescription* desc) {
