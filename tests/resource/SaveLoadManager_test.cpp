@@ -143,18 +143,20 @@ TEST_F(SaveLoadManagerTest, ALoadOfABundleThatCannotBeHadEmptiesTheRequestsWitho
 
 // ---- new game
 
+// Set names are Symbols, whose text is the first spelling the process met; names no other
+// test uses keep the frame items exact when every test runs in one process.
 TEST_F(SaveLoadManagerTest, NewGameTearsDownSwapsTheSetsAndStartsTheScriptUnloaded) {
     using PS = ResourcePatchSet;
     MakeSet("Boot", PS::eSet_Bootable | PS::eSet_Enabled);
     MakeSet("Plain", PS::eSet_Enabled);
     MakeSet("Chapter 2", PS::eSet_Bootable);
-    MakeSet("Extra", 0);
+    MakeSet("Extra Chapter", 0);
     PropertySet* runtime = Runtime("held.prop");
     runtime->SetKeyValue(Symbol("Score"), int32_t(4), true);
     Handle<PropertySet> holder = SaveLoadManager::CreateRuntimePropertySet(Symbol("held.prop"));
 
     List<Symbol> sets;
-    for (const char* n : {"Chapter 2", "Nowhere", "Extra"}) sets.push_back(Symbol(n));
+    for (const char* n : {"Chapter 2", "Nowhere", "Extra Chapter"}) sets.push_back(Symbol(n));
     SaveLoadManager::RequestNewGame("x.lua", sets);
     mWorld.mFrames.clear();
     EXPECT_TRUE(SaveLoadManager::Update());
@@ -164,11 +166,11 @@ TEST_F(SaveLoadManagerTest, NewGameTearsDownSwapsTheSetsAndStartsTheScriptUnload
     EXPECT_FALSE(FlagsOf("Boot") & PS::eSet_Enabled);
     EXPECT_TRUE(FlagsOf("Plain") & PS::eSet_Enabled) << "not bootable: left alone";
     EXPECT_TRUE(FlagsOf("Chapter 2") & PS::eSet_Enabled);
-    EXPECT_TRUE(FlagsOf("Extra") & PS::eSet_Enabled);
+    EXPECT_TRUE(FlagsOf("Extra Chapter") & PS::eSet_Enabled);
     ASSERT_EQ(mWorld.mFrames.size(), 1u);
     EXPECT_EQ(mWorld.mFrames[0].items,
               (std::vector<std::string>{"New Game PatchSet=Chapter 2", "New Game PatchSet=Nowhere",
-                                        "New Game PatchSet=Extra"}));
+                                        "New Game PatchSet=Extra Chapter"}));
     EXPECT_EQ(mWorld.mNextScript, "x.lua");
     EXPECT_FALSE(mWorld.mNextLoaded);
     EXPECT_TRUE(SaveLoadManager::Get()->GetPendingNewGame().empty());
