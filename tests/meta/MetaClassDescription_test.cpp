@@ -151,6 +151,9 @@ void CountEvent(const char* event, Symbol value, int severity) {
 } // namespace
 
 TEST(MetaRegistry, EveryTypeIsFoundAgainAfterReleaseAllAndReregistration) {
+    // Start from registration alone: other tests in this process may have installed more.
+    MetaClassDescription::ReleaseAll();
+    MetaClassDescription::RegisterKnownTypes();
     RegisterIntrinsicMetaClasses();
     MetaClassDescription* types[] = {GetMetaClassDescription<Dog>(), GetMetaClassDescription<Record>(),
                                      GetMetaClassDescription<Symbol>(), GetMetaClassDescription<EnumColour>(),

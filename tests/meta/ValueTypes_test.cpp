@@ -103,6 +103,10 @@ void Placement::BuildMetaClass(MetaClassDescription& d) {
 }
 
 TEST(ValueTypeDescriptions, NamesFlagsMembersAndOperationsFollowTheTable) {
+    // Other tests in this process may have run the value-operation installers; the table is
+    // what registration alone gives.
+    MetaClassDescription::ReleaseAll();
+    MetaClassDescription::RegisterKnownTypes();
     for (const TypeCase& c : TypeTable()) ExpectDescribedAsTheTableSays(c);
 }
 
