@@ -3,9 +3,12 @@
 // memory comes from, and a mix the thread's scratch cannot serve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/ConsoleBase.h"
@@ -313,7 +316,8 @@ TYPED_TEST(VertexMixerTest, EntryAndLayerBuffersComeFromTheScratch) {
     // A result of 3 samples sizes every entry to 3; the two-entry layer is a scratch copy.
     const int32_t live = K3VertexSampleDataBase::GetLiveCount();
     const size_t before = ThreadScratch::GetMark();
-    ComputedValue<TypeParam> sized{ValueOf<TypeParam>(BufferOf({9, 9, 9, 9, 9, 9, 9, 9, 9}))};
+    ComputedValue<TypeParam> sized;
+    sized.mValue.mpData = BufferOf({9, 9, 9, 9, 9, 9, 9, 9, 9});
     this->Mix(m, sized);
     EXPECT_EQ(probe.seenCount, 3);
     EXPECT_GT(ThreadScratch::GetMark(), before) << "the mixer leaves the mark to its caller";
