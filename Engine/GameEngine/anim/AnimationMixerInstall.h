@@ -5,9 +5,10 @@
 // changes nothing.
 class MetaClassDescription;
 
-// Operation 7 on float, int, bool, String, Vector3, Quaternion, Transform, Color, Polar
-// and the Handle<T> of every resource type below the application layer; also gives the
-// script layer the installer of ScriptEnum's mixer operations.
+// Operation 7 on float, int, bool, String, Vector3, Quaternion, Transform, Color, Polar,
+// the two vertex-buffer kinds and the Handle<T> of every resource type below the
+// application layer; also gives the script layer the installer of ScriptEnum's mixer
+// operations.
 void InstallAnimationMixerOperations();
 // Operation 48 on the same nine value types (Handle<T> descriptions bring their own).
 void InstallComputedValueOperations();

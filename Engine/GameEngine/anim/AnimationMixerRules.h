@@ -3,7 +3,8 @@
 // docs/animation-mixers.md: continuous values (float, int, Vector3, Color, Polar) average
 // within a priority group and lerp between groups; rotations (Quaternion, Transform) sum
 // with sign alignment and slerp or nlerp; discrete values (bool, String, ScriptEnum) pick
-// one member and one group; handles (AnimationMixerHandles.h) take the highest group.
+// one member and one group; handles (AnimationMixerHandles.h) take the highest group;
+// vertex buffers (positions, normals) blend whole buffers like continuous values.
 #include "anim/AnimationMixer.h"
 #include "core/Color.h"
 #include "core/Polar.h"
@@ -11,6 +12,7 @@
 #include "core/String.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
+#include "scene/K3VertexBufferSample.h"
 #include "script/ScriptEnum.h"
 
 #define GE_MIXER_RULE(Type)                                                                      \
@@ -28,6 +30,8 @@ GE_MIXER_RULE(Transform);
 GE_MIXER_RULE(bool);
 GE_MIXER_RULE(String);
 GE_MIXER_RULE(ScriptEnum);
+GE_MIXER_RULE(K3PositionBufferSample);
+GE_MIXER_RULE(K3NormalBufferSample);
 
 #undef GE_MIXER_RULE
 
