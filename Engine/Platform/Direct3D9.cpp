@@ -40,11 +40,11 @@ FormatBlock GetFormatBlock(uint32_t format) {
     case kFmtA8: case kFmtL8: case kFmtR3G3B2: case kFmtA4L4: return {1, 1, 8};
     case kFmtR5G6B5: case kFmtX1R5G5B5: case kFmtA1R5G5B5: case kFmtA4R4G4B4: case kFmtX4R4G4B4:
     case kFmtA8R3G3B2: case kFmtA8L8: case kFmtL16: case kFmtR16F: case kFmtD16: case kFmtD16Lockable:
-    case kFmtD15S1: return {1, 1, 16};
+    case kFmtD15S1: case kFmtDF16: return {1, 1, 16};
     case kFmtR8G8B8: return {1, 1, 24};
     case kFmtA8R8G8B8: case kFmtX8R8G8B8: case kFmtA2B10G10R10: case kFmtA2R10G10B10: case kFmtG16R16:
     case kFmtG16R16F: case kFmtR32F: case kFmtD32: case kFmtD24S8: case kFmtD24X8: case kFmtD24X4S4:
-    case kFmtINTZ: return {1, 1, 32};
+    case kFmtINTZ: case kFmtDF24: return {1, 1, 32};
     case kFmtA16B16G16R16: case kFmtA16B16G16R16F: case kFmtG32R32F: return {1, 1, 64};
     case kFmtA32B32G32R32F: return {1, 1, 128};
     default: return {1, 1, 0};

@@ -172,6 +172,8 @@ void K3Texture::Clear() {
     UnlockAndClear(mStreamLock);
     ReleaseTextureDeviceObjects();
     mWidth = mHeight = mNumMipLevels = 0;
+    // Without device objects no level is allocated or loaded any more.
+    mNumMipLevelsAllocated = mNumMipLevelsRequested = mNumMipLevelsRequired = mNumMipLevelsLoaded = 0;
     mType = 0;
     mSurfaceFormat = eSurface_Unknown;
 }

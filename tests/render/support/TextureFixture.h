@@ -102,10 +102,11 @@ inline void FillLevels(K3Texture& t) {
     }
 }
 
-// The rows of a level as stored (row bytes each), read through a lock.
+// The rows of a level as stored (row bytes each), read through a lock (with the contents
+// read back when the lock converts, as a loading lock does).
 inline std::vector<uint8_t> LevelBytes(K3Texture& t, int32_t level, int32_t format = -1) {
     K3TextureLock lock;
-    auto* bits = static_cast<const uint8_t*>(t.Lock(lock, format, level, false, false));
+    auto* bits = static_cast<const uint8_t*>(t.Lock(lock, format, level, format != -1, false));
     std::vector<uint8_t> out;
     if (!bits) return out;
     const uint32_t rowBytes = (lock.mBitsPerBlock * lock.mBlocksAcross + 7) / 8;
