@@ -1,8 +1,10 @@
 #include "Platform/Direct3D9.h"
 
 #include <cstring>
+#include <vector>
 
 #include "Platform/FakeDirect3D9.h"
+#include "Platform/SurfaceConversion.h"
 
 namespace plat::d3d9 {
 
@@ -59,18 +61,32 @@ uint32_t FormatRowBytes(uint32_t format, uint32_t width) {
 HRESULT LoadLevelFromMemory(Texture& dst, uint32_t level, uint32_t srcFormat, const void* src, uint32_t srcPitch,
                             uint32_t width, uint32_t height) {
     SurfaceDesc desc;
-    if (!src || dst.GetLevelDesc(level, desc) != kOk) return kInvalidCall;
-    if (desc.Format != srcFormat || width > desc.Width || height > desc.Height) return kInvalidCall;
+    if (!src || dst.GetLevelDesc(level, desc) != kOk || width > desc.Width || height > desc.Height) return kInvalidCall;
     const FormatBlock b = GetFormatBlock(srcFormat);
     const uint32_t rowBytes = FormatRowBytes(srcFormat, width);
     if (b.bits == 0 || srcPitch < rowBytes) return kInvalidCall;
+    // A conversion goes through four floats per texel.
+    std::vector<Texel> texels;
+    if (desc.Format != srcFormat) {
+        if (!DecodeTexels(srcFormat, static_cast<const uint8_t*>(src), srcPitch, width, height, texels))
+            return kInvalidCall;
+        const FormatBlock to = GetFormatBlock(desc.Format);
+        if (to.width != 1 || to.bits == 0 || to.bits % 8) return kInvalidCall;
+    }
     LockedRect locked;
     if (dst.LockRect(level, locked, nullptr, 0) != kOk) return kInvalidCall;
-    const uint32_t rows = (height + b.height - 1) / b.height;
-    for (uint32_t r = 0; r < rows; ++r)
-        std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(r) * uint32_t(locked.Pitch),
-                    static_cast<const uint8_t*>(src) + size_t(r) * srcPitch, rowBytes);
-    return dst.UnlockRect(level);
+    bool ok = true;
+    if (desc.Format == srcFormat) {
+        const uint32_t rows = (height + b.height - 1) / b.height;
+        for (uint32_t r = 0; r < rows; ++r)
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(r) * uint32_t(locked.Pitch),
+                        static_cast<const uint8_t*>(src) + size_t(r) * srcPitch, rowBytes);
+    } else {
+        ok = EncodeTexels(desc.Format, texels, width, height, static_cast<uint8_t*>(locked.pBits),
+                          uint32_t(locked.Pitch));
+    }
+    const HRESULT unlocked = dst.UnlockRect(level);
+    return ok ? unlocked : kInvalidCall;
 }
 
 HRESULT CopyLevel(Texture& src, uint32_t srcLevel, Texture& dst, uint32_t dstLevel) {

@@ -242,12 +242,14 @@ public:
 };
 
 // D3DXLoadSurfaceFromMemory into a texture level: rows of srcFormat at srcPitch, width x
-// height texels, no filter and no colour key. Served between equal formats only (rows
-// copied through a lock); kInvalidCall for a conversion or a level that cannot be locked.
+// height texels, no filter and no colour key, through a lock of the level. Equal formats
+// are copied as they are; otherwise the texels are converted (Platform/SurfaceConversion.h:
+// from any plain format or DXT1-5, into any plain format). kInvalidCall for a conversion
+// not served or a level that cannot be locked.
 HRESULT LoadLevelFromMemory(Texture& dst, uint32_t level, uint32_t srcFormat, const void* src, uint32_t srcPitch,
                             uint32_t width, uint32_t height);
-// D3DXLoadSurfaceFromSurface between two texture levels of equal size and format; nothing
-// when both are the same level.
+// D3DXLoadSurfaceFromSurface: the source level (locked for reading) loaded into the
+// destination level as above; nothing when both are the same level.
 HRESULT CopyLevel(Texture& src, uint32_t srcLevel, Texture& dst, uint32_t dstLevel);
 
 // Vertex and index buffers: Lock(0, 0, ...) is the whole buffer.

@@ -301,6 +301,7 @@ TEST_F(TextureDeviceTest, ThreeWideRegionsLoadInTwoBatches) {
     EXPECT_EQ(params.mOffset, 0u);
     EXPECT_EQ(params.mPriorityClass, 1); // urgent: fewer than the required levels are in
     EXPECT_EQ(params.mpBuffer, nullptr);
+    t.mNumMipLevelsRequired = 1; // as a caller that needs one level only
     manager->WaitForRequest(t.GetPendingRequest());
     EXPECT_EQ(t.mNumMipLevelsLoaded, 2u);
     EXPECT_EQ(t.GetDeviceTexture()->GetLOD(), 1u); // min(3 - 2, 3 - 1)
@@ -308,6 +309,11 @@ TEST_F(TextureDeviceTest, ThreeWideRegionsLoadInTwoBatches) {
     EXPECT_EQ(params.mSize, 40960u);
     EXPECT_EQ(params.mOffset, 81920u);
     EXPECT_EQ(params.mpBuffer, nullptr); // the stored pitch is not the lock's
+    EXPECT_EQ(params.mPriorityClass, 0);  // the required level is in: priority 2 - 1 + 1
+    EXPECT_EQ(params.mDeadline, 2.0f);
+    t.RequestMips(); // wants every level again: the read in flight becomes urgent
+    ASSERT_TRUE(manager->GetRequestParams(t.GetPendingRequest(), params));
+    EXPECT_EQ(params.mPriorityClass, 1);
     manager->WaitForRequest(t.GetPendingRequest());
     EXPECT_EQ(t.mNumMipLevelsLoaded, 3u);
     EXPECT_EQ(t.GetDeviceTexture()->GetLOD(), 0u);

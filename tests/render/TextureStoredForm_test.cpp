@@ -161,7 +161,9 @@ TEST_F(TextureStoredFormTest, ReadingRules) {
         t.LoadAllMips();
         EXPECT_EQ(t.mNumMipLevelsLoaded, row.loaded);
         EXPECT_FALSE(t.HasDataStream());
-        if (row.loaded) EXPECT_EQ(LevelBytes(t, 0), row.pixel);
+        if (row.loaded) {
+            EXPECT_EQ(LevelBytes(t, 0), row.pixel);
+        }
     }
 }
 

@@ -252,9 +252,10 @@ private:
     void StartBatch();
     static void OnDataRead(const AsyncStreamResult& result);
     void DataRead(const AsyncStreamResult& result);
-    bool RegionFits(const RegionStreamHeader& region, uint64_t windowSize) const;
+    bool RegionFits(const RegionStreamHeader& region, uint64_t offset, uint64_t windowSize) const;
     void DropDataStream();
-    void WaitWhilePending();
+    void WaitForPending();   // the read in flight, once
+    void WaitWhilePending(); // until none is in flight
     plat::d3d9::Texture* LevelTexture(int32_t level, uint32_t& deviceLevel) const;
     bool LockLevel(K3TextureLock& out, int32_t format, int32_t level, bool ensureLoaded, bool write);
     void UnlockLevel(K3TextureLock& lock);

@@ -2,9 +2,9 @@
 // levels and the fills of built-in textures.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
+#include "core/EngineHeap.h"
 #include "render/K3Texture.h"
 #include "stream/AsyncStreamManager.h"
 
@@ -53,8 +53,6 @@ void PackARGB8(uint8_t* out, const Color& c) {
     out[2] = ChannelByte(c.r);
     out[3] = ChannelByte(c.a);
 }
-
-void* AllocAligned(size_t bytes) { return std::aligned_alloc(16, RoundUp(uint32_t(std::max<size_t>(bytes, 1)), 16)); }
 
 // Single-channel blocks (8 bytes) as the first half of DXT5 blocks (16 bytes) and back.
 void ExpandToDXT5(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t blocksAcross,
@@ -129,7 +127,7 @@ bool Upload(d3d::Texture& texture, uint32_t level, uint32_t f, const uint8_t* bu
 // ---- lock records ----
 
 void K3TextureLock::FreeBuffer() {
-    std::free(mpTempBuffer);
+    EngineHeap::Free(mpTempBuffer);
     mpTempBuffer = nullptr;
 }
 
@@ -373,7 +371,7 @@ bool K3Texture::LockLevel(K3TextureLock& out, int32_t format, int32_t level, boo
         out.mpData = locked.pBits;
         out.mPitch = desc.Format == d3d::kFmtATI1 || desc.Format == d3d::kFmtATI2 ? int32_t(rowBytes) : locked.Pitch;
     } else {
-        out.mpTempBuffer = AllocAligned(size_t(rowBytes) * out.mBlocksDown);
+        out.mpTempBuffer = EngineHeap::Alloc(std::max<size_t>(size_t(rowBytes) * out.mBlocksDown, 1), 16);
         if (out.mpTempBuffer) std::memset(out.mpTempBuffer, 0, size_t(rowBytes) * out.mBlocksDown);
         if (out.mpTempBuffer && ensureLoaded)
             out.mbReadBack = ReadBack(*texture, deviceLevel, wanted, static_cast<uint8_t*>(out.mpTempBuffer), rowBytes,
@@ -445,14 +443,11 @@ void K3Texture::RequestMips() {
         manager->SetRequestPriority(mPendingRequest, kUrgentClass, 0.0f);
 }
 
-void K3Texture::RequestMipLevels(float level) {
-    (void)std::lround(std::max(level, 0.0f)); // the mesh's level is not used: the whole chain is asked for
-    RequestMips();
-}
+// The mesh's level is not used: both ask for the quality-limited chain.
+void K3Texture::RequestMipLevels(float) { RequestMips(); }
+void K3Texture::RequestHiddenMipLevels(float) { RequestMips(); }
 
-void K3Texture::RequestHiddenMipLevels(float level) { RequestMipLevels(level); }
-
-bool K3Texture::RegionFits(const RegionStreamHeader& region, uint64_t windowSize) const {
+bool K3Texture::RegionFits(const RegionStreamHeader& region, uint64_t offset, uint64_t windowSize) const {
     uint32_t deviceLevel = 0;
     d3d::Texture* texture = LevelTexture(region.mMipIndex, deviceLevel);
     d3d::SurfaceDesc desc;
@@ -464,7 +459,7 @@ bool K3Texture::RegionFits(const RegionStreamHeader& region, uint64_t windowSize
     const uint32_t down = (desc.Height + block.mBlockHeight - 1) / block.mBlockHeight;
     const uint32_t rowBytes = (block.mBitsPerBlock * across + 7) / 8;
     return uint32_t(region.mPitch) >= rowBytes && uint64_t(uint32_t(region.mDataSize)) <= uint64_t(region.mPitch) * down &&
-           mDataOffset + uint64_t(uint32_t(region.mDataSize)) <= windowSize;
+           offset + uint64_t(uint32_t(region.mDataSize)) <= windowSize;
 }
 
 void K3Texture::StartBatch() {
@@ -482,11 +477,7 @@ void K3Texture::StartBatch() {
     while (end < int32_t(mRegionHeaders.size()) && mNumMipLevelsLoaded + taken < limit && bytes < kBatchBytes) {
         const RegionStreamHeader& region = mRegionHeaders[size_t(end)];
         // The region is checked against the level it fills before anything is read.
-        const uint64_t saved = mDataOffset;
-        mDataOffset = offset;
-        const bool fits = RegionFits(region, info.mSize);
-        mDataOffset = saved;
-        if (!fits) {
+        if (!RegionFits(region, offset, info.mSize)) {
             DropDataStream();
             return;
         }
@@ -584,18 +575,20 @@ void K3Texture::DataRead(const AsyncStreamResult& result) {
 
 void K3Texture::DropDataStream() { mpDataStream = nullptr; }
 
-void K3Texture::WaitWhilePending() {
-    while (mPendingRequest) {
-        const AsyncStreamHandle pending = mPendingRequest;
-        AsyncStreamManager* manager = AsyncStreamManager::GetInstance();
-        if (manager) manager->WaitForRequest(pending);
-        if (mPendingRequest == pending) {
-            // The manager has no such read: nothing will complete it.
-            mPendingRequest = 0;
-            UnlockAndClear(mStreamLock);
-            DropDataStream();
-        }
+void K3Texture::WaitForPending() {
+    const AsyncStreamHandle pending = mPendingRequest;
+    if (!pending) return;
+    if (AsyncStreamManager* manager = AsyncStreamManager::GetInstance()) manager->WaitForRequest(pending);
+    if (mPendingRequest == pending) {
+        // The manager has no such read: nothing will complete it.
+        mPendingRequest = 0;
+        UnlockAndClear(mStreamLock);
+        DropDataStream();
     }
+}
+
+void K3Texture::WaitWhilePending() {
+    while (mPendingRequest) WaitForPending();
 }
 
 bool K3Texture::IsFullyLoaded() const {
@@ -606,22 +599,13 @@ bool K3Texture::IsFullyLoaded() const {
 void K3Texture::LoadAllMips() {
     if (!mpDataStream || mRegionHeaders.empty()) return;
     RequestMips();
-    while (!IsFullyLoaded() && mPendingRequest) {
-        const AsyncStreamHandle pending = mPendingRequest;
-        if (AsyncStreamManager* manager = AsyncStreamManager::GetInstance()) manager->WaitForRequest(pending);
-        if (mPendingRequest == pending) WaitWhilePending();
-    }
+    while (!IsFullyLoaded() && mPendingRequest) WaitForPending();
 }
 
 void K3Texture::WaitForRequiredMips() {
     if (miLastWaitFrame == gFrameStamp) return;
-    AsyncStreamManager* manager = AsyncStreamManager::GetInstance();
-    if (mPendingRequest && manager) manager->WaitForRequest(mPendingRequest);
-    while (mNumMipLevelsLoaded < mNumMipLevelsRequired && mPendingRequest) {
-        const AsyncStreamHandle pending = mPendingRequest;
-        if (manager) manager->WaitForRequest(pending);
-        if (mPendingRequest == pending) WaitWhilePending();
-    }
+    WaitForPending();
+    while (mNumMipLevelsLoaded < mNumMipLevelsRequired && mPendingRequest) WaitForPending();
     miLastWaitFrame = gFrameStamp;
 }
 
