@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr uint32_t kStreamFlagLoadedAtOnce = 0x1;
+// Flag bit 0 of the meta stream: its textures were loaded while it was read.
+constexpr uint32_t kStreamFlagLoadedAtOnce = MetaStreamInterface::eStreamFlag_Corrected;
 
 K3Texture* AsTexture(void* obj) { return static_cast<K3Texture*>(obj); }
 
