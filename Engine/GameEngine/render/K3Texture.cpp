@@ -142,8 +142,11 @@ K3Texture::K3Texture(const K3Texture& o)
     mbLocked = from.mbLocked;
     from.mbLocked = false;
     mpClearCallbacks = std::move(from.mpClearCallbacks);
-    // The device memory went with the objects: the source no longer counts it.
+    // The device memory went with the objects (the wait may have grown them): the source
+    // no longer counts it, and holds no level.
+    SetResourceSize(from.GetResourceSize());
     from.SetResourceSize(0);
+    from.mNumMipLevelsAllocated = from.mNumMipLevelsLoaded = 0;
 }
 
 K3Texture::~K3Texture() {
