@@ -188,6 +188,10 @@ int K3Texture::Serialize(MetaStreamInterface& s) {
 }
 
 int K3Texture::Read(MetaStreamInterface& s) {
+    // What the stream describes replaces what the texture held: its levels load afresh.
+    WaitWhilePending();
+    ReleaseTextureDeviceObjects();
+    mNumMipLevelsAllocated = mNumMipLevelsRequested = mNumMipLevelsRequired = mNumMipLevelsLoaded = 0;
     MetaClassDescription* desc = GetMetaClassDescription<K3Texture>();
     if (Meta::MetaOperation_Serialize(this, desc, nullptr, &s) == eMetaOp_Fail) return eMetaOp_Fail;
     StreamHeader header;
