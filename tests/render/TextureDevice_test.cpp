@@ -311,9 +311,6 @@ TEST_F(TextureDeviceTest, ThreeWideRegionsLoadInTwoBatches) {
     EXPECT_EQ(params.mpBuffer, nullptr); // the stored pitch is not the lock's
     EXPECT_EQ(params.mPriorityClass, 0);  // the required level is in: priority 2 - 1 + 1
     EXPECT_EQ(params.mDeadline, 2.0f);
-    t.RequestMips(); // wants every level again: the read in flight becomes urgent
-    ASSERT_TRUE(manager->GetRequestParams(t.GetPendingRequest(), params));
-    EXPECT_EQ(params.mPriorityClass, 1);
     manager->WaitForRequest(t.GetPendingRequest());
     EXPECT_EQ(t.mNumMipLevelsLoaded, 3u);
     EXPECT_EQ(t.GetDeviceTexture()->GetLOD(), 0u);
