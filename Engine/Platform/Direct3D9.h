@@ -87,8 +87,8 @@ enum TextureAddress : uint32_t { kAddressWrap = 1, kAddressMirror = 2, kAddressC
 enum Usage : uint32_t {
     kUsageNone = 0, kUsageRenderTarget = 1, kUsageDepthStencil = 2, kUsageWriteOnly = 8, kUsageDynamic = 0x200,
 };
-enum Pool : uint32_t { kPoolDefault = 0, kPoolManaged = 1, kPoolSystemMem = 2 };
-enum LockFlags : uint32_t { kLockReadOnly = 0x10, kLockNoOverwrite = 0x1000, kLockDiscard = 0x2000 };
+enum Pool : uint32_t { kPoolDefault = 0, kPoolManaged = 1, kPoolSystemMem = 2, kPoolScratch = 3 };
+enum LockFlags : uint32_t { kLockReadOnly = 0x10, kLockNoDirtyUpdate = 0x8000, kLockNoOverwrite = 0x1000, kLockDiscard = 0x2000 };
 enum PrimitiveType : uint32_t {
     kPtPointList = 1, kPtLineList = 2, kPtLineStrip = 3, kPtTriangleList = 4, kPtTriangleStrip = 5, kPtTriangleFan = 6,
 };
@@ -204,6 +204,23 @@ struct LockedRect {
     int32_t Pitch = 0; // bytes from one row to the next (a row of 4 x 4 blocks in block formats)
     void* pBits = nullptr;
 };
+// D3DSURFACE_DESC, the members read.
+struct SurfaceDesc {
+    uint32_t Format = 0;
+    uint32_t Usage = 0;
+    uint32_t Pool = 0;
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+};
+
+// A format's blocks: 1 x 1 for plain formats, 4 x 4 for DXT1-5, ATI1 and ATI2; bits 0
+// for a format without storage or one the layer does not know.
+struct FormatBlock {
+    uint32_t width = 1, height = 1, bits = 0;
+};
+FormatBlock GetFormatBlock(uint32_t format);
+// Bytes of a row of blocks of a level that wide, unpadded.
+uint32_t FormatRowBytes(uint32_t format, uint32_t width);
 
 class Texture {
 public:
@@ -220,7 +237,20 @@ public:
     // level); answers the previous one. Other pools: 0, and nothing changes.
     virtual uint32_t SetLOD(uint32_t /*lod*/) { return 0; }
     virtual uint32_t GetLOD() const { return 0; }
+    // The level's size, format, usage and pool (GetLevelDesc); kInvalidCall out of range.
+    virtual HRESULT GetLevelDesc(uint32_t level, SurfaceDesc& out) = 0;
 };
+
+// D3DXLoadSurfaceFromMemory into a texture level: rows of srcFormat at srcPitch, width x
+// height texels, no filter and no colour key, through a lock of the level. Equal formats
+// are copied as they are; otherwise the texels are converted (Platform/SurfaceConversion.h:
+// from any plain format or DXT1-5, into any plain format). kInvalidCall for a conversion
+// not served or a level that cannot be locked.
+HRESULT LoadLevelFromMemory(Texture& dst, uint32_t level, uint32_t srcFormat, const void* src, uint32_t srcPitch,
+                            uint32_t width, uint32_t height);
+// D3DXLoadSurfaceFromSurface: the source level (locked for reading) loaded into the
+// destination level as above; nothing when both are the same level.
+HRESULT CopyLevel(Texture& src, uint32_t srcLevel, Texture& dst, uint32_t dstLevel);
 
 // Vertex and index buffers: Lock(0, 0, ...) is the whole buffer.
 class VertexBuffer {
@@ -293,6 +323,11 @@ public:
     // destroyed object unbinds itself.
     virtual HRESULT CreateTexture(uint32_t /*width*/, uint32_t /*height*/, uint32_t /*levels*/, uint32_t /*usage*/,
                                   uint32_t /*format*/, uint32_t /*pool*/, std::unique_ptr<Texture>& /*out*/) {
+        return kFail;
+    }
+    // A depth-stencil surface without multisampling that is not discarded.
+    virtual HRESULT CreateDepthStencilSurface(uint32_t /*width*/, uint32_t /*height*/, uint32_t /*format*/,
+                                              std::unique_ptr<Surface>& /*out*/) {
         return kFail;
     }
     virtual HRESULT CreateVertexBuffer(uint32_t /*length*/, uint32_t /*usage*/, uint32_t /*pool*/,

@@ -1,5 +1,6 @@
 #include "Platform/FakeDirect3D9.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace plat::d3d9 {
@@ -21,6 +22,74 @@ public:
 
 private:
     uint32_t mWidth, mHeight, mFormat;
+};
+
+// A texture in memory: every level lockable (targets too), pitch the row of blocks rounded
+// up to 4 bytes, fresh texels zero.
+class FakeTexture final : public Texture {
+public:
+    FakeTexture(std::shared_ptr<FakeState> state, uint32_t w, uint32_t h, uint32_t levels, uint32_t usage,
+                uint32_t format, uint32_t pool)
+        : mpState(std::move(state)), mFormat(format), mUsage(usage), mPool(pool) {
+        ++mpState->texturesAlive;
+        uint32_t full = 1;
+        for (uint32_t a = w, b = h; a > 1 || b > 1; a = std::max(a / 2, 1u), b = std::max(b / 2, 1u)) ++full;
+        mLevels.resize(levels == 0 ? full : std::min(levels, full));
+        for (size_t l = 0; l < mLevels.size(); ++l) {
+            Level& level = mLevels[l];
+            level.width = std::max(w >> l, 1u);
+            level.height = std::max(h >> l, 1u);
+            const FormatBlock b = GetFormatBlock(format);
+            level.pitch = (FormatRowBytes(format, level.width) + 3) / 4 * 4;
+            level.bytes.assign(size_t(level.pitch) * ((level.height + b.height - 1) / b.height), 0);
+            level.surface = std::make_unique<FakeSurface>(level.width, level.height, format);
+        }
+    }
+    ~FakeTexture() override { --mpState->texturesAlive; }
+    uint32_t GetLevelCount() const override { return uint32_t(mLevels.size()); }
+    uint32_t GetFormat() const override { return mFormat; }
+    Surface* GetSurfaceLevel(uint32_t level) override {
+        return level < mLevels.size() ? mLevels[level].surface.get() : nullptr;
+    }
+    HRESULT LockRect(uint32_t level, LockedRect& out, const Rect*, uint32_t flags) override {
+        mpState->Log("LockRect " + std::to_string(level) + " " + Hex(flags));
+        if (level >= mLevels.size() || mLevels[level].locked) return kInvalidCall;
+        mLevels[level].locked = true;
+        out.Pitch = int32_t(mLevels[level].pitch);
+        out.pBits = mLevels[level].bytes.data();
+        return kOk;
+    }
+    HRESULT UnlockRect(uint32_t level) override {
+        mpState->Log("UnlockRect " + std::to_string(level));
+        if (level >= mLevels.size() || !mLevels[level].locked) return kInvalidCall;
+        mLevels[level].locked = false;
+        return kOk;
+    }
+    uint32_t SetLOD(uint32_t lod) override {
+        mpState->Log("SetLOD " + std::to_string(lod));
+        if (mPool != kPoolManaged) return 0;
+        const uint32_t previous = mLod;
+        mLod = std::min(lod, GetLevelCount() - 1);
+        return previous;
+    }
+    uint32_t GetLOD() const override { return mLod; }
+    HRESULT GetLevelDesc(uint32_t level, SurfaceDesc& out) override {
+        if (level >= mLevels.size()) return kInvalidCall;
+        out = {mFormat, mUsage, mPool, mLevels[level].width, mLevels[level].height};
+        return kOk;
+    }
+
+private:
+    struct Level {
+        uint32_t width = 0, height = 0, pitch = 0;
+        std::vector<uint8_t> bytes;
+        bool locked = false;
+        std::unique_ptr<FakeSurface> surface;
+    };
+    std::shared_ptr<FakeState> mpState;
+    uint32_t mFormat, mUsage, mPool;
+    uint32_t mLod = 0;
+    std::vector<Level> mLevels;
 };
 
 class FakeDevice final : public Device {
@@ -109,6 +178,25 @@ public:
     Surface* GetDepthStencilSurface() override {
         mpState->Log("GetDepthStencilSurface");
         return mpDepth.get();
+    }
+
+    HRESULT CreateTexture(uint32_t w, uint32_t h, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
+                          std::unique_ptr<Texture>& out) override {
+        mpState->Log("CreateTexture " + std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(levels) +
+                     " " + Hex(usage) + " " + Hex(format) + " " + std::to_string(pool));
+        const HRESULT hr = mpState->Next("CreateTexture");
+        if (hr != kOk) return hr;
+        if (w == 0 || h == 0 || GetFormatBlock(format).bits == 0) return kInvalidCall;
+        out = std::make_unique<FakeTexture>(mpState, w, h, levels, usage, format, pool);
+        return kOk;
+    }
+    HRESULT CreateDepthStencilSurface(uint32_t w, uint32_t h, uint32_t format,
+                                      std::unique_ptr<Surface>& out) override {
+        mpState->Log("CreateDepthStencilSurface " + std::to_string(w) + " " + std::to_string(h) + " " + Hex(format));
+        const HRESULT hr = mpState->Next("CreateDepthStencilSurface");
+        if (hr != kOk) return hr;
+        out = std::make_unique<FakeSurface>(w, h, format);
+        return kOk;
     }
 
 private:

@@ -71,6 +71,7 @@ public:
     HRESULT UnlockRect(uint32_t level) override;
     uint32_t SetLOD(uint32_t lod) override;
     uint32_t GetLOD() const override { return mLod; }
+    HRESULT GetLevelDesc(uint32_t level, SurfaceDesc& out) override;
     const gl::FormatInfo& Format() const { return mFormat; }
     GLuint Name() const { return mName; }
 
@@ -88,6 +89,8 @@ private:
     GLuint mName = 0;
     bool mLockable;
     bool mManaged;
+    uint32_t mUsage;
+    uint32_t mPool;
     uint32_t mLod = 0;
     std::vector<Level> mLevels;
 };

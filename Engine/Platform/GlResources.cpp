@@ -26,7 +26,7 @@ GlTexture::GlTexture(GlDevice* device, const gl::FormatInfo& format, uint32_t wi
                      uint32_t levels, uint32_t usage, uint32_t pool)
     : GlResource(device), mFormat(format),
       mLockable(!(usage & (kUsageRenderTarget | kUsageDepthStencil)) && (pool != kPoolDefault || (usage & kUsageDynamic))),
-      mManaged(pool == kPoolManaged) {
+      mManaged(pool == kPoolManaged), mUsage(usage), mPool(pool) {
     uint32_t full = 1;
     for (uint32_t w = width, h = height; w > 1 || h > 1; w = std::max(w / 2, 1u), h = std::max(h / 2, 1u)) ++full;
     const uint32_t count = levels == 0 ? full : std::min(levels, full);
@@ -94,6 +94,12 @@ HRESULT GlTexture::LockRect(uint32_t l, LockedRect& out, const Rect* rect, uint3
     level.readOnly = (flags & kLockReadOnly) != 0;
     out.Pitch = int32_t(pitch);
     out.pBits = level.shadow.data() + offset;
+    return kOk;
+}
+
+HRESULT GlTexture::GetLevelDesc(uint32_t l, SurfaceDesc& out) {
+    if (l >= mLevels.size()) return kInvalidCall;
+    out = {mFormat.d3d, mUsage, mPool, mLevels[l].width, mLevels[l].height};
     return kOk;
 }
 

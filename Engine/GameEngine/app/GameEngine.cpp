@@ -6,7 +6,7 @@
 #include "app/Application.h"
 #include "app/EngineSubsystems.h"
 #include "app/FrameTimer.h"
-#include "scene/K3Texture.h"
+#include "render/K3Texture.h"
 #include "app/Platform.h"
 #include "app/SystemMessages.h"
 #include "audio/SoundData.h"
@@ -108,6 +108,9 @@ void RegisterMetaClassDescriptions() {
     InstallArithmeticOperations();
     RegisterIntrinsicMetaClasses();
     RegisterValueTypeMetaClasses();
+    // Before anything names a texture, so that every texture handle has the full type.
+    K3Texture::RegisterDescription();
+    GetMetaClassDescription<K3Texture>();
     RegisterSceneMetaClasses();
     GetMetaClassDescription<PropertySet>();
     GetMetaClassDescription<ResourceBundle>();

@@ -13,11 +13,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "scene/K3Texture.h"
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "resource/Handle.h"
+#include "scene/EnumPlatformType.h"
+#include "scene/K3Texture.h"
 
 struct lua_State;
 class PlatformProps;
@@ -25,20 +26,6 @@ class ResourceConcreteLocation;
 class ScriptObject;
 void PtrModifyRefCount(ResourceConcreteLocation* location, int delta);
 void PtrModifyRefCount(ScriptObject* object, int delta);
-
-enum EnumPlatformType : int32_t {
-    ePlatform_None = 0,
-    ePlatform_All = 1,
-    ePlatform_PC = 2,
-    ePlatform_Wii = 3,
-    ePlatform_Xbox = 4,
-    ePlatform_PS3 = 5,
-    ePlatform_Mac = 6,
-    ePlatform_iPhone = 7,
-    ePlatform_Android = 8,
-    ePlatform_Vita = 9,
-    ePlatform_Count = 10,
-};
 
 // Filled by GetSystemInfo; the caller makes it with empty texts.
 struct PlatformSystemInfo {
@@ -150,7 +137,7 @@ public:
     // Startup with the set already open (null: missing).
     static void StartupWith(const PlatformProps* props);
 
-    static EnumPlatformType GetBuildPlatformType() { return ePlatform_PC; }
+    static int32_t GetBuildPlatformType() { return ePlatform_PC; }
     // Wii, Xbox and PS3.
     static bool IsConsolePlatform(int32_t type);
     // "None", "All", "PC", ... "Vita"; "Unknown" for any other value.

@@ -1,5 +1,7 @@
 #include "render/K3SamplerStateBlock.h"
 
+#include "meta/IntrinsicTypes.h"
+
 namespace {
 
 constexpr SamplerStateFieldLayout kLayout[eSamplerState_Count] = {
@@ -25,3 +27,5 @@ K3SamplerStateBlock K3SamplerStateBlock::Merge(const K3SamplerStateBlock& base, 
                                                const K3SamplerStateBlock& mask) {
     return K3SamplerStateBlock((base.mData & ~mask.mData) | (over.mData & mask.mData));
 }
+
+void K3SamplerStateBlock::BuildMetaClass(MetaClassDescription& d) { GE_META_MEMBER(d, K3SamplerStateBlock, mData, 0); }

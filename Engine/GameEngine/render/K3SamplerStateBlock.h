@@ -3,6 +3,8 @@
 // texture carries one and binding the texture applies it. Fixed layout.
 #include <cstdint>
 
+#include "meta/MetaClass.h"
+
 enum SamplerStateField : int32_t {
     eSamplerState_AddressU = 0,  // 0 clamp, 1 wrap, 2 border
     eSamplerState_AddressV,
@@ -40,4 +42,7 @@ public:
     friend bool operator==(const K3SamplerStateBlock&, const K3SamplerStateBlock&) = default;
 
     uint32_t mData = 0;
+
+    // Stored as its one word, in a block.
+    GE_META_CLASS("K3SamplerStateBlock", 0);
 };

@@ -11,7 +11,8 @@
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceRuntimeHooks.h"
-#include "scene/K3Texture.h"
+#include "render/K3RenderResource.h"
+#include "render/K3Texture.h"
 
 namespace d3d = plat::d3d9;
 
@@ -57,6 +58,9 @@ RenderDevice::RenderPrefs gPrefs;
 RenderDevice::RenderPrefs::SceneInvalidator gInvalidator = nullptr;
 
 void Step(RenderDeviceStep step) {
+    // The render resources are this layer's own: their walks run here, then the hook.
+    if (step == RenderDeviceStep::ReleaseRenderResources) K3RenderResource::ReleaseAllDeviceObjects();
+    if (step == RenderDeviceStep::RestoreRenderResources) K3RenderResource::RestoreAllDeviceObjects();
     if (gHooks.step) gHooks.step(step);
 }
 
@@ -376,6 +380,8 @@ bool RenderDevice::Create(d3d::WindowHandle window) {
     // 1. Ready only once this succeeds.
     gDev.ready = false;
     ResourceRuntimeHooks::SetDeviceReady(false);
+    ResourceRuntimeHooks::SetDeviceMemory(&K3RenderResource::DeviceMemory());
+    K3Texture::RegisterDescription();
     Vector2 windowSize(800.0f, 450.0f), fullscreenSize(800.0f, 450.0f);
     bool forceSoftware = false;
     if (gHooks.getWindowSettings) gHooks.getWindowSettings(gDev.windowed, windowSize, fullscreenSize);

@@ -1,12 +1,21 @@
 #pragma once
-// The texture resource as far as the layers below the render device need it: a named
-// resource type ("K3Texture", files "*.d3dtx") whose handles meshes, property sets and
-// cursors hold. It sits here, the lowest layer that names it; the render device gives it
-// its contents, and until then a texture handle is only its name.
+// The texture resource type as the layers below the render device name it: meshes,
+// property sets and cursors hold Handle<K3Texture>, which needs only the type's
+// description. The class itself is the render device's (render/K3Texture.h), which fills
+// the description through K3TextureType::SetBuilder before anything asks for it; without
+// it (programs and tests of the layers below render) the description carries the name
+// and extension only and makes no objects.
 #include "meta/MetaClass.h"
 
-class K3Texture {
-public:
-    GE_META_CLASS("K3Texture", 0) { (void)d; }
-    static constexpr const char* kMetaExtension = "d3dtx";
-};
+class K3Texture;
+
+template <> MetaClassDescription* GetMetaClassDescription<K3Texture>();
+
+namespace K3TextureType {
+constexpr const char* kName = "K3Texture";
+constexpr const char* kExtension = "d3dtx";
+using Builder = void (*)(MetaClassDescription& d);
+// The full description's builder. False (and the builder unused) once the description
+// was built without one, which would leave two forms of the type in one process.
+bool SetBuilder(Builder builder);
+} // namespace K3TextureType

@@ -1,0 +1,98 @@
+#include "render/K3RenderResource.h"
+
+#include "resource/ResourceRuntimeHooks.h"
+
+namespace {
+
+using ResourceList = IntrusiveList<K3RenderResource, 0>;
+
+ResourceList gResources;
+ResourceList gPending; // made while a release walk runs
+int32_t gReleaseDepth = 0;
+int32_t sTotalResourceSize = 0;
+int32_t sResourceSizeByType[eRenderResource_Count] = {};
+
+int32_t ClampType(int32_t type) { return type >= 0 && type < eRenderResource_Count ? type : 0; }
+
+class RenderDeviceMemory final : public ResourceDeviceMemory {
+public:
+    uint32_t GetSecondaryBytesInUse() override { return uint32_t(sTotalResourceSize < 0 ? 0 : sTotalResourceSize); }
+};
+
+} // namespace
+
+K3RenderResource::K3RenderResource() { Link(); }
+
+K3RenderResource::K3RenderResource(const K3RenderResource& other) : ListNode(other) {
+    Link();
+    mResourceType = ClampType(other.mResourceType);
+    SetResourceSize(other.mResourceSize);
+}
+
+K3RenderResource::~K3RenderResource() {
+    (mbPending ? gPending : gResources).Remove(this);
+    sTotalResourceSize -= mResourceSize;
+    sResourceSizeByType[mResourceType] -= mResourceSize;
+}
+
+void K3RenderResource::Link() {
+    mbPending = gReleaseDepth > 0;
+    (mbPending ? gPending : gResources).PushBack(this);
+}
+
+void K3RenderResource::SetResourceType(int32_t type) {
+    type = ClampType(type);
+    if (type == mResourceType) return;
+    sResourceSizeByType[mResourceType] -= mResourceSize;
+    sResourceSizeByType[type] += mResourceSize;
+    mResourceType = type;
+}
+
+void K3RenderResource::SetResourceSize(int32_t bytes) {
+    sTotalResourceSize += bytes - mResourceSize;
+    sResourceSizeByType[mResourceType] += bytes - mResourceSize;
+    mResourceSize = bytes;
+}
+
+void K3RenderResource::AddResourceSize(int32_t bytes) { SetResourceSize(mResourceSize + bytes); }
+
+const char* K3RenderResource::GetTypeName(int32_t type) {
+    static const char* const kNames[eRenderResource_Count] = {
+        "Unknown",           "Render Target", "Diffuse Texture", "Normalmap Texture", "Lightmap Texture",
+        "Detail Texture",    "Misc Texture",  "Static Mesh",     "Dynamic Mesh",      "Effect"};
+    return kNames[ClampType(type)];
+}
+
+void K3RenderResource::ReleaseAllDeviceObjects() {
+    ++gReleaseDepth;
+    for (K3RenderResource* r = gResources.GetHead(); r;) {
+        K3RenderResource* next = ResourceList::Next(r);
+        r->ReleaseDeviceObjects();
+        r = next;
+    }
+    --gReleaseDepth;
+    // Only the outermost walk moves what was made meanwhile.
+    if (gReleaseDepth > 0) return;
+    while (K3RenderResource* r = gPending.GetHead()) {
+        gPending.Remove(r);
+        r->mbPending = false;
+        gResources.PushBack(r);
+    }
+}
+
+void K3RenderResource::RestoreAllDeviceObjects() {
+    for (K3RenderResource* r = gResources.GetHead(); r;) {
+        K3RenderResource* next = ResourceList::Next(r);
+        r->RestoreDeviceObjects();
+        r = next;
+    }
+}
+
+int32_t K3RenderResource::GetTotalResourceSize() { return sTotalResourceSize; }
+int32_t K3RenderResource::GetResourceSizeByType(int32_t type) { return sResourceSizeByType[ClampType(type)]; }
+int32_t K3RenderResource::GetLiveCount() { return gResources.GetCount() + gPending.GetCount(); }
+
+ResourceDeviceMemory& K3RenderResource::DeviceMemory() {
+    static RenderDeviceMemory sMemory;
+    return sMemory;
+}
