@@ -111,7 +111,7 @@ struct BlockPoolThreadCache {
     uint64_t mPoolId;
     // Blocks of mpChunk taken off its free list, in list order: mpHead .. mpTail, mCount.
     BlockPool::Chunk* mpChunk;
-    const char* mpLo; // mpChunk's storage, [mpLo, mpHi); both null without a chunk
+    const char* mpLo; // mpChunk's storage [mpLo, mpHi), here for Free's fast path; null without one
     const char* mpHi;
     FreeBlock* mpHead;
     FreeBlock* mpTail;
