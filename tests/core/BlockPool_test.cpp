@@ -224,3 +224,66 @@ TEST(BlockPoolDeathTest, DoubleAndForeignFreesAbort) {
         },
         "not a block of this pool");
 }
+
+// A free into a chunk newer than the one serving this thread must serve next, even when
+// it sat among the thread's deferred frees.
+TEST_F(SmallPool, FreeIntoANewerChunkServesBeforeTheOlderOne) {
+    std::vector<void*> b;
+    for (int i = 0; i < 6; ++i) b.push_back(pool.Alloc()); // A = b0..b3, B = b4, b5
+    ASSERT_EQ(pool.GetChunkCount(), 2u);
+    pool.Free(b[2]);
+    EXPECT_EQ(pool.Alloc(), b[2]) << "only A has a free block";
+    pool.Free(b[3]); // back onto A, the chunk now serving
+    pool.Free(b[5]); // B is newer: it serves first
+    EXPECT_EQ(pool.Alloc(), b[5]);
+    EXPECT_EQ(pool.Alloc(), b[3]);
+    EXPECT_EQ(pool.GetBytesInUse(), 6u * 32);
+    for (void* p : b) pool.Free(p);
+    EXPECT_EQ(pool.GetBytesInUse(), 0u);
+}
+
+// Blocks whose size is not a power of two: the start test of Free must refuse a pointer
+// inside any block, near its start or its end, whichever chunk holds it.
+TEST(BlockPoolDeathTest, PointersInsideBlocksOfEverySizeAbort) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case { size_t size, offset; } cases[] = {{24, 8}, {24, 16}, {40, 32}, {88, 8}, {88, 80}, {264, 8}};
+    for (const Case& c : cases) {
+        EXPECT_DEATH(
+            {
+                BlockPool pool(false, "Inside", c.size, 4, 4, -2);
+                char* first = static_cast<char*>(pool.Alloc());
+                char* second = static_cast<char*>(pool.Alloc());
+                pool.Free(second + c.offset);
+                (void)first;
+            },
+            "is not a block")
+            << c.size << " + " << c.offset;
+        // The same inside a chunk that is not the one serving.
+        EXPECT_DEATH(
+            {
+                BlockPool pool(false, "Inside", c.size, 2, 2, -2);
+                char* old = static_cast<char*>(pool.Alloc());
+                pool.Alloc();
+                pool.Alloc(); // a second chunk serves now
+                pool.Free(old + c.offset);
+                pool.Alloc();
+            },
+            "is not a block")
+            << c.size << " + " << c.offset << " in an older chunk";
+    }
+}
+
+TEST(BlockPoolDeathTest, DoubleFreeInAnOlderChunkAbortsByTheNextAlloc) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            BlockPool pool(false, "Twice", 32, 2, 2, -2);
+            void* old = pool.Alloc();
+            pool.Alloc();
+            pool.Alloc(); // a second chunk serves now
+            pool.Free(old);
+            pool.Free(old);
+            pool.Alloc();
+        },
+        "freed twice");
+}

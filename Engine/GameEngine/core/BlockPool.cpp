@@ -1,7 +1,10 @@
 #include "core/BlockPool.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "core/EngineHeap.h"
 
@@ -23,9 +26,21 @@ struct FreeBlock {
 // The link and the marker stay readable while a block is free; the rest is poisoned.
 constexpr size_t kLinkBytes = 16;
 
+// How many pools can have thread caches at once; a pool past it always takes its lock.
+constexpr int kCacheSlots = 128;
+// Frees into other chunks kept before they go back under one lock. Under
+// AddressSanitizer none are kept, so a freed block is poisoned and checked at once.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint32_t kDeferCount = 0;
+#else
+constexpr uint32_t kDeferCount = 64;
+#endif
+
 struct Registry {
     std::mutex mLock;
     BlockPool* mpHead = nullptr;
+    BlockPool* mpSlots[kCacheSlots] = {};
+    uint64_t mLastId = 0;
 };
 
 // Never destroyed: pools with static storage in other files unregister at exit.
@@ -67,15 +82,22 @@ BlockPool* const* SizeClassPools() {
 // Builds the size classes during static initialisation.
 const bool gSizeClassesBuilt = SizeClassPools() != nullptr;
 
+[[noreturn]] void Fail(const char* label, const void* block, const char* what) {
+    std::fprintf(stderr, "BlockPool %s: %p %s\n", label, block, what);
+    std::abort();
+}
+
 } // namespace
 
 struct BlockPool::Chunk {
     size_t mBlockSize;
     uint32_t mCount;
-    uint32_t mFreeCount;
+    uint32_t mFreeCount; // blocks on mpFreeHead's list; those in threads' caches are not
     FreeBlock* mpFreeHead;
+    FreeBlock* mpFreeTail; // the list's last block, so a thread's run goes back in one step
     char* mpStorage;
     Chunk* mpNext;
+    uint32_t mHolders; // threads' caches pointing here: Trim keeps the chunk
 
     bool Holds(const void* p) const {
         const char* c = static_cast<const char*>(p);
@@ -83,18 +105,79 @@ struct BlockPool::Chunk {
     }
 };
 
+// One thread's cache of one pool. Only that thread touches it, but for mCount, which
+// the pool's statistics read under the pool's lock.
+struct BlockPoolThreadCache {
+    uint64_t mPoolId;
+    // Blocks of mpChunk taken off its free list, in list order: mpHead .. mpTail, mCount.
+    BlockPool::Chunk* mpChunk;
+    const char* mpLo; // mpChunk's storage [mpLo, mpHi), here for Free's fast path; null without one
+    const char* mpHi;
+    FreeBlock* mpHead;
+    FreeBlock* mpTail;
+    std::atomic<uint32_t> mCount;
+    // Frees into other chunks, in the order they came; nothing is written into them yet.
+    uint32_t mDeferred;
+    void* mpDeferred[kDeferCount ? kDeferCount : 1];
+};
+
+namespace {
+
+thread_local BlockPoolThreadCache* tCaches[kCacheSlots];
+thread_local bool tCachesClosed;
+
+} // namespace
+
+// Gives a thread's cached blocks back when the thread ends; from then on that thread's
+// allocations and frees take the pools' locks (destructors of later thread_locals).
+struct BlockPoolThreadExit {
+    bool mArmed = false;
+    ~BlockPoolThreadExit() { BlockPool::CloseThreadCaches(); }
+};
+
+namespace {
+thread_local BlockPoolThreadExit tThreadExit;
+} // namespace
+
 BlockPool::BlockPool(bool isSizeClass, const char* label, size_t blockSize,
                      uint32_t initialBlocks, uint32_t growCount, int memoryTag)
     : mpLabel(label ? label : ""), mBlockSize(RoundBlockSize(blockSize)),
       mInitialBlocks(initialBlocks), mGrowCount(growCount), mTag(memoryTag),
       mIsSizeClass(isSizeClass) {
+    uint64_t odd = mBlockSize;
+    while ((odd & 1) == 0) {
+        odd >>= 1;
+        ++mOddShift;
+    }
+    // Newton's iteration doubles the correct low bits of the inverse each step (3 to 96).
+    uint64_t inverse = odd;
+    for (int i = 0; i < 5; ++i) inverse *= 2 - odd * inverse;
+    mOddInverse = inverse;
+    mOddLimit = UINT64_MAX / odd;
+
     Registry& r = GetRegistry();
     std::lock_guard<std::mutex> guard(r.mLock);
     mpNextPool = r.mpHead;
     r.mpHead = this;
+    mId = ++r.mLastId;
+    // The heap fallback's blocks must reach EngineHeap::Free at once (its byte counts),
+    // so a pool that falls back keeps no cache.
+    if (growCount == 0) return;
+    for (int i = 0; i < kCacheSlots; ++i) {
+        if (!r.mpSlots[i]) {
+            r.mpSlots[i] = this;
+            mSlot = i;
+            break;
+        }
+    }
 }
 
 BlockPool::~BlockPool() {
+    {
+        // The destroying thread's deferred frees are checked here, as a locked Free would have.
+        std::lock_guard<std::mutex> guard(mLock);
+        ReturnOwnCacheLocked();
+    }
     {
         Registry& r = GetRegistry();
         std::lock_guard<std::mutex> guard(r.mLock);
@@ -104,13 +187,30 @@ BlockPool::~BlockPool() {
                 break;
             }
         }
+        if (mSlot >= 0) r.mpSlots[mSlot] = nullptr;
     }
+    // Other threads' caches of this pool are told apart by mId from here on.
     std::lock_guard<std::mutex> guard(mLock);
     while (mpChunks) {
         Chunk* next = mpChunks->mpNext;
         ReleaseChunk(mpChunks);
         mpChunks = next;
     }
+    mByAddress.clear();
+}
+
+bool BlockPool::IsBlockOffset(size_t offset) const {
+    const uint64_t low = (uint64_t(1) << mOddShift) - 1;
+    return (offset & low) == 0 && (uint64_t(offset) >> mOddShift) * mOddInverse <= mOddLimit;
+}
+
+BlockPool::Chunk* BlockPool::FindChunk(const void* block) const {
+    const char* p = static_cast<const char*>(block);
+    auto it = std::upper_bound(mByAddress.begin(), mByAddress.end(), p,
+                               [](const char* q, const Chunk* c) { return q < c->mpStorage; });
+    if (it == mByAddress.begin()) return nullptr;
+    Chunk* c = *(it - 1);
+    return c->Holds(block) ? c : nullptr;
 }
 
 BlockPool::Chunk* BlockPool::AddChunk(uint32_t count) {
@@ -121,6 +221,15 @@ BlockPool::Chunk* BlockPool::AddChunk(uint32_t count) {
         EngineHeap::Free(chunk);
         return nullptr;
     }
+    auto at = std::upper_bound(mByAddress.begin(), mByAddress.end(), storage,
+                               [](const char* q, const Chunk* c) { return q < c->mpStorage; });
+    try {
+        mByAddress.insert(at, chunk);
+    } catch (const std::bad_alloc&) {
+        EngineHeap::Free(storage);
+        EngineHeap::Free(chunk);
+        return nullptr;
+    }
     // Address order: the first block heads the list, the last links to null.
     for (uint32_t i = 0; i < count; ++i) {
         auto* b = reinterpret_cast<FreeBlock*>(storage + size_t(i) * mBlockSize);
@@ -128,19 +237,103 @@ BlockPool::Chunk* BlockPool::AddChunk(uint32_t count) {
         b->mMarker = kFreeMarker;
         POOL_POISON(reinterpret_cast<char*>(b) + kLinkBytes, mBlockSize - kLinkBytes);
     }
-    *chunk = Chunk{mBlockSize, count, count, reinterpret_cast<FreeBlock*>(storage), storage, mpChunks};
+    *chunk = Chunk{mBlockSize, count, count, reinterpret_cast<FreeBlock*>(storage),
+                   reinterpret_cast<FreeBlock*>(storage + size_t(count - 1) * mBlockSize), storage, mpChunks, 0};
     mpChunks = chunk;
     return chunk;
 }
 
 void BlockPool::ReleaseChunk(Chunk* chunk) {
+    auto it = std::lower_bound(mByAddress.begin(), mByAddress.end(), chunk->mpStorage,
+                               [](const Chunk* c, const char* q) { return c->mpStorage < q; });
+    if (it != mByAddress.end() && *it == chunk) mByAddress.erase(it);
     POOL_UNPOISON(chunk->mpStorage, size_t(chunk->mCount) * chunk->mBlockSize);
     EngineHeap::Free(chunk->mpStorage);
     EngineHeap::Free(chunk);
 }
 
+BlockPool::ThreadCache* BlockPool::CachedForThisThread() const {
+    if (mSlot < 0) return nullptr;
+    ThreadCache* c = tCaches[mSlot];
+    return c && c->mPoolId == mId ? c : nullptr;
+}
+
+BlockPool::ThreadCache* BlockPool::CacheForThisThreadLocked() {
+    if (mSlot < 0 || tCachesClosed) return nullptr;
+    ThreadCache*& c = tCaches[mSlot];
+    if (c && c->mPoolId == mId) return c;
+    if (!c) {
+        // Plain malloc: the cache is the thread's bookkeeping, not engine memory.
+        void* memory = std::malloc(sizeof(ThreadCache));
+        if (!memory) return nullptr;
+        c = new (memory) ThreadCache;
+        tThreadExit.mArmed = true; // builds the exit hook with the first cache
+    }
+    // New, or left from a destroyed pool that had this slot: its blocks went with it.
+    try {
+        mCaches.push_back(c);
+    } catch (const std::bad_alloc&) {
+        c->mPoolId = 0;
+        return nullptr;
+    }
+    c->mPoolId = mId;
+    c->mpChunk = nullptr;
+    c->mpLo = c->mpHi = nullptr;
+    c->mpHead = c->mpTail = nullptr;
+    c->mCount.store(0, std::memory_order_relaxed);
+    c->mDeferred = 0;
+    return c;
+}
+
+void BlockPool::ReturnCacheLocked(ThreadCache* c) {
+    // The taken run goes back on top of its chunk's list first, then the deferred frees in
+    // their order: the lists end as they would have with every free made under the lock.
+    if (c->mpHead) {
+        Chunk* chunk = c->mpChunk;
+        c->mpTail->mpNext = chunk->mpFreeHead;
+        if (!chunk->mpFreeHead) chunk->mpFreeTail = c->mpTail;
+        chunk->mpFreeHead = c->mpHead;
+        chunk->mFreeCount += c->mCount.load(std::memory_order_relaxed);
+    }
+    if (c->mpChunk) --c->mpChunk->mHolders;
+    c->mpChunk = nullptr;
+    c->mpLo = c->mpHi = nullptr;
+    c->mpHead = c->mpTail = nullptr;
+    c->mCount.store(0, std::memory_order_relaxed);
+    const uint32_t deferred = c->mDeferred;
+    c->mDeferred = 0;
+    // The blocks were freed in any order: ask for all of them before the first is read.
+    for (uint32_t i = 0; i < deferred; ++i) __builtin_prefetch(c->mpDeferred[i], 1);
+    for (uint32_t i = 0; i < deferred; ++i) FreeLocked(c->mpDeferred[i]);
+}
+
+void BlockPool::ReturnOwnCacheLocked() {
+    if (ThreadCache* c = CachedForThisThread()) ReturnCacheLocked(c);
+}
+
 void* BlockPool::Alloc(size_t, const char*) {
+    // Fast path: the next block of this thread's run, unless a deferred free must go back
+    // first (it may belong to a chunk that now serves before this one).
+    if (ThreadCache* c = CachedForThisThread()) {
+        FreeBlock* b = c->mpHead;
+        if (b && c->mDeferred == 0) {
+            c->mpHead = b->mpNext;
+            // Freed in any order, the list hops around memory: start loading the next
+            // link now, not when the next allocation waits for it.
+            __builtin_prefetch(c->mpHead, 1);
+            c->mCount.store(c->mCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+            b->mMarker = 0;
+            POOL_UNPOISON(reinterpret_cast<char*>(b) + kLinkBytes, mBlockSize - kLinkBytes);
+            return b;
+        }
+    }
+    return AllocSlow();
+}
+
+void* BlockPool::AllocSlow() {
     std::lock_guard<std::mutex> guard(mLock);
+    ThreadCache* cache = CacheForThisThreadLocked();
+    if (cache) ReturnCacheLocked(cache);
     Chunk* chunk = mpChunks;
     while (chunk && chunk->mFreeCount == 0) chunk = chunk->mpNext;
     if (!chunk) {
@@ -155,52 +348,117 @@ void* BlockPool::Alloc(size_t, const char*) {
     }
     FreeBlock* b = chunk->mpFreeHead;
     chunk->mpFreeHead = b->mpNext;
-    b->mMarker = 0;
     --chunk->mFreeCount;
+    if (!chunk->mpFreeHead) chunk->mpFreeTail = nullptr;
+    if (cache) {
+        // The rest of the list becomes this thread's, the same blocks in the same order,
+        // taken whole so that no block is read for it; frees into this chunk gather there.
+        ++chunk->mHolders;
+        cache->mpChunk = chunk;
+        cache->mpLo = chunk->mpStorage;
+        cache->mpHi = chunk->mpStorage + size_t(chunk->mCount) * mBlockSize;
+        cache->mpHead = chunk->mpFreeHead;
+        cache->mpTail = chunk->mpFreeTail;
+        cache->mCount.store(chunk->mFreeCount, std::memory_order_relaxed);
+        chunk->mpFreeHead = chunk->mpFreeTail = nullptr;
+        chunk->mFreeCount = 0;
+    }
+    b->mMarker = 0;
     POOL_UNPOISON(reinterpret_cast<char*>(b) + kLinkBytes, mBlockSize - kLinkBytes);
     return b;
 }
 
 void BlockPool::Free(void* block) {
     if (!block) return;
+    if (ThreadCache* c = CachedForThisThread()) {
+        const char* p = static_cast<const char*>(block);
+        if (p >= c->mpLo && p < c->mpHi) {
+            // A block of this thread's chunk goes on top of its run, as it would on the list.
+            if (!IsBlockOffset(static_cast<size_t>(p - c->mpLo))) Fail(mpLabel, block, "is not a block");
+            auto* b = static_cast<FreeBlock*>(block);
+            if (b->mMarker == kFreeMarker) Fail(mpLabel, block, "freed twice");
+            if (!c->mpHead) c->mpTail = b;
+            b->mpNext = c->mpHead;
+            b->mMarker = kFreeMarker;
+            c->mpHead = b;
+            c->mCount.store(c->mCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            POOL_POISON(static_cast<char*>(block) + kLinkBytes, mBlockSize - kLinkBytes);
+            return;
+        }
+        if (c->mDeferred < kDeferCount) {
+            c->mpDeferred[c->mDeferred++] = block;
+            return;
+        }
+    }
+    FreeSlow(block);
+}
+
+void BlockPool::FreeSlow(void* block) {
     {
         std::lock_guard<std::mutex> guard(mLock);
-        for (Chunk* c = mpChunks; c; c = c->mpNext) {
-            if (!c->Holds(block)) continue;
-            const size_t offset = static_cast<size_t>(static_cast<char*>(block) - c->mpStorage);
-            if (offset % c->mBlockSize != 0) {
-                // A pointer into the middle of a block would corrupt the free list.
-                std::fprintf(stderr, "BlockPool %s: %p is not a block\n", mpLabel, block);
-                std::abort();
-            }
-            auto* b = static_cast<FreeBlock*>(block);
-            if (b->mMarker == kFreeMarker) {
-                std::fprintf(stderr, "BlockPool %s: %p freed twice\n", mpLabel, block);
-                std::abort();
-            }
-            b->mpNext = c->mpFreeHead;
-            b->mMarker = kFreeMarker;
-            c->mpFreeHead = b;
-            ++c->mFreeCount;
-            POOL_POISON(static_cast<char*>(block) + kLinkBytes, mBlockSize - kLinkBytes);
+        // This thread's run goes back too, so its next allocation looks at the lists again.
+        ReturnOwnCacheLocked();
+        auto* b = static_cast<FreeBlock*>(block);
+        if (FindChunk(block)) {
+            FreeLocked(b);
             return;
         }
         // Only what the heap fallback handed out goes back to the heap: a block of
         // another pool (or any other pointer) would free memory this pool does not own.
-        if (mHeapBlocks.erase(block) == 0) {
-            std::fprintf(stderr, "BlockPool %s: %p is not a block of this pool\n", mpLabel, block);
-            std::abort();
-        }
+        if (mHeapBlocks.erase(block) == 0) Fail(mpLabel, block, "is not a block of this pool");
     }
     EngineHeap::Free(block);
 }
 
+void BlockPool::FreeLocked(void* block) {
+    Chunk* c = FindChunk(block);
+    if (!c) {
+        // A deferred free of the heap fallback cannot happen (those pools keep no cache),
+        // so a pointer no chunk holds is foreign.
+        Fail(mpLabel, block, "is not a block of this pool");
+    }
+    const size_t offset = static_cast<size_t>(static_cast<char*>(block) - c->mpStorage);
+    // A pointer into the middle of a block would corrupt the free list.
+    if (!IsBlockOffset(offset)) Fail(mpLabel, block, "is not a block");
+    auto* b = static_cast<FreeBlock*>(block);
+    if (b->mMarker == kFreeMarker) Fail(mpLabel, block, "freed twice");
+    if (!c->mpFreeHead) c->mpFreeTail = b;
+    b->mpNext = c->mpFreeHead;
+    b->mMarker = kFreeMarker;
+    c->mpFreeHead = b;
+    ++c->mFreeCount;
+    POOL_POISON(static_cast<char*>(block) + kLinkBytes, mBlockSize - kLinkBytes);
+}
+
+void BlockPool::CloseThreadCaches() {
+    tCachesClosed = true;
+    Registry& r = GetRegistry();
+    for (int slot = 0; slot < kCacheSlots; ++slot) {
+        ThreadCache* c = tCaches[slot];
+        if (!c) continue;
+        tCaches[slot] = nullptr;
+        {
+            std::lock_guard<std::mutex> registryGuard(r.mLock);
+            BlockPool* pool = r.mpSlots[slot];
+            if (pool && pool->mId == c->mPoolId) {
+                std::lock_guard<std::mutex> guard(pool->mLock);
+                pool->ReturnCacheLocked(c);
+                auto& caches = pool->mCaches;
+                caches.erase(std::remove(caches.begin(), caches.end(), c), caches.end());
+            }
+        }
+        c->~ThreadCache();
+        std::free(c);
+    }
+}
+
 void BlockPool::Trim() {
     std::lock_guard<std::mutex> guard(mLock);
+    ReturnOwnCacheLocked();
     if (!mpChunks) return;
     Chunk* prev = mpChunks; // the newest chunk always stays
     while (Chunk* c = prev->mpNext) {
-        if (c->mFreeCount == c->mCount) {
+        if (c->mFreeCount == c->mCount && c->mHolders == 0) {
             prev->mpNext = c->mpNext;
             ReleaseChunk(c);
         } else {
@@ -236,6 +494,7 @@ void BlockPool::FreeSized(void* block, size_t size) noexcept {
 
 size_t BlockPool::GetChunkCount() {
     std::lock_guard<std::mutex> guard(mLock);
+    ReturnOwnCacheLocked();
     size_t n = 0;
     for (Chunk* c = mpChunks; c; c = c->mpNext) ++n;
     return n;
@@ -243,6 +502,7 @@ size_t BlockPool::GetChunkCount() {
 
 size_t BlockPool::GetSize() {
     std::lock_guard<std::mutex> guard(mLock);
+    ReturnOwnCacheLocked();
     size_t n = 0;
     for (Chunk* c = mpChunks; c; c = c->mpNext) n += size_t(c->mCount) * c->mBlockSize;
     return n;
@@ -250,7 +510,9 @@ size_t BlockPool::GetSize() {
 
 size_t BlockPool::GetBytesInUse() {
     std::lock_guard<std::mutex> guard(mLock);
+    ReturnOwnCacheLocked();
     size_t n = 0;
     for (Chunk* c = mpChunks; c; c = c->mpNext) n += size_t(c->mCount - c->mFreeCount) * c->mBlockSize;
+    for (const ThreadCache* cache : mCaches) n -= size_t(cache->mCount.load(std::memory_order_relaxed)) * mBlockSize;
     return n;
 }
