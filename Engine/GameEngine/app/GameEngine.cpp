@@ -1,6 +1,9 @@
 #include "app/GameEngine.h"
 #include "anim/AnimationMixerHandles.h"
 #include "anim/AnimationMixerInstall.h"
+#include "anim/AnimSceneHooks.h"
+#include "app/Cursor.h"
+#include "app/EnginePreferences.h"
 #include "app/InputMapper.h"
 
 #include "app/Application.h"
@@ -40,6 +43,8 @@
 #include "resource/ResourceBundle.h"
 #include "resource/SaveGame.h"
 #include "resource/ResourceBundleStorage.h"
+#include "scene/Agent.h"
+#include "scene/AgentModules.h"
 #include "scene/SceneMetaClasses.h"
 #include "text/DlgStandIns.h"
 #include "text/LanguageRes.h"
@@ -54,6 +59,18 @@
 #include "online/EventStorage.h"
 
 namespace {
+
+// The preferences set the module code mirrors a key of; null before the preferences load.
+PropertySet* PreferencesSet() {
+    EnginePreferences* prefs = EnginePreferences::GetInstalled();
+    return prefs ? prefs->Get() : nullptr;
+}
+
+// The hooks through which scene code reaches anim and the program.
+void InstallModuleHooks() {
+    InstallAnimSceneHooks();
+    SetModuleDefaultsHook("module_cursor.prop", &Cursor::RegisterModuleDefaults);
+}
 
 struct EngineState {
     std::string executablePath;
@@ -244,7 +261,8 @@ bool Initialize(const char* commandLine) {
     Step("PlatformInputMapper::Create");
     sys.input->CreatePlatformInputMapper();
     Step("InitModulePropertyHandles");
-    sys.scene->InitModulePropertyHandles();
+    InstallModuleHooks();
+    InitModulePropertyHandles(PreferencesSet());
     Step("AnimationMixer::InitFullWeights");
     sys.animation->InitFullWeights();
     Step("Cursor::Initialise");
@@ -356,7 +374,7 @@ void Shutdown() {
     Step("LanguageManager::Shutdown");
     sys.dialog->ShutdownLanguageManager();
     Step("ReleaseModulePropertyHandles");
-    sys.scene->ReleaseModulePropertyHandles();
+    ShutdownModulePropertyHandles();
     Step("SaveLoadManager::Shutdown");
     sys.game->ShutdownSaveLoad();
     Step("Cursor::DestroyAll");
@@ -472,7 +490,7 @@ bool Loop() {
         Step("Scene::Open");
         sys.scene->OpenPending();
         Step("Agent::ProcessPendingSetup");
-        sys.scene->ProcessPendingAgentSetup();
+        Agent::ProcessPendingSetups();
         Step("SaveLoadManager::Update");
         sys.game->UpdateSaveLoad();
         Step("ScriptManager::Update");
