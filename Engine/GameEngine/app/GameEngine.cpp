@@ -1,8 +1,7 @@
 #include "app/GameEngine.h"
 #include "anim/AnimationMixerHandles.h"
 #include "anim/AnimationMixerInstall.h"
-#include "anim/AnimSceneHooks.h"
-#include "app/Cursor.h"
+#include "app/ModuleHooks.h"
 #include "app/EnginePreferences.h"
 #include "app/InputMapper.h"
 
@@ -66,11 +65,6 @@ PropertySet* PreferencesSet() {
     return prefs ? prefs->Get() : nullptr;
 }
 
-// The hooks through which scene code reaches anim and the program.
-void InstallModuleHooks() {
-    InstallAnimSceneHooks();
-    SetModuleDefaultsHook("module_cursor.prop", &Cursor::RegisterModuleDefaults);
-}
 
 struct EngineState {
     std::string executablePath;
@@ -261,7 +255,7 @@ bool Initialize(const char* commandLine) {
     Step("PlatformInputMapper::Create");
     sys.input->CreatePlatformInputMapper();
     Step("InitModulePropertyHandles");
-    InstallModuleHooks();
+    InstallEngineModuleHooks();
     InitModulePropertyHandles(PreferencesSet());
     Step("AnimationMixer::InitFullWeights");
     sys.animation->InitFullWeights();
