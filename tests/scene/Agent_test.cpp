@@ -2,11 +2,20 @@
 // set-up pass, hiding attached agents, renaming and destruction.
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
 #include "meta/Meta.h"
 #include "meta/MethodOptimizedImpl.h"
 #include "resource/ObjCacheMgr.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
+#include "script/ScriptEngineHost.h"
+#include "script/ScriptLoader.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
 #include "scene/support/AgentWorld.h"
 
 namespace {
@@ -293,6 +302,71 @@ TEST_F(AgentTest, DestructionRehangsAttachedAgentsAndReleasesTheAgentSet) {
     room->ProcessPendingAgentDeletes();
     EXPECT_EQ(Agent::FindByName(Symbol("bulb")), bulb);
     room->mbClosing = false;
+}
+
+Scene* gLateScene = nullptr;
+
+int MakeLateAgent(lua_State*) {
+    gLateScene->CreateAgent("late", Handle<PropertySet>(), Vector3(), Quaternion(), false);
+    return 0;
+}
+
+TEST_F(AgentTest, SetupCallbacksRunOncePerAgentWithItsProxy) {
+    ScriptEngineHostStandIn host;
+    SetScriptEngineHost(&host);
+    ScriptManager::Initialize(false, false);
+    lua_State* L = ScriptManager::GetState();
+    ASSERT_TRUE(L);
+    Scene* room = MakeScene("room.scene");
+    gLateScene = room;
+    lua_register(L, "MakeLateAgent", &MakeLateAgent);
+    ASSERT_EQ(luaL_dostring(L, "seen = {}\n"
+                               "function Fail(a) error('broken') end\n"
+                               "function Note(a) seen[#seen + 1] = a; if #seen == 1 then MakeLateAgent() end end"),
+              0);
+    auto ref = [&](const char* fn) {
+        lua_getglobal(L, fn);
+        return luaL_ref(L, LUA_GLOBALSINDEX);
+    };
+    AppendAgentSetupCallbackRef(ref("Fail")); // its error does not stop the others
+    AppendAgentSetupCallbackRef(-1);          // skipped
+    AppendAgentSetupCallbackRef(ref("Note"));
+
+    Agent* first = room->CreateAgent("first", Handle<PropertySet>(), Vector3(), Quaternion(), false);
+    auto seenCount = [&] {
+        lua_getglobal(L, "seen");
+        const int n = int(lua_objlen(L, -1));
+        lua_pop(L, 1);
+        return n;
+    };
+    // The agent made from inside the pass waits for the next one.
+    EXPECT_EQ(seenCount(), 1);
+    Agent* late = Agent::FindByName(Symbol("late"));
+    ASSERT_TRUE(late);
+    EXPECT_TRUE(Agent::GetWaitingAgents().IsLinked(late));
+    Agent::ProcessPendingSetups();
+    EXPECT_EQ(seenCount(), 2);
+    Agent::ProcessPendingSetups(); // nobody waits: no call
+    EXPECT_EQ(seenCount(), 2);
+
+    // The argument was the agent's proxy.
+    lua_getglobal(L, "seen");
+    lua_rawgeti(L, -1, 1);
+    Ptr<ScriptObject> proxy = ScriptObject::Find(first);
+    ASSERT_TRUE(proxy);
+    proxy->Push(L, true);
+    EXPECT_TRUE(lua_rawequal(L, -1, -2));
+    lua_settop(L, 0);
+
+    // Destroying a script-locked agent detaches its proxy.
+    Meta::PerformOperation(first, GetMetaClassDescription<Agent>(), nullptr, MetaOperation_ScriptLock, nullptr);
+    room->QueueAgentDelete(first);
+    room->ProcessPendingAgentDeletes();
+    EXPECT_EQ(proxy->GetObject(), nullptr);
+    proxy = nullptr;
+    room->DestroyAgents();
+    ScriptManager::Shutdown();
+    SetScriptEngineHost(nullptr);
 }
 
 } // namespace
