@@ -12,6 +12,7 @@ extern "C" {
 #include "resource/ObjCacheMgr.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
+#include "scene/SceneScriptServices.h"
 #include "script/ScriptEngineHost.h"
 #include "script/ScriptLoader.h"
 #include "script/ScriptManager.h"
@@ -364,6 +365,26 @@ TEST_F(AgentTest, SetupCallbacksRunOncePerAgentWithItsProxy) {
     room->ProcessPendingAgentDeletes();
     EXPECT_EQ(proxy->GetObject(), nullptr);
     proxy = nullptr;
+    room->DestroyAgents();
+    ScriptManager::Shutdown();
+    SetScriptEngineHost(nullptr);
+}
+
+TEST_F(AgentTest, ScriptArgumentsReachAgentsAndTheirScenes) {
+    ScriptEngineHostStandIn host;
+    SetScriptEngineHost(&host);
+    ScriptManager::Initialize(false, false);
+    lua_State* L = ScriptManager::GetState();
+    Scene* room = MakeScene("room.scene");
+    Agent* box = Make(room, "box");
+    box->GetScriptObject()->Push(L, true);
+    lua_pushstring(L, "BOX");
+    lua_pushnil(L);
+    EXPECT_EQ(ScriptArgToScene(L, 1), room);        // an agent's proxy: its scene
+    EXPECT_EQ(ScriptArgToAgent(L, 1).get(), box);
+    EXPECT_EQ(ScriptArgToAgent(L, 2).get(), box);   // by name, any case
+    EXPECT_EQ(ScriptArgToScene(L, 3), nullptr);
+    lua_settop(L, 0);
     room->DestroyAgents();
     ScriptManager::Shutdown();
     SetScriptEngineHost(nullptr);
