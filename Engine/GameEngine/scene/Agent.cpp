@@ -46,8 +46,6 @@ Agent::NameSet& AgentSet() {
     return sSet;
 }
 
-MetaClassDescription* SetClass() { return GetMetaClassDescription<PropertySet>(); }
-
 // The node of that name among start and the nodes below it (pre-order).
 Node* FindInSubtree(Node* start, Symbol name) {
     if (!start) return nullptr;
@@ -57,8 +55,6 @@ Node* FindInSubtree(Node* start, Symbol name) {
     return nullptr;
 }
 
-Handle<PropertySet> SceneProps(Agent* agent) { return agent->GetSceneProperties(); }
-
 bool ReadBool(PropertySet* set, Symbol key, bool fallback) {
     bool value = fallback;
     if (set) set->GetKeyValue(key, value, true);
@@ -67,7 +63,7 @@ bool ReadBool(PropertySet* set, Symbol key, bool fallback) {
 
 // Attaches a freshly set-up agent under the agent node its scene properties name.
 void AttachFromSceneKeys(Agent* agent) {
-    PropertySet* scene = SceneProps(agent).GetObject();
+    PropertySet* scene = agent->GetSceneProperties().GetObject();
     if (!scene || ReadBool(scene, kTransient, false) || !ReadBool(scene, kAttached, false)) return;
     String targetName;
     Symbol nodeName;
@@ -197,36 +193,12 @@ Agent* Agent::Create(const String& name, Scene* scene) {
 }
 
 Handle<PropertySet> Agent::CreateAgentPropertySet(const String& name) {
-    ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
-    if (!cache) return Handle<PropertySet>();
     const String text = "\"" + name + ":" + name + "\" Agent Properties";
-    const ResourceAddress address(Symbol(text), kAddressCache);
-    Ptr<HandleObjectInfo> record = cache->FindHandleObjectInfo(address);
-    const bool found = record && record.get() != cache->GetEmptyRecord();
-    Handle<PropertySet> handle;
-    if (found && record->HasFlags(HandleObjectInfo::Loaded) && record->GetObject()) handle = Handle<PropertySet>(record.get());
-    if (handle.IsEmpty()) {
-        auto* set = static_cast<PropertySet*>(SetClass()->NewObject());
-        if (!set) return Handle<PropertySet>();
-        set->mPropertyFlags |= PropertySet::eAgentMark;
-        if (!found || !record->HasFlags(HandleObjectInfo::InCache)) {
-            record = cache->CreateHandleObjectInfo(address, set, SetClass());
-            if (record.get() == cache->GetEmptyRecord()) {
-                SetClass()->DeleteObject(set);
-                return Handle<PropertySet>();
-            }
-        } else {
-            record->ResetLoadState();
-            record->SetFlag(HandleObjectInfo::LoadOnDemand, false);
-            record->SetObject(set);
-        }
-        record->SetFlag(HandleObjectInfo::Loaded, true);
-        handle = Handle<PropertySet>(record.get());
+    Handle<PropertySet> handle = SaveLoadManager::FindOrCreateCachedSet(Symbol(text), PropertySet::eAgentMark);
+    if (PropertySet* set = handle.GetObject()) {
+        set->mPropertyFlags |= 0x28280u;
+        set->Clear();
     }
-    PropertySet* set = handle.GetObject();
-    set->mPropertyFlags |= 0x28280u;
-    set->Clear();
-    record->SetKeepLoaded(true);
     return handle;
 }
 
@@ -269,22 +241,22 @@ void Agent::ProcessPendingSetups() {
     gSetupRunning = true;
     for (Agent* a = waiting.GetHead(); a; a = SetupList::Next(a)) a->EnsureRuntimeVisibleKey();
 
-    // Agents set up in this pass, in order; an agent a callback makes waits for the next.
+    // The agents waiting now, held weakly: a set-up callback may destroy a later one, and
+    // an agent it makes waits for the next pass.
+    std::vector<WeakPtr<Agent>> candidates;
+    for (Agent* a = waiting.GetHead(); a; a = SetupList::Next(a)) candidates.emplace_back(a);
     std::vector<WeakPtr<Agent>> done;
-    std::vector<Agent*> candidates;
-    for (Agent* a = waiting.GetHead(); a; a = SetupList::Next(a)) candidates.push_back(a);
-    for (Agent* a : candidates) {
-        WeakPtr<Agent> alive(a);
-        if (alive.Get() && a->mpScene && a->mpScene->mbActive) {
+    for (WeakPtr<Agent>& entry : candidates) {
+        Agent* a = entry.Get();
+        if (a && a->mpScene && a->mpScene->mbActive) {
             waiting.Remove(a);
             a->Setup();
-            done.push_back(WeakPtr<Agent>(a));
+            done.push_back(entry);
         }
         if (AsyncStreamManager* streams = AsyncStreamManager::GetInstance()) streams->Poll();
     }
-    for (WeakPtr<Agent>& a : done)
-        if (Agent* agent = a.Get()) AttachFromSceneKeys(agent);
-    done.clear();
+    for (WeakPtr<Agent>& entry : done)
+        if (Agent* agent = entry.Get()) AttachFromSceneKeys(agent);
     SaveLoadManager::ApplyLoadedAgentInfo();
     PropertySet::ProcessPendingChanges();
     gSetupRunning = false;

@@ -272,6 +272,7 @@ public:
     static constexpr const char* kMetaExtension = "scene";
 
 private:
+    // A new empty record of name at the tail of the list, indexed.
     AgentInfo* NewAgentInfo(const String& name);
     void SetAgentInfoParent(AgentInfo* info, const Handle<PropertySet>& props);
     bool SerializeAgentList(MetaStreamInterface* s);

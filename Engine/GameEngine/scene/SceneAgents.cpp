@@ -45,8 +45,6 @@ void PlaceRoot(Agent* agent, PropertySet& source) {
     Node* root = agent->mpNode;
     if (!root) return;
     ReadStartTransform(source, root->mLocalXform.mTrans, root->mLocalXform.mRot);
-    // The world transform may be stale already; invalidation stops there, so mark it.
-    root->mFlags |= Node::eWorldTransformValid;
     root->InvalidateWorldTransform();
 }
 
@@ -170,21 +168,14 @@ AgentInfo* Scene::AddAgentInfo(const String& name, const Handle<PropertySet>& pr
     AgentInfo* info = FindAgentEntry(Symbol(name));
     if (info && !transient) return info;
     if (!info) {
-        auto* made = new AgentInfo;
-        if (!made) return nullptr;
-        made->SetDefaultKeys();
-        made->mAgentName = name;
-        made->mAgentNameSymbol = Symbol(name);
-        info = made;
+        info = NewAgentInfo(name);
+        if (!info) return nullptr;
+        info->SetDefaultKeys();
     }
     info->mAgentSceneProps.SetKeyValue(kStartPosition, position, true);
     info->mAgentSceneProps.SetKeyValue(kStartQuaternion, rotation, true);
     info->mAgentSceneProps.SetKeyValue(kTransient, transient, true);
     SetAgentInfoParent(info, props);
-    if (!mAgentList.IsLinked(info)) {
-        mAgentList.PushBack(info);
-        mAgentIndex.InsertUnique(*info);
-    }
     return info;
 }
 
