@@ -12,6 +12,8 @@ extern "C" {
 #include "resource/ObjCacheMgr.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
+#include "core/EngineHeap.h"
+#include "scene/SkeletonInstance.h"
 #include "scene/SceneScriptServices.h"
 #include "script/ScriptEngineHost.h"
 #include "script/ScriptLoader.h"
@@ -303,6 +305,35 @@ TEST_F(AgentTest, DestructionRehangsAttachedAgentsAndReleasesTheAgentSet) {
     room->ProcessPendingAgentDeletes();
     EXPECT_EQ(Agent::FindByName(Symbol("bulb")), bulb);
     room->mbClosing = false;
+}
+
+Node* gBone = nullptr;
+std::vector<std::pair<Agent*, bool>> gWalkerHidden;
+
+Node* FindBone(SkeletonInstance*, Symbol name) { return name == Symbol("hand") ? gBone : nullptr; }
+void TellWalker(Agent* agent, bool hidden) { gWalkerHidden.emplace_back(agent, hidden); }
+
+TEST_F(AgentTest, HooksReachTheSkeletonAndTheWalkAnimator) {
+    AgentHooks hooks;
+    hooks.skeletonFindNode = &FindBone;
+    hooks.walkAnimatorSetHidden = &TellWalker;
+    SetAgentHooks(&hooks);
+    Scene* room = MakeScene("room.scene");
+    Agent* guard = Make(room, "guard");
+    Ptr<Node> bone = Node::Create();
+    gBone = bone.get();
+    EXPECT_EQ(guard->FindNode(Symbol("hand")), nullptr); // no skeleton: the hook is not asked
+    void* block = EngineHeap::Alloc(sizeof(SkeletonInstance), alignof(SkeletonInstance));
+    guard->mpNode->AddObjData(new (block) SkeletonInstance, Symbol());
+    EXPECT_EQ(guard->FindNode(Symbol("hand")), bone.get());
+    EXPECT_EQ(guard->FindNode(Symbol("guard")), guard->mpNode); // the skeleton has none
+
+    gWalkerHidden.clear();
+    guard->SetHidden(true);
+    guard->SetHidden(true); // no change: not told again
+    guard->SetVisible(true);
+    EXPECT_EQ(gWalkerHidden, (std::vector<std::pair<Agent*, bool>>{{guard, true}, {guard, false}}));
+    SetAgentHooks(nullptr);
 }
 
 Scene* gLateScene = nullptr;

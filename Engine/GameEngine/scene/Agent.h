@@ -177,7 +177,8 @@ private:
 struct AgentHooks {
     // SkeletonInstance::FindNode: the skeleton's node of that name, or null.
     Node* (*skeletonFindNode)(SkeletonInstance* skeleton, Symbol name) = nullptr;
-    // The root's WalkAnimator is told the agent's new hidden state.
+    // The agent's hidden state changed: its root's WalkAnimator, when it carries one, is
+    // told.
     void (*walkAnimatorSetHidden)(Agent* agent, bool hidden) = nullptr;
 };
 // Copies the hooks; null removes them all.
