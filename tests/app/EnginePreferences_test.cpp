@@ -8,7 +8,7 @@
 
 #include "app/EnginePreferences.h"
 #include "app/GameEngine.h"
-#include "app/PendingPrefsWrites.h"
+#include "resource/PendingPrefsWrites.h"
 #include "app/Platform.h"
 #include "app/WindowPreferences.h"
 #include "core/ConsoleBase.h"

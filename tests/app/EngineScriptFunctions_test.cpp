@@ -13,7 +13,7 @@
 #include "app/GameWindow.h"
 #include "app/InputCodes.h"
 #include "app/InputMapper.h"
-#include "app/PendingPrefsWrites.h"
+#include "resource/PendingPrefsWrites.h"
 #include "app/Platform.h"
 #include "app/ScriptFamilyTable.h"
 #include "script/ScriptFunctionList.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/PendingPrefsWrites.h"
+#include "resource/PendingPrefsWrites.h"
 #include "stream/AsyncStreamManager.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceDirectory.h"

@@ -191,10 +191,10 @@ TEST_F(SceneStoredFormTest, ACopiedRecordTakesTheWholeSetAndOneMoreReferenceOnEa
     AgentInfo* info = Record(scene, "hero");
     info->mAgentSceneProps.SetKeyValue<int32_t>(Symbol("hp"), 9, true);
     info->mAgentSceneProps.AddParent(Handle<PropertySet>(parentRecord), false);
-    info->mhTransientProps = Handle<PropertySet>(ResourceAddress("t.prop"));
+    info->mhRuntimeProps = Handle<PropertySet>(ResourceAddress("t.prop"));
     info->mhOriginScene = Handle<Scene>(ResourceAddress("origin.scene"));
     scene.IndexAgentInfos();
-    HandleObjectInfo* t = info->mhTransientProps.GetHandleObjectInfo();
+    HandleObjectInfo* t = info->mhRuntimeProps.GetHandleObjectInfo();
     HandleObjectInfo* o = info->mhOriginScene.GetHandleObjectInfo();
     const int32_t tCount = t->GetHandleCount(), oCount = o->GetHandleCount();
 

@@ -4,7 +4,7 @@
 #include <typeinfo>
 
 #include "app/GameEngine.h"
-#include "app/PendingPrefsWrites.h"
+#include "resource/PendingPrefsWrites.h"
 #include "app/Platform.h"
 #include "core/EngineConsole.h"
 #include "meta/TypedValueCallback.h"
@@ -13,6 +13,7 @@
 #include "meta/MetaStream.h"
 #include "meta/ValueTypes.h"
 #include "resource/ObjCacheMgr.h"
+#include "resource/PropertyResourceFile.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceConcreteLocation.h"
 #include "resource/ResourceLogicalLocation.h"
@@ -21,7 +22,6 @@
 namespace {
 
 // A stored property file larger than this is not read.
-constexpr uint64_t kMaxPropertyFileBytes = 64u << 20;
 
 const Symbol kUserConcrete("<User>/");
 const Symbol kUser("<User>");
@@ -30,30 +30,9 @@ const char* const kProjectFile = "project.prop";
 
 MetaClassDescription* SetDescription() { return GetMetaClassDescription<PropertySet>(); }
 
-// The stored form of set in a memory stream; null when it cannot be written.
-Ptr<DataStream> StoredForm(PropertySet& set, const String& name) {
-    MetaStream stream;
-    if (!stream.OpenForWrite(Symbol(name), false))
-        return nullptr;
-    if (Meta::PerformOperation(&set, SetDescription(), nullptr, MetaOperation_Serialize, &stream) == eMetaOp_Fail)
-        return nullptr;
-    return stream.CloseToStream();
-}
-
-// Reads name of location into set; false when it cannot be opened or read.
-bool ReadPropertyFile(const Ptr<ResourceConcreteLocation>& location, const Symbol& name, PropertySet& set) {
-    Ptr<DataStream> file = location->OpenResource(name, 1, 0);
-    if (!file || file->GetSize() > kMaxPropertyFileBytes)
-        return false;
-    MetaStream stream;
-    if (!stream.Open(file, MetaStream::eMode_Read, 0))
-        return false;
-    return Meta::PerformOperation(&set, SetDescription(), nullptr, MetaOperation_Serialize, &stream) != eMetaOp_Fail;
-}
-
 bool WriteEmptySet(const Ptr<ResourceConcreteLocation>& location, const String& name) {
     PropertySet empty;
-    Ptr<DataStream> bytes = StoredForm(empty, name);
+    Ptr<DataStream> bytes = PropertyResourceFile::StoredForm(empty, name);
     return bytes && PendingPrefsWrites::WriteNow(location, name, bytes);
 }
 
@@ -184,7 +163,7 @@ void EnginePreferences::LoadPrefs() {
         return;
     }
     PropertySet stored;
-    if (ReadPropertyFile(holder, Symbol(kPrefsFile), stored)) {
+    if (PropertyResourceFile::Read(holder, Symbol(kPrefsFile), stored)) {
         mpPrefs->MergeFrom(stored, false, false, nullptr, PropertySet::eMerge_SkipKeysInReference);
         return;
     }
@@ -399,30 +378,7 @@ bool WritePropertySet(const String& name, PropertySet& set) {
         return false;
     PropertySet own;
     own.MergeFrom(set, false, false, nullptr, PropertySet::eMerge_SkipKeysInReference);
-    Ptr<DataStream> bytes = StoredForm(own, name);
+    Ptr<DataStream> bytes = PropertyResourceFile::StoredForm(own, name);
     return bytes && PendingPrefsWrites::Queue(location, name, bytes);
 }
 
-bool MergeDefaultsIntoPropertyResource(const Ptr<ResourceConcreteLocation>& location, const String& name,
-                                       PropertySet& defaults) {
-    if (!location || name.empty())
-        return false;
-    const Symbol symbol(name);
-    if (location->HasResource(symbol)) {
-        PropertySet stored;
-        if (!ReadPropertyFile(location, symbol, stored))
-            return false;
-        if (!stored.MergeDefaults(defaults))
-            return true;
-        Ptr<DataStream> bytes = StoredForm(stored, name);
-        location->SetResourceAccess(symbol, 2);
-        const bool written = bytes && PendingPrefsWrites::WriteNow(location, name, bytes);
-        location->SetResourceAccess(symbol, 1);
-        return written;
-    }
-    Ptr<DataStream> bytes = StoredForm(defaults, name);
-    const bool written = bytes && PendingPrefsWrites::WriteNow(location, name, bytes);
-    if (written)
-        location->SetResourceAccess(symbol, 1);
-    return written;
-}

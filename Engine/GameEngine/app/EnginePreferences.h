@@ -11,6 +11,7 @@
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "resource/Handle.h"
+#include "resource/PropertyResourceFile.h"
 
 class PropertySet;
 class ResourceConcreteLocation;
@@ -101,8 +102,5 @@ bool IsAutorunProgram(const char* path);
 // or nothing could be queued.
 bool WritePropertySet(const String& name, PropertySet& set);
 
-// Creates name in location from defaults, or adds to the stored set the keys it lacks and
-// retypes keys of another type; writes only when something changed. False when the file
-// could not be read or written.
-bool MergeDefaultsIntoPropertyResource(const Ptr<ResourceConcreteLocation>& location, const String& name,
-                                       PropertySet& defaults);
+// MergeDefaultsIntoPropertyResource lives with the property files it writes.
+

@@ -127,15 +127,13 @@ struct ScriptService {
     virtual void Shutdown() {}
 };
 
-// Scenes, agents, module property handles and game logic.
+// Scenes and game logic (the agent set-up pass and the module property handles are
+// called directly).
 struct SceneService {
     virtual ~SceneService() = default;
     virtual void ShutdownAll() {}
     virtual void OpenPending() {}
-    virtual void ProcessPendingAgentSetup() {}
     virtual void UpdateSelectables() {}
-    virtual void InitModulePropertyHandles() {}
-    virtual void ReleaseModulePropertyHandles() {}
     virtual void InitializeGameLogic() {}
     virtual void ShutdownGameLogic() {}
     virtual void RenderScenes() {}

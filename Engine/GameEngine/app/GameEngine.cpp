@@ -1,6 +1,8 @@
 #include "app/GameEngine.h"
 #include "anim/AnimationMixerHandles.h"
 #include "anim/AnimationMixerInstall.h"
+#include "app/ModuleHooks.h"
+#include "app/EnginePreferences.h"
 #include "app/InputMapper.h"
 
 #include "app/Application.h"
@@ -40,6 +42,8 @@
 #include "resource/ResourceBundle.h"
 #include "resource/SaveGame.h"
 #include "resource/ResourceBundleStorage.h"
+#include "scene/Agent.h"
+#include "scene/AgentModules.h"
 #include "scene/SceneMetaClasses.h"
 #include "text/DlgStandIns.h"
 #include "text/LanguageRes.h"
@@ -54,6 +58,13 @@
 #include "online/EventStorage.h"
 
 namespace {
+
+// The preferences set the module code mirrors a key of; null before the preferences load.
+PropertySet* PreferencesSet() {
+    EnginePreferences* prefs = EnginePreferences::GetInstalled();
+    return prefs ? prefs->Get() : nullptr;
+}
+
 
 struct EngineState {
     std::string executablePath;
@@ -247,7 +258,8 @@ bool Initialize(const char* commandLine) {
     Step("PlatformInputMapper::Create");
     sys.input->CreatePlatformInputMapper();
     Step("InitModulePropertyHandles");
-    sys.scene->InitModulePropertyHandles();
+    InstallEngineModuleHooks();
+    InitModulePropertyHandles(PreferencesSet());
     Step("AnimationMixer::InitFullWeights");
     sys.animation->InitFullWeights();
     Step("Cursor::Initialise");
@@ -359,7 +371,7 @@ void Shutdown() {
     Step("LanguageManager::Shutdown");
     sys.dialog->ShutdownLanguageManager();
     Step("ReleaseModulePropertyHandles");
-    sys.scene->ReleaseModulePropertyHandles();
+    ShutdownModulePropertyHandles();
     Step("SaveLoadManager::Shutdown");
     sys.game->ShutdownSaveLoad();
     Step("Cursor::DestroyAll");
@@ -475,7 +487,7 @@ bool Loop() {
         Step("Scene::Open");
         sys.scene->OpenPending();
         Step("Agent::ProcessPendingSetup");
-        sys.scene->ProcessPendingAgentSetup();
+        Agent::ProcessPendingSetups();
         Step("SaveLoadManager::Update");
         sys.game->UpdateSaveLoad();
         Step("ScriptManager::Update");

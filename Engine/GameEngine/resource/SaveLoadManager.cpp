@@ -325,7 +325,7 @@ bool SaveLoadManager::SaveGame(const ResourceAddressString& address) {
 
 // ---- runtime property sets
 
-Handle<PropertySet> SaveLoadManager::CreateRuntimePropertySet(Symbol name) {
+Handle<PropertySet> SaveLoadManager::FindOrCreateCachedSet(Symbol name, uint32_t newSetFlags) {
     ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
     if (!cache || name.IsEmpty()) return Handle<PropertySet>();
     const ResourceAddress address(name, kAddressCache);
@@ -338,7 +338,7 @@ Handle<PropertySet> SaveLoadManager::CreateRuntimePropertySet(Symbol name) {
     if (handle.IsEmpty()) {
         auto* set = static_cast<PropertySet*>(SetClass()->NewObject());
         if (!set) return Handle<PropertySet>();
-        set->mPropertyFlags |= PropertySet::eRuntimeSet;
+        set->mPropertyFlags |= newSetFlags;
         if (record.get() == cache->GetEmptyRecord() || !record->HasFlags(HandleObjectInfo::InCache)) {
             record = cache->CreateHandleObjectInfo(address, set, SetClass());
             if (record.get() == cache->GetEmptyRecord()) {
@@ -354,6 +354,10 @@ Handle<PropertySet> SaveLoadManager::CreateRuntimePropertySet(Symbol name) {
     }
     handle.GetHandleObjectInfo()->SetKeepLoaded(true);
     return handle;
+}
+
+Handle<PropertySet> SaveLoadManager::CreateRuntimePropertySet(Symbol name) {
+    return FindOrCreateCachedSet(name, PropertySet::eRuntimeSet);
 }
 
 void SaveLoadManager::ClearRuntimeProperties(bool releaseAll) {

@@ -59,6 +59,10 @@ public:
     // The runtime set of name: the loaded one at its "qmcache:" address, else a new empty
     // set flagged eRuntimeSet in a KeepLoaded record. Empty without an object cache.
     static Handle<PropertySet> CreateRuntimePropertySet(Symbol name);
+    // The loaded set of the "qmcache:" name, else a new empty set with newSetFlags in a
+    // record of that name (reused when it is in the cache); kept loaded. Empty without an
+    // object cache.
+    static Handle<PropertySet> FindOrCreateCachedSet(Symbol name, uint32_t newSetFlags);
     // Every loaded runtime set: one only this call holds is released from the cache; one
     // held elsewhere loses its keys and key callbacks and eNotInSavedGames. releaseAll
     // also clears KeepLoaded on the latter.

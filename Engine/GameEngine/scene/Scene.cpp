@@ -5,6 +5,7 @@
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
 #include "resource/HandleObjectInfo.h"
+#include "scene/Agent.h"
 #include "scene/Camera.h"
 
 namespace {
@@ -54,7 +55,11 @@ void ConstructEmptyList(void* place, const void*) { MetaLifecycle::Construct<Sce
 
 } // namespace
 
-Scene::~Scene() { ClearAgentInfos(); }
+Scene::~Scene() {
+    LeaveSceneList();
+    DestroyAgents();
+    ClearAgentInfos();
+}
 
 Handle<Scene>& Scene::GetHandle(Handle<Scene>& out) const {
     out.SetObjectInfo(mpResourceRecord);

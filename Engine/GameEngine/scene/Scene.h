@@ -15,15 +15,19 @@
 // docs/scene-data-types.md. Main thread only.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/IntrusiveList.h"
 #include "core/IntrusiveSet.h"
 #include "core/Ptr.h"
+#include "core/Quaternion.h"
 #include "core/String.h"
 #include "core/Symbol.h"
+#include "core/Vector.h"
 #include "core/WeakPointerID.h"
 #include "core/WeakPtr.h"
 #include "meta/DCArray.h"
+#include "meta/Set.h"
 #include "meta/MetaClass.h"
 #include "resource/Handle.h"
 #include "resource/PropertySet.h"
@@ -83,9 +87,19 @@ public:
         String mAgentName;
         Symbol mAgentNameSymbol; // of mAgentName, recomputed at each serialise
         PropertySet mAgentSceneProps;
-        Handle<PropertySet> mhTransientProps;
-        // The scene whose index is consulted when the record is written.
+        // The agent's runtime set in this scene (not stored).
+        Handle<PropertySet> mhRuntimeProps;
+        // The referenced scene whose record of the same name this record inherits from
+        // (not stored); consulted when the record is written.
         Handle<Scene> mhOriginScene;
+
+        // Makes the seven start keys in mAgentSceneProps, in their order.
+        void SetDefaultKeys();
+        // Run when the scene closes or the agent is deleted: a transient record's runtime
+        // set loses its keys; the set loses its parents; unless its record is locked it is
+        // emptied and released for a transient record or a scene left out of saved
+        // games. A saved scene's runtime sets stay (docs/scene-agents.md).
+        void ReleaseRuntimeProperties(Scene* scene);
 
         GE_META_CLASS("Scene::AgentInfo", 0);
     };
@@ -103,13 +117,57 @@ public:
         String mScript;
     };
 
+    using SceneList = IntrusiveList<Scene, 0>;
+
     // mTimeScale 1.0, not active, not hidden, empty name, no records, no referenced
     // scenes, no cameras, no record.
     Scene() = default;
     Scene(const Scene&) : Scene() {}
     Scene& operator=(const Scene&) { return *this; }
-    // Destroys every agent record; gives back the referenced scenes' locks.
+    // Leaves the scene list; destroys every agent record; gives back the referenced
+    // scenes' locks.
     ~Scene() override;
+
+    // ---- the scene list (active scenes by ascending render priority)
+
+    static const SceneList& GetSceneList();
+    // Enters the list after every scene of lower or equal priority and becomes active
+    // (false when it is in the list already); Leave takes it out and makes it inactive.
+    // Opening and closing scenes use these.
+    bool EnterSceneList();
+    void LeaveSceneList();
+    // The first scene of the list that is not hidden, or null.
+    static Scene* GetFirstVisible();
+    // The first scene of the list whose name has that Symbol, or null.
+    static Scene* FindByName(Symbol name);
+    // Whether a scene of the list has that name, ASCII case ignored.
+    static bool IsNameActive(const String& name);
+    // The head's name while any scene of the list is visible, else "".
+    static String GetFrontSceneName();
+
+    // ---- names, visibility, priority, time
+
+    const String& GetName() const { return mName; }
+    // Renames the scene's own record (and agent) from the old name, then the scene.
+    void SetName(const String& name);
+    void SetHidden(bool hidden) { mbHidden = hidden; }
+    int32_t GetRenderPriority() const { return mRenderPriority; }
+    // Stores the priority; an active scene moves after the scenes of lower or equal
+    // priority.
+    void SetRenderPriority(int32_t priority);
+    // A new value marks this scene's playback controllers (through the scene hooks);
+    // the current value changes nothing.
+    void SetTimeScale(float scale);
+
+    // ---- referenced scenes
+
+    // Appends a locked reference to a scene that loads and is not referenced yet (one more
+    // lock while this scene is active), then gives its agents records and agents here.
+    void AddReferencedScene(const Handle<Scene>& scene);
+    // One more (one less) lock on every referenced scene, depth first through theirs;
+    // each scene is visited once, so scenes that reference each other end.
+    void LockReferencedScenes();
+    void UnlockReferencedScenes();
 
     // out := a new handle on the scene's own resource record (one reference taken; empty
     // when the scene has none); returns out.
@@ -121,6 +179,53 @@ public:
     Camera* GetActiveCamera() const;
     void SetActiveCamera(Camera* camera);
     bool IsTransient() const { return (mRuntimeFlags & eTransient) != 0; }
+
+    // ---- agent records
+
+    // Destroys every record's agent and releases its runtime set (the records stay);
+    // agents never outlive their scene.
+    void DestroyAgents();
+    // The record of that name Symbol, or null.
+    AgentInfo* FindAgentEntry(Symbol name) { return FindAgentInfo(name); }
+    // The agent of the record named as the scene, or null.
+    Agent* GetSceneAgent();
+    void GetAgentNames(Set<String>& out);
+    // A handle on a new unnamed record holding the record's scene set; empty when there
+    // is no record of that name.
+    Handle<PropertySet> GetAgentSceneProps(const String& name);
+    Handle<PropertySet> GetAgentRuntimeProps(const String& name);
+    // The record of name: an existing one unchanged unless transient (then it takes the
+    // start transform, the transient mark and the parent); a new one with the seven start
+    // keys at the tail.
+    AgentInfo* AddAgentInfo(const String& name, const Handle<PropertySet>& props, const Vector3& position,
+                            const Quaternion& rotation, bool transient);
+    AgentInfo* AddAgent(const String& name, const Handle<PropertySet>& props);
+    // The record's agent, made when missing, after a set-up pass; null when the name is
+    // held by another scene's agent.
+    Agent* CreateAgent(const String& name, const Handle<PropertySet>& props, const Vector3& position,
+                       const Quaternion& rotation, bool transient);
+    // Makes the record's agent and its property chain; false when the name is held.
+    bool CreateAgentFromInfo(AgentInfo* info);
+    // Flag 0x1: transform and attachment; 0x2: visibility; any of 0xF0000000: one layer
+    // down the chain (docs/scene-agents.md).
+    void CaptureAgentInfo(Agent* agent, uint32_t flags);
+    void RestoreAgent(Agent* agent, uint32_t flags);
+    void RestoreAllAgents(uint32_t flags);
+    bool RenameAgentInfo(Symbol oldName, const String& newName);
+    // Moves name's record before the record named exactly beforeName (case counts).
+    void MoveAgentInfoBefore(const String& name, const String& beforeName);
+    // Queued once; nothing while the scene closes.
+    void QueueAgentDelete(Agent* agent);
+    void ProcessPendingAgentDeletes();
+    // Records and agents for every agent of the referenced scenes.
+    void AddReferencedSceneAgents();
+    void AttachInheritedAgentProps(AgentInfo* info) { info->RestoreInheritedParents(); }
+    void DetachInheritedAgentProps(AgentInfo* info) { info->StripInheritedParents(); }
+    void DetachAllInheritedAgentProps();
+    // The names built from an agent name and the scene's name.
+    String GetAgentScenePropsName(const String& agent) const;
+    String GetAgentRuntimePropsName(const String& agent) const;
+    String GetAgentTransientPropsName(const String& agent) const;
 
     // Appends info (the scene's from now) at the tail of the agent list; not indexed.
     // False for null or a record already in a list.
@@ -153,7 +258,10 @@ public:
     float mTimeScale = 1.0f;
     bool mbActive = false;
     bool mbHidden = false;
+    // Set while the scene closes: agent deletions are not queued then.
+    bool mbClosing = false;
     uint8_t mRuntimeFlags = 0;
+    int32_t mRenderPriority = 0;
     AgentList mAgentList;
     DCArray<HandleLock<Scene>> mReferencedScenes;
     // The record that holds this scene as its object (set when the resource attaches it);
@@ -164,13 +272,26 @@ public:
     static constexpr const char* kMetaExtension = "scene";
 
 private:
+    // A new empty record of name at the tail of the list, indexed.
+    AgentInfo* NewAgentInfo(const String& name);
+    void SetAgentInfoParent(AgentInfo* info, const Handle<PropertySet>& props);
     bool SerializeAgentList(MetaStreamInterface* s);
     void RemoveTransientAgentInfos();
 
     AgentIndex mAgentIndex;
     CameraLayer mCameraLayer;
     WeakPtr<Camera> mActiveCamera;
+    std::vector<WeakPtr<Agent>> mAgentsToDelete;
 };
+
+// What scenes need of the folders above scene; each unset entry does nothing.
+struct SceneHooks {
+    // Sets flag 0x100000 (time scale changed) on every playback controller of scene.
+    void (*markControllersTimeScaled)(Scene* scene) = nullptr;
+};
+// Copies the hooks; null removes them all.
+void SetSceneHooks(const SceneHooks* hooks);
+const SceneHooks& GetSceneHooks();
 
 // The agent list is stored by the scene's serialiser, never by the member pass
 // ("LinkedList<Scene::AgentInfo,0>", flag 0x1); its one operation, ObjectCrc, folds each

@@ -39,7 +39,7 @@ void RemoveFlaggedParents(PropertySet& set) {
 AgentInfo::AgentInfo(const AgentInfo& o)
     : ListNode<AgentInfo, 0>(o), IntrusiveSetHook<Scene::AgentIndexTag>(), mpAgent(o.mpAgent),
       mAgentName(o.mAgentName), mAgentNameSymbol(o.mAgentNameSymbol), mAgentSceneProps(o.mAgentSceneProps),
-      mhTransientProps(o.mhTransientProps), mhOriginScene(o.mhOriginScene) {}
+      mhRuntimeProps(o.mhRuntimeProps), mhOriginScene(o.mhOriginScene) {}
 
 void* AgentInfo::operator new(size_t size) noexcept { return EngineHeap::Alloc(size, alignof(AgentInfo)); }
 

@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include "resource/HandleObjectInfo.h"
+#include "scene/Agent.h"
 #include "scene/Scene.h"
 #include "script/ScriptHandleValues.h"
 #include "script/ScriptObject.h"
@@ -28,9 +29,13 @@ void SetSceneScriptServices(const SceneScriptServices* services) {
 
 const SceneScriptServices& GetSceneScriptServices() { return gServices; }
 
-Agent* FindAgentByName(Symbol name) { return gServices.findAgentByName ? gServices.findAgentByName(name) : nullptr; }
+Agent* FindAgentByName(Symbol name) {
+    return gServices.findAgentByName ? gServices.findAgentByName(name) : Agent::FindByName(name);
+}
 
-Scene* GetFirstVisibleScene() { return gServices.firstVisibleScene ? gServices.firstVisibleScene() : nullptr; }
+Scene* GetFirstVisibleScene() {
+    return gServices.firstVisibleScene ? gServices.firstVisibleScene() : Scene::GetFirstVisible();
+}
 
 Vector3 CameraScreenPosToWorldDir(Camera* camera, Vector2 renderPixel) {
     Vector3 out;
@@ -59,6 +64,12 @@ Ptr<Agent> ScriptArgToAgent(lua_State* L, int index) {
 }
 
 Scene* ScriptArgToScene(lua_State* L, int index) {
+    // An agent's proxy stands for the agent's scene.
+    if (lua_istable(L, index)) {
+        if (ScriptObject* proxy = ScriptProxyObject(L, index))
+            if (proxy->GetKind() == ScriptObject::kKindObject && IsAgentType(proxy->GetDescription()) && proxy->GetObject())
+                return static_cast<Agent*>(proxy->GetObject())->mpScene;
+    }
     const HandleBase handle = ScriptArgToHandle<Scene>(L, index);
     HandleObjectInfo* record = handle.GetHandleObjectInfo();
     if (!record) return nullptr;

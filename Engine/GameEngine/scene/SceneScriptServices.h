@@ -1,8 +1,9 @@
 #pragma once
 // What script functions need of scenes and agents that the scene runtime does not answer
-// yet: finding an agent by name, the first visible scene, a camera's ray through a screen
-// pixel and an agent's game-selectable box. Each unset service answers "none" (no agent,
-// no scene, no ray, no box); the scene runtime installs them as it grows. Main thread only.
+// yet: a camera's ray through a screen pixel and an agent's game-selectable box (each unset
+// service answers "none"). Finding an agent by name and the first visible scene are
+// answered by the agent set and the scene list unless a service replaces them (tests do).
+// Main thread only.
 #include "core/BoundingBox.h"
 #include "core/Ptr.h"
 #include "core/Symbol.h"
@@ -44,5 +45,6 @@ bool GetGameSelectableBox(Agent* agent, BoundingBox& out);
 Ptr<Agent> ScriptArgToAgent(lua_State* L, int index);
 // The scene argument: a scene resource name (extension "scene" added when missing) or the
 // proxy of a scene's record; the scene loaded on demand, or null (also for the proxy of
-// another resource's record; nil gives null without a report).
+// another resource's record; nil gives null without a report); an agent's proxy gives the
+// agent's scene.
 Scene* ScriptArgToScene(lua_State* L, int index);

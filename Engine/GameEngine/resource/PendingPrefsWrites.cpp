@@ -1,4 +1,4 @@
-#include "app/PendingPrefsWrites.h"
+#include "resource/PendingPrefsWrites.h"
 
 #include <algorithm>
 #include <memory>

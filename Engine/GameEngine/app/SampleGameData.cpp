@@ -1,0 +1,82 @@
+#include "app/SampleGameData.h"
+
+#include <cstdio>
+
+#include "app/ModuleHooks.h"
+#include "meta/Meta.h"
+#include "meta/MetaStream.h"
+#include "resource/ObjCacheMgr.h"
+#include "resource/PendingPrefsWrites.h"
+#include "resource/PropertyResourceFile.h"
+#include "resource/PropertySet.h"
+#include "resource/ResourceConcreteLocation_Directory.h"
+#include "resource/ResourceDirectory.h"
+#include "scene/AgentModules.h"
+#include "scene/Scene.h"
+
+namespace {
+
+const char* const kClassFile = "cls_prop.prop";
+const char* const kSceneFile = "sample_room.scene";
+
+// Writes object as name into location, replacing what is there.
+bool WriteObject(const Ptr<ResourceConcreteLocation>& location, const char* name, void* object,
+                 MetaClassDescription* desc) {
+    MetaStream stream;
+    if (!stream.OpenForWrite(Symbol(name), false)) return false;
+    if (Meta::PerformOperation(object, desc, nullptr, MetaOperation_Serialize, &stream) == eMetaOp_Fail) return false;
+    Ptr<DataStream> bytes = stream.CloseToStream();
+    return bytes && PendingPrefsWrites::WriteNow(location, name, bytes);
+}
+
+bool WriteClassSet(const Ptr<ResourceConcreteLocation>& location) {
+    PropertySet cls;
+    cls.SetKeyValue(Symbol("Sample: Weight"), 12.5f, true);
+    cls.SetKeyValue(Symbol("Sample: Label"), String("crate"), true);
+    return WriteObject(location, kClassFile, &cls, GetMetaClassDescription<PropertySet>());
+}
+
+bool WriteScene(const Ptr<ResourceConcreteLocation>& location) {
+    Scene scene;
+    // The scene functions find a scene's own record by the scene's resource name.
+    scene.mName = kSceneFile;
+    const Handle<PropertySet> none;
+    const Handle<PropertySet> cls{ResourceAddress(kClassFile)};
+    scene.AddAgentInfo(kSceneFile, none, Vector3(), Quaternion(), false);
+    scene.AddAgentInfo("crate", cls, Vector3(1.0f, 0.0f, 2.0f), Quaternion(), false);
+    scene.AddAgentInfo("tmp_marker", none, Vector3(0.0f, 0.0f, -1.0f), Quaternion(), true);
+    return WriteObject(location, kSceneFile, &scene, GetMetaClassDescription<Scene>());
+}
+
+} // namespace
+
+bool WriteSampleGameData(const char* folder) {
+    if (!folder || !*folder) return false;
+    String path(folder);
+    if (path.back() != '/') path += "/";
+    Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation_Directory::FindOrCreate(Symbol(path), path, true);
+    if (!location) return false;
+    // Handles name their resources through the object cache.
+    const bool ownCache = !ObjCacheMgr::GetInstance();
+    ObjCacheMgr* cache = ownCache ? new ObjCacheMgr : nullptr;
+    InstallEngineModuleHooks();
+    bool ok = InitModulePropertySets(location);
+    ok &= WriteClassSet(location);
+    ok &= WriteScene(location);
+    location = nullptr;
+    if (cache) {
+        cache->ClearAllKeepLoaded();
+        cache->Flush();
+        delete cache;
+    }
+    ResourceDirectory::ReleaseCached();
+    return ok;
+}
+
+int RunSampleGameGenerator(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argc > 0 ? argv[0] : "SampleGameGenerator");
+        return 2;
+    }
+    return WriteSampleGameData(argv[1]) ? 0 : 1;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The sample game's data, written through the engine's own writers: the module property
+// files (InitModulePropertySets), the class set "cls_prop.prop" and the scene
+// "sample_room.scene" with the records "sample_room.scene" (the scene's own agent),
+// "crate" (of class "cls_prop.prop") and the transient "tmp_marker" (which reading drops).
+// The repository's data/ folder is this output; a test regenerates it and compares bytes.
+// Main thread only.
+
+// Writes the files into folder (made when missing); false when one could not be written.
+bool WriteSampleGameData(const char* folder);
+
+// The generator program: "SampleGameGenerator <folder>". 0 on success, 1 on a failed
+// write, 2 on a wrong command line.
+int RunSampleGameGenerator(int argc, char** argv);

@@ -1,0 +1,58 @@
+#pragma once
+// Scenes and agents over the resource runtime of SceneFixture: scenes held by cache records
+// (as loaded scenes are), class property sets stored in the memory location, and a
+// TearDown that closes every scene before the cache goes.
+#include <vector>
+
+#include "scene/Agent.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+#include "scene/support/SceneFixture.h"
+#include "scene/support/SceneStreams.h"
+
+namespace scenetest {
+
+class AgentWorld : public SceneFixture {
+protected:
+    void TearDown() override {
+        for (Handle<Scene>& h : mScenes)
+            if (Scene* s = h.GetObject()) {
+                s->DestroyAgents();
+                s->LeaveSceneList();
+                s->mReferencedScenes.ClearElements();
+            }
+        mScenes.clear();
+        SceneFixture::TearDown();
+    }
+
+    // A scene named name held by a cache record; active unless asked otherwise.
+    Scene* MakeScene(const char* name, bool active = true) {
+        MetaClassDescription* desc = GetMetaClassDescription<Scene>();
+        auto* scene = static_cast<Scene*>(desc->NewObject());
+        scene->mName = name;
+        Ptr<HandleObjectInfo> record = mCache->CreateHandleObjectInfo(ResourceAddress(name), scene, desc);
+        scene->mpResourceRecord = record.get();
+        mScenes.emplace_back(record.get());
+        if (active) scene->EnterSceneList();
+        return scene;
+    }
+
+    // A property set stored as name in the game location, with keys set by fill.
+    template <class Fill> Handle<PropertySet> StoredSet(const char* name, Fill fill) {
+        PropertySet set;
+        fill(set);
+        mGame->Put(name, StreamBytesOf(&set, GetMetaClassDescription<PropertySet>()));
+        return Handle<PropertySet>(ResourceAddress(name));
+    }
+    Handle<PropertySet> StoredSet(const char* name) {
+        return StoredSet(name, [](PropertySet&) {});
+    }
+
+    static PropertySet* SceneSet(Agent* a) { return a->GetSceneProperties().GetObject(); }
+    static PropertySet* Runtime(Agent* a) { return a->mhRuntimeProps.GetObject(); }
+    static PropertySet* Props(Agent* a) { return a->mhAgentProps.GetObject(); }
+
+    std::vector<Handle<Scene>> mScenes;
+};
+
+} // namespace scenetest
