@@ -439,4 +439,31 @@ TEST_F(GameEngineTest, StartUpInstallsTheValueOperationsAndDescribesTheActorMaps
     }
 }
 
+TEST_F(GameEngineTest, StartUpDescribesEveryKeyframedClassByTheHashOfItsName) {
+    // The names as the type records give them, a blank before a nested closing bracket.
+    const char* const names[] = {
+        "KeyframedValue<AnimOrChore>", "KeyframedValue<bool>", "KeyframedValue<Color>", "KeyframedValue<float>",
+        "KeyframedValue<Handle<D3DMesh> >", "KeyframedValue<Handle<Dlg> >", "KeyframedValue<Handle<Font> >",
+        "KeyframedValue<Handle<PhonemeTable> >", "KeyframedValue<Handle<PropertySet> >",
+        "KeyframedValue<Handle<SoundData> >", "KeyframedValue<Handle<SoundReverbDefinition> >",
+        "KeyframedValue<Handle<K3Texture> >", "KeyframedValue<Handle<WalkBoxes> >", "KeyframedValue<int>",
+        "KeyframedValue<PhonemeKey>", "KeyframedValue<Quaternion>", "KeyframedValue<ScriptEnum>",
+        "KeyframedValue<String>", "KeyframedValue<Transform>", "KeyframedValue<Vector3>", "KeyframedValue<Polar>",
+        "KeyframedValue<Handle<Chore> >",
+    };
+    for (bool restarting : {false, true}) {
+        SCOPED_TRACE(restarting ? "after a restart" : "first start");
+        ASSERT_TRUE(GameEngine::Initialize(""));
+        for (const char* declared : names) {
+            const String name = MetaClassDescription::NormalizeTypeName(declared);
+            MetaClassDescription* d = MetaClassDescription::FindByHash(Symbol(name).GetCRC());
+            ASSERT_NE(d, nullptr) << declared;
+            EXPECT_EQ(d->GetTypeName(), name);
+            EXPECT_NE(d->FindOperation(MetaOperation_Serialize), nullptr) << declared;
+        }
+        GameEngine::RequestRestart();
+        GameEngine::Shutdown();
+    }
+}
+
 } // namespace
