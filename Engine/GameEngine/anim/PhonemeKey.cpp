@@ -5,6 +5,11 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 
+Symbol PhonemeKey::NeutralPhoneme() {
+    static const Symbol sNeutral("Neutral");
+    return sNeutral;
+}
+
 const PhonemeKey& PhonemeKey::Default() {
     static const PhonemeKey sDefault;
     return sDefault;

@@ -11,7 +11,10 @@
 #include "meta/MetaClass.h"
 
 struct PhonemeKey {
-    Symbol mPhoneme = Symbol("Neutral");
+    // "Neutral", made once: keys are made in bulk (mixer records, samples).
+    static Symbol NeutralPhoneme();
+
+    Symbol mPhoneme = NeutralPhoneme();
     float mFadeInTime = 0.0f;
     float mHoldTime = 0.0f;
     float mFadeOutTime = 0.0f;
