@@ -201,6 +201,27 @@ TEST(KeyframedStoredForm, ATruncatedValueFailsTheFastRead) {
     }
 }
 
+TEST(KeyframedStoredForm, SampleArraysStoreACountAndReadIntoAFreshArray) {
+    using A = DCArray<KeyframedSample<float>>;
+    MetaClassDescription* d = GetMetaClassDescription<A>();
+    A empty;
+    EXPECT_EQ(MainSectionOf(&empty, d), ByteBuilder().U32(0).Get()) << "an empty array is its count alone";
+
+    ByteBuilder b;
+    b.U32(3);
+    for (float t : {0.0f, 0.5f, 2.0f}) b.F32(t).U8('0').U32(eTangentSmooth).F32(t + 1.0f);
+    MemoryMetaStream s = Reader(b.Get(), {GetMetaClassDescription<KeyframedSample<float>>()});
+    A read;
+    ASSERT_EQ(Meta::PerformOperation(&read, d, nullptr, MetaOperation_Serialize, &s), eMetaOp_Succeed);
+    EXPECT_EQ(read.GetSize(), 3);
+    EXPECT_EQ(read.GetCapacity(), 3);
+    for (const auto& sample : read) {
+        EXPECT_EQ(sample.mRecipTimeToNextSample, 1.0f) << "the array alone knows no times of neighbours";
+        EXPECT_FALSE(sample.mbInterpolateToNextKey);
+        EXPECT_EQ(sample.mValue, sample.mTime + 1.0f);
+    }
+}
+
 TEST(KeyframedDescriptions, MembersFlagsAndNames) {
     MetaClassDescription* k = KD<Vector3>();
     MetaMemberDescription* m = k->GetFirstMember();
@@ -261,42 +282,32 @@ TEST(KeyframedDescriptions, MembersFlagsAndNames) {
 
 namespace {
 
-// Two distinct values of each type for the round trips.
-template <class T> std::pair<T, T> Values();
-template <> std::pair<bool, bool> Values<bool>() { return {true, false}; }
-template <> std::pair<int32_t, int32_t> Values<int32_t>() { return {3, -4}; }
-template <> std::pair<float, float> Values<float>() { return {1.5f, -2.0f}; }
-template <> std::pair<Color, Color> Values<Color>() { return {Color(1, 0, 0, 1), Color(0, 1, 0, 0.5f)}; }
-template <> std::pair<Vector3, Vector3> Values<Vector3>() { return {Vector3(1, 2, 3), Vector3(-1, 0, 4)}; }
-template <> std::pair<Polar, Polar> Values<Polar>() { return {Polar(2, 0.5f, 0.25f), Polar(1, -1, 0)}; }
-template <> std::pair<Quaternion, Quaternion> Values<Quaternion>() { return {Quaternion(0, 0, 0.6f, 0.8f), Quaternion(0.6f, 0, 0, 0.8f)}; }
-template <> std::pair<Transform, Transform> Values<Transform>() {
+// Two distinct values of each type for the round trips, chosen by the pointer's type.
+std::pair<bool, bool> ValuesOf(bool*) { return {true, false}; }
+std::pair<int32_t, int32_t> ValuesOf(int32_t*) { return {3, -4}; }
+std::pair<float, float> ValuesOf(float*) { return {1.5f, -2.0f}; }
+std::pair<Color, Color> ValuesOf(Color*) { return {Color(1, 0, 0, 1), Color(0, 1, 0, 0.5f)}; }
+std::pair<Vector3, Vector3> ValuesOf(Vector3*) { return {Vector3(1, 2, 3), Vector3(-1, 0, 4)}; }
+std::pair<Polar, Polar> ValuesOf(Polar*) { return {Polar(2, 0.5f, 0.25f), Polar(1, -1, 0)}; }
+std::pair<Quaternion, Quaternion> ValuesOf(Quaternion*) { return {Quaternion(0, 0, 0.6f, 0.8f), Quaternion(0.6f, 0, 0, 0.8f)}; }
+std::pair<Transform, Transform> ValuesOf(Transform*) {
     return {Transform(Quaternion(0, 0.6f, 0, 0.8f), Vector3(1, 2, 3)), Transform()};
 }
-template <> std::pair<PhonemeKey, PhonemeKey> Values<PhonemeKey>() { return {PhonemeKey{Symbol("AA"), 0.1f, 0.2f, 0.3f, 0.5f}, PhonemeKey()}; }
-template <> std::pair<String, String> Values<String>() { return {String("a"), String("a much longer caption text")}; }
-template <> std::pair<ScriptEnum, ScriptEnum> Values<ScriptEnum>() { return {ScriptEnum{"open"}, ScriptEnum{"shut"}}; }
-template <> std::pair<AnimOrChore, AnimOrChore> Values<AnimOrChore>() {
+std::pair<PhonemeKey, PhonemeKey> ValuesOf(PhonemeKey*) { return {PhonemeKey{Symbol("AA"), 0.1f, 0.2f, 0.3f, 0.5f}, PhonemeKey()}; }
+std::pair<String, String> ValuesOf(String*) { return {String("a"), String("a much longer caption text")}; }
+std::pair<ScriptEnum, ScriptEnum> ValuesOf(ScriptEnum*) { return {ScriptEnum{"open"}, ScriptEnum{"shut"}}; }
+std::pair<AnimOrChore, AnimOrChore> ValuesOf(AnimOrChore*) {
     AnimOrChore a, b;
     a.SetFromString("walk.anm");
     b.SetFromString("idle.chore");
     return {a, b};
 }
 // A name is one record of one type in the cache, so each type names its own resources.
-template <class T> std::pair<Handle<T>, Handle<T>> HandleValues() {
-    const String type = GetMetaClassDescription<T>()->GetTypeName();
-    return {Handle<T>(ResourceAddress(type + ".first")), Handle<T>(ResourceAddress(type + ".second"))};
+template <class X> std::pair<Handle<X>, Handle<X>> ValuesOf(Handle<X>*) {
+    const String type = GetMetaClassDescription<X>()->GetTypeName();
+    return {Handle<X>(ResourceAddress(type + ".first")), Handle<X>(ResourceAddress(type + ".second"))};
 }
-template <> std::pair<Handle<S::Chore>, Handle<S::Chore>> Values<Handle<S::Chore>>() { return HandleValues<S::Chore>(); }
-template <> std::pair<Handle<D3DMesh>, Handle<D3DMesh>> Values<Handle<D3DMesh>>() { return HandleValues<D3DMesh>(); }
-template <> std::pair<Handle<S::Font>, Handle<S::Font>> Values<Handle<S::Font>>() { return HandleValues<S::Font>(); }
-template <> std::pair<Handle<S::PhonemeTable>, Handle<S::PhonemeTable>> Values<Handle<S::PhonemeTable>>() { return HandleValues<S::PhonemeTable>(); }
-template <> std::pair<Handle<PropertySet>, Handle<PropertySet>> Values<Handle<PropertySet>>() { return HandleValues<PropertySet>(); }
-template <> std::pair<Handle<SoundReverbDefinition>, Handle<SoundReverbDefinition>> Values<Handle<SoundReverbDefinition>>() {
-    return HandleValues<SoundReverbDefinition>();
-}
-template <> std::pair<Handle<K3Texture>, Handle<K3Texture>> Values<Handle<K3Texture>>() { return HandleValues<K3Texture>(); }
-template <> std::pair<Handle<WalkBoxes>, Handle<WalkBoxes>> Values<Handle<WalkBoxes>>() { return HandleValues<WalkBoxes>(); }
+template <class T> std::pair<T, T> Values() { return ValuesOf(static_cast<T*>(nullptr)); }
 
 template <class T> void Fill(KeyframedValue<T>& v) {
     const auto [a, b] = Values<T>();
