@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/QuaternionSpline.h"
+#include "meta/ValueOperations.h"
 
 namespace KeyedRoutines {
 
@@ -48,11 +49,6 @@ bool CatmullRomBool(bool p0, bool p1, bool p2, bool p3, float u) {
     auto bit = [](float c) { return c != 0.0f ? 1.0f : 0.0f; }; // a NaN is not 0 either
     const Coefficients k = {bit(f.k3), bit(f.k2), bit(f.k1), bit(f.k0)};
     return Evaluate(k, ClampCubicU(u)) != 0.0f;
-}
-
-int32_t LinearInt(int32_t a, int32_t b, float u) {
-    const int32_t difference = Wrap(int64_t(b) - int64_t(a));
-    return Wrap(int64_t(a) + Truncate(u * float(difference)));
 }
 
 int32_t ReflectInt(int32_t a, int32_t b) {

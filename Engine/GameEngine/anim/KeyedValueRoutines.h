@@ -26,6 +26,7 @@
 #include "core/String.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
+#include "meta/ValueOperations.h"
 #include "resource/Handle.h"
 #include "script/ScriptEnum.h"
 
@@ -46,8 +47,6 @@ int32_t CatmullRomInt(int32_t p0, int32_t p1, int32_t p2, int32_t p3, float u);
 // The same from 0/1 points: each coefficient reduced to 1 when not 0; true when the
 // result is not 0.
 bool CatmullRomBool(bool p0, bool p1, bool p2, bool p3, float u);
-// a + trunc(u * (b - a)), the difference as an integer, the product in single precision.
-int32_t LinearInt(int32_t a, int32_t b, float u);
 // 2a - b as b - trunc((a - b) * -2.0).
 int32_t ReflectInt(int32_t a, int32_t b);
 // The quaternion spline through four rotations, normalised once more (the identity when
@@ -104,7 +103,8 @@ template <> struct KeyedValueTraits<float> {
 };
 
 template <> struct KeyedValueTraits<int32_t> {
-    static int32_t Linear(int32_t a, int32_t b, float u) { return KeyedRoutines::LinearInt(a, b, u); }
+    // a + trunc(u * (b - a)): the difference as an integer, the product in single precision.
+    static int32_t Linear(int32_t a, int32_t b, float u) { return Meta::InterpolateInt32(a, b, u); }
     static int32_t Reflect(int32_t a, int32_t b) { return KeyedRoutines::ReflectInt(a, b); }
     static int32_t Cubic(int32_t p0, int32_t p1, int32_t p2, int32_t p3, float u) {
         return KeyedRoutines::CatmullRomInt(p0, p1, p2, p3, u);
