@@ -163,3 +163,60 @@ TEST(KeyedRoutines, EmptyValuesAndAdditiveScaling) {
     ExpectNear(t.mRot, half);
     EXPECT_EQ(t.mTrans, Vector3(1, 1, 1));
 }
+
+namespace {
+
+using Positions = K3PositionBufferSample;
+using Normals = K3NormalBufferSample;
+
+// A heap buffer holding the given samples.
+K3VertexSampleDataBasePtr Buffer(std::initializer_list<Vector3> samples) {
+    K3VertexSampleDataBasePtr p;
+    K3VertexSampleDataBase* b = K3VertexSampleDataPtr_Create(p, nullptr);
+    EXPECT_TRUE(b && b->Resize(int32_t(samples.size())));
+    int32_t i = 0;
+    for (const Vector3& v : samples) *static_cast<Vector3*>(b->GetSample(i++)) = v;
+    return p;
+}
+
+Vector3 At(const K3VertexSampleDataBasePtr& p, int32_t i) { return *static_cast<const Vector3*>(p->GetSample(i)); }
+
+} // namespace
+
+TEST(KeyedRoutines, VertexKeysBlendIntoAPrivateCopy) {
+    const int32_t live = K3VertexSampleDataBase::GetLiveCount();
+    {
+        Positions a, b, none;
+        a.mpData = Buffer({{0, 0, 0}, {2, 2, 2}});
+        b.mpData = Buffer({{4, 0, 0}, {2, 2, 6}});
+        const Positions half = K<Positions>::Linear(a, b, 0.5f);
+        ASSERT_TRUE(half.mpData);
+        EXPECT_NE(half.mpData.get(), a.mpData.get()) << "a private copy";
+        EXPECT_EQ(At(half.mpData, 0), Vector3(2, 0, 0));
+        EXPECT_EQ(At(half.mpData, 1), Vector3(2, 2, 4));
+        EXPECT_EQ(At(a.mpData, 1), Vector3(2, 2, 2)) << "the key's buffer is unchanged";
+        EXPECT_EQ(a.mpData->GetRefCount(), 1);
+
+        EXPECT_EQ(K<Positions>::Linear(none, b, 1.0f).mpData.get(), b.mpData.get()) << "shared past 0.999999";
+        const Positions grown = K<Positions>::Linear(none, b, 0.5f);
+        ASSERT_EQ(grown.mpData->GetNumVerts(), 2);
+        EXPECT_EQ(At(grown.mpData, 1), Vector3(1, 1, 3));
+        const Positions phantom = K<Positions>::Reflect(a, b);
+        EXPECT_EQ(At(phantom.mpData, 0), Vector3(-4, 0, 0));
+        EXPECT_EQ(At(phantom.mpData, 1), Vector3(2, 2, -2));
+
+        Normals n;
+        n.mpData = Buffer({{3, 0, 0}, {0, 4, 0}});
+        const Normals cubic = K<Normals>::Cubic(n, Normals(), Normals(), Normals(), 0.5f);
+        EXPECT_EQ(At(cubic.mpData, 0), Vector3(1, 0, 0));
+        EXPECT_EQ(At(cubic.mpData, 1), Vector3(0, 1, 0));
+        EXPECT_EQ(At(n.mpData, 0), Vector3(3, 0, 0));
+        const Positions cubicPositions = K<Positions>::Cubic(b, a, a, a, 0.5f);
+        EXPECT_EQ(At(cubicPositions.mpData, 1), Vector3(2, 2, 6)) << "positions are copied as they are";
+        const Normals fromNone = K<Normals>::Cubic(Normals(), n, n, n, 0.5f);
+        ASSERT_TRUE(fromNone.mpData);
+        EXPECT_EQ(fromNone.mpData->GetNumVerts(), 0);
+        EXPECT_FALSE(K<Positions>::Empty().mpData);
+    }
+    EXPECT_EQ(K3VertexSampleDataBase::GetLiveCount(), live) << "every buffer went back";
+}

@@ -3,6 +3,7 @@
 // every value type through the binary and the JSON meta streams.
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <utility>
 
 #include "anim/KeyframedValue.h"
@@ -273,11 +274,28 @@ TEST(KeyframedDescriptions, MembersFlagsAndNames) {
         {"AnimatedValueInterface<Handle<K3Texture> >", GetMetaClassDescription<AnimatedValueInterface<Handle<K3Texture>>>()},
         {"KeyframedValue<AnimOrChore>", KD<AnimOrChore>()},
         {"KeyframedValue<PhonemeKey>", KD<PhonemeKey>()},
+        {"KeyframedValue<K3VertexBufferSample<K3NormalSampleData,K3HeapAllocator> >", KD<K3NormalBufferSample>()},
+        {"DCArray<KeyframedValue<K3VertexBufferSample<K3PositionSampleData,K3HeapAllocator> >::Sample>",
+         GetMetaClassDescription<DCArray<KeyframedSample<K3PositionBufferSample>>>()},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(r.desc->GetTypeName(), MetaClassDescription::NormalizeTypeName(r.declared)) << r.declared;
         EXPECT_EQ(MetaClassDescription::FindByHash(Symbol(MetaClassDescription::NormalizeTypeName(r.declared)).GetCRC()), r.desc);
     }
+}
+
+// Run alone (as ctest runs each test) the array is the first of the three to be asked for.
+TEST(KeyframedDescriptions, AskingForTheSampleArrayFirstBuildsEachDescriptionOnce) {
+    MetaClassDescription* array = GetMetaClassDescription<DCArray<KeyframedSample<Handle<WalkBoxes>>>>();
+    auto count = [](MetaClassDescription* d) {
+        int n = 0;
+        for (MetaMemberDescription* m = d->GetFirstMember(); m; m = m->mpNextMember) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(array), 3);
+    EXPECT_EQ(count(GetMetaClassDescription<KeyframedSample<Handle<WalkBoxes>>>()), 5);
+    EXPECT_EQ(count(KD<Handle<WalkBoxes>>()), 5);
+    EXPECT_EQ(array->GetTypeName(), "DCArray<KeyframedValue<Handle<WalkBoxes>>::Sample>");
 }
 
 namespace {
@@ -306,6 +324,15 @@ std::pair<AnimOrChore, AnimOrChore> ValuesOf(AnimOrChore*) {
 template <class X> std::pair<Handle<X>, Handle<X>> ValuesOf(Handle<X>*) {
     const String type = GetMetaClassDescription<X>()->GetTypeName();
     return {Handle<X>(ResourceAddress(type + ".first")), Handle<X>(ResourceAddress(type + ".second"))};
+}
+template <class K> std::pair<K3VertexBufferSample<K, K3HeapAllocator>, K3VertexBufferSample<K, K3HeapAllocator>> ValuesOf(
+    K3VertexBufferSample<K, K3HeapAllocator>*) {
+    std::pair<K3VertexBufferSample<K, K3HeapAllocator>, K3VertexBufferSample<K, K3HeapAllocator>> v;
+    K3VertexSampleDataBase* a = K3VertexSampleDataPtr_Create(v.first.mpData, nullptr);
+    EXPECT_TRUE(a && a->Resize(2));
+    *static_cast<Vector3*>(a->GetSample(1)) = Vector3(0, 1, 0);
+    K3VertexSampleDataPtr_Create(v.second.mpData, nullptr);
+    return v;
 }
 template <class T> std::pair<T, T> Values() { return ValuesOf(static_cast<T*>(nullptr)); }
 
@@ -346,10 +373,13 @@ template <class T> void RoundTrip() {
     ASSERT_TRUE(r.Open(StreamOf(bytes), Mode::eMode_Read, 0));
     EXPECT_EQ(Meta::PerformOperation(&binary, KD<T>(), nullptr, MetaOperation_Serialize, &r), eMetaOp_Succeed);
     EXPECT_EQ(WriteBinary(binary), bytes);
-    MetaEquivalenceArgs eq;
-    eq.mpOther = &original;
-    Meta::PerformOperation(&binary, KD<T>(), nullptr, MetaOperation_Equivalence, &eq);
-    EXPECT_TRUE(eq.mbEqual);
+    // A vertex-sample value is equal only to the same buffer: its bytes are the check.
+    if constexpr (!std::is_base_of_v<K3VertexBufferSampleBase, T>) {
+        MetaEquivalenceArgs eq;
+        eq.mpOther = &original;
+        Meta::PerformOperation(&binary, KD<T>(), nullptr, MetaOperation_Equivalence, &eq);
+        EXPECT_TRUE(eq.mbEqual);
+    }
 
     const std::string text = WriteJson(original);
     KeyframedValue<T> json;
@@ -382,5 +412,6 @@ TEST_F(KeyframedRoundTrip, EveryValueTypeThroughBinaryAndJson) {
     GetMetaClassDescription<S::Chore>();
     RoundTripAll<bool, int32_t, float, Color, Vector3, Polar, Quaternion, Transform, PhonemeKey, String, ScriptEnum,
                  AnimOrChore, Handle<S::Chore>, Handle<D3DMesh>, Handle<S::Font>, Handle<S::PhonemeTable>,
-                 Handle<PropertySet>, Handle<SoundReverbDefinition>, Handle<K3Texture>, Handle<WalkBoxes>>();
+                 Handle<PropertySet>, Handle<SoundReverbDefinition>, Handle<K3Texture>, Handle<WalkBoxes>,
+                 K3PositionBufferSample, K3NormalBufferSample>();
 }

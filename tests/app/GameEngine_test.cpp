@@ -450,6 +450,8 @@ TEST_F(GameEngineTest, StartUpDescribesEveryKeyframedClassByTheHashOfItsName) {
         "KeyframedValue<PhonemeKey>", "KeyframedValue<Quaternion>", "KeyframedValue<ScriptEnum>",
         "KeyframedValue<String>", "KeyframedValue<Transform>", "KeyframedValue<Vector3>", "KeyframedValue<Polar>",
         "KeyframedValue<Handle<Chore> >",
+        "KeyframedValue<K3VertexBufferSample<K3PositionSampleData,K3HeapAllocator> >",
+        "KeyframedValue<K3VertexBufferSample<K3NormalSampleData,K3HeapAllocator> >",
     };
     for (bool restarting : {false, true}) {
         SCOPED_TRACE(restarting ? "after a restart" : "first start");

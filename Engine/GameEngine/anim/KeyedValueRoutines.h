@@ -14,8 +14,10 @@
 // spherically (the cubic is a spline of normalised blends), and the types without
 // arithmetic follow fixed rules: texts, AnimOrChore and ScriptEnum take the nearer key,
 // handles the later one, a phoneme key the earlier one (its cubic is the default key).
+// Vertex-sample buffers blend into a private copy, so a key's own buffer never changes.
 // Values are assigned with T's own assignment (handles take a reference).
 #include <cstdint>
+#include <type_traits>
 
 #include "anim/AnimOrChore.h"
 #include "anim/PhonemeKey.h"
@@ -28,6 +30,7 @@
 #include "core/Vector.h"
 #include "meta/ValueOperations.h"
 #include "resource/Handle.h"
+#include "scene/K3VertexBufferSample.h"
 #include "script/ScriptEnum.h"
 
 namespace KeyedRoutines {
@@ -220,6 +223,44 @@ template <class X> struct KeyedValueTraits<Handle<X>> {
     static H AdditiveEmpty() { return H(); }
     static H SampleDefault() { return H(); }
     static const H& Scale(const H& v, float) { return v; }
+};
+
+// Vertex-sample buffers (positions, normals): the blend starts from a's buffer made private
+// (a copy when shared, an empty one when a has none) and moves it toward b's by u; past
+// 0.999999 with no buffer in a it simply refers to b's. The cubic is a private copy of
+// p0's buffer, normalised for normals.
+template <class Kind> struct KeyedValueTraits<K3VertexBufferSample<Kind, K3HeapAllocator>> {
+    using V = K3VertexBufferSample<Kind, K3HeapAllocator>;
+    static constexpr bool kNormals = std::is_same_v<Kind, K3NormalSampleData>;
+    static V Linear(const V& a, const V& b, float u) {
+        V r;
+        r.mpData = a.mpData;
+        if (u > 0.999999f && !a.mpData) {
+            r.mpData = b.mpData;
+            return r;
+        }
+        K3VertexSampleDataBase* own = K3VertexSampleDataPtr_MakeUnique(r.mpData);
+        // A missing b is an empty buffer, toward which nothing moves.
+        if (own && b.mpData) {
+            if constexpr (kNormals) own->LerpB(*b.mpData, u, 0);
+            else own->Lerp(*b.mpData, u, 0);
+        }
+        return r;
+    }
+    static V Reflect(const V& a, const V& b) { return Linear(b, a, 2.0f); }
+    static V Cubic(const V& p0, const V&, const V&, const V&, float) {
+        V r;
+        r.mpData = p0.mpData;
+        K3VertexSampleDataBase* own = K3VertexSampleDataPtr_MakeUnique(r.mpData);
+        if constexpr (kNormals) {
+            if (own) own->NormalizeAll();
+        }
+        return r;
+    }
+    static V Empty() { return V(); }
+    static V AdditiveEmpty() { return V(); }
+    static V SampleDefault() { return V(); }
+    static const V& Scale(const V& v, float) { return v; }
 };
 
 // Writes v into an evaluation record: the additive slot (scaled by c where T scales)

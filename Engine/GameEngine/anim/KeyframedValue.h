@@ -299,7 +299,11 @@ template <class T> struct MetaClassTraits<KeyframedValue<T>> {
 
 template <class T> struct MetaClassTraits<KeyframedSample<T>> {
     using S = KeyframedSample<T>;
-    static String Name() { return ::GetMetaClassDescription<KeyframedValue<T>>()->GetTypeName() + "::Sample"; }
+    // From T's name alone: asking for the keyframed class here would build it from inside
+    // the build of its own sample array.
+    static String Name() {
+        return ContainerMeta::TemplateName("KeyframedValue", {ContainerMeta::NameOf<T>()}) + "::Sample";
+    }
     static constexpr uint32_t kFlags = 0;
     static constexpr const char* kExtension = nullptr;
     static void Build(MetaClassDescription& d) {

@@ -6,6 +6,7 @@
 #include "resource/PropertySet.h"
 #include "scene/D3DMesh.h"
 #include "scene/K3Texture.h"
+#include "scene/K3VertexBufferSample.h"
 #include "scene/SoundReverbDefinition.h"
 #include "scene/WalkBoxes.h"
 #include "text/DlgStandIns.h"
@@ -30,6 +31,8 @@ void RegisterAnimatedValueTypes() {
     RegisterAnimatedValueType<Quaternion>();
     RegisterAnimatedValueType<ScriptEnum>();
     RegisterAnimatedValueType<String>();
+    RegisterAnimatedValueType<K3PositionBufferSample>();
+    RegisterAnimatedValueType<K3NormalBufferSample>();
     RegisterAnimatedValueType<Transform>();
     RegisterAnimatedValueType<Vector3>();
     RegisterAnimatedValueType<Polar>();
