@@ -86,7 +86,6 @@ template <class T> struct KeyframedSample {
 template <class T> class KeyframedValue : public KeyframedValueInterface, public AnimatedValueInterface<T> {
 public:
     using Sample = KeyframedSample<T>;
-    using Base = AnimatedValueInterface<T>;
 
     KeyframedValue() = default;
     // Name, flags, bounds and an independent copy of the samples (the source's capacity).
@@ -126,7 +125,7 @@ public:
     // Appends a key and sorts by time (stable: a key at an existing time lands after it),
     // then UpdateSamples. Mode 0 stores eTangentKnot.
     void AddSample(float time, const T& value, int32_t tangentMode);
-    // Step 2 and 3 of UpdateSamples alone: the reciprocals from the times.
+    // The reciprocals alone, from the times (the first half of UpdateSamples).
     void UpdateReciprocals();
 
     T mMinVal = KeyedValueTraits<T>::SampleDefault();
