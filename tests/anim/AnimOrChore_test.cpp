@@ -26,12 +26,12 @@ protected:
         SceneFixture::TearDown();
     }
     // The cache's record of name (no such file exists): given a new object of desc when
-    // loaded, else marked failed. The cache holds it until it shuts down.
+    // loaded (unless it has one), else marked failed. The cache holds it until it shuts down.
     static HOI* Record(const String& name, MetaClassDescription* desc, bool loaded) {
         HandleBase h;
         h.SetObjectByAddress(ResourceAddress(name), desc);
         HOI* r = h.GetHandleObjectInfo();
-        if (loaded) r->SetObject(desc->NewObject());
+        if (loaded && !r->GetObject()) r->SetObject(desc->NewObject());
         else r->SetFlag(HOI::LoadFailed, true);
         return r;
     }
@@ -131,7 +131,7 @@ TEST_F(AnimOrChoreTest, TextPicksTheHandleByExtension) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text);
         AnimOrChore v;
-        v.SetAnimation(Record("old.anm", GetMetaClassDescription<Animation>(), true));
+        v.SetAnimation(Record("old.anm", GetMetaClassDescription<Animation>(), false));
         String text(r.text);
         EXPECT_EQ(Meta::PerformOperation(&v, d, nullptr, MetaOperation_FromString, &text),
                   eMetaOp_Succeed);
