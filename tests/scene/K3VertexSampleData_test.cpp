@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/K3Allocator.h"
@@ -149,8 +149,12 @@ TEST_F(SampleBufferTest, ResizeKeepsTheFirstSamplesAndZeroFillsNewOnes) {
         ASSERT_TRUE(b->Resize(c.n));
         EXPECT_EQ(b->GetNumVerts(), c.n);
         ExpectSamples(SamplesOf(*b), c.want, "Resize " + std::to_string(c.n));
-        if (c.n == 3) EXPECT_EQ(b->GetData(), before) << "the same count does nothing";
-        if (c.n == 0) EXPECT_EQ(b->GetData(), nullptr);
+        if (c.n == 3) {
+            EXPECT_EQ(b->GetData(), before) << "the same count does nothing";
+        }
+        if (c.n == 0) {
+            EXPECT_EQ(b->GetData(), nullptr);
+        }
     }
     K3VertexSampleDataBasePtr b = BufferOf(start);
     EXPECT_FALSE(b->Resize(-1));
@@ -290,7 +294,7 @@ TEST_F(SampleBufferTest, DamagedCountsAreRefusedBeforeAllocating) {
     } cases[] = {
         {"negative count", -1, 12, 0},
         {"negative stride", 2, -12, 0},
-        {"negative product", -2, -12, 24},
+        {"both negative", -2, -12, 24},
         {"product over 32 bits", 0x10000, 0x10000, 0},
         {"product over the bytes left", 100, 12, 12},
         {"one byte short", 2, 12, 23},
@@ -363,6 +367,17 @@ TEST_F(SampleBufferTest, GetOrCreateAndCreate) {
     EXPECT_EQ(fresh->GetAllocator(), K3FastTempAllocator::Get());
     EXPECT_EQ(fresh->GetNumVerts(), 0);
     EXPECT_EQ(K3VertexSampleDataBase::GetLiveCount(), live);
+
+    // CopySamples: a private buffer with the source's samples; from itself it changes nothing.
+    const Floats s = Ramp(2, 3.0f);
+    K3VertexSampleDataBasePtr source = BufferOf(s), shared = source;
+    ASSERT_NE(K3VertexSampleDataPtr_CopySamples(shared, source.get()), nullptr);
+    EXPECT_NE(shared.get(), source.get());
+    ExpectSamples(SamplesOf(*shared), s, "CopySamples");
+    ASSERT_EQ(K3VertexSampleDataPtr_CopySamples(shared, shared.get()), shared.get());
+    ExpectSamples(SamplesOf(*shared), s, "CopySamples from itself");
+    ASSERT_NE(K3VertexSampleDataPtr_CopySamples(shared, nullptr), nullptr);
+    EXPECT_EQ(shared->GetNumVerts(), 0);
 }
 
 TEST_F(SampleBufferTest, MakeUniqueCopiesOnlyASharedBuffer) {

@@ -16,6 +16,7 @@ template <class... T> void InstallComputedValues() { (AnimationMixerMeta::Instal
 
 void InstallAnimationMixerOperations() {
     InstallMixers<Vector3, Quaternion, Transform, float, int32_t, bool, String, Color, AnimOrChore, PhonemeKey, Polar>();
+    InstallMixers<K3PositionBufferSample, K3NormalBufferSample>();
     InstallHandleMixerOperations();
     SetScriptEnumMixerOperations(&InstallScriptEnumMixerOperations);
     // A script may have defined an enumeration before the hook was set.

@@ -4,7 +4,8 @@
 // within a priority group and lerp between groups; rotations (Quaternion, Transform) sum
 // with sign alignment and slerp or nlerp; discrete values (bool, String, ScriptEnum) pick
 // one member and one group (AnimOrChore as String; PhonemeKey the lowest group reached);
-// handles (AnimationMixerHandles.h) take the highest group.
+// handles (AnimationMixerHandles.h) take the highest group; vertex buffers (positions,
+// normals) blend whole buffers like continuous values.
 #include "anim/AnimOrChore.h"
 #include "anim/AnimationMixer.h"
 #include "anim/PhonemeKey.h"
@@ -14,6 +15,7 @@
 #include "core/String.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
+#include "scene/K3VertexBufferSample.h"
 #include "script/ScriptEnum.h"
 
 #define GE_MIXER_RULE(Type)                                                                      \
@@ -33,6 +35,8 @@ GE_MIXER_RULE(String);
 GE_MIXER_RULE(ScriptEnum);
 GE_MIXER_RULE(AnimOrChore);
 GE_MIXER_RULE(PhonemeKey);
+GE_MIXER_RULE(K3PositionBufferSample);
+GE_MIXER_RULE(K3NormalBufferSample);
 
 #undef GE_MIXER_RULE
 

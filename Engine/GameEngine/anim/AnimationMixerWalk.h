@@ -12,9 +12,18 @@
 // running group sums), Fresh(rec), Kept(rec), AddSum(sums, rec), AdditiveIdentity(),
 // AddAdditive(acc, rec, R), CloseGroup(members, k, sums, group), Covers(group),
 // Finish(groups, n, out, acc, passThrough) and Empty(out).
+//
+// Rules whose steps take memory (the vertex-buffer mixers) may also give:
+// - Prepare(rec, out) -> bool, run instead of Fresh(rec) before a member is computed;
+// - AddAdditive, CloseGroup and Finish answering bool;
+// - kCallerOwnsScratch = true: the rule takes scratch blocks that must outlive the mix (a
+//   result may keep one), so the mix never sets the scratch mark back; the code that
+//   evaluates the mixer saves and restores the mark around it.
+// A step that answers false ends the mix at once with Empty(out); the rule reports why.
 #include <algorithm>
 #include <cstddef>
 #include <new>
+#include <type_traits>
 
 #include "anim/AnimationMixerBase.h"
 #include "core/ComputedValueDerived.h"
@@ -49,11 +58,12 @@ template <class T> struct SingleContribution {
     }
 };
 
-// Records of one mix: the calling thread's scratch stack (given back on exit), or the
-// engine heap when the thread has none or it is full.
+// Records of one mix: the calling thread's scratch stack (given back on exit unless the
+// caller owns the mark), or the engine heap when the thread has none or it is full.
 template <class Rec> class Scratch {
 public:
-    explicit Scratch(int count) : mCount(count), mMark(ThreadScratch::GetMark()) {
+    explicit Scratch(int count, bool restoreMark = true)
+        : mCount(count), mMark(ThreadScratch::GetMark()), mbRestoreMark(restoreMark) {
         const size_t bytes = sizeof(Rec) * static_cast<size_t>(count > 0 ? count : 1);
         void* block = ThreadScratch::Alloc(bytes, 16);
         if (!block) {
@@ -67,7 +77,7 @@ public:
     ~Scratch() {
         for (int i = 0; i < mCount; ++i) mpRecords[i].~Rec();
         if (mHeap) EngineHeap::Free(mpRecords);
-        else ThreadScratch::SetMark(mMark);
+        else if (mbRestoreMark) ThreadScratch::SetMark(mMark);
     }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
@@ -80,8 +90,33 @@ private:
     Rec* mpRecords = nullptr;
     int mCount;
     size_t mMark;
+    bool mbRestoreMark;
     bool mHeap = false;
 };
+
+// A step that answers nothing cannot fail.
+template <class F> bool Succeeded(F&& step) {
+    if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
+        step();
+        return true;
+    } else {
+        return step();
+    }
+}
+
+template <class P> bool Prepare(typename P::Rec& m, typename P::Rec& out) {
+    if constexpr (requires { P::Prepare(m, out); }) {
+        return P::Prepare(m, out);
+    } else {
+        P::Fresh(m);
+        return true;
+    }
+}
+
+template <class P> constexpr bool CallerOwnsScratch() {
+    if constexpr (requires { P::kCallerOwnsScratch; }) return P::kCallerOwnsScratch;
+    else return false;
+}
 
 template <class P> void Mix(AnimationMixerBase& mixer, typename P::Rec& out, float scale) {
     using Rec = typename P::Rec;
@@ -92,12 +127,14 @@ template <class P> void Mix(AnimationMixerBase& mixer, typename P::Rec& out, flo
         return;
     }
     // Scratch runs out only with the heap: nothing can be mixed then.
-    Scratch<Rec> members(active.GetCount());
-    Scratch<Rec> groups(active.GetCount());
+    constexpr bool restoreMark = !CallerOwnsScratch<P>();
+    Scratch<Rec> members(active.GetCount(), restoreMark);
+    Scratch<Rec> groups(active.GetCount(), restoreMark);
     if (!members.IsValid() || !groups.IsValid()) {
         P::Empty(out);
         return;
     }
+    auto refuse = [&out] { P::Empty(out); };
     int k = 0, n = 0;
     typename P::Sums sums{};
     typename P::Acc additive = P::AdditiveIdentity();
@@ -117,7 +154,7 @@ template <class P> void Mix(AnimationMixerBase& mixer, typename P::Rec& out, flo
                 Q = 1.0f;
             }
             if (k >= 1) {
-                P::CloseGroup(members.Data(), k, sums, groups[n++]);
+                if (!Succeeded([&] { return P::CloseGroup(members.Data(), k, sums, groups[n++]); })) return refuse();
                 if (P::Covers(groups[n - 1]) && (!additivePhase || R < kKeep)) {
                     stopped = true;
                     break;
@@ -132,19 +169,20 @@ template <class P> void Mix(AnimationMixerBase& mixer, typename P::Rec& out, flo
         float w = *e->mpContribution * c->GetListenerContribution() * scale;
         if (skipPaused && c->IsPaused()) continue;
         Rec& m = members[k];
-        P::Fresh(m);
+        if (!Prepare<P>(m, out)) return refuse();
         e->mpValue->ComputeValue(&m, c, c->GetEffectiveTime(), &w);
         const bool kept = P::Kept(m);
         if (kept) P::AddSum(sums, m);
         if (additivePhase) {
             Q = std::min(Q, 1.0f + w * (m.mAdditivePassThrough * c->GetAdditiveMix() - 1.0f));
-            if (R > kKeep) P::AddAdditive(additive, m, R);
+            if (R > kKeep && !Succeeded([&] { return P::AddAdditive(additive, m, R); })) return refuse();
         }
         if (kept) ++k;
         else P::Fresh(m);
     }
-    if (!stopped && k >= 1) P::CloseGroup(members.Data(), k, sums, groups[n++]);
-    P::Finish(groups.Data(), n, out, additive, Q * R);
+    if (!stopped && k >= 1 && !Succeeded([&] { return P::CloseGroup(members.Data(), k, sums, groups[n++]); }))
+        return refuse();
+    if (!Succeeded([&] { return P::Finish(groups.Data(), n, out, additive, Q * R); })) return refuse();
 }
 
 } // namespace AnimationMixerWalk

@@ -77,20 +77,22 @@ K3VertexSampleDataBase* K3VertexSampleDataBase::CreateCopy(const K3VertexSampleD
                                                            K3Allocator* allocator) {
     const int64_t bytes = int64_t(source.mNumVerts) * source.mVertSize;
     if (source.mNumVerts < 0 || source.mVertSize < 0 || bytes > INT32_MAX) return nullptr;
-    K3VertexSampleDataBase* copy = Create(allocator);
-    if (!copy) return nullptr;
-    copy->mVertSize = source.mVertSize;
+    if (!allocator) allocator = K3HeapAllocator::Get();
+    void* data = nullptr;
     if (bytes > 0) {
-        copy->mpData = copy->mpAllocator->Alloc(size_t(bytes));
-        // An unheld record goes straight back to the pool.
-        if (!copy->mpData) {
-            copy->AdjustRefCount(0);
-            return nullptr;
-        }
-        if (source.mpData) std::memcpy(copy->mpData, source.mpData, size_t(bytes));
-        else std::memset(copy->mpData, 0, size_t(bytes));
+        data = allocator->Alloc(size_t(bytes));
+        if (!data) return nullptr;
+        if (source.mpData) std::memcpy(data, source.mpData, size_t(bytes));
+        else std::memset(data, 0, size_t(bytes));
+    }
+    K3VertexSampleDataBase* copy = Create(allocator);
+    if (!copy) {
+        if (data) allocator->Free(data);
+        return nullptr;
     }
     copy->mNumVerts = source.mNumVerts;
+    copy->mVertSize = source.mVertSize;
+    copy->mpData = data;
     return copy;
 }
 
@@ -301,7 +303,7 @@ K3VertexSampleDataBase* K3VertexSampleDataPtr_Create(K3VertexSampleDataBasePtr& 
 K3VertexSampleDataBase* K3VertexSampleDataPtr_CopySamples(K3VertexSampleDataBasePtr& ref,
                                                           const K3VertexSampleDataBase* source) {
     K3VertexSampleDataBase* self = K3VertexSampleDataPtr_MakeUnique(ref);
-    if (!self) return nullptr;
+    if (!self || self == source) return self;
     const int32_t n = source ? source->GetNumVerts() : 0;
     if (n < 0 || !self->Resize(n)) return nullptr;
     if (n == 0 || !source->GetData()) return self;
