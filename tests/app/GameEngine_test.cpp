@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/MessageBox.h"
+#include "anim/AnimOrChore.h"
 #include "anim/AnimationMixerBase.h"
 #include "anim/AnimationMixerHandles.h"
 #include "anim/Animation.h"
@@ -178,7 +179,7 @@ int OperationCount(MetaClassDescription* d, int id) {
 void ExpectMixerStartupState() {
     namespace S = ResourceStandIn;
     MetaClassDescription* const mixed[] = {
-        GetMetaClassDescription<Handle<Animation>>(), GetMetaClassDescription<Handle<S::AnimOrChore>>(),
+        GetMetaClassDescription<Handle<Animation>>(), GetMetaClassDescription<Handle<AnimOrChore>>(),
         GetMetaClassDescription<Handle<S::Chore>>(), GetMetaClassDescription<Handle<Skeleton>>(),
         GetMetaClassDescription<Handle<S::PhonemeTable>>(), GetMetaClassDescription<Handle<S::StyleGuide>>(),
         GetMetaClassDescription<Handle<S::StyleGuideRef>>(), GetMetaClassDescription<Handle<ActorAgentMapper>>(),
@@ -433,6 +434,35 @@ TEST_F(GameEngineTest, StartUpInstallsTheValueOperationsAndDescribesTheActorMaps
             EXPECT_NE(i->FindOperation(id), nullptr) << id;
         EXPECT_NE(MetaClassDescription::FindByExtension("amap"), nullptr);
         EXPECT_NE(MetaClassDescription::FindByExtension("aam"), nullptr);
+        GameEngine::RequestRestart();
+        GameEngine::Shutdown();
+    }
+}
+
+TEST_F(GameEngineTest, StartUpDescribesEveryKeyframedClassByTheHashOfItsName) {
+    // The names as the type records give them, a blank before a nested closing bracket.
+    const char* const names[] = {
+        "KeyframedValue<AnimOrChore>", "KeyframedValue<bool>", "KeyframedValue<Color>", "KeyframedValue<float>",
+        "KeyframedValue<Handle<D3DMesh> >", "KeyframedValue<Handle<Dlg> >", "KeyframedValue<Handle<Font> >",
+        "KeyframedValue<Handle<PhonemeTable> >", "KeyframedValue<Handle<PropertySet> >",
+        "KeyframedValue<Handle<SoundData> >", "KeyframedValue<Handle<SoundReverbDefinition> >",
+        "KeyframedValue<Handle<K3Texture> >", "KeyframedValue<Handle<WalkBoxes> >", "KeyframedValue<int>",
+        "KeyframedValue<PhonemeKey>", "KeyframedValue<Quaternion>", "KeyframedValue<ScriptEnum>",
+        "KeyframedValue<String>", "KeyframedValue<Transform>", "KeyframedValue<Vector3>", "KeyframedValue<Polar>",
+        "KeyframedValue<Handle<Chore> >",
+        "KeyframedValue<K3VertexBufferSample<K3PositionSampleData,K3HeapAllocator> >",
+        "KeyframedValue<K3VertexBufferSample<K3NormalSampleData,K3HeapAllocator> >",
+    };
+    for (bool restarting : {false, true}) {
+        SCOPED_TRACE(restarting ? "after a restart" : "first start");
+        ASSERT_TRUE(GameEngine::Initialize(""));
+        for (const char* declared : names) {
+            const String name = MetaClassDescription::NormalizeTypeName(declared);
+            MetaClassDescription* d = MetaClassDescription::FindByHash(Symbol(name).GetCRC());
+            ASSERT_NE(d, nullptr) << declared;
+            EXPECT_EQ(d->GetTypeName(), name);
+            EXPECT_NE(d->FindOperation(MetaOperation_Serialize), nullptr) << declared;
+        }
         GameEngine::RequestRestart();
         GameEngine::Shutdown();
     }

@@ -2,8 +2,9 @@
 // Animation: the animation resource ("anm"). For now a stand-in that only carries the
 // type's name and extension, so that handles to animations (a language record's
 // mhAnimation) can be described, stored and named; it has no members and loads nothing
-// of its own. RegisterModuleProperties is already the real one; the animation resource
-// replaces the rest. Listed in docs/stand-ins.md.
+// of its own; mLength (not reflected) is what an AnimOrChore reports. RegisterModuleProperties
+// is already the real one; the animation resource replaces the rest. Listed in
+// docs/stand-ins.md.
 #include "core/Ptr.h"
 #include "meta/MetaClass.h"
 
@@ -18,4 +19,6 @@ public:
 
     GE_META_CLASS("Animation", 0);
     static constexpr const char* kMetaExtension = "anm";
+
+    float mLength = 0.0f;
 };

@@ -5,12 +5,13 @@
 // changes nothing.
 class MetaClassDescription;
 
-// Operation 7 on float, int, bool, String, Vector3, Quaternion, Transform, Color, Polar,
-// the two vertex-buffer kinds and the Handle<T> of every resource type below the
-// application layer; also gives the script layer the installer of ScriptEnum's mixer
-// operations.
+// Operation 7 on float, int, bool, String, Vector3, Quaternion, Transform, Color,
+// AnimOrChore, PhonemeKey, Polar, the two vertex-buffer kinds and the Handle<T> of every
+// resource type below the application layer; also gives the script layer the installer
+// of ScriptEnum's mixer operations.
 void InstallAnimationMixerOperations();
-// Operation 48 on the same nine value types (Handle<T> descriptions bring their own).
+// Operation 48 on the same value types but the vertex-buffer kinds (Handle<T> descriptions
+// bring their own).
 void InstallComputedValueOperations();
 // Operations 7 and 48 of ScriptEnum on desc (ScriptEnum's or an enumeration type's).
 void InstallScriptEnumMixerOperations(MetaClassDescription& desc);

@@ -3,6 +3,7 @@
 #include "anim/AnimationMixerInstall.h"
 #include "app/ModuleHooks.h"
 #include "app/EnginePreferences.h"
+#include "app/AnimatedValueTypes.h"
 #include "app/InputMapper.h"
 
 #include "app/Application.h"
@@ -142,6 +143,7 @@ void RegisterMetaClassDescriptions() {
     // Computed but never mixed: its Handle<T> description brings operation 48 only.
     GetMetaClassDescription<Handle<LanguageRes>>();
     InstallComputedValueOperations();
+    RegisterAnimatedValueTypes();
     MetaClassDescription::RegisterKnownTypes();
 }
 

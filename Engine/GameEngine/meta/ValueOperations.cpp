@@ -77,11 +77,8 @@ template <class V> int InterpolateLinear(void* obj, MetaClassDescription*, MetaM
 int InterpolateInt(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
     const MetaInterpolateArgs* a = InterpolateArgs(obj, arg);
     if (!a) return eMetaOp_Fail;
-    const uint32_t v = *static_cast<const uint32_t*>(obj), t = *static_cast<const uint32_t*>(a->mpTarget);
-    const auto diff = static_cast<int32_t>(t - v);
-    const float step = static_cast<float>(diff) * a->mFactor;
-    const int64_t s = TruncatedStep(step, INT32_MIN, INT32_MAX);
-    *static_cast<int32_t*>(obj) = static_cast<int32_t>(v + static_cast<uint32_t>(s));
+    int32_t& v = *static_cast<int32_t*>(obj);
+    v = Meta::InterpolateInt32(v, *static_cast<const int32_t*>(a->mpTarget), a->mFactor);
     return eMetaOp_Succeed;
 }
 
@@ -210,6 +207,13 @@ int MetaOperation_ArithmeticDefault(void*, MetaClassDescription* desc, MetaMembe
 
 int MetaOperation_ComparisonDefault(void*, MetaClassDescription* desc, MetaMemberDescription*, void*) {
     return ReportMissing(::MetaOperation_Comparison, desc);
+}
+
+int32_t InterpolateInt32(int32_t v, int32_t t, float f) {
+    const auto diff = static_cast<int32_t>(static_cast<uint32_t>(t) - static_cast<uint32_t>(v));
+    const float step = static_cast<float>(diff) * f;
+    const int64_t s = TruncatedStep(step, INT32_MIN, INT32_MAX);
+    return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(s));
 }
 
 bool InterpolateValue(void* value, MetaClassDescription* desc, const void* target, float factor) {

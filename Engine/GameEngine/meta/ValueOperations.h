@@ -20,6 +20,7 @@
 // the type already has one for that id, so running it again (a restart) changes nothing.
 // Main thread, at start-up (the lifecycle's type registration runs them).
 #include <cstddef>
+#include <cstdint>
 
 #include "meta/MetaOperation.h"
 
@@ -47,6 +48,9 @@ namespace Meta {
 // beyond the integer's range is clamped to it, instead of converting out of range.
 // False for a null argument or a type without the operation (the value is unchanged).
 bool InterpolateValue(void* value, MetaClassDescription* desc, const void* target, float factor);
+
+// The int rule above on two values: v + trunc(f * (t - v)), wrapping at 32 bits.
+int32_t InterpolateInt32(int32_t v, int32_t t, float f);
 
 // The type names the arithmetic (id 42) or comparison (id 41) default has met, for which
 // the engine has no implementation; each is entered once. 0 / false for any other id.
