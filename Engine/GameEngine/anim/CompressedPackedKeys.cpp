@@ -1,0 +1,266 @@
+#include "anim/CompressedPackedKeys.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "anim/AnimationMixerBase.h"
+#include "anim/KeyDataLoadContext.h"
+#include "anim/KeyQuantize.h"
+#include "core/ComputedValueDerived.h"
+#include "core/QuaternionSpline.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/ValueTypes.h"
+
+namespace {
+
+enum TangentMode : uint32_t { eStepped = 1, eKnot = 2, eSmooth = 3, eFlat = 4 };
+
+constexpr uint32_t kFloatRanges = 15;
+constexpr float kVectorRanges[15] = {0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f, 5.0f, 6.0f, 8.0f, 10.0f};
+constexpr float kRotationRanges[15] = {0.01f, 0.05f, 0.1f, 0.5f, 0.7f, 0.8f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f, 5.0f, 6.0f, 8.0f};
+constexpr float kTransformRanges[15] = {0.01f, 0.05f, 0.1f, 0.5f, 0.7f, 0.8f, 1.0f, 1.5f, 2.0f, 3.0f, 4.0f, 5.5f, 7.0f, 8.5f, 10.0f};
+
+// The segment routines of the three kinds: straight blend, mirrored phantom point and the
+// four-point cubic (uniform Catmull-Rom; for rotations the spline of normalised blends).
+float CatmullRom(float p0, float p1, float p2, float p3, float u) {
+    u = u > 0.0f ? (u > 1.0f || u != u ? 1.0f : u) : (u != u ? 1.0f : 0.0f);
+    const float k3 = -0.5f * p0 + 1.5f * p1 - 1.5f * p2 + 0.5f * p3;
+    const float k2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
+    const float k1 = -0.5f * p0 + 0.5f * p2;
+    return ((k3 * u + k2) * u + k1) * u + p1;
+}
+
+Vector3 Linear(const Vector3& a, const Vector3& b, float u) { return a + (b - a) * u; }
+Vector3 Reflect(const Vector3& a, const Vector3& b) { return (a - b) * 2.0f + b; }
+Vector3 Cubic(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3, float u) {
+    return {CatmullRom(p0.x, p1.x, p2.x, p3.x, u), CatmullRom(p0.y, p1.y, p2.y, p3.y, u),
+            CatmullRom(p0.z, p1.z, p2.z, p3.z, u)};
+}
+
+Quaternion Linear(const Quaternion& a, const Quaternion& b, float u) {
+    Quaternion out;
+    a.Slerp(b, u, out);
+    return out;
+}
+Quaternion Reflect(const Quaternion& a, const Quaternion& b) { return Linear(b, a, 2.0f); }
+Quaternion Cubic(const Quaternion& p0, const Quaternion& p1, const Quaternion& p2, const Quaternion& p3, float u) {
+    const QuaternionSpline spline{p0, p1, p2, p3};
+    Quaternion out;
+    spline.Evaluate(u, out);
+    out.Normalize();
+    return out;
+}
+
+Transform Linear(const Transform& a, const Transform& b, float u) {
+    return {Linear(a.mRot, b.mRot, u), Linear(a.mTrans, b.mTrans, u)};
+}
+Transform Reflect(const Transform& a, const Transform& b) {
+    return {Reflect(a.mRot, b.mRot), Reflect(a.mTrans, b.mTrans)};
+}
+Transform Cubic(const Transform& p0, const Transform& p1, const Transform& p2, const Transform& p3, float u) {
+    return {Cubic(p0.mRot, p1.mRot, p2.mRot, p3.mRot, u), Cubic(p0.mTrans, p1.mTrans, p2.mTrans, p3.mTrans, u)};
+}
+
+// An additive result at contribution c below 0.99999.
+Vector3 Scaled(const Vector3& v, float c) { return v * c; }
+Quaternion Scaled(const Quaternion& q, float c) {
+    Quaternion out;
+    QuaternionSlerpTrig(out, Quaternion::Identity, q, c);
+    return out;
+}
+Transform Scaled(const Transform& t, float c) { return {Scaled(t.mRot, c), t.mTrans * c}; }
+
+void SetContribution(ComputedValue<Transform>& r, float c) { r.mRotationContribution = r.mTranslationContribution = c; }
+template <class T> void SetContribution(ComputedValue<T>& r, float c) { r.mContribution = c; }
+
+// Keys as components and back.
+Vector3 FromComponents(const float* c, Vector3*) { return {c[0], c[1], c[2]}; }
+Quaternion FromComponents(const float* c, Quaternion*) { return {c[0], c[1], c[2], c[3]}; }
+Transform FromComponents(const float* c, Transform*) { return {{c[0], c[1], c[2], c[3]}, {c[4], c[5], c[6]}}; }
+
+// The first key before decoding: zero vector, identity rotation, identity transform.
+template <class T> void SetIdentity(float* c) {
+    std::fill(c, c + PackedKeyKind<T>::kComponents, 0.0f);
+    if constexpr (!std::is_same_v<T, Vector3>) c[3] = 1.0f;
+}
+
+template <class T> constexpr bool kHasRotation = !std::is_same_v<T, Vector3>;
+
+template <class T> const float* RangeTable() {
+    if constexpr (std::is_same_v<T, Vector3>) return kVectorRanges;
+    else if constexpr (std::is_same_v<T, Quaternion>) return kRotationRanges;
+    else return kTransformRanges;
+}
+
+template <class T> constexpr uint32_t kHeaderBits = 14 + 3 * PackedKeyKind<T>::kComponents + 4 + 4 + 3 + 2 + 1;
+
+} // namespace
+
+template <class T> bool CompressedPackedKeys<T>::LoadKeyData(KeyDataLoadContext& context, uint16_t) {
+    uint32_t byteCount = 0;
+    if (!context.ReadByteCount(byteCount)) return false;
+    const uint8_t* bytes = context.ReadBytes(byteCount);
+    if (!bytes) return false;
+    mValueBits.Attach(bytes, byteCount);
+    if (!mTimes.Load(context) || !ReadHeader()) return false;
+    // Each key is decoded once here, so playing can never meet bits outside the format.
+    mValueBits.ClearOverrun();
+    mbBadWidth = false;
+    Restart();
+    for (uint32_t i = 0; i < mKeyCount; ++i) DecodeNextKey();
+    const bool good = !mValueBits.Overrun() && !mbBadWidth && mTimes.Check(mKeyCount);
+    Restart();
+    return good;
+}
+
+template <class T> bool CompressedPackedKeys<T>::ReadHeader() {
+    constexpr uint32_t kFields = kComponents + 6;
+    if (mValueBits.GetSize() < kHeaderBits<T>) return false;
+    uint8_t widths[kFields];
+    widths[0] = 14;
+    std::fill(widths + 1, widths + 1 + kComponents, uint8_t(3));
+    const uint8_t tail[5] = {4, 4, 3, 2, 1};
+    std::memcpy(widths + 1 + kComponents, tail, sizeof tail);
+    uint32_t fields[kFields];
+    mValueBits.ReadFields(0, fields, widths, kFields);
+    mKeyCount = uint16_t(fields[0]);
+    for (uint32_t i = 0; i < kComponents; ++i) mWidthFieldBits[i] = uint8_t(fields[1 + i]);
+    mRangeBits = uint8_t(fields[kComponents + 1]);
+    mRangeIndex = uint8_t(fields[kComponents + 2]);
+    mBlockLengthBits = uint8_t(fields[kComponents + 3] + 1);
+    mDefaultTangent = uint8_t(fields[kComponents + 4]);
+    mbPerBlockTangent = fields[kComponents + 5] != 0;
+    return true;
+}
+
+template <class T> void CompressedPackedKeys<T>::Restart() {
+    mNewestKey = -1;
+    mValueBits.SetPosition(kHeaderBits<T>);
+    mTangentCode = mDefaultTangent;
+    for (auto& key : mControl) SetIdentity<T>(key);
+    for (int i = 0; i < 4; ++i) mTangentHistory = (mTangentHistory << 2) | mTangentCode;
+    std::fill(std::begin(mStep), std::end(mStep), 0.0f);
+    mBlockLength = 1;
+    mKeysInBlock = 0;
+    mRingIndex = 0;
+}
+
+template <class T> void CompressedPackedKeys<T>::ReadBlockHeader() {
+    mbAccumulate = mValueBits.ReadBit();
+    bool anyWidth = false;
+    for (uint32_t i = 0; i < kComponents; ++i) {
+        uint32_t width = mValueBits.ReadBits(mWidthFieldBits[i]);
+        if (width > 31u) {
+            mbBadWidth = true;
+            width = 0;
+        }
+        mWidths[i] = uint8_t(width);
+        mReciprocal[i] = width ? 1.0f / float((uint64_t(1) << width) - 1u) : 0.0f;
+        anyWidth = anyWidth || width > 0;
+    }
+    mBlockLength = uint8_t(mValueBits.ReadBits(mBlockLengthBits));
+    mBlockRange = 0.0f;
+    if (anyWidth)
+        mBlockRange = mRangeIndex == kFloatRanges
+                          ? mValueBits.ReadFloat32()
+                          : DequantizeUnit(mValueBits.ReadBits(mRangeBits), mRangeBits, RangeTable<T>()[mRangeIndex]);
+    if (mbPerBlockTangent) mTangentCode = uint8_t(mValueBits.ReadBits(2));
+    mKeysInBlock = 0;
+}
+
+template <class T> void CompressedPackedKeys<T>::DecodeNextKey() {
+    const uint8_t previous = mRingIndex;
+    mRingIndex = (mRingIndex + 1) & 3;
+    float* key = mControl[mRingIndex];
+    std::memcpy(key, mControl[previous], sizeof(Key));
+    ++mNewestKey;
+    mTangentHistory <<= 2;
+    ++mKeysInBlock;
+    if (mNewestKey >= int32_t(mKeyCount)) {
+        mTangentHistory |= mTangentCode;
+        return;
+    }
+    if (mKeysInBlock >= mBlockLength) ReadBlockHeader();
+    uint32_t codes[kComponents];
+    mValueBits.SetPosition(mValueBits.ReadFields(mValueBits.GetPosition(), codes, mWidths, kComponents));
+    for (uint32_t i = 0; i < kComponents; ++i) {
+        float d = 0.0f;
+        if constexpr (std::is_same_v<T, Transform>) {
+            // The transform works in single precision through its reciprocals.
+            if (mWidths[i]) d = float(codes[i]) * (2.0f * mBlockRange) * mReciprocal[i] - mBlockRange;
+        } else {
+            d = DequantizeCentered(codes[i], mWidths[i], mBlockRange, true);
+        }
+        mStep[i] = mbAccumulate ? mStep[i] + d : d;
+        key[i] += mStep[i];
+    }
+    if constexpr (kHasRotation<T>) {
+        Quaternion q{key[0], key[1], key[2], key[3]};
+        q.Normalize();
+        key[0] = q.x, key[1] = q.y, key[2] = q.z, key[3] = q.w;
+    }
+    mTangentHistory |= mTangentCode;
+    if (mNewestKey == 0) {
+        for (auto& other : mControl) std::memcpy(other, key, sizeof(Key));
+        for (int i = 0; i < 4; ++i) mTangentHistory = (mTangentHistory << 2) | mTangentCode;
+    }
+}
+
+template <class T>
+void CompressedPackedKeys<T>::ComputeValue(void* result, PlaybackController*, float time, const float* contribution) {
+    if (!result) return;
+    auto& out = *static_cast<ComputedValue<T>*>(result);
+    const float c = contribution ? *contribution : 1.0f;
+    if (HasFlags(eValueListDirty)) AnimationMixer_SortValuesIfNonNull(this);
+    const bool additive = HasFlags(eValueAdditive);
+    if (mKeyCount == 0) {
+        if constexpr (std::is_same_v<T, Vector3>) (additive ? out.mAdditiveValue : out.mValue) = Vector3();
+        else if constexpr (std::is_same_v<T, Quaternion>) (additive ? out.mAdditiveValue : out.mValue) = Quaternion::Identity;
+        else if (additive) out.mAdditiveValue = Transform();
+        else out.mValue = Transform({0.0f, 0.0f, 0.0f, 0.0f}, Vector3());
+        SetContribution(out, 0.0f);
+        return;
+    }
+    const KeyTimeStream::Segment segment = mTimes.Seek(time, mKeyCount);
+    const int32_t s = segment.mIndex;
+    if (s + 2 < mNewestKey) Restart();
+    while (mNewestKey < s + 2) DecodeNextKey();
+    const T p0 = FromComponents(ControlPoint(s - 1), static_cast<T*>(nullptr));
+    const T p1 = FromComponents(ControlPoint(s), static_cast<T*>(nullptr));
+    const T p2 = FromComponents(ControlPoint(s + 1), static_cast<T*>(nullptr));
+    const T p3 = FromComponents(ControlPoint(s + 2), static_cast<T*>(nullptr));
+    const uint32_t low = TangentMode(s), high = TangentMode(s + 1);
+    const float since = std::max(time - segment.mStart, 0.0f);
+    const float u = segment.mEnd != segment.mStart ? since / (segment.mEnd - segment.mStart) : std::min(since, 1.0f);
+    T v;
+    if (low == eKnot && high == eKnot) {
+        v = Linear(p1, p2, u);
+    } else if (low == eStepped) {
+        v = p1;
+    } else {
+        const T q0 = low == eFlat ? p2 : low == eSmooth ? p0 : Reflect(p1, p2);
+        const T q3 = high == eFlat ? p1 : high == eSmooth ? p3 : Reflect(p2, p1);
+        v = Cubic(q0, p1, p2, q3, u);
+    }
+    if (additive) {
+        out.mAdditiveValue = c < 0.99999f ? Scaled(v, c) : v;
+        SetContribution(out, 0.0f);
+    } else {
+        out.mValue = v;
+        SetContribution(out, c);
+    }
+}
+
+template class CompressedPackedKeys<Vector3>;
+template class CompressedPackedKeys<Quaternion>;
+template class CompressedPackedKeys<Transform>;
+
+#define GE_PACKED_KEYS_META(Class)                                                                  \
+    MetaClassDescription* Class::GetMetaClassDescription() { return ::GetMetaClassDescription<Class>(); } \
+    void Class::BuildMetaClass(MetaClassDescription& d) { GE_META_BASE(d, Class, AnimationValueInterfaceBase); }
+
+GE_PACKED_KEYS_META(CompressedVector3Keys2)
+GE_PACKED_KEYS_META(CompressedQuaternionKeys2)
+GE_PACKED_KEYS_META(CompressedTransformKeys)
+
+#undef GE_PACKED_KEYS_META
