@@ -96,8 +96,9 @@ bool KeyTimeStream::Check(uint32_t keyCount) {
     Reset();
     for (uint32_t i = 0; i < keyCount; ++i) Advance(keyCount);
     const bool good = !mBits.Overrun() && !mbBadWidth;
+    // Back on key 0 as the load left it (a stream of no keys reads its first block as well).
     Reset();
-    if (keyCount > 0) Advance(keyCount);
+    Advance(keyCount > 0 ? keyCount : 1);
     mPreviousTime = mCurrentTime;
     mBits.ClearOverrun();
     return good;
