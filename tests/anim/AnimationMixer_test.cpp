@@ -5,7 +5,9 @@
 #include <cmath>
 #include <memory>
 
+#include "anim/AnimOrChore.h"
 #include "anim/AnimationMixerHandles.h"
+#include "anim/PhonemeKey.h"
 #include "anim/ResourceStandIns.h"
 #include "core/BlockPool.h"
 #include "meta/Meta.h"
@@ -567,3 +569,74 @@ TEST_F(DiscreteTest, HandleTypesCarryTheMixerAndTheComputedValue) {
 }
 
 } // namespace
+
+TEST_F(DiscreteTest, PhonemeKeysTakeTheLowestGroupReachedAndNeverApply) {
+    EXPECT_NE(GetMetaClassDescription<PhonemeKey>()->FindOperation(MetaOperation_CreateAnimationMixer), nullptr);
+    EXPECT_NE(GetMetaClassDescription<PhonemeKey>()->FindOperation(MetaOperation_CreateComputedValue), nullptr);
+    PhonemeKey aa, ee;
+    aa.mPhoneme = Symbol("AA");
+    ee.mPhoneme = Symbol("EE");
+    struct Case {
+        float high;
+        const PhonemeKey* want;
+    } const cases[] = {{0.6f, &ee}, {1.0f, &aa}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.high);
+        TestValue<PhonemeKey> high(aa, k.high), low(ee, 0.7f);
+        AnimationMixer<PhonemeKey> m;
+        PC* p10 = Playing(10);
+        PC* p5 = Playing(5);
+        m.AddValue(p5, &low, kFullWeights, 1);
+        m.AddValue(p10, &high, kFullWeights, 1);
+        EXPECT_EQ(MixOf(m).mValue, *k.want);
+        EXPECT_EQ(low.evaluations, k.high < 1.0f ? 1 : 0) << "a covering group ends the walk";
+        m.RemoveValues(p10);
+        m.RemoveValues(p5);
+    }
+    ComputedValueDerived<PhonemeKey> c;
+    c.mValue = aa;
+    c.mContribution = 1.0f;
+    PhonemeKey target = ee;
+    c.ApplyToValue(&target, 1.0f);
+    EXPECT_EQ(target, ee);
+    EXPECT_EQ(c.GetContribution(), 1.0f);
+}
+
+TEST_F(DiscreteTest, AnimOrChoreMixesAsAStringDoes) {
+    HandleObjectInfo* a = HandleObjectInfo::Create(ResourceAddress("high.anm"), GetMetaClassDescription<Animation>(), nullptr);
+    HandleObjectInfo* b = HandleObjectInfo::Create(ResourceAddress("low.anm"), GetMetaClassDescription<Animation>(), nullptr);
+    {
+        AnimOrChore va, vb;
+        va.SetAnimation(a);
+        vb.SetAnimation(b);
+        const struct {
+            float high;
+            HandleObjectInfo* want;
+        } cases[] = {{0.2f, b}, {0.25f, a}};
+        for (const auto& k : cases) {
+            TestValue<AnimOrChore> high(va, k.high), low(vb, 0.5f);
+            AnimationMixer<AnimOrChore> m;
+            PC* p10 = Playing(10);
+            PC* p5 = Playing(5);
+            m.AddValue(p5, &low, kFullWeights, 1);
+            m.AddValue(p10, &high, kFullWeights, 1);
+            EXPECT_EQ(MixOf(m).mValue.mhAnim.GetHandleObjectInfo(), k.want) << k.high;
+            m.RemoveValues(p10);
+            m.RemoveValues(p5);
+        }
+        ComputedValueDerived<AnimOrChore> c;
+        c.mValue = va;
+        c.mContribution = 0.4f;
+        AnimOrChore target = vb;
+        c.ApplyToValue(&target, 1.0f);
+        EXPECT_EQ(target.mhAnim.GetHandleObjectInfo(), b);
+        c.mContribution = 0.5f;
+        c.ApplyToValue(&target, 1.0f);
+        EXPECT_EQ(target.mhAnim.GetHandleObjectInfo(), a);
+        ComputedValueBase* made = CreateComputedValue(GetMetaClassDescription<AnimOrChore>(), &va);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(static_cast<ComputedValueDerived<AnimOrChore>*>(made)->mValue.mhAnim.GetHandleObjectInfo(), a);
+        ComputedValueBase::Release(made);
+    }
+    HandleObjectInfo::DestroyUnreferenced();
+}

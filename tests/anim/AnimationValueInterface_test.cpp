@@ -15,7 +15,7 @@ TEST(AnimationValueInterface, BaseKeyTimesDoNotWidenARange) {
     EXPECT_EQ(v.GetMixer(), nullptr);
     EXPECT_FALSE(v.IsConstantValue());
     EXPECT_FALSE(v.IsEmptyValue());
-    EXPECT_EQ(v.GetSampleData(nullptr), 0);
+    EXPECT_EQ(v.GetSampleData(nullptr, nullptr, nullptr), 0);
     EXPECT_FALSE(v.RemoveValues(nullptr));
     EXPECT_EQ(v.GetObjectPtr(), &v);
 }

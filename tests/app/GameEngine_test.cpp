@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/MessageBox.h"
+#include "anim/AnimOrChore.h"
 #include "anim/AnimationMixerBase.h"
 #include "anim/AnimationMixerHandles.h"
 #include "anim/Animation.h"
@@ -178,7 +179,7 @@ int OperationCount(MetaClassDescription* d, int id) {
 void ExpectMixerStartupState() {
     namespace S = ResourceStandIn;
     MetaClassDescription* const mixed[] = {
-        GetMetaClassDescription<Handle<Animation>>(), GetMetaClassDescription<Handle<S::AnimOrChore>>(),
+        GetMetaClassDescription<Handle<Animation>>(), GetMetaClassDescription<Handle<AnimOrChore>>(),
         GetMetaClassDescription<Handle<S::Chore>>(), GetMetaClassDescription<Handle<Skeleton>>(),
         GetMetaClassDescription<Handle<S::PhonemeTable>>(), GetMetaClassDescription<Handle<S::StyleGuide>>(),
         GetMetaClassDescription<Handle<S::StyleGuideRef>>(), GetMetaClassDescription<Handle<ActorAgentMapper>>(),

@@ -1,8 +1,10 @@
 #pragma once
-// Values without arithmetic (bool, String, ScriptEnum, Handle<T>): a group's value is its
-// last kept member's; the result is the highest-priority group whose contribution is at
-// least half the strongest group's, or for handles simply the highest group that kept a
-// member. Nothing additive is summed; the additive part is the default value.
+// Values without arithmetic (bool, String, ScriptEnum, AnimOrChore, PhonemeKey, Handle<T>):
+// a group's value is its last kept member's; the result is the highest-priority group
+// whose contribution is at least half the strongest group's (ePickHalf), for handles
+// simply the highest group that kept a member (ePickHighest), for phoneme keys the
+// lowest-priority group the walk reached (ePickLowest). Nothing additive is summed; the
+// additive part is the default value.
 #include <algorithm>
 
 #include "anim/AnimationMixerWalk.h"
@@ -10,7 +12,9 @@
 
 namespace AnimationMixerWalk {
 
-template <class T, bool kHighestWins> struct DiscreteRule : SingleContribution<T> {
+enum DiscretePick { ePickHalf, ePickHighest, ePickLowest };
+
+template <class T, DiscretePick kPick> struct DiscreteRule : SingleContribution<T> {
     using Rec = ComputedValue<T>;
     struct Acc {};
     static Acc AdditiveIdentity() { return {}; }
@@ -28,9 +32,9 @@ template <class T, bool kHighestWins> struct DiscreteRule : SingleContribution<T
         const float M = SingleContribution<T>::Strongest(groups, n);
         if (n >= 1 && M > 0.0f) {
             int winner = n - 1;
-            if (kHighestWins) {
+            if constexpr (kPick == ePickHighest) {
                 winner = 0;
-            } else {
+            } else if constexpr (kPick == ePickHalf) {
                 const float D = std::max(M, kFloor);
                 for (int i = n - 2; i >= 0; --i)
                     if (groups[i].mContribution / D >= 0.5f) winner = i;

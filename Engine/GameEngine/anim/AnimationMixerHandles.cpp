@@ -1,5 +1,6 @@
 #include "anim/AnimationMixerHandles.h"
 
+#include "anim/AnimOrChore.h"
 #include "anim/Animation.h"
 #include "anim/ResourceStandIns.h"
 #include "resource/PropertySet.h"
@@ -20,7 +21,7 @@ int ResourceStandIn::RefuseSerialize(void*, MetaClassDescription*, MetaMemberDes
 void InstallHandleMixerOperations() {
     using namespace ResourceStandIn;
     InstallHandleMixer<Animation>();
-    InstallHandleMixer<ResourceStandIn::AnimOrChore>();
+    InstallHandleMixer<AnimOrChore>();
     InstallHandleMixer<Chore>();
     InstallHandleMixer<Skeleton>();
     InstallHandleMixer<PhonemeTable>();

@@ -10,7 +10,7 @@
 
 template <class T> struct AnimationMixerRule<Handle<T>> {
     static void Mix(AnimationMixerBase& mixer, ComputedValue<Handle<T>>& out, float scale) {
-        AnimationMixerWalk::Mix<AnimationMixerWalk::DiscreteRule<Handle<T>, true>>(mixer, out, scale);
+        AnimationMixerWalk::Mix<AnimationMixerWalk::DiscreteRule<Handle<T>, AnimationMixerWalk::ePickHighest>>(mixer, out, scale);
     }
 };
 

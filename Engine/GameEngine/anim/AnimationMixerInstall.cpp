@@ -15,7 +15,7 @@ template <class... T> void InstallComputedValues() { (AnimationMixerMeta::Instal
 } // namespace
 
 void InstallAnimationMixerOperations() {
-    InstallMixers<Vector3, Quaternion, Transform, float, int32_t, bool, String, Color, Polar>();
+    InstallMixers<Vector3, Quaternion, Transform, float, int32_t, bool, String, Color, AnimOrChore, PhonemeKey, Polar>();
     InstallHandleMixerOperations();
     SetScriptEnumMixerOperations(&InstallScriptEnumMixerOperations);
     // A script may have defined an enumeration before the hook was set.
@@ -24,7 +24,8 @@ void InstallAnimationMixerOperations() {
 }
 
 void InstallComputedValueOperations() {
-    InstallComputedValues<Vector3, Quaternion, Transform, float, int32_t, bool, String, Color, Polar>();
+    InstallComputedValues<Vector3, Quaternion, Transform, float, int32_t, bool, String, Color, AnimOrChore, PhonemeKey,
+                          Polar>();
 }
 
 void InstallScriptEnumMixerOperations(MetaClassDescription& desc) {

@@ -5,11 +5,11 @@
 // changes nothing.
 class MetaClassDescription;
 
-// Operation 7 on float, int, bool, String, Vector3, Quaternion, Transform, Color, Polar
-// and the Handle<T> of every resource type below the application layer; also gives the
+// Operation 7 on float, int, bool, String, Vector3, Quaternion, Transform, Color,
+// AnimOrChore, PhonemeKey, Polar and the Handle<T> of every resource type below the application layer; also gives the
 // script layer the installer of ScriptEnum's mixer operations.
 void InstallAnimationMixerOperations();
-// Operation 48 on the same nine value types (Handle<T> descriptions bring their own).
+// Operation 48 on the same eleven value types (Handle<T> descriptions bring their own).
 void InstallComputedValueOperations();
 // Operations 7 and 48 of ScriptEnum on desc (ScriptEnum's or an enumeration type's).
 void InstallScriptEnumMixerOperations(MetaClassDescription& desc);

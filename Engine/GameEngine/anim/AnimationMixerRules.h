@@ -3,8 +3,11 @@
 // docs/animation-mixers.md: continuous values (float, int, Vector3, Color, Polar) average
 // within a priority group and lerp between groups; rotations (Quaternion, Transform) sum
 // with sign alignment and slerp or nlerp; discrete values (bool, String, ScriptEnum) pick
-// one member and one group; handles (AnimationMixerHandles.h) take the highest group.
+// one member and one group (AnimOrChore as String; PhonemeKey the lowest group reached);
+// handles (AnimationMixerHandles.h) take the highest group.
+#include "anim/AnimOrChore.h"
 #include "anim/AnimationMixer.h"
+#include "anim/PhonemeKey.h"
 #include "core/Color.h"
 #include "core/Polar.h"
 #include "core/Quaternion.h"
@@ -28,6 +31,8 @@ GE_MIXER_RULE(Transform);
 GE_MIXER_RULE(bool);
 GE_MIXER_RULE(String);
 GE_MIXER_RULE(ScriptEnum);
+GE_MIXER_RULE(AnimOrChore);
+GE_MIXER_RULE(PhonemeKey);
 
 #undef GE_MIXER_RULE
 

@@ -65,8 +65,9 @@ public:
     virtual bool RemoveValues(PlaybackController* /*controller*/) { return false; }
     virtual bool IsConstantValue() { return false; }
     virtual bool IsEmptyValue() { return false; }
-    // Fills arrays with samples; answers the sample count.
-    virtual int GetSampleData(void* /*arrays*/) { return 0; }
+    // Fills the caller's arrays (times, tangent modes, values of T; any may be null) with
+    // the samples; answers the sample count.
+    virtual int GetSampleData(float* /*times*/, int32_t* /*tangentModes*/, void* /*values*/) { return 0; }
     virtual MetaClassDescription* GetMetaClassDescription();
     virtual void* GetObjectPtr() { return this; }
 

@@ -1,6 +1,7 @@
 #include "app/GameEngine.h"
 #include "anim/AnimationMixerHandles.h"
 #include "anim/AnimationMixerInstall.h"
+#include "app/AnimatedValueTypes.h"
 #include "app/InputMapper.h"
 
 #include "app/Application.h"
@@ -128,6 +129,7 @@ void RegisterMetaClassDescriptions() {
     // Computed but never mixed: its Handle<T> description brings operation 48 only.
     GetMetaClassDescription<Handle<LanguageRes>>();
     InstallComputedValueOperations();
+    RegisterAnimatedValueTypes();
     MetaClassDescription::RegisterKnownTypes();
 }
 

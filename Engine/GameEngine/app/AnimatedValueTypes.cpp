@@ -1,0 +1,38 @@
+#include "app/AnimatedValueTypes.h"
+
+#include "anim/KeyframedValue.h"
+#include "anim/ResourceStandIns.h"
+#include "audio/SoundData.h"
+#include "resource/PropertySet.h"
+#include "scene/D3DMesh.h"
+#include "scene/K3Texture.h"
+#include "scene/SoundReverbDefinition.h"
+#include "scene/WalkBoxes.h"
+#include "text/DlgStandIns.h"
+
+void RegisterAnimatedValueTypes() {
+    namespace S = ResourceStandIn;
+    RegisterAnimatedValueType<AnimOrChore>();
+    RegisterAnimatedValueType<bool>();
+    RegisterAnimatedValueType<Color>();
+    RegisterAnimatedValueType<float>();
+    RegisterAnimatedValueType<Handle<D3DMesh>>();
+    RegisterAnimatedValueType<Handle<Dlg>>();
+    RegisterAnimatedValueType<Handle<S::Font>>();
+    RegisterAnimatedValueType<Handle<S::PhonemeTable>>();
+    RegisterAnimatedValueType<Handle<PropertySet>>();
+    RegisterAnimatedValueType<Handle<SoundData>>();
+    RegisterAnimatedValueType<Handle<SoundReverbDefinition>>();
+    RegisterAnimatedValueType<Handle<K3Texture>>();
+    RegisterAnimatedValueType<Handle<WalkBoxes>>();
+    RegisterAnimatedValueType<int32_t>();
+    RegisterAnimatedValueType<PhonemeKey>();
+    RegisterAnimatedValueType<Quaternion>();
+    RegisterAnimatedValueType<ScriptEnum>();
+    RegisterAnimatedValueType<String>();
+    RegisterAnimatedValueType<Transform>();
+    RegisterAnimatedValueType<Vector3>();
+    RegisterAnimatedValueType<Polar>();
+    // Keyed only (no compressed or single form).
+    GetMetaClassDescription<KeyframedValue<Handle<S::Chore>>>();
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The start-up registration of the animated-value classes: every keyed class that a
+// stored animation may name is described (and so found by its name's hash) before the
+// first animation is read. It lives here because two of the value types (Handle<Dlg>,
+// Handle<SoundData>) are above anim. Running it again (an engine restart) changes nothing.
+
+// For each value type, in order: AnimOrChore, bool, Color, float, the handles of D3DMesh,
+// Dlg, Font, PhonemeTable, PropertySet, SoundData, SoundReverbDefinition, K3Texture and
+// WalkBoxes, int, PhonemeKey, Quaternion, ScriptEnum, String, Transform, Vector3, Polar:
+// RegisterAnimatedValueType<T>; then KeyframedValue<Handle<Chore>>.
+void RegisterAnimatedValueTypes();
