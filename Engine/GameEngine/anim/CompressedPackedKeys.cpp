@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "anim/AnimationMixerBase.h"
+#include "anim/KeyedValueRoutines.h"
 #include "anim/KeyDataLoadContext.h"
 #include "anim/KeyQuantize.h"
 #include "core/ComputedValueDerived.h"
-#include "core/QuaternionSpline.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/ValueTypes.h"
 
@@ -19,59 +19,6 @@ constexpr uint32_t kFloatRanges = 15;
 constexpr float kVectorRanges[15] = {0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f, 5.0f, 6.0f, 8.0f, 10.0f};
 constexpr float kRotationRanges[15] = {0.01f, 0.05f, 0.1f, 0.5f, 0.7f, 0.8f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f, 5.0f, 6.0f, 8.0f};
 constexpr float kTransformRanges[15] = {0.01f, 0.05f, 0.1f, 0.5f, 0.7f, 0.8f, 1.0f, 1.5f, 2.0f, 3.0f, 4.0f, 5.5f, 7.0f, 8.5f, 10.0f};
-
-// The segment routines of the three kinds: straight blend, mirrored phantom point and the
-// four-point cubic (uniform Catmull-Rom; for rotations the spline of normalised blends).
-float CatmullRom(float p0, float p1, float p2, float p3, float u) {
-    u = u > 0.0f ? (u > 1.0f || u != u ? 1.0f : u) : (u != u ? 1.0f : 0.0f);
-    const float k3 = -0.5f * p0 + 1.5f * p1 - 1.5f * p2 + 0.5f * p3;
-    const float k2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
-    const float k1 = -0.5f * p0 + 0.5f * p2;
-    return ((k3 * u + k2) * u + k1) * u + p1;
-}
-
-Vector3 Linear(const Vector3& a, const Vector3& b, float u) { return a + (b - a) * u; }
-Vector3 Reflect(const Vector3& a, const Vector3& b) { return (a - b) * 2.0f + b; }
-Vector3 Cubic(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3, float u) {
-    return {CatmullRom(p0.x, p1.x, p2.x, p3.x, u), CatmullRom(p0.y, p1.y, p2.y, p3.y, u),
-            CatmullRom(p0.z, p1.z, p2.z, p3.z, u)};
-}
-
-Quaternion Linear(const Quaternion& a, const Quaternion& b, float u) {
-    Quaternion out;
-    a.Slerp(b, u, out);
-    return out;
-}
-Quaternion Reflect(const Quaternion& a, const Quaternion& b) { return Linear(b, a, 2.0f); }
-Quaternion Cubic(const Quaternion& p0, const Quaternion& p1, const Quaternion& p2, const Quaternion& p3, float u) {
-    const QuaternionSpline spline{p0, p1, p2, p3};
-    Quaternion out;
-    spline.Evaluate(u, out);
-    out.Normalize();
-    return out;
-}
-
-Transform Linear(const Transform& a, const Transform& b, float u) {
-    return {Linear(a.mRot, b.mRot, u), Linear(a.mTrans, b.mTrans, u)};
-}
-Transform Reflect(const Transform& a, const Transform& b) {
-    return {Reflect(a.mRot, b.mRot), Reflect(a.mTrans, b.mTrans)};
-}
-Transform Cubic(const Transform& p0, const Transform& p1, const Transform& p2, const Transform& p3, float u) {
-    return {Cubic(p0.mRot, p1.mRot, p2.mRot, p3.mRot, u), Cubic(p0.mTrans, p1.mTrans, p2.mTrans, p3.mTrans, u)};
-}
-
-// An additive result at contribution c below 0.99999.
-Vector3 Scaled(const Vector3& v, float c) { return v * c; }
-Quaternion Scaled(const Quaternion& q, float c) {
-    Quaternion out;
-    QuaternionSlerpTrig(out, Quaternion::Identity, q, c);
-    return out;
-}
-Transform Scaled(const Transform& t, float c) { return {Scaled(t.mRot, c), t.mTrans * c}; }
-
-void SetContribution(ComputedValue<Transform>& r, float c) { r.mRotationContribution = r.mTranslationContribution = c; }
-template <class T> void SetContribution(ComputedValue<T>& r, float c) { r.mContribution = c; }
 
 // Keys as components and back.
 Vector3 FromComponents(const float* c, Vector3*) { return {c[0], c[1], c[2]}; }
@@ -214,11 +161,13 @@ void CompressedPackedKeys<T>::ComputeValue(void* result, PlaybackController*, fl
     if (HasFlags(eValueListDirty)) AnimationMixer_SortValuesIfNonNull(this);
     const bool additive = HasFlags(eValueAdditive);
     if (mKeyCount == 0) {
-        if constexpr (std::is_same_v<T, Vector3>) (additive ? out.mAdditiveValue : out.mValue) = Vector3();
-        else if constexpr (std::is_same_v<T, Quaternion>) (additive ? out.mAdditiveValue : out.mValue) = Quaternion::Identity;
-        else if (additive) out.mAdditiveValue = Transform();
-        else out.mValue = Transform({0.0f, 0.0f, 0.0f, 0.0f}, Vector3());
-        SetContribution(out, 0.0f);
+        // A rotation track without keys gives the identity in either slot.
+        if constexpr (std::is_same_v<T, Quaternion>) {
+            (additive ? out.mAdditiveValue : out.mValue) = Quaternion::Identity;
+            out.mContribution = 0.0f;
+        } else {
+            KeyedWriteEmpty(out, additive);
+        }
         return;
     }
     const KeyTimeStream::Segment segment = mTimes.Seek(time, mKeyCount);
@@ -232,23 +181,18 @@ void CompressedPackedKeys<T>::ComputeValue(void* result, PlaybackController*, fl
     const uint32_t low = TangentMode(s), high = TangentMode(s + 1);
     const float since = std::max(time - segment.mStart, 0.0f);
     const float u = segment.mEnd != segment.mStart ? since / (segment.mEnd - segment.mStart) : std::min(since, 1.0f);
+    using R = KeyedValueTraits<T>;
     T v;
     if (low == eKnot && high == eKnot) {
-        v = Linear(p1, p2, u);
+        v = R::Linear(p1, p2, u);
     } else if (low == eStepped) {
         v = p1;
     } else {
-        const T q0 = low == eFlat ? p2 : low == eSmooth ? p0 : Reflect(p1, p2);
-        const T q3 = high == eFlat ? p1 : high == eSmooth ? p3 : Reflect(p2, p1);
-        v = Cubic(q0, p1, p2, q3, u);
+        const T q0 = low == eFlat ? p2 : low == eSmooth ? p0 : R::Reflect(p1, p2);
+        const T q3 = high == eFlat ? p1 : high == eSmooth ? p3 : R::Reflect(p2, p1);
+        v = R::Cubic(q0, p1, p2, q3, u);
     }
-    if (additive) {
-        out.mAdditiveValue = c < 0.99999f ? Scaled(v, c) : v;
-        SetContribution(out, 0.0f);
-    } else {
-        out.mValue = v;
-        SetContribution(out, c);
-    }
+    KeyedWriteResult(out, v, c, additive);
 }
 
 template class CompressedPackedKeys<Vector3>;
