@@ -5,6 +5,7 @@
 
 #include "anim/AnimationMixerBase.h"
 #include "anim/KeyedValueRoutines.h"
+#include "anim/KeyframedValue.h"
 #include "anim/KeyDataLoadContext.h"
 #include "anim/KeyQuantize.h"
 #include "core/ComputedValueDerived.h"
@@ -12,8 +13,6 @@
 #include "meta/ValueTypes.h"
 
 namespace {
-
-enum TangentMode : uint32_t { eStepped = 1, eKnot = 2, eSmooth = 3, eFlat = 4 };
 
 constexpr uint32_t kFloatRanges = 15;
 constexpr float kVectorRanges[15] = {0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f, 5.0f, 6.0f, 8.0f, 10.0f};
@@ -183,13 +182,13 @@ void CompressedPackedKeys<T>::ComputeValue(void* result, PlaybackController*, fl
     const float u = segment.mEnd != segment.mStart ? since / (segment.mEnd - segment.mStart) : std::min(since, 1.0f);
     using R = KeyedValueTraits<T>;
     T v;
-    if (low == eKnot && high == eKnot) {
+    if (low == eTangentKnot && high == eTangentKnot) {
         v = R::Linear(p1, p2, u);
-    } else if (low == eStepped) {
+    } else if (low == eTangentStepped) {
         v = p1;
     } else {
-        const T q0 = low == eFlat ? p2 : low == eSmooth ? p0 : R::Reflect(p1, p2);
-        const T q3 = high == eFlat ? p1 : high == eSmooth ? p3 : R::Reflect(p2, p1);
+        const T q0 = low == eTangentFlat ? p2 : low == eTangentSmooth ? p0 : R::Reflect(p1, p2);
+        const T q3 = high == eTangentFlat ? p1 : high == eTangentSmooth ? p3 : R::Reflect(p2, p1);
         v = R::Cubic(q0, p1, p2, q3, u);
     }
     KeyedWriteResult(out, v, c, additive);

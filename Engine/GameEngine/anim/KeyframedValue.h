@@ -313,7 +313,3 @@ template <class T> struct MetaClassTraits<KeyframedSample<T>> {
                     &::GetMetaClassDescription<float>, uint32_t(MetaFlag_NotSerialized) | MemberFlag_NoEquivalence);
     }
 };
-
-// Builds KeyframedValue<T>'s description when it is not yet (compressed and single
-// values join with their own items).
-template <class T> void RegisterAnimatedValueType() { ::GetMetaClassDescription<KeyframedValue<T>>(); }

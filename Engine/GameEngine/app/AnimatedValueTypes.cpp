@@ -1,6 +1,6 @@
 #include "app/AnimatedValueTypes.h"
 
-#include "anim/KeyframedValue.h"
+#include "anim/AnimatedValueRegistration.h"
 #include "anim/ResourceStandIns.h"
 #include "audio/SoundData.h"
 #include "resource/PropertySet.h"

@@ -7,5 +7,6 @@
 // For each value type, in order: AnimOrChore, bool, Color, float, the handles of D3DMesh,
 // Dlg, Font, PhonemeTable, PropertySet, SoundData, SoundReverbDefinition, K3Texture and
 // WalkBoxes, int, PhonemeKey, Quaternion, ScriptEnum, String, Transform, Vector3, Polar:
-// RegisterAnimatedValueType<T>; then KeyframedValue<Handle<Chore>>.
+// RegisterAnimatedValueType<T> (anim/AnimatedValueRegistration.h); then
+// KeyframedValue<Handle<Chore>>.
 void RegisterAnimatedValueTypes();

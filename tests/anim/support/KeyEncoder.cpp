@@ -234,4 +234,19 @@ std::vector<uint8_t> PackedRecord(const std::vector<uint8_t>& valueBits, const s
     return out;
 }
 
+std::vector<uint8_t> EncodePhonemeValues(const std::vector<PhonemeCode>& keys) {
+    BitWriter w;
+    w.WriteBits(uint32_t(keys.size()), 14);
+    for (int i = 0; i < 4; ++i) w.WriteBits(5, 3); // width fields of 5 bits
+    w.WriteBits(0, 3).WriteBits(4, 3);             // one key per block, 4-bit indices
+    for (const PhonemeCode& k : keys) {
+        const float range = std::max({k.fadeIn, k.hold, k.fadeOut, 1e-6f});
+        for (int i = 0; i < 4; ++i) w.WriteBits(kCodeBits, 5);
+        w.WriteBits(1, 1).WriteFloat(range).WriteBits(k.index, 4);
+        for (float v : {k.fadeIn / range, k.hold / range, k.fadeOut / range, k.target})
+            w.WriteBits(uint32_t(std::lround(double(v) * kMask)), kCodeBits);
+    }
+    return w.Bytes();
+}
+
 } // namespace keyenc

@@ -58,4 +58,12 @@ std::vector<PackedKey> DecodedPackedValues(uint32_t components, const std::vecto
 // A whole stored bit-packed value: the value bits with their count, then the times.
 std::vector<uint8_t> PackedRecord(const std::vector<uint8_t>& valueBits, const std::vector<float>& times);
 
+// The value bits of a phoneme track: one block per key (16-bit codes, the key's largest
+// time as the range), 4-bit phoneme indices.
+struct PhonemeCode {
+    uint32_t index;
+    float fadeIn, hold, fadeOut, target;
+};
+std::vector<uint8_t> EncodePhonemeValues(const std::vector<PhonemeCode>& keys);
+
 } // namespace keyenc
