@@ -191,22 +191,24 @@ TEST(CompressedKeys, KeyDataLayout) {
     EXPECT_EQ(b.keys.GetMixer(), nullptr);
 }
 
-// Copies share the heap value array; whichever is destroyed last frees it, once.
+// Copies share the heap value array; whichever is destroyed last frees it, once. (The
+// key-data block, which holds the times, outlives both, as the animation's does.)
 TEST(CompressedKeys, HeapValuesFreedOnceByTheLastHolder) {
     MetaClassDescription* desc = ::GetMetaClassDescription<CompressedKeys<String>>();
     EXPECT_EQ(desc->GetTypeName(), String("CompressedKeys<String>"));
+    const char* text = "a long enough text to live on the heap";
+    KeyDataFixture fx(Stored({{S(text), 0.0f}, {S("b"), 1.0f}}, {kKnot, kKnot}));
+    auto* source = static_cast<CompressedKeys<String>*>(desc->mLifecycle.mpNew());
+    ASSERT_TRUE(source->LoadKeyData(fx.context, 0));
     auto* copy = static_cast<CompressedKeys<String>*>(desc->mLifecycle.mpNew());
     desc->mLifecycle.mpDestroy(copy);
-    {
-        Loaded<String> text(Stored({{S("a long enough text to live on the heap"), 0.0f}, {S("b"), 1.0f}}, {kKnot, kKnot}));
-        ASSERT_TRUE(text.loaded);
-        desc->mLifecycle.mpCopyConstruct(copy, &text.keys);
-        EXPECT_EQ(copy->GetValues(), text.keys.GetValues());
-    }
+    desc->mLifecycle.mpCopyConstruct(copy, source);
+    EXPECT_EQ(copy->GetValues(), source->GetValues());
+    desc->mLifecycle.mpDelete(source);
     ComputedValue<String> r;
     const float c = 1.0f;
     copy->ComputeValue(&r, nullptr, 0.0f, &c);
-    EXPECT_EQ(r.mValue, String("a long enough text to live on the heap"));
+    EXPECT_EQ(r.mValue, String(text));
     desc->mLifecycle.mpDelete(copy);
 }
 
