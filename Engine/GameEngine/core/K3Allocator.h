@@ -15,6 +15,9 @@ class K3FastTempAllocator final : public K3Allocator {
 public:
     void* Alloc(size_t bytes) override;
     void Free(void*) override {}
+
+    // The shared instance; never destroyed, so buffers released during exit can use it.
+    static K3FastTempAllocator* Get();
 };
 
 // 4-byte aligned blocks from the engine heap, freed back to it.
@@ -22,4 +25,7 @@ class K3HeapAllocator final : public K3Allocator {
 public:
     void* Alloc(size_t bytes) override;
     void Free(void* block) override;
+
+    // The shared instance (as K3FastTempAllocator::Get).
+    static K3HeapAllocator* Get();
 };
