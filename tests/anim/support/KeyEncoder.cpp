@@ -249,4 +249,21 @@ std::vector<uint8_t> EncodePhonemeValues(const std::vector<PhonemeCode>& keys) {
     return w.Bytes();
 }
 
+std::vector<uint8_t> VertexTrackRecord(const std::vector<std::vector<Element>>& keys, bool normals,
+                                       const std::vector<float>& times) {
+    BitWriter w;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (k == 0) w.Append(normals ? EncodeVertexNormalChain(keys[0]) : EncodeVertexPositionChain(keys[0]));
+        else w.Append(EncodeVertexOffsets(keys[k], keys[k - 1], normals));
+    }
+    const std::vector<uint8_t>& bytes = w.Bytes();
+    const uint16_t n = uint16_t(keys.size()), v = uint16_t(keys.empty() ? 0 : keys[0].size());
+    std::vector<uint8_t> out = {uint8_t(bytes.size()), uint8_t(bytes.size() >> 8)};
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    for (uint16_t x : {n, v}) out.insert(out.end(), {uint8_t(x), uint8_t(x >> 8)});
+    const std::vector<uint8_t> stored = EncodeKeyTimes(times);
+    out.insert(out.end(), stored.begin(), stored.end());
+    return out;
+}
+
 } // namespace keyenc

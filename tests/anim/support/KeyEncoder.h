@@ -58,6 +58,11 @@ std::vector<PackedKey> DecodedPackedValues(uint32_t components, const std::vecto
 // A whole stored bit-packed value: the value bits with their count, then the times.
 std::vector<uint8_t> PackedRecord(const std::vector<uint8_t>& valueBits, const std::vector<float>& times);
 
+// A whole stored vertex track: u16 byte count, key 0 as a chain stream and each later key
+// as offsets from the one before, u16 key count, u16 sample count, then the times.
+std::vector<uint8_t> VertexTrackRecord(const std::vector<std::vector<Element>>& keys, bool normals,
+                                       const std::vector<float>& times);
+
 // The value bits of a phoneme track: one block per key (16-bit codes, the key's largest
 // time as the range), 4-bit phoneme indices.
 struct PhonemeCode {
