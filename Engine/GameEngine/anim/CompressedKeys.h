@@ -155,29 +155,17 @@ template <class T> bool CompressedKeys<T>::ReadKeys(KeyDataLoadContext& context,
 }
 
 template <class T> T CompressedKeys<T>::Evaluate(float x) const {
-    using R = KeyedValueTraits<T>;
     const uint32_t n = mCount;
     if (n == 1 || x < mpTimes[0]) return mpValues[0];
     if (x >= mpTimes[n - 1]) return mpValues[n - 1];
     const uint32_t lo = CompressedKeysDetail::FindSegment(mpTimes, n, x), hi = lo + 1;
     const float length = mpTimes[hi] - mpTimes[lo];
     const float u = (x - mpTimes[lo]) * (length > 1e-4f ? 1.0f / length : 0.0f);
-    const uint32_t l = CompressedKeysDetail::TangentCode(mpTangentCodes, lo) + 1;
-    const uint32_t h = CompressedKeysDetail::TangentCode(mpTangentCodes, hi) + 1;
+    const int32_t l = int32_t(CompressedKeysDetail::TangentCode(mpTangentCodes, lo)) + 1;
+    const int32_t h = int32_t(CompressedKeysDetail::TangentCode(mpTangentCodes, hi)) + 1;
     const T& p1 = mpValues[lo];
     const T& p2 = mpValues[hi];
-    if (l == eTangentKnot && h == eTangentKnot) return R::Linear(p1, p2, u);
-    if (l == eTangentStepped) return p1;
-    T phantom0{}, phantom3{};
-    const T* p0;
-    if (l == eTangentFlat) p0 = &p2;
-    else if (l == eTangentSmooth) p0 = lo >= 1 ? &mpValues[lo - 1] : &p1;
-    else p0 = &(phantom0 = R::Reflect(p1, p2));
-    const T* p3;
-    if (h == eTangentFlat) p3 = &p1;
-    else if (h == eTangentSmooth) p3 = hi + 1 < n ? &mpValues[hi + 1] : &p2;
-    else p3 = &(phantom3 = R::Reflect(p2, p1));
-    return R::Cubic(*p0, p1, p2, *p3, u);
+    return KeyedSegmentValue(l, h, lo >= 1 ? mpValues[lo - 1] : p1, p1, p2, hi + 1 < n ? mpValues[hi + 1] : p2, u);
 }
 
 template <class T>

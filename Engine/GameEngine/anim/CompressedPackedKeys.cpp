@@ -177,20 +177,8 @@ void CompressedPackedKeys<T>::ComputeValue(void* result, PlaybackController*, fl
     const T p1 = FromComponents(ControlPoint(s), static_cast<T*>(nullptr));
     const T p2 = FromComponents(ControlPoint(s + 1), static_cast<T*>(nullptr));
     const T p3 = FromComponents(ControlPoint(s + 2), static_cast<T*>(nullptr));
-    const uint32_t low = TangentMode(s), high = TangentMode(s + 1);
-    const float since = std::max(time - segment.mStart, 0.0f);
-    const float u = segment.mEnd != segment.mStart ? since / (segment.mEnd - segment.mStart) : std::min(since, 1.0f);
-    using R = KeyedValueTraits<T>;
-    T v;
-    if (low == eTangentKnot && high == eTangentKnot) {
-        v = R::Linear(p1, p2, u);
-    } else if (low == eTangentStepped) {
-        v = p1;
-    } else {
-        const T q0 = low == eTangentFlat ? p2 : low == eTangentSmooth ? p0 : R::Reflect(p1, p2);
-        const T q3 = high == eTangentFlat ? p1 : high == eTangentSmooth ? p3 : R::Reflect(p2, p1);
-        v = R::Cubic(q0, p1, p2, q3, u);
-    }
+    const float u = segment.ParameterAt(time);
+    const T v = KeyedSegmentValue(int32_t(TangentMode(s)), int32_t(TangentMode(s + 1)), p0, p1, p2, p3, u);
     KeyedWriteResult(out, v, c, additive);
 }
 

@@ -93,8 +93,7 @@ void CompressedVertexKeys<Sample>::ComputeValue(void* result, PlaybackController
         return;
     }
     if (s + 1 < mKeyCount) {
-        const float since = std::max(time - segment.mStart, 0.0f);
-        const float u = segment.mEnd != segment.mStart ? since / (segment.mEnd - segment.mStart) : std::min(since, 1.0f);
+        const float u = segment.ParameterAt(time);
         K3VertexSampleDataBase* out = K3VertexSampleDataPtr_CopySamples(r.mValue.mpData, mCurrent.get());
         if (out && out->Resize(mCurrent->GetNumVerts())) {
             if constexpr (std::is_same_v<Sample, K3NormalBufferSample>) out->LerpB(*mNext, u, 0);

@@ -1,5 +1,7 @@
 #include "anim/KeyTimeStream.h"
 
+#include <algorithm>
+
 #include "anim/KeyDataLoadContext.h"
 #include "anim/KeyQuantize.h"
 
@@ -87,6 +89,11 @@ KeyTimeStream::Segment KeyTimeStream::Seek(float time, uint32_t keyCount) {
         Advance(keyCount);
     }
     return {mKeyIndex > 0 ? mKeyIndex - 1 : 0, mPreviousTime, mCurrentTime};
+}
+
+float KeyTimeStream::Segment::ParameterAt(float time) const {
+    const float since = std::max(time - mStart, 0.0f);
+    return mEnd != mStart ? since / (mEnd - mStart) : std::min(since, 1.0f);
 }
 
 bool KeyTimeStream::Check(uint32_t keyCount) {

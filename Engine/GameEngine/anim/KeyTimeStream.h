@@ -18,6 +18,9 @@ public:
         int32_t mIndex = 0;
         float mStart = 0.0f;
         float mEnd = 0.0f;
+        // Where time lies in the segment: max(time - start, 0) / (end - start), or
+        // min(max(time - start, 0), 1) when both ends are equal (past the last key).
+        float ParameterAt(float time) const;
     };
 
     // Reads the byte count and the bits into the context's block, then stands on key 0.

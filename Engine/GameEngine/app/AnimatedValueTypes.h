@@ -8,5 +8,6 @@
 // Dlg, Font, PhonemeTable, PropertySet, SoundData, SoundReverbDefinition, K3Texture and
 // WalkBoxes, int, PhonemeKey, Quaternion, ScriptEnum, String, Transform, Vector3, Polar:
 // RegisterAnimatedValueType<T> (anim/AnimatedValueRegistration.h); then
-// KeyframedValue<Handle<Chore>>.
+// KeyframedValue<Handle<Chore>>; then the bit-packed compressed classes (vector, rotation,
+// transform, phoneme, vertex position and normal keys).
 void RegisterAnimatedValueTypes();
