@@ -143,6 +143,41 @@ TEST(CompressedKeys, TransformLoadsThroughItsVersionRecord) {
     EXPECT_EQ(bare.GetKeyCount(), 0);
 }
 
+// The bytes T's own serialise writes for v (a member-by-member type adds its record).
+template <class T> ByteBuilder Written(T v) {
+    MemoryMetaStream w(MetaStreamInterface::eMode_Write);
+    EXPECT_EQ(Meta::PerformOperation(&v, ::GetMetaClassDescription<T>(), nullptr, MetaOperation_Serialize, &w),
+              eMetaOp_Succeed);
+    ByteBuilder b;
+    b.Bytes(std::vector<uint8_t>(w.mBytes.begin(), w.mBytes.end()));
+    return b;
+}
+
+// Polar and PhonemeKey are read member by member too: with their records they load, without
+// them nothing is read and the load fails.
+TEST(CompressedKeys, MemberwiseTypesNeedTheirVersionRecords) {
+    const Polar a(1, 2, 3), b(3, 2, 1);
+    const std::vector<uint8_t> polars = Stored({{Written(a), 0.0f}, {Written(b), 1.0f}}, {kKnot, kKnot});
+    Loaded<Polar> p(polars);
+    ASSERT_TRUE(p.loaded);
+    EXPECT_EQ(p.fx.stream.GetBytesLeft(), 0u);
+    EXPECT_FLOAT_EQ(p.ValueAt(0.5f).mR, 2.0f);
+    PhonemeKey k;
+    k.mPhoneme = Symbol("MM");
+    k.mHoldTime = 0.5f;
+    const std::vector<uint8_t> phonemes = Stored({{Written(PhonemeKey()), 0.0f}, {Written(k), 1.0f}}, {kKnot, kKnot});
+    Loaded<PhonemeKey> ph(phonemes);
+    ASSERT_TRUE(ph.loaded);
+    EXPECT_EQ(ph.ValueAt(0.5f), PhonemeKey()); // a linear phoneme segment holds its first key
+    EXPECT_EQ(ph.ValueAt(1.0f), k);
+    for (const std::vector<uint8_t>* bytes : {&polars, &phonemes}) {
+        KeyDataFixture fx(*bytes);
+        CompressedKeys<Polar> bare;
+        CompressedKeys<PhonemeKey> barePhonemes;
+        EXPECT_FALSE(bytes == &polars ? bare.LoadKeyData(fx.context, 0) : barePhonemes.LoadKeyData(fx.context, 0));
+    }
+}
+
 TEST(CompressedKeys, AdditiveAndEmptyResults) {
     const uint32_t additive = AnimationValueInterfaceBase::eValueAdditive;
     struct Case {

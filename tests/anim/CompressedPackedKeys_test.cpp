@@ -303,7 +303,11 @@ TEST(CompressedVector3Keys2, RefusesBytesOutsideTheFormat) {
         {"header cut", keyenc::PackedRecord(shortHeader, {0})},
         {"no times", keyenc::WithByteCount(good)},
     };
-    for (const Case& c : cases) EXPECT_FALSE(Track<Vector3>(c.record).loaded) << c.what;
+    for (const Case& c : cases) {
+        Track<Vector3> t(c.record);
+        EXPECT_FALSE(t.loaded) << c.what;
+        EXPECT_EQ(t.At(0.5f).mContribution, 0.0f) << c.what; // evaluates as empty
+    }
 
     // A width above 31 (from a 7-bit width field).
     BitWriter w;

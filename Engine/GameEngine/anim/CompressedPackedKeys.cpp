@@ -43,6 +43,7 @@ template <class T> constexpr uint32_t kHeaderBits = 14 + 3 * PackedKeyKind<T>::k
 } // namespace
 
 template <class T> bool CompressedPackedKeys<T>::LoadKeyData(KeyDataLoadContext& context, uint16_t) {
+    mKeyCount = 0;
     uint32_t byteCount = 0;
     if (!context.ReadByteCount(byteCount)) return false;
     const uint8_t* bytes = context.ReadBytes(byteCount);
@@ -56,6 +57,7 @@ template <class T> bool CompressedPackedKeys<T>::LoadKeyData(KeyDataLoadContext&
     for (uint32_t i = 0; i < mKeyCount; ++i) DecodeNextKey();
     const bool good = !mValueBits.Overrun() && !mbBadWidth && mTimes.Check(mKeyCount);
     Restart();
+    if (!good) mKeyCount = 0; // a refused value evaluates as empty
     return good;
 }
 
