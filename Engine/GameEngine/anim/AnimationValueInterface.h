@@ -14,6 +14,7 @@
 
 class AnimationMixerBase;
 class MetaStream;
+struct KeyDataLoadContext;
 class PlaybackController;
 
 class AnimationValueInterfaceBase {
@@ -49,6 +50,10 @@ public:
     virtual MetaClassDescription* GetValueType() = 0;
     // Serialises the complete object with its own class's operation; param is unused.
     virtual int Serialize(MetaStream* stream, uint16_t param);
+    // The load of the compressed values, which read their keys into the animation's
+    // key-data block through context instead of Serialize (param is unused). False for a
+    // value without such a load, and when the stored keys are refused.
+    virtual bool LoadKeyData(KeyDataLoadContext& /*context*/, uint16_t /*param*/) { return false; }
     // Writes the value at time into result (a ComputedValue<T>); an additive value writes
     // the additive part and contribution 0. contribution points to the caller's weight.
     virtual void ComputeValue(void* result, PlaybackController* controller, float time,

@@ -44,6 +44,29 @@ enum KeyframedTangentMode : int32_t {
     eTangentFlat = 4,    // zero slope at this key
 };
 
+// The segment rules every keyed value (keyframed and compressed) applies between keys p1
+// and p2 at u, by their tangent modes l and h: straight between two knots, held after a
+// stepped key, else the cubic whose outer points are, at the start, p2 (flat), before
+// (smooth) or the phantom point, and at the end p1 (flat), after (smooth) or the phantom.
+// before and after are the real neighbours, or p1 and p2 when there is none.
+template <class T>
+T KeyedSegmentValue(int32_t l, int32_t h, const T& before, const T& p1, const T& p2, const T& after, float u) {
+    using R = KeyedValueTraits<T>;
+    if (l == eTangentKnot && h == eTangentKnot) return R::Linear(p1, p2, u);
+    if (l == eTangentStepped) return p1;
+    // The phantom points are made only when a tangent mode asks for one.
+    T phantom0{}, phantom3{};
+    const T* p0;
+    if (l == eTangentFlat) p0 = &p2;
+    else if (l == eTangentSmooth) p0 = &before;
+    else p0 = &(phantom0 = R::Reflect(p1, p2));
+    const T* p3;
+    if (h == eTangentFlat) p3 = &p1;
+    else if (h == eTangentSmooth) p3 = &after;
+    else p3 = &(phantom3 = R::Reflect(p2, p1));
+    return R::Cubic(*p0, p1, p2, *p3, u);
+}
+
 // Keys closer than this (in seconds) get a reciprocal of 0.
 constexpr float kKeyframedMinGap = 1e-4f;
 // GetFirstKeyTime of a value without keys: no range ever starts later.
@@ -184,21 +207,9 @@ template <class T> T KeyframedValue<T>::Evaluate(float x) const {
     } while (hi - lo > 1);
     const T& p1 = s[lo].mValue;
     const T& p2 = s[hi].mValue;
-    const int32_t l = s[lo].mTangentMode, h = s[hi].mTangentMode;
     const float u = (x - s[lo].mTime) * s[lo].mRecipTimeToNextSample;
-    if (l == eTangentKnot && h == eTangentKnot) return R::Linear(p1, p2, u);
-    if (l == eTangentStepped) return p1;
-    // The phantom points are made only when a tangent mode asks for one.
-    T phantom0{}, phantom3{};
-    const T* p0;
-    if (l == eTangentFlat) p0 = &p2;
-    else if (l == eTangentSmooth) p0 = lo >= 1 ? &s[lo - 1].mValue : &p1;
-    else p0 = &(phantom0 = R::Reflect(p1, p2));
-    const T* p3;
-    if (h == eTangentFlat) p3 = &p1;
-    else if (h == eTangentSmooth) p3 = hi + 1 < n ? &s[hi + 1].mValue : &p2;
-    else p3 = &(phantom3 = R::Reflect(p2, p1));
-    return R::Cubic(*p0, p1, p2, *p3, u);
+    return KeyedSegmentValue(s[lo].mTangentMode, s[hi].mTangentMode, lo >= 1 ? s[lo - 1].mValue : p1, p1, p2,
+                             hi + 1 < n ? s[hi + 1].mValue : p2, u);
 }
 
 template <class T>
@@ -316,7 +327,3 @@ template <class T> struct MetaClassTraits<KeyframedSample<T>> {
                     &::GetMetaClassDescription<float>, uint32_t(MetaFlag_NotSerialized) | MemberFlag_NoEquivalence);
     }
 };
-
-// Builds KeyframedValue<T>'s description when it is not yet (compressed and single
-// values join with their own items).
-template <class T> void RegisterAnimatedValueType() { ::GetMetaClassDescription<KeyframedValue<T>>(); }

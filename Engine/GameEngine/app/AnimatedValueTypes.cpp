@@ -1,6 +1,9 @@
 #include "app/AnimatedValueTypes.h"
 
-#include "anim/KeyframedValue.h"
+#include "anim/AnimatedValueRegistration.h"
+#include "anim/CompressedPackedKeys.h"
+#include "anim/CompressedPhonemeKeys.h"
+#include "anim/CompressedVertexKeys.h"
 #include "anim/ResourceStandIns.h"
 #include "audio/SoundData.h"
 #include "resource/PropertySet.h"
@@ -38,4 +41,11 @@ void RegisterAnimatedValueTypes() {
     RegisterAnimatedValueType<Polar>();
     // Keyed only (no compressed or single form).
     GetMetaClassDescription<KeyframedValue<Handle<S::Chore>>>();
+    // The bit-packed compressed classes.
+    GetMetaClassDescription<CompressedVector3Keys2>();
+    GetMetaClassDescription<CompressedQuaternionKeys2>();
+    GetMetaClassDescription<CompressedTransformKeys>();
+    GetMetaClassDescription<CompressedPhonemeKeys>();
+    GetMetaClassDescription<CompressedVertexPositionKeys>();
+    GetMetaClassDescription<CompressedVertexNormalKeys>();
 }

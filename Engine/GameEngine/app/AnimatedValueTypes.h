@@ -7,6 +7,7 @@
 // For each value type, in order: AnimOrChore, bool, Color, float, the handles of D3DMesh,
 // Dlg, Font, PhonemeTable, PropertySet, SoundData, SoundReverbDefinition, K3Texture and
 // WalkBoxes, int, PhonemeKey, Quaternion, ScriptEnum, String, the position and the normal
-// vertex-sample buffers, Transform, Vector3, Polar: RegisterAnimatedValueType<T>; then
-// KeyframedValue<Handle<Chore>>.
+// vertex-sample buffers, Transform, Vector3, Polar: RegisterAnimatedValueType<T>
+// (anim/AnimatedValueRegistration.h); then KeyframedValue<Handle<Chore>>; then the bit-packed
+// compressed classes (vector, rotation, transform, phoneme, vertex position and normal keys).
 void RegisterAnimatedValueTypes();

@@ -1,0 +1,11 @@
+#pragma once
+// RegisterAnimatedValueType<T>: builds the descriptions of the stored forms of an animated
+// value of T (keyframed, then compressed keys), so that an animation naming one by its
+// hash finds it. Building a description that exists changes nothing.
+#include "anim/CompressedKeys.h"
+#include "anim/KeyframedValue.h"
+
+template <class T> void RegisterAnimatedValueType() {
+    ::GetMetaClassDescription<KeyframedValue<T>>();
+    ::GetMetaClassDescription<CompressedKeys<T>>();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// CompressedVertexPositionKeys and CompressedVertexNormalKeys: load-only vertex-animation
+// tracks whose keys are whole sample buffers (K3PositionBufferSample, K3NormalBufferSample).
+// Key 0 is stored as a chain stream, every later key as an offsets stream from the key
+// before (anim/VertexDeltaStreams.h), V samples each, one after another. Evaluation keeps
+// the two keys around the time and hands the result a private blended copy; going back
+// restarts at key 0. The additive flag is not consulted.
+//
+// Stored form (LoadKeyData): u16 value byte count L, L bytes, u16 key count N, u16 sample
+// count V, then a KeyTimeStream. The load decodes every key once and refuses a track of
+// fewer than two keys and streams that end early or break their layout. Main thread only.
+#include <cstdint>
+
+#include "anim/AnimationValueInterface.h"
+#include "anim/KeyTimeStream.h"
+#include "scene/K3VertexBufferSample.h"
+
+template <class Sample> class CompressedVertexKeys : public AnimationValueInterfaceBase {
+public:
+    MetaClassDescription* GetValueType() override { return ::GetMetaClassDescription<Sample>(); }
+    bool LoadKeyData(KeyDataLoadContext& context, uint16_t param) override;
+    // Writes ComputedValue<Sample>: the value buffer and the contribution only.
+    void ComputeValue(void* result, PlaybackController* controller, float time, const float* contribution) override;
+
+    uint16_t GetKeyCount() const { return mKeyCount; }
+    const K3VertexSampleDataBase* GetCurrent() const { return mCurrent.get(); }
+    const K3VertexSampleDataBase* GetNext() const { return mNext.get(); }
+
+private:
+    // False when a buffer cannot be had or the bits break their layout.
+    bool Restart();
+    bool DecodeFollowingKey();
+
+    KeyTimeStream mTimes;
+    KeyDataBuffer mValueBits;
+    K3VertexSampleDataBasePtr mCurrent;
+    K3VertexSampleDataBasePtr mNext;
+    uint16_t mKeyCount = 0;
+    uint16_t mVertexCount = 0;
+    uint16_t mCurrentIndex = 0;
+};
+
+class CompressedVertexPositionKeys final : public CompressedVertexKeys<K3PositionBufferSample> {
+public:
+    MetaClassDescription* GetMetaClassDescription() override;
+    GE_META_CLASS("CompressedVertexPositionKeys", 0);
+};
+
+class CompressedVertexNormalKeys final : public CompressedVertexKeys<K3NormalBufferSample> {
+public:
+    MetaClassDescription* GetMetaClassDescription() override;
+    GE_META_CLASS("CompressedVertexNormalKeys", 0);
+};
