@@ -16,6 +16,7 @@ extern "C" {
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/SkeletonInstance.h"
+#include "script/ScriptInterrupt.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 #include "stream/AsyncStreamManager.h"
@@ -93,7 +94,7 @@ void RunScriptSetupCallbacks(Agent* agent) {
         Ptr<ScriptObject> proxy = agent->GetScriptObject();
         if (proxy) proxy->Push(L, true);
         else lua_pushnil(L);
-        lua_pcall(L, 1, LUA_MULTRET, 0); // a failing callback does not stop the set-up
+        ScriptCall(L, 1, LUA_MULTRET); // a failing callback does not stop the set-up
         lua_settop(L, top);
     }
 }
