@@ -44,12 +44,7 @@ template <class T> constexpr uint32_t kHeaderBits = 14 + 3 * PackedKeyKind<T>::k
 
 template <class T> bool CompressedPackedKeys<T>::LoadKeyData(KeyDataLoadContext& context, uint16_t) {
     mKeyCount = 0;
-    uint32_t byteCount = 0;
-    if (!context.ReadByteCount(byteCount)) return false;
-    const uint8_t* bytes = context.ReadBytes(byteCount);
-    if (!bytes) return false;
-    mValueBits.Attach(bytes, byteCount);
-    if (!mTimes.Load(context) || !ReadHeader()) return false;
+    if (!context.ReadCountedBits(mValueBits) || !mTimes.Load(context) || !ReadHeader()) return false;
     // Each key is decoded once here, so playing can never meet bits outside the format.
     mValueBits.ClearOverrun();
     mbBadWidth = false;

@@ -28,12 +28,7 @@ void CompressedPhonemeKeys::BuildMetaClass(MetaClassDescription& d) {
 
 bool CompressedPhonemeKeys::LoadKeyData(KeyDataLoadContext& context, uint16_t) {
     mKeyCount = 0;
-    uint32_t byteCount = 0;
-    if (!context.ReadByteCount(byteCount)) return false;
-    const uint8_t* bytes = context.ReadBytes(byteCount);
-    if (!bytes) return false;
-    mValueBits.Attach(bytes, byteCount);
-    if (!mTimes.Load(context) || mValueBits.GetSize() < kHeaderBits) return false;
+    if (!context.ReadCountedBits(mValueBits) || !mTimes.Load(context) || mValueBits.GetSize() < kHeaderBits) return false;
     uint32_t header[7];
     static constexpr uint8_t kHeaderWidths[7] = {14, 3, 3, 3, 3, 3, 3};
     mValueBits.ReadFields(0, header, kHeaderWidths, 7);

@@ -1,5 +1,6 @@
 #include "anim/KeyDataLoadContext.h"
 
+#include "anim/KeyDataBuffer.h"
 #include "meta/MetaStreamInterface.h"
 
 void* KeyDataLoadContext::Allocate(uint32_t bytes) {
@@ -35,4 +36,13 @@ uint8_t* KeyDataLoadContext::ReadBytes(uint32_t count) {
     if (!bytes) return nullptr;
     if (count > 0 && !mpStream->SerializeBytes(bytes, count)) return nullptr;
     return bytes;
+}
+
+bool KeyDataLoadContext::ReadCountedBits(KeyDataBuffer& bits) {
+    uint32_t byteCount = 0;
+    if (!ReadByteCount(byteCount)) return false;
+    const uint8_t* bytes = ReadBytes(byteCount);
+    if (!bytes) return false;
+    bits.Attach(bytes, byteCount);
+    return true;
 }

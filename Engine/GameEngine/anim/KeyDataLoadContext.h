@@ -5,6 +5,7 @@
 // piece that would end past it instead of trusting that total. Main thread only.
 #include <cstdint>
 
+class KeyDataBuffer;
 class MetaStreamInterface;
 
 struct KeyDataLoadContext {
@@ -27,4 +28,7 @@ struct KeyDataLoadContext {
     // Allocates count bytes and reads that many from the stream into them: the bytes, or
     // null when the block or the stream runs out.
     uint8_t* ReadBytes(uint32_t count);
+    // A stored byte count and that many bytes, attached to bits (position kept); false when
+    // the block or the stream runs out.
+    bool ReadCountedBits(KeyDataBuffer& bits);
 };

@@ -16,19 +16,15 @@ extern "C" {
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/SkeletonInstance.h"
+#include "scene/SceneAgentKeys.h"
 #include "script/ScriptInterrupt.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 #include "stream/AsyncStreamManager.h"
 
-namespace {
+using namespace SceneAgentKeys;
 
-const Symbol kRuntimeVisible("Runtime: Visible");
-const Symbol kStartVisibility("Scene: Start Visibility");
-const Symbol kTransient("Scene: Transient");
-const Symbol kAttached("Scene: Attached");
-const Symbol kAttachAgent("Scene: Attach Agent");
-const Symbol kAttachNode("Scene: Attach Node");
+namespace {
 
 AgentHooks gHooks;
 bool gSetupRunning = false;

@@ -7,10 +7,9 @@
 #include "resource/HandleObjectInfo.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
+#include "scene/SceneAgentKeys.h"
 
 namespace {
-
-const Symbol kTransientKey("Scene: Transient");
 
 int SceneGetLength(void*, MetaClassDescription*, MetaMemberDescription*, void* arg) {
     if (!arg) return eMetaOp_Fail;
@@ -100,7 +99,7 @@ void Scene::RemoveTransientAgentInfos() {
         AgentInfo* transient = nullptr;
         for (AgentInfo* info = mAgentList.GetHead(); info && !transient; info = AgentList::Next(info)) {
             bool value = false;
-            if (info->mAgentSceneProps.GetKeyValue(kTransientKey, value, true) && value) transient = info;
+            if (info->mAgentSceneProps.GetKeyValue(SceneAgentKeys::kTransient, value, true) && value) transient = info;
         }
         if (!transient) return;
         RemoveAgentInfo(transient);

@@ -10,19 +10,14 @@
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "scene/SceneAgentKeys.h"
+
+using namespace SceneAgentKeys;
 
 namespace {
 
 using AgentInfo = Scene::AgentInfo;
 
-const Symbol kStartPosition("Scene: Start Position");
-const Symbol kStartQuaternion("Scene: Start Quaterion"); // so spelled in every game's data
-const Symbol kStartVisibility("Scene: Start Visibility");
-const Symbol kTransient("Scene: Transient");
-const Symbol kAttached("Scene: Attached");
-const Symbol kAttachAgent("Scene: Attach Agent");
-const Symbol kAttachNode("Scene: Attach Node");
-const Symbol kRuntimeVisible("Runtime: Visible");
 
 constexpr uint32_t kTransformFlag = 0x1;
 constexpr uint32_t kVisibilityFlag = 0x2;
