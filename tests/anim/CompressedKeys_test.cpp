@@ -9,6 +9,7 @@
 #include "anim/support/KeyMutations.h"
 #include "meta/support/ByteBuilder.h"
 #include "resource/PropertySet.h"
+#include "scene/K3VertexBufferSample.h"
 #include "scene/support/SceneFixture.h"
 
 namespace {
@@ -42,9 +43,11 @@ ByteBuilder Tr(const Quaternion& q, const Vector3& t) {
 }
 
 template <class T> struct Loaded {
-    explicit Loaded(const std::vector<uint8_t>& stored, uint32_t flags = 0, uint32_t blockSize = 1024)
+    explicit Loaded(const std::vector<uint8_t>& stored, uint32_t flags = 0, uint32_t blockSize = 1024,
+                    std::initializer_list<MetaClassDescription*> alsoRecorded = {})
         : fx(stored, blockSize) {
         fx.stream.AddVersionInfo(::GetMetaClassDescription<T>());
+        for (MetaClassDescription* d : alsoRecorded) fx.stream.AddVersionInfo(d);
         keys.mFlags = flags;
         loaded = keys.LoadKeyData(fx.context, 0);
     }
@@ -176,6 +179,38 @@ TEST(CompressedKeys, MemberwiseTypesNeedTheirVersionRecords) {
         CompressedKeys<PhonemeKey> barePhonemes;
         EXPECT_FALSE(bytes == &polars ? bare.LoadKeyData(fx.context, 0) : barePhonemes.LoadKeyData(fx.context, 0));
     }
+}
+
+// A vertex key stores its buffer's own form: vertex count, stride, then the samples.
+ByteBuilder Vtx(std::initializer_list<float> xyz) {
+    ByteBuilder b;
+    b.U32(uint32_t(xyz.size() / 3)).U32(12).Floats(xyz);
+    return b;
+}
+
+TEST(CompressedKeys, VertexKeysBlendIntoAPrivateBuffer) {
+    const std::vector<uint8_t> stored = Stored({{Vtx({0, 0, 0, 2, 4, 6}), 0.0f}, {Vtx({10, 0, 0, 4, 8, 12}), 1.0f}}, {kKnot, kKnot});
+    Loaded<K3PositionBufferSample> without(stored);
+    EXPECT_FALSE(without.loaded) << "the buffer is read member by member, through its version record";
+    Loaded<K3PositionBufferSample> k(stored, 0, 1024, {::GetMetaClassDescription<K3VertexSampleDataBase>()});
+    ASSERT_TRUE(k.loaded);
+    struct Case {
+        float time;
+        std::vector<float> want;
+    } cases[] = {
+        {-1.0f, {0, 0, 0, 2, 4, 6}}, {0.5f, {5, 0, 0, 3, 6, 9}}, {1.0f, {10, 0, 0, 4, 8, 12}}, {3.0f, {10, 0, 0, 4, 8, 12}},
+    };
+    for (const Case& c : cases) {
+        ComputedValue<K3PositionBufferSample> r = k.At(c.time);
+        const K3VertexSampleDataBase* data = r.mValue.mpData.get();
+        ASSERT_NE(data, nullptr) << c.time;
+        ASSERT_EQ(data->GetNumVerts(), 2) << c.time;
+        const auto* f = static_cast<const float*>(data->GetData());
+        for (size_t i = 0; i < c.want.size(); ++i) EXPECT_FLOAT_EQ(f[i], c.want[i]) << c.time << " [" << i << "]";
+    }
+    // Blending never writes into a key's own buffer: the first key is as stored.
+    ComputedValue<K3PositionBufferSample> again = k.At(-1.0f);
+    EXPECT_FLOAT_EQ(static_cast<const float*>(again.mValue.mpData->GetData())[0], 0.0f);
 }
 
 TEST(CompressedKeys, AdditiveAndEmptyResults) {
