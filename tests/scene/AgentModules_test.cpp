@@ -149,6 +149,19 @@ TEST_F(AgentModulesTest, ModuleDefaultsStepWritesEveryFileAndKeepsExistingOnes) 
     EXPECT_EQ(count, 32);
     EXPECT_EQ(*mGame->Get("module_light.prop"), bytes);
     EXPECT_FALSE(InitModulePropertySets(Ptr<ResourceConcreteLocation>()));
+
+    // The 3D sound file inherits its parameters, also when it existed before, keeping its keys.
+    const Symbol sound3d("module_sound_3d.prop");
+    for (bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "existing file" : "new file");
+        if (existed) mGame->Put("module_sound_3d.prop", bytes);
+        ASSERT_TRUE(InitModulePropertySets(game));
+        PropertySet stored;
+        ASSERT_TRUE(PropertyResourceFile::Read(game, sound3d, stored));
+        ASSERT_EQ(stored.GetParentList().size(), 1u);
+        EXPECT_EQ(stored.GetParentList()[0].GetObjectName(), Symbol("module_sound_3d_params.prop"));
+        EXPECT_EQ(stored.HasKey(Symbol("Mine"), false), existed);
+    }
 }
 
 } // namespace

@@ -370,6 +370,8 @@ void PropertySet::MergeKeysFrom(PropertySet& source, PropertySet* reference, Mer
 
 bool PropertySet::MergeDefaults(PropertySet& defaults) {
     bool changed = false;
+    for (const Handle<PropertySet>& parent : defaults.mParentList)
+        if (!IsParentOrSelf(parent, false) && AddParent(parent, false)) changed = true;
     std::vector<std::pair<Symbol, PropertyValue>> wanted;
     for (const auto& [key, info] : defaults.mKeyMap) wanted.emplace_back(key, info->mValue);
     for (auto& [key, value] : wanted) {

@@ -183,7 +183,7 @@ public:
                    MergeFilter filter);
     // Adds the keys of defaults this set (with parents) lacks, and replaces keys held
     // with another type by the converted value (ConvertFrom, else the default); keys of
-    // the right type stay. Whether anything changed.
+    // the right type stay; parents of defaults it lacks are added. Whether anything changed.
     bool MergeDefaults(PropertySet& defaults);
 
     // ---- callbacks

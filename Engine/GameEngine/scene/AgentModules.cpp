@@ -137,5 +137,9 @@ bool InitModulePropertySets(const Ptr<ResourceConcreteLocation>& location) {
         PropertySet none;
         ok &= MergeDefaultsIntoPropertyResource(location, kDefaultsSteps[i], none);
     }
+    // The 3D sound file inherits its parameters whichever writer made it.
+    PropertySet withParent;
+    withParent.AddParent(Handle<PropertySet>(ResourceAddress("module_sound_3d_params.prop")), false);
+    ok &= MergeDefaultsIntoPropertyResource(location, "module_sound_3d.prop", withParent);
     return ok;
 }
