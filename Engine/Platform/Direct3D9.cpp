@@ -89,10 +89,17 @@ HRESULT LoadLevelFromMemory(Texture& dst, uint32_t level, uint32_t srcFormat, co
     return ok ? unlocked : kInvalidCall;
 }
 
-HRESULT CopyLevel(Texture& src, uint32_t srcLevel, Texture& dst, uint32_t dstLevel) {
+HRESULT CopyLevel(Texture& src, uint32_t srcLevel, Texture& dst, uint32_t dstLevel, Device* device) {
     if (&src == &dst && srcLevel == dstLevel) return kOk;
     SurfaceDesc from;
     if (src.GetLevelDesc(srcLevel, from) != kOk) return kInvalidCall;
+    if (from.Usage & kUsageRenderTarget) {
+        std::vector<uint8_t> pixels;
+        uint32_t pitch = 0;
+        if (!device || device->GetRenderTargetData(src.GetSurfaceLevel(srcLevel), pixels, pitch) != kOk)
+            return kInvalidCall;
+        return LoadLevelFromMemory(dst, dstLevel, from.Format, pixels.data(), pitch, from.Width, from.Height);
+    }
     LockedRect locked;
     if (src.LockRect(srcLevel, locked, nullptr, kLockReadOnly) != kOk) return kInvalidCall;
     const HRESULT hr =

@@ -189,6 +189,8 @@ struct Viewport {
 
 // A device surface (the back buffer, the automatic depth-stencil surface, a level of a
 // texture).
+class Device;
+
 class Surface {
 public:
     virtual ~Surface() = default;
@@ -249,8 +251,10 @@ public:
 HRESULT LoadLevelFromMemory(Texture& dst, uint32_t level, uint32_t srcFormat, const void* src, uint32_t srcPitch,
                             uint32_t width, uint32_t height);
 // D3DXLoadSurfaceFromSurface: the source level (locked for reading) loaded into the
-// destination level as above; nothing when both are the same level.
-HRESULT CopyLevel(Texture& src, uint32_t srcLevel, Texture& dst, uint32_t dstLevel);
+// destination level as above; nothing when both are the same level. A render target cannot
+// be locked: its level is read through device's GetRenderTargetData (kInvalidCall without a
+// device).
+HRESULT CopyLevel(Texture& src, uint32_t srcLevel, Texture& dst, uint32_t dstLevel, Device* device = nullptr);
 
 // Vertex and index buffers: Lock(0, 0, ...) is the whole buffer.
 class VertexBuffer {

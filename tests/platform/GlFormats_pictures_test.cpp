@@ -249,3 +249,35 @@ TEST_F(GlFormatPictures, OnlyTheLoadedLevelsAreSampled) {
 }
 
 } // namespace
+
+namespace {
+
+// A render target cannot be locked: the surface copy reads it back through the device,
+// converting on the way, and refuses without a device.
+TEST_F(GlFormatPictures, ARenderTargetCopiesOutThroughTheDevice) {
+    d3d::Device& dev = rig.Device();
+    std::unique_ptr<d3d::Texture> target, a8r8g8b8, a4r4g4b4;
+    ASSERT_EQ(dev.CreateTexture(4, 4, 1, d3d::kUsageRenderTarget, d3d::kFmtA8R8G8B8, d3d::kPoolDefault, target),
+              d3d::kOk);
+    ASSERT_EQ(dev.CreateTexture(4, 4, 1, 0, d3d::kFmtA8R8G8B8, d3d::kPoolScratch, a8r8g8b8), d3d::kOk);
+    ASSERT_EQ(dev.CreateTexture(4, 4, 1, 0, d3d::kFmtA4R4G4B4, d3d::kPoolScratch, a4r4g4b4), d3d::kOk);
+    dev.SetRenderTarget(0, target->GetSurfaceLevel(0));
+    dev.Clear(d3d::kClearTarget, 0xFF336699u, 1.0f, 0);
+    EXPECT_EQ(d3d::CopyLevel(*target, 0, *a8r8g8b8, 0), d3d::kInvalidCall);
+    ASSERT_EQ(d3d::CopyLevel(*target, 0, *a8r8g8b8, 0, &dev), d3d::kOk);
+    ASSERT_EQ(d3d::CopyLevel(*target, 0, *a4r4g4b4, 0, &dev), d3d::kOk);
+    d3d::LockedRect locked;
+    ASSERT_EQ(a8r8g8b8->LockRect(0, locked, nullptr, d3d::kLockReadOnly), d3d::kOk);
+    uint32_t argb = 0;
+    std::memcpy(&argb, static_cast<const uint8_t*>(locked.pBits) + 3 * locked.Pitch + 12, 4);
+    EXPECT_EQ(argb, 0xFF336699u);
+    a8r8g8b8->UnlockRect(0);
+    ASSERT_EQ(a4r4g4b4->LockRect(0, locked, nullptr, d3d::kLockReadOnly), d3d::kOk);
+    uint16_t packed = 0;
+    std::memcpy(&packed, locked.pBits, 2);
+    EXPECT_EQ(packed, 0xF369u);
+    a4r4g4b4->UnlockRect(0);
+    rig.Restart();
+}
+
+} // namespace

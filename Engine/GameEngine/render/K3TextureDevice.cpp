@@ -97,7 +97,7 @@ bool ReadBack(d3d::Texture& texture, uint32_t level, uint32_t f, uint8_t* out, u
     if (!device || device->CreateTexture(RoundUp(desc.Width, a), RoundUp(desc.Height, a), 1, 0, f, d3d::kPoolScratch,
                                          scratch) != d3d::kOk)
         return false;
-    if (d3d::CopyLevel(texture, level, *scratch, 0) != d3d::kOk) return false;
+    if (d3d::CopyLevel(texture, level, *scratch, 0, device) != d3d::kOk) return false;
     return ReadBack(*scratch, 0, f, out, rowBytes, rows);
 }
 
@@ -323,7 +323,7 @@ bool K3Texture::EnsureAllocatedLevels(int32_t wanted) {
     if (mpTexture) {
         const uint32_t old = std::min(mNumMipLevelsAllocated, mpTexture->GetLevelCount());
         for (uint32_t i = 0; i < old && i < levels; ++i)
-            d3d::CopyLevel(*mpTexture, old - 1 - i, *grown, levels - 1 - i);
+            d3d::CopyLevel(*mpTexture, old - 1 - i, *grown, levels - 1 - i, RenderDevice::GetDevice());
     }
     mpTexture = std::move(grown);
     mNumMipLevelsAllocated = levels;
