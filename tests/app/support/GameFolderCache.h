@@ -14,6 +14,7 @@
 #include "stream/ResourceAddressResolver.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceLogicalRegistry.h"
+#include "resource/support/ResourceRuntimeTearDown.h"
 
 namespace test {
 
@@ -41,15 +42,7 @@ protected:
     // Whatever holds handles must let go of them before this runs.
     void TearDown() override {
         mLocation = nullptr;
-        if (mCache) {
-            mCache->ClearAllKeepLoaded();
-            mCache->Flush();
-            delete mCache;
-        }
-        AsyncStreamManager::Destroy();
-        ResourceLogicalLocation::DestroyAll();
-        ForgetMasterLocation();
-        ResourceAddressResolver::Set(nullptr);
+        TearDownResourceRuntime(mCache);
         std::filesystem::remove_all(mFolder);
     }
 

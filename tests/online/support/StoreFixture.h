@@ -26,6 +26,7 @@
 #include "resource/ResourceDirectory.h"
 #include "resource/ResourceLogicalLocation.h"
 #include "resource/ResourceLogicalRegistry.h"
+#include "resource/support/ResourceRuntimeTearDown.h"
 #include "stream/AsyncStreamManager.h"
 #include "online/EventFilter.h"
 #include "online/EventStorage.h"
@@ -83,12 +84,7 @@ protected:
 
     void TearDown() override {
         Settle();
-        if (mCache) {
-            mCache->ClearAllKeepLoaded();
-            mCache->Flush();
-            delete mCache;
-            mCache = nullptr;
-        }
+        test::ShutDownObjectCache(mCache);
         Settle();
         AsyncStreamManager::Destroy();
         mUser = nullptr;

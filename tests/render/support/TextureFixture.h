@@ -23,6 +23,7 @@
 #include "resource/ResourceLogicalRegistry.h"
 #include "stream/AsyncStreamManager.h"
 #include "stream/ResourceAddressResolver.h"
+#include "resource/support/ResourceRuntimeTearDown.h"
 #include "support/MemoryLocation.h"
 
 namespace texturetest {
@@ -131,15 +132,7 @@ protected:
         MakeDevice(d3d::FakeProfile::Capable());
     }
     void TearDown() override {
-        if (mCache) {
-            mCache->ClearAllKeepLoaded();
-            mCache->Flush();
-            delete mCache;
-        }
-        AsyncStreamManager::Destroy();
-        ResourceLogicalLocation::DestroyAll();
-        ForgetMasterLocation();
-        ResourceAddressResolver::Set(nullptr);
+        test::TearDownResourceRuntime(mCache);
         RenderDevice::ResetForTest();
         d3d::SetBackend(nullptr);
         DestroyEngineConsole();

@@ -12,6 +12,7 @@
 #include "resource/ResourceLogicalRegistry.h"
 #include "resource/ResourceRuntimeHooks.h"
 #include "support/MemoryLocation.h"
+#include "resource/support/ResourceRuntimeTearDown.h"
 #include "resource/support/ResourceTestTypes.h"
 
 namespace test {
@@ -38,10 +39,7 @@ protected:
 
     void TearDown() override {
         ShutDownCache();
-        AsyncStreamManager::Destroy();
-        ResourceLogicalLocation::DestroyAll();
-        ForgetMasterLocation();
-        ResourceAddressResolver::Set(nullptr);
+        TearDownResourceRuntime(mCache);
         ResourceRuntimeHooks::SetClock(nullptr);
         ResourceRuntimeHooks::SetHeapGauge(nullptr);
         ResourceRuntimeHooks::SetDeviceMemory(nullptr);
@@ -52,10 +50,7 @@ protected:
     // The engine's shutdown of the cache; afterwards no record and no note lives.
     void ShutDownCache() {
         if (!mCache) return;
-        mCache->ClearAllKeepLoaded();
-        mCache->Flush();
-        delete mCache;
-        mCache = nullptr;
+        ShutDownObjectCache(mCache);
         EXPECT_EQ(HandleObjectInfo::GetRecordCount(), 0);
         EXPECT_EQ(Note::sLive, 0);
     }

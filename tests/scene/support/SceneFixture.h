@@ -11,6 +11,7 @@
 #include "resource/ResourceRuntimeHooks.h"
 #include "stream/AsyncStreamManager.h"
 #include "stream/ResourceAddressResolver.h"
+#include "resource/support/ResourceRuntimeTearDown.h"
 #include "support/MemoryLocation.h"
 
 namespace scenetest {
@@ -27,18 +28,12 @@ protected:
 
     void TearDown() override {
         ShutDownCache();
-        AsyncStreamManager::Destroy();
-        ResourceLogicalLocation::DestroyAll();
-        ForgetMasterLocation();
-        ResourceAddressResolver::Set(nullptr);
+        test::TearDownResourceRuntime(mCache);
     }
 
     void ShutDownCache() {
         if (!mCache) return;
-        mCache->ClearAllKeepLoaded();
-        mCache->Flush();
-        delete mCache;
-        mCache = nullptr;
+        test::ShutDownObjectCache(mCache);
         EXPECT_EQ(HandleObjectInfo::GetRecordCount(), 0);
     }
 
