@@ -31,10 +31,10 @@
 #include "core/WeakPtr.h"
 #include "meta/MetaClass.h"
 #include "resource/Handle.h"
-#include "resource/PropertySet.h"
 #include "scene/NodeListener.h"
 
 class Agent;
+class PropertySet;
 class ResourceConcreteLocation;
 class Scene;
 class SoundReverbDefinition;

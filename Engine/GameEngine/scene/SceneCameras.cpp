@@ -15,9 +15,9 @@ extern "C" {
 
 namespace {
 
-// Calls each named global function that exists with the agent's name; stops when a
-// callback destroyed the scene.
-void CallCameraChangeCallbacks(Scene* scene, const DCArray<String>& names, const String& agentName) {
+// Calls each named global function that exists with the agent's name (a copy: a callback
+// may destroy the agent); stops when a callback destroyed the scene.
+void CallCameraChangeCallbacks(Scene* scene, const DCArray<String>& names, String agentName) {
     lua_State* L = ScriptManager::GetState();
     if (!L) return;
     WeakPtr<Scene> alive(scene);
