@@ -12,14 +12,7 @@ namespace {
 
 // Degrees to radians, times 3/4: mHFOV is turned into the vertical field of view.
 constexpr float kFieldOfViewFactor = 0.01308997f;
-constexpr float kNormaliseGuard = 1e-20f;
 constexpr float kViewScaleFactor = 0.2f;
-
-// Divides by the length only when the squared length is at least the guard.
-Vector3 GuardedNormalise(const Vector3& v) {
-    const float lengthSquared = v.LengthSquared();
-    return lengthSquared >= kNormaliseGuard ? v / std::sqrt(lengthSquared) : v;
-}
 
 float PlaneDistance(const float plane[4], const Vector3& p) {
     return plane[0] * p.x + plane[1] * p.y + plane[2] * p.z + plane[3];
@@ -117,8 +110,8 @@ const Matrix4& Camera::GetViewMatrix() {
     const Vector3 eye = mTransform.mTrans;
     const Vector3 target = eye + QuaternionRotateVector(Vector3(0, 0, 1), mTransform.mRot);
     const Vector3 up = QuaternionRotateVector(Vector3(0, 1, 0), mTransform.mRot);
-    const Vector3 z = GuardedNormalise(eye - target);
-    const Vector3 x = GuardedNormalise(Cross(up, z));
+    const Vector3 z = (eye - target).Normalized(); // a length below 1e-10 is kept
+    const Vector3 x = Cross(up, z).Normalized();
     const Vector3 y = Cross(z, x);
     Matrix4& v = mViewMatrix;
     v.m[0][0] = x.x, v.m[0][1] = y.x, v.m[0][2] = z.x, v.m[0][3] = 0.0f;
@@ -264,6 +257,6 @@ void Camera::LookAt(const Vector3& position, const Vector3& target) {
         return;
     }
     mTransform.mTrans = position;
-    mTransform.mRot.SetDirection(GuardedNormalise(target - position));
+    mTransform.mRot.SetDirection((target - position).Normalized());
     mbFrustumDirty = mbViewDirty = true;
 }

@@ -3,6 +3,7 @@
 // projection matrix: pixels are square, the focal length in pixels is halfH / tan(v/2).
 #include <cmath>
 
+#include "core/Geometry.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/CameraHost.h"
@@ -29,8 +30,6 @@ ScreenFrame FrameOf(const Camera& camera) {
     f.focal = f.halfH / std::tan(vertical * 0.5f);
     return f;
 }
-
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Not at least 0 (NaN included) becomes 0, at least 1 becomes 1.
 float Clamp01(float v) {
@@ -83,7 +82,7 @@ Vector3 Camera::ScreenPosToWorldDir(int32_t px, int32_t py) {
     if (!CameraHostHasWindow()) return Vector3(0, 0, 1);
     const ScreenFrame f = FrameOf(*this);
     if (f.IsEmpty()) return Vector3(0, 0, 1);
-    const float x = Clamp(float(px), 0.0f, f.w), y = Clamp(float(py), 0.0f, f.h);
+    const float x = ClampFloat(float(px), 0.0f, f.w), y = ClampFloat(float(py), 0.0f, f.h);
     const Vector3 d = QuaternionRotateVector(Vector3(f.halfW - x, f.halfH - y, f.focal), GetTransform().mRot);
     return d / d.Length();
 }
