@@ -19,6 +19,8 @@
 #include "Platform/FakeDirect3D9.h"
 #include "app/Platform.h"
 #include "render/RenderDevice.h"
+#include "scene/Camera.h"
+#include "scene/CameraHost.h"
 #include "support/EngineTestKit.h"
 
 namespace {
@@ -124,6 +126,34 @@ TEST_F(EngineWindowTest, OpensAtTheWindowSizeAndClosingItEndsTheLoop) {
     EXPECT_FALSE(engineWindow.Exists());
     EXPECT_EQ(Cursor::GetCount(), 0);
     EXPECT_EQ(PlatformInputMapper::Get(), nullptr);
+}
+
+TEST_F(EngineWindowTest, CamerasSeeTheWindowsRenderAreaAndAResizeStalesTheirProjection) {
+    bool sawWindow = false, stale = false;
+    int32_t width = 0, height = 0;
+    IntSize render;
+    atPass[4] = [&] {
+        Camera loose;
+        loose.GetProjectionMatrix();
+        loose.GetFrustumPlanes();
+        WindowMessage resize;
+        resize.id = WindowMessageId::kSize;
+        resize.x = 800;
+        resize.y = 450;
+        int64_t result = 0;
+        GameWindow::Get()->ProcessMessage(resize, result);
+        stale = loose.mbProjectionDirty && loose.mbFrustumDirty;
+        sawWindow = CameraHostHasWindow();
+        CameraHostRenderSize(width, height);
+        render = GameWindow::GetRenderSize();
+        Push(Close());
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(stale);
+    EXPECT_TRUE(sawWindow);
+    EXPECT_EQ((IntSize{width, height}), render);
+    EXPECT_GT(width, 0);
+    EXPECT_FALSE(CameraHostHasWindow()) << "the window is gone";
 }
 
 TEST_F(EngineWindowTest, AltF4QuitsWithOne) {

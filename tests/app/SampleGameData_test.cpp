@@ -1,5 +1,5 @@
-// The committed sample scene as a game reads it: its name, and its records without the
-// transient one.
+// The committed sample scene as a game reads it: its name, its records without the
+// transient one, and its camera once the scene is active.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +7,15 @@
 
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
+#include "app/ModuleHooks.h"
 #include "resource/ObjCacheMgr.h"
+#include "resource/ResourceConcreteLocation_Directory.h"
+#include "scene/Agent.h"
+#include "scene/AgentModules.h"
+#include "scene/Camera.h"
+#include "scene/CameraHost.h"
+#include "scene/Node.h"
+#include "scene/support/SceneFixture.h"
 #include "scene/Scene.h"
 #include "stream/DataStreamFile.h"
 
@@ -28,7 +36,7 @@ TEST(SampleGameData, TheSampleSceneReadsWithoutItsTransientRecord) {
         std::string names;
         for (Scene::AgentInfo* i = scene.mAgentList.GetHead(); i; i = Scene::AgentList::Next(i))
             names += std::string(i->mAgentName.c_str()) + ";";
-        EXPECT_EQ(names, "sample_room.scene;crate;");
+        EXPECT_EQ(names, "sample_room.scene;crate;cam_main;");
         Scene::AgentInfo* crate = scene.FindAgentEntry(Symbol("crate"));
         ASSERT_TRUE(crate);
         ASSERT_EQ(crate->mAgentSceneProps.GetParentList().size(), 1u);
@@ -41,6 +49,51 @@ TEST(SampleGameData, TheSampleSceneReadsWithoutItsTransientRecord) {
     cache->ClearAllKeepLoaded();
     cache->Flush();
     delete cache;
+}
+
+// The committed data folder mounted beside the fixture's memory location.
+class SampleRoom : public scenetest::SceneFixture {
+protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        Ptr<ResourceConcreteLocation> data = ResourceConcreteLocation_Directory::FindOrCreate(
+            Symbol("<SampleData>/"), String(GE_SOURCE_DIR) + "/data/", false);
+        ASSERT_TRUE(data);
+        ASSERT_TRUE(GetMasterLocation()->AddSubLocation(Symbol("SampleData"), 0, Ptr<ResourceLogicalLocation>(data)));
+        InstallEngineModuleHooks();
+        InitModulePropertyHandles(nullptr);
+    }
+    void TearDown() override {
+        SetModuleAttachHook(eAttach_Camera, nullptr);
+        SetCameraHost(nullptr);
+        ShutdownModulePropertyHandles();
+        SceneFixture::TearDown();
+    }
+};
+
+TEST_F(SampleRoom, ActivatedItIsSeenThroughItsPushedCamera) {
+    Handle<Scene> handle{ResourceAddress("sample_room.scene")};
+    Scene* scene = handle.GetObject();
+    ASSERT_TRUE(scene);
+    // Activation as far as cameras go: the base layer, every record's agent, the set-up pass.
+    ASSERT_TRUE(scene->EnterSceneList());
+    scene->PushCameraLayer(scene->mName, 0);
+    for (Scene::AgentInfo* info = scene->mAgentList.GetHead(); info; info = Scene::AgentList::Next(info))
+        ASSERT_TRUE(scene->CreateAgentFromInfo(info));
+    Agent::ProcessPendingSetups();
+
+    Agent* cam = Agent::FindByName(Symbol("cam_main"));
+    ASSERT_TRUE(cam);
+    Camera* camera = cam->mpNode->GetObjData<Camera>(Symbol(), false);
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(scene->GetActiveCamera(), camera);
+    EXPECT_TRUE(camera->mbActive);
+    EXPECT_EQ(camera->mHFOV, 60.0f);
+    EXPECT_EQ(camera->GetTransform().mTrans, Vector3(0.0f, 1.6f, -6.0f));
+
+    scene->DestroyAgents();
+    scene->DestroyCameraLayers();
+    scene->LeaveSceneList();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "app/PlatformInputMapper.h"
 #include "app/WindowRenderPrefs.h"
 #include "render/RenderDevice.h"
+#include "scene/Camera.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ void EngineWindow::CreateWindowAndDevice() {
     }
     GameWindow::Host host;
     host.setPaused = GameEngine::SetPaused;
+    host.invalidateCameras = &Camera::InvalidateAll;
     GameWindow::SetHost(host);
     mpWindow = std::make_unique<GameWindow>();
     if (mpWindow->Open()) {

@@ -2,9 +2,41 @@
 
 #include "anim/AnimSceneHooks.h"
 #include "app/Cursor.h"
+#include "app/GameEngine.h"
+#include "app/GameWindow.h"
 #include "scene/AgentModules.h"
+#include "scene/Camera.h"
+#include "scene/CameraHost.h"
+
+namespace {
+
+void RenderSize(int32_t& width, int32_t& height) {
+    const IntSize size = GameWindow::GetRenderSize();
+    width = size.width;
+    height = size.height;
+}
+
+void RenderOffset(int32_t& x, int32_t& y) {
+    const IntPoint offset = GameWindow::GetRenderOffset();
+    x = offset.x;
+    y = offset.y;
+}
+
+} // namespace
+
+void InstallCameraHost() {
+    CameraHost host;
+    host.hasWindow = [] { return GameWindow::Get() != nullptr; };
+    host.getRenderSize = &RenderSize;
+    host.getRenderOffset = &RenderOffset;
+    host.getAspectRatio = &GameWindow::GetAspectRatio;
+    host.raiseRenderDelay = &GameEngine::RaiseRenderDelay;
+    SetCameraHost(&host);
+}
 
 void InstallEngineModuleHooks() {
     InstallAnimSceneHooks();
+    InstallCameraHost();
+    Camera::RegisterModule();
     SetModuleDefaultsHook("module_cursor.prop", &Cursor::RegisterModuleDefaults);
 }

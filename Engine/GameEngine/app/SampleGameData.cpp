@@ -17,6 +17,7 @@
 namespace {
 
 const char* const kClassFile = "cls_prop.prop";
+const char* const kCameraClassFile = "cls_camera.prop";
 const char* const kSceneFile = "sample_room.scene";
 
 // Writes object as name into location, replacing what is there.
@@ -36,6 +37,13 @@ bool WriteClassSet(const Ptr<ResourceConcreteLocation>& location) {
     return WriteObject(location, kClassFile, &cls, GetMetaClassDescription<PropertySet>());
 }
 
+// The camera class: the camera module's file as its parent, nothing of its own.
+bool WriteCameraClassSet(const Ptr<ResourceConcreteLocation>& location) {
+    PropertySet cls;
+    cls.AddParent(Handle<PropertySet>(ResourceAddress("module_camera.prop")), false);
+    return WriteObject(location, kCameraClassFile, &cls, GetMetaClassDescription<PropertySet>());
+}
+
 bool WriteScene(const Ptr<ResourceConcreteLocation>& location) {
     Scene scene;
     // The scene functions find a scene's own record by the scene's resource name.
@@ -45,6 +53,10 @@ bool WriteScene(const Ptr<ResourceConcreteLocation>& location) {
     scene.AddAgentInfo(kSceneFile, none, Vector3(), Quaternion(), false);
     scene.AddAgentInfo("crate", cls, Vector3(1.0f, 0.0f, 2.0f), Quaternion(), false);
     scene.AddAgentInfo("tmp_marker", none, Vector3(0.0f, 0.0f, -1.0f), Quaternion(), true);
+    const Handle<PropertySet> camera{ResourceAddress(kCameraClassFile)};
+    Scene::AgentInfo* cam = scene.AddAgentInfo("cam_main", camera, Vector3(0.0f, 1.6f, -6.0f), Quaternion(), false);
+    if (!cam) return false;
+    cam->mAgentSceneProps.SetKeyValue(Symbol("Camera Push"), true, true);
     return WriteObject(location, kSceneFile, &scene, GetMetaClassDescription<Scene>());
 }
 
@@ -62,6 +74,7 @@ bool WriteSampleGameData(const char* folder) {
     InstallEngineModuleHooks();
     bool ok = InitModulePropertySets(location);
     ok &= WriteClassSet(location);
+    ok &= WriteCameraClassSet(location);
     ok &= WriteScene(location);
     location = nullptr;
     if (cache) {

@@ -1,8 +1,10 @@
 #pragma once
 // The sample game's data, written through the engine's own writers: the module property
-// files (InitModulePropertySets), the class set "cls_prop.prop" and the scene
-// "sample_room.scene" with the records "sample_room.scene" (the scene's own agent),
-// "crate" (of class "cls_prop.prop") and the transient "tmp_marker" (which reading drops).
+// files (InitModulePropertySets), the class sets "cls_prop.prop" and "cls_camera.prop"
+// (parent "module_camera.prop") and the scene "sample_room.scene" with the records
+// "sample_room.scene" (the scene's own agent), "crate" (of class "cls_prop.prop"), the
+// transient "tmp_marker" (which reading drops) and "cam_main" (class "cls_camera.prop", at
+// (0, 1.6, -6), "Camera Push" true).
 // The repository's data/ folder is this output; a test regenerates it and compares bytes.
 // Main thread only.
 

@@ -1,8 +1,8 @@
 #pragma once
 // What script functions need of scenes and agents that the scene runtime does not answer
-// yet: a camera's ray through a screen pixel and an agent's game-selectable box (each unset
-// service answers "none"). Finding an agent by name and the first visible scene are
-// answered by the agent set and the scene list unless a service replaces them (tests do).
+// yet: an agent's game-selectable box (unset: none). Finding an agent by name, the first
+// visible scene and a camera's ray through a screen pixel are answered by the agent set,
+// the scene list and the camera unless a service replaces them (tests do).
 // Main thread only.
 #include "core/BoundingBox.h"
 #include "core/Ptr.h"
@@ -33,7 +33,8 @@ const SceneScriptServices& GetSceneScriptServices();
 // The services' answers; none when a service is unset.
 Agent* FindAgentByName(Symbol name);
 Scene* GetFirstVisibleScene();
-// (0, 0, 0) when the camera cannot answer.
+// (0, 0, 0) without a camera or when the service cannot answer; unset, the camera's own
+// Camera::ScreenPosToWorldDir at the pixel (truncated to integers).
 Vector3 CameraScreenPosToWorldDir(Camera* camera, Vector2 renderPixel);
 bool GetGameSelectableBox(Agent* agent, BoundingBox& out);
 
