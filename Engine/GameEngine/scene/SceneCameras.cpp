@@ -25,7 +25,9 @@ void CallCameraChangeCallbacks(Scene* scene, const DCArray<String>& names, Strin
     for (const String& name : calls) {
         if (name.empty()) continue;
         const int top = lua_gettop(L);
-        lua_getfield(L, LUA_GLOBALSINDEX, name.c_str());
+        // A raw read: a metamethod on the globals could raise here, outside any protected call.
+        lua_pushlstring(L, name.c_str(), name.size());
+        lua_rawget(L, LUA_GLOBALSINDEX);
         if (lua_isfunction(L, -1)) {
             lua_pushlstring(L, agentName.c_str(), agentName.size());
             ScriptCall(L, 1, 0);
