@@ -38,7 +38,9 @@ protected:
 
 struct Listener {
     std::vector<int> ints;
+    std::vector<String> texts;
     void OnInt(int v) { ints.push_back(v); }
+    void OnText(const String& v) { texts.push_back(v); }
 };
 
 // Stored bytes of a set holding a set holding ... levels deep (one key "k" per level).
@@ -174,6 +176,30 @@ TEST_F(PropertySetHostileTest, AMiddleParentLoadedAgainStillPassesGrandparentCha
     g->SetKeyValue(Symbol("k"), int32_t(2), true);
     PropertySet::ProcessPendingChanges();
     EXPECT_EQ(listener.ints, std::vector<int>{2});
+}
+
+// A file may store a key under another type than its listeners take: a listener hears only
+// values of its own type (a float read as a String would be followed as a pointer).
+TEST_F(PropertySetHostileTest, AKeyOfAnotherTypeReachesNoListenerOfTheWrongType) {
+    PropertySet set;
+    Listener l;
+    ASSERT_TRUE(set.AddKeyCallback(Symbol("k"), MakeMethodCallback(&l, &Listener::OnInt)));
+    ASSERT_TRUE(set.AddKeyCallback(Symbol("k"), MakeMethodCallback(&l, &Listener::OnText)));
+
+    set.SetKeyValue(Symbol("k"), 2.5f, true);
+    PropertySet::ProcessPendingChanges();
+    EXPECT_TRUE(l.ints.empty());
+    EXPECT_TRUE(l.texts.empty());
+
+    set.SetKeyValue(Symbol("k"), String("seven"), true);
+    PropertySet::ProcessPendingChanges();
+    EXPECT_TRUE(l.ints.empty());
+    EXPECT_EQ(l.texts, (std::vector<String>{String("seven")}));
+
+    set.SetKeyValue(Symbol("k"), int32_t(7), true);
+    PropertySet::ProcessPendingChanges();
+    EXPECT_EQ(l.ints, (std::vector<int>{7}));
+    EXPECT_EQ(l.texts.size(), 1u);
 }
 
 TEST_F(PropertySetHostileTest, AddParentRefusesTheSharedEmptyRecordAndOtherClasses) {

@@ -26,17 +26,27 @@ template <class A> struct CallbackArg {
     }
 };
 
-// The first values given to a call, missing ones null.
+// The first values given to a call and their descriptions, missing ones null.
 struct CallbackValues {
     void* v[4] = {nullptr, nullptr, nullptr, nullptr};
+    const MetaClassDescription* d[4] = {nullptr, nullptr, nullptr, nullptr};
 };
+
+// True when a value of description d may be read as A: either side unknown, or the same type.
+template <class A> bool CallbackArgTypeMatches(const MetaClassDescription* d) {
+    if (!d) return true;
+    const MetaClassDescription* expected =
+        GetMetaClassDescriptionOrNull<std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<A>>>>();
+    return !expected || expected == d;
+}
 
 // Calls fn with the first sizeof...(A) values converted to A...; false (and no call)
 // when a value cannot be passed.
 template <class... A, class Fn> bool CallWithValues(Fn&& fn, const CallbackValues& values) {
     static_assert(sizeof...(A) <= 4, "callbacks take at most four arguments");
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
-        if (!(CallbackArg<A>::Accepts(values.v[I]) && ...)) return false;
+        if (!((CallbackArg<A>::Accepts(values.v[I]) && CallbackArgTypeMatches<A>(values.d[I])) && ...))
+            return false;
         fn(CallbackArg<A>::From(values.v[I])...);
         return true;
     }(std::index_sequence_for<A...>{});

@@ -19,18 +19,20 @@ template <class F> class MethodImplBase;
 
 template <class R, class... A> class MethodImplBase<R (*)(A...)> : public FunctionBase {
 public:
-    void Call4(void* v1, const MetaClassDescription*, void* v2, const MetaClassDescription*, void* v3,
-               const MetaClassDescription*, void* v4, const MetaClassDescription*) override {
-        Invoke({{v1, v2, v3, v4}});
+    void Call4(void* v1, const MetaClassDescription* d1, void* v2, const MetaClassDescription* d2, void* v3,
+               const MetaClassDescription* d3, void* v4, const MetaClassDescription* d4) override {
+        Invoke({{v1, v2, v3, v4}, {d1, d2, d3, d4}});
     }
-    void Call3(void* v1, const MetaClassDescription*, void* v2, const MetaClassDescription*, void* v3,
-               const MetaClassDescription*) override {
-        Invoke({{v1, v2, v3, nullptr}});
+    void Call3(void* v1, const MetaClassDescription* d1, void* v2, const MetaClassDescription* d2, void* v3,
+               const MetaClassDescription* d3) override {
+        Invoke({{v1, v2, v3, nullptr}, {d1, d2, d3, nullptr}});
     }
-    void Call2(void* v1, const MetaClassDescription*, void* v2, const MetaClassDescription*) override {
-        Invoke({{v1, v2, nullptr, nullptr}});
+    void Call2(void* v1, const MetaClassDescription* d1, void* v2, const MetaClassDescription* d2) override {
+        Invoke({{v1, v2, nullptr, nullptr}, {d1, d2, nullptr, nullptr}});
     }
-    void Call1(void* v1, const MetaClassDescription*) override { Invoke({{v1, nullptr, nullptr, nullptr}}); }
+    void Call1(void* v1, const MetaClassDescription* d1) override {
+        Invoke({{v1, nullptr, nullptr, nullptr}, {d1, nullptr, nullptr, nullptr}});
+    }
 
     const MetaClassDescription* GetArg1Description() const override { return CallbackArgDescription<A...>(0); }
     const MetaClassDescription* GetArg2Description() const override { return CallbackArgDescription<A...>(1); }
