@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/String.h"
+#include "meta/IntrinsicTypes.h"
 
 namespace {
 

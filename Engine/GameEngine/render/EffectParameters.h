@@ -6,7 +6,6 @@
 // stays as the start-up step that the effect system runs. Main thread only.
 #include <cstdint>
 
-#include "meta/IntrinsicTypes.h"
 #include "meta/MetaClass.h"
 #include "meta/SArray.h"
 #include "scene/EnumPlatformType.h"

@@ -16,12 +16,6 @@ class K3EffectManagerImpl;
 
 constexpr int32_t kEffectTypeCount = 45;
 
-enum EffectType : int32_t {
-    eEffect_Mesh = 0,
-    eEffect_FX_Glow = 16,
-    eEffect_DebugMipUsage_Tool = 44,
-};
-
 // The first feature word.
 enum EffectFeatures : uint32_t {
     eEffectFeature_Skinning = 0x00001,        // "_SKN"

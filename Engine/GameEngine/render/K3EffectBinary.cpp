@@ -239,8 +239,8 @@ int K3EffectBinary::AttachToHandle(HandleObjectInfo* info) {
 
 String K3EffectBinary::GetReportName() const {
     if (mpHandleInfo) return mpHandleInfo->GetObjectName().DisplayText();
-    Symbol name(GetEffectTypeInfo(mEffectType) ? GetEffectTypeInfo(mEffectType)->mpName : "");
-    return name.DisplayText();
+    const EffectTypeInfo* type = GetEffectTypeInfo(mEffectType);
+    return type ? String(type->mpName) : String("(unnamed)");
 }
 
 int K3EffectBinary::Serialize(MetaStreamInterface& s) { return s.IsWrite() ? Write(s) : Read(s); }
