@@ -360,13 +360,16 @@ TEST_F(EffectSystemTest, StartsOnceAndAFailedStartIsTriedAgain) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, 0);
     EXPECT_TRUE(GetEffectBinaryHandleAtQuality(0, 0, 0).IsEmpty());
+    EXPECT_FALSE(InitEffectSystem());
+    EXPECT_EQ(gFactoryCalls, 2);
+    EXPECT_EQ(RenderLines().size(), 2u);
 
     gManagerStarts = true;
     RenderDevice::RequestReset();
     ASSERT_EQ(RenderDevice::ResetIfNeeded(), 1);
-    EXPECT_EQ(gFactoryCalls, 2);
+    EXPECT_EQ(gFactoryCalls, 3);
     EXPECT_TRUE(IsEffectSystemInitialized());
-    EXPECT_EQ(RenderLines().size(), 1u);
+    EXPECT_EQ(RenderLines().size(), 2u);
 
     // The manager's own effects come before the binary's variants.
     K3EffectBinary movie(1, 0, 0);
