@@ -274,8 +274,10 @@ int K3EffectBinary::Read(MetaStreamInterface& s) {
     uint32_t count = 0;
     if (!s.Serialize4Bytes(&count)) return eMetaOp_Fail;
     // A count the stream cannot hold is refused before anything is read for it.
+    // (A JSON stream counts entries, not bytes.)
     const uint64_t left = s.GetBytesLeft();
-    if (left != MetaStreamInterface::kBytesLeftUnknown && uint64_t(count) * kMinEntryBytes > left) {
+    const uint64_t unit = s.GetStreamType() == MetaStreamInterface::eStreamType_Binary ? kMinEntryBytes : 1;
+    if (left != MetaStreamInterface::kBytesLeftUnknown && uint64_t(count) * unit > left) {
         ReportRender(0, "Effect binary " + GetReportName() + ": the entry count exceeds the stored data.\n");
         return eMetaOp_Fail;
     }
