@@ -9,6 +9,7 @@
 #include "app/Application.h"
 #include "app/EngineSubsystems.h"
 #include "app/FrameTimer.h"
+#include "render/K3EffectBinary.h"
 #include "render/K3Texture.h"
 #include "app/Platform.h"
 #include "app/SystemMessages.h"
@@ -140,6 +141,10 @@ void RegisterMetaClassDescriptions() {
     InstallHandleMixer<ActorAgentMapper>();
     InstallHandleMixer<InputMapper>();
     InstallHandleMixer<EventStorage>();
+    InstallHandleMixer<K3EffectBinary>();
+    // Effect binaries find their entries' types by name.
+    GetMetaClassDescription<K3EffectBinaryDataHlsl_D3D>();
+    GetMetaClassDescription<K3RenderStateBlock>();
     // Computed but never mixed: its Handle<T> description brings operation 48 only.
     GetMetaClassDescription<Handle<LanguageRes>>();
     InstallComputedValueOperations();

@@ -1,5 +1,7 @@
 #include "render/K3RenderResource.h"
 
+#include <vector>
+
 #include "resource/ResourceRuntimeHooks.h"
 
 namespace {
@@ -9,6 +11,7 @@ using ResourceList = IntrusiveList<K3RenderResource, 0>;
 ResourceList gResources;
 ResourceList gPending; // made while a release walk runs
 int32_t gReleaseDepth = 0;
+std::vector<std::function<void()>> gAfterWalk;
 int32_t sTotalResourceSize = 0;
 int32_t sResourceSizeByType[eRenderResource_Count] = {};
 
@@ -78,6 +81,16 @@ void K3RenderResource::ReleaseAllDeviceObjects() {
         r->mbPending = false;
         gResources.PushBack(r);
     }
+    // Work queued meanwhile may queue more; it runs at once, the walk being over.
+    std::vector<std::function<void()>> work;
+    work.swap(gAfterWalk);
+    for (std::function<void()>& w : work) w();
+}
+
+void K3RenderResource::RunAfterReleaseWalk(std::function<void()> work) {
+    if (!work) return;
+    if (gReleaseDepth > 0) gAfterWalk.push_back(std::move(work));
+    else work();
 }
 
 void K3RenderResource::RestoreAllDeviceObjects() {

@@ -5,6 +5,7 @@
 // them again after it; the base keeps the bytes they hold, in total and per type, which
 // the object cache counts in its memory budget. Main thread only.
 #include <cstdint>
+#include <functional>
 
 #include "core/IntrusiveList.h"
 
@@ -50,6 +51,10 @@ public:
     // own release.
     static void ReleaseAllDeviceObjects();
     static void RestoreAllDeviceObjects();
+    // Work a release must not do while the walk runs (it may destroy resources the walk
+    // has yet to visit): queued until the outermost walk ends, in order; at once when no
+    // walk runs.
+    static void RunAfterReleaseWalk(std::function<void()> work);
 
     static int32_t GetTotalResourceSize();
     static int32_t GetResourceSizeByType(int32_t type);

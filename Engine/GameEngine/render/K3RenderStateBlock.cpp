@@ -1,5 +1,8 @@
 #include "render/K3RenderStateBlock.h"
 
+#include "meta/IntrinsicTypes.h"
+#include "meta/SArray.h"
+
 namespace {
 
 using Layout = std::array<RenderStateFieldLayout, eRenderState_Count>;
@@ -124,4 +127,18 @@ void K3RenderStateBlock::HashLayout(uint32_t& hash) {
             hash ^= (width >> shift) & 0xFFu;
         }
     }
+}
+
+void K3RenderStateBlock::BuildMetaClass(MetaClassDescription& d) {
+    // The words as the stored array type: same layout, three u32 in order.
+    using StoredWords = SArray<MetaULong, kWordCount>;
+    static_assert(sizeof(StoredWords) == sizeof(mData) && alignof(StoredWords) == alignof(decltype(mData)));
+    GE_META_MEMBER_AS(d, K3RenderStateBlock, mData, StoredWords, 0);
+    d.mLifecycle.mpNew = [] {
+        void* block = EngineHeap::Alloc(sizeof(K3RenderStateBlock), 4);
+        return block ? static_cast<void*>(new (block) K3RenderStateBlock(GetDefault())) : nullptr;
+    };
+    d.mLifecycle.mpConstruct = [](void* place) {
+        if (place) new (place) K3RenderStateBlock(GetDefault());
+    };
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "meta/MetaClass.h"
 #include "render/BlendMode.h"
 
 enum RenderStateField : int32_t {
@@ -94,4 +95,8 @@ public:
     friend bool operator==(const K3RenderStateBlock&, const K3RenderStateBlock&) = default;
 
     std::array<uint32_t, kWordCount> mData{};
+
+    // Stored as its three words (an array of "unsigned long"); made through the
+    // description, a block starts as the default state.
+    GE_META_CLASS("K3RenderStateBlock", 0);
 };

@@ -11,6 +11,7 @@
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceRuntimeHooks.h"
+#include "render/EffectSystem.h"
 #include "render/K3RenderResource.h"
 #include "render/K3Texture.h"
 
@@ -61,6 +62,10 @@ void Step(RenderDeviceStep step) {
     // The render resources are this layer's own: their walks run here, then the hook.
     if (step == RenderDeviceStep::ReleaseRenderResources) K3RenderResource::ReleaseAllDeviceObjects();
     if (step == RenderDeviceStep::RestoreRenderResources) K3RenderResource::RestoreAllDeviceObjects();
+    // The effect system is this layer's too; a failed start is reported by it, and the
+    // device goes on without effects (the next creation tries again).
+    if (step == RenderDeviceStep::InitialiseEffectsAndBuiltIns) (void)InitEffectSystem();
+    if (step == RenderDeviceStep::ShutdownEffectSystem) ShutdownEffectSystem();
     if (gHooks.step) gHooks.step(step);
 }
 
@@ -795,5 +800,6 @@ void RenderDevice::ResetForTest() {
     gHooks = Hooks();
     gPrefs = RenderPrefs();
     gInvalidator = nullptr;
+    ResetEffectSystemForTest();
     ResourceRuntimeHooks::SetDeviceReady(true);
 }

@@ -1,0 +1,133 @@
+#pragma once
+// The texture fixture's device, cache and memory location, plus what the effect tests
+// share: a variant type whose effects count their lives, stream helpers and the "Render"
+// lines the console saw.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/ConsoleBase.h"
+#include "render/EffectSystem.h"
+#include "render/K3EffectBinary.h"
+#include "render/support/TextureFixture.h"
+
+namespace effecttest {
+
+using namespace texturetest;
+
+// Lives of the test variant's effects.
+struct EffectLives {
+    int made = 0;
+    int ended = 0;
+};
+inline EffectLives gLives;
+
+class CountedEffect final : public K3Effect {
+public:
+    explicit CountedEffect(K3EffectBinary* binary) : K3Effect(binary) { ++gLives.made; }
+    ~CountedEffect() override { ++gLives.ended; }
+};
+
+// A variant with a stated device size whose effects are counted. Stored: its base
+// (platform and variance, in a block), then the size.
+class TestEffectEntry final : public K3EffectBinaryData {
+public:
+    K3Effect* CreateEffect(K3EffectBinary& binary) override { return new CountedEffect(&binary); }
+    int32_t GetByteSize() const override { return mByteSize; }
+    MetaClassDescription* GetMetaClassDescription() const override {
+        return ::GetMetaClassDescription<TestEffectEntry>();
+    }
+
+    int32_t mByteSize = 0;
+
+    GE_META_CLASS("TestEffectEntry", 0) {
+        GE_META_BASE(d, TestEffectEntry, K3EffectBinaryData);
+        GE_META_MEMBER(d, TestEffectEntry, mByteSize, 0);
+    }
+};
+
+// A new entry from its description (the binary deletes it the same way).
+inline TestEffectEntry* NewTestEntry(int32_t platform, uint32_t variance, int32_t bytes) {
+    auto* e = static_cast<TestEffectEntry*>(::GetMetaClassDescription<TestEffectEntry>()->NewObject());
+    e->mPlatform = platform;
+    e->mVariance = variance;
+    e->mByteSize = bytes;
+    return e;
+}
+
+// The five header members and the entry count, as stored.
+inline ByteBuilder BinaryHeader(uint32_t crc, int32_t version, int32_t type, uint32_t features, int32_t technique,
+                                uint32_t count) {
+    ByteBuilder b;
+    b.U32(crc).U32(uint32_t(version)).U32(uint32_t(type)).U32(features).U32(uint32_t(technique)).U32(count);
+    return b;
+}
+
+// One stored entry of the test type, in its block.
+inline ByteBuilder TestEntryBlock(int32_t platform, uint32_t variance, int32_t bytes) {
+    ByteBuilder entry;
+    entry.Sym("TestEffectEntry").Block(ByteBuilder().U32(uint32_t(platform)).U32(variance)).U32(uint32_t(bytes));
+    return ByteBuilder().Block(entry);
+}
+
+inline std::vector<uint8_t> Join(std::initializer_list<const ByteBuilder*> parts) {
+    std::vector<uint8_t> out;
+    for (const ByteBuilder* p : parts) out.insert(out.end(), p->Get().begin(), p->Get().end());
+    return out;
+}
+
+inline int WriteBinary(K3EffectBinary& b, std::vector<uint8_t>& out) {
+    MetaStream meta;
+    Ptr<DataStream> stream = EmptyStream();
+    EXPECT_TRUE(meta.Open(stream, MetaStreamInterface::eMode_Write, 0));
+    const int answer =
+        Meta::PerformOperation(&b, GetMetaClassDescription<K3EffectBinary>(), nullptr, MetaOperation_Serialize, &meta);
+    EXPECT_TRUE(meta.Close());
+    out = BytesOf(stream);
+    return answer;
+}
+
+// Reads b from a main section made by hand (no version records, so none are checked).
+inline int ReadBinary(K3EffectBinary& b, const std::vector<uint8_t>& main) {
+    MetaStream meta;
+    if (!meta.Open(StreamOf(JoinStream({main, {}})), MetaStreamInterface::eMode_Read, 0)) return -1;
+    meta.SetStreamFlags(meta.GetStreamFlags() | MetaStreamInterface::eStreamFlag_SkipVersionCheck);
+    return Meta::PerformOperation(&b, GetMetaClassDescription<K3EffectBinary>(), nullptr, MetaOperation_Serialize,
+                                  &meta);
+}
+
+struct SeenLine {
+    int level;
+    std::string channel, text;
+};
+
+class EffectFixture : public TextureFixture {
+protected:
+    void SetUp() override {
+        TextureFixture::SetUp();
+        gLives = EffectLives{};
+        ::GetMetaClassDescription<TestEffectEntry>();
+        ::GetMetaClassDescription<K3EffectBinaryDataHlsl_D3D>();
+        GetEngineConsole()->AddLineCallback(&EffectFixture::Record, &mLines);
+    }
+    static void Record(void* context, const ConsoleBase::Line& line) {
+        static_cast<std::vector<SeenLine>*>(context)->push_back({line.mLevel, line.mChannel, line.mText});
+    }
+    std::vector<SeenLine> RenderLines() const {
+        std::vector<SeenLine> out;
+        for (const SeenLine& l : mLines)
+            if (l.channel == "Render") out.push_back(l);
+        return out;
+    }
+    // A binary written by the engine, put into the game location under name.
+    void PutBinary(const char* name, K3EffectBinary& b) {
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(WriteBinary(b, bytes), eMetaOp_Succeed);
+        mGame->Put(name, bytes);
+    }
+
+    std::vector<SeenLine> mLines;
+};
+
+} // namespace effecttest
