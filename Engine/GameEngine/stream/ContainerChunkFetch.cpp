@@ -155,6 +155,39 @@ void DropLaneCache() { ContainerChunkCache::DestroyForThread(); }
 
 } // namespace
 
+bool FetchContainerChunkHere(DataStreamContainerImpl& impl, uint32_t chunk, uint8_t* out, int32_t priorityClass,
+                             float deadline) {
+    const uint32_t window = impl.mWindow;
+    const uint64_t length = impl.GetStoredLength(chunk);
+    const ContainerDecodeKind kind = ContainerDecodeKindFor(length, window, impl.mbEnciphered);
+    // Deciphering works in place, so only a plain raw chunk lands straight in out.
+    uint8_t* stored = kind == kContainerDecodeRaw ? out : static_cast<uint8_t*>(AsyncHeap::Alloc(length, 32));
+    if (!stored) return false;
+    bool ok;
+    AsyncStreamManager* manager = AsyncStreamManager::GetInstance();
+    const int32_t lane = manager ? AsyncStreamManager::GetLaneFor(*impl.mpSource) : -1;
+    if (lane >= 0 && lane != AsyncStreamManager::GetCurrentLane()) {
+        // Read only: a decode handed to the pool could wait behind this very job.
+        CompletionEvent event;
+        AsyncStreamParams params;
+        params.mDecodeKind = kContainerDecodeRaw;
+        params.mpStream = impl.mpSource;
+        params.mPriorityClass = priorityClass;
+        params.mDeadline = deadline;
+        params.mOffset = impl.mBaseOffset + impl.mChunkOffsets[chunk];
+        params.mSize = uint32_t(length);
+        params.mpBuffer = stored;
+        params.mBufferSize = uint32_t(length);
+        manager->QueueReadWithEvent(event, params);
+        ok = event.Wait();
+    } else {
+        ok = ReadStored(impl, chunk, stored, priorityClass, deadline);
+    }
+    if (ok && kind != kContainerDecodeRaw) ok = DecodeContainerChunk(kind, stored, uint32_t(length), out, window);
+    if (stored != out) AsyncHeap::Free(stored);
+    return ok;
+}
+
 AsyncStreamDecodeHooks ContainerStreamDecodeHooks() {
     AsyncStreamDecodeHooks hooks;
     hooks.mpDecodeLaneStarted = &MakeLaneCache;
