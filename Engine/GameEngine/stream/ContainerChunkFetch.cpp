@@ -34,6 +34,15 @@ void Decode(void* context, size_t index) {
     job.mpChunk->mbOk = DecodeContainerChunk(job.mKind, job.mpStored, job.mLength, job.mpChunk->mpOut, group.mWindow);
 }
 
+// The manager when the source's stored chunks are read on its lane; null when they are
+// read on the calling thread.
+AsyncStreamManager* LanesFor(DataStreamContainerImpl& impl) {
+    AsyncStreamManager* manager = AsyncStreamManager::GetInstance();
+    const int32_t lane = manager ? AsyncStreamManager::GetLaneFor(*impl.mpSource) : -1;
+    // A lane thread that waited for its own lane would wait forever.
+    return lane >= 0 && lane != AsyncStreamManager::GetCurrentLane() ? manager : nullptr;
+}
+
 bool ReadStored(DataStreamContainerImpl& impl, uint32_t chunk, void* out, int32_t priorityClass, float deadline) {
     const uint64_t length = impl.GetStoredLength(chunk);
     DataStreamIORequest request;
@@ -164,9 +173,7 @@ bool FetchContainerChunkHere(DataStreamContainerImpl& impl, uint32_t chunk, uint
     uint8_t* stored = kind == kContainerDecodeRaw ? out : static_cast<uint8_t*>(AsyncHeap::Alloc(length, 32));
     if (!stored) return false;
     bool ok;
-    AsyncStreamManager* manager = AsyncStreamManager::GetInstance();
-    const int32_t lane = manager ? AsyncStreamManager::GetLaneFor(*impl.mpSource) : -1;
-    if (lane >= 0 && lane != AsyncStreamManager::GetCurrentLane()) {
+    if (AsyncStreamManager* manager = LanesFor(impl)) {
         // Read only: a decode handed to the pool could wait behind this very job.
         CompletionEvent event;
         AsyncStreamParams params;
@@ -198,14 +205,11 @@ AsyncStreamDecodeHooks ContainerStreamDecodeHooks() {
 
 bool FetchContainerChunks(DataStreamContainerImpl& impl, ContainerChunkJob* jobs, size_t count,
                           int32_t priorityClass, float deadline) {
-    AsyncStreamManager* manager = AsyncStreamManager::GetInstance();
-    const int32_t lane = manager ? AsyncStreamManager::GetLaneFor(*impl.mpSource) : -1;
-    // A lane thread that waited for its own lane would wait forever.
-    const bool onLanes = lane >= 0 && lane != AsyncStreamManager::GetCurrentLane();
+    AsyncStreamManager* manager = LanesFor(impl);
     bool all = true;
     for (size_t first = 0; first < count; first += kGroupSize) {
         const size_t n = std::min(kGroupSize, count - first);
-        all = (onLanes ? FetchGroupOnLanes(*manager, impl, jobs + first, n, priorityClass, deadline)
+        all = (manager ? FetchGroupOnLanes(*manager, impl, jobs + first, n, priorityClass, deadline)
                        : FetchGroup(impl, jobs + first, n, priorityClass, deadline)) &&
               all;
     }
