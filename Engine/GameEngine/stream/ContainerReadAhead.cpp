@@ -20,7 +20,7 @@ struct ContainerReadAhead::Job {
 
 ContainerReadAhead::~ContainerReadAhead() { EngineHeap::Free(mpBlock); }
 
-bool ContainerReadAhead::BeginRead(DataStreamContainerImpl& impl, uint64_t position, uint64_t size,
+void ContainerReadAhead::BeginRead(DataStreamContainerImpl& impl, uint64_t position, uint64_t size,
                                    int32_t priorityClass, float deadline) {
     const uint32_t window = impl.mWindow;
     const uint64_t first = position / window;
@@ -32,22 +32,21 @@ bool ContainerReadAhead::BeginRead(DataStreamContainerImpl& impl, uint64_t posit
         // otherwise decode a whole depth of chunks for nothing.
         const bool sequential = mEnd != 0 && first == mEnd / window;
         mEnd = position + size;
-        if (!sequential) return false;
+        if (!sequential) return;
         const unsigned workers = GetContainerChunkWorkers();
-        if (workers == 0) return false;
+        if (workers == 0) return;
         if (mDepth == 0) {
             // Enough queued chunks to keep every worker and the reader busy, with as many
             // again decoded while they are copied out.
             const uint32_t depth = std::min<uint32_t>(kMaxDepth, 2 * (workers + 1));
             mpBlock = static_cast<uint8_t*>(EngineHeap::Alloc(size_t(depth) * window, 32));
-            if (!mpBlock) return false;
+            if (!mpBlock) return;
             mDepth = depth;
         }
         const uint64_t end = std::min<uint64_t>(first + mDepth, impl.GetChunkCount());
         for (uint64_t c = first; c < end; ++c) QueueLocked(impl, uint32_t(c), priorityClass, deadline, jobs, jobCount);
     }
     Submit(jobs, jobCount);
-    return true;
 }
 
 ContainerReadAhead::CopyResult ContainerReadAhead::Copy(DataStreamContainerImpl& impl, uint32_t chunk,
@@ -75,7 +74,6 @@ ContainerReadAhead::CopyResult ContainerReadAhead::Copy(DataStreamContainerImpl&
             continue;
         }
         mSlots[take].mState = kRunning;
-        ++mDecodedByReaders;
         const uint32_t taken = uint32_t(mSlots[take].mChunk);
         lock.unlock();
         Decode(impl, take, taken, priorityClass, deadline);
@@ -108,29 +106,18 @@ void ContainerReadAhead::DropQueued() {
     }
 }
 
-uint32_t ContainerReadAhead::GetDecodedByJobs() const {
-    std::lock_guard guard(mLock);
-    return mDecodedByJobs;
-}
-
-uint32_t ContainerReadAhead::GetDecodedByReaders() const {
-    std::lock_guard guard(mLock);
-    return mDecodedByReaders;
-}
-
-bool ContainerReadAhead::QueueLocked(DataStreamContainerImpl& impl, uint32_t chunk, int32_t priorityClass,
+void ContainerReadAhead::QueueLocked(DataStreamContainerImpl& impl, uint32_t chunk, int32_t priorityClass,
                                      float deadline, Job** jobs, uint32_t& jobCount) {
     Slot& slot = mSlots[chunk % mDepth];
-    if (slot.mChunk == int32_t(chunk) && slot.mState != kEmpty) return true;
+    if (slot.mChunk == int32_t(chunk) && slot.mState != kEmpty) return;
     // Being written or copied: this chunk is read the ordinary way when its turn comes.
-    if (slot.mState == kRunning || slot.mCopying) return false;
+    if (slot.mState == kRunning || slot.mCopying) return;
     Job* job = new (std::nothrow) Job{this, &impl, chunk % mDepth, int32_t(chunk), priorityClass, deadline};
-    if (!job) return false;
+    if (!job) return;
     impl.AddRef();
     slot.mChunk = int32_t(chunk);
     slot.mState = kQueued;
     jobs[jobCount++] = job;
-    return true;
 }
 
 void ContainerReadAhead::Submit(Job** jobs, uint32_t count) {
@@ -146,7 +133,6 @@ void ContainerReadAhead::RunJob(void* argument) {
         Slot& slot = owner.mSlots[job->mSlot];
         if (slot.mChunk == job->mChunk && slot.mState == kQueued) {
             slot.mState = kRunning;
-            ++owner.mDecodedByJobs;
             mine = true;
         }
     }

@@ -26,10 +26,10 @@ public:
     ContainerReadAhead(const ContainerReadAhead&) = delete;
     ContainerReadAhead& operator=(const ContainerReadAhead&) = delete;
 
-    // A read of size bytes (> 0) at decoded position starts: when it is sequential the
-    // chunks from its first one up to the depth are queued. False when it is not, or
-    // there is no pool to decode on.
-    bool BeginRead(DataStreamContainerImpl& impl, uint64_t position, uint64_t size, int32_t priorityClass,
+    // A read of size bytes (> 0) at decoded position starts: when it is sequential and
+    // there is a pool to decode on, the chunks from its first one up to the depth are
+    // queued.
+    void BeginRead(DataStreamContainerImpl& impl, uint64_t position, uint64_t size, int32_t priorityClass,
                    float deadline);
 
     enum CopyResult { kNotHeld, kCopied, kFailed };
@@ -43,10 +43,6 @@ public:
     // empty).
     void DropQueued();
 
-    // Chunks decoded by jobs and by readers, for tests.
-    uint32_t GetDecodedByJobs() const;
-    uint32_t GetDecodedByReaders() const;
-
 private:
     enum SlotState : uint8_t { kEmpty, kQueued, kRunning, kReady, kBad };
     struct Slot {
@@ -56,7 +52,9 @@ private:
     };
     struct Job;
 
-    bool QueueLocked(DataStreamContainerImpl& impl, uint32_t chunk, int32_t priorityClass, float deadline,
+    // Points chunk's slot at it and adds its job to jobs, unless the slot holds it
+    // already or is busy.
+    void QueueLocked(DataStreamContainerImpl& impl, uint32_t chunk, int32_t priorityClass, float deadline,
                      Job** jobs, uint32_t& jobCount);
     static void Submit(Job** jobs, uint32_t count);
     static void RunJob(void* job);
@@ -64,12 +62,10 @@ private:
     void Decode(DataStreamContainerImpl& impl, uint32_t slot, uint32_t chunk, int32_t priorityClass,
                 float deadline);
 
-    mutable std::mutex mLock;
+    std::mutex mLock;
     std::condition_variable mDecoded;
     uint64_t mEnd = 0;    // decoded position where the last read ended
     uint32_t mDepth = 0;  // 0 until the first sequential read with a pool
     uint8_t* mpBlock = nullptr; // mDepth slots of W bytes
     Slot mSlots[kMaxDepth];
-    uint32_t mDecodedByJobs = 0;
-    uint32_t mDecodedByReaders = 0;
 };
