@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/AsyncHeap.h"
 #include "core/Compression.h"
 #include "core/Symbol.h"
 #include "core/ThreadPool.h"
@@ -64,6 +65,9 @@ const std::vector<uint8_t>& Container() {
 void BM_ContainerSequentialRead(benchmark::State& state) {
     const unsigned workers = unsigned(state.range(0));
     const bool onLanes = state.range(1) != 0;
+    // As in the engine: stored chunks are staged in the asynchronous-buffer pool, not in
+    // blocks of the C library's heap.
+    AsyncHeap::Initialize();
     std::unique_ptr<ThreadPool> pool;
     if (workers) pool = std::make_unique<ThreadPool>(workers, "DecodeBench");
     SetContainerChunkPool(pool.get());

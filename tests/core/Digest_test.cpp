@@ -139,3 +139,48 @@ TEST(HmacSha256, CopiesAtMostTheDigestWhenAskedForMore) {
     EXPECT_EQ(BytesToHexString(out, 32), "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
     for (size_t i = 32; i < sizeof out; ++i) EXPECT_EQ(out[i], 0xEE);
 }
+
+// Contexts are values: a copy taken part-way continues on its own, and both still give
+// the digest of what each was fed (each owns its libcrypto state).
+TEST(Digest, ContextsCopiedPartWayFinishIndependently) {
+    MD5Context md5;
+    ASSERT_TRUE(md5.Init());
+    md5.Update("message ", 8);
+    MD5Context md5Copy = md5;
+    md5.Update("digest", 6);
+    md5Copy.Update("digest", 6);
+    uint8_t a[16], b[16];
+    EXPECT_TRUE(md5.Final(a));
+    EXPECT_TRUE(md5Copy.Final(b));
+    EXPECT_EQ(BytesToHexString(a, 16), "f96b697d7cb7938d525a2f31aaf161d0");
+    EXPECT_EQ(BytesToHexString(b, 16), "f96b697d7cb7938d525a2f31aaf161d0");
+
+    Sha256Context sha;
+    ASSERT_TRUE(sha.Init());
+    sha.Update("ab", 2);
+    Sha256Context shaCopy;
+    shaCopy = sha;
+    sha.Update("c", 1);
+    shaCopy.Update("c", 1);
+    uint8_t c[32], d[32];
+    EXPECT_TRUE(sha.Final(c));
+    EXPECT_TRUE(shaCopy.Final(d));
+    EXPECT_EQ(BytesToHexString(c, 32), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(BytesToHexString(d, 32), BytesToHexString(c, 32));
+}
+
+TEST(Digest, AFinalWithoutAStartedDigestFailsWithZeros) {
+    const uint8_t zero[32] = {};
+    uint8_t digest[32];
+    MD5Context md5{};
+    md5.Update("abc", 3);
+    std::memset(digest, 0xEE, sizeof digest);
+    EXPECT_FALSE(md5.Final(digest)) << "never started";
+    EXPECT_EQ(std::memcmp(digest, zero, 16), 0);
+    Sha256Context sha;
+    sha.Init();
+    sha.Final(digest);
+    std::memset(digest, 0xEE, sizeof digest);
+    EXPECT_FALSE(sha.Final(digest)) << "already finished";
+    EXPECT_EQ(std::memcmp(digest, zero, 32), 0);
+}

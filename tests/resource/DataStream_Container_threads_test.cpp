@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -226,5 +227,140 @@ TEST_F(ContainerStreamThreads, ChunksDecodeInParallelOnTheChunkPool) {
         EXPECT_FALSE(ok) << form.mName;
         EXPECT_EQ(Bytes(got.begin(), got.begin() + 5 * kW), Bytes(payload.begin(), payload.begin() + 5 * kW));
     }
+    SetContainerChunkPool(nullptr);
+}
+
+// ---- decoding ahead of a sequential reader
+
+namespace {
+
+// Runs every job queued on a pool of one worker before returning (the pool is first in,
+// first out).
+void DrainPool(ThreadPool& pool) {
+    std::promise<void> done;
+    pool.Submit([](void* promise) { static_cast<std::promise<void>*>(promise)->set_value(); }, &done);
+    done.get_future().wait();
+}
+
+Bytes CompressiblePayload(size_t size, uint32_t seed) {
+    Bytes payload = RandomBytes(size, seed);
+    for (size_t i = 0; i < payload.size(); i += 3) payload[i] = 0;
+    return payload;
+}
+
+constexpr uint32_t kSmallW = 4096;
+
+} // namespace
+
+TEST_P(ContainerStreamLanes, SequentialReadsDecodeTheNextChunksOnThePool) {
+    ThreadPool pool(1, "ReadAhead"); // a read-ahead depth of 4 chunks
+    SetContainerChunkPool(&pool);
+    const Bytes payload = CompressiblePayload(24 * kSmallW, 61);
+    for (const char* tag : {"ZCMQ", "ECMQ"}) {
+        SCOPED_TRACE(tag);
+        Ptr<DataStream> source = TestStream::Make(HandChunkedFromPayload(tag, kSmallW, payload));
+        Ptr<DataStream> stream;
+        DataStream_Container::Open(stream, source, 0);
+        ASSERT_TRUE(stream);
+        TestStream& counted = TestStream::Of(source);
+        const auto expect = [&](uint64_t at, uint32_t size) {
+            bool ok = false;
+            EXPECT_EQ(ReadRange(*stream, at, size, &ok), Bytes(payload.begin() + at, payload.begin() + at + size)) << at;
+            EXPECT_TRUE(ok) << at;
+        };
+        expect(0, 2 * kSmallW);      // a first read: nothing ahead yet
+        expect(2 * kSmallW, kSmallW); // continues it: chunks 2 to 5 queued, 6 once 2 is done
+        DrainPool(pool);
+        const int onReader = counted.mReads - counted.mReadsElsewhere;
+        expect(3 * kSmallW, 4 * kSmallW);
+        if (!GetParam()) {
+            EXPECT_EQ(counted.mReads - counted.mReadsElsewhere, onReader) << "chunks 3 to 6 were decoded ahead";
+            EXPECT_GT(counted.mReadsElsewhere, 0);
+        }
+        // Small reads straddling chunks, to the end; then a jump back is no sequence.
+        for (uint64_t at = 7 * kSmallW; at < payload.size(); at += 3000)
+            expect(at, uint32_t(std::min<uint64_t>(3000, payload.size() - at)));
+        expect(kSmallW + 5, 2 * kSmallW);
+        DrainPool(pool);
+    }
+    SetContainerChunkPool(nullptr);
+}
+
+TEST_F(ContainerStreamThreads, AReaderDecodesQueuedChunksItselfRatherThanWaitForTheirJobs) {
+    // Without a stream manager: the lanes hand a first, ordinary read's decoding to the
+    // pool, which is held here.
+    ThreadPool pool(1, "ReadAhead");
+    SetContainerChunkPool(&pool);
+    // The only worker is held, so every chunk queued ahead waits behind it.
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    pool.Submit([](void* f) { static_cast<std::shared_future<void>*>(f)->wait(); }, &opened);
+    const Bytes payload = CompressiblePayload(16 * kSmallW, 62);
+    Ptr<DataStream> stream;
+    DataStream_Container::Open(stream, TestStream::Make(HandChunkedFromPayload("ZCMQ", kSmallW, payload)), 0);
+    ASSERT_TRUE(stream);
+    for (uint64_t at = 0; at < payload.size(); at += 5000) {
+        const uint32_t size = uint32_t(std::min<uint64_t>(5000, payload.size() - at));
+        ASSERT_EQ(ReadRange(*stream, at, size), Bytes(payload.begin() + at, payload.begin() + at + size)) << at;
+    }
+    // The stream dies with its chunks still queued; their jobs find nothing to do.
+    stream = nullptr;
+    gate.set_value();
+    DrainPool(pool);
+    SetContainerChunkPool(nullptr);
+}
+
+TEST_P(ContainerStreamLanes, AChunkThatFailedAheadFailsItsReadAndIsFetchedAgainLater) {
+    ThreadPool pool(2, "ReadAhead");
+    SetContainerChunkPool(&pool);
+    const Bytes payload = CompressiblePayload(12 * kSmallW, 63);
+    Ptr<DataStream> source = TestStream::Make(HandChunkedFromPayload("ZCMQ", kSmallW, payload));
+    Ptr<DataStream> stream;
+    DataStream_Container::Open(stream, source, 0);
+    ASSERT_TRUE(stream);
+    TestStream& stored = TestStream::Of(source);
+    stored.mFailReadsFrom = ReadLE64(&stored.mBytes[12 + 8 * 5]); // chunk 5 on
+    bool ok = true;
+    for (uint64_t at = 0; at < 5 * kSmallW; at += kSmallW) {
+        EXPECT_EQ(ReadRange(*stream, at, kSmallW, &ok), Bytes(payload.begin() + at, payload.begin() + at + kSmallW));
+        EXPECT_TRUE(ok) << at;
+    }
+    ReadRange(*stream, 5 * kSmallW, kSmallW, &ok);
+    EXPECT_FALSE(ok) << "chunk 5";
+    stored.mFailReadsFrom = UINT64_MAX;
+    for (uint64_t at : {5 * kSmallW + 100, 6 * kSmallW}) {
+        EXPECT_EQ(ReadRange(*stream, at, kSmallW, &ok), Bytes(payload.begin() + at, payload.begin() + at + kSmallW));
+        EXPECT_TRUE(ok) << at;
+    }
+    stream = nullptr;
+    SetContainerChunkPool(nullptr);
+}
+
+TEST_F(ContainerStreamThreads, SequentialReadersShareOneContainerWhileChunksAreDecodedAhead) {
+    ThreadPool pool(4, "ReadAhead");
+    SetContainerChunkPool(&pool);
+    const Bytes payload = CompressiblePayload(64 * kSmallW, 64);
+    Ptr<DataStream> stream;
+    DataStream_Container::Open(stream, TestStream::Make(HandChunkedFromPayload("ECMQ", kSmallW, payload)), 0);
+    ASSERT_TRUE(stream);
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        Ptr<DataStream> own;
+        stream->MakeSubStream(own, 0, 0);
+        // Steps of different sizes, from different places: the readers take slots
+        // from one another, and a reader's sequence breaks whenever another read
+        // came between.
+        threads.emplace_back([&, own, t] {
+            const uint32_t step = 1500 + 2600 * uint32_t(t);
+            for (int round = 0; round < 2; ++round)
+                for (uint64_t at = uint64_t(t) * 9 * kSmallW % payload.size(); at + step <= payload.size(); at += step)
+                    if (ReadRange(*own, at, step) != Bytes(payload.begin() + at, payload.begin() + at + step))
+                        ++mismatches;
+        });
+    }
+    stream = nullptr;
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, 0);
     SetContainerChunkPool(nullptr);
 }

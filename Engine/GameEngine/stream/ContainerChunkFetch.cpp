@@ -34,6 +34,15 @@ void Decode(void* context, size_t index) {
     job.mpChunk->mbOk = DecodeContainerChunk(job.mKind, job.mpStored, job.mLength, job.mpChunk->mpOut, group.mWindow);
 }
 
+// The manager when the source's stored chunks are read on its lane; null when they are
+// read on the calling thread.
+AsyncStreamManager* LanesFor(DataStreamContainerImpl& impl) {
+    AsyncStreamManager* manager = AsyncStreamManager::GetInstance();
+    const int32_t lane = manager ? AsyncStreamManager::GetLaneFor(*impl.mpSource) : -1;
+    // A lane thread that waited for its own lane would wait forever.
+    return lane >= 0 && lane != AsyncStreamManager::GetCurrentLane() ? manager : nullptr;
+}
+
 bool ReadStored(DataStreamContainerImpl& impl, uint32_t chunk, void* out, int32_t priorityClass, float deadline) {
     const uint64_t length = impl.GetStoredLength(chunk);
     DataStreamIORequest request;
@@ -155,6 +164,37 @@ void DropLaneCache() { ContainerChunkCache::DestroyForThread(); }
 
 } // namespace
 
+bool FetchContainerChunkHere(DataStreamContainerImpl& impl, uint32_t chunk, uint8_t* out, int32_t priorityClass,
+                             float deadline) {
+    const uint32_t window = impl.mWindow;
+    const uint64_t length = impl.GetStoredLength(chunk);
+    const ContainerDecodeKind kind = ContainerDecodeKindFor(length, window, impl.mbEnciphered);
+    // Deciphering works in place, so only a plain raw chunk lands straight in out.
+    uint8_t* stored = kind == kContainerDecodeRaw ? out : static_cast<uint8_t*>(AsyncHeap::Alloc(length, 32));
+    if (!stored) return false;
+    bool ok;
+    if (AsyncStreamManager* manager = LanesFor(impl)) {
+        // Read only: a decode handed to the pool could wait behind this very job.
+        CompletionEvent event;
+        AsyncStreamParams params;
+        params.mDecodeKind = kContainerDecodeRaw;
+        params.mpStream = impl.mpSource;
+        params.mPriorityClass = priorityClass;
+        params.mDeadline = deadline;
+        params.mOffset = impl.mBaseOffset + impl.mChunkOffsets[chunk];
+        params.mSize = uint32_t(length);
+        params.mpBuffer = stored;
+        params.mBufferSize = uint32_t(length);
+        manager->QueueReadWithEvent(event, params);
+        ok = event.Wait();
+    } else {
+        ok = ReadStored(impl, chunk, stored, priorityClass, deadline);
+    }
+    if (ok && kind != kContainerDecodeRaw) ok = DecodeContainerChunk(kind, stored, uint32_t(length), out, window);
+    if (stored != out) AsyncHeap::Free(stored);
+    return ok;
+}
+
 AsyncStreamDecodeHooks ContainerStreamDecodeHooks() {
     AsyncStreamDecodeHooks hooks;
     hooks.mpDecodeLaneStarted = &MakeLaneCache;
@@ -165,14 +205,11 @@ AsyncStreamDecodeHooks ContainerStreamDecodeHooks() {
 
 bool FetchContainerChunks(DataStreamContainerImpl& impl, ContainerChunkJob* jobs, size_t count,
                           int32_t priorityClass, float deadline) {
-    AsyncStreamManager* manager = AsyncStreamManager::GetInstance();
-    const int32_t lane = manager ? AsyncStreamManager::GetLaneFor(*impl.mpSource) : -1;
-    // A lane thread that waited for its own lane would wait forever.
-    const bool onLanes = lane >= 0 && lane != AsyncStreamManager::GetCurrentLane();
+    AsyncStreamManager* manager = LanesFor(impl);
     bool all = true;
     for (size_t first = 0; first < count; first += kGroupSize) {
         const size_t n = std::min(kGroupSize, count - first);
-        all = (onLanes ? FetchGroupOnLanes(*manager, impl, jobs + first, n, priorityClass, deadline)
+        all = (manager ? FetchGroupOnLanes(*manager, impl, jobs + first, n, priorityClass, deadline)
                        : FetchGroup(impl, jobs + first, n, priorityClass, deadline)) &&
               all;
     }

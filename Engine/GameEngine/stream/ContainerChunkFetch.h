@@ -27,6 +27,12 @@ struct ContainerChunkJob {
 bool FetchContainerChunks(DataStreamContainerImpl& impl, ContainerChunkJob* jobs, size_t count,
                           int32_t priorityClass, float deadline);
 
+// Reads and decodes one chunk into out (W bytes) on the calling thread, the stored
+// bytes read through the source's lane when the stream manager exists and the caller
+// is not that lane's thread. For work on the chunk pool: it never waits for a pool job.
+bool FetchContainerChunkHere(DataStreamContainerImpl& impl, uint32_t chunk, uint8_t* out, int32_t priorityClass,
+                             float deadline);
+
 // The stream manager's hooks for container streams: decode lanes make their thread's
 // chunk cache as they start and destroy it as they end; a stored chunk read by a lane is
 // decoded on the chunk pool.

@@ -49,6 +49,11 @@ void RunRunner(void* argument) {
 
 void SetContainerChunkPool(ThreadPool* pool) { gChunkPool.store(pool, std::memory_order_release); }
 
+unsigned GetContainerChunkWorkers() {
+    ThreadPool* pool = ChunkPool();
+    return pool ? pool->GetMaxWorkers() : 0;
+}
+
 void RunContainerChunkWork(size_t count, void (*work)(void* context, size_t index), void* context) {
     ThreadPool* pool = count > 1 ? ChunkPool() : nullptr;
     ChunkBatch* batch = pool ? new (std::nothrow) ChunkBatch() : nullptr;

@@ -11,6 +11,9 @@ class ThreadPool;
 // start-up, tests and benchmarks; not to be changed while containers are being read.
 void SetContainerChunkPool(ThreadPool* pool);
 
+// Workers of the chunk pool; 0 when there is none, and work runs on its caller.
+unsigned GetContainerChunkWorkers();
+
 // Runs work(context, i) for every i below count and returns when all have run. The
 // calls are independent and may run on any thread, in any order.
 void RunContainerChunkWork(size_t count, void (*work)(void* context, size_t index), void* context);

@@ -27,7 +27,9 @@ void DataStreamContainerImpl::Release() {
 
 void DataStreamContainerImpl::RemoveStream() {
     if (mStreamCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    // The last stream: hand every cached chunk of this container back to its cache.
+    // The last stream: nobody will read what is queued ahead, and every cached chunk of
+    // this container goes back to its cache.
+    mReadAhead.DropQueued();
     // The caller still holds a reference, so the releases below never delete us.
     std::lock_guard guard(mLock);
     for (ContainerCacheEntry*& entry : mCachedChunks) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Ptr.h"
+#include "stream/ContainerReadAhead.h"
 #include "stream/DataStream.h"
 
 struct ContainerCacheEntry;
@@ -51,6 +52,7 @@ public:
     const uint32_t mWindow;
     const std::vector<uint64_t> mChunkOffsets;
     const bool mbEnciphered;
+    ContainerReadAhead mReadAhead;
 
 private:
     ~DataStreamContainerImpl() = default;

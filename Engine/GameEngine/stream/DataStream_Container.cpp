@@ -225,13 +225,20 @@ bool DataStream_Container::Read(DataStreamIORequest& request) {
     uint8_t* out = static_cast<uint8_t*>(request.mpBuffer);
     ContainerChunkCache* cache = nullptr;
 
+    const int32_t priorityClass = request.mPriorityClass;
+    const float deadline = request.mDeadline;
+    impl.mReadAhead.BeginRead(impl, position, remaining, priorityClass, deadline);
+
     ContainerChunkJob jobs[kBatch];
     PendingChunk pending[kBatch];
     size_t count = 0;
     bool ok = true;
     while (remaining) {
         const uint32_t take = uint32_t(std::min<uint64_t>(remaining, window - within));
-        if (!impl.CopyFromCache(chunk, within, take, out)) {
+        // A chunk read ahead that failed is fetched once more the ordinary way.
+        if (!impl.CopyFromCache(chunk, within, take, out) &&
+            impl.mReadAhead.Copy(impl, chunk, within, take, out, within + take == window, priorityClass,
+                                 deadline) != ContainerReadAhead::kCopied) {
             jobs[count] = ContainerChunkJob{chunk, out, false};
             pending[count] = PendingChunk{};
             if (within != 0 || take != window) {
@@ -247,7 +254,7 @@ bool DataStream_Container::Read(DataStreamIORequest& request) {
                 if (!jobs[count].mpOut) ok = false;
             }
             if (jobs[count].mpOut && ++count == kBatch) {
-                ok = FinishBatch(impl, jobs, pending, count, request.mPriorityClass, request.mDeadline) && ok;
+                ok = FinishBatch(impl, jobs, pending, count, priorityClass, deadline) && ok;
                 count = 0;
             }
         }
@@ -257,7 +264,7 @@ bool DataStream_Container::Read(DataStreamIORequest& request) {
         within = 0;
         ++chunk;
     }
-    if (count) ok = FinishBatch(impl, jobs, pending, count, request.mPriorityClass, request.mDeadline) && ok;
+    if (count) ok = FinishBatch(impl, jobs, pending, count, priorityClass, deadline) && ok;
     return ok;
 }
 
