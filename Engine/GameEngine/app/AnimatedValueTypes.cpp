@@ -3,8 +3,10 @@
 #include "anim/AnimatedValueRegistration.h"
 #include "anim/CompressedPackedKeys.h"
 #include "anim/CompressedPhonemeKeys.h"
+#include "anim/CompressedSkeletonPoseKeys.h"
 #include "anim/CompressedVertexKeys.h"
 #include "anim/ResourceStandIns.h"
+#include "anim/SkeletonPoseValue.h"
 #include "audio/SoundData.h"
 #include "resource/PropertySet.h"
 #include "scene/D3DMesh.h"
@@ -48,4 +50,8 @@ void RegisterAnimatedValueTypes() {
     GetMetaClassDescription<CompressedPhonemeKeys>();
     GetMetaClassDescription<CompressedVertexPositionKeys>();
     GetMetaClassDescription<CompressedVertexNormalKeys>();
+    // Whole-skeleton poses.
+    GetMetaClassDescription<SkeletonPose>();
+    GetMetaClassDescription<CompressedSkeletonPoseKeys>();
+    GetMetaClassDescription<SkeletonPoseValue>();
 }
