@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "anim/CompressedSkeletonPoseKeys.h"
+#include "anim/AnimationMixerInstall.h"
 #include "anim/KeyframedValue.h"
 #include "anim/SkeletonPoseValue.h"
 #include "meta/Meta.h"
@@ -135,8 +136,8 @@ TEST_F(PoseKeysTest, DeltaFramesApplyInTurnAndMatchThePackings) {
     p.bones = Bones(4);
     p.keyTranslationMin = {-4, -4, -4};
     p.keyTranslationScale = {8, 8, 8};
-    p.deltaTranslationMin = {-1, -1, -1};
-    p.deltaTranslationScale = {2, 2, 2};
+    p.deltaTranslationMin = {-3, -3, -3};
+    p.deltaTranslationScale = {6, 6, 6};
     p.deltaRotationMin = {-0.5f, -0.5f, -0.5f};
     p.deltaRotationScale = {1, 1, 1};
     const Quaternion q0 = AboutZ(-40), d = AboutZ(10);
@@ -146,7 +147,7 @@ TEST_F(PoseKeysTest, DeltaFramesApplyInTurnAndMatchThePackings) {
     p.runs = {0, 2};
     Track t(EncodePoseData(p));
     ASSERT_TRUE(t.loaded);
-    const float deltaStep = 2.0f / 1023.0f, rotationStep = 1.0f / 1023.0f;
+    const float deltaStep = 6.0f / 1023.0f, rotationStep = 1.0f / 1023.0f;
     struct Case {
         float time;
         float x;       // bone 0's translation
@@ -321,7 +322,7 @@ TEST_F(PoseKeysTest, DamagedTracksLoadOrFailCleanlyAndEvaluateInBounds) {
     int loaded = 0;
     for (uint32_t seed = 0; seed < 3000; ++seed) {
         const std::vector<uint8_t> bytes = MutatedBytes(record, seed);
-        KeyDataFixture f(bytes, 512);
+        KeyDataFixture f(bytes, 1024);
         CompressedSkeletonPoseKeys v;
         if (!v.LoadKeyData(f.context, 0)) continue;
         ++loaded;
@@ -443,4 +444,46 @@ TEST(SkeletonPoseValue, StoredFormsKeepTheReciprocalAndRefuseShortSamples) {
         ASSERT_TRUE(br.Open(StreamOf(b), MetaStreamInterface::eMode_Read, 0));
         EXPECT_EQ(read.Serialize(&br, 0), eMetaOp_Fail) << short_;
     }
+}
+
+TEST(SkeletonPoseDescriptions, MembersTypesAndTheMixerFactory) {
+    struct Case {
+        MetaClassDescription* desc;
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> members; // name, type
+    };
+    const Case cases[] = {
+        {GetMetaClassDescription<CompressedSkeletonPoseKeys>(), "CompressedSkeletonPoseKeys",
+         {{"Baseclass_AnimationValueInterfaceBase", "AnimationValueInterfaceBase"}, {"mDataSize", "int"}}},
+        {GetMetaClassDescription<SkeletonPoseValue>(), "SkeletonPoseValue",
+         {{"Baseclass_AnimationValueInterfaceBase", "AnimationValueInterfaceBase"},
+          {"mBones", "DCArray<SkeletonPoseValue::BoneEntry>"},
+          {"mSamples", "DCArray<SkeletonPoseValue::Sample>"}}},
+        {GetMetaClassDescription<SkeletonPoseValue::BoneEntry>(), "SkeletonPoseValue::BoneEntry",
+         {{"mName", "Symbol"}, {"mFlags", "unsignedlong"}}},
+        {GetMetaClassDescription<SkeletonPoseValue::Sample>(), "SkeletonPoseValue::Sample",
+         {{"mTime", "float"}, {"mRecipTimeToNextSample", "float"}, {"mValues", "DCArray<Transform>"},
+          {"mTangents", "DCArray<int>"}}},
+        {GetMetaClassDescription<SkeletonPose>(), "SkeletonPose", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.desc->GetTypeName(), String(c.name));
+        MetaMemberDescription* m = c.desc->GetFirstMember();
+        for (const auto& [name, type] : c.members) {
+            ASSERT_NE(m, nullptr) << c.name;
+            EXPECT_EQ(std::string(m->mpName), name) << c.name;
+            EXPECT_EQ(std::string(m->mpGetTypeDesc()->GetTypeName().c_str()), type) << c.name << "." << name;
+            // Only the base class member carries a flag.
+            EXPECT_EQ(m->mFlags & 0xFFu, name.rfind("Baseclass_", 0) == 0 ? 0x10u : 0u) << c.name << "." << name;
+            m = m->mpNextMember;
+        }
+        EXPECT_EQ(m, nullptr) << c.name;
+    }
+    InstallAnimationMixerOperations();
+    std::unique_ptr<AnimationMixerBase> mixer(CreateAnimationMixer(GetMetaClassDescription<SkeletonPose>()));
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(mixer->GetValueType(), GetMetaClassDescription<SkeletonPose>());
+    EXPECT_EQ(mixer->GetMetaClassDescription()->GetTypeName(), String("AnimationMixer<SkeletonPose>"));
+    EXPECT_EQ(CompressedSkeletonPoseKeys().GetValueType(), GetMetaClassDescription<SkeletonPose>());
+    EXPECT_EQ(SkeletonPoseValue().GetValueType(), GetMetaClassDescription<SkeletonPose>());
 }

@@ -273,6 +273,7 @@ TEST_F(PoseMixerTest, NamesComeFromTheContainedValuesNotFromTheMixer) {
     names.clear();
     mixer->CollectNames(names);
     EXPECT_EQ(std::vector<Symbol>(names.begin(), names.end()), std::vector<Symbol>{Symbol("arm")});
+    mixer.reset(); // before the pose value it holds goes
 }
 
 TEST_F(PoseMixerTest, RefusedSkeletonsAndAFullScratchLeaveTheRecordUnchanged) {

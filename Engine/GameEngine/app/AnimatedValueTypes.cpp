@@ -6,6 +6,7 @@
 #include "anim/CompressedSkeletonPoseKeys.h"
 #include "anim/CompressedVertexKeys.h"
 #include "anim/ResourceStandIns.h"
+#include "anim/SkeletonPose.h"
 #include "anim/SkeletonPoseValue.h"
 #include "audio/SoundData.h"
 #include "resource/PropertySet.h"
