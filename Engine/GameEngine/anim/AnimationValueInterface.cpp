@@ -7,7 +7,7 @@ void AnimationValueInterfaceBase::CollectNames(Set<Symbol>& names) {
     if (!HasFlags(eValueHomogenous)) names.insert(mName);
 }
 
-int AnimationValueInterfaceBase::Serialize(MetaStream* stream, uint16_t) {
+int AnimationValueInterfaceBase::Serialize(MetaStreamInterface* stream, uint16_t) {
     return Meta::PerformOperation(GetObjectPtr(), GetMetaClassDescription(), nullptr, MetaOperation_Serialize,
                                   stream);
 }

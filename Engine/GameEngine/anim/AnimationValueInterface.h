@@ -13,7 +13,7 @@
 #include "meta/Set.h"
 
 class AnimationMixerBase;
-class MetaStream;
+class MetaStreamInterface;
 struct KeyDataLoadContext;
 class PlaybackController;
 
@@ -49,11 +49,14 @@ public:
     // The description of the value type T.
     virtual MetaClassDescription* GetValueType() = 0;
     // Serialises the complete object with its own class's operation; param is unused.
-    virtual int Serialize(MetaStream* stream, uint16_t param);
+    virtual int Serialize(MetaStreamInterface* stream, uint16_t param);
     // The load of the compressed values, which read their keys into the animation's
     // key-data block through context instead of Serialize (param is unused). False for a
     // value without such a load, and when the stored keys are refused.
     virtual bool LoadKeyData(KeyDataLoadContext& /*context*/, uint16_t /*param*/) { return false; }
+    // True for the values an animation loads through LoadKeyData (their keys go into its
+    // key-data block); the others load through Serialize.
+    virtual bool ReadsKeyData() const { return false; }
     // Writes the value at time into result (a ComputedValue<T>); an additive value writes
     // the additive part and contribution 0. contribution points to the caller's weight.
     virtual void ComputeValue(void* result, PlaybackController* controller, float time,

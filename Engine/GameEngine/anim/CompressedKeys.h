@@ -69,6 +69,7 @@ public:
     MetaClassDescription* GetValueType() override { return ::GetMetaClassDescription<T>(); }
     MetaClassDescription* GetMetaClassDescription() override { return ::GetMetaClassDescription<CompressedKeys<T>>(); }
     bool LoadKeyData(KeyDataLoadContext& context, uint16_t param) override;
+    bool ReadsKeyData() const override { return true; }
     void ComputeValue(void* result, PlaybackController* controller, float time, const float* contribution) override;
 
     uint16_t GetKeyCount() const { return mCount; }

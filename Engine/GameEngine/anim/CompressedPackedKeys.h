@@ -38,6 +38,7 @@ public:
 
     MetaClassDescription* GetValueType() override { return ::GetMetaClassDescription<T>(); }
     bool LoadKeyData(KeyDataLoadContext& context, uint16_t param) override;
+    bool ReadsKeyData() const override { return true; }
     // Writes ComputedValue<T>; the controller is not used.
     void ComputeValue(void* result, PlaybackController* controller, float time, const float* contribution) override;
 

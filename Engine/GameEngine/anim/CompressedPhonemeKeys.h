@@ -22,6 +22,7 @@ public:
     MetaClassDescription* GetValueType() override;
     MetaClassDescription* GetMetaClassDescription() override;
     bool LoadKeyData(KeyDataLoadContext& context, uint16_t param) override;
+    bool ReadsKeyData() const override { return true; }
     // Writes ComputedValue<PhonemeKey>; the controller is not used.
     void ComputeValue(void* result, PlaybackController* controller, float time, const float* contribution) override;
     // N; fills each array that is not null (values: PhonemeKey[N]).

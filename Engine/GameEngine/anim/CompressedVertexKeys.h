@@ -19,6 +19,7 @@ template <class Sample> class CompressedVertexKeys : public AnimationValueInterf
 public:
     MetaClassDescription* GetValueType() override { return ::GetMetaClassDescription<Sample>(); }
     bool LoadKeyData(KeyDataLoadContext& context, uint16_t param) override;
+    bool ReadsKeyData() const override { return true; }
     // Writes ComputedValue<Sample>: the value buffer and the contribution only.
     void ComputeValue(void* result, PlaybackController* controller, float time, const float* contribution) override;
 

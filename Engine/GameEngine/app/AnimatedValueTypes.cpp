@@ -42,7 +42,9 @@ void RegisterAnimatedValueTypes() {
     RegisterAnimatedValueType<Transform>();
     RegisterAnimatedValueType<Vector3>();
     RegisterAnimatedValueType<Polar>();
-    // Keyed only (no compressed or single form).
+    // The packed single values, and the keyed-only Handle<Chore> (no compressed or single form).
+    GetMetaClassDescription<SingleVector3Value>();
+    GetMetaClassDescription<SingleQuaternionValue>();
     GetMetaClassDescription<KeyframedValue<Handle<S::Chore>>>();
     // The bit-packed compressed classes.
     GetMetaClassDescription<CompressedVector3Keys2>();

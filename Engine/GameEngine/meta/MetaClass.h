@@ -142,6 +142,7 @@ template <class T> void Build(MetaClassDescription& d) {
     if constexpr (MetaHasBuiltName<Traits>) d.Initialize(Traits::Name(), Traits::kFlags);
     else d.Initialize(Traits::kName, Traits::kFlags);
     d.mClassSize = sizeof(T);
+    d.mClassAlign = alignof(T);
     d.mpExtension = Traits::kExtension;
     d.mLifecycle = MetaLifecycle::Make<T>();
     Traits::Build(d);

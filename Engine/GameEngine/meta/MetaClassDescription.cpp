@@ -128,6 +128,7 @@ void MetaClassDescription::Wipe() {
     mTypeNameSymbol = Symbol();
     mFlags = 0;
     mClassSize = 0;
+    mClassAlign = 1;
     mMinStoredSize = 0;
     mpFirstMember = nullptr;
     mpFirstOperation = nullptr;

@@ -146,6 +146,8 @@ public:
     Symbol mTypeNameSymbol;
     uint32_t mFlags = 0;
     uint32_t mClassSize = 0;
+    // alignof the C++ type: where objects placed one after another in one block may start.
+    uint32_t mClassAlign = 1;
     // Bytes the smallest object of a type with its own serialise operation takes in the
     // binary stream (0: not declared); see Meta::GetMinStoredSize.
     uint32_t mMinStoredSize = 0;
