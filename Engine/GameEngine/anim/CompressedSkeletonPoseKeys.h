@@ -68,6 +68,7 @@ public:
     MetaClassDescription* GetMetaClassDescription() override;
     // False (and no data) when the stream or block runs out or the data is outside the
     // format; the per-type word is not used.
+    bool ReadsKeyData() const override { return true; }
     bool LoadKeyData(KeyDataLoadContext& context, uint16_t param) override;
     // result is a PoseRecord; contribution holds one weight per skeleton bone. Needs the
     // controller: the decoding state is kept there.

@@ -56,7 +56,7 @@ MetaClassDescription* SkeletonPoseValue::GetMetaClassDescription() {
     return ::GetMetaClassDescription<SkeletonPoseValue>();
 }
 
-int SkeletonPoseValue::Serialize(MetaStream* stream, uint16_t param) {
+int SkeletonPoseValue::Serialize(MetaStreamInterface* stream, uint16_t param) {
     return AnimationValueInterfaceBase::Serialize(stream, param);
 }
 
