@@ -136,7 +136,11 @@ bool CompressedSkeletonPoseKeys::IsValidPoseData(const uint8_t* data, uint32_t s
     if (!data || size < kHeaderSize) return false;
     const Layout l = LayoutOf(data);
     if (l.B % 4 != 0 || l.F > l.N || (l.N > 0 && l.R < 1)) return false;
-    // The 64-bit sums cannot wrap: every count is below 2^32.
+    // Each part alone within size (no product of two counts can wrap then), then the sum.
+    const uint64_t B = l.B;
+    if (B * 8 > size || B * l.F > size / 16 || B * (l.N - l.F) > size / 8 || uint64_t(l.N) * 4 > size ||
+        uint64_t(l.R) * 4 > size)
+        return false;
     if (l.end > size) return false;
     // The entries the decoder loads (at most F + 1) describe the N - F deltas exactly.
     const uint32_t used = std::min<uint32_t>(l.R, l.F + 1);
