@@ -80,11 +80,6 @@ void ComposeAdditive(float* out, const float* member, const float* R, bool scale
     }
 }
 
-// One closed priority group: its value buffer and coverage.
-struct Group {
-    PoseRecord rec;
-};
-
 // Step 5: the members' weighted average per bone (rotations sign-aligned to the running
 // sum), the largest member contribution, state 1 only when every member was full.
 void CloseGroup(PoseRecord* members, int k, const float* S, PoseRecord& group, uint32_t n) {

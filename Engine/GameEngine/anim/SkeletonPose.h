@@ -87,7 +87,6 @@ struct PoseRecord {
     void SetBoneTransform(uint32_t i, const Transform& t) { PoseBuffer::SetBone(mpValue, i, t); }
     Transform GetAdditiveBoneTransform(uint32_t i) const { return PoseBuffer::GetBone(mpAdditive, i); }
     void SetAdditiveBoneTransform(uint32_t i, const Transform& t) { PoseBuffer::SetBone(mpAdditive, i, t); }
-    float GetContribution(uint32_t i) const { return mpContributions ? mpContributions[i] : 0.0f; }
 };
 
 // The absolute and additive writes every pose value shares (bone indices below the

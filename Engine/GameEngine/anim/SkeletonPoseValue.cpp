@@ -8,7 +8,6 @@
 #include "anim/SkeletonPose.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
-#include "meta/MetaStream.h"
 #include "meta/ValueTypes.h"
 #include "scene/Skeleton.h"
 
@@ -54,10 +53,6 @@ MetaClassDescription* SkeletonPoseValue::GetValueType() { return ::GetMetaClassD
 
 MetaClassDescription* SkeletonPoseValue::GetMetaClassDescription() {
     return ::GetMetaClassDescription<SkeletonPoseValue>();
-}
-
-int SkeletonPoseValue::Serialize(MetaStreamInterface* stream, uint16_t param) {
-    return AnimationValueInterfaceBase::Serialize(stream, param);
 }
 
 void SkeletonPoseValue::CollectNames(Set<Symbol>& names) {

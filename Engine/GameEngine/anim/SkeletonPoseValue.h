@@ -40,8 +40,6 @@ public:
     // The bone entries' names that lack 0x200.
     void CollectNames(Set<Symbol>& names) override;
     MetaClassDescription* GetValueType() override;
-    // The whole object through its description; a read of a malformed value fails.
-    int Serialize(MetaStreamInterface* stream, uint16_t param) override;
     // result is a PoseRecord; contribution holds one weight per skeleton bone.
     void ComputeValue(void* result, PlaybackController* controller, float time, const float* contribution) override;
     MetaClassDescription* GetMetaClassDescription() override;
