@@ -96,8 +96,8 @@ TEST_F(AddToChoreTest, NoBonesNoCompoundAndTheHandleStaysLockedOnTheController) 
     record->ModifyRefCount(1);
     {
         PC* controller = Playing();
+        Value volume("volume", 4); // outlives the recorder, which reads it when it goes
         Recorder recorder;
-        Value volume("volume", 4);
         AddToChoreContext context{&recorder, 0, nullptr, controller};
         AddToChoreGatherer gatherer(context, record);
         gatherer.Add(&volume);
