@@ -516,12 +516,12 @@ TEST_F(AnimationTest, MoveConstructLeavesTheSourceWithoutValuesOrBlocks) {
 }
 
 TEST_F(AnimationTest, ValueQueriesOverTheList) {
+    ProbeValue p[3]; // outlive the animation that lists them
     Animation a;
     EXPECT_TRUE(a.AreAllValuesConstant());
     EXPECT_TRUE(a.AreAllValuesEmpty());
     EXPECT_FALSE(a.HasAdditiveValues());
 
-    ProbeValue p[3];
     for (ProbeValue& v : p) {
         v.mFlags = Base::eValueNotOwned;
         ASSERT_TRUE(a.AddValue(&v));

@@ -148,13 +148,13 @@ bool Animation::InValueBlock(const void* object) const {
 
 void Animation::ReleaseValue(AnimationValueInterfaceBase* value) {
     if (!value) return;
-    void* object = value->GetObjectPtr();
-    if (InValueBlock(object)) {
+    // A value inside the block has its base part there too.
+    if (InValueBlock(value)) {
         value->~Base();
         return;
     }
     if (value->HasFlags(Base::eValueNotOwned)) return;
-    value->GetMetaClassDescription()->DeleteObject(object);
+    value->GetMetaClassDescription()->DeleteObject(value->GetObjectPtr());
 }
 
 void Animation::ClearValues() {
@@ -267,7 +267,9 @@ bool Animation::LoadVersion4(MetaStreamInterface& stream, uint32_t count) {
         values += entry.count;
         types.push_back(entry);
     }
-    if (values < count || !ContainerMeta::CountFits(&stream, int32_t(values), kMinValueBytes)) return false;
+    if (values < count || values > uint64_t(INT32_MAX) ||
+        !ContainerMeta::CountFits(&stream, int32_t(values), kMinValueBytes))
+        return false;
     // The key data comes from the stored bytes: a total beyond what they could fill lies.
     const uint64_t bytesLeft = stream.GetBytesLeft();
     if (bytesLeft != MetaStreamInterface::kBytesLeftUnknown &&
