@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "anim/AddToChore.h"
 #include "anim/AnimationMixerBase.h"
 #include "anim/KeyDataLoadContext.h"
 #include "core/EngineHeap.h"
@@ -24,8 +25,9 @@ constexpr size_t kBlockAlignment = 32;
 // Every stored value takes at least one byte, so a count the bytes left cannot hold lies.
 constexpr uint32_t kMinValueBytes = 1;
 // The most a value's key data can take beyond its stored bytes: the 32-byte alignment
-// before it and three pieces rounded up to 4.
-constexpr uint64_t kKeyDataSlackPerValue = 31 + 3 * 3;
+// before it and its pieces' rounding (three pieces rounded up to 4, or pose data of S
+// stored bytes after its 4-byte size rounded up to 32).
+constexpr uint64_t kKeyDataSlackPerValue = 31 + 31;
 
 // The description of an animated value class a stored type names, or null when none
 // matches or it cannot make an object (an interface).
@@ -54,6 +56,11 @@ int SerializeAnimation(void* obj, MetaClassDescription*, MetaMemberDescription*,
     if (!obj || !arg) return eMetaOp_Fail;
     return static_cast<Animation*>(obj)->Serialize(*static_cast<MetaStreamInterface*>(arg)) ? eMetaOp_Succeed
                                                                                              : eMetaOp_Fail;
+}
+
+int AddAnimationToChore(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    if (!obj || !arg) return eMetaOp_Fail;
+    return static_cast<Animation*>(obj)->AddToChore(*static_cast<AddToChoreContext*>(arg));
 }
 
 int GetLength(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
@@ -193,6 +200,12 @@ bool Animation::AreAllValuesEmpty() const {
 }
 
 // ---- stored form
+
+int Animation::AddToChore(AddToChoreContext& context) {
+    AddToChoreGatherer gatherer(context, GetHandle());
+    for (const Ptr<Base>& value : mValues) gatherer.Add(value.get());
+    return gatherer.Finish();
+}
 
 bool Animation::Serialize(MetaStreamInterface& stream) {
     if (!stream.IsWrite()) return Load(stream);
@@ -362,6 +375,7 @@ void Animation::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, Animation, mAdditiveMask, 0);
     GE_META_MEMBER(d, Animation, mValues, MetaFlag_NotSerialized);
     GE_META_MEMBER(d, Animation, mToolProps, MemberFlag_NoEquivalence);
+    d.InstallOperation(MetaOperation_AddToChore, &AddAnimationToChore);
     d.InstallOperation(MetaOperation_GetLength, &GetLength);
     d.InstallOperation(MetaOperation_ObjectCrc, &ObjectCrc);
     d.InstallOperation(MetaOperation_SetObjectName, &SetObjectName);

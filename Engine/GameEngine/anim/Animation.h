@@ -40,6 +40,8 @@ template <> struct MetaClassTraits<Ptr<AnimationValueInterfaceBase>> {
     static void Build(MetaClassDescription&) {}
 };
 
+struct AddToChoreContext;
+
 class Animation {
 public:
     // Grows by the larger of 10 and its size.
@@ -93,6 +95,11 @@ public:
     // True when every value answers IsConstantValue / IsEmptyValue (true without values).
     bool AreAllValuesConstant() const;
     bool AreAllValuesEmpty() const;
+
+    // Meta operation 3: hands every value to context's chore agent instance, single bones
+    // gathered into one compound (AddToChoreGatherer, anim/AddToChore.h); the handle record
+    // stays locked on the controller. Answers 1.
+    int AddToChore(AddToChoreContext& context);
 
     // Reads or writes the stored form (the stream's mode decides). Reading, false (and no
     // values) for: a version outside 0 to 4, a type no description of an animated value

@@ -28,9 +28,30 @@ public:
         return ::GetMetaClassDescription<AnimationMixer<T>>();
     }
     // The controller and time are not used: every entry runs under its own controller.
+    // A rule with per-bone weights (kPerBoneWeights) takes the caller's weight array and its
+    // own record type.
     void ComputeValue(void* result, PlaybackController*, float, const float* contribution) override {
         if (!result) return;
-        AnimationMixerRule<T>::Mix(*this, *static_cast<ComputedValue<T>*>(result), contribution ? *contribution : 1.0f);
+        if constexpr (requires { AnimationMixerRule<T>::kPerBoneWeights; })
+            AnimationMixerRule<T>::MixRecord(*this, result, contribution);
+        else
+            AnimationMixerRule<T>::Mix(*this, *static_cast<ComputedValue<T>*>(result),
+                                       contribution ? *contribution : 1.0f);
+    }
+    // A rule may route what it is given (AddValue) and report its values' names
+    // (CollectNames) itself.
+    void AddValue(PlaybackController* controller, AnimationValueInterfaceBase* value, const float* weights,
+                  int extra) override {
+        if constexpr (requires { AnimationMixerRule<T>::AddValue(*this, controller, value, weights, extra); })
+            AnimationMixerRule<T>::AddValue(*this, controller, value, weights, extra);
+        else
+            AnimationMixerBase::AddValue(controller, value, weights, extra);
+    }
+    void CollectNames(Set<Symbol>& names) override {
+        if constexpr (requires { AnimationMixerRule<T>::CollectNames(*this, names); })
+            AnimationMixerRule<T>::CollectNames(*this, names);
+        else
+            AnimationMixerBase::CollectNames(names);
     }
 };
 

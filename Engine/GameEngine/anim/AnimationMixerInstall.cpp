@@ -15,7 +15,8 @@ template <class... T> void InstallComputedValues() { (AnimationMixerMeta::Instal
 } // namespace
 
 void InstallAnimationMixerOperations() {
-    InstallMixers<Vector3, Quaternion, Transform, float, int32_t, bool, String, Color, AnimOrChore, PhonemeKey, Polar>();
+    InstallMixers<Vector3, Quaternion, Transform, float, int32_t, bool, String, Color, AnimOrChore, PhonemeKey, Polar,
+                  SkeletonPose>();
     InstallMixers<K3PositionBufferSample, K3NormalBufferSample>();
     InstallHandleMixerOperations();
     SetScriptEnumMixerOperations(&InstallScriptEnumMixerOperations);

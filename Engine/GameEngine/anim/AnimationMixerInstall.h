@@ -6,7 +6,7 @@
 class MetaClassDescription;
 
 // Operation 7 on float, int, bool, String, Vector3, Quaternion, Transform, Color,
-// AnimOrChore, PhonemeKey, Polar, the two vertex-buffer kinds and the Handle<T> of every
+// AnimOrChore, PhonemeKey, Polar, SkeletonPose, the two vertex-buffer kinds and the Handle<T> of every
 // resource type below the application layer; also gives the script layer the installer
 // of ScriptEnum's mixer operations.
 void InstallAnimationMixerOperations();

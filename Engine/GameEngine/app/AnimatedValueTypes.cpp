@@ -3,8 +3,11 @@
 #include "anim/AnimatedValueRegistration.h"
 #include "anim/CompressedPackedKeys.h"
 #include "anim/CompressedPhonemeKeys.h"
+#include "anim/CompressedSkeletonPoseKeys.h"
 #include "anim/CompressedVertexKeys.h"
 #include "anim/ResourceStandIns.h"
+#include "anim/SkeletonPose.h"
+#include "anim/SkeletonPoseValue.h"
 #include "audio/SoundData.h"
 #include "resource/PropertySet.h"
 #include "scene/D3DMesh.h"
@@ -50,4 +53,8 @@ void RegisterAnimatedValueTypes() {
     GetMetaClassDescription<CompressedPhonemeKeys>();
     GetMetaClassDescription<CompressedVertexPositionKeys>();
     GetMetaClassDescription<CompressedVertexNormalKeys>();
+    // Whole-skeleton poses.
+    GetMetaClassDescription<SkeletonPose>();
+    GetMetaClassDescription<CompressedSkeletonPoseKeys>();
+    GetMetaClassDescription<SkeletonPoseValue>();
 }

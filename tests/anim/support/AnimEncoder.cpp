@@ -112,6 +112,7 @@ std::vector<uint8_t> EncodeAnimation(const Header& header, const std::vector<Sto
     for (const StoredValue& v : values) {
         AddRecords(meta, v.type, seen);
         AddRecords(meta, ValueTypeOf(v.type), seen);
+        for (MetaClassDescription* d : v.records) AddRecords(meta, d, seen);
     }
     if (!meta.Close()) return {};
     return BytesOf(out);

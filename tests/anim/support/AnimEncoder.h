@@ -24,6 +24,9 @@ struct StoredValue {
     uint32_t flags = 0x80000;
     Symbol name;
     uint16_t param = 0;
+    // Types read inside the value that its members do not name (the elements of its
+    // arrays): their version records go into the stream too.
+    std::vector<MetaClassDescription*> records = {};
 };
 
 struct Header {
