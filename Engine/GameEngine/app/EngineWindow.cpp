@@ -12,6 +12,7 @@
 #include "app/PlatformInputMapper.h"
 #include "app/WindowRenderPrefs.h"
 #include "render/RenderDevice.h"
+#include "scene/Scene.h"
 
 namespace {
 
@@ -67,6 +68,8 @@ EngineWindow::EngineWindow() = default;
 EngineWindow::~EngineWindow() = default;
 
 void EngineWindow::CreateWindowAndDevice() {
+    // A light or specular preference change marks every scene's render objects.
+    WindowRenderPrefs::SetSceneInvalidator(&Scene::SetAllScenesRenderDirty);
     WindowRenderPrefs::Install();
     if (mpWindow) {
         // A restart keeps the window and its device; only a window whose platform window

@@ -57,6 +57,8 @@ void ConstructEmptyList(void* place, const void*) { MetaLifecycle::Construct<Sce
 Scene::~Scene() {
     LeaveSceneList();
     DestroyAgents();
+    // After the agents: their lights leave the groups as they die.
+    DeleteLightGroups();
     ClearAgentInfos();
 }
 

@@ -15,6 +15,7 @@
 // docs/scene-data-types.md. Main thread only.
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "core/IntrusiveList.h"
@@ -32,12 +33,21 @@
 #include "resource/Handle.h"
 #include "resource/PropertySet.h"
 #include "scene/CameraLayer.h"
+#include "scene/LightGroup.h"
+#include "scene/LightInstance.h"
+#include "scene/RenderObjectInterface.h"
+#include "scene/SceneRenderSeam.h"
+#include "scene/SceneRenderSettings.h"
+#include "scene/SoundReverbDefinition.h"
+#include "scene/SoundReverbPreset.h"
+#include "scene/WalkBoxes.h"
 #include "stream/ResourceAddress.h"
 
 class Agent;
 class Camera;
 class HandleObjectInfo;
 class MetaStreamInterface;
+class RenderObject_Viewport;
 
 class Scene : public WeakPointerID, public ListNode<Scene, 0> {
 public:
@@ -254,6 +264,128 @@ public:
     // ignored); whether it was appended.
     static bool RequestAdd(const ResourceAddress& address, const String& script);
 
+    // ---- lights, light groups and shadow layers (SceneLights.cpp)
+
+    using LightList = IntrusiveList<LightInstance, 0>;
+    using LightGroupList = IntrusiveList<LightGroup, 0>;
+    // The shadow-casting lights that share one shadow channel.
+    using ShadowLayer = std::set<Ptr<LightInstance>>;
+
+    // Marks the lights dirty, then appends the light to the scene's list.
+    void AddLightInstance(LightInstance* light);
+    // Marks the lights dirty, unlinks the light, takes it out of every group it names
+    // (a named group that does not exist yet is made) and out of every shadow layer.
+    void RemoveLightInstance(LightInstance* light);
+    // The group of that name; when missing, a new one with create, else null.
+    LightGroup* GetLightGroup(Symbol name, bool create);
+    // A new group of that name at the end of the scene's groups.
+    LightGroup* CreateLightGroup(Symbol name);
+    // Deletes every group (the scene closes or dies).
+    void DeleteLightGroups();
+    void SetLightsDirty() { mbLightsDirty = true; }
+    // Rebuilds the shadow layers first when the lights are dirty; whether there are any.
+    bool HasShadowLayers();
+    // Groups with the same active shadow casters share a layer; each group gets its layer
+    // index (-1 without casters) and channel mask (docs/scene-lights.md).
+    void UpdateShadowLayers();
+    const LightList& GetLightInstances() const { return mLightInstances; }
+    const LightGroupList& GetLightGroups() const { return mLightGroups; }
+    const std::vector<ShadowLayer>& GetShadowLayers() const { return mShadowLayers; }
+    int32_t GetShadowChannelBits() const { return miShadowChannelBits; }
+
+    // ---- render registration and per-frame preparation (SceneRender.cpp)
+
+    using RenderObjectList = IntrusiveList<RenderObjectInterface, 0>;
+    using ViewportList = IntrusiveList<RenderObject_Viewport, 0>;
+    using RenderTextureList = IntrusiveList<RenderToTexture, 0>;
+
+    // Appends the object and marks the lights dirty (it may cast or take shadows).
+    void AddRenderObject(RenderObjectInterface* object);
+    void RemoveRenderObject(RenderObjectInterface* object);
+    void AddViewport(RenderObject_Viewport* viewport);
+    void RemoveViewport(RenderObject_Viewport* viewport);
+    void AddRenderTexture(RenderToTexture* texture);
+    void RemoveRenderTexture(RenderToTexture* texture);
+    // Unless the scene's mask holds every bit already, every render object gets mask and
+    // the scene's mask takes it: each bit reaches each object once per frame.
+    void SetRenderDirty(uint32_t mask);
+    // The same for every scene of the scene list.
+    static void SetAllScenesRenderDirty(uint32_t mask);
+    // Once per frame: nothing for a hidden scene (its mask is kept); publishes the post
+    // effects when they are on, prepares the shown objects (with a camera), renders the
+    // shown viewports and clears the dirty mask.
+    void PrepareRender(Camera* camera, RenderContext* context);
+    // Prepares every shown object with the active camera.
+    void PrepareRenderObjects();
+    // The renderer's reset of the scene's block, viewports and render textures.
+    void ResetRenderState();
+    const RenderObjectList& GetRenderObjects() const { return mRenderObjects; }
+    const ViewportList& GetViewports() const { return mViewports; }
+
+    // ---- settings of the scene keys (SceneSettings.cpp, SceneInstData.h)
+
+    // The scene's FX colour switch or the camera's.
+    bool IsFXColorEnabled() const;
+    // The camera's while its switch is on, else the scene's.
+    Color GetFXColor() const;
+    float GetFXColorOpacity() const;
+    // The active camera's FX colour (its activation sets them); changed values send 0x11
+    // (switch) and 0x1 (tint, opacity).
+    void SetFXColorEnabled(bool enabled);
+    void SetFXColor(const Color& color);
+    void SetFXColorOpacity(float opacity);
+    // The active camera's reverb override when it loads, else the scene's definition.
+    Handle<SoundReverbDefinition> GetReverbDefinition() const;
+    // The camera's listener override, else the scene's listener, else the camera's agent,
+    // else null.
+    Ptr<Agent> GetAudioListener() const;
+    // The camera's player-origin override, else the scene's (may be null).
+    Ptr<Agent> GetAudioPlayerOrigin() const;
+
+    // Key handlers (SceneInstData registers them with the scene agent's property set).
+    template <class T, T SceneRenderSettings::*Field, uint32_t Mask> void OnRenderSetting(T value) {
+        if (mRenderSettings.*Field == value) return;
+        mRenderSettings.*Field = value;
+        if (Mask) SetRenderDirty(Mask);
+    }
+    template <Color SceneRenderSettings::*Field, uint32_t Mask> void OnRenderColor(const Color& value) {
+        OnRenderSetting<Color, Field, Mask>(value);
+    }
+    void OnAmbientColor(const Color& color);
+    void OnShadowColor(const Color& color);
+    void OnActiveCameraKey(String name);
+    void OnWalkBoxes(Handle<WalkBoxes> boxes);
+    void OnFootstepWalkBoxes(Handle<WalkBoxes> boxes);
+    void OnExcludeFromSaveGames(bool exclude);
+    void OnInputEnabled(bool enabled) { mbInputEnabled = enabled; }
+    void OnAudioListener(String name);
+    void OnAudioPlayerOrigin(String name);
+    void OnReverbDefinition(Handle<SoundReverbDefinition> definition) { mhReverbDefinition = definition; }
+    void OnPreloadable(bool preloadable) { mbPreloadable = preloadable; }
+    // The process-wide audio setting (SceneAudioSettings::Setting) takes a value of 0 or more.
+    template <int Setting> void OnAudioSetting(float value);
+    void OnReverbPreset(SoundReverbPreset preset);
+
+    enum SceneFlag : uint32_t {
+        eExcludeFromSaveGames = 0x1,
+    };
+
+    Color mAmbientColor{0.0f, 0.0f, 0.0f, 1.0f};
+    Color mShadowColor{0.0f, 0.0f, 0.0f, 1.0f};
+    HandleLock<WalkBoxes> mhWalkBoxes;
+    HandleLock<WalkBoxes> mhFootstepWalkBoxes;
+    Handle<SoundReverbDefinition> mhReverbDefinition;
+    // Weak: audio reads them every frame, and they clear when their agent dies.
+    WeakPtr<Agent> mpAudioListener;
+    WeakPtr<Agent> mpAudioPlayerOrigin;
+    uint32_t mSceneFlags = 0;
+    bool mbInputEnabled = true;
+    bool mbPreloadable = false;
+    SceneRenderSettings mRenderSettings;
+    uint32_t mRenderDirtyMask = 0;
+    bool mbLightsDirty = false;
+    SceneRenderData mRenderData;
+
     String mName;
     float mTimeScale = 1.0f;
     bool mbActive = false;
@@ -278,6 +410,13 @@ private:
     bool SerializeAgentList(MetaStreamInterface* s);
     void RemoveTransientAgentInfos();
 
+    LightList mLightInstances;
+    LightGroupList mLightGroups;
+    std::vector<ShadowLayer> mShadowLayers;
+    int32_t miShadowChannelBits = 0;
+    RenderObjectList mRenderObjects;
+    ViewportList mViewports;
+    RenderTextureList mRenderTextures;
     AgentIndex mAgentIndex;
     CameraLayer mCameraLayer;
     WeakPtr<Camera> mActiveCamera;
