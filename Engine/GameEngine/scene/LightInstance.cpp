@@ -67,7 +67,6 @@ template <class T> bool StoreChanged(T& field, const T& value) {
 // ---- construction and destruction
 
 LightInstance::LightInstance(Agent* agent) : mpAgent(agent) {
-    mSpotTextureScale = Vector2(0.0f, 0.0f);
     PropertySet* props = AgentProperties();
     if (props) {
         // Registration order is the order the first application runs the callbacks in.
