@@ -67,7 +67,7 @@ TEST(Camera, StoredAloneItIs104BytesOfSettingsWithoutTheAgent) {
                                               .U8('0')
                                               .Floats({0, 1, 1})
                                               .U8('0')
-                                              .Floats({0, 1, 0, 0, 0, 0, 1, 0, 1})
+                                              .Floats({0, 1, 1, 0, 0, 0, 1, 0, 1})
                                               .Get();
     EXPECT_EQ(expected.size(), 104u);
     EXPECT_EQ(MainSectionOf(&c, GetMetaClassDescription<Camera>()), expected);
@@ -188,6 +188,7 @@ TEST(Camera, DistanceOrderMeasuresAgentsWhereTheyAreNow) {
 TEST(Camera, AScenesActiveCameraFallsBackToItsLayer) {
     Scene scene;
     EXPECT_EQ(scene.GetActiveCamera(), nullptr);
+    scene.PushCameraLayer(scene.mName, 0);
     auto* first = new Camera;
     Camera second;
     scene.GetCameraLayer()->mCameras.push_back(WeakPtr<Camera>(first));

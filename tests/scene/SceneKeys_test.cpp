@@ -182,7 +182,7 @@ TEST_F(SceneKeysTest, TheListenerComesFromTheCameraTheSceneOrTheCameraAgent) {
     EXPECT_EQ(mRoom->GetAudioListener().get(), ear);
     camera.mpAudioListenerOverride = mic;
     EXPECT_EQ(mRoom->GetAudioListener().get(), mic);
-    camera.mpAudioListenerOverride = nullptr;
+    camera.mpAudioListenerOverride = static_cast<Agent*>(nullptr);
     SetKey(mAgent, "Scene Audio: Listener", String("nobody"));
     EXPECT_EQ(mRoom->mpAudioListener.Get(), nullptr);
     EXPECT_EQ(mRoom->GetAudioListener().get(), lens);
@@ -205,19 +205,29 @@ TEST_F(SceneKeysTest, TheCameraFXColourHidesTheScenesWhileOn) {
     EXPECT_FALSE(mRoom->IsFXColorEnabled());
     EXPECT_EQ(mRoom->GetFXColor(), Color(1.0f, 0.0f, 0.0f, 1.0f));
 
+    Camera tinted, plain;
+    tinted.mFXColorActive = true;
+    tinted.mFXColor = Color(0.0f, 0.0f, 1.0f, 1.0f);
+    tinted.mFXColorOpacity = 0.25f;
     mRoom->mRenderDirtyMask = 0;
     object.mRenderDirty.mFlags = 0;
-    mRoom->SetFXColorEnabled(true);
+    tinted.SetActive(mRoom, true);
     EXPECT_EQ(object.mRenderDirty.mFlags, 0x11u);
-    mRoom->SetFXColorOpacity(0.25f);
-    mRoom->SetFXColor(Color(0.0f, 0.0f, 1.0f, 1.0f));
     EXPECT_TRUE(mRoom->IsFXColorEnabled());
     EXPECT_EQ(mRoom->GetFXColor(), Color(0.0f, 0.0f, 1.0f, 1.0f));
     EXPECT_EQ(mRoom->GetFXColorOpacity(), 0.25f);
-    // Without the camera's switch the scene's tint is back.
-    mRoom->SetFXColorEnabled(false);
-    EXPECT_EQ(mRoom->GetFXColor(), Color(1.0f, 0.0f, 0.0f, 1.0f));
+    // The scene's own tint changes underneath, unseen while the camera's is on.
+    SetKey(mAgent, "FX Color Tint", Color(0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(mRoom->GetFXColor(), Color(0.0f, 0.0f, 1.0f, 1.0f));
+
+    // A new active camera without a tint gives the scene's back.
+    tinted.SetActive(mRoom, false);
+    plain.SetActive(mRoom, true);
+    EXPECT_FALSE(mRoom->IsFXColorEnabled());
+    EXPECT_EQ(mRoom->GetFXColor(), Color(0.0f, 1.0f, 0.0f, 1.0f));
     EXPECT_EQ(mRoom->GetFXColorOpacity(), 0.5f);
+    SetKey(mAgent, "FX Color Enabled", true);
+    EXPECT_TRUE(mRoom->IsFXColorEnabled());
 }
 
 } // namespace

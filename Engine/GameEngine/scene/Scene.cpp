@@ -56,7 +56,10 @@ void ConstructEmptyList(void* place, const void*) { MetaLifecycle::Construct<Sce
 
 Scene::~Scene() {
     LeaveSceneList();
+    // Cameras dying with their agents leave the layers without calling scripts.
+    ClearCameraChangeCallbacks();
     DestroyAgents();
+    DestroyCameraLayers();
     // After the agents: their lights leave the groups as they die.
     DeleteLightGroups();
     ClearAgentInfos();
@@ -66,13 +69,6 @@ Handle<Scene>& Scene::GetHandle(Handle<Scene>& out) const {
     out.SetObjectInfo(mpResourceRecord);
     return out;
 }
-
-Camera* Scene::GetActiveCamera() const {
-    if (Camera* active = mActiveCamera.Get()) return active;
-    return mCameraLayer.GetFirstCamera();
-}
-
-void Scene::SetActiveCamera(Camera* camera) { mActiveCamera = camera; }
 
 bool Scene::AddAgentInfo(AgentInfo* info) { return mAgentList.PushBack(info); }
 

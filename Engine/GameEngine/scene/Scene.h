@@ -16,8 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "core/Color.h"
 #include "core/IntrusiveList.h"
 #include "core/IntrusiveSet.h"
 #include "core/Ptr.h"
@@ -32,7 +34,6 @@
 #include "meta/MetaClass.h"
 #include "resource/Handle.h"
 #include "resource/PropertySet.h"
-#include "scene/CameraLayer.h"
 #include "scene/LightGroup.h"
 #include "scene/LightInstance.h"
 #include "scene/RenderObjectInterface.h"
@@ -45,6 +46,7 @@
 
 class Agent;
 class Camera;
+class CameraLayer;
 class HandleObjectInfo;
 class MetaStreamInterface;
 class RenderObject_Viewport;
@@ -182,13 +184,50 @@ public:
     // out := a new handle on the scene's own resource record (one reference taken; empty
     // when the scene has none); returns out.
     Handle<Scene>& GetHandle(Handle<Scene>& out) const;
-    // The camera layer cameras register with.
-    CameraLayer* GetCameraLayer() { return &mCameraLayer; }
-    // The active camera when one is set and alive, else the first camera of the camera
-    // layer; null when the scene has none.
-    Camera* GetActiveCamera() const;
-    void SetActiveCamera(Camera* camera);
     bool IsTransient() const { return (mRuntimeFlags & eTransient) != 0; }
+
+    // ---- camera layers and the active camera (SceneCameras.cpp)
+    //
+    // The scene is seen through the top camera of the most recently pushed layer that has
+    // one. Each change of the answer deactivates the old camera, marks the render objects
+    // dirty (mask 5), activates the new one and calls the camera-change script functions
+    // with its agent's name.
+
+    using CameraLayerList = IntrusiveList<CameraLayer, 0>;
+
+    // The base layer (the first pushed, the list's tail); null before any is pushed.
+    CameraLayer* GetCameraLayer() const { return mCameraLayers.GetTail(); }
+    const CameraLayerList& GetCameraLayers() const { return mCameraLayers; }
+    // A new empty layer at the head; the active camera does not change. Null when no block
+    // could be had.
+    CameraLayer* PushCameraLayer(const String& name, int32_t ownerId);
+    // The first layer from the head of exactly that name and owner is destroyed; when it
+    // held the active camera the scene re-resolves. At least one frame is then not drawn.
+    // Nothing when there is no such layer.
+    void RemoveCameraLayer(const String& name, int32_t ownerId);
+    // Destroys every layer without re-resolving (the scene is closing).
+    void DestroyCameraLayers();
+    // The cached active camera while it lives, else the top camera of the first layer from
+    // the head that has one (cached); null when none has.
+    Camera* GetActiveCamera();
+    // Sets the cache directly; the layers are not changed (the next re-resolution replaces
+    // it).
+    void SetActiveCamera(Camera* camera);
+    // Re-resolves the active camera and notifies (see above).
+    void SetCameraChanged();
+    // The base layer's push, first-entry removal and replacement; nothing without one.
+    void PushCamera(Camera* camera);
+    void PopCamera(Camera* camera);
+    void SetCamera(Camera* camera);
+    // "Active Camera": "layer:agent" gives that layer the agent's camera, "name" looks for
+    // a layer and an agent of that name, "layer:" empties the layer unless it is the base
+    // layer; an empty layer part does nothing.
+    void SetActiveCameraKey(const String& value);
+    // Script functions called, in order, with the new camera agent's name when the active
+    // camera changes; emptied when the scene closes.
+    void AddCameraChangeCallback(const String& functionName);
+    void ClearCameraChangeCallbacks() { mCameraChangeCallbacks.ClearElements(); }
+    const DCArray<String>& GetCameraChangeCallbacks() const { return mCameraChangeCallbacks; }
 
     // ---- agent records
 
@@ -330,17 +369,17 @@ public:
     Color GetFXColor() const;
     float GetFXColorOpacity() const;
     // The active camera's FX colour (its activation sets them); changed values send 0x11
-    // (switch) and 0x1 (tint, opacity).
+    // (switch) and 0x1 (tint, opacity), as the scene's own keys do.
     void SetFXColorEnabled(bool enabled);
     void SetFXColor(const Color& color);
     void SetFXColorOpacity(float opacity);
     // The active camera's reverb override when it loads, else the scene's definition.
-    Handle<SoundReverbDefinition> GetReverbDefinition() const;
+    Handle<SoundReverbDefinition> GetReverbDefinition();
     // The camera's listener override, else the scene's listener, else the camera's agent,
     // else null.
-    Ptr<Agent> GetAudioListener() const;
+    Ptr<Agent> GetAudioListener();
     // The camera's player-origin override, else the scene's (may be null).
-    Ptr<Agent> GetAudioPlayerOrigin() const;
+    Ptr<Agent> GetAudioPlayerOrigin();
 
     // Key handlers (SceneInstData registers them with the scene agent's property set).
     template <class T, T SceneRenderSettings::*Field, uint32_t Mask> void OnRenderSetting(T value) {
@@ -353,7 +392,6 @@ public:
     }
     void OnAmbientColor(const Color& color);
     void OnShadowColor(const Color& color);
-    void OnActiveCameraKey(String name);
     void OnWalkBoxes(Handle<WalkBoxes> boxes);
     void OnFootstepWalkBoxes(Handle<WalkBoxes> boxes);
     void OnExcludeFromSaveGames(bool exclude);
@@ -382,6 +420,10 @@ public:
     bool mbInputEnabled = true;
     bool mbPreloadable = false;
     SceneRenderSettings mRenderSettings;
+    // The active camera's FX colour (only the camera writes them).
+    bool mbCameraFXColorEnabled = false;
+    Color mCameraFXColor{0.0f, 0.0f, 0.0f, 1.0f};
+    float mCameraFXColorOpacity = 0.0f;
     uint32_t mRenderDirtyMask = 0;
     bool mbLightsDirty = false;
     SceneRenderData mRenderData;
@@ -418,8 +460,9 @@ private:
     ViewportList mViewports;
     RenderTextureList mRenderTextures;
     AgentIndex mAgentIndex;
-    CameraLayer mCameraLayer;
+    CameraLayerList mCameraLayers; // new layers at the head
     WeakPtr<Camera> mActiveCamera;
+    DCArray<String> mCameraChangeCallbacks;
     std::vector<WeakPtr<Agent>> mAgentsToDelete;
 };
 
@@ -431,6 +474,11 @@ struct SceneHooks {
 // Copies the hooks; null removes them all.
 void SetSceneHooks(const SceneHooks* hooks);
 const SceneHooks& GetSceneHooks();
+
+// Tests: while set, the scene's dirty and camera-tint setters append one line per call, in
+// call order and before their own rules apply ("SetRenderDirty 5", "SetFXColorEnabled 1",
+// "SetFXColorOpacity 0.5", "SetFXColor 1 0 0 1"); null stops.
+void SetSceneRenderRecorder(std::vector<std::string>* lines);
 
 // The agent list is stored by the scene's serialiser, never by the member pass
 // ("LinkedList<Scene::AgentInfo,0>", flag 0x1); its one operation, ObjectCrc, folds each

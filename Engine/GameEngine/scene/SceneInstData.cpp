@@ -80,7 +80,7 @@ FunctionBase* MakeHandler(Scene* s, int key) {
     switch (key) {
     case 0: return MakeMethodCallback(s, &Scene::OnAmbientColor);
     case 1: return MakeMethodCallback(s, &Scene::OnShadowColor);
-    case 2: return MakeMethodCallback(s, &Scene::OnActiveCameraKey);
+    case 2: return MakeMethodCallback(s, &Scene::SetActiveCameraKey);
     case 3: return MakeMethodCallback(s, &Scene::OnWalkBoxes);
     case 4: return MakeMethodCallback(s, &Scene::OnFootstepWalkBoxes);
     case 5: return MakeMethodCallback(s, &Scene::SetRenderPriority);

@@ -1,8 +1,11 @@
 // The scene's render registration, dirty bits and per-frame preparation.
+#include <cstdio>
+
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/RenderObject_Viewport.h"
 #include "scene/Scene.h"
+#include "scene/SceneRenderRecorder.h"
 
 namespace {
 
@@ -20,12 +23,12 @@ void PublishPostEffects(const SceneRenderSettings& s, const Camera* camera) {
         for (int i = 0; i < 7; ++i) g.mLevels[i] = levels[i];
     }
     if (camera && camera->mFXRadialBlurActive) {
-        g.mRadialBlurIntensity = camera->mFXRadialBlurIntensity;
-        g.mRadialBlurInnerRadius = camera->mFXRadialBlurInnerRadius;
-        g.mRadialBlurOuterRadius = camera->mFXRadialBlurOuterRadius;
-        g.mRadialBlurTint = camera->mFXRadialBlurTint;
-        g.mRadialBlurTintIntensity = camera->mFXRadialBlurTintIntensity;
-        g.mRadialBlurScale = camera->mFXRadialBlurScale;
+        g.mRadialBlurIntensity = camera->GetFXRadialBlurIntensity();
+        g.mRadialBlurInnerRadius = camera->GetFXRadialBlurInnerRadius();
+        g.mRadialBlurOuterRadius = camera->GetFXRadialBlurOuterRadius();
+        g.mRadialBlurTint = camera->GetFXRadialBlurTint();
+        g.mRadialBlurTintIntensity = camera->GetFXRadialBlurTintIntensity();
+        g.mRadialBlurScale = camera->GetFXRadialBlurScale();
     } else {
         g.mRadialBlurIntensity = 0.0f;
         g.mRadialBlurInnerRadius = 0.0f;
@@ -34,15 +37,26 @@ void PublishPostEffects(const SceneRenderSettings& s, const Camera* camera) {
         g.mRadialBlurTintIntensity = 0.0f;
         g.mRadialBlurScale = 0.5f;
     }
-    g.mMotionBlurIntensity = camera && camera->mFXMotionBlurActive ? camera->mFXMotionBlurIntensity : 0.0f;
+    g.mMotionBlurIntensity = camera && camera->IsFXMotionBlurEnabled() ? camera->GetFXMotionBlurIntensity() : 0.0f;
     ++g.mPublishCount;
 }
+
+std::vector<std::string>* gRecorder = nullptr;
 
 void SendDirty(Scene::RenderObjectList& objects, uint32_t mask) {
     for (RenderObjectInterface* o = objects.GetHead(); o; o = Scene::RenderObjectList::Next(o)) o->SetDirtyFlags(mask);
 }
 
 } // namespace
+
+void SetSceneRenderRecorder(std::vector<std::string>* lines) { gRecorder = lines; }
+
+void RecordRenderCall(const char* call, const char* format, float a, float b, float c, float d) {
+    if (!gRecorder) return;
+    char text[128];
+    std::snprintf(text, sizeof text, format, double(a), double(b), double(c), double(d));
+    gRecorder->push_back(std::string(call) + " " + text);
+}
 
 RenderPostEffectGlobals& RenderPostEffectGlobals::Get() {
     static RenderPostEffectGlobals globals;
@@ -78,6 +92,7 @@ void Scene::AddRenderTexture(RenderToTexture* texture) {
 void Scene::RemoveRenderTexture(RenderToTexture* texture) { mRenderTextures.Remove(texture); }
 
 void Scene::SetRenderDirty(uint32_t mask) {
+    RecordRenderCall("SetRenderDirty", "%g", float(mask));
     if ((mRenderDirtyMask & mask) == mask) return;
     SendDirty(mRenderObjects, mask);
     mRenderDirtyMask |= mask;

@@ -1,6 +1,6 @@
 #pragma once
-// The render settings of a scene, set through its scene agent's keys (SceneInstData) and,
-// for the camera FX colour, by the active camera; the renderer reads them. The values are
+// The render settings of a scene, set through its scene agent's keys (SceneInstData); the
+// renderer reads them. The values are
 // those before any key is applied; the four levels saturations start at 1.0 (no key has
 // set them yet, and 1.0 leaves colours as they are).
 #include "core/Color.h"
@@ -12,9 +12,6 @@ struct SceneRenderSettings {
     bool mbFXColorEnabled = false;
     Color mFXColor{0.0f, 0.0f, 0.0f, 1.0f};
     float mFXColorOpacity = 0.0f;
-    bool mbCameraFXColorEnabled = false;
-    Color mCameraFXColor{0.0f, 0.0f, 0.0f, 1.0f};
-    float mCameraFXColorOpacity = 0.0f;
     bool mbSharpShadows = false;
     bool mbLevelsEnabled = false;
     float mLevelsBlack = 0.0f;

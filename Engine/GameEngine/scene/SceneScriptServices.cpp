@@ -6,6 +6,7 @@ extern "C" {
 
 #include "resource/HandleObjectInfo.h"
 #include "scene/Agent.h"
+#include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "script/ScriptHandleValues.h"
 #include "script/ScriptObject.h"
@@ -38,9 +39,11 @@ Scene* GetFirstVisibleScene() {
 }
 
 Vector3 CameraScreenPosToWorldDir(Camera* camera, Vector2 renderPixel) {
+    if (!camera) return Vector3();
+    if (!gServices.screenPosToWorldDir)
+        return camera->ScreenPosToWorldDir(int32_t(renderPixel.x), int32_t(renderPixel.y));
     Vector3 out;
-    if (!camera || !gServices.screenPosToWorldDir || !gServices.screenPosToWorldDir(camera, renderPixel, out))
-        return Vector3();
+    if (!gServices.screenPosToWorldDir(camera, renderPixel, out)) return Vector3();
     return out;
 }
 

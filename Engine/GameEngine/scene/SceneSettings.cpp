@@ -3,6 +3,7 @@
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "scene/SceneAudioSettings.h"
+#include "scene/SceneRenderRecorder.h"
 
 namespace {
 
@@ -33,9 +34,6 @@ void Scene::OnShadowColor(const Color& color) {
     SetRenderDirty(0x1);
 }
 
-// The camera layers resolve "Active Camera" (stand-in until they land: nothing).
-void Scene::OnActiveCameraKey(String name) { (void)name; }
-
 void Scene::OnWalkBoxes(Handle<WalkBoxes> boxes) { ReplaceLocked(mhWalkBoxes, boxes); }
 
 void Scene::OnFootstepWalkBoxes(Handle<WalkBoxes> boxes) { ReplaceLocked(mhFootstepWalkBoxes, boxes); }
@@ -65,45 +63,57 @@ void Scene::OnReverbPreset(SoundReverbPreset preset) { SceneAudioSettings::SetRe
 
 // ---- FX colour in force
 
-bool Scene::IsFXColorEnabled() const { return mRenderSettings.mbFXColorEnabled || mRenderSettings.mbCameraFXColorEnabled; }
+bool Scene::IsFXColorEnabled() const { return mRenderSettings.mbFXColorEnabled || mbCameraFXColorEnabled; }
 
-Color Scene::GetFXColor() const {
-    return mRenderSettings.mbCameraFXColorEnabled ? mRenderSettings.mCameraFXColor : mRenderSettings.mFXColor;
-}
+Color Scene::GetFXColor() const { return mbCameraFXColorEnabled ? mCameraFXColor : mRenderSettings.mFXColor; }
 
 float Scene::GetFXColorOpacity() const {
-    return mRenderSettings.mbCameraFXColorEnabled ? mRenderSettings.mCameraFXColorOpacity
-                                                  : mRenderSettings.mFXColorOpacity;
+    return mbCameraFXColorEnabled ? mCameraFXColorOpacity : mRenderSettings.mFXColorOpacity;
 }
 
 void Scene::SetFXColorEnabled(bool enabled) {
-    OnRenderSetting<bool, &SceneRenderSettings::mbCameraFXColorEnabled, 0x11>(enabled);
+    RecordRenderCall("SetFXColorEnabled", "%g", enabled ? 1.0f : 0.0f);
+    if (mbCameraFXColorEnabled == enabled) return;
+    mbCameraFXColorEnabled = enabled;
+    SetRenderDirty(0x11);
 }
 
-void Scene::SetFXColor(const Color& color) { OnRenderColor<&SceneRenderSettings::mCameraFXColor, 0x1>(color); }
+void Scene::SetFXColor(const Color& color) {
+    RecordRenderCall("SetFXColor", "%g %g %g %g", color.r, color.g, color.b, color.a);
+    if (mCameraFXColor == color) return;
+    mCameraFXColor = color;
+    SetRenderDirty(0x1);
+}
 
 void Scene::SetFXColorOpacity(float opacity) {
-    OnRenderSetting<float, &SceneRenderSettings::mCameraFXColorOpacity, 0x1>(opacity);
+    RecordRenderCall("SetFXColorOpacity", "%g", opacity);
+    if (mCameraFXColorOpacity == opacity) return;
+    mCameraFXColorOpacity = opacity;
+    SetRenderDirty(0x1);
 }
 
 // ---- audio getters
 
-Handle<SoundReverbDefinition> Scene::GetReverbDefinition() const {
-    if (Camera* camera = GetActiveCamera())
-        if (camera->mhAudioReverbOverride.GetObject()) return camera->mhAudioReverbOverride;
+Handle<SoundReverbDefinition> Scene::GetReverbDefinition() {
+    if (Camera* camera = GetActiveCamera()) {
+        Handle<SoundReverbDefinition> over = camera->GetReverbOverride();
+        if (over.GetObject()) return over;
+    }
     return mhReverbDefinition;
 }
 
-Ptr<Agent> Scene::GetAudioListener() const {
+Ptr<Agent> Scene::GetAudioListener() {
     Camera* camera = GetActiveCamera();
-    if (camera && camera->mpAudioListenerOverride) return camera->mpAudioListenerOverride;
+    if (camera)
+        if (Ptr<Agent> over = camera->GetAudioListenerOverride()) return over;
     if (Agent* listener = mpAudioListener.Get()) return Ptr<Agent>(listener);
-    if (camera && camera->mpAgent) return camera->mpAgent;
-    return nullptr;
+    Ptr<Agent> own;
+    if (camera) camera->GetAgent(own);
+    return own;
 }
 
-Ptr<Agent> Scene::GetAudioPlayerOrigin() const {
-    Camera* camera = GetActiveCamera();
-    if (camera && camera->mpAudioPlayerOriginOverride) return camera->mpAudioPlayerOriginOverride;
+Ptr<Agent> Scene::GetAudioPlayerOrigin() {
+    if (Camera* camera = GetActiveCamera())
+        if (Ptr<Agent> over = camera->GetAudioPlayerOriginOverride()) return over;
     return Ptr<Agent>(mpAudioPlayerOrigin.Get());
 }
