@@ -15,6 +15,7 @@
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/SceneInstData.h"
+#include "scene/SceneMetaClasses.h"
 #include "scene/SceneModules.h"
 #include "stream/DataStreamFile.h"
 
@@ -57,6 +58,8 @@ protected:
     void SetUp() override {
         mMountAtSetUp = false;
         GameFolderCache::SetUp();
+        // As the engine does at start: stored keys of the scene types read from the first file.
+        RegisterSceneMetaClasses();
         for (const auto& entry : std::filesystem::directory_iterator(std::string(GE_SOURCE_DIR) + "/data"))
             std::filesystem::copy(entry.path(), mFolder / entry.path().filename());
         MountFolder();

@@ -244,8 +244,7 @@ TEST_F(LightTest, ADyingLightLeavesItsSceneGroupsAndShadowLayers) {
     mRoom->DeleteLightGroups();
     mRoom->GetLightGroup(Symbol("default"), true);
     mRoom->UpdateShadowLayers();
-    Ptr<Agent> agent(sun);
-    Agent::Destroy(agent);
+    Agent::Destroy(mRoom->FindAgentEntry(Symbol("sun"))->mpAgent);
     EXPECT_TRUE(mRoom->GetLightInstances().IsEmpty());
     // The group it named that was missing is made on the way out, without the light.
     LightGroup* later = mRoom->GetLightGroup(Symbol("later"), false);

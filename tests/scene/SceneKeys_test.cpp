@@ -136,8 +136,7 @@ TEST_F(SceneKeysTest, AudioSettingsIgnoreNegativesAndOutliveTheScene) {
     mRoom->SetHidden(false);
     PropertySet::ProcessPendingChanges();
 
-    Ptr<Agent> agent(mAgent);
-    Agent::Destroy(agent);
+    Agent::Destroy(mRoom->FindAgentEntry(Symbol("room.scene"))->mpAgent);
     mRoom->LeaveSceneList();
     EXPECT_EQ(SceneAudioSettings::Get(SceneAudioSettings::eMaster), 0.5f);
     EXPECT_EQ(SceneAudioSettings::GetMusicVolume(), 0.25f);
@@ -191,8 +190,7 @@ TEST_F(SceneKeysTest, TheListenerComesFromTheCameraTheSceneOrTheCameraAgent) {
     SetKey(mAgent, "Scene Audio: Listener", String("ear"));
     SetKey(mAgent, "Scene Audio: Player Origin", String("ear"));
     EXPECT_EQ(mRoom->GetAudioPlayerOrigin().get(), ear);
-    Ptr<Agent> dying(ear);
-    Agent::Destroy(dying);
+    Agent::Destroy(mRoom->FindAgentEntry(Symbol("ear"))->mpAgent);
     EXPECT_EQ(mRoom->GetAudioListener().get(), lens);
     EXPECT_EQ(mRoom->GetAudioPlayerOrigin().get(), nullptr);
     mRoom->SetActiveCamera(nullptr);

@@ -42,8 +42,7 @@ TEST_F(SceneModulesTest, TheAfterEffectFollowsSelectable) {
 
     SetKey(picked, "Selectable", false);
     EXPECT_FALSE(effect->mSelectable);
-    Ptr<Agent> dying(plain);
-    Agent::Destroy(dying);
+    Agent::Destroy(mRoom->FindAgentEntry(Symbol("plain"))->mpAgent);
     EXPECT_EQ(AfterEffect::GetList().GetCount(), 1);
 }
 

@@ -27,9 +27,9 @@ TEST_F(TextModulesTest, AFreshTextFileHoldsEveryKey) {
     EXPECT_EQ(stored.GetNumKeys(false), 36);
     Color background;
     ASSERT_TRUE(stored.GetKeyValue(Symbol("Text Background Color"), background, false));
-    EXPECT_FLOAT_EQ(background.r, 0.27451f);
-    EXPECT_FLOAT_EQ(background.g, 0.447059f);
-    EXPECT_FLOAT_EQ(background.b, 0.843137f);
+    EXPECT_EQ(background.r, 0.27451f);
+    EXPECT_EQ(background.g, 0.447059f);
+    EXPECT_EQ(background.b, 0.843137f);
     EXPECT_EQ(background.a, 1.0f);
     EnumHTextAlignmentType h;
     ASSERT_TRUE(stored.GetKeyValue(Symbol("Text Alignment Horizontal"), h, false));

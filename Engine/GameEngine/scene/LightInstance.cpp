@@ -164,10 +164,7 @@ void LightInstance::SetGroups(const Set<Symbol>& groups) {
         for (const Symbol& name : groups)
             if (LightGroup* group = scene->GetLightGroup(name, true)) group->AddLight(this);
     }
-    if (&groups != &mGroups) {
-        Set<Symbol> copy(groups);
-        mGroups.swap(copy);
-    }
+    if (&groups != &mGroups) mGroups = groups;
     SetLightsDirty();
 }
 

@@ -348,6 +348,8 @@ public:
     // Unless the scene's mask holds every bit already, every render object gets mask and
     // the scene's mask takes it: each bit reaches each object once per frame.
     void SetRenderDirty(uint32_t mask);
+    // SetRenderDirty without the call log: the scene's own handlers use it.
+    void SendRenderDirty(uint32_t mask);
     // The same for every scene of the scene list.
     static void SetAllScenesRenderDirty(uint32_t mask);
     // Once per frame: nothing for a hidden scene (its mask is kept); publishes the post
@@ -385,7 +387,7 @@ public:
     template <class T, T SceneRenderSettings::*Field, uint32_t Mask> void OnRenderSetting(T value) {
         if (mRenderSettings.*Field == value) return;
         mRenderSettings.*Field = value;
-        if (Mask) SetRenderDirty(Mask);
+        if (Mask) SendRenderDirty(Mask);
     }
     template <Color SceneRenderSettings::*Field, uint32_t Mask> void OnRenderColor(const Color& value) {
         OnRenderSetting<Color, Field, Mask>(value);

@@ -93,13 +93,17 @@ void Scene::RemoveRenderTexture(RenderToTexture* texture) { mRenderTextures.Remo
 
 void Scene::SetRenderDirty(uint32_t mask) {
     RecordRenderCall("SetRenderDirty", "%g", float(mask));
+    SendRenderDirty(mask);
+}
+
+void Scene::SendRenderDirty(uint32_t mask) {
     if ((mRenderDirtyMask & mask) == mask) return;
     SendDirty(mRenderObjects, mask);
     mRenderDirtyMask |= mask;
 }
 
 void Scene::SetAllScenesRenderDirty(uint32_t mask) {
-    for (Scene* scene = GetSceneList().GetHead(); scene; scene = SceneList::Next(scene)) scene->SetRenderDirty(mask);
+    for (Scene* scene = GetSceneList().GetHead(); scene; scene = SceneList::Next(scene)) scene->SendRenderDirty(mask);
 }
 
 void Scene::PrepareRender(Camera* camera, RenderContext* context) {

@@ -25,13 +25,13 @@ void ReplaceLocked(HandleLock<WalkBoxes>& held, const Handle<WalkBoxes>& next) {
 void Scene::OnAmbientColor(const Color& color) {
     if (mAmbientColor == color) return;
     mAmbientColor = color;
-    SetRenderDirty(0x4);
+    SendRenderDirty(0x4);
 }
 
 void Scene::OnShadowColor(const Color& color) {
     if (mShadowColor == color) return;
     mShadowColor = color;
-    SetRenderDirty(0x1);
+    SendRenderDirty(0x1);
 }
 
 void Scene::OnWalkBoxes(Handle<WalkBoxes> boxes) { ReplaceLocked(mhWalkBoxes, boxes); }
@@ -75,21 +75,21 @@ void Scene::SetFXColorEnabled(bool enabled) {
     RecordRenderCall("SetFXColorEnabled", "%g", enabled ? 1.0f : 0.0f);
     if (mbCameraFXColorEnabled == enabled) return;
     mbCameraFXColorEnabled = enabled;
-    SetRenderDirty(0x11);
+    SendRenderDirty(0x11);
 }
 
 void Scene::SetFXColor(const Color& color) {
     RecordRenderCall("SetFXColor", "%g %g %g %g", color.r, color.g, color.b, color.a);
     if (mCameraFXColor == color) return;
     mCameraFXColor = color;
-    SetRenderDirty(0x1);
+    SendRenderDirty(0x1);
 }
 
 void Scene::SetFXColorOpacity(float opacity) {
     RecordRenderCall("SetFXColorOpacity", "%g", opacity);
     if (mCameraFXColorOpacity == opacity) return;
     mCameraFXColorOpacity = opacity;
-    SetRenderDirty(0x1);
+    SendRenderDirty(0x1);
 }
 
 // ---- audio getters

@@ -49,7 +49,8 @@ bool RegisterTextModuleDefaults(const Ptr<ResourceConcreteLocation>& location) {
     put("Text Alignment Vertical", none);
     put("Text Shadow Color", Color(0.0f, 0.0f, 0.0f, 1.0f));
     put("Text Shadow Height", 1.0f);
-    put("Text Background Color", Color(70.0f / 255.0f, 114.0f / 255.0f, 215.0f / 255.0f, 1.0f));
+    // (70, 114, 215) / 255 as six-digit decimals: these exact floats are what files hold.
+    put("Text Background Color", Color(0.27451f, 0.447059f, 0.843137f, 1.0f));
     put("Text Width", 0.0f);
     put("Text Min Width", 0.0f);
     put("Text Min Height", 0.0f);
