@@ -13,9 +13,8 @@ Agent* RecordAgent(Scene& scene, const String& name) {
     return info ? info->mpAgent.get() : nullptr;
 }
 
-// The old lock goes before the new record is locked and loaded.
+// Assigning a lock drops the old record's lock first; the new record is loaded at once.
 void ReplaceLocked(HandleLock<WalkBoxes>& held, const Handle<WalkBoxes>& next) {
-    held = Handle<WalkBoxes>();
     held = next;
     held.GetObject();
 }
