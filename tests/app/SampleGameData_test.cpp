@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/support/GameFolderCache.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "app/ModuleHooks.h"
@@ -14,9 +15,13 @@
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
 #include "scene/CameraHost.h"
+#include "scene/LightInstance.h"
 #include "scene/Node.h"
 #include "scene/support/SceneFixture.h"
 #include "scene/Scene.h"
+#include "scene/SceneInstData.h"
+#include "scene/SceneMetaClasses.h"
+#include "scene/SceneModules.h"
 #include "stream/DataStreamFile.h"
 
 namespace {
@@ -36,7 +41,7 @@ TEST(SampleGameData, TheSampleSceneReadsWithoutItsTransientRecord) {
         std::string names;
         for (Scene::AgentInfo* i = scene.mAgentList.GetHead(); i; i = Scene::AgentList::Next(i))
             names += std::string(i->mAgentName.c_str()) + ";";
-        EXPECT_EQ(names, "sample_room.scene;crate;cam_main;");
+        EXPECT_EQ(names, "sample_room.scene;crate;light_key;light_sun;cam_main;");
         Scene::AgentInfo* crate = scene.FindAgentEntry(Symbol("crate"));
         ASSERT_TRUE(crate);
         ASSERT_EQ(crate->mAgentSceneProps.GetParentList().size(), 1u);
@@ -94,6 +99,69 @@ TEST_F(SampleRoom, ActivatedItIsSeenThroughItsPushedCamera) {
     scene->DestroyAgents();
     scene->DestroyCameraLayers();
     scene->LeaveSceneList();
+}
+
+// The committed data mounted as a game folder, its sample scene opened with the scene
+// folder's modules.
+class SampleSceneActivated : public test::GameFolderCache {
+protected:
+    void SetUp() override {
+        mMountAtSetUp = false;
+        GameFolderCache::SetUp();
+        // As the engine does at start: stored keys of the scene types read from the first file.
+        RegisterSceneMetaClasses();
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(GE_SOURCE_DIR) + "/data"))
+            std::filesystem::copy(entry.path(), mFolder / entry.path().filename());
+        MountFolder();
+        InitModulePropertyHandles(nullptr);
+        InstallSceneModules();
+        mScene = Handle<Scene>(ResourceAddress("sample_room.scene"));
+        Scene* scene = mScene.GetObject();
+        ASSERT_TRUE(scene);
+        for (Scene::AgentInfo* i = scene->mAgentList.GetHead(); i; i = Scene::AgentList::Next(i))
+            scene->CreateAgentFromInfo(i);
+        scene->EnterSceneList();
+        Agent::ProcessPendingSetups();
+    }
+    void TearDown() override {
+        if (Scene* scene = mScene.GetObject()) {
+            scene->DestroyAgents();
+            scene->LeaveSceneList();
+        }
+        mScene.Clear();
+        for (int s = 0; s < kModuleAttachStepCount; ++s) SetModuleAttachHook(s, nullptr);
+        ShutdownModulePropertyHandles();
+        GameFolderCache::TearDown();
+    }
+
+    Handle<Scene> mScene;
+};
+
+TEST_F(SampleSceneActivated, ItsLightsShareTheDefaultGroupAndOneShadowLayer) {
+    Scene* scene = mScene.GetObject();
+    ASSERT_TRUE(scene);
+    Agent* sceneAgent = scene->GetSceneAgent();
+    ASSERT_TRUE(sceneAgent);
+    EXPECT_TRUE(sceneAgent->mpNode->GetObjData<SceneInstData>(Symbol(), false));
+
+    Agent* key = Agent::FindByName(Symbol("light_key"));
+    Agent* sun = Agent::FindByName(Symbol("light_sun"));
+    ASSERT_TRUE(key && sun);
+    LightInstance* keyLight = key->mpNode->GetObjData<LightInstance>(Symbol(), false);
+    LightInstance* sunLight = sun->mpNode->GetObjData<LightInstance>(Symbol(), false);
+    ASSERT_TRUE(keyLight && sunLight);
+    EXPECT_EQ(keyLight->mLightType.mLightType, LightType::ePoint);
+    EXPECT_EQ(sunLight->mLightType.mLightType, LightType::eDirectionalShadows);
+    EXPECT_EQ(scene->GetLightInstances().GetCount(), 2);
+
+    LightGroup* group = scene->GetLightGroup(Symbol("default"), false);
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->mLights.size(), 2u);
+    EXPECT_TRUE(group->HasLight(keyLight));
+    EXPECT_TRUE(group->HasLight(sunLight));
+    ASSERT_TRUE(scene->HasShadowLayers());
+    EXPECT_EQ(scene->GetShadowLayers().size(), 1u);
+    EXPECT_EQ(group->mShadowChannelMask, 1u);
 }
 
 } // namespace

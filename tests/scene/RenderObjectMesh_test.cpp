@@ -10,6 +10,7 @@
 #include "meta/ObjOwner.h"
 #include "meta/Set.h"
 #include "resource/PropertySet.h"
+#include "scene/LightGroup.h"
 #include "scene/RenderObject_Mesh.h"
 #include "scene/support/SceneFixture.h"
 #include "scene/support/SceneStreams.h"
@@ -41,11 +42,11 @@ TEST(RenderObjectMesh, NewRecordsTakeTheirDefaults) {
     EXPECT_TRUE(texture.mhTexture.IsEmpty());
 
     LightGroupInstance group;
-    EXPECT_EQ(group.mName, Symbol("default"));
-    EXPECT_EQ(group.mBoundingBox.mMin.x, FLT_MAX);
-    EXPECT_EQ(group.mBoundingBox.mMax.z, -FLT_MAX);
-    EXPECT_FALSE(group.mFlags[0]);
-    EXPECT_TRUE(group.mFlags[1]);
+    EXPECT_EQ(group.mGroupName, Symbol("default"));
+    EXPECT_EQ(group.mBoundsMin.x, FLT_MAX);
+    EXPECT_EQ(group.mBoundsMax.z, -FLT_MAX);
+    EXPECT_FALSE(group.mbChanged);
+    EXPECT_TRUE(group.mbNeedsUpdate);
     EXPECT_EQ(group.GetGroup(), nullptr);
 
     RenderObject_Mesh object;
@@ -228,31 +229,32 @@ TEST_F(RenderObjectMeshHandles, ATriangleSetInstanceCopyReferencesEachOfItsNineH
 }
 
 TEST(RenderObjectMesh, ALightGroupInstanceCopyOrAssignmentKeepsItsOwnGroup) {
-    LightGroupInstance::GroupList groupA, groupB;
+    LightGroup groupA(nullptr), groupB(nullptr);
     LightGroupInstance source;
-    source.mName = Symbol("key");
-    source.mFrame = 9;
-    source.mSHLights.EmplaceBack()->mIntensity = 0.5f;
+    source.mGroupName = Symbol("key");
+    source.mRadius = 9.0f;
+    source.mSHPointLights.EmplaceBack()->mRefresh = 0.5f;
     source.SetGroup(&groupA);
     {
         LightGroupInstance copy(source);
         EXPECT_EQ(copy.GetGroup(), nullptr);
-        EXPECT_EQ(copy.mName, Symbol("key"));
-        EXPECT_EQ(copy.mFrame, 9);
-        ASSERT_EQ(copy.mSHLights.GetSize(), 1);
-        EXPECT_EQ(copy.mSHLights[0].mIntensity, 0.5f);
+        EXPECT_EQ(copy.mGroupName, Symbol("key"));
+        EXPECT_EQ(copy.mRadius, 9.0f);
+        ASSERT_EQ(copy.mSHPointLights.GetSize(), 1);
+        EXPECT_EQ(copy.mSHPointLights[0].mRefresh, 0.5f);
 
         LightGroupInstance target;
         target.SetGroup(&groupB);
         target = source;
         EXPECT_EQ(target.GetGroup(), &groupB);
-        EXPECT_EQ(target.mName, Symbol("key"));
-        EXPECT_EQ(groupA.GetCount(), 1);
-        EXPECT_EQ(groupB.GetCount(), 1);
+        EXPECT_EQ(target.mGroupName, Symbol("key"));
+        EXPECT_EQ(groupA.mInstances.GetCount(), 1);
+        EXPECT_EQ(groupB.mInstances.GetCount(), 1);
     }
     // Each left the list it was in when it died.
-    EXPECT_EQ(groupB.GetCount(), 0);
-    EXPECT_EQ(groupA.GetCount(), 1);
+    EXPECT_EQ(groupB.mInstances.GetCount(), 0);
+    EXPECT_EQ(groupA.mInstances.GetCount(), 1);
+    source.SetGroup(nullptr);
 }
 
 TEST_F(RenderObjectMeshHandles, CollectingGivesTheMeshRecordsThenTheTextureRecords) {

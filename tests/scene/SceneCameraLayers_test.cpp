@@ -7,6 +7,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "scene/SceneInstData.h"
 #include "scene/support/CameraWorld.h"
 #include "script/ScriptEngineHost.h"
 #include "script/ScriptManager.h"
@@ -179,18 +180,14 @@ TEST_F(SceneCameraLayers, TheActiveCameraKey) {
     }
 }
 
-// What the scene agent's set-up will do with the key: a test slot stands in for it.
-void ApplyActiveCameraKey(Agent* agent, const Handle<PropertySet>&) {
-    String value;
-    if (agent->mpScene && agent->mName == agent->mpScene->mName &&
-        agent->mhAgentProps->GetKeyValue(Symbol("Active Camera"), value, true))
-        agent->mpScene->SetActiveCameraKey(value);
-}
-
+// The scene agent's settings apply the key at set-up, before the camera agent has its camera.
 TEST_F(SceneCameraLayers, TheKeyInSceneDataFindsNoCameraYetAndWorksWhenSetLater) {
-    SetModuleAttachHook(eAttach_SceneInstData, &ApplyActiveCameraKey);
+    SetModuleAttachHook(eAttach_SceneInstData, &SceneInstData::Attach);
+    StoredSet("module_scene.prop");
+    Handle<PropertySet> sceneClass = StoredSet("cls_hall.prop");
+    sceneClass->AddParent(GetModulePropertyHandle(eModuleFile_Scene), false);
     Scene* hall = ActiveScene("hall.scene");
-    Scene::AgentInfo* self = hall->AddAgent("hall.scene", Handle<PropertySet>());
+    Scene::AgentInfo* self = hall->AddAgent("hall.scene", sceneClass);
     self->mAgentSceneProps.SetKeyValue(Symbol("Active Camera"), String("hall.scene:cam"), true);
     hall->AddAgent("cam", mViewer);
     // Activation: every record gets its agent, then the set-up pass, the scene agent first.

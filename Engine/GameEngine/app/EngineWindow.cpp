@@ -13,6 +13,7 @@
 #include "app/WindowRenderPrefs.h"
 #include "render/RenderDevice.h"
 #include "scene/Camera.h"
+#include "scene/Scene.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ EngineWindow::EngineWindow() = default;
 EngineWindow::~EngineWindow() = default;
 
 void EngineWindow::CreateWindowAndDevice() {
+    // A light or specular preference change marks every scene's render objects.
+    WindowRenderPrefs::SetSceneInvalidator(&Scene::SetAllScenesRenderDirty);
     WindowRenderPrefs::Install();
     if (mpWindow) {
         // A restart keeps the window and its device; only a window whose platform window

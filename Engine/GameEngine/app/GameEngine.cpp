@@ -49,6 +49,7 @@
 #include "scene/SceneMetaClasses.h"
 #include "text/DlgStandIns.h"
 #include "text/LanguageRes.h"
+#include "text/TextAlignment.h"
 #include "Platform/SystemFolders.h"
 #include "stream/AsyncStreamManager.h"
 #include "stream/ContainerChunkCache.h"
@@ -137,6 +138,9 @@ void RegisterMetaClassDescriptions() {
     InstallHandleMixer<SoundData>();
     InstallHandleMixer<Dlg>();
     InstallHandleMixer<DialogResource>();
+    // "module_text.prop" holds both alignments.
+    GetMetaClassDescription<EnumHTextAlignmentType>();
+    GetMetaClassDescription<EnumVTextAlignmentType>();
     InstallHandleMixer<AgentMap>();
     InstallHandleMixer<ActorAgentMapper>();
     InstallHandleMixer<InputMapper>();

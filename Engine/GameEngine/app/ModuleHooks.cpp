@@ -7,6 +7,8 @@
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
 #include "scene/CameraHost.h"
+#include "scene/SceneModules.h"
+#include "text/TextModules.h"
 
 namespace {
 
@@ -35,8 +37,10 @@ void InstallCameraHost() {
 }
 
 void InstallEngineModuleHooks() {
+    InstallSceneModules();
     InstallAnimSceneHooks();
     InstallCameraHost();
     Camera::RegisterModule();
+    InstallTextModules();
     SetModuleDefaultsHook("module_cursor.prop", &Cursor::RegisterModuleDefaults);
 }

@@ -12,12 +12,16 @@
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceDirectory.h"
 #include "scene/AgentModules.h"
+#include "scene/LightType.h"
 #include "scene/Scene.h"
 
 namespace {
 
 const char* const kClassFile = "cls_prop.prop";
 const char* const kCameraClassFile = "cls_camera.prop";
+const char* const kSceneClassFile = "cls_scene.prop";
+const char* const kPointLightClassFile = "cls_light_point.prop";
+const char* const kSunClassFile = "cls_light_sun.prop";
 const char* const kSceneFile = "sample_room.scene";
 
 // Writes object as name into location, replacing what is there.
@@ -44,14 +48,40 @@ bool WriteCameraClassSet(const Ptr<ResourceConcreteLocation>& location) {
     return WriteObject(location, kCameraClassFile, &cls, GetMetaClassDescription<PropertySet>());
 }
 
+// A class set whose only parent is the module file moduleFile, with keys set by fill.
+template <class Fill>
+bool WriteModuleClassSet(const Ptr<ResourceConcreteLocation>& location, const char* name, const char* moduleFile,
+                         Fill fill) {
+    PropertySet cls;
+    cls.AddParent(Handle<PropertySet>(ResourceAddress(moduleFile)), false);
+    fill(cls);
+    return WriteObject(location, name, &cls, GetMetaClassDescription<PropertySet>());
+}
+
+bool WriteModuleClassSets(const Ptr<ResourceConcreteLocation>& location) {
+    // The scene module has no defaults of its own; the scene agent's class names it.
+    PropertySet none;
+    bool ok = MergeDefaultsIntoPropertyResource(location, "module_scene.prop", none);
+    ok &= WriteModuleClassSet(location, kSceneClassFile, "module_scene.prop", [](PropertySet&) {});
+    ok &= WriteModuleClassSet(location, kPointLightClassFile, "module_light.prop", [](PropertySet&) {});
+    ok &= WriteModuleClassSet(location, kSunClassFile, "module_light.prop", [](PropertySet& cls) {
+        cls.SetKeyValue(Symbol("Light Type"), LightType{LightType::eDirectionalShadows}, true);
+    });
+    return ok;
+}
+
 bool WriteScene(const Ptr<ResourceConcreteLocation>& location) {
     Scene scene;
     // The scene functions find a scene's own record by the scene's resource name.
     scene.mName = kSceneFile;
     const Handle<PropertySet> none;
     const Handle<PropertySet> cls{ResourceAddress(kClassFile)};
-    scene.AddAgentInfo(kSceneFile, none, Vector3(), Quaternion(), false);
+    scene.AddAgentInfo(kSceneFile, Handle<PropertySet>(ResourceAddress(kSceneClassFile)), Vector3(), Quaternion(), false);
     scene.AddAgentInfo("crate", cls, Vector3(1.0f, 0.0f, 2.0f), Quaternion(), false);
+    scene.AddAgentInfo("light_key", Handle<PropertySet>(ResourceAddress(kPointLightClassFile)), Vector3(2.0f, 3.0f, -2.0f),
+                       Quaternion(), false);
+    scene.AddAgentInfo("light_sun", Handle<PropertySet>(ResourceAddress(kSunClassFile)), Vector3(0.0f, 10.0f, 0.0f),
+                       Quaternion(), false);
     scene.AddAgentInfo("tmp_marker", none, Vector3(0.0f, 0.0f, -1.0f), Quaternion(), true);
     const Handle<PropertySet> camera{ResourceAddress(kCameraClassFile)};
     Scene::AgentInfo* cam = scene.AddAgentInfo("cam_main", camera, Vector3(0.0f, 1.6f, -6.0f), Quaternion(), false);
@@ -75,6 +105,7 @@ bool WriteSampleGameData(const char* folder) {
     bool ok = InitModulePropertySets(location);
     ok &= WriteClassSet(location);
     ok &= WriteCameraClassSet(location);
+    ok &= WriteModuleClassSets(location);
     ok &= WriteScene(location);
     location = nullptr;
     if (cache) {

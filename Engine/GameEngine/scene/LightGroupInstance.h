@@ -1,28 +1,31 @@
 #pragma once
-// LightGroupInstance: how one light group lights one render object: four per-pixel light
-// slots, the spherical-harmonic lights, its name ("default" when new), the bounds its
-// textures add up to (a new one is inverted: minimum at the largest float, maximum at the
-// most negative) and flag bytes. It sits in the instance list of the light group that
-// holds it and leaves that list when it dies.
+// LightGroupInstance: how one light group lights one render object. It names the group it
+// wants ("default" when new), is registered with that group (in the group's instance list)
+// or with none, and caches which of the group's lights reach the object: four lit directly
+// and two arrays of lights folded into spherical-harmonic lighting. The renderer chooses
+// the lights and fills the entries; the group tells the instance when a light changes.
 //
 // A copy or an assignment takes the values and the SH arrays, never the source's list links
 // and group: a copy is in no group; an assigned-to instance keeps its own.
 //
 // Descriptions: "LightGroupInstance" (flags 0, no members, no operations; Delete and
 // Destroy through the virtual destructor) and "LightGroupInstance::SHLightEntry" (plain,
-// no members).
+// no members). Main thread only.
 #include <cstdint>
 
-#include "core/BoundingBox.h"
 #include "core/IntrusiveList.h"
 #include "core/Symbol.h"
+#include "core/Vector.h"
 #include "meta/DCArray.h"
 #include "meta/MetaClass.h"
 
+class LightGroup;
+class LightInstance;
+
 struct LightGroupInstanceSHLightEntry {
-    int32_t mLight = 0;
-    float mIntensity = 0.0f;
-    bool mbEnabled = false;
+    LightInstance* mpLight = nullptr;
+    float mRefresh = 0.0f;
+    bool mbValid = false;
 
     GE_META_CLASS("LightGroupInstance::SHLightEntry", 0) { (void)d; }
 };
@@ -31,40 +34,71 @@ class LightGroupInstance : public ListNode<LightGroupInstance, 0> {
 public:
     using SHLightEntry = LightGroupInstanceSHLightEntry;
     using GroupList = IntrusiveList<LightGroupInstance, 0>;
-    static constexpr int32_t kLightSlots = 4;
+    static constexpr int32_t kDirectLights = 4;
+    // An entry's refresh is raised to at least this when its light changes.
+    static constexpr float kRefreshOnChange = 5.0f;
 
-    struct LightSlot {
-        int32_t mLight = 0;
-        float mIntensity = 0.0f;
-        float mRange = 0.0f;
-        bool mbEnabled = false;
+    struct LightEntry {
+        LightInstance* mpLight = nullptr;
+        float mWeight = 0.0f; // at most 1.0, the renderer's
+        float mRefresh = 0.0f;
+        bool mbValid = false;
     };
 
     LightGroupInstance();
     LightGroupInstance(const LightGroupInstance& o);
     LightGroupInstance& operator=(const LightGroupInstance& o);
-    // Leaves the group's list when it is in one.
+    // Leaves its group (Detach); the SH arrays free their storage.
     virtual ~LightGroupInstance();
 
-    // Puts the instance in group's list (null: in none), leaving the one it was in.
-    void SetGroup(GroupList* group);
-    GroupList* GetGroup() const { return mpGroup; }
+    // Leaves the group it is in (as Detach), then joins group (null: none). No reset
+    // follows the join.
+    void SetGroup(LightGroup* group);
+    LightGroup* GetGroup() const { return mpGroup; }
+    // Unlinks from the group, forgets it and resets; nothing when in no group.
+    void Detach();
+    // Forgets the group and resets without unlinking: the dying group empties its own list.
+    void ForgetGroup();
+    // Clears the four entries, empties both SH arrays (capacity kept), forgets the ambient
+    // light and asks for an update; mbChanged stays.
+    void Reset();
 
-    LightSlot mLightSlots[kLightSlots];
-    DCArray<SHLightEntry> mSHLights;
-    DCArray<SHLightEntry> mSHLightsAdded;
-    int32_t mLightGroupKey = 0;
-    Symbol mName{"default"};
-    float mFactors[4] = {};
-    BoundingBox mBoundingBox;
-    int32_t mDirty = 0;
-    bool mFlags[4] = {false, true, false, false};
-    int32_t mFrame = 0;
+    // Asks for an update and refreshes the light's entry (null: every entry). The kind
+    // is not looked at.
+    void OnLightChanged(int32_t kind, LightInstance* light);
+    // The first entry holding light (the four, then the point array, then the directional
+    // one): refresh raised to 5.0, and a valid entry turns invalid and marks mbChanged.
+    void RefreshLight(LightInstance* light);
+    // The same on every entry, cleared ones too.
+    void RefreshAll();
+
+    // out := the entry holding light, which is cleared (direct) or removed with the later
+    // entries moving down (SH); false when none holds it.
+    bool TakeLightEntry(LightInstance* light, LightEntry& out);
+    bool TakeSHPointEntry(LightInstance* light, SHLightEntry& out);
+    bool TakeSHDirectionalEntry(LightInstance* light, SHLightEntry& out);
+    bool HasValidEntries() const;
+    // The first directCount (at most 4) entries are copied, the rest of the four cleared;
+    // each SH array takes exactly its count of entries.
+    void SetEntries(const LightEntry* direct, const SHLightEntry* point, const SHLightEntry* directional,
+                    int32_t directCount, int32_t pointCount, int32_t directionalCount);
+
+    LightEntry mDirectLights[kDirectLights];
+    DCArray<SHLightEntry> mSHPointLights;
+    DCArray<SHLightEntry> mSHDirectionalLights;
+    LightInstance* mpAmbientLight = nullptr;
+    Symbol mGroupName{"default"};
+    Vector3 mLocalCenter;
+    float mRadius = 0.0f;
+    Vector3 mBoundsMin;
+    Vector3 mBoundsMax;
+    bool mbChanged = false;
+    bool mbNeedsUpdate = true;
 
     GE_META_CLASS("LightGroupInstance", 0) { (void)d; }
 
 private:
     void CopyValues(const LightGroupInstance& o);
 
-    GroupList* mpGroup = nullptr; // the list of the group that holds this instance
+    LightGroup* mpGroup = nullptr;
 };

@@ -2,6 +2,18 @@
 
 #include "meta/IntrinsicTypes.h"
 #include "meta/PtrBase.h"
+#include "scene/Agent.h"
+#include "scene/Scene.h"
+
+RenderObjectInterface::RenderObjectInterface(Scene* scene) : mpScene(scene) {
+    if (scene) scene->AddRenderObject(this);
+}
+
+RenderObjectInterface::~RenderObjectInterface() {
+    if (mpScene) mpScene->RemoveRenderObject(this);
+}
+
+bool RenderObjectInterface::IsAgentHidden() const { return mpAgent && mpAgent->mbHidden; }
 
 void RenderObjectInterface::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER_AS(d, RenderObjectInterface, mpScene, Ptr<PtrBase>, 0);

@@ -15,22 +15,36 @@
 #include "meta/MetaClass.h"
 
 class Agent;
+class Camera;
 class Scene;
+struct RenderFrameParams;
 
 class RenderObjectInterface : public ListNode<RenderObjectInterface, 0> {
 public:
     // All six dirty bits of a new object.
     static constexpr uint32_t kAllDirty = 0x3f;
 
-    explicit RenderObjectInterface(Scene* scene = nullptr) : mpScene(scene) {}
+    // Registers with scene (when given) as one of its render objects.
+    explicit RenderObjectInterface(Scene* scene = nullptr);
     RenderObjectInterface(const RenderObjectInterface&) = delete;
     RenderObjectInterface& operator=(const RenderObjectInterface&) = delete;
-    virtual ~RenderObjectInterface() = default;
+    // Leaves its scene's render objects.
+    virtual ~RenderObjectInterface();
 
     // The description of the complete object (call the global template with ::).
     virtual MetaClassDescription* GetMetaClassDescription() = 0;
     // The complete object.
     virtual void* GetConcreteObject() = 0;
+    // Prepares for drawing with camera (base: nothing; the renderer's objects keep
+    // per-camera state).
+    virtual void PrepareForCamera(Camera* camera) { (void)camera; }
+    // The per-frame prepare (base: nothing).
+    virtual void PrepareForFrame(const RenderFrameParams& params) { (void)params; }
+
+    // ORs mask into the object's dirty bits.
+    void SetDirtyFlags(uint32_t mask) { mRenderDirty.mFlags |= mask; }
+    // Whether the object's agent is hidden (an object without an agent is shown).
+    bool IsAgentHidden() const;
 
     Ptr<Scene> mpScene;
     Ptr<Agent> mpAgent;

@@ -60,6 +60,8 @@ Scene::~Scene() {
     ClearCameraChangeCallbacks();
     DestroyAgents();
     DestroyCameraLayers();
+    // After the agents: their lights leave the groups as they die.
+    DeleteLightGroups();
     ClearAgentInfos();
 }
 

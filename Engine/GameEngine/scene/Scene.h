@@ -15,6 +15,7 @@
 // docs/scene-data-types.md. Main thread only.
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@
 #include "meta/MetaClass.h"
 #include "resource/Handle.h"
 #include "resource/PropertySet.h"
+#include "scene/LightGroup.h"
+#include "scene/LightInstance.h"
+#include "scene/RenderObjectInterface.h"
+#include "scene/SceneRenderSeam.h"
+#include "scene/SceneRenderSettings.h"
+#include "scene/SoundReverbDefinition.h"
+#include "scene/SoundReverbPreset.h"
+#include "scene/WalkBoxes.h"
 #include "stream/ResourceAddress.h"
 
 class Agent;
@@ -40,6 +49,7 @@ class Camera;
 class CameraLayer;
 class HandleObjectInfo;
 class MetaStreamInterface;
+class RenderObject_Viewport;
 
 class Scene : public WeakPointerID, public ListNode<Scene, 0> {
 public:
@@ -219,21 +229,6 @@ public:
     void ClearCameraChangeCallbacks() { mCameraChangeCallbacks.ClearElements(); }
     const DCArray<String>& GetCameraChangeCallbacks() const { return mCameraChangeCallbacks; }
 
-    // ---- render dirty bits and the active camera's colour tint (SceneRenderStandIns.cpp)
-    //
-    // Stand-ins until render registration lands: the dirty mask collects the bits, the
-    // camera tint is stored; each call is also appended to the recorder while one is set.
-
-    void SetRenderDirty(int32_t mask);
-    void SetFXColorEnabled(bool enabled);
-    void SetFXColor(const Color& color);
-    void SetFXColorOpacity(float opacity);
-
-    int32_t mRenderDirtyMask = 0;
-    bool mbCameraFXColorEnabled = false;
-    Color mCameraFXColor{0.0f, 0.0f, 0.0f, 1.0f};
-    float mCameraFXColorOpacity = 0.0f;
-
     // ---- agent records
 
     // Destroys every record's agent and releases its runtime set (the records stay);
@@ -308,6 +303,133 @@ public:
     // ignored); whether it was appended.
     static bool RequestAdd(const ResourceAddress& address, const String& script);
 
+    // ---- lights, light groups and shadow layers (SceneLights.cpp)
+
+    using LightList = IntrusiveList<LightInstance, 0>;
+    using LightGroupList = IntrusiveList<LightGroup, 0>;
+    // The shadow-casting lights that share one shadow channel.
+    using ShadowLayer = std::set<Ptr<LightInstance>>;
+
+    // Marks the lights dirty, then appends the light to the scene's list.
+    void AddLightInstance(LightInstance* light);
+    // Marks the lights dirty, unlinks the light, takes it out of every group it names
+    // (a named group that does not exist yet is made) and out of every shadow layer.
+    void RemoveLightInstance(LightInstance* light);
+    // The group of that name; when missing, a new one with create, else null.
+    LightGroup* GetLightGroup(Symbol name, bool create);
+    // A new group of that name at the end of the scene's groups.
+    LightGroup* CreateLightGroup(Symbol name);
+    // Deletes every group (the scene closes or dies).
+    void DeleteLightGroups();
+    void SetLightsDirty() { mbLightsDirty = true; }
+    // Rebuilds the shadow layers first when the lights are dirty; whether there are any.
+    bool HasShadowLayers();
+    // Groups with the same active shadow casters share a layer; each group gets its layer
+    // index (-1 without casters) and channel mask (docs/scene-lights.md).
+    void UpdateShadowLayers();
+    const LightList& GetLightInstances() const { return mLightInstances; }
+    const LightGroupList& GetLightGroups() const { return mLightGroups; }
+    const std::vector<ShadowLayer>& GetShadowLayers() const { return mShadowLayers; }
+    int32_t GetShadowChannelBits() const { return miShadowChannelBits; }
+
+    // ---- render registration and per-frame preparation (SceneRender.cpp)
+
+    using RenderObjectList = IntrusiveList<RenderObjectInterface, 0>;
+    using ViewportList = IntrusiveList<RenderObject_Viewport, 0>;
+    using RenderTextureList = IntrusiveList<RenderToTexture, 0>;
+
+    // Appends the object and marks the lights dirty (it may cast or take shadows).
+    void AddRenderObject(RenderObjectInterface* object);
+    void RemoveRenderObject(RenderObjectInterface* object);
+    void AddViewport(RenderObject_Viewport* viewport);
+    void RemoveViewport(RenderObject_Viewport* viewport);
+    void AddRenderTexture(RenderToTexture* texture);
+    void RemoveRenderTexture(RenderToTexture* texture);
+    // Unless the scene's mask holds every bit already, every render object gets mask and
+    // the scene's mask takes it: each bit reaches each object once per frame.
+    void SetRenderDirty(uint32_t mask);
+    // SetRenderDirty without the call log: the scene's own handlers use it.
+    void SendRenderDirty(uint32_t mask);
+    // The same for every scene of the scene list.
+    static void SetAllScenesRenderDirty(uint32_t mask);
+    // Once per frame: nothing for a hidden scene (its mask is kept); publishes the post
+    // effects when they are on, prepares the shown objects (with a camera), renders the
+    // shown viewports and clears the dirty mask.
+    void PrepareRender(Camera* camera, RenderContext* context);
+    // Prepares every shown object with the active camera.
+    void PrepareRenderObjects();
+    // The renderer's reset of the scene's block, viewports and render textures.
+    void ResetRenderState();
+    const RenderObjectList& GetRenderObjects() const { return mRenderObjects; }
+    const ViewportList& GetViewports() const { return mViewports; }
+
+    // ---- settings of the scene keys (SceneSettings.cpp, SceneInstData.h)
+
+    // The scene's FX colour switch or the camera's.
+    bool IsFXColorEnabled() const;
+    // The camera's while its switch is on, else the scene's.
+    Color GetFXColor() const;
+    float GetFXColorOpacity() const;
+    // The active camera's FX colour (its activation sets them); changed values send 0x11
+    // (switch) and 0x1 (tint, opacity), as the scene's own keys do.
+    void SetFXColorEnabled(bool enabled);
+    void SetFXColor(const Color& color);
+    void SetFXColorOpacity(float opacity);
+    // The active camera's reverb override when it loads, else the scene's definition.
+    Handle<SoundReverbDefinition> GetReverbDefinition();
+    // The camera's listener override, else the scene's listener, else the camera's agent,
+    // else null.
+    Ptr<Agent> GetAudioListener();
+    // The camera's player-origin override, else the scene's (may be null).
+    Ptr<Agent> GetAudioPlayerOrigin();
+
+    // Key handlers (SceneInstData registers them with the scene agent's property set).
+    template <class T, T SceneRenderSettings::*Field, uint32_t Mask> void OnRenderSetting(T value) {
+        if (mRenderSettings.*Field == value) return;
+        mRenderSettings.*Field = value;
+        if (Mask) SendRenderDirty(Mask);
+    }
+    template <Color SceneRenderSettings::*Field, uint32_t Mask> void OnRenderColor(const Color& value) {
+        OnRenderSetting<Color, Field, Mask>(value);
+    }
+    void OnAmbientColor(const Color& color);
+    void OnShadowColor(const Color& color);
+    void OnWalkBoxes(Handle<WalkBoxes> boxes);
+    void OnFootstepWalkBoxes(Handle<WalkBoxes> boxes);
+    void OnExcludeFromSaveGames(bool exclude);
+    void OnInputEnabled(bool enabled) { mbInputEnabled = enabled; }
+    void OnAudioListener(String name);
+    void OnAudioPlayerOrigin(String name);
+    void OnReverbDefinition(Handle<SoundReverbDefinition> definition) { mhReverbDefinition = definition; }
+    void OnPreloadable(bool preloadable) { mbPreloadable = preloadable; }
+    // The process-wide audio setting (SceneAudioSettings::Setting) takes a value of 0 or more.
+    template <int Setting> void OnAudioSetting(float value);
+    void OnReverbPreset(SoundReverbPreset preset);
+
+    enum SceneFlag : uint32_t {
+        eExcludeFromSaveGames = 0x1,
+    };
+
+    Color mAmbientColor{0.0f, 0.0f, 0.0f, 1.0f};
+    Color mShadowColor{0.0f, 0.0f, 0.0f, 1.0f};
+    HandleLock<WalkBoxes> mhWalkBoxes;
+    HandleLock<WalkBoxes> mhFootstepWalkBoxes;
+    Handle<SoundReverbDefinition> mhReverbDefinition;
+    // Weak: audio reads them every frame, and they clear when their agent dies.
+    WeakPtr<Agent> mpAudioListener;
+    WeakPtr<Agent> mpAudioPlayerOrigin;
+    uint32_t mSceneFlags = 0;
+    bool mbInputEnabled = true;
+    bool mbPreloadable = false;
+    SceneRenderSettings mRenderSettings;
+    // The active camera's FX colour (only the camera writes them).
+    bool mbCameraFXColorEnabled = false;
+    Color mCameraFXColor{0.0f, 0.0f, 0.0f, 1.0f};
+    float mCameraFXColorOpacity = 0.0f;
+    uint32_t mRenderDirtyMask = 0;
+    bool mbLightsDirty = false;
+    SceneRenderData mRenderData;
+
     String mName;
     float mTimeScale = 1.0f;
     bool mbActive = false;
@@ -332,6 +454,13 @@ private:
     bool SerializeAgentList(MetaStreamInterface* s);
     void RemoveTransientAgentInfos();
 
+    LightList mLightInstances;
+    LightGroupList mLightGroups;
+    std::vector<ShadowLayer> mShadowLayers;
+    int32_t miShadowChannelBits = 0;
+    RenderObjectList mRenderObjects;
+    ViewportList mViewports;
+    RenderTextureList mRenderTextures;
     AgentIndex mAgentIndex;
     CameraLayerList mCameraLayers; // new layers at the head
     WeakPtr<Camera> mActiveCamera;
@@ -348,8 +477,9 @@ struct SceneHooks {
 void SetSceneHooks(const SceneHooks* hooks);
 const SceneHooks& GetSceneHooks();
 
-// Tests: while set, the render stand-ins append one line per call ("SetRenderDirty 5",
-// "SetFXColorEnabled 1", "SetFXColorOpacity 0.5", "SetFXColor 1 0 0 1"); null stops.
+// Tests: while set, the scene's dirty and camera-tint setters append one line per call, in
+// call order and before their own rules apply ("SetRenderDirty 5", "SetFXColorEnabled 1",
+// "SetFXColorOpacity 0.5", "SetFXColor 1 0 0 1"); null stops.
 void SetSceneRenderRecorder(std::vector<std::string>* lines);
 
 // The agent list is stored by the scene's serialiser, never by the member pass

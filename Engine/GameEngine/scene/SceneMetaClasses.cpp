@@ -1,10 +1,15 @@
 #include "scene/SceneMetaClasses.h"
 
+#include "meta/Set.h"
+#include "scene/AfterEffect.h"
 #include "scene/AudioData.h"
 #include "scene/Camera.h"
 #include "scene/EnumMeshDebugRenderType.h"
+#include "scene/LightInstance.h"
 #include "scene/MovieCaptureInfo.h"
 #include "scene/Node.h"
+#include "scene/RenderObject_Text.h"
+#include "scene/RenderObject_Viewport.h"
 #include "scene/Scene.h"
 #include "scene/SceneInstData.h"
 #include "scene/SkeletonInstance.h"
@@ -34,4 +39,11 @@ void RegisterSceneMetaClasses() {
     GetMetaClassDescription<MovieCaptureInfo>();
     GetMetaClassDescription<MovieCaptureInfo::EnumCompressorType>();
     GetMetaClassDescription<AudioData>();
+    // The light module's keys ("Light Type", "Light Groups") and the module records.
+    GetMetaClassDescription<LightType>();
+    GetMetaClassDescription<Set<Symbol>>();
+    GetMetaClassDescription<LightInstance>();
+    GetMetaClassDescription<AfterEffect>();
+    GetMetaClassDescription<RenderObject_Viewport>();
+    GetMetaClassDescription<RenderObject_Text>();
 }

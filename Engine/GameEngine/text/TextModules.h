@@ -1,0 +1,20 @@
+#pragma once
+// The text and dialog module files: "module_text.prop" (the 36 keys a text object reads)
+// and "module_dialog.prop" (a dialog resource, dialog and branch; no code reads them by
+// name). Their writers live here because the keys' types are the text and dialog folders'.
+#include "core/Ptr.h"
+#include "core/String.h"
+#include "resource/Handle.h"
+
+class ResourceConcreteLocation;
+namespace ResourceStandIn {
+struct Font;
+}
+
+// A font handle from a resource address made from the Symbol of name.
+Handle<ResourceStandIn::Font> MakeFontHandle(const String& name);
+
+bool RegisterTextModuleDefaults(const Ptr<ResourceConcreteLocation>& location);
+bool RegisterDialogModuleDefaults(const Ptr<ResourceConcreteLocation>& location);
+// Registers both writers for InitModulePropertySets.
+void InstallTextModules();

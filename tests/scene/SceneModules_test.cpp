@@ -1,0 +1,77 @@
+// The after-effect, viewport and text modules: what an agent gets at set-up, how their
+// records follow the agent's keys, and that a module is attached once.
+#include <gtest/gtest.h>
+
+#include "scene/AfterEffect.h"
+#include "scene/RenderObject_Text.h"
+#include "scene/RenderObject_Viewport.h"
+#include "scene/support/ModuleWorld.h"
+
+namespace {
+
+using scenetest::ModuleWorld;
+
+class SceneModulesTest : public ModuleWorld {
+protected:
+    void SetUp() override {
+        ModuleWorld::SetUp();
+        Ptr<ResourceConcreteLocation> game(mGame);
+        ASSERT_TRUE(RegisterAfterEffectModuleDefaults(game));
+        ASSERT_TRUE(RegisterViewportModuleDefaults(game));
+        StoredSet("module_text.prop");
+        mRoom = MakeScene("room.scene");
+    }
+    Agent* Make(const char* name, const Handle<PropertySet>& cls) {
+        return mRoom->CreateAgent(name, cls, Vector3(), Quaternion(), false);
+    }
+    Scene* mRoom = nullptr;
+};
+
+TEST_F(SceneModulesTest, TheAfterEffectFollowsSelectable) {
+    Agent* picked = Make("picked", ModuleClass("cls_picked.prop", eModuleFile_AfterEffect,
+                                              [](PropertySet& s) { s.SetKeyValue(Symbol("Selectable"), true, true); }));
+    Agent* plain = Make("plain", ModuleClass("cls_plain.prop", eModuleFile_AfterEffect));
+    auto* effect = picked->mpNode->GetObjData<AfterEffect>(Symbol(), false);
+    ASSERT_TRUE(effect);
+    EXPECT_TRUE(effect->mSelectable);
+    EXPECT_EQ(effect->mpAgent, picked);
+    auto* other = plain->mpNode->GetObjData<AfterEffect>(Symbol(), false);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->mSelectable);
+    EXPECT_EQ(AfterEffect::GetList().GetCount(), 2);
+
+    SetKey(picked, "Selectable", false);
+    EXPECT_FALSE(effect->mSelectable);
+    Agent::Destroy(mRoom->FindAgentEntry(Symbol("plain"))->mpAgent);
+    EXPECT_EQ(AfterEffect::GetList().GetCount(), 1);
+}
+
+TEST_F(SceneModulesTest, AViewportTakesTheDefaultsAndIsMadeOnce) {
+    Agent* screen = Make("screen", ModuleClass("cls_screen.prop", eModuleFile_Viewport));
+    auto* viewport = screen->mpNode->GetObjData<RenderObject_Viewport>(Symbol(), false);
+    ASSERT_TRUE(viewport);
+    EXPECT_EQ(viewport->mViewportOrigin, Vector2(0.0f, 0.0f));
+    EXPECT_EQ(viewport->mViewportSize, Vector2(0.2f, 0.2f));
+    EXPECT_EQ(viewport->mCamera, "cam_default");
+    EXPECT_TRUE(viewport->mbViewportRelative);
+    EXPECT_EQ(mRoom->GetViewports().GetHead(), viewport);
+
+    SetKey(screen, "Viewport Camera", String("cam_close"));
+    EXPECT_EQ(viewport->mCamera, "cam_close");
+    RenderObject_Viewport::Attach(screen, GetModulePropertyHandle(eModuleFile_Viewport));
+    EXPECT_EQ(screen->mpNode->GetObjDataCount(), 1);
+    EXPECT_EQ(mRoom->GetViewports().GetCount(), 1);
+}
+
+TEST_F(SceneModulesTest, ATextAgentKeepsOneTextObject) {
+    Agent* sign = Make("sign", ModuleClass("cls_sign.prop", eModuleFile_Text));
+    ASSERT_TRUE(sign->mpNode->GetObjData<RenderObject_Text>(Symbol(), false));
+    EXPECT_EQ(mRoom->GetRenderObjects().GetCount(), 1);
+    sign->ResetModules();
+    RenderObject_Text::Attach(sign, GetModulePropertyHandle(eModuleFile_Text));
+    EXPECT_EQ(sign->mpNode->GetObjDataCount(), 1);
+    EXPECT_EQ(mRoom->GetRenderObjects().GetCount(), 1);
+    EXPECT_EQ(sign->mpNode->GetObjData<RenderObject_Text>(Symbol(), false)->mpAgent.get(), sign);
+}
+
+} // namespace
