@@ -1,14 +1,13 @@
 #pragma once
 // FunctionImpl<R(*)(A...)>: a callback calling a plain function with up to four arguments
 // (CallbackArgs.h says how values become arguments). Its target is null.
-#include "meta/CallbackArgs.h"
-#include "core/FunctionBase.h"
+#include "meta/CallbackImplBase.h"
 
 #include <typeinfo>
 
 template <class F> class FunctionImpl;
 
-template <class R, class... A> class FunctionImpl<R (*)(A...)> final : public FunctionBase {
+template <class R, class... A> class FunctionImpl<R (*)(A...)> final : public CallbackImplBase<A...> {
 public:
     using Function = R (*)(A...);
     explicit FunctionImpl(Function fn) : mpFunction(fn) {}
@@ -18,30 +17,10 @@ public:
                static_cast<const FunctionImpl&>(other).mpFunction == mpFunction;
     }
 
-    void Call4(void* v1, const MetaClassDescription* d1, void* v2, const MetaClassDescription* d2, void* v3,
-               const MetaClassDescription* d3, void* v4, const MetaClassDescription* d4) override {
-        Invoke({{v1, v2, v3, v4}, {d1, d2, d3, d4}});
-    }
-    void Call3(void* v1, const MetaClassDescription* d1, void* v2, const MetaClassDescription* d2, void* v3,
-               const MetaClassDescription* d3) override {
-        Invoke({{v1, v2, v3, nullptr}, {d1, d2, d3, nullptr}});
-    }
-    void Call2(void* v1, const MetaClassDescription* d1, void* v2, const MetaClassDescription* d2) override {
-        Invoke({{v1, v2, nullptr, nullptr}, {d1, d2, nullptr, nullptr}});
-    }
-    void Call1(void* v1, const MetaClassDescription* d1) override {
-        Invoke({{v1, nullptr, nullptr, nullptr}, {d1, nullptr, nullptr, nullptr}});
-    }
-
-    const MetaClassDescription* GetArg1Description() const override { return CallbackArgDescription<A...>(0); }
-    const MetaClassDescription* GetArg2Description() const override { return CallbackArgDescription<A...>(1); }
-    const MetaClassDescription* GetArg3Description() const override { return CallbackArgDescription<A...>(2); }
-    const MetaClassDescription* GetArg4Description() const override { return CallbackArgDescription<A...>(3); }
-
     Function GetFunction() const { return mpFunction; }
 
 private:
-    void Invoke(const CallbackValues& values) {
+    void Invoke(const CallbackValues& values) override {
         if (mpFunction) CallWithValues<A...>([this](A... args) { mpFunction(std::forward<A>(args)...); }, values);
     }
 

@@ -5,8 +5,7 @@
 // The target is held as a plain pointer, unless the target class opts in to being kept
 // alive by its callbacks (CallbackHoldsReference<C>, which needs C's Ptr count hook):
 // then the callback holds a Ptr<C> and releases it when it is deleted.
-#include "meta/CallbackArgs.h"
-#include "core/FunctionBase.h"
+#include "meta/CallbackImplBase.h"
 #include "core/Ptr.h"
 
 #include <functional>
@@ -17,31 +16,7 @@ template <class C> struct CallbackHoldsReference : std::false_type {};
 
 template <class F> class MethodImplBase;
 
-template <class R, class... A> class MethodImplBase<R (*)(A...)> : public FunctionBase {
-public:
-    void Call4(void* v1, const MetaClassDescription* d1, void* v2, const MetaClassDescription* d2, void* v3,
-               const MetaClassDescription* d3, void* v4, const MetaClassDescription* d4) override {
-        Invoke({{v1, v2, v3, v4}, {d1, d2, d3, d4}});
-    }
-    void Call3(void* v1, const MetaClassDescription* d1, void* v2, const MetaClassDescription* d2, void* v3,
-               const MetaClassDescription* d3) override {
-        Invoke({{v1, v2, v3, nullptr}, {d1, d2, d3, nullptr}});
-    }
-    void Call2(void* v1, const MetaClassDescription* d1, void* v2, const MetaClassDescription* d2) override {
-        Invoke({{v1, v2, nullptr, nullptr}, {d1, d2, nullptr, nullptr}});
-    }
-    void Call1(void* v1, const MetaClassDescription* d1) override {
-        Invoke({{v1, nullptr, nullptr, nullptr}, {d1, nullptr, nullptr, nullptr}});
-    }
-
-    const MetaClassDescription* GetArg1Description() const override { return CallbackArgDescription<A...>(0); }
-    const MetaClassDescription* GetArg2Description() const override { return CallbackArgDescription<A...>(1); }
-    const MetaClassDescription* GetArg3Description() const override { return CallbackArgDescription<A...>(2); }
-    const MetaClassDescription* GetArg4Description() const override { return CallbackArgDescription<A...>(3); }
-
-protected:
-    virtual void Invoke(const CallbackValues& values) = 0;
-};
+template <class R, class... A> class MethodImplBase<R (*)(A...)> : public CallbackImplBase<A...> {};
 
 // A member function R (B::*)(A...) called on the B inside one target object of class C.
 // Kind only separates the record classes that Equals tells apart.
