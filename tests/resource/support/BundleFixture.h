@@ -105,9 +105,7 @@ protected:
 
     // The engine restarting its cache: every record and object goes, locations stay.
     void RestartCache() {
-        mCache->ClearAllKeepLoaded();
-        mCache->Flush();
-        delete mCache;
+        ShutDownObjectCache(mCache);
         mCache = new ObjCacheMgr;
     }
 

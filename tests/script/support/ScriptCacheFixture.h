@@ -6,6 +6,7 @@
 #include "stream/AsyncStreamManager.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
+#include "resource/support/ResourceRuntimeTearDown.h"
 #include "script/ScriptObject.h"
 #include "script/support/ScriptFixture.h"
 
@@ -31,8 +32,7 @@ protected:
     }
     void TearDown() override {
         ScriptManager::Shutdown(); // proxies let go of their records first
-        mCache->ClearAllKeepLoaded();
-        delete mCache;
+        ShutDownObjectCache(mCache);
         EXPECT_EQ(HandleObjectInfo::GetLiveRecordCount(), 0) << "a record outlived its holders";
         AsyncStreamManager::Destroy();
         ScriptFixture::TearDown();
