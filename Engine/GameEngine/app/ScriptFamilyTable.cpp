@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "anim/LuaAnimations.h"
 #include "anim/LuaControllers.h"
 #include "app/LuaCursor.h"
 #include "app/LuaDebugging.h"
@@ -27,6 +28,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddSaveLoadScriptFunctions,
     &AddBundleScriptFunctions,
     &AddControllerScriptFunctions,
+    &AddAnimationScriptFunctions,
     &AddWalkAnimatorScriptFunctions,
     &AddFrameTimeScriptFunctions,
     &AddDisplayScriptFunctions,
