@@ -142,7 +142,7 @@ TEST_F(SkeletonInstanceTest, ACopyTakesFreshJointsAndOneMoreReferenceOfEachKind)
         n.mFlags = 0x2;
     }
     source->mLastUpdateFrame = 12;
-    source->mbPosePending = true;
+    source->mbIKPending = true;
     CountedPose::sDeleted = 0;
     source->mpOwnedPose = new CountedPose;
     WeakPtr<SkeletonInstance> watcher(source);
@@ -164,7 +164,7 @@ TEST_F(SkeletonInstanceTest, ACopyTakesFreshJointsAndOneMoreReferenceOfEachKind)
         EXPECT_EQ(n.mFlags, 0u);
     }
     EXPECT_EQ(copy->mLastUpdateFrame, 12);
-    EXPECT_TRUE(copy->mbPosePending);
+    EXPECT_TRUE(copy->mbIKPending);
     EXPECT_EQ(copy->mpOwnedPose, nullptr);
     EXPECT_EQ(copy->mpWeakPointerSlot, nullptr) << "weak pointers to the source stay with it";
 

@@ -2,6 +2,7 @@
 
 #include "anim/Animation.h"
 #include "anim/PlaybackController.h"
+#include "anim/SkeletonInstanceAnim.h"
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
 
@@ -19,4 +20,5 @@ void InstallAnimSceneHooks() {
     hooks.markControllersTimeScaled = &MarkControllersTimeScaled;
     SetSceneHooks(&hooks);
     SetModuleDefaultsHook("module_animation.prop", &Animation::RegisterModuleProperties);
+    SkeletonInstanceAnim::InstallHooks();
 }

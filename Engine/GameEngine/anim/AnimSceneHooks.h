@@ -1,6 +1,7 @@
 #pragma once
 // What scenes and the module-file step ask of anim: a scene's new time scale reaches its
-// playback controllers, and the animation module's file is written with the others.
+// playback controllers, the animation module's file is written with the others, and the
+// skeleton module attaches skeleton instances (whose bones Agent::FindNode finds).
 // Installed once at engine start-up (and by tests that need them). Main thread only.
 
 void InstallAnimSceneHooks();

@@ -1,6 +1,7 @@
 #include "scene/SkeletonInstance.h"
 
 #include "meta/PtrBase.h"
+#include "scene/Agent.h"
 #include "meta/Set.h"
 #include "resource/HandleObjectInfo.h"
 
@@ -26,9 +27,16 @@ int CollectSkeletonRecord(void* obj, MetaClassDescription*, MetaMemberDescriptio
 
 SkeletonInstance::SkeletonInstance(const SkeletonInstance& o)
     : WeakPointerID(o), mpAgent(o.mpAgent), mpRootNode(o.mpRootNode), mhSkeleton(o.mhSkeleton), mNodes(o.mNodes),
-      mbPosePending(o.mbPosePending), mLastUpdateFrame(o.mLastUpdateFrame) {}
+      mbIKPending(o.mbIKPending), mLastUpdateFrame(o.mLastUpdateFrame) {}
 
-SkeletonInstance::~SkeletonInstance() { delete mpOwnedPose; }
+SkeletonInstance::~SkeletonInstance() {
+    delete mpOwnedPose;
+    mpOwnedPose = nullptr;
+    if (Agent* agent = mpAgent.get()) {
+        Handle<PropertySet> props;
+        if (PropertySet* set = agent->GetProperties(props).GetObjectIfPresent()) set->RemoveAllCallbacks(this);
+    }
+}
 
 void SkeletonInstance::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER_AS(d, SkeletonInstance, mpAgent, Ptr<PtrBase>, 0);
