@@ -1,5 +1,7 @@
 #include "anim/AnimationTargets.h"
 
+#include "anim/SkeletonInstanceAnim.h"
+
 namespace {
 
 AnimationTargets gBase;
@@ -7,14 +9,17 @@ AnimationTargets* gTargets = &gBase;
 
 } // namespace
 
-// The skeleton's own behaviour is not reachable yet: it takes nothing.
-bool AnimationTargets::SkeletonAddValue(SkeletonInstance&, PlaybackController&, AnimationValueInterfaceBase&) {
-    return false;
+// The skeleton lives in this folder: the base reaches the instance itself.
+bool AnimationTargets::SkeletonAddValue(SkeletonInstance& skeleton, PlaybackController& controller,
+                                        AnimationValueInterfaceBase& value) {
+    return SkeletonInstanceAnim::AddValue(skeleton, &controller, &value);
 }
 
-void AnimationTargets::SkeletonRemoveValues(SkeletonInstance&, PlaybackController&) {}
+void AnimationTargets::SkeletonRemoveValues(SkeletonInstance& skeleton, PlaybackController& controller) {
+    SkeletonInstanceAnim::RemoveValues(skeleton, &controller);
+}
 
-void AnimationTargets::SkeletonUpdate(SkeletonInstance&) {}
+void AnimationTargets::SkeletonUpdate(SkeletonInstance& skeleton) { SkeletonInstanceAnim::Update(skeleton); }
 
 void SetAnimationTargets(AnimationTargets* targets) { gTargets = targets ? targets : &gBase; }
 

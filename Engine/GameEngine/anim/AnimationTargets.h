@@ -1,10 +1,11 @@
 #pragma once
 // The consumers of an agent's animated values that the animation manager reaches through
 // one interface: the skeleton, the mover, the mesh render object's two value families and
-// the style module. The base answers for each as the engine does before that consumer is
-// built: it takes nothing and does nothing. The folder that builds a consumer derives from
-// the interface and installs its object at start-up (tests install recording ones). Only
-// the manager calls it. Main thread only.
+// the style module. The skeleton is this folder's own: the base poses the real instance
+// (SkeletonInstanceAnim). For the consumers built elsewhere the base answers as the engine
+// does before they exist: it takes nothing and does nothing; the folder that builds one
+// derives from the interface and installs its object at start-up (tests install recording
+// ones). Only the manager calls it. Main thread only.
 #include "core/Ptr.h"
 
 class Agent;
