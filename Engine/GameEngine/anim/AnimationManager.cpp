@@ -279,7 +279,7 @@ void AnimationManager::OnControllerComplete(PlaybackController* controller) {
     for (auto& [key, record] : mTransientRecords) {
         AnimationMixerBase* mixer = record->GetMixer();
         mixer->RemoveValues(controller);
-        if (HasNoValues(*mixer) && mpAgent)
+        if (HasNoValues(*mixer))
             if (PropertySet* transient = record->GetTarget()) transient->RemoveKey(key);
     }
     controller->GetCompletionCallbacks().Remove(CompletionCallback(this, &AnimationManager::OnControllerComplete));
