@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "anim/LuaAnimations.h"
 #include "anim/LuaControllers.h"
 #include "app/LuaCursor.h"
 #include "app/LuaDebugging.h"
@@ -31,6 +32,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddAgentScriptFunctions,
     &AddSceneScriptFunctions,
     &AddControllerScriptFunctions,
+    &AddAnimationScriptFunctions,
     &AddWalkAnimatorScriptFunctions,
     &AddFrameTimeScriptFunctions,
     &AddDisplayScriptFunctions,
