@@ -16,6 +16,7 @@ extern "C" {
 #include "meta/Meta.h"
 #include "resource/HandleObjectInfo.h"
 #include "scene/CameraLayer.h"
+#include "scene/LightInstance.h"
 #include "scene/SceneAgentKeys.h"
 #include "scene/SceneOpening.h"
 #include "scene/support/SceneScriptWorld.h"
@@ -250,6 +251,13 @@ TEST_F(SceneOpeningTest, ActivationBuildsAndDeactivationTearsDown) {
 
     ASSERT_TRUE(room->CreateAgent("ghost", Handle<PropertySet>(), Vector3(), Quaternion(), true));
     room->AddCameraChangeCallback("OnCamera");
+    // A light that names a group: dying with its agent, it makes the group again.
+    Agent* table = Agent::FindByName(Symbol("table"));
+    auto* light = new LightInstance(table);
+    ASSERT_TRUE(light);
+    table->mpNode->AddObjData<LightInstance>(light, Symbol());
+    light->SetGroups(Set<Symbol>{Symbol("lamps")});
+    ASSERT_NE(room->GetLightGroup(Symbol("lamps"), false), nullptr);
     Exec(R"(
         destroyed = ''
         for _, name in ipairs({'chair', 'table', 'ghost'}) do
