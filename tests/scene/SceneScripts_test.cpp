@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "resource/HandleObjectInfo.h"
+#include "scene/Camera.h"
+#include "scene/Node.h"
 #include "scene/SceneAgentKeys.h"
 #include "scene/support/SceneScriptWorld.h"
 
@@ -211,6 +213,40 @@ TEST_F(SceneScriptsTest, AgentRecordFunctions) {
     EXPECT_EQ(Agent::FindByName(Symbol("door")), nullptr);
     Exec("SceneDeleteAgent('room', 'door')"); // gone: nothing
     EXPECT_EQ(Reports("ScriptError"), 0);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<SceneSelectableEntry> gSelectables;
+
+class SelectableScriptsTest : public SceneScriptsTest {
+protected:
+    void TearDown() override {
+        SetCollectGameSelectables(nullptr);
+        gSelectables.clear();
+        SceneScriptsTest::TearDown();
+    }
+};
+
+TEST_F(SelectableScriptsTest, SelectablesOfTheSceneHiddenOnesOutOfTheCamerasList) {
+    Open("room.scene", {"a", "b", "eye"});
+    Open("hall.scene", {"c"});
+    Agent* a = Agent::FindByName(Symbol("a"));
+    a->SetHidden(true);
+    for (const char* name : {"a", "b", "c"})
+        gSelectables.push_back({Agent::FindByName(Symbol(name)), BoundingBox(Vector3(-1, -1, -1), Vector3(1, 1, 1))});
+    EXPECT_EQ(Eval("#SceneGetSelectableAgents('room')"), "0"); // nobody fills the list yet
+    SetCollectGameSelectables([](std::vector<SceneSelectableEntry>& out) { out = gSelectables; });
+
+    Exec("local t = SceneGetSelectableAgents('room') names = AgentGetName(t[1]) .. ',' .. AgentGetName(t[2]) .. ',' .. #t");
+    EXPECT_EQ(Global("names"), "a,b,2");
+    EXPECT_EQ(Eval("#SceneGetSelectableAgentsInCamera('room', 'eye')"), "0"); // no camera on it
+    Agent::FindByName(Symbol("eye"))->mpNode->GetObjData<Camera>(Symbol(), true);
+    Exec("local t = SceneGetSelectableAgentsInCamera('room', 'eye') seen = AgentGetName(t[1]) .. ',' .. #t");
+    EXPECT_EQ(Global("seen"), "b,1");
+    EXPECT_EQ(Eval("#SceneGetSelectableAgents('nowhere')"), "0");
 }
 
 } // namespace
