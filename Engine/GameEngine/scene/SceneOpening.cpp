@@ -13,7 +13,6 @@
 #include "resource/HandleObjectInfo.h"
 #include "resource/ObjCacheMgr.h"
 #include "scene/Agent.h"
-#include "scene/CameraLayer.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/SceneAgentKeys.h"
