@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/FrameTimer.h"
+#include "app/GameEngine.h"
+#include "app/ScriptEventRecorder.h"
 #include "app/ScriptFamilyTable.h"
 #include "app/support/GameFolderCache.h"
 #include "core/ConsoleBase.h"
@@ -170,6 +173,26 @@ TEST_F(SampleSceneActivated, ItsLightsShareTheDefaultGroupAndOneShadowLayer) {
     EXPECT_EQ(group->mShadowChannelMask, 1u);
 }
 
+// The event frames of the program's script event recorder, as text.
+struct OpenEvents : ScriptEventRecorder {
+    std::vector<std::string> lines;
+    void Begin(const char* source, int line) override { lines.push_back(std::string(source) + ":" + std::to_string(line)); }
+    void AddSymbolItem(const Symbol& key, const Symbol& value, int severity, uint32_t flags) override {
+        lines.push_back(Text(key) + " " + (value == Symbol("sample_room.scene") ? "sample_room.scene" : "?") + " " +
+                        std::to_string(severity) + " " + std::to_string(flags));
+    }
+    void AddInt64Item(const Symbol& key, int64_t value, int severity, uint32_t flags) override {
+        lines.push_back(Text(key) + " " + std::to_string(value) + " " + std::to_string(severity) + " " +
+                        std::to_string(flags));
+    }
+    void End() override { lines.push_back("end"); }
+    static std::string Text(const Symbol& key) {
+        for (const char* name : {"Time", "Scene Open"})
+            if (key == Symbol(name)) return name;
+        return "?";
+    }
+};
+
 // The game as it starts: "_boot.lua" opens the sample room, and the room's start script
 // runs once the frame's scene step has opened it.
 class SampleGameOpened : public test::GameFolderCache {
@@ -212,7 +235,16 @@ protected:
 TEST_F(SampleGameOpened, TheBootScriptOpensTheRoomWhoseStartScriptListsItAndQuits) {
     ASSERT_TRUE(ScriptManager::RunScript("_boot.lua"));
     EXPECT_FALSE(mHost.mQuitRequested) << "the room opens at the next scene step";
+    OpenEvents events;
+    SetScriptEventRecorder(&events);
+    const uint32_t frame = GameEngine::GetCacheFrameNumber();
     Scene::ProcessPendingScenes();
+    SetScriptEventRecorder(nullptr);
+    // The open's event frame, in whole seconds of the engine's running time.
+    const std::string seconds = std::to_string(int64_t(FrameTimer::GetTotalGameTimeD()));
+    EXPECT_EQ(events.lines, (std::vector<std::string>{"Engine/GameEngine/Scene:543", "Time " + seconds + " 10 2",
+                                                      "Scene Open sample_room.scene 10 0", "end"}));
+    EXPECT_EQ(GameEngine::GetCacheFrameNumber(), frame + 1);
 
     Scene* room = Scene::FindByName(Symbol("sample_room.scene"));
     ASSERT_TRUE(room);
