@@ -4,8 +4,15 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "app/FrameTimer.h"
+#include "app/GameEngine.h"
+#include "app/ScriptEventRecorder.h"
+#include "app/ScriptFamilyTable.h"
 #include "app/support/GameFolderCache.h"
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "app/ModuleHooks.h"
@@ -23,6 +30,8 @@
 #include "scene/SceneMetaClasses.h"
 #include "scene/SceneModules.h"
 #include "stream/DataStreamFile.h"
+#include "script/ScriptEngineHost.h"
+#include "script/ScriptManager.h"
 
 namespace {
 
@@ -162,6 +171,92 @@ TEST_F(SampleSceneActivated, ItsLightsShareTheDefaultGroupAndOneShadowLayer) {
     ASSERT_TRUE(scene->HasShadowLayers());
     EXPECT_EQ(scene->GetShadowLayers().size(), 1u);
     EXPECT_EQ(group->mShadowChannelMask, 1u);
+}
+
+// The event frames of the program's script event recorder, as text.
+struct OpenEvents : ScriptEventRecorder {
+    std::vector<std::string> lines;
+    void Begin(const char* source, int line) override { lines.push_back(std::string(source) + ":" + std::to_string(line)); }
+    void AddSymbolItem(const Symbol& key, const Symbol& value, int severity, uint32_t flags) override {
+        lines.push_back(Text(key) + " " + (value == Symbol("sample_room.scene") ? "sample_room.scene" : "?") + " " +
+                        std::to_string(severity) + " " + std::to_string(flags));
+    }
+    void AddInt64Item(const Symbol& key, int64_t value, int severity, uint32_t flags) override {
+        lines.push_back(Text(key) + " " + std::to_string(value) + " " + std::to_string(severity) + " " +
+                        std::to_string(flags));
+    }
+    void End() override { lines.push_back("end"); }
+    static std::string Text(const Symbol& key) {
+        for (const char* name : {"Time", "Scene Open"})
+            if (key == Symbol(name)) return name;
+        return "?";
+    }
+};
+
+// The game as it starts: "_boot.lua" opens the sample room, and the room's start script
+// runs once the frame's scene step has opened it.
+class SampleGameOpened : public test::GameFolderCache {
+protected:
+    void SetUp() override {
+        InstallScriptFamilyTable(); // before the first script state builds the lists
+        mMountAtSetUp = false;
+        GameFolderCache::SetUp();
+        RegisterSceneMetaClasses();
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(GE_SOURCE_DIR) + "/data"))
+            std::filesystem::copy(entry.path(), mFolder / entry.path().filename());
+        MountFolder();
+        InstallEngineModuleHooks();
+        InitModulePropertyHandles(nullptr);
+        ASSERT_TRUE(CreateEngineConsole(false));
+        SetScriptEngineHost(&mHost);
+        ScriptManager::Initialize(false, false);
+    }
+    void TearDown() override {
+        Scene::RemoveAll();
+        ScriptManager::Shutdown();
+        SetScriptEngineHost(nullptr);
+        DestroyEngineConsole();
+        for (int s = 0; s < kModuleAttachStepCount; ++s) SetModuleAttachHook(s, nullptr);
+        SetCameraHost(nullptr);
+        ShutdownModulePropertyHandles();
+        GameFolderCache::TearDown();
+    }
+    std::vector<std::string> Output() {
+        std::vector<std::string> out;
+        ConsoleBase* c = GetEngineConsole();
+        for (size_t i = 0; i < c->GetLineCount(); ++i)
+            if (c->GetLine(i).mChannel == "ScriptOutput") out.push_back(c->GetLine(i).mText);
+        return out;
+    }
+
+    ScriptEngineHostStandIn mHost;
+};
+
+TEST_F(SampleGameOpened, TheBootScriptOpensTheRoomWhoseStartScriptListsItAndQuits) {
+    ASSERT_TRUE(ScriptManager::RunScript("_boot.lua"));
+    EXPECT_FALSE(mHost.mQuitRequested) << "the room opens at the next scene step";
+    OpenEvents events;
+    SetScriptEventRecorder(&events);
+    const uint32_t frame = GameEngine::GetCacheFrameNumber();
+    Scene::ProcessPendingScenes();
+    SetScriptEventRecorder(nullptr);
+    // The open's event frame, in whole seconds of the engine's running time.
+    const std::string seconds = std::to_string(int64_t(FrameTimer::GetTotalGameTimeD()));
+    EXPECT_EQ(events.lines, (std::vector<std::string>{"Engine/GameEngine/Scene:543", "Time " + seconds + " 10 2",
+                                                      "Scene Open sample_room.scene 10 0", "end"}));
+    EXPECT_EQ(GameEngine::GetCacheFrameNumber(), frame + 1);
+
+    Scene* room = Scene::FindByName(Symbol("sample_room.scene"));
+    ASSERT_TRUE(room);
+    EXPECT_TRUE(room->mbActive);
+    Camera* camera = room->GetActiveCamera();
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->mpAgent.get(), Agent::FindByName(Symbol("cam_main")));
+    EXPECT_EQ(Agent::FindByName(Symbol("tmp_marker")), nullptr);
+    EXPECT_EQ(Output(), (std::vector<std::string>{"Sample game booted",
+                                                  "Agents: sample_room.scene, crate, light_key, light_sun, cam_main",
+                                                  "Camera: cam_main"}));
+    EXPECT_TRUE(mHost.mQuitRequested);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "anim/SkeletonInstanceAnim.h"
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
+#include "scene/SceneOpening.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ void InstallAnimSceneHooks() {
     SceneHooks hooks = GetSceneHooks();
     hooks.markControllersTimeScaled = &MarkControllersTimeScaled;
     SetSceneHooks(&hooks);
+    SceneOpenHooks open = GetSceneOpenHooks();
+    open.collectReleasedControllers = &PlaybackController::CollectReleased;
+    SetSceneOpenHooks(&open);
     SetModuleDefaultsHook("module_animation.prop", &Animation::RegisterModuleProperties);
     SkeletonInstanceAnim::InstallHooks();
 }
