@@ -6,17 +6,18 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <lauxlib.h>
+}
+
 #include "meta/FunctionImpl.h"
 #include "meta/Map.h"
-#include "scene/LuaAgentProperties.h"
-#include "scene/LuaAgentWorld.h"
-#include "scene/support/AgentScriptWorld.h"
-#include "script/ScriptFunctionList.h"
+#include "scene/support/SceneScriptWorld.h"
 #include "script/ScriptHandleValues.h"
 
 namespace {
 
-using scenetest::AgentScriptWorld;
+using scenetest::SceneScriptWorld;
 
 const Symbol kClassKey("Class Key");
 const Symbol kLighting("Render Lighting Groups");
@@ -25,13 +26,11 @@ using Groups = Map<Symbol, Symbol>;
 int gCallbacks = 0;
 void CountCallback(int32_t) { ++gCallbacks; }
 
-class AgentPropertyScriptsTest : public AgentScriptWorld {
+class AgentPropertyScriptsTest : public SceneScriptWorld {
 protected:
     void SetUp() override {
-        AgentScriptWorld::SetUp();
-        static const bool added = (AddAgentPropertyScriptFunctions(), true);
-        (void)added;
-        RegisterScriptFunctionList(L, *GetScriptFunctionList(kFamilyAgents));
+        SceneScriptWorld::SetUp();
+        StartScripts();
         mRoom = MakeScene("room.scene");
         mClassA = StoredSet("cls_a.prop", [](PropertySet& s) {
             s.SetKeyValue(kClassKey, int32_t(7), true);
@@ -45,13 +44,14 @@ protected:
     void TearDown() override {
         mClassA.Clear();
         mClassB.Clear();
-        AgentScriptWorld::TearDown();
+        SceneScriptWorld::TearDown();
     }
     Agent* Make(const char* name, const Handle<PropertySet>& cls) {
         return mRoom->CreateAgent(name, cls, Vector3(), Quaternion(), true);
     }
     // The set the first result of expr stands for (null for nil or an unloadable set).
     PropertySet* SetOf(const std::string& expr) {
+        lua_State* L = ScriptManager::GetState();
         const int top = lua_gettop(L);
         PropertySet* set = nullptr;
         if (luaL_loadstring(L, ("return " + expr).c_str()) == 0 && lua_pcall(L, 0, 1, 0) == 0)
@@ -61,6 +61,7 @@ protected:
     }
     std::vector<PropertySet*> SetsOf(const std::string& expr) {
         std::vector<PropertySet*> out;
+        lua_State* L = ScriptManager::GetState();
         const int top = lua_gettop(L);
         if (luaL_loadstring(L, ("return " + expr).c_str()) == 0 && lua_pcall(L, 0, LUA_MULTRET, 0) == 0)
             for (int i = top + 1; i <= lua_gettop(L); ++i) out.push_back(ScriptArgToHandle<PropertySet>(L, i).GetObject());
@@ -97,7 +98,7 @@ TEST_F(AgentPropertyScriptsTest, TheSetGettersHandOutTheAgentsChain) {
     for (const char* getter : {"AgentGetProperties", "AgentGetTransientProperties", "AgentGetRuntimeProperties",
                                "AgentGetSceneProperties", "AgentGetClassProperties"})
         EXPECT_EQ(Eval(std::string(getter) + "('nobody')"), "nil") << getter;
-    EXPECT_EQ(Errors(), 0u);
+    EXPECT_EQ(Reports("ScriptError"), 0);
 }
 
 TEST_F(AgentPropertyScriptsTest, KeysAreReadThroughTheChainWithTheirReports) {
@@ -105,8 +106,8 @@ TEST_F(AgentPropertyScriptsTest, KeysAreReadThroughTheChainWithTheirReports) {
     struct Case {
         const char* expr;
         const char* want;
-        size_t errors;
-        size_t outputs;
+        int errors;
+        int outputs;
     } cases[] = {
         {"AgentGetProperty('a', 'Class Key')", "7", 0, 0},
         {"AgentHasProperty('a', 'Class Key')", "true", 0, 0},
@@ -122,10 +123,10 @@ TEST_F(AgentPropertyScriptsTest, KeysAreReadThroughTheChainWithTheirReports) {
         {"AgentHasProperty('nobody', 'Class Key')", "false", 0, 0},
     };
     for (const Case& c : cases) {
-        ClearLines();
+        ClearReports();
         EXPECT_EQ(Eval(c.expr), c.want) << c.expr;
-        EXPECT_EQ(Errors(), c.errors) << c.expr;
-        EXPECT_EQ(Lines("ScriptOutput").size(), c.outputs) << c.expr;
+        EXPECT_EQ(Reports("ScriptError"), c.errors) << c.expr;
+        EXPECT_EQ(Reports("ScriptOutput"), c.outputs) << c.expr;
     }
 }
 
@@ -134,15 +135,15 @@ TEST_F(AgentPropertyScriptsTest, WritesReachOnlyKeysTheChainHolds) {
     Props(a)->AddKeyCallback(kClassKey, MakeFunctionCallback(&CountCallback));
     const int runtimeKeys = Runtime(a)->GetNumKeys(false);
 
-    ASSERT_TRUE(Run("AgentSetProperty('a', 'Missing')"));
-    ASSERT_TRUE(Run("AgentSetProperty('a', 'Class Key')"));
-    ASSERT_TRUE(Run("AgentSetProperty('a', 'Missing', 3)"));
+    Run("AgentSetProperty('a', 'Missing')");
+    Run("AgentSetProperty('a', 'Class Key')");
+    Run("AgentSetProperty('a', 'Missing', 3)");
     EXPECT_FALSE(Props(a)->HasKey(Symbol("Missing"), true)) << "a write makes no key";
     EXPECT_EQ(Runtime(a)->GetNumKeys(false), runtimeKeys);
-    EXPECT_EQ(Lines(nullptr).size(), 1u) << "the missing key's write is reported once";
+    EXPECT_EQ(Reports(""), 1) << "the missing key's write is reported once";
 
     // A parent's key is written with its type into the runtime set; callbacks follow.
-    ASSERT_TRUE(Run("AgentSetProperty('a', 'Class Key', 9.7)"));
+    Run("AgentSetProperty('a', 'Class Key', 9.7)");
     int32_t value = 0;
     EXPECT_TRUE(Own(Runtime(a), "Class Key", value));
     EXPECT_EQ(value, 9);
@@ -152,17 +153,17 @@ TEST_F(AgentPropertyScriptsTest, WritesReachOnlyKeysTheChainHolds) {
     PropertySet::ProcessPendingChanges();
     EXPECT_EQ(gCallbacks, 1);
 
-    ASSERT_TRUE(Run("AgentSetSceneProperty('a', 'Class Key', 5)"));
+    Run("AgentSetSceneProperty('a', 'Class Key', 5)");
     EXPECT_TRUE(Own(SceneSet(a), "Class Key", value));
     EXPECT_EQ(value, 5);
     EXPECT_EQ(Eval("AgentGetProperty('a', 'Class Key')"), "9") << "the runtime set hides the scene set";
 
     // A key that is no text or Symbol is the empty Symbol, reported once.
-    ClearLines();
-    ASSERT_TRUE(Run("AgentSetProperty('a', {}, 1)"));
-    EXPECT_EQ(Errors(), 1u);
-    ASSERT_TRUE(Run("AgentSetProperty('nobody', 'Class Key', 1)"));
-    EXPECT_EQ(Errors(), 1u) << "no agent: nothing, no report";
+    ClearReports();
+    Run("AgentSetProperty('a', {}, 1)");
+    EXPECT_EQ(Reports("ScriptError"), 1);
+    Run("AgentSetProperty('nobody', 'Class Key', 1)");
+    EXPECT_EQ(Reports("ScriptError"), 1) << "no agent: nothing, no report";
 }
 
 TEST_F(AgentPropertyScriptsTest, ImportAndRemoveCopyTheKeysOfTheKeySet) {
@@ -183,7 +184,7 @@ TEST_F(AgentPropertyScriptsTest, ImportAndRemoveCopyTheKeysOfTheKeySet) {
         const char* what;
         const char* call; // %s is the agent's name
         const char* want; // the runtime set's keys k1..k5 as "k1=1 k2=src ..."
-        size_t errors;
+        int errors;
     } cases[] = {
         {"import the source and its parents", "AgentImportPropertyKeyValues('%s', 'src.prop')", "k1=1 k2=src k3=3.5 k5=5", 0},
         {"import a parent's keys valued from the source", "AgentImportPropertyKeyValues('%s', 'src.prop', 'base.prop')",
@@ -209,11 +210,11 @@ TEST_F(AgentPropertyScriptsTest, ImportAndRemoveCopyTheKeysOfTheKeySet) {
         const std::string name = "a" + std::to_string(n++);
         Agent* a = Make(name.c_str(), Handle<PropertySet>());
         Runtime(a)->SetKeyValue(Symbol("k5"), int32_t(5), true);
-        ClearLines();
+        ClearReports();
         std::string call = c.call;
         for (size_t at; (at = call.find("%s")) != std::string::npos;) call.replace(at, 2, name);
-        ASSERT_TRUE(Run(call));
-        EXPECT_EQ(Errors(), c.errors);
+        Run(call);
+        EXPECT_EQ(Reports("ScriptError"), c.errors);
         std::string got;
         for (const char* k : {"k1", "k2", "k3", "k4", "k5"}) {
             int32_t i = 0;
@@ -242,7 +243,7 @@ TEST_F(AgentPropertyScriptsTest, ImportFromAnotherAgentTakesItsValuesAndTypes) {
     Agent* b = Make("b", bClass);
     Props(b)->SetKeyValue(Symbol("k7"), true, true);
 
-    ASSERT_TRUE(Run("AgentImportAgentPropertyKeyValues('a', 'b')"));
+    Run("AgentImportAgentPropertyKeyValues('a', 'b')");
     int32_t i = 0;
     String s;
     bool flag = false;
@@ -253,7 +254,7 @@ TEST_F(AgentPropertyScriptsTest, ImportFromAnotherAgentTakesItsValuesAndTypes) {
     // A key set's key the source lacks is set without a value, also over a value held.
     Runtime(a)->SetKeyValue(Symbol("k9"), int32_t(5), true);
     Runtime(a)->SetKeyValue(Symbol("k1"), int32_t(0), true);
-    ASSERT_TRUE(Run("AgentImportAgentPropertyKeyValues('a', 'b', 'keys.prop')"));
+    Run("AgentImportAgentPropertyKeyValues('a', 'b', 'keys.prop')");
     EXPECT_TRUE(Own(Runtime(a), "k1", i) && i == 11);
     ASSERT_TRUE(Runtime(a)->HasKey(Symbol("k9"), false));
     EXPECT_EQ(Runtime(a)->GetKeyValuePtr(Symbol("k9"), false), nullptr);
@@ -264,10 +265,10 @@ TEST_F(AgentPropertyScriptsTest, ImportFromAnotherAgentTakesItsValuesAndTypes) {
                              "AgentImportAgentPropertyKeyValues('a', 'nobody', 'b_cls.prop')",
                              "AgentImportAgentPropertyKeyValues('nobody', 'b')",
                              "AgentImportAgentPropertyKeyValues('a', 'b', 'missing.prop')"}) {
-        ASSERT_TRUE(Run(call));
+        Run(call);
         EXPECT_EQ(Runtime(a)->GetNumKeys(false), keysBefore) << call;
     }
-    EXPECT_EQ(Errors(), 0u);
+    EXPECT_EQ(Reports("ScriptError"), 0);
 }
 
 TEST_F(AgentPropertyScriptsTest, ParenthoodCoversTheAgentSetAndItsAncestors) {
@@ -291,7 +292,7 @@ TEST_F(AgentPropertyScriptsTest, ParenthoodCoversTheAgentSetAndItsAncestors) {
 
 TEST_F(AgentPropertyScriptsTest, LightingForAllTexturesRewritesEveryEntry) {
     Agent* plain = Make("plain", Handle<PropertySet>());
-    ASSERT_TRUE(Run("AgentSetLightingForAllTextures('plain', 'default')"));
+    Run("AgentSetLightingForAllTextures('plain', 'default')");
     EXPECT_FALSE(Props(plain)->HasKey(kLighting, true));
 
     Groups groups;
@@ -299,7 +300,7 @@ TEST_F(AgentPropertyScriptsTest, LightingForAllTexturesRewritesEveryEntry) {
     groups[Symbol("floor.d3dtx")] = Symbol("lamp");
     Handle<PropertySet> lit = StoredSet("lit.prop", [&](PropertySet& s) { s.SetKeyValue(kLighting, groups, true); });
     Agent* a = Make("a", lit);
-    ASSERT_TRUE(Run("AgentSetLightingForAllTextures('a', 'default')"));
+    Run("AgentSetLightingForAllTextures('a', 'default')");
     Groups got;
     ASSERT_TRUE(Own(Runtime(a), "Render Lighting Groups", got));
     ASSERT_EQ(got.size(), 2u);
@@ -311,10 +312,7 @@ TEST_F(AgentPropertyScriptsTest, LightingForAllTexturesRewritesEveryEntry) {
 
 TEST_F(AgentPropertyScriptsTest, NoFunctionRaisesAnErrorOnAnyArgument) {
     Make("a", mClassA);
-    static const bool added = (AddAgentWorldScriptFunctions(), true);
-    (void)added;
-    RegisterScriptFunctionList(L, *GetScriptFunctionList(kFamilyAgents));
-    ASSERT_TRUE(Run(R"(
+    Run(R"(
         failures = ''
         local names = {'AgentGetProperties', 'AgentGetTransientProperties', 'AgentGetRuntimeProperties',
             'AgentGetSceneProperties', 'AgentGetClassProperties', 'AgentGetProperty', 'AgentHasProperty',
@@ -333,7 +331,7 @@ TEST_F(AgentPropertyScriptsTest, NoFunctionRaisesAnErrorOnAnyArgument) {
                 if not ok then failures = failures .. name .. '#' .. i .. ': ' .. tostring(e) .. '; ' end
             end
         end
-    )"));
+    )");
     EXPECT_EQ(Eval("failures"), "");
 }
 

@@ -5,13 +5,11 @@
 #include <cmath>
 #include <string>
 
-#include "scene/LuaAgentWorld.h"
-#include "scene/support/AgentScriptWorld.h"
-#include "script/ScriptFunctionList.h"
+#include "scene/support/SceneScriptWorld.h"
 
 namespace {
 
-using scenetest::AgentScriptWorld;
+using scenetest::SceneScriptWorld;
 
 const float kHalf = std::sqrt(0.5f);
 const Quaternion kQuarterTurnY(0.0f, kHalf, 0.0f, kHalf); // 90 degrees about y
@@ -22,13 +20,11 @@ void ExpectNear(const Vector3& got, const Vector3& want, float eps = 1e-4f) {
     EXPECT_NEAR(got.z, want.z, eps);
 }
 
-class AgentWorldScriptsTest : public AgentScriptWorld {
+class AgentWorldScriptsTest : public SceneScriptWorld {
 protected:
     void SetUp() override {
-        AgentScriptWorld::SetUp();
-        static const bool added = (AddAgentWorldScriptFunctions(), true);
-        (void)added;
-        RegisterScriptFunctionList(L, *GetScriptFunctionList(kFamilyAgents));
+        SceneScriptWorld::SetUp();
+        StartScripts();
         mRoom = MakeScene("room.scene");
     }
     Agent* Make(const char* name, Vector3 pos = Vector3(), Quaternion rot = Quaternion()) {
@@ -84,7 +80,7 @@ TEST_F(AgentWorldScriptsTest, WorldValuesAreExpressedInTheParentsFrame) {
         Agent* a = Make("a", Vector3(1, 2, 3), Quaternion(0, 0, 0.6f, 0.8f));
         ASSERT_TRUE(parent && a);
         if (c.attached) a->mpNode->AttachToParent(*parent->mpNode, false);
-        ASSERT_TRUE(Run(c.call));
+        Run(c.call);
         const Transform& local = a->mpNode->mLocalXform;
         if (!std::isnan(c.wantLocalPos.x)) ExpectNear(local.mTrans, c.wantLocalPos);
         if (!std::isnan(c.wantLocalRot.x)) {
@@ -104,12 +100,12 @@ TEST_F(AgentWorldScriptsTest, AttachedAgentsFollowTheirParent) {
     Agent* child = Make("c", Vector3(0, 0, 1));
     child->mpNode->AttachToParent(*parent->mpNode, false);
     ExpectNear(child->GetWorldPos(), Vector3(1, 0, 0)); // the child's world transform is current
-    ASSERT_TRUE(Run("AgentSetWorldPos('p', {x = 4, y = 0, z = 0})"));
+    Run("AgentSetWorldPos('p', {x = 4, y = 0, z = 0})");
     ExpectNear(child->GetWorldPos(), Vector3(5, 0, 0));
-    ASSERT_TRUE(Run("AgentSetWorldRot('p', {x = 0, y = 0, z = 0})"));
+    Run("AgentSetWorldRot('p', {x = 0, y = 0, z = 0})");
     ExpectNear(child->GetWorldPos(), Vector3(4, 0, 1));
     ExpectNear(VectorOf("AgentGetWorldRot('c')"), Vector3(0, 0, 0));
-    ASSERT_TRUE(Run("AgentSetWorldRot('p', {x = 0, y = -60, z = 0})"));
+    Run("AgentSetWorldRot('p', {x = 0, y = -60, z = 0})");
     ExpectNear(VectorOf("AgentGetWorldRot('c')"), Vector3(0, -60, 0));
     ExpectNear(child->GetWorldPos(), Vector3(4 - std::sqrt(0.75f), 0, 0.5f));
 }
@@ -125,7 +121,7 @@ TEST_F(AgentWorldScriptsTest, GettersAndMissingAgents) {
     for (const char* call : {"AgentSetWorldRot('nobody', {y = 10})", "AgentSetWorldRotFromQuat('nobody', {w = 2})",
                              "AgentSetWorldPos('nobody', {x = 9})"})
         EXPECT_EQ(Eval("select('#', " + std::string(call) + ")"), "0") << call;
-    EXPECT_EQ(Errors(), 0u) << "a missing agent is no report of the placement functions";
+    EXPECT_EQ(Reports("ScriptError"), 0) << "a missing agent is no report of the placement functions";
     EXPECT_EQ(a->mpNode->mLocalXform, Transform(Quaternion(), Vector3(1, 2, 3)));
 }
 

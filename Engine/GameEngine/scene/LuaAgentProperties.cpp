@@ -10,6 +10,7 @@ extern "C" {
 #include "resource/PropertySet.h"
 #include "scene/Agent.h"
 #include "scene/SceneScriptServices.h"
+#include "scene/ScriptAgentCalls.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleValues.h"
 #include "script/ScriptPropertyValues.h"
@@ -56,7 +57,7 @@ void StoreKey(PropertySet& set, Symbol key, const void* value, MetaClassDescript
 // --- The sets as script objects.
 
 int PushAgentSet(lua_State* L, Handle<PropertySet> (*which)(Agent&)) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
     if (!agent) return PushNil(L);
@@ -82,7 +83,7 @@ int luaAgentGetSceneProperties(lua_State* L) { return PushAgentSet(L, &SceneProp
 
 // One result per class set, the last in set order first; none without class sets.
 int luaAgentGetClassProperties(lua_State* L) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
     if (!agent) return PushNil(L);
@@ -95,11 +96,10 @@ int luaAgentGetClassProperties(lua_State* L) {
 // --- Keys of the agent set.
 
 int luaAgentGetProperty(lua_State* L) {
-    lua_checkstack(L, 2);
-    const int n = lua_gettop(L);
+    const int n = ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     const Symbol key = ScriptArgToSymbol(L, 2);
-    const bool warn = n >= 3 ? ScriptArgToBool(L, 3) : true;
+    const bool warn = ScriptArgPassed(n, 3) ? ScriptArgToBool(L, 3) : true;
     lua_settop(L, 0);
     if (!agent) return PushNil(L);
     Handle<PropertySet> props;
@@ -108,7 +108,7 @@ int luaAgentGetProperty(lua_State* L) {
 }
 
 int luaAgentHasProperty(lua_State* L) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     const Symbol key = ScriptArgToSymbol(L, 2);
     lua_settop(L, 0);
@@ -120,7 +120,7 @@ int luaAgentHasProperty(lua_State* L) {
 // (agent, key, value) into the set which picks: the value is read before the stack is
 // emptied; a nil or missing value changes nothing (and a missing key is then not reported).
 int SetKeyFromArg(lua_State* L, Handle<PropertySet> (*which)(Agent&)) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     const Symbol key = ScriptArgToSymbol(L, 2);
     if (agent && !lua_isnoneornil(L, 3)) ScriptArgToTypedValueFromHandle(which(*agent), key, L, 3);
@@ -139,8 +139,7 @@ enum class KeyCopy { Import, Remove };
 // arguments. An unrelated key set is reported and still used; the agent's own set as the
 // source is refused.
 int CopyOrRemoveKeys(lua_State* L, KeyCopy what, const char* function) {
-    lua_checkstack(L, 2);
-    const int n = lua_gettop(L);
+    const int n = ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     const Handle<PropertySet> sourceHandle = ScriptArgToHandle<PropertySet>(L, 2);
     const Handle<PropertySet> keyHandle = n == 3 ? ScriptArgToHandle<PropertySet>(L, 3) : sourceHandle;
@@ -178,8 +177,7 @@ int luaAgentRemovePropertyKeyValues(lua_State* L) {
 // the source agent's value and type; a key the source lacks is stored without a value. No
 // parenthood or self test.
 int luaAgentImportAgentPropertyKeyValues(lua_State* L) {
-    lua_checkstack(L, 2);
-    const int n = lua_gettop(L);
+    const int n = ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     Ptr<Agent> sourceAgent = ScriptArgToAgent(L, 2);
     Handle<PropertySet> keyHandle;
@@ -199,7 +197,7 @@ int luaAgentImportAgentPropertyKeyValues(lua_State* L) {
 }
 
 int luaAgentIsParentProperty(lua_State* L) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     const Handle<PropertySet> handle = ScriptArgToHandle<PropertySet>(L, 2);
     lua_settop(L, 0);
@@ -211,9 +209,10 @@ int luaAgentIsParentProperty(lua_State* L) {
 // Every texture entry of the agent's "Render Lighting Groups" (read through the parents)
 // takes the group; the map is stored in the agent set. A key of another type is left alone.
 int luaAgentSetLightingForAllTextures(lua_State* L) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
-    const String name = ScriptArgToString(L, 2);
+    String name;
+    ScriptArgToName(L, 2, name);
     lua_settop(L, 0);
     Handle<PropertySet> props;
     PropertySet* set = AgentSet(agent, props);

@@ -6,23 +6,20 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "core/Quaternion.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "scene/SceneScriptServices.h"
+#include "scene/ScriptAgentCalls.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptValues.h"
 
 namespace {
 
-constexpr float kDegreesPerRadian = 57.295776f;
-constexpr float kRadiansPerDegree = 0.017453292f;
-
 // The agent's root node, or null without agent or node.
 Node* RootNode(const Ptr<Agent>& agent) { return agent ? agent->mpNode : nullptr; }
 
 int luaAgentGetWorldRot(lua_State* L) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
     if (!agent) {
@@ -31,12 +28,12 @@ int luaAgentGetWorldRot(lua_State* L) {
     }
     Vector3 euler;
     agent->GetWorldQuat().GetEuler(euler.x, euler.y, euler.z);
-    ScriptPushVector3(L, euler * kDegreesPerRadian);
+    ScriptPushVector3(L, euler * kScriptRadiansToDegrees);
     return 1;
 }
 
 int luaAgentGetWorldRotQuat(lua_State* L) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
     if (!agent) {
@@ -48,21 +45,19 @@ int luaAgentGetWorldRotQuat(lua_State* L) {
 }
 
 int luaAgentSetWorldRot(lua_State* L) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     Vector3 degrees;
     ScriptArgToVector3(L, 2, degrees);
     lua_settop(L, 0);
     if (Node* node = RootNode(agent)) {
-        Quaternion rot;
-        rot.SetEuler(degrees.x * kRadiansPerDegree, degrees.y * kRadiansPerDegree, degrees.z * kRadiansPerDegree);
-        node->SetWorldRot(rot);
+        node->SetWorldRot(ScriptEulerDegreesToQuaternion(degrees));
     }
     return 0;
 }
 
 int luaAgentSetWorldRotFromQuat(lua_State* L) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     Quaternion rot;
     ScriptArgToQuaternion(L, 2, rot);
@@ -72,7 +67,7 @@ int luaAgentSetWorldRotFromQuat(lua_State* L) {
 }
 
 int luaAgentSetWorldPos(lua_State* L) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     Vector3 pos;
     ScriptArgToVector3(L, 2, pos);
