@@ -16,6 +16,7 @@
 #include "app/LuaPlatformStatus.h"
 #include "movement/LuaWalkAnimator.h"
 #include "scene/LuaAgents.h"
+#include "scene/LuaLightsShaders.h"
 #include "scene/LuaScenes.h"
 #include "script/LuaSaveLoad.h"
 #include "script/ScriptFamilies.h"
@@ -30,6 +31,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddBundleScriptFunctions,
     &AddAgentScriptFunctions,
     &AddSceneScriptFunctions,
+    &AddLightsShadersScriptFunctions,
     &AddControllerScriptFunctions,
     &AddWalkAnimatorScriptFunctions,
     &AddFrameTimeScriptFunctions,
