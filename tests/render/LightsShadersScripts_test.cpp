@@ -275,6 +275,7 @@ TEST_F(LightsShadersScriptsTest, TextureInstancesAreFoundByTheTextureTheyShowOrB
 
     Run("ShaderSetMoveU('a', 'paint.d3dtx', 0.5)");
     Run("ShaderSwapTexture('a', 'wall.d3dtx', 'missing.d3dtx')");
+    Run("ShaderSwapTexture('a', 'wall.d3dtx', AgentGetScene('a'))"); // another resource's record
     EXPECT_EQ(Shown(mesh, 0), "wall.d3dtx floor.d3dtx") << "not shown, or a swap to a texture that does not load";
     Run("ShaderSwapTexture('a', 'wall.d3dtx', 'paint.d3dtx')");
     EXPECT_EQ(Shown(mesh, 0), "paint.d3dtx* floor.d3dtx");
@@ -309,6 +310,8 @@ TEST_F(LightsShadersScriptsTest, TextureInstancesAreFoundByTheTextureTheyShowOrB
     EXPECT_EQ(Shown(mesh, 0), "hidden.d3dtx* paint.d3dtx*");
     Run("ShaderRestoreAllTexturesFromTable('a', {'wall.d3dtx', 'floor.d3dtx', 'paint.d3dtx'})");
     EXPECT_EQ(Shown(mesh, 0), "wall.d3dtx* floor.d3dtx*");
+    Run("ShaderRestoreAllTexturesFromTable('a', {AgentGetScene('a')})");
+    EXPECT_TRUE(wall.mhTexture.IsEmpty()) << "another resource's record shows as no texture";
 }
 
 TEST_F(LightsShadersScriptsTest, RenderScaleAndTheRenderersStandIn) {

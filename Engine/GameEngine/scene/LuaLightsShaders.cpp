@@ -18,6 +18,7 @@ extern "C" {
 #include "scene/Scene.h"
 #include "scene/SceneScriptServices.h"
 #include "scene/ScriptAgentCalls.h"
+#include "resource/HandleObjectInfo.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleValues.h"
 #include "script/ScriptReport.h"
@@ -51,10 +52,19 @@ RenderObject_Mesh* MeshOf(const Ptr<Agent>& agent) {
 // The mesh resource of a mesh render object when it yields its object.
 D3DMesh* ResourceOf(RenderObject_Mesh* mesh) { return mesh ? mesh->GetResourceHandle().GetObject() : nullptr; }
 
+// A texture argument: empty unless it names a texture resource (the proxy of another
+// resource's record never stands for a texture).
+Handle<K3Texture> TextureArg(lua_State* L, int index) {
+    Handle<K3Texture> texture = ScriptArgToHandle<K3Texture>(L, index);
+    HandleObjectInfo* record = texture.GetHandleObjectInfo();
+    if (record && record->GetObjectDescription() != GetMetaClassDescription<K3Texture>()) return Handle<K3Texture>();
+    return texture;
+}
+
 // A texture argument that counts: its handle yields the texture (loaded when needed).
 bool ReadTexture(lua_State* L, int index, Handle<K3Texture>& out) {
-    out = ScriptArgToHandle<K3Texture>(L, index);
-    return out.GetObject() != nullptr;
+    out = TextureArg(L, index);
+    return ScriptHandleObject(out) != nullptr;
 }
 
 Handle<K3Texture> TextureNamed(const String& name) {
@@ -175,7 +185,7 @@ int luaShaderOverrideLightMapTexturesInScene(lua_State* L) {
     const bool named = ScriptArgToName(L, 2, agentName);
     const PrefixArgs prefixes = ReadPrefixes(L, 3);
     lua_settop(L, 0);
-    Scene* scene = named ? sceneHandle.GetObject() : nullptr;
+    Scene* scene = named ? ScriptHandleObject(sceneHandle) : nullptr;
     Scene::AgentInfo* entry = scene ? scene->FindAgentEntry(Symbol(agentName.c_str())) : nullptr;
     if (!entry) return 0;
     LightMapOverrides pairs;
@@ -198,7 +208,7 @@ int luaShaderOverrideLightMapTexture(lua_State* L) {
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     Handle<K3Texture> lightmap;
     const bool loaded = ReadTexture(L, 2, lightmap);
-    const Handle<K3Texture> replacement = ScriptArgToHandle<K3Texture>(L, 3);
+    const Handle<K3Texture> replacement = TextureArg(L, 3);
     lua_settop(L, 0);
     if (!agent || !loaded || !replacement.HasObject()) return 0;
     RenderObject_Mesh* mesh = MeshOf(agent);
@@ -263,7 +273,7 @@ int luaShaderSwapTexture(lua_State* L) {
 int luaShaderOverrideTexture(lua_State* L) {
     ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
-    const Handle<K3Texture> base = ScriptArgToHandle<K3Texture>(L, 2);
+    const Handle<K3Texture> base = TextureArg(L, 2);
     Handle<K3Texture> replacement;
     const bool loaded = ReadTexture(L, 3, replacement);
     lua_settop(L, 0);
@@ -317,7 +327,7 @@ int luaShaderRestoreAllTexturesFromTable(lua_State* L) {
     if (D3DMesh* resource = ResourceOf(mesh))
         ForTableValues(L, 2, resource->mTextures[kTextureKind].GetSize(), [&](int32_t i, int value) {
             if (RenderTextureInstance* instance = mesh->GetTextureInstance(i))
-                instance->SetOverrideTexture(ScriptArgToHandle<K3Texture>(L, value));
+                instance->SetOverrideTexture(TextureArg(L, value));
         });
     lua_settop(L, 0);
     return 0;
