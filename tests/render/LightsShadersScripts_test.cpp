@@ -37,7 +37,8 @@ protected:
         // This program's family table has no LightsShaders family: its list goes in here.
         static const bool added = (AddLightsShadersScriptFunctions(), true);
         (void)added;
-        RegisterScriptFunctionList(ScriptManager::GetState(), *GetScriptFunctionList(kFamilyLightsShaders));
+        RegisterScriptFunctionList(ScriptManager::GetState(),
+                                   *GetScriptFunctionList(kFamilyLightsShaders));
         mRoom = MakeScene("room.scene");
         mLightClass = ModuleClass("cls_light.prop", eModuleFile_Light);
         mPropClass = StoredSet("cls_prop.prop");
@@ -55,7 +56,8 @@ protected:
     // A texture that loads: a cache record holding a K3Texture.
     Handle<K3Texture> Texture(const char* name) {
         MetaClassDescription* desc = GetMetaClassDescription<K3Texture>();
-        Ptr<HandleObjectInfo> record = mCache->CreateHandleObjectInfo(ResourceAddress(name), desc->NewObject(), desc);
+        Ptr<HandleObjectInfo> record =
+            mCache->CreateHandleObjectInfo(ResourceAddress(name), desc->NewObject(), desc);
         record->SetKeepLoaded(true);
         return Handle<K3Texture>(record.get());
     }
@@ -66,14 +68,19 @@ protected:
                                  const std::vector<int32_t>& triangleTextures = {}) {
         MetaClassDescription* desc = GetMetaClassDescription<D3DMesh>();
         auto* mesh = static_cast<D3DMesh*>(desc->NewObject());
-        for (const char* t : textures) mesh->mTextures[0].PushBack(D3DMesh::Texture())->mName = Handle<K3Texture>(ResourceAddress(t));
-        for (const char* t : lightmaps) mesh->mTextures[1].PushBack(D3DMesh::Texture())->mName = Handle<K3Texture>(ResourceAddress(t));
+        for (const char* t : textures)
+            mesh->mTextures[0].PushBack(D3DMesh::Texture())->mName =
+                Handle<K3Texture>(ResourceAddress(t));
+        for (const char* t : lightmaps)
+            mesh->mTextures[1].PushBack(D3DMesh::Texture())->mName =
+                Handle<K3Texture>(ResourceAddress(t));
         for (int32_t index : triangleTextures) {
             D3DMesh::TriangleSet* set = mesh->mTriangleSets.PushBack(D3DMesh::TriangleSet());
             set->mTxIndex[0] = index;
             set->mToonOutlineColor = Color(0.1f * float(mesh->mTriangleSets.GetSize()), 0, 0, 1);
         }
-        Ptr<HandleObjectInfo> record = mCache->CreateHandleObjectInfo(ResourceAddress(name), mesh, desc);
+        Ptr<HandleObjectInfo> record =
+            mCache->CreateHandleObjectInfo(ResourceAddress(name), mesh, desc);
         record->SetKeepLoaded(true);
         return Handle<D3DMesh>(record.get());
     }
@@ -85,7 +92,8 @@ protected:
         if (D3DMesh* m = resource.GetObject())
             for (int kind = 0; kind < 2; ++kind)
                 for (const D3DMesh::Texture& t : m->mTextures[kind]) {
-                    RenderTextureInstance* instance = mesh->mTextureInstances[kind].PushBack(RenderTextureInstance());
+                    RenderTextureInstance* instance =
+                        mesh->mTextureInstances[kind].PushBack(RenderTextureInstance());
                     instance->mhMeshTexture = t.mName;
                     instance->mhTexture = t.mName;
                     instance->mpOwner = Ptr<RenderObject_Mesh>(mesh);
@@ -93,11 +101,14 @@ protected:
         agent->mpNode->AddObjData(mesh, Symbol());
         return mesh;
     }
-    static LightInstance* LightOf(Agent* a) { return a->mpNode->GetObjData<LightInstance>(Symbol(), false); }
+    static LightInstance* LightOf(Agent* a) {
+        return a->mpNode->GetObjData<LightInstance>(Symbol(), false);
+    }
     static std::string Shown(RenderObject_Mesh* mesh, int kind) {
         std::string out;
         for (const RenderTextureInstance& i : mesh->mTextureInstances[kind])
-            out += (out.empty() ? "" : " ") + std::string(i.mhTexture.GetObjectName().DisplayText().c_str()) +
+            out += (out.empty() ? "" : " ") +
+                   std::string(i.mhTexture.GetObjectName().DisplayText().c_str()) +
                    (i.mbOverridden ? "*" : "");
         return out;
     }
@@ -139,7 +150,8 @@ TEST_F(LightsShadersScriptsTest, LightGroupsAreWrittenWholeIntoTheSceneSet) {
     ASSERT_TRUE(SceneSet(crate)->GetKeyValue(kLightGroups, own, false));
     EXPECT_EQ(own, Set<Symbol>{Symbol("stage")}) << "without a light the key is only stored";
 
-    for (const char* call : {"LightAddGroup('nobody', 'x')", "LightAddGroup('crate', {})", "LightRemoveGroup('crate', nil)"})
+    for (const char* call : {"LightAddGroup('nobody', 'x')", "LightAddGroup('crate', {})",
+                             "LightRemoveGroup('crate', nil)"})
         Run(call);
     ASSERT_TRUE(SceneSet(crate)->GetKeyValue(kLightGroups, own, false));
     EXPECT_EQ(own, Set<Symbol>{Symbol("stage")});
@@ -149,15 +161,17 @@ TEST_F(LightsShadersScriptsTest, ShaderSetLightGroupAssignsEveryTextureAndKeepsO
     LightingGroups start;
     start[Symbol("other.d3dtx")] = Symbol("g0");
     start[Symbol("wall.d3dtx")] = Symbol("old");
-    Handle<PropertySet> lit = StoredSet("cls_lit.prop", [&](PropertySet& s) { s.SetKeyValue(kLighting, start, true); });
+    Handle<PropertySet> lit =
+        StoredSet("cls_lit.prop", [&](PropertySet& s) { s.SetKeyValue(kLighting, start, true); });
     Agent* bare = Make("bare", lit);
     Agent* broken = Make("broken", lit);
     AttachMesh(broken, Handle<D3DMesh>(ResourceAddress("missing.d3dmesh")));
     Agent* a = Make("a", lit);
     AttachMesh(a, MeshResource("room.d3dmesh", {"wall.d3dtx", "floor.d3dtx"}, {"lm.d3dtx"}));
 
-    for (const char* call : {"ShaderSetLightGroup('bare', 'sun')", "ShaderSetLightGroup('broken', 'sun')",
-                             "ShaderSetLightGroup('a', {})"})
+    for (const char* call :
+         {"ShaderSetLightGroup('bare', 'sun')", "ShaderSetLightGroup('broken', 'sun')",
+          "ShaderSetLightGroup('a', {})"})
         Run(call);
     for (Agent* agent : {bare, broken, a}) {
         EXPECT_FALSE(SceneSet(agent)->HasKey(kLighting, false));
@@ -174,14 +188,16 @@ TEST_F(LightsShadersScriptsTest, ShaderSetLightGroupAssignsEveryTextureAndKeepsO
     EXPECT_FALSE(Runtime(a)->HasKey(kLighting, false));
 
     Run("ShaderSetLightGroup('a', 'moon', false)");
-    ASSERT_TRUE(Runtime(a)->GetKeyValue(kLighting, got, false)) << "the agent set forwards to the runtime set";
+    ASSERT_TRUE(Runtime(a)->GetKeyValue(kLighting, got, false))
+        << "the agent set forwards to the runtime set";
     EXPECT_EQ(got[Symbol("other.d3dtx")], Symbol("g0"));
     EXPECT_EQ(got[Symbol("wall.d3dtx")], Symbol("moon"));
     EXPECT_EQ(got[Symbol("floor.d3dtx")], Symbol("moon"));
 }
 
 TEST_F(LightsShadersScriptsTest, NumberedLightmapsAreReplacedUntilAPairIsMissing) {
-    for (const char* t : {"a_000.d3dtx", "a_001.d3dtx", "b_000.d3dtx", "b_001.d3dtx", "b_002.d3dtx", "x.d3dtx"})
+    for (const char* t :
+         {"a_000.d3dtx", "a_001.d3dtx", "b_000.d3dtx", "b_001.d3dtx", "b_002.d3dtx", "x.d3dtx"})
         Texture(t);
     struct Case {
         const char* what;
@@ -190,12 +206,26 @@ TEST_F(LightsShadersScriptsTest, NumberedLightmapsAreReplacedUntilAPairIsMissing
         const char* shown;
         const char* recorded; // "" for no key
     } cases[] = {
-        {"two replaced, a_002 missing", {"a_000.d3dtx", "a_001.d3dtx"}, "'a', 'b'", "b_000 b_001", ""},
-        {"recorded pairs", {"a_000.d3dtx", "a_001.d3dtx"}, "'a', 'b', true",  "b_000 b_001",
+        {"two replaced, a_002 missing",
+         {"a_000.d3dtx", "a_001.d3dtx"},
+         "'a', 'b'",
+         "b_000 b_001",
+         ""},
+        {"recorded pairs",
+         {"a_000.d3dtx", "a_001.d3dtx"},
+         "'a', 'b', true",
+         "b_000 b_001",
          "a_000.d3dtx=b_000.d3dtx a_001.d3dtx=b_001.d3dtx"},
-        {"the later of two entries", {"a_000.d3dtx", "x.d3dtx", "a_000.d3dtx"}, "'a', 'b', true", "a_000 x b_000",
+        {"the later of two entries",
+         {"a_000.d3dtx", "x.d3dtx", "a_000.d3dtx"},
+         "'a', 'b', true",
+         "a_000 x b_000",
          "a_000.d3dtx=b_000.d3dtx"},
-        {"a missing _000 texture", {"a_000.d3dtx", "a_001.d3dtx"}, "'c', 'b', true", "a_000 a_001", ""},
+        {"a missing _000 texture",
+         {"a_000.d3dtx", "a_001.d3dtx"},
+         "'c', 'b', true",
+         "a_000 a_001",
+         ""},
         {"a prefix that is no text is empty", {"a_000.d3dtx"}, "'a', {}, true", "a_000", ""},
     };
     int n = 0;
@@ -203,27 +233,32 @@ TEST_F(LightsShadersScriptsTest, NumberedLightmapsAreReplacedUntilAPairIsMissing
         SCOPED_TRACE(c.what);
         const std::string name = "a" + std::to_string(n);
         Agent* agent = Make(name.c_str(), mPropClass);
-        RenderObject_Mesh* mesh =
-            AttachMesh(agent, MeshResource(("m" + std::to_string(n++) + ".d3dmesh").c_str(), {}, c.lightmaps));
+        RenderObject_Mesh* mesh = AttachMesh(
+            agent, MeshResource(("m" + std::to_string(n++) + ".d3dmesh").c_str(), {}, c.lightmaps));
         Run("ShaderOverrideLightMapTextures('" + name + "', " + c.call + ")");
         std::string shown = Shown(mesh, 1);
-        for (size_t at; (at = shown.find(".d3dtx")) != std::string::npos;) shown.erase(at, 6);
+        for (size_t at; (at = shown.find(".d3dtx")) != std::string::npos;)
+            shown.erase(at, 6);
         EXPECT_EQ(shown, c.shown);
         Overrides pairs;
         std::string recorded;
         if (SceneSet(agent)->GetKeyValue(kOverrides, pairs, false))
-            for (const auto& [from, to] : pairs) recorded += (recorded.empty() ? "" : " ") + std::string(from.c_str()) + "=" + to.c_str();
+            for (const auto& [from, to] : pairs)
+                recorded +=
+                    (recorded.empty() ? "" : " ") + std::string(from.c_str()) + "=" + to.c_str();
         EXPECT_EQ(recorded, c.recorded);
     }
 }
 
 TEST_F(LightsShadersScriptsTest, LightmapPairsInASceneAreRecordedAndSaved) {
-    for (const char* t : {"a_000.d3dtx", "a_001.d3dtx", "b_000.d3dtx", "b_001.d3dtx"}) Texture(t);
+    for (const char* t : {"a_000.d3dtx", "a_001.d3dtx", "b_000.d3dtx", "b_001.d3dtx"})
+        Texture(t);
     {
         Scene source;
         source.mName = "stage.scene";
         source.AddAgent("crate", Handle<PropertySet>());
-        mGame->Put("stage.scene", scenetest::StreamBytesOf(&source, GetMetaClassDescription<Scene>()));
+        mGame->Put("stage.scene",
+                   scenetest::StreamBytesOf(&source, GetMetaClassDescription<Scene>()));
     }
     Handle<Scene> stage(ResourceAddress("stage.scene"));
     ASSERT_TRUE(stage.GetObject());
@@ -232,17 +267,22 @@ TEST_F(LightsShadersScriptsTest, LightmapPairsInASceneAreRecordedAndSaved) {
 
     Run("ShaderOverrideLightMapTexturesInScene('stage.scene', 'nobody', 'a', 'b')");
     EXPECT_EQ(*mGame->Get("stage.scene"), before) << "an unknown agent: no write, no save";
-    EXPECT_FALSE(stage->FindAgentEntry(Symbol("crate"))->mAgentSceneProps.HasKey(kOverrides, false));
+    EXPECT_FALSE(
+        stage->FindAgentEntry(Symbol("crate"))->mAgentSceneProps.HasKey(kOverrides, false));
 
     Run("ShaderOverrideLightMapTexturesInScene('stage.scene', 'crate', 'a', 'b')");
     Overrides pairs;
-    ASSERT_TRUE(stage->FindAgentEntry(Symbol("crate"))->mAgentSceneProps.GetKeyValue(kOverrides, pairs, false));
+    ASSERT_TRUE(stage->FindAgentEntry(Symbol("crate"))
+                    ->mAgentSceneProps.GetKeyValue(kOverrides, pairs, false));
     EXPECT_EQ(pairs.size(), 2u) << "every pair until a texture is missing, no mesh consulted";
     EXPECT_EQ(Reports("ScriptError"), 0);
     Scene reread;
-    ASSERT_EQ(scenetest::ReadStream(&reread, GetMetaClassDescription<Scene>(), *mGame->Get("stage.scene")), eMetaOp_Succeed);
+    ASSERT_EQ(scenetest::ReadStream(&reread, GetMetaClassDescription<Scene>(),
+                                    *mGame->Get("stage.scene")),
+              eMetaOp_Succeed);
     ASSERT_TRUE(reread.FindAgentEntry(Symbol("crate")));
-    EXPECT_TRUE(reread.FindAgentEntry(Symbol("crate"))->mAgentSceneProps.GetKeyValue(kOverrides, pairs, false));
+    EXPECT_TRUE(reread.FindAgentEntry(Symbol("crate"))
+                    ->mAgentSceneProps.GetKeyValue(kOverrides, pairs, false));
     reread.ClearAgentInfos();
 
     // A location that refuses writes (as an archive does): reported, nothing written.
@@ -257,7 +297,8 @@ TEST_F(LightsShadersScriptsTest, OneLightmapIsOverriddenOnlyWithALoadableReplace
     Texture("lm.d3dtx");
     Texture("lm2.d3dtx");
     Agent* a = Make("a", mPropClass);
-    RenderObject_Mesh* mesh = AttachMesh(a, MeshResource("m.d3dmesh", {"lm.d3dtx"}, {"lm.d3dtx", "other.d3dtx"}));
+    RenderObject_Mesh* mesh =
+        AttachMesh(a, MeshResource("m.d3dmesh", {"lm.d3dtx"}, {"lm.d3dtx", "other.d3dtx"}));
     Run("ShaderOverrideLightMapTexture('a', 'lm.d3dtx', 'missing.d3dtx')");
     EXPECT_EQ(Shown(mesh, 1), "lm.d3dtx other.d3dtx");
     Run("ShaderOverrideLightMapTexture('a', 'lm.d3dtx', 'lm2.d3dtx')");
@@ -268,22 +309,25 @@ TEST_F(LightsShadersScriptsTest, OneLightmapIsOverriddenOnlyWithALoadableReplace
 }
 
 TEST_F(LightsShadersScriptsTest, TextureInstancesAreFoundByTheTextureTheyShowOrByTheirBaseName) {
-    for (const char* t : {"wall.d3dtx", "floor.d3dtx", "paint.d3dtx", "hidden.d3dtx"}) Texture(t);
+    for (const char* t : {"wall.d3dtx", "floor.d3dtx", "paint.d3dtx", "hidden.d3dtx"})
+        Texture(t);
     Agent* a = Make("a", mPropClass);
-    RenderObject_Mesh* mesh = AttachMesh(a, MeshResource("m.d3dmesh", {"wall.d3dtx", "floor.d3dtx"}, {}));
+    RenderObject_Mesh* mesh =
+        AttachMesh(a, MeshResource("m.d3dmesh", {"wall.d3dtx", "floor.d3dtx"}, {}));
     RenderTextureInstance& wall = mesh->mTextureInstances[0][0];
 
     Run("ShaderSetMoveU('a', 'paint.d3dtx', 0.5)");
     Run("ShaderSwapTexture('a', 'wall.d3dtx', 'missing.d3dtx')");
     Run("ShaderSwapTexture('a', 'wall.d3dtx', AgentGetScene('a'))"); // another resource's record
-    EXPECT_EQ(Shown(mesh, 0), "wall.d3dtx floor.d3dtx") << "not shown, or a swap to a texture that does not load";
+    EXPECT_EQ(Shown(mesh, 0), "wall.d3dtx floor.d3dtx")
+        << "not shown, or a swap to a texture that does not load";
     Run("ShaderSwapTexture('a', 'wall.d3dtx', 'paint.d3dtx')");
     EXPECT_EQ(Shown(mesh, 0), "paint.d3dtx* floor.d3dtx");
     Run("ShaderSetMoveU('a', 'wall.d3dtx', 0.5)");
     EXPECT_EQ(wall.mMoveU, 0.0f) << "an overridden texture is no longer shown";
     Run("ShaderSetMoveU('a', 'paint.d3dtx', 0.5) ShaderSetMoveV('a', 'paint.d3dtx', 0.25) "
-                    "ShaderSetScaleU('a', 'paint.d3dtx', 2) ShaderSetScaleV('a', 'paint.d3dtx', 3) "
-                    "ShaderSetRotate('a', 'paint.d3dtx', 45)");
+        "ShaderSetScaleU('a', 'paint.d3dtx', 2) ShaderSetScaleV('a', 'paint.d3dtx', 3) "
+        "ShaderSetRotate('a', 'paint.d3dtx', 45)");
     EXPECT_EQ(wall.mMoveU, 0.5f);
     EXPECT_EQ(wall.mMoveV, 0.25f);
     EXPECT_EQ(wall.mScaleU, 2.0f);
@@ -297,7 +341,8 @@ TEST_F(LightsShadersScriptsTest, TextureInstancesAreFoundByTheTextureTheyShowOrB
 
     Run("ShaderHideTexture('a', 'floor.d3dtx', false)");
     EXPECT_FALSE(mesh->mTextureInstances[0][1].mbHidden);
-    EXPECT_TRUE(mesh->mTextureInstances[0][1].mbOverridden) << "hiding sets the overridden flag, also when showing";
+    EXPECT_TRUE(mesh->mTextureInstances[0][1].mbOverridden)
+        << "hiding sets the overridden flag, also when showing";
 
     Run("ShaderOverrideAllTextures('a', 'paint.d3dtx')");
     EXPECT_EQ(Shown(mesh, 0), "paint.d3dtx* paint.d3dtx*");
@@ -327,7 +372,8 @@ TEST_F(LightsShadersScriptsTest, RenderScaleAndTheRenderersStandIn) {
     EXPECT_EQ(wall.mShaderScale, Vector3(2, 1, 1));
     Run("ShaderSetMoveU('a', 'wall.d3dtx', 0)");
     SetSceneRenderRecorder(nullptr);
-    EXPECT_EQ(calls, std::vector<std::string>{"MeshTextureChanged 1"}) << "only a stored change tells the renderer";
+    EXPECT_EQ(calls, std::vector<std::string>{"MeshTextureChanged 1"})
+        << "only a stored change tells the renderer";
 }
 
 TEST_F(LightsShadersScriptsTest, AlphaBuffers) {
@@ -358,12 +404,14 @@ TEST_F(LightsShadersScriptsTest, ToonOutlineColoursRoundTrip) {
     Texture("floor.d3dtx");
     Agent* a = Make("a", mPropClass);
     Make("bare", mPropClass);
-    Handle<D3DMesh> resource = MeshResource("m.d3dmesh", {"wall.d3dtx", "floor.d3dtx"}, {}, {0, -1, 1, 0});
+    Handle<D3DMesh> resource =
+        MeshResource("m.d3dmesh", {"wall.d3dtx", "floor.d3dtx"}, {}, {0, -1, 1, 0});
     AttachMesh(a, resource);
     auto colours = [&] {
         std::string out;
         for (const D3DMesh::TriangleSet& s : resource->mTriangleSets)
-            out += (out.empty() ? "" : " ") + std::to_string(int(s.mToonOutlineColor.r * 10 + 0.5f)) +
+            out += (out.empty() ? "" : " ") +
+                   std::to_string(int(s.mToonOutlineColor.r * 10 + 0.5f)) +
                    std::to_string(int(s.mToonOutlineColor.g * 10 + 0.5f));
         return out;
     };
@@ -373,15 +421,18 @@ TEST_F(LightsShadersScriptsTest, ToonOutlineColoursRoundTrip) {
 
     Run("saved = ShaderOverrideAllToonOutlineColors('a', {r = 0.5, g = 0.5})");
     EXPECT_EQ(colours(), "55 55 55 55");
-    EXPECT_EQ(Eval("#saved .. ' ' .. saved[2].r .. ' ' .. saved[4].g"), "4 0.20000000298023 0.89999997615814");
+    EXPECT_EQ(Eval("#saved .. ' ' .. saved[2].r .. ' ' .. saved[4].g"),
+              "4 0.20000000298023 0.89999997615814");
     Run("ShaderRestoreAllToonOutlineColorsFromTable('a', saved)");
     EXPECT_EQ(colours(), "09 20 30 09");
-    EXPECT_EQ(Eval("next(ShaderOverrideAllToonOutlineColors('bare', {r = 1}))"), "nil") << "no mesh: an empty table";
+    EXPECT_EQ(Eval("next(ShaderOverrideAllToonOutlineColors('bare', {r = 1}))"), "nil")
+        << "no mesh: an empty table";
 }
 
 TEST_F(LightsShadersScriptsTest, NoFunctionRaisesAnErrorOnAnyArgument) {
     Texture("wall.d3dtx");
-    AttachMesh(Make("a", mPropClass), MeshResource("m.d3dmesh", {"wall.d3dtx"}, {"wall.d3dtx"}, {0}));
+    AttachMesh(Make("a", mPropClass),
+               MeshResource("m.d3dmesh", {"wall.d3dtx"}, {"wall.d3dtx"}, {0}));
     Run(R"(
         failures = ''
         local f = function() end

@@ -24,7 +24,9 @@ const Symbol kLighting("Render Lighting Groups");
 using Groups = Map<Symbol, Symbol>;
 
 int gCallbacks = 0;
-void CountCallback(int32_t) { ++gCallbacks; }
+void CountCallback(int32_t) {
+    ++gCallbacks;
+}
 
 class AgentPropertyScriptsTest : public SceneScriptWorld {
 protected:
@@ -63,8 +65,10 @@ protected:
         std::vector<PropertySet*> out;
         lua_State* L = ScriptManager::GetState();
         const int top = lua_gettop(L);
-        if (luaL_loadstring(L, ("return " + expr).c_str()) == 0 && lua_pcall(L, 0, LUA_MULTRET, 0) == 0)
-            for (int i = top + 1; i <= lua_gettop(L); ++i) out.push_back(ScriptArgToHandle<PropertySet>(L, i).GetObject());
+        if (luaL_loadstring(L, ("return " + expr).c_str()) == 0 &&
+            lua_pcall(L, 0, LUA_MULTRET, 0) == 0)
+            for (int i = top + 1; i <= lua_gettop(L); ++i)
+                out.push_back(ScriptArgToHandle<PropertySet>(L, i).GetObject());
         lua_settop(L, top);
         return out;
     }
@@ -89,14 +93,16 @@ TEST_F(AgentPropertyScriptsTest, TheSetGettersHandOutTheAgentsChain) {
 
     // Class sets come last first.
     std::vector<PropertySet*> want;
-    for (const Handle<PropertySet>& h : a->GetClassProperties()) want.insert(want.begin(), h.GetObject());
+    for (const Handle<PropertySet>& h : a->GetClassProperties())
+        want.insert(want.begin(), h.GetObject());
     ASSERT_EQ(want.size(), 2u);
     EXPECT_EQ(SetsOf("AgentGetClassProperties('a')"), want);
     Make("plain", Handle<PropertySet>());
     EXPECT_EQ(Eval("select('#', AgentGetClassProperties('plain'))"), "0");
 
-    for (const char* getter : {"AgentGetProperties", "AgentGetTransientProperties", "AgentGetRuntimeProperties",
-                               "AgentGetSceneProperties", "AgentGetClassProperties"})
+    for (const char* getter :
+         {"AgentGetProperties", "AgentGetTransientProperties", "AgentGetRuntimeProperties",
+          "AgentGetSceneProperties", "AgentGetClassProperties"})
         EXPECT_EQ(Eval(std::string(getter) + "('nobody')"), "nil") << getter;
     EXPECT_EQ(Reports("ScriptError"), 0);
 }
@@ -156,7 +162,8 @@ TEST_F(AgentPropertyScriptsTest, WritesReachOnlyKeysTheChainHolds) {
     Run("AgentSetSceneProperty('a', 'Class Key', 5)");
     EXPECT_TRUE(Own(SceneSet(a), "Class Key", value));
     EXPECT_EQ(value, 5);
-    EXPECT_EQ(Eval("AgentGetProperty('a', 'Class Key')"), "9") << "the runtime set hides the scene set";
+    EXPECT_EQ(Eval("AgentGetProperty('a', 'Class Key')"), "9")
+        << "the runtime set hides the scene set";
 
     // A key that is no text or Symbol is the empty Symbol, reported once.
     ClearReports();
@@ -176,7 +183,8 @@ TEST_F(AgentPropertyScriptsTest, ImportAndRemoveCopyTheKeysOfTheKeySet) {
         s.SetKeyValue(Symbol("k2"), String("src"), true);
         s.SetKeyValue(Symbol("k3"), 3.5f, true);
     });
-    Handle<PropertySet> other = StoredSet("other.prop", [](PropertySet& s) { s.SetKeyValue(Symbol("k3"), int32_t(0), true); });
+    Handle<PropertySet> other = StoredSet(
+        "other.prop", [](PropertySet& s) { s.SetKeyValue(Symbol("k3"), int32_t(0), true); });
     ASSERT_TRUE(base.GetObject()); // key sets list the keys of loaded parents
     ASSERT_TRUE(src->AddParent(base, false));
 
@@ -186,25 +194,34 @@ TEST_F(AgentPropertyScriptsTest, ImportAndRemoveCopyTheKeysOfTheKeySet) {
         const char* want; // the runtime set's keys k1..k5 as "k1=1 k2=src ..."
         int errors;
     } cases[] = {
-        {"import the source and its parents", "AgentImportPropertyKeyValues('%s', 'src.prop')", "k1=1 k2=src k3=3.5 k5=5", 0},
-        {"import a parent's keys valued from the source", "AgentImportPropertyKeyValues('%s', 'src.prop', 'base.prop')",
-         "k1=1 k2=src k5=5", 0},
-        {"an unrelated key set reports and still acts", "AgentImportPropertyKeyValues('%s', 'src.prop', 'other.prop')",
-         "k3=3.5 k5=5", 1},
-        {"a nil third argument is a key set that does not load", "AgentImportPropertyKeyValues('%s', 'src.prop', nil)",
+        {"import the source and its parents", "AgentImportPropertyKeyValues('%s', 'src.prop')",
+         "k1=1 k2=src k3=3.5 k5=5", 0},
+        {"import a parent's keys valued from the source",
+         "AgentImportPropertyKeyValues('%s', 'src.prop', 'base.prop')", "k1=1 k2=src k5=5", 0},
+        {"an unrelated key set reports and still acts",
+         "AgentImportPropertyKeyValues('%s', 'src.prop', 'other.prop')", "k3=3.5 k5=5", 1},
+        {"a nil third argument is a key set that does not load",
+         "AgentImportPropertyKeyValues('%s', 'src.prop', nil)", "k5=5", 0},
+        {"a source that does not load", "AgentImportPropertyKeyValues('%s', 'missing.prop')",
          "k5=5", 0},
-        {"a source that does not load", "AgentImportPropertyKeyValues('%s', 'missing.prop')", "k5=5", 0},
-        {"the agent's own set is refused", "AgentImportPropertyKeyValues('%s', AgentGetProperties('%s'))", "k5=5", 1},
-        {"remove the keys the source holds", "AgentImportPropertyKeyValues('%s', 'src.prop') "
-                                             "AgentRemovePropertyKeyValues('%s', 'src.prop')", "k5=5", 0},
-        {"remove a parent's keys", "AgentImportPropertyKeyValues('%s', 'src.prop') "
-                                   "AgentRemovePropertyKeyValues('%s', 'src.prop', 'base.prop')", "k3=3.5 k5=5", 0},
-        {"remove with the agent's own set is refused", "AgentImportPropertyKeyValues('%s', 'src.prop') "
-                                                       "AgentRemovePropertyKeyValues('%s', AgentGetProperties('%s'))",
+        {"the agent's own set is refused",
+         "AgentImportPropertyKeyValues('%s', AgentGetProperties('%s'))", "k5=5", 1},
+        {"remove the keys the source holds",
+         "AgentImportPropertyKeyValues('%s', 'src.prop') "
+         "AgentRemovePropertyKeyValues('%s', 'src.prop')",
+         "k5=5", 0},
+        {"remove a parent's keys",
+         "AgentImportPropertyKeyValues('%s', 'src.prop') "
+         "AgentRemovePropertyKeyValues('%s', 'src.prop', 'base.prop')",
+         "k3=3.5 k5=5", 0},
+        {"remove with the agent's own set is refused",
+         "AgentImportPropertyKeyValues('%s', 'src.prop') "
+         "AgentRemovePropertyKeyValues('%s', AgentGetProperties('%s'))",
          "k1=1 k2=src k3=3.5 k5=5", 1},
         {"no agent", "AgentImportPropertyKeyValues('nobody', 'src.prop')", "k5=5", 0},
-        {"a scene's record is no property set", "AgentImportPropertyKeyValues('%s', AgentGetScene('%s')) "
-                                                "AgentRemovePropertyKeyValues('%s', 'src.prop', AgentGetScene('%s'))",
+        {"a scene's record is no property set",
+         "AgentImportPropertyKeyValues('%s', AgentGetScene('%s')) "
+         "AgentRemovePropertyKeyValues('%s', 'src.prop', AgentGetScene('%s'))",
          "k5=5", 0},
     };
     int n = 0;
@@ -215,7 +232,8 @@ TEST_F(AgentPropertyScriptsTest, ImportAndRemoveCopyTheKeysOfTheKeySet) {
         Runtime(a)->SetKeyValue(Symbol("k5"), int32_t(5), true);
         ClearReports();
         std::string call = c.call;
-        for (size_t at; (at = call.find("%s")) != std::string::npos;) call.replace(at, 2, name);
+        for (size_t at; (at = call.find("%s")) != std::string::npos;)
+            call.replace(at, 2, name);
         Run(call);
         EXPECT_EQ(Reports("ScriptError"), c.errors);
         std::string got;
@@ -223,10 +241,14 @@ TEST_F(AgentPropertyScriptsTest, ImportAndRemoveCopyTheKeysOfTheKeySet) {
             int32_t i = 0;
             String s;
             float f = 0;
-            if (Own(Runtime(a), k, i)) got += std::string(" ") + k + "=" + std::to_string(i);
-            else if (Own(Runtime(a), k, s)) got += std::string(" ") + k + "=" + s.c_str();
-            else if (Own(Runtime(a), k, f)) got += std::string(" ") + k + "=" + (f == 3.5f ? "3.5" : "?");
-            else if (Runtime(a)->HasKey(Symbol(k), false)) got += std::string(" ") + k + "=(other)";
+            if (Own(Runtime(a), k, i))
+                got += std::string(" ") + k + "=" + std::to_string(i);
+            else if (Own(Runtime(a), k, s))
+                got += std::string(" ") + k + "=" + s.c_str();
+            else if (Own(Runtime(a), k, f))
+                got += std::string(" ") + k + "=" + (f == 3.5f ? "3.5" : "?");
+            else if (Runtime(a)->HasKey(Symbol(k), false))
+                got += std::string(" ") + k + "=(other)";
         }
         EXPECT_EQ(got.empty() ? got : got.substr(1), c.want);
         EXPECT_EQ(Props(a)->GetNumKeys(false), 0) << "keys land in the runtime set";
@@ -283,10 +305,14 @@ TEST_F(AgentPropertyScriptsTest, ParenthoodCoversTheAgentSetAndItsAncestors) {
         const char* set;
         const char* want;
     } cases[] = {
-        {"AgentGetProperties('a')", "true"},  {"AgentGetRuntimeProperties('a')", "true"},
-        {"AgentGetSceneProperties('a')", "true"}, {"'cls_a.prop'", "true"},
-        {"'grand'", "true"},                  {"'unrelated.prop'", "false"},
-        {"'missing.prop'", "false"},          {"nil", "false"},
+        {"AgentGetProperties('a')", "true"},
+        {"AgentGetRuntimeProperties('a')", "true"},
+        {"AgentGetSceneProperties('a')", "true"},
+        {"'cls_a.prop'", "true"},
+        {"'grand'", "true"},
+        {"'unrelated.prop'", "false"},
+        {"'missing.prop'", "false"},
+        {"nil", "false"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Eval("AgentIsParentProperty('a', " + std::string(c.set) + ")"), c.want) << c.set;
@@ -301,7 +327,8 @@ TEST_F(AgentPropertyScriptsTest, LightingForAllTexturesRewritesEveryEntry) {
     Groups groups;
     groups[Symbol("wall.d3dtx")] = Symbol("sun");
     groups[Symbol("floor.d3dtx")] = Symbol("lamp");
-    Handle<PropertySet> lit = StoredSet("lit.prop", [&](PropertySet& s) { s.SetKeyValue(kLighting, groups, true); });
+    Handle<PropertySet> lit =
+        StoredSet("lit.prop", [&](PropertySet& s) { s.SetKeyValue(kLighting, groups, true); });
     Agent* a = Make("a", lit);
     Run("AgentSetLightingForAllTextures('a', 'default')");
     Groups got;

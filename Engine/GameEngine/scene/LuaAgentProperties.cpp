@@ -25,7 +25,9 @@ void Fail(const char* function, const String& why) {
     ReportScriptError(String::Format("%s: %s", function, why.c_str()));
 }
 
-String SetText(const Handle<PropertySet>& handle) { return handle.GetObjectName().DisplayText(); }
+String SetText(const Handle<PropertySet>& handle) {
+    return handle.GetObjectName().DisplayText();
+}
 
 int PushNil(lua_State* L) {
     lua_pushnil(L);
@@ -41,17 +43,6 @@ int PushBool(lua_State* L, bool value) {
 PropertySet* AgentSet(const Ptr<Agent>& agent, Handle<PropertySet>& handle) {
     if (!agent) return nullptr;
     return agent->GetProperties(handle).GetObject();
-}
-
-// The key of set made when missing (at the end of its forwarding chain) and given a copy
-// of value typed desc; a null value (or desc) leaves the key without a value. The change
-// callbacks fire as every store's do.
-void StoreKey(PropertySet& set, Symbol key, const void* value, MetaClassDescription* desc) {
-    PropertySet* owner = nullptr;
-    PropertySet::KeyInfo* info = set.GetKeyInfo(key, PropertySet::eKeyMode_Create, &owner);
-    if (!info) return;
-    if (!value) desc = nullptr;
-    info->SetValue(owner ? owner : &set, value, desc);
 }
 
 // --- The sets as script objects.
@@ -73,13 +64,25 @@ Handle<PropertySet> TransientProps(Agent& a) {
     Handle<PropertySet> h;
     return a.GetTransientProperties(h);
 }
-Handle<PropertySet> RuntimeProps(Agent& a) { return a.GetRuntimeProperties(); }
-Handle<PropertySet> SceneProps(Agent& a) { return a.GetSceneProperties(); }
+Handle<PropertySet> RuntimeProps(Agent& a) {
+    return a.GetRuntimeProperties();
+}
+Handle<PropertySet> SceneProps(Agent& a) {
+    return a.GetSceneProperties();
+}
 
-int luaAgentGetProperties(lua_State* L) { return PushAgentSet(L, &AgentProps); }
-int luaAgentGetTransientProperties(lua_State* L) { return PushAgentSet(L, &TransientProps); }
-int luaAgentGetRuntimeProperties(lua_State* L) { return PushAgentSet(L, &RuntimeProps); }
-int luaAgentGetSceneProperties(lua_State* L) { return PushAgentSet(L, &SceneProps); }
+int luaAgentGetProperties(lua_State* L) {
+    return PushAgentSet(L, &AgentProps);
+}
+int luaAgentGetTransientProperties(lua_State* L) {
+    return PushAgentSet(L, &TransientProps);
+}
+int luaAgentGetRuntimeProperties(lua_State* L) {
+    return PushAgentSet(L, &RuntimeProps);
+}
+int luaAgentGetSceneProperties(lua_State* L) {
+    return PushAgentSet(L, &SceneProps);
+}
 
 // One result per class set, the last in set order first; none without class sets.
 int luaAgentGetClassProperties(lua_State* L) {
@@ -89,7 +92,8 @@ int luaAgentGetClassProperties(lua_State* L) {
     if (!agent) return PushNil(L);
     const Set<Handle<PropertySet>> classes = agent->GetClassProperties();
     if (!lua_checkstack(L, int(classes.size()) + 1)) return 0;
-    for (auto it = classes.rbegin(); it != classes.rend(); ++it) ScriptPushHandle(L, *it);
+    for (auto it = classes.rbegin(); it != classes.rend(); ++it)
+        ScriptPushHandle(L, *it);
     return lua_gettop(L);
 }
 
@@ -128,8 +132,12 @@ int SetKeyFromArg(lua_State* L, Handle<PropertySet> (*which)(Agent&)) {
     return 0;
 }
 
-int luaAgentSetProperty(lua_State* L) { return SetKeyFromArg(L, &AgentProps); }
-int luaAgentSetSceneProperty(lua_State* L) { return SetKeyFromArg(L, &SceneProps); }
+int luaAgentSetProperty(lua_State* L) {
+    return SetKeyFromArg(L, &AgentProps);
+}
+int luaAgentSetSceneProperty(lua_State* L) {
+    return SetKeyFromArg(L, &SceneProps);
+}
 
 // --- Copying and removing groups of keys.
 
@@ -142,7 +150,8 @@ int CopyOrRemoveKeys(lua_State* L, KeyCopy what, const char* function) {
     const int n = ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     const Handle<PropertySet> sourceHandle = ScriptArgToHandle<PropertySet>(L, 2);
-    const Handle<PropertySet> keyHandle = n == 3 ? ScriptArgToHandle<PropertySet>(L, 3) : sourceHandle;
+    const Handle<PropertySet> keyHandle =
+        n == 3 ? ScriptArgToHandle<PropertySet>(L, 3) : sourceHandle;
     lua_settop(L, 0);
     Handle<PropertySet> props;
     PropertySet* target = AgentSet(agent, props);
@@ -150,7 +159,8 @@ int CopyOrRemoveKeys(lua_State* L, KeyCopy what, const char* function) {
     PropertySet* keySet = ScriptHandleObject(keyHandle);
     if (!target || !source || !keySet) return 0;
     if (!source->IsParentOrSelf(keyHandle, true))
-        Fail(function, "\"" + SetText(keyHandle) + "\" is not \"" + SetText(sourceHandle) + "\" or one of its parents");
+        Fail(function, "\"" + SetText(keyHandle) + "\" is not \"" + SetText(sourceHandle) +
+                           "\" or one of its parents");
     Set<Symbol> keys;
     keySet->GetKeys(keys, true);
     if (target == source) {
@@ -160,8 +170,10 @@ int CopyOrRemoveKeys(lua_State* L, KeyCopy what, const char* function) {
     for (const Symbol& key : keys) {
         const void* value = source->GetKeyValuePtr(key, true);
         if (!value) continue;
-        if (what == KeyCopy::Remove) target->RemoveKey(key);
-        else StoreKey(*target, key, value, source->GetKeyMetaClassDescription(key));
+        if (what == KeyCopy::Remove)
+            target->RemoveKey(key);
+        else
+            target->SetKeyValue(key, value, source->GetKeyMetaClassDescription(key), true);
     }
     return 0;
 }
@@ -181,8 +193,10 @@ int luaAgentImportAgentPropertyKeyValues(lua_State* L) {
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     Ptr<Agent> sourceAgent = ScriptArgToAgent(L, 2);
     Handle<PropertySet> keyHandle;
-    if (n == 3) keyHandle = ScriptArgToHandle<PropertySet>(L, 3);
-    else if (sourceAgent) sourceAgent->GetProperties(keyHandle);
+    if (n == 3)
+        keyHandle = ScriptArgToHandle<PropertySet>(L, 3);
+    else if (sourceAgent)
+        sourceAgent->GetProperties(keyHandle);
     lua_settop(L, 0);
     Handle<PropertySet> targetHandle, sourceHandle;
     PropertySet* target = AgentSet(agent, targetHandle);
@@ -191,8 +205,12 @@ int luaAgentImportAgentPropertyKeyValues(lua_State* L) {
     if (!target || !source || !keySet) return 0;
     Set<Symbol> keys;
     keySet->GetKeys(keys, true);
-    for (const Symbol& key : keys)
-        StoreKey(*target, key, source->GetKeyValuePtr(key, true), source->GetKeyMetaClassDescription(key));
+    for (const Symbol& key : keys) {
+        // A key the source lacks has no value and no type: the key is set without a value.
+        const void* value = source->GetKeyValuePtr(key, true);
+        target->SetKeyValue(key, value, value ? source->GetKeyMetaClassDescription(key) : nullptr,
+                            true);
+    }
     return 0;
 }
 
@@ -220,8 +238,9 @@ int luaAgentSetLightingForAllTextures(lua_State* L) {
     Map<Symbol, Symbol> groups;
     if (!set || !set->GetKeyValue(key, groups, true)) return 0;
     const Symbol group(name.c_str());
-    for (auto& entry : groups) entry.second = group;
-    StoreKey(*set, key, &groups, GetMetaClassDescription<Map<Symbol, Symbol>>());
+    for (auto& entry : groups)
+        entry.second = group;
+    set->SetKeyValue(key, groups, true);
     return 0;
 }
 

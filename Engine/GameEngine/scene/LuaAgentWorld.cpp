@@ -16,7 +16,9 @@ extern "C" {
 namespace {
 
 // The agent's root node, or null without agent or node.
-Node* RootNode(const Ptr<Agent>& agent) { return agent ? agent->mpNode : nullptr; }
+Node* RootNode(const Ptr<Agent>& agent) {
+    return agent ? agent->mpNode : nullptr;
+}
 
 int luaAgentGetWorldRot(lua_State* L) {
     ScriptBeginCall(L);

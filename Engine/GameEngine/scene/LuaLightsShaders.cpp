@@ -36,13 +36,6 @@ constexpr int32_t kLightmapKind = 1;
 using LightingGroups = Map<Symbol, Symbol>;
 using LightMapOverrides = Map<String, String>;
 
-// The key of set made when missing and given value; callbacks follow the change queue.
-template <class T> void StoreKey(PropertySet& set, Symbol key, const T& value) {
-    PropertySet* owner = nullptr;
-    if (PropertySet::KeyInfo* info = set.GetKeyInfo(key, PropertySet::eKeyMode_Create, &owner))
-        info->SetValue(owner ? owner : &set, &value, GetMetaClassDescription<T>());
-}
-
 // The agent's mesh render object (attached under the empty name), or null.
 RenderObject_Mesh* MeshOf(const Ptr<Agent>& agent) {
     if (!agent || !agent->mpNode) return nullptr;
@@ -50,14 +43,17 @@ RenderObject_Mesh* MeshOf(const Ptr<Agent>& agent) {
 }
 
 // The mesh resource of a mesh render object when it yields its object.
-D3DMesh* ResourceOf(RenderObject_Mesh* mesh) { return mesh ? mesh->GetResourceHandle().GetObject() : nullptr; }
+D3DMesh* ResourceOf(RenderObject_Mesh* mesh) {
+    return mesh ? mesh->GetResourceHandle().GetObject() : nullptr;
+}
 
 // A texture argument: empty unless it names a texture resource (the proxy of another
 // resource's record never stands for a texture).
 Handle<K3Texture> TextureArg(lua_State* L, int index) {
     Handle<K3Texture> texture = ScriptArgToHandle<K3Texture>(L, index);
     HandleObjectInfo* record = texture.GetHandleObjectInfo();
-    if (record && record->GetObjectDescription() != GetMetaClassDescription<K3Texture>()) return Handle<K3Texture>();
+    if (record && record->GetObjectDescription() != GetMetaClassDescription<K3Texture>())
+        return Handle<K3Texture>();
     return texture;
 }
 
@@ -69,11 +65,14 @@ bool ReadTexture(lua_State* L, int index, Handle<K3Texture>& out) {
 
 Handle<K3Texture> TextureNamed(const String& name) {
     return Handle<K3Texture>(
-        HandleFromResourceAddress(ResourceAddress(name), GetMetaClassDescription<K3Texture>()).GetHandleObjectInfo());
+        HandleFromResourceAddress(ResourceAddress(name), GetMetaClassDescription<K3Texture>())
+            .GetHandleObjectInfo());
 }
 
 // prefix + "_%03d.d3dtx" of n.
-String NumberedName(const String& prefix, int n) { return prefix + String::Format("_%03d.d3dtx", n); }
+String NumberedName(const String& prefix, int n) {
+    return prefix + String::Format("_%03d.d3dtx", n);
+}
 
 // The last kind-1 texture of resource named name; -1 when none.
 int32_t LastLightmapNamed(D3DMesh& resource, Symbol name) {
@@ -100,14 +99,20 @@ int ChangeLightGroups(lua_State* L, bool add) {
     scene->GetKeyValue(kLightGroupsKey, groups, true);
     const Symbol group(name.c_str());
     if (groups.contains(group) == add) return 0;
-    if (add) groups.insert(group);
-    else groups.erase(group);
-    StoreKey(*scene, kLightGroupsKey, groups);
+    if (add)
+        groups.insert(group);
+    else
+        groups.erase(group);
+    scene->SetKeyValue(kLightGroupsKey, groups, true);
     return 0;
 }
 
-int luaLightAddGroup(lua_State* L) { return ChangeLightGroups(L, true); }
-int luaLightRemoveGroup(lua_State* L) { return ChangeLightGroups(L, false); }
+int luaLightAddGroup(lua_State* L) {
+    return ChangeLightGroups(L, true);
+}
+int luaLightRemoveGroup(lua_State* L) {
+    return ChangeLightGroups(L, false);
+}
 
 // (agent, group name, [use scene properties]): every kind-0 texture of the mesh resource
 // lit by the group; the other entries of the map stay.
@@ -121,15 +126,18 @@ int luaShaderSetLightGroup(lua_State* L) {
     D3DMesh* resource = named ? ResourceOf(MeshOf(agent)) : nullptr;
     if (!resource) return 0;
     Handle<PropertySet> handle;
-    if (useScene) handle = agent->GetSceneProperties();
-    else agent->GetProperties(handle);
+    if (useScene)
+        handle = agent->GetSceneProperties();
+    else
+        agent->GetProperties(handle);
     PropertySet* set = handle.GetObject();
     if (!set) return 0;
     LightingGroups groups;
     set->GetKeyValue(kLightingGroupsKey, groups, true);
     const Symbol group(name.c_str());
-    for (const D3DMesh::Texture& texture : resource->mTextures[kTextureKind]) groups[texture.mName.GetObjectName()] = group;
-    StoreKey(*set, kLightingGroupsKey, groups);
+    for (const D3DMesh::Texture& texture : resource->mTextures[kTextureKind])
+        groups[texture.mName.GetObjectName()] = group;
+    set->SetKeyValue(kLightingGroupsKey, groups, true);
     return 0;
 }
 
@@ -172,7 +180,8 @@ int luaShaderOverrideLightMapTextures(lua_State* L) {
         if (record) pairs[oldName] = newName;
     }
     if (!record) return 0;
-    if (PropertySet* scene = agent->GetSceneProperties().GetObject()) StoreKey(*scene, kLightMapOverridesKey, pairs);
+    if (PropertySet* scene = agent->GetSceneProperties().GetObject())
+        scene->SetKeyValue(kLightMapOverridesKey, pairs, true);
     return 0;
 }
 
@@ -195,10 +204,10 @@ int luaShaderOverrideLightMapTexturesInScene(lua_State* L) {
         if (!TextureNamed(oldName).GetObject() || !TextureNamed(newName).GetObject()) break;
         pairs[oldName] = newName;
     }
-    StoreKey(entry->mAgentSceneProps, kLightMapOverridesKey, pairs);
+    entry->mAgentSceneProps.SetKeyValue(kLightMapOverridesKey, pairs, true);
     if (!sceneHandle.Save())
-        ReportScriptError("ShaderOverrideLightMapTexturesInScene: \"" + sceneHandle.GetObjectName().DisplayText() +
-                          "\" could not be saved");
+        ReportScriptError("ShaderOverrideLightMapTexturesInScene: \"" +
+                          sceneHandle.GetObjectName().DisplayText() + "\" could not be saved");
     return 0;
 }
 
@@ -215,7 +224,8 @@ int luaShaderOverrideLightMapTexture(lua_State* L) {
     D3DMesh* resource = ResourceOf(mesh);
     if (!resource) return 0;
     const int32_t index = LastLightmapNamed(*resource, lightmap.GetObjectName());
-    if (RenderTextureInstance* instance = index < 0 ? nullptr : mesh->GetLightmapTextureInstance(index))
+    if (RenderTextureInstance* instance =
+            index < 0 ? nullptr : mesh->GetLightmapTextureInstance(index))
         instance->SetOverride(replacement);
     return 0;
 }
@@ -278,8 +288,9 @@ int luaShaderOverrideTexture(lua_State* L) {
     const bool loaded = ReadTexture(L, 3, replacement);
     lua_settop(L, 0);
     RenderObject_Mesh* mesh = MeshOf(agent);
-    RenderTextureInstance* instance =
-        mesh && loaded && !base.GetObjectName().IsEmpty() ? mesh->FindTextureInstanceByName(base.GetObjectName()) : nullptr;
+    RenderTextureInstance* instance = mesh && loaded && !base.GetObjectName().IsEmpty()
+                                          ? mesh->FindTextureInstanceByName(base.GetObjectName())
+                                          : nullptr;
     if (instance) instance->SetOverride(replacement);
     return 0;
 }
@@ -292,7 +303,8 @@ int luaShaderOverrideAllTextures(lua_State* L) {
     lua_settop(L, 0);
     RenderObject_Mesh* mesh = MeshOf(agent);
     if (!mesh || !loaded) return 0;
-    for (RenderTextureInstance& instance : mesh->mTextureInstances[kTextureKind]) instance.SetOverride(texture);
+    for (RenderTextureInstance& instance : mesh->mTextureInstances[kTextureKind])
+        instance.SetOverride(texture);
     return 0;
 }
 
@@ -325,10 +337,11 @@ int luaShaderRestoreAllTexturesFromTable(lua_State* L) {
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     RenderObject_Mesh* mesh = MeshOf(agent);
     if (D3DMesh* resource = ResourceOf(mesh))
-        ForTableValues(L, 2, resource->mTextures[kTextureKind].GetSize(), [&](int32_t i, int value) {
-            if (RenderTextureInstance* instance = mesh->GetTextureInstance(i))
-                instance->SetOverrideTexture(TextureArg(L, value));
-        });
+        ForTableValues(L, 2, resource->mTextures[kTextureKind].GetSize(),
+                       [&](int32_t i, int value) {
+                           if (RenderTextureInstance* instance = mesh->GetTextureInstance(i))
+                               instance->SetOverrideTexture(TextureArg(L, value));
+                       });
     lua_settop(L, 0);
     return 0;
 }
@@ -342,7 +355,7 @@ int luaShaderSetAlphaBuffer(lua_State* L) {
     lua_settop(L, 0);
     Handle<PropertySet> props;
     PropertySet* set = MeshOf(agent) ? agent->GetProperties(props).GetObject() : nullptr;
-    if (set) StoreKey(*set, kConstantAlphaKey, alpha);
+    if (set) set->SetKeyValue(kConstantAlphaKey, alpha, true);
     return 0;
 }
 
@@ -388,7 +401,8 @@ int luaShaderSetToonOutlineColor(lua_State* L) {
     const DCArray<D3DMesh::Texture>& textures = resource->mTextures[kTextureKind];
     for (D3DMesh::TriangleSet& set : resource->mTriangleSets) {
         const int32_t index = set.mTxIndex[kTextureKind];
-        if (index >= 0 && index < textures.GetSize() && textures[index].mName.GetObjectName() == texture.GetObjectName())
+        if (index >= 0 && index < textures.GetSize() &&
+            textures[index].mName.GetObjectName() == texture.GetObjectName())
             set.mToonOutlineColor = colour;
     }
     return 0;
@@ -417,8 +431,9 @@ int luaShaderRestoreAllToonOutlineColorsFromTable(lua_State* L) {
     lua_settop(L, 2);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     if (D3DMesh* resource = ResourceOf(MeshOf(agent)))
-        ForTableValues(L, 2, resource->mTriangleSets.GetSize(),
-                       [&](int32_t i, int value) { resource->mTriangleSets[i].mToonOutlineColor = ReadColor(L, value); });
+        ForTableValues(L, 2, resource->mTriangleSets.GetSize(), [&](int32_t i, int value) {
+            resource->mTriangleSets[i].mToonOutlineColor = ReadColor(L, value);
+        });
     lua_settop(L, 0);
     return 0;
 }
@@ -453,5 +468,6 @@ constexpr ScriptFunctionEntry kLightsShadersFunctions[] = {
 } // namespace
 
 void AddLightsShadersScriptFunctions() {
-    AddScriptFunctions(kFamilyLightsShaders, kLightsShadersFunctions, std::size(kLightsShadersFunctions));
+    AddScriptFunctions(kFamilyLightsShaders, kLightsShadersFunctions,
+                       std::size(kLightsShadersFunctions));
 }

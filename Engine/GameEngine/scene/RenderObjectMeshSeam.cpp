@@ -5,11 +5,14 @@
 
 namespace {
 
-void RecordTextureChange(RenderObject_Mesh&, RenderTextureInstance&, RenderObjectMeshSeam::Change what) {
+void RecordTextureChange(RenderObject_Mesh&, RenderTextureInstance&,
+                         RenderObjectMeshSeam::Change what) {
     RecordRenderCall("MeshTextureChanged", "%g", float(what));
 }
 
-float StandInAverageAlpha(RenderObject_Mesh& mesh) { return mesh.mAlphaMultiply; }
+float StandInAverageAlpha(RenderObject_Mesh& mesh) {
+    return mesh.mAlphaMultiply;
+}
 
 RenderObjectMeshSeam StandIn() {
     RenderObjectMeshSeam seam;
@@ -29,4 +32,6 @@ void SetRenderObjectMeshSeam(const RenderObjectMeshSeam* seam) {
     if (seam->getAverageAlpha) gSeam.getAverageAlpha = seam->getAverageAlpha;
 }
 
-const RenderObjectMeshSeam& GetRenderObjectMeshSeam() { return gSeam; }
+const RenderObjectMeshSeam& GetRenderObjectMeshSeam() {
+    return gSeam;
+}

@@ -15,7 +15,8 @@ struct RenderObjectMeshSeam {
         eChange_Hidden = 3,     // the hidden flag
     };
     // A texture instance of mesh changed; the renderer marks what it must rebuild.
-    void (*textureChanged)(RenderObject_Mesh& mesh, RenderTextureInstance& instance, Change what) = nullptr;
+    void (*textureChanged)(RenderObject_Mesh& mesh, RenderTextureInstance& instance,
+                           Change what) = nullptr;
     float (*getAverageAlpha)(RenderObject_Mesh& mesh) = nullptr;
 };
 
