@@ -60,7 +60,7 @@ Handle<K3Texture> TextureArg(lua_State* L, int index) {
 // A texture argument that counts: its handle yields the texture (loaded when needed).
 bool ReadTexture(lua_State* L, int index, Handle<K3Texture>& out) {
     out = TextureArg(L, index);
-    return ScriptHandleObject(out) != nullptr;
+    return out.GetObject() != nullptr;
 }
 
 Handle<K3Texture> TextureNamed(const String& name) {
