@@ -75,6 +75,8 @@ const std::map<std::string, std::string> kProtectedHelpers = {
     {"void ReadTextSet(lua_State* L, int table, Set<String>& out) {", "called by a script function"},
     {"void InterruptHook(lua_State* L, lua_Debug* ar) {", "a hook runs inside running script code"},
     {"int StoreInPlace(lua_State* L, const Vector3& v) {", "called by the in-place maths script functions"},
+    {"template <class Visit> void ForTableValues(lua_State* L, int index, int32_t limit, Visit visit) {",
+     "walks a table argument of the shader script functions"},
 };
 // The only places that enter Lua from engine code.
 const std::set<std::string> kEntryFiles = {"ScriptInterrupt.cpp", "ScriptManager.cpp"};

@@ -17,6 +17,7 @@
 #include "app/LuaPlatformStatus.h"
 #include "movement/LuaWalkAnimator.h"
 #include "scene/LuaAgents.h"
+#include "scene/LuaLightsShaders.h"
 #include "scene/LuaScenes.h"
 #include "script/LuaSaveLoad.h"
 #include "script/ScriptFamilies.h"
@@ -31,6 +32,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddBundleScriptFunctions,
     &AddAgentScriptFunctions,
     &AddSceneScriptFunctions,
+    &AddLightsShadersScriptFunctions,
     &AddControllerScriptFunctions,
     &AddAnimationScriptFunctions,
     &AddWalkAnimatorScriptFunctions,

@@ -63,6 +63,24 @@ struct RenderTriangleSetInstance {
 struct RenderTextureInstance {
     RenderTextureInstance() = default;
 
+    // What scripts change. The base texture is mhMeshTexture, the current one mhTexture; each
+    // change that stores something tells the owner's renderer (RenderObjectMeshSeam).
+    // Scroll, scale and rotation store a value that differs from the stored one.
+    void SetMoveU(float value);
+    void SetMoveV(float value);
+    void SetScaleU(float value);
+    void SetScaleV(float value);
+    void SetRotate(float value);
+    // Stores the scale unless its squared distance to the stored one is below 1e-8.
+    void SetRenderScale(const Vector3& scale);
+    // Stores the hidden flag and sets the overridden flag (also when showing).
+    void SetHidden(bool hidden);
+    // A texture that loads becomes current and the instance overridden; anything else
+    // clears the flag and shows the base texture again.
+    void SetOverride(const Handle<K3Texture>& texture);
+    // Makes texture current (nothing when it already is); the flag stays.
+    void SetOverrideTexture(const Handle<K3Texture>& texture);
+
     Handle<K3Texture> mhMeshTexture; // the mesh's own texture
     Symbol mTextureName;
     Symbol mNameSymbol;

@@ -7,6 +7,7 @@
 #include "meta/Set.h"
 #include "meta/ValueTypes.h"
 #include "resource/HandleObjectInfo.h"
+#include "scene/RenderObjectMeshSeam.h"
 
 namespace {
 
@@ -109,3 +110,39 @@ void RenderObject_Mesh::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, R, mDebugRender, 0);
     GE_META_MEMBER(d, R, mbDebugRenderBoneBounds, 0);
 }
+
+int32_t RenderObject_Mesh::GetTextureInstanceCount(int32_t kind) const {
+    if (kind < 0 || kind >= kTextureKindCount) return 0;
+    return mTextureInstances[kind].GetSize();
+}
+
+namespace {
+
+RenderTextureInstance* InstanceAt(DCArray<RenderTextureInstance>& instances, int32_t index) {
+    if (index < 0 || index >= instances.GetSize()) return nullptr;
+    return &instances[index];
+}
+
+} // namespace
+
+RenderTextureInstance* RenderObject_Mesh::GetTextureInstance(int32_t index) {
+    return InstanceAt(mTextureInstances[0], index);
+}
+
+RenderTextureInstance* RenderObject_Mesh::GetLightmapTextureInstance(int32_t index) {
+    return InstanceAt(mTextureInstances[1], index);
+}
+
+RenderTextureInstance* RenderObject_Mesh::FindTextureInstanceByName(Symbol name) {
+    for (RenderTextureInstance& instance : mTextureInstances[0])
+        if (instance.mhMeshTexture.GetObjectName() == name) return &instance;
+    return nullptr;
+}
+
+RenderTextureInstance* RenderObject_Mesh::FindTextureInstanceByTexture(const Handle<K3Texture>& texture) {
+    for (RenderTextureInstance& instance : mTextureInstances[0])
+        if (instance.mhTexture == texture) return &instance;
+    return nullptr;
+}
+
+float RenderObject_Mesh::GetAverageAlpha() { return GetRenderObjectMeshSeam().getAverageAlpha(*this); }

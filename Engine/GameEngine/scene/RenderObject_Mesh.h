@@ -53,6 +53,23 @@ public:
     MetaClassDescription* GetMetaClassDescription() override;
     void* GetConcreteObject() override { return this; }
 
+    // ---- what scripts ask of the object (docs/meshes.md)
+    // A new reference to the base instance's mesh.
+    Handle<D3DMesh> GetResourceHandle() const { return mBaseMeshInstance.mhD3DMesh; }
+    // The number of texture instances of a kind (0 outside the kinds).
+    int32_t GetTextureInstanceCount(int32_t kind) const;
+    // The kind-0 (textures) or kind-1 (lightmaps) instance at index; null outside.
+    TextureInstance* GetTextureInstance(int32_t index);
+    TextureInstance* GetLightmapTextureInstance(int32_t index);
+    // The first kind-0 instance whose base texture has that name / whose current texture
+    // is that handle; null when none.
+    TextureInstance* FindTextureInstanceByName(Symbol name);
+    TextureInstance* FindTextureInstanceByTexture(const Handle<K3Texture>& texture);
+    // The renderer's average alpha-buffer value (RenderObjectMeshSeam).
+    float GetAverageAlpha();
+    // Does nothing: the alpha buffer is never adjusted from outside.
+    void AdjustAlphaBuffer(const Vector3& localPos, float a, float b) { (void)localPos, (void)a, (void)b; }
+
     MeshInstance mBaseMeshInstance;
     DCArray<MeshInstance> mMeshInstanceList;
     SArray<DCArray<TextureInstance>, kTextureKindCount> mTextureInstances;

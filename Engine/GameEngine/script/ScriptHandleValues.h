@@ -32,6 +32,14 @@ template <class T> Handle<T> ScriptArgToHandle(lua_State* L, int index) {
         ScriptArgToHandleOfClass(L, index, ::GetMetaClassDescription<T>()).GetHandleObjectInfo());
 }
 
+// The object of handle (loaded on demand) only when its record is of class desc; null
+// otherwise. ScriptArgToHandle keeps the proxy of any record whatever its class, and such a
+// record's object must never be taken for another type.
+void* ScriptHandleObjectOfClass(const HandleBase& handle, MetaClassDescription* desc);
+template <class T> T* ScriptHandleObject(const Handle<T>& handle) {
+    return static_cast<T*>(ScriptHandleObjectOfClass(handle, ::GetMetaClassDescription<T>()));
+}
+
 // For callers that take the class from the name: a resource name (no extension added; the
 // record found, or made with the class its extension names; a name whose extension names
 // no class finds only an existing record) or the proxy of a record. Anything else (a
