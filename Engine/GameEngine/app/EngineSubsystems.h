@@ -127,15 +127,13 @@ struct ScriptService {
     virtual void Shutdown() {}
 };
 
-// Scenes and game logic (the agent set-up pass and the module property handles are
+// Scenes (the agent set-up pass, the module property handles and the game logic are
 // called directly).
 struct SceneService {
     virtual ~SceneService() = default;
     virtual void ShutdownAll() {}
     virtual void OpenPending() {}
     virtual void UpdateSelectables() {}
-    virtual void InitializeGameLogic() {}
-    virtual void ShutdownGameLogic() {}
     virtual void RenderScenes() {}
 };
 

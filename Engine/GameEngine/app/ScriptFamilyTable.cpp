@@ -15,6 +15,8 @@
 #include "app/LuaPlatform.h"
 #include "app/LuaPlatformStatus.h"
 #include "movement/LuaWalkAnimator.h"
+#include "scene/LuaGameLogic.h"
+#include "scene/LuaRules.h"
 #include "script/LuaSaveLoad.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
@@ -27,6 +29,8 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddSaveLoadScriptFunctions,
     &AddBundleScriptFunctions,
     &AddControllerScriptFunctions,
+    &AddGameLogicScriptFunctions,
+    &AddRulesScriptFunctions,
     &AddWalkAnimatorScriptFunctions,
     &AddFrameTimeScriptFunctions,
     &AddDisplayScriptFunctions,
