@@ -39,9 +39,11 @@ TEST_F(SampleGame, BootsFromItsFolderReportsAndQuits) {
     EXPECT_NE(boot, std::string::npos) << errors;
     EXPECT_LT(project, boot) << "_project.lua runs at start-up, _boot.lua at the first update";
     EXPECT_EQ(errors.find("ScriptOutput: script "), std::string::npos) << "no script failed:\n" << errors;
-    // What a user sees: the game's two lines and nothing else (no failed lookup of an
-    // optional file, no report of the engine's own calls).
-    EXPECT_EQ(errors, "ScriptOutput: Sample project loaded\nScriptOutput: Sample game booted\n");
+    // What a user sees: the loads of the project file and of the game-logic defaults it
+    // names, then the game's two lines, and nothing else (no failed lookup of an optional
+    // file, no report of the engine's own calls).
+    EXPECT_EQ(errors, "Cache: Loaded: project.prop\nCache: Loaded: sample_logic_defaults.prop\n"
+                      "ScriptOutput: Sample project loaded\nScriptOutput: Sample game booted\n");
 }
 
 } // namespace
