@@ -127,12 +127,10 @@ struct ScriptService {
     virtual void Shutdown() {}
 };
 
-// Scenes (the agent set-up pass, the module property handles and the game logic are
-// called directly).
+// Scene drawing (opening and removing scenes, the agent set-up pass, the module property
+// handles and the game logic are called directly).
 struct SceneService {
     virtual ~SceneService() = default;
-    virtual void ShutdownAll() {}
-    virtual void OpenPending() {}
     virtual void UpdateSelectables() {}
     virtual void RenderScenes() {}
 };

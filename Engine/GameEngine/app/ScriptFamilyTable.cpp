@@ -15,6 +15,8 @@
 #include "app/LuaPlatform.h"
 #include "app/LuaPlatformStatus.h"
 #include "movement/LuaWalkAnimator.h"
+#include "scene/LuaAgents.h"
+#include "scene/LuaScenes.h"
 #include "scene/LuaGameLogic.h"
 #include "scene/LuaRules.h"
 #include "script/LuaSaveLoad.h"
@@ -28,6 +30,8 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddLocalizationScriptFunctions,
     &AddSaveLoadScriptFunctions,
     &AddBundleScriptFunctions,
+    &AddAgentScriptFunctions,
+    &AddSceneScriptFunctions,
     &AddControllerScriptFunctions,
     &AddGameLogicScriptFunctions,
     &AddRulesScriptFunctions,
