@@ -10,6 +10,7 @@ extern "C" {
 #include "scene/Agent.h"
 #include "scene/GameLogic.h"
 #include "scene/SceneScriptServices.h"
+#include "scene/ScriptAgentCalls.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleValues.h"
 #include "script/ScriptValues.h"
@@ -17,7 +18,7 @@ extern "C" {
 namespace {
 
 int luaGameLogicSet(lua_State* L) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     const Handle<PropertySet> parent = ScriptArgToHandle<PropertySet>(L, 1);
     lua_settop(L, 0);
     SetGameLogicParent(parent);
@@ -25,14 +26,14 @@ int luaGameLogicSet(lua_State* L) {
 }
 
 int luaGameLogicGet(lua_State* L) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     lua_settop(L, 0);
     ScriptPushPropertySetHandle(L, GetGameLogicProperties());
     return lua_gettop(L);
 }
 
 int luaGameLogicSetAgent(lua_State* L) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
     SetGameLogicAgent(agent.get());
@@ -40,14 +41,14 @@ int luaGameLogicSetAgent(lua_State* L) {
 }
 
 int luaGameLogicClear(lua_State* L) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     lua_settop(L, 0);
     ClearGameLogic();
     return lua_gettop(L);
 }
 
 int luaGameLogicSetChangedCallback(lua_State* L) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     const String name = ScriptArgToString(L, 1);
     lua_settop(L, 0);
     SetGameLogicChangedCallback(name);

@@ -9,6 +9,7 @@ extern "C" {
 #include "resource/HandleObjectInfo.h"
 #include "scene/Rule.h"
 #include "scene/Rules.h"
+#include "scene/ScriptAgentCalls.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleValues.h"
 #include "script/ScriptObject.h"
@@ -40,7 +41,7 @@ Rule* ArgToRule(lua_State* L, int index, const char* function) {
 }
 
 int luaRulesSetActive(lua_State* L) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     Rules* rules = ArgToRules(L, 1);
     const bool active = ScriptArgToBool(L, 2);
     lua_settop(L, 0);
@@ -49,7 +50,7 @@ int luaRulesSetActive(lua_State* L) {
 }
 
 int luaRulesExecute(lua_State* L) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     Rules* rules = ArgToRules(L, 1);
     lua_settop(L, 0);
     if (rules) rules->Execute();
@@ -57,7 +58,7 @@ int luaRulesExecute(lua_State* L) {
 }
 
 int luaRuleExecute(lua_State* L) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     Rule* rule = ArgToRule(L, 1, "RuleExecute");
     lua_settop(L, 0);
     if (rule) {
@@ -68,7 +69,7 @@ int luaRuleExecute(lua_State* L) {
 }
 
 int luaRuleTestCondition(lua_State* L) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     Rule* rule = ArgToRule(L, 1, "RuleTestCondition");
     lua_settop(L, 0);
     lua_pushboolean(L, rule ? rule->EvaluateConditions() : true);
@@ -76,7 +77,7 @@ int luaRuleTestCondition(lua_State* L) {
 }
 
 int luaRulePerformActions(lua_State* L) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     Rule* rule = ArgToRule(L, 1, "RulePerformActions");
     lua_settop(L, 0);
     if (rule) rule->PerformActions();
@@ -85,14 +86,14 @@ int luaRulePerformActions(lua_State* L) {
 
 // Editor functions: the arguments are read and nothing else happens.
 int luaRulesEdit(lua_State* L) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     (void)ScriptArgToString(L, 1);
     lua_settop(L, 0);
     return lua_gettop(L);
 }
 
 int luaRulesAddAgentSelectionFilter(lua_State* L) {
-    lua_checkstack(L, 2);
+    ScriptBeginCall(L);
     (void)ScriptArgToString(L, 1);
     (void)ScriptArgToString(L, 2);
     lua_settop(L, 0);
