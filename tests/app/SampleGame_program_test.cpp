@@ -40,19 +40,19 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     EXPECT_LT(project, boot) << "_project.lua runs at start-up, _boot.lua at the first update";
     EXPECT_EQ(errors.find("ScriptOutput: script "), std::string::npos) << "no script failed:\n" << errors;
     // What a user sees: the loads of the project file and of the game-logic defaults it
-    // names, then the game's lines, and nothing else (no failed lookup of an optional file,
-    // no report of the engine's own calls). The room's start script lists its agents (the
-    // transient marker is not stored) and the camera it is seen through.
-    EXPECT_EQ(errors, "Cache: Loaded: project.prop
-Cache: Loaded: sample_logic_defaults.prop
-"
-                      "ScriptOutput: Sample project loaded
-ScriptOutput: Sample game booted
-"
-                      "ScriptOutput: Agents: sample_room.scene, crate, light_key, light_sun, cam_main
-"
-                      "ScriptOutput: Camera: cam_main
-");
+    // names, the game's lines with the loads of the room and its class sets, and nothing
+    // else (no failed lookup of an optional file, no report of the engine's own calls). The
+    // room's start script lists its agents (the transient marker is not stored) and the
+    // camera it is seen through.
+    EXPECT_EQ(errors, "Cache: Loaded: project.prop\nCache: Loaded: sample_logic_defaults.prop\n"
+                      "ScriptOutput: Sample project loaded\nScriptOutput: Sample game booted\n"
+                      "Cache: Loaded: sample_room.scene\nCache: Loaded: cls_scene.prop\n"
+                      "Cache: Loaded: module_scene.prop\nCache: Loaded: cls_prop.prop\n"
+                      "Cache: Loaded: cls_light_point.prop\nCache: Loaded: module_light.prop\n"
+                      "Cache: Loaded: cls_light_sun.prop\nCache: Loaded: cls_camera.prop\n"
+                      "Cache: Loaded: module_camera.prop\n"
+                      "ScriptOutput: Agents: sample_room.scene, crate, light_key, light_sun, cam_main\n"
+                      "ScriptOutput: Camera: cam_main\n");
 }
 
 } // namespace

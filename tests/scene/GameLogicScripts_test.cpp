@@ -12,6 +12,7 @@
 #include "scene/LuaRules.h"
 #include "scene/Rule.h"
 #include "scene/Rules.h"
+#include "scene/support/SceneScriptWorld.h"
 #include "scene/support/SceneStreams.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
@@ -19,14 +20,6 @@
 #include "script/support/ScriptCacheFixture.h"
 
 namespace {
-
-void AddFamilies() {
-    AddScriptManagerFamilies();
-    AddGameLogicScriptFunctions();
-    AddRulesScriptFunctions();
-}
-const ScriptFamilyAdder kAdders[] = {&AddFamilies};
-const bool kAddersInstalled = (SetScriptFamilyAdders(kAdders, 1), true);
 
 template <class T> T Value(PropertySet* set, const char* key, T fallback) {
     if (set) set->GetKeyValue(Symbol(key), fallback, true);
@@ -36,7 +29,7 @@ template <class T> T Value(PropertySet* set, const char* key, T fallback) {
 class GameLogicScriptsTest : public test::ScriptCacheFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(kAddersInstalled);
+        ASSERT_TRUE(scenetest::kSceneFamiliesInstalled); // this program's one family table
         ScriptCacheFixture::SetUp();
         InstallArithmeticOperations();
         InstallComparisonOperations();

@@ -1,5 +1,5 @@
 #pragma once
-// AgentWorld with a script state that has the Agents and Scenes families, a console that
+// AgentWorld with a script state that has the Agents, Scenes, GameLogic and Rules families, a console that
 // keeps its lines, and helpers that run script text as a script thread (so the functions'
 // "ScriptError" reports are made) and count the reports.
 #include <gtest/gtest.h>
@@ -14,6 +14,8 @@ extern "C" {
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "scene/LuaAgents.h"
+#include "scene/LuaGameLogic.h"
+#include "scene/LuaRules.h"
 #include "scene/LuaScenes.h"
 #include "scene/support/AgentWorld.h"
 #include "script/ScriptEngineHost.h"
@@ -27,7 +29,8 @@ namespace scenetest {
 // The family lists are built by the first script state of the program: every test file of
 // this program that makes a state includes this header, so the table is in place first.
 inline const ScriptFamilyAdder kSceneFamilyAdders[] = {&AddScriptManagerFamilies, &AddAgentScriptFunctions,
-                                                       &AddSceneScriptFunctions};
+                                                       &AddSceneScriptFunctions, &AddGameLogicScriptFunctions,
+                                                       &AddRulesScriptFunctions};
 inline const bool kSceneFamiliesInstalled =
     (SetScriptFamilyAdders(kSceneFamilyAdders, sizeof kSceneFamilyAdders / sizeof kSceneFamilyAdders[0]), true);
 
