@@ -1,5 +1,6 @@
 -- The sample game's first script: the engine runs it after every start and restart. It
 -- opens the sample room; the room's start script lists what is in it and quits.
+dofile("sample_logic.lua")
 print("Sample game booted")
 
 -- The start script of SceneOpen("sample_room"): the scene is open and its agents set up.

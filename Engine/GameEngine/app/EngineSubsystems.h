@@ -127,13 +127,11 @@ struct ScriptService {
     virtual void Shutdown() {}
 };
 
-// Game logic and scene drawing (opening and removing scenes, the agent set-up pass and the
-// module property handles are called directly).
+// Scene drawing (opening and removing scenes, the agent set-up pass, the module property
+// handles and the game logic are called directly).
 struct SceneService {
     virtual ~SceneService() = default;
     virtual void UpdateSelectables() {}
-    virtual void InitializeGameLogic() {}
-    virtual void ShutdownGameLogic() {}
     virtual void RenderScenes() {}
 };
 

@@ -46,6 +46,8 @@
 #include "resource/ResourceBundleStorage.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
+#include "scene/GameLogic.h"
+#include "scene/Rules.h"
 #include "scene/SceneMetaClasses.h"
 #include "scene/Scene.h"
 #include "text/DlgStandIns.h"
@@ -127,6 +129,7 @@ void RegisterMetaClassDescriptions() {
     K3Texture::RegisterDescription();
     GetMetaClassDescription<K3Texture>();
     RegisterSceneMetaClasses();
+    RegisterGameLogicMetaClasses();
     GetMetaClassDescription<PropertySet>();
     GetMetaClassDescription<ResourceBundle>();
     GetMetaClassDescription<SaveGame>();
@@ -279,7 +282,7 @@ bool Initialize(const char* commandLine) {
     Step("GameEngineCommand::RegisterBuiltIns");
     GameEngineCommand::RegisterBuiltIns();
     Step("GameLogic::Initialize");
-    sys.scene->InitializeGameLogic();
+    InitGameLogic(PreferencesSet());
     Step("SaveLoadManager::Initialize");
     sys.game->InitializeSaveLoad();
     Step("GameEngine::InstallPropertyFiles");
@@ -377,7 +380,7 @@ void Shutdown() {
     Step("DlgManager::Shutdown");
     sys.dialog->ShutdownDlgManager();
     Step("GameLogic::Shutdown");
-    sys.scene->ShutdownGameLogic();
+    ShutdownGameLogic();
     Step("PlaybackController::CollectReleased");
     sys.animation->CollectReleasedControllers();
     Step("LanguageManager::Shutdown");

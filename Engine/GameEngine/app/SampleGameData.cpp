@@ -12,7 +12,9 @@
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceDirectory.h"
 #include "scene/AgentModules.h"
+#include "scene/GameLogic.h"
 #include "scene/LightType.h"
+#include "scene/Rules.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -23,6 +25,9 @@ const char* const kSceneClassFile = "cls_scene.prop";
 const char* const kPointLightClassFile = "cls_light_point.prop";
 const char* const kSunClassFile = "cls_light_sun.prop";
 const char* const kSceneFile = "sample_room.scene";
+const char* const kLogicDefaultsFile = "sample_logic_defaults.prop";
+const char* const kRulesFile = "sample.rules";
+const char* const kProjectFile = "project.prop";
 
 // Writes object as name into location, replacing what is there.
 bool WriteObject(const Ptr<ResourceConcreteLocation>& location, const char* name, void* object,
@@ -90,6 +95,33 @@ bool WriteScene(const Ptr<ResourceConcreteLocation>& location) {
     return WriteObject(location, kSceneFile, &scene, GetMetaClassDescription<Scene>());
 }
 
+// The door logic: its defaults, named by the project's preference, and "sample.rules",
+// whose rule "OpenDoor" opens the door and counts the visit once the door is unlocked,
+// then switches itself off.
+bool WriteSampleGameLogic(const Ptr<ResourceConcreteLocation>& location) {
+    PropertySet defaults;
+    defaults.SetKeyValue(Symbol("door_unlocked"), false, true);
+    defaults.SetKeyValue(Symbol("visits"), int32_t(0), true);
+    defaults.SetKeyValue(Symbol("door_open"), false, true);
+    bool ok = WriteObject(location, kLogicDefaultsFile, &defaults, GetMetaClassDescription<PropertySet>());
+
+    PropertySet preference;
+    preference.SetKeyValue(Symbol(kDefaultGameLogicPropertiesKey), String(kLogicDefaultsFile), true);
+    ok &= MergeDefaultsIntoPropertyResource(location, kProjectFile, preference);
+
+    Rules rules;
+    Rule* rule = rules.GetOrCreateRule("OpenDoor");
+    rule->mRuntimePropName = "rt_rule_opendoor";
+    rule->mFlags.Set(Rule::eDeactivateAfterActions);
+    rule->mConditions.GetItem(String(), true)->SetKeyValue(Symbol("door_unlocked"), true, true);
+    LogicGroup::LogicItem* actions = rule->mActions.GetItem(String(), true);
+    actions->SetKeyValue(Symbol("door_open"), true, true);
+    actions->SetKeyValue(Symbol("visits"), int32_t(1), true);
+    actions->mKeyActionList[Symbol("visits")] = LogicGroup::eAction_Add;
+    ok &= WriteObject(location, kRulesFile, &rules, GetMetaClassDescription<Rules>());
+    return ok;
+}
+
 } // namespace
 
 bool WriteSampleGameData(const char* folder) {
@@ -107,6 +139,7 @@ bool WriteSampleGameData(const char* folder) {
     ok &= WriteCameraClassSet(location);
     ok &= WriteModuleClassSets(location);
     ok &= WriteScene(location);
+    ok &= WriteSampleGameLogic(location);
     location = nullptr;
     if (cache) {
         cache->ClearAllKeepLoaded();

@@ -4,7 +4,11 @@
 // (parent "module_camera.prop") and the scene "sample_room.scene" with the records
 // "sample_room.scene" (the scene's own agent), "crate" (of class "cls_prop.prop"), the
 // transient "tmp_marker" (which reading drops) and "cam_main" (class "cls_camera.prop", at
-// (0, 1.6, -6), "Camera Push" true).
+// (0, 1.6, -6), "Camera Push" true); the game-logic defaults "sample_logic_defaults.prop"
+// (door_unlocked false, visits 0, door_open false), named by the preference "Default Game
+// Logic Properties" of "project.prop", and the rule set "sample.rules" (rule "OpenDoor":
+// when door_unlocked, door_open := true and visits + 1, once: flag 0x20, runtime set
+// "rt_rule_opendoor").
 // The repository's data/ folder is this output; a test regenerates it and compares bytes.
 // Main thread only.
 

@@ -19,6 +19,8 @@
 #include "scene/LuaAgents.h"
 #include "scene/LuaLightsShaders.h"
 #include "scene/LuaScenes.h"
+#include "scene/LuaGameLogic.h"
+#include "scene/LuaRules.h"
 #include "script/LuaSaveLoad.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
@@ -35,6 +37,8 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddLightsShadersScriptFunctions,
     &AddControllerScriptFunctions,
     &AddAnimationScriptFunctions,
+    &AddGameLogicScriptFunctions,
+    &AddRulesScriptFunctions,
     &AddWalkAnimatorScriptFunctions,
     &AddFrameTimeScriptFunctions,
     &AddDisplayScriptFunctions,

@@ -1,8 +1,8 @@
 #pragma once
 // AgentWorld (or a world built on it, SceneScriptWorldOf) with a script state that has the
-// Agents and Scenes families, a console that keeps its lines, and helpers that run script
-// text as a script thread (so the functions' "ScriptError" reports are made) and count the
-// reports.
+// Agents, Scenes, GameLogic and Rules families, a console that keeps its lines, and helpers
+// that run script text as a script thread (so the functions' "ScriptError" reports are
+// made) and count the reports.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +15,8 @@ extern "C" {
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "scene/LuaAgents.h"
+#include "scene/LuaGameLogic.h"
+#include "scene/LuaRules.h"
 #include "scene/LuaScenes.h"
 #include "scene/support/AgentWorld.h"
 #include "script/ScriptEngineHost.h"
@@ -28,7 +30,8 @@ namespace scenetest {
 // The family lists are built by the first script state of the program: every test file of
 // this program that makes a state includes this header, so the table is in place first.
 inline const ScriptFamilyAdder kSceneFamilyAdders[] = {&AddScriptManagerFamilies, &AddAgentScriptFunctions,
-                                                       &AddSceneScriptFunctions};
+                                                       &AddSceneScriptFunctions, &AddGameLogicScriptFunctions,
+                                                       &AddRulesScriptFunctions};
 inline const bool kSceneFamiliesInstalled =
     (SetScriptFamilyAdders(kSceneFamilyAdders, sizeof kSceneFamilyAdders / sizeof kSceneFamilyAdders[0]), true);
 
