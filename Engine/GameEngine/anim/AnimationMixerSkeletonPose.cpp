@@ -26,18 +26,6 @@ void ReportNoScratch() {
 
 float* ScratchFloats(uint32_t n) { return static_cast<float*>(ThreadScratch::Alloc(size_t(n) * 4u, 16)); }
 
-// Restores the scratch mark taken at construction.
-class ScratchMark {
-public:
-    ScratchMark() : mMark(ThreadScratch::GetMark()) {}
-    ~ScratchMark() { ThreadScratch::SetMark(mMark); }
-    ScratchMark(const ScratchMark&) = delete;
-    ScratchMark& operator=(const ScratchMark&) = delete;
-
-private:
-    size_t mMark;
-};
-
 // Normalises the rotation of bone b, its squared length floored at 1e-6.
 void NormaliseRotation(float* buffer, uint32_t b) {
     float len2 = 0.0f;
@@ -148,7 +136,7 @@ void MixOne(AnimationMixerBase& mixer, AnimationMixerValueInfo* e, PoseRecord& o
     PlaybackController* c = e->mpController.get();
     if (mixer.HasFlags(AnimationValueInterfaceBase::eMixerSkipPaused) && c->IsPaused()) return;
     const uint32_t n = out.mBoneCount;
-    ScratchMark mark;
+    ThreadScratch::ScopedMark mark;
     float* E = ScratchFloats(n);
     if (!E) return ReportNoScratch();
     const float cc = c->GetListenerContribution();
@@ -219,7 +207,7 @@ void MixMany(AnimationMixerBase& mixer, PoseRecord& out, const float* W) {
     bool additivePhase = current >= minAdditive;
     const bool hasRQ = additivePhase;
 
-    ScratchMark mark;
+    ThreadScratch::ScopedMark mark;
     WalkMemory mem;
     if (!mem.Take(count, n, hasRQ)) return ReportNoScratch();
     float *S = mem.S, *R = mem.R, *Q = mem.Q;

@@ -14,10 +14,7 @@ void SetScaleRotation(Quaternion& out, const Vector3& s, const Vector3& d) {
     if (c >= 1.0f) return;
     Vector3 axis = Cross(s, d);
     axis.Normalize();
-    const float half = std::acos(std::max(c, -1.0f)) * 0.5f;
-    Quaternion q{axis.x * std::sin(half), axis.y * std::sin(half), axis.z * std::sin(half), std::cos(half)};
-    q.Normalize();
-    out = q;
+    out.SetAxisAngle(axis, std::acos(std::max(c, -1.0f)));
 }
 
 } // namespace

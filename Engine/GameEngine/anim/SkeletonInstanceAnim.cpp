@@ -26,18 +26,6 @@ void Report(const char* text) {
     if (ConsoleBase* console = GetEngineConsole()) console->WriteMessage(1, "Animation", text);
 }
 
-// Restores the scratch mark taken at construction.
-class ScratchMark {
-public:
-    ScratchMark() : mMark(ThreadScratch::GetMark()) {}
-    ~ScratchMark() { ThreadScratch::SetMark(mMark); }
-    ScratchMark(const ScratchMark&) = delete;
-    ScratchMark& operator=(const ScratchMark&) = delete;
-
-private:
-    size_t mMark;
-};
-
 // The parent bone of entry i, or -1 for the root node. A chain that leaves the entries or
 // comes back to i would index past the nodes or loop the hierarchy: such a bone goes under
 // the root node. A chain that loops without i ends at a bone that is itself re-hung.
@@ -106,7 +94,7 @@ int32_t BoneCount(SkeletonInstance& inst, const Skeleton* skeleton) {
 }
 
 void ApplyPoseMixer(SkeletonInstance& inst, Skeleton& skeleton, AnimationMixerBase& mixer, bool ikPass) {
-    ScratchMark mark;
+    ThreadScratch::ScopedMark mark;
     PoseRecord pose;
     if (!pose.Init(&skeleton) || pose.mBoneCount == 0) return;
     if (!pose.AllocValueAndAdditive()) {

@@ -38,4 +38,17 @@ void SetMark(size_t mark);
 // taken, when there is no stack, it is locked, or the block does not fit.
 void* Alloc(size_t size, size_t alignment = 4);
 
+// Takes the mark at construction and sets it back at destruction, releasing everything
+// allocated in the scope.
+class ScopedMark {
+public:
+    ScopedMark() : mMark(GetMark()) {}
+    ~ScopedMark() { SetMark(mMark); }
+    ScopedMark(const ScopedMark&) = delete;
+    ScopedMark& operator=(const ScopedMark&) = delete;
+
+private:
+    size_t mMark;
+};
+
 } // namespace ThreadScratch

@@ -1,9 +1,9 @@
 #include "scene/SkeletonInstance.h"
 
 #include "meta/PtrBase.h"
-#include "scene/Agent.h"
 #include "meta/Set.h"
 #include "resource/HandleObjectInfo.h"
+#include "scene/Agent.h"
 
 namespace {
 
