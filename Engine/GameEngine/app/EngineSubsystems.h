@@ -133,7 +133,6 @@ struct SceneService {
     virtual ~SceneService() = default;
     virtual void ShutdownAll() {}
     virtual void OpenPending() {}
-    virtual void UpdateSelectables() {}
     virtual void InitializeGameLogic() {}
     virtual void ShutdownGameLogic() {}
     virtual void RenderScenes() {}

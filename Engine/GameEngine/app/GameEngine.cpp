@@ -47,6 +47,7 @@
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/SceneMetaClasses.h"
+#include "scene/Trigger.h"
 #include "text/DlgStandIns.h"
 #include "text/LanguageRes.h"
 #include "text/TextAlignment.h"
@@ -517,7 +518,7 @@ bool Loop() {
         Step("Mover::UpdateAll");
         sys.animation->UpdateMovers(frameTime);
         Step("Selectable::UpdateAll");
-        sys.scene->UpdateSelectables();
+        Trigger::UpdateAll();
         Step("Periodic::UpdateAll");
         Periodic::UpdateAll();
         Step("WalkAnimator::UpdateAll");

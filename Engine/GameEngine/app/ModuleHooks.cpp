@@ -4,10 +4,12 @@
 #include "app/Cursor.h"
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
+#include "app/SelectionPicking.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
 #include "scene/CameraHost.h"
 #include "scene/SceneModules.h"
+#include "scene/SelectionModules.h"
 #include "text/TextModules.h"
 
 namespace {
@@ -42,5 +44,7 @@ void InstallEngineModuleHooks() {
     InstallCameraHost();
     Camera::RegisterModule();
     InstallTextModules();
+    InstallSelectionModules();
+    InstallSelectionPicking();
     SetModuleDefaultsHook("module_cursor.prop", &Cursor::RegisterModuleDefaults);
 }

@@ -14,6 +14,7 @@
 #include "app/LuaMail.h"
 #include "app/LuaPlatform.h"
 #include "app/LuaPlatformStatus.h"
+#include "app/LuaRollover.h"
 #include "movement/LuaWalkAnimator.h"
 #include "script/LuaSaveLoad.h"
 #include "script/ScriptFamilies.h"
@@ -32,6 +33,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddDisplayScriptFunctions,
     &AddEngineIdentityScriptFunctions,
     &AddCursorScriptFunctions,
+    &AddRolloverScriptFunctions,
     &AddInputScriptFunctions,
     &AddDebuggingScriptFunctions,
     &AddMailScriptFunctions,
