@@ -35,7 +35,9 @@ TEST(SegmentBoxEntry, EntersAtTheFirstFaceCrossed) {
         SCOPED_TRACE(c.what);
         float t = -1.0f;
         ASSERT_EQ(SegmentBoxEntry(c.p0, c.p1, box, t), c.hit);
-        if (c.hit) EXPECT_FLOAT_EQ(t, c.t);
+        if (c.hit) {
+            EXPECT_FLOAT_EQ(t, c.t);
+        }
     }
 }
 

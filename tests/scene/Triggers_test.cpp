@@ -234,6 +234,8 @@ TEST_F(Triggers, TheModuleFileHasTheSelectableParentAndEightKeys) {
 
 // ---- callbacks that change the world under the walks
 
+Symbol Sym(const std::string& name) { return Symbol(name.c_str()); }
+
 std::function<void()> gAct;
 int gActCalls = 0;
 
@@ -256,11 +258,11 @@ TEST_F(Triggers, CallbacksMayDeleteCreateOrRebuildWhatTheWalksStandOn) {
         std::function<void(Scene*, const std::string&)> act;
     } cases[] = {
         {"the current trigger's agent goes",
-         [](Scene* s, const std::string& p) { Agent::Destroy(s->FindAgentEntry(Symbol(p + "t1"))->mpAgent); }},
+         [](Scene* s, const std::string& p) { Agent::Destroy(s->FindAgentEntry(Sym(p + "t1"))->mpAgent); }},
         {"the next selectable and the next trigger go",
          [](Scene* s, const std::string& p) {
-             Agent::Destroy(s->FindAgentEntry(Symbol(p + "s2"))->mpAgent);
-             Agent::Destroy(s->FindAgentEntry(Symbol(p + "t2"))->mpAgent);
+             Agent::Destroy(s->FindAgentEntry(Sym(p + "s2"))->mpAgent);
+             Agent::Destroy(s->FindAgentEntry(Sym(p + "t2"))->mpAgent);
          }},
         {"every agent of every scene goes",
          [this](Scene*, const std::string&) {
@@ -275,11 +277,11 @@ TEST_F(Triggers, CallbacksMayDeleteCreateOrRebuildWhatTheWalksStandOn) {
          }},
         {"modules are reset",
          [](Scene* s, const std::string& p) {
-             for (const char* n : {"t1", "s1", "s2", "t2"}) s->FindAgentEntry(Symbol(p + n))->mpAgent->ResetModules();
+             for (const char* n : {"t1", "s1", "s2", "t2"}) s->FindAgentEntry(Sym(p + n))->mpAgent->ResetModules();
          }},
         {"a selectable stops being game-selectable and moves",
          [](Scene* s, const std::string& p) {
-             SetKey(s->FindAgentEntry(Symbol(p + "s2"))->mpAgent.get(), "Game Selectable", false);
+             SetKey(s->FindAgentEntry(Sym(p + "s2"))->mpAgent.get(), "Game Selectable", false);
          }},
     };
     int index = 0;
@@ -291,7 +293,7 @@ TEST_F(Triggers, CallbacksMayDeleteCreateOrRebuildWhatTheWalksStandOn) {
         for (const char* n : {"t1", "t2"}) Make(scene, (prefix + n).c_str(), Vector3(), chaos);
         gActCalls = 0;
         gAct = [&] { c.act(scene, prefix); };
-        for (const char* n : {"s1", "s2", "s3"}) MoveTo(scene->FindAgentEntry(Symbol(prefix + n))->mpAgent.get(), Vector3());
+        for (const char* n : {"s1", "s2", "s3"}) MoveTo(scene->FindAgentEntry(Sym(prefix + n))->mpAgent.get(), Vector3());
         for (int frame = 0; frame < 3; ++frame) Trigger::UpdateAll();
         EXPECT_EQ(gActCalls > 0, true);
         // Whatever is left is consistent: each listed trigger and selectable is its live
