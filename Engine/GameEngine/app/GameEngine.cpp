@@ -47,6 +47,7 @@
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/SceneMetaClasses.h"
+#include "scene/Scene.h"
 #include "scene/Trigger.h"
 #include "text/DlgStandIns.h"
 #include "text/LanguageRes.h"
@@ -314,7 +315,7 @@ int Run() {
     Step("Application::Run");
     Application::Run();
     Step("Scene::ShutdownAll");
-    sys.scene->ShutdownAll();
+    Scene::RemoveAll();
     if (!gState.restartRequested) {
         Step("GameWindow::Destroy");
         sys.window->DestroyWindow();
@@ -342,7 +343,7 @@ void Shutdown() {
     Step("Script shutdown callback");
     sys.script->CallShutdownCallback();
     Step("Scene::ShutdownAll");
-    sys.scene->ShutdownAll();
+    Scene::RemoveAll();
     Step("SessionLog::Shutdown");
     sys.online->ShutdownSessionLog();
     Step("Language database release");
@@ -497,7 +498,7 @@ bool Loop() {
         sys.input->UpdateInputMappers();
         DrainPropertyChanges();
         Step("Scene::Open");
-        sys.scene->OpenPending();
+        Scene::ProcessPendingScenes();
         Step("Agent::ProcessPendingSetup");
         Agent::ProcessPendingSetups();
         Step("SaveLoadManager::Update");
@@ -651,6 +652,7 @@ bool IsPaused() { return gState.paused; }
 int64_t GetStartTime() { return gState.startTime; }
 
 uint32_t GetCacheFrameNumber() { return gState.cacheFrame; }
+void AdvanceCacheFrameNumber() { ++gState.cacheFrame; }
 uint32_t GetRenderPassNumber() { return gState.renderPass; }
 void SetRenderEnabled(bool enabled) { gState.renderEnabled = enabled; }
 

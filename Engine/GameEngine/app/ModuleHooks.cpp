@@ -2,6 +2,7 @@
 
 #include "anim/AnimSceneHooks.h"
 #include "app/Cursor.h"
+#include "app/EngineSceneHooks.h"
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
 #include "app/SelectionPicking.h"
@@ -41,6 +42,7 @@ void InstallCameraHost() {
 void InstallEngineModuleHooks() {
     InstallSceneModules();
     InstallAnimSceneHooks();
+    InstallEngineSceneOpenHooks();
     InstallCameraHost();
     Camera::RegisterModule();
     InstallTextModules();

@@ -16,6 +16,8 @@
 #include "app/LuaPlatformStatus.h"
 #include "app/LuaRollover.h"
 #include "movement/LuaWalkAnimator.h"
+#include "scene/LuaAgents.h"
+#include "scene/LuaScenes.h"
 #include "script/LuaSaveLoad.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
@@ -27,6 +29,8 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddLocalizationScriptFunctions,
     &AddSaveLoadScriptFunctions,
     &AddBundleScriptFunctions,
+    &AddAgentScriptFunctions,
+    &AddSceneScriptFunctions,
     &AddControllerScriptFunctions,
     &AddWalkAnimatorScriptFunctions,
     &AddFrameTimeScriptFunctions,

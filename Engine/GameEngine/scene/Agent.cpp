@@ -17,6 +17,7 @@ extern "C" {
 #include "scene/Scene.h"
 #include "scene/SkeletonInstance.h"
 #include "scene/SceneAgentKeys.h"
+#include "scene/SceneOpening.h"
 #include "scene/Trigger.h"
 #include "script/ScriptInterrupt.h"
 #include "script/ScriptManager.h"
@@ -236,6 +237,7 @@ void Agent::Destroy(Ptr<Agent>& pointer) {
 void Agent::ProcessPendingSetups() {
     SetupList& waiting = WaitingAgents();
     if (gSetupRunning || waiting.IsEmpty()) return;
+    SceneWalkScope walk;
     gSetupRunning = true;
     for (Agent* a = waiting.GetHead(); a; a = SetupList::Next(a)) a->EnsureRuntimeVisibleKey();
 

@@ -1,8 +1,12 @@
 #include "scene/SelectionModules.h"
 
+#include <vector>
+
 #include "scene/AgentModules.h"
+#include "scene/LuaScenes.h"
 #include "scene/PathTo.h"
 #include "scene/Rollover.h"
+#include "scene/SceneOpening.h"
 #include "scene/Selectable.h"
 #include "scene/Trigger.h"
 
@@ -22,6 +26,19 @@ constexpr Module kModules[] = {
     {eAttach_Trigger, &Trigger::Attach, "module_trigger.prop", &RegisterTriggerModuleDefaults},
 };
 
+// The game-selectable entries in list order, for the scene script functions.
+void CollectGameSelectables(std::vector<SceneSelectableEntry>& out) {
+    const Selectable::SelectableList& list = Selectable::GetList();
+    for (Selectable* s = list.GetHead(); s && s->mbGameSelectable; s = Selectable::SelectableList::Next(s))
+        if (s->mpAgent) out.push_back(SceneSelectableEntry{s->mpAgent.get(), s->mBoundingBox});
+}
+
+void SetClearTriggersInside(void (*clear)()) {
+    SceneOpenHooks hooks = GetSceneOpenHooks();
+    hooks.clearTriggersInside = clear;
+    SetSceneOpenHooks(&hooks);
+}
+
 } // namespace
 
 void InstallSelectionModules() {
@@ -29,6 +46,8 @@ void InstallSelectionModules() {
         SetModuleAttachHook(m.step, m.attach);
         SetModuleDefaultsHook(m.file, m.defaults);
     }
+    SetClearTriggersInside(&Trigger::ClearAllInside);
+    SetCollectGameSelectables(&CollectGameSelectables);
 }
 
 void UninstallSelectionModules() {
@@ -36,4 +55,6 @@ void UninstallSelectionModules() {
         SetModuleAttachHook(m.step, nullptr);
         SetModuleDefaultsHook(m.file, nullptr);
     }
+    SetClearTriggersInside(nullptr);
+    SetCollectGameSelectables(nullptr);
 }

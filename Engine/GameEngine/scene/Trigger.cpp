@@ -13,6 +13,7 @@
 #include "scene/AgentModules.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "scene/SceneOpening.h"
 #include "scene/Selectable.h"
 #include "script/ScriptLoader.h"
 #include "script/ScriptManager.h"
@@ -126,6 +127,8 @@ void Trigger::SetAgent(Agent* agent) {
 // ---- the frame step
 
 void Trigger::UpdateAll() {
+    // Scripts that delete agents or remove every scene wait for the step's end.
+    SceneWalkScope scope;
     TriggerWalk walk;
     while (Trigger* trigger = walk.Next())
         if (trigger->mbEnabled) trigger->Update();
