@@ -15,6 +15,8 @@ extern "C" {
 #include "meta/Meta.h"
 #include "resource/PropertySet.h"
 #include "scene/Agent.h"
+#include "scene/LuaAgentProperties.h"
+#include "scene/LuaAgentWorld.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/SceneAgentKeys.h"
@@ -367,4 +369,6 @@ void AddAgentCreationScriptFunctions() {
 
 void AddAgentScriptFunctions() {
     AddAgentCreationScriptFunctions();
+    AddAgentPropertyScriptFunctions();
+    AddAgentWorldScriptFunctions();
 }

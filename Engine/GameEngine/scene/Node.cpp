@@ -125,6 +125,16 @@ void Node::FaceWorldPos(const Vector3& worldPos) {
     InvalidateWorldTransform();
 }
 
+void Node::SetWorldRot(const Quaternion& rot) {
+    mLocalXform.mRot = mpParent ? mpParent->GetWorldTransform().mRot.Conjugate() * rot : rot;
+    InvalidateWorldTransform();
+}
+
+void Node::SetWorldPos(const Vector3& pos) {
+    mLocalXform.mTrans = mpParent ? mpParent->GetWorldTransform().InverseTransformPoint(pos) : pos;
+    InvalidateWorldTransform();
+}
+
 Node* Node::FindByName(Symbol name) {
     // Pre-order over the subtree, then along the sibling chain; each level of siblings is
     // a loop, so only the depth of the tree recurses.

@@ -80,6 +80,12 @@ public:
     // Turns the node (no roll) so that +z points at worldPos; a target at the node's own
     // position gives the identity rotation.
     void FaceWorldPos(const Vector3& worldPos);
+    // Place the node in world space whatever it hangs under, then InvalidateWorldTransform.
+    // SetWorldRot: local rotation := conjugate(parent world rotation) x rot (rot as given,
+    // not normalised); the local translation stays. SetWorldPos: local translation := the
+    // point in the parent's frame; the local rotation stays. Parents carry no scale.
+    void SetWorldRot(const Quaternion& rot);
+    void SetWorldPos(const Vector3& pos);
 
     // Depth first, pre-order, from this node over its subtree and then over its later
     // siblings and their subtrees. Null when none is named so.

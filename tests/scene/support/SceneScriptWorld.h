@@ -1,7 +1,8 @@
 #pragma once
-// AgentWorld with a script state that has the Agents and Scenes families, a console that
-// keeps its lines, and helpers that run script text as a script thread (so the functions'
-// "ScriptError" reports are made) and count the reports.
+// AgentWorld (or a world built on it, SceneScriptWorldOf) with a script state that has the
+// Agents and Scenes families, a console that keeps its lines, and helpers that run script
+// text as a script thread (so the functions' "ScriptError" reports are made) and count the
+// reports.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,10 +32,10 @@ inline const ScriptFamilyAdder kSceneFamilyAdders[] = {&AddScriptManagerFamilies
 inline const bool kSceneFamiliesInstalled =
     (SetScriptFamilyAdders(kSceneFamilyAdders, sizeof kSceneFamilyAdders / sizeof kSceneFamilyAdders[0]), true);
 
-class SceneScriptWorld : public AgentWorld {
+template <class World> class SceneScriptWorldOf : public World {
 public:
     void SetUp() override {
-        AgentWorld::SetUp();
+        World::SetUp();
         ASSERT_TRUE(CreateEngineConsole(false));
         SetScriptEngineHost(&mHost);
     }
@@ -44,7 +45,7 @@ public:
         ScriptManager::Shutdown();
         SetScriptEngineHost(nullptr);
         DestroyEngineConsole();
-        AgentWorld::TearDown();
+        World::TearDown();
     }
 
     void StartScripts() {
@@ -59,6 +60,8 @@ public:
         for (const String& s : ScriptExecuteString(text)) out.push_back(s);
         return out;
     }
+    // Runs text that gives nothing back: an error (its message comes back) fails the test.
+    void Run(const std::string& text) { EXPECT_EQ(Exec(text), std::vector<std::string>{}) << text; }
     // The first result of "return <expression>", "none" when it gave none.
     std::string Eval(const std::string& expression) {
         const std::vector<std::string> r = Exec("return " + expression);
@@ -78,5 +81,7 @@ public:
 
     ScriptEngineHostStandIn mHost;
 };
+
+using SceneScriptWorld = SceneScriptWorldOf<AgentWorld>;
 
 } // namespace scenetest

@@ -1,0 +1,128 @@
+// The Agents family's world placement functions on agents of a scene, attached under
+// rotated parents.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "scene/support/SceneScriptWorld.h"
+
+namespace {
+
+using scenetest::SceneScriptWorld;
+
+const float kHalf = std::sqrt(0.5f);
+const Quaternion kQuarterTurnY(0.0f, kHalf, 0.0f, kHalf); // 90 degrees about y
+
+void ExpectNear(const Vector3& got, const Vector3& want, float eps = 1e-4f) {
+    EXPECT_NEAR(got.x, want.x, eps);
+    EXPECT_NEAR(got.y, want.y, eps);
+    EXPECT_NEAR(got.z, want.z, eps);
+}
+
+class AgentWorldScriptsTest : public SceneScriptWorld {
+protected:
+    void SetUp() override {
+        SceneScriptWorld::SetUp();
+        StartScripts();
+        mRoom = MakeScene("room.scene");
+    }
+    Agent* Make(const char* name, Vector3 pos = Vector3(), Quaternion rot = Quaternion()) {
+        return mRoom->CreateAgent(name, Handle<PropertySet>(), pos, rot, false);
+    }
+    // A vector result's fields, or NaNs.
+    Vector3 VectorOf(const std::string& expr) {
+        Vector3 v(NAN, NAN, NAN);
+        const std::string text = Eval("(function(v) return v.x .. ' ' .. v.y .. ' ' .. v.z end)(" + expr + ")");
+        std::sscanf(text.c_str(), "%f %f %f", &v.x, &v.y, &v.z);
+        return v;
+    }
+    Quaternion QuatOf(const std::string& expr) {
+        Quaternion q(NAN, NAN, NAN, NAN);
+        const std::string text =
+            Eval("(function(q) return q.x .. ' ' .. q.y .. ' ' .. q.z .. ' ' .. q.w end)(" + expr + ")");
+        std::sscanf(text.c_str(), "%f %f %f %f", &q.x, &q.y, &q.z, &q.w);
+        return q;
+    }
+
+    Scene* mRoom = nullptr;
+};
+
+TEST_F(AgentWorldScriptsTest, WorldValuesAreExpressedInTheParentsFrame) {
+    struct Case {
+        const char* what;
+        bool attached;
+        const char* call;
+        Vector3 wantLocalPos;      // NaN x: not checked
+        Quaternion wantLocalRot;   // NaN x: not checked
+        Vector3 wantWorldDegrees;  // NaN x: not checked
+    } cases[] = {
+        {"rotation of a root", false, "AgentSetWorldRot('a', {x = 0, y = 45, z = 0})", Vector3(1, 2, 3),
+         Quaternion(NAN, 0, 0, 0), Vector3(0, 45, 0)},
+        {"rotation under a turned parent", true, "AgentSetWorldRot('a', {x = 0, y = 45, z = 0})", Vector3(1, 2, 3),
+         Quaternion(0, std::sin(-0.25f * float(M_PI) / 2), 0, std::cos(-0.25f * float(M_PI) / 2)), Vector3(0, 45, 0)},
+        {"unnormalised quaternion of a root", false, "AgentSetWorldRotFromQuat('a', {x = 0, y = 0, z = 0, w = 2})",
+         Vector3(1, 2, 3), Quaternion(0, 0, 0, 2), Vector3(NAN, 0, 0)},
+        {"position under a turned parent", true, "AgentSetWorldPos('a', {x = 10, y = 0, z = 5})", Vector3(-5, 0, 0),
+         Quaternion(0, 0, 0.6f, 0.8f), Vector3(NAN, 0, 0)},
+        {"position of a root", false, "AgentSetWorldPos('a', {x = 10, y = 0, z = 5})", Vector3(10, 0, 5),
+         Quaternion(0, 0, 0.6f, 0.8f), Vector3(NAN, 0, 0)},
+        {"unreadable position is zero", true, "AgentSetWorldPos('a', true)", Vector3(0, 0, -10),
+         Quaternion(NAN, 0, 0, 0), Vector3(NAN, 0, 0)},
+        {"unreadable quaternion is the identity", false, "AgentSetWorldRotFromQuat('a', false)", Vector3(1, 2, 3),
+         Quaternion(0, 0, 0, 1), Vector3(NAN, 0, 0)},
+        {"unreadable angles are zero", false, "AgentSetWorldRot('a', 'x')", Vector3(1, 2, 3), Quaternion(0, 0, 0, 1),
+         Vector3(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Agent* parent = Make("p", Vector3(10, 0, 0), kQuarterTurnY);
+        Agent* a = Make("a", Vector3(1, 2, 3), Quaternion(0, 0, 0.6f, 0.8f));
+        ASSERT_TRUE(parent && a);
+        if (c.attached) a->mpNode->AttachToParent(*parent->mpNode, false);
+        Run(c.call);
+        const Transform& local = a->mpNode->mLocalXform;
+        if (!std::isnan(c.wantLocalPos.x)) ExpectNear(local.mTrans, c.wantLocalPos);
+        if (!std::isnan(c.wantLocalRot.x)) {
+            EXPECT_NEAR(local.mRot.x, c.wantLocalRot.x, 1e-5f);
+            EXPECT_NEAR(local.mRot.y, c.wantLocalRot.y, 1e-5f);
+            EXPECT_NEAR(local.mRot.z, c.wantLocalRot.z, 1e-5f);
+            EXPECT_NEAR(local.mRot.w, c.wantLocalRot.w, 1e-5f);
+        }
+        if (!std::isnan(c.wantWorldDegrees.x)) ExpectNear(VectorOf("AgentGetWorldRot('a')"), c.wantWorldDegrees);
+        mRoom->DestroyAgents();
+        mRoom->ClearAgentInfos();
+    }
+}
+
+TEST_F(AgentWorldScriptsTest, AttachedAgentsFollowTheirParent) {
+    Agent* parent = Make("p", Vector3(0, 0, 0), kQuarterTurnY);
+    Agent* child = Make("c", Vector3(0, 0, 1));
+    child->mpNode->AttachToParent(*parent->mpNode, false);
+    ExpectNear(child->GetWorldPos(), Vector3(1, 0, 0)); // the child's world transform is current
+    Run("AgentSetWorldPos('p', {x = 4, y = 0, z = 0})");
+    ExpectNear(child->GetWorldPos(), Vector3(5, 0, 0));
+    Run("AgentSetWorldRot('p', {x = 0, y = 0, z = 0})");
+    ExpectNear(child->GetWorldPos(), Vector3(4, 0, 1));
+    ExpectNear(VectorOf("AgentGetWorldRot('c')"), Vector3(0, 0, 0));
+    Run("AgentSetWorldRot('p', {x = 0, y = -60, z = 0})");
+    ExpectNear(VectorOf("AgentGetWorldRot('c')"), Vector3(0, -60, 0));
+    ExpectNear(child->GetWorldPos(), Vector3(4 - std::sqrt(0.75f), 0, 0.5f));
+}
+
+TEST_F(AgentWorldScriptsTest, GettersAndMissingAgents) {
+    Agent* a = Make("a", Vector3(1, 2, 3));
+    const Quaternion q = QuatOf("AgentGetWorldRotQuat('a')");
+    EXPECT_EQ(q, Quaternion(0, 0, 0, 1));
+    ExpectNear(VectorOf("AgentGetWorldRot('a')"), Vector3(0, 0, 0));
+
+    for (const char* call : {"AgentGetWorldRot('nobody')", "AgentGetWorldRotQuat('nobody')", "AgentGetWorldRot(nil)"})
+        EXPECT_EQ(Eval(call), "nil") << call;
+    for (const char* call : {"AgentSetWorldRot('nobody', {y = 10})", "AgentSetWorldRotFromQuat('nobody', {w = 2})",
+                             "AgentSetWorldPos('nobody', {x = 9})"})
+        EXPECT_EQ(Eval("select('#', " + std::string(call) + ")"), "0") << call;
+    EXPECT_EQ(Reports("ScriptError"), 0) << "a missing agent is no report of the placement functions";
+    EXPECT_EQ(a->mpNode->mLocalXform, Transform(Quaternion(), Vector3(1, 2, 3)));
+}
+
+} // namespace
