@@ -1,6 +1,16 @@
 -- The sample game's first script: the engine runs it after every start and restart. It
--- opens the sample room; the room's start script lists what is in it and quits.
+-- opens the sample room; the room's start script lists what is in it and walks the hero
+-- into the door, whose trigger ends the game.
 print("Sample game booted")
+
+-- The door's "Trigger Entered Callback": called with the agent that walked in and the
+-- door, once per entry.
+doorEntries = 0
+function OnDoorEntered(hero, door)
+    doorEntries = doorEntries + 1
+    print(AgentGetName(hero) .. " entered " .. AgentGetName(door) .. " (" .. doorEntries .. ")")
+    EngineQuit()
+end
 
 -- The start script of SceneOpen("sample_room"): the scene is open and its agents set up.
 function sample_room()
@@ -10,7 +20,7 @@ function sample_room()
     end
     print("Agents: " .. table.concat(names, ", "))
     print("Camera: " .. AgentGetName(SceneGetCamera("sample_room")))
-    EngineQuit()
+    AgentSetWorldPos("hero", {x = 0, y = 0, z = 4})
 end
 
 SceneOpen("sample_room")

@@ -41,10 +41,12 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     EXPECT_EQ(errors.find("ScriptOutput: script "), std::string::npos) << "no script failed:\n" << errors;
     // What a user sees: the game's lines and nothing else (no failed lookup of an optional
     // file, no report of the engine's own calls). The room's start script lists its agents
-    // (the transient marker is not stored) and the camera it is seen through.
+    // (the transient marker is not stored) and the camera it is seen through, then moves the
+    // hero into the door: the door's trigger calls the script once, and that quits.
     EXPECT_EQ(errors, "ScriptOutput: Sample project loaded\nScriptOutput: Sample game booted\n"
-                      "ScriptOutput: Agents: sample_room.scene, crate, light_key, light_sun, cam_main\n"
-                      "ScriptOutput: Camera: cam_main\n");
+                      "ScriptOutput: Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door\n"
+                      "ScriptOutput: Camera: cam_main\n"
+                      "ScriptOutput: hero entered door (1)\n");
 }
 
 } // namespace
