@@ -15,19 +15,20 @@ extern "C" {
 #include "script/ScriptEngineHost.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
+#include "scene/support/SceneScriptWorld.h"
 #include "scene/support/SelectionWorld.h"
 
 namespace {
 
-using scenetest::SelectionWorld;
+using TriggerWorld = scenetest::SceneScriptWorldOf<scenetest::SelectionWorld>;
 
-class Triggers : public SelectionWorld {
+class Triggers : public TriggerWorld {
 protected:
     void SetUp() override {
-        SelectionWorld::SetUp();
-        SetScriptEngineHost(&mHost);
+        TriggerWorld::SetUp();
+        // Callbacks run to their end inside the step.
         ScriptManager::SetThreadsEnabled(false);
-        ScriptManager::Initialize(false, false);
+        StartScripts();
         L = ScriptManager::GetState();
         ASSERT_TRUE(L);
         sWorld = this;
@@ -40,10 +41,8 @@ protected:
     }
     void TearDown() override {
         sWorld = nullptr;
-        ScriptManager::Shutdown();
+        TriggerWorld::TearDown();
         ScriptManager::SetThreadsEnabled(true);
-        SetScriptEngineHost(nullptr);
-        SelectionWorld::TearDown();
     }
 
     void Run(const std::string& source) {
@@ -79,7 +78,6 @@ protected:
     }
 
     static inline Triggers* sWorld = nullptr;
-    ScriptEngineHostStandIn mHost;
     lua_State* L = nullptr;
     Scene* mRoom = nullptr;
     Agent* mDoor = nullptr;
