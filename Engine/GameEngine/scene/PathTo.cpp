@@ -15,16 +15,10 @@ const Symbol kMaxPathLength("Max Path Length");
 const Symbol kWalkRadius("Walk Radius");
 const Symbol kUseDirection("Use Direction");
 
-PropertySet* PropertiesOf(Agent* agent) {
-    if (!agent) return nullptr;
-    Handle<PropertySet> props;
-    return agent->GetProperties(props).GetObject();
-}
-
 } // namespace
 
 PathTo::~PathTo() {
-    if (PropertySet* props = PropertiesOf(mpAgent.get())) props->RemoveAllCallbacks(this);
+    if (PropertySet* props = ModuleAgentProperties(mpAgent.get())) props->RemoveAllCallbacks(this);
     mpAgent = nullptr;
 }
 
@@ -43,7 +37,7 @@ void PathTo::Attach(Agent* agent, const Handle<PropertySet>& moduleFile) {
 
 void PathTo::SetAgent(Agent* agent) {
     mpAgent = agent;
-    PropertySet* props = PropertiesOf(agent);
+    PropertySet* props = ModuleAgentProperties(agent);
     if (!props) return;
     props->AddKeyCallback(kEnablePathing, MakeMethodCallback(this, &PathTo::SetEnablePathing));
     props->AddKeyCallback(kDistanceTraveled, MakeMethodCallback(this, &PathTo::SetDistanceTraveled));

@@ -13,18 +13,12 @@ namespace {
 
 const Symbol kCursorProps("Rollover Cursor Props");
 
-PropertySet* PropertiesOf(Agent* agent) {
-    if (!agent) return nullptr;
-    Handle<PropertySet> props;
-    return agent->GetProperties(props).GetObject();
-}
-
 } // namespace
 
 void Rollover::BuildMetaClass(MetaClassDescription&) {}
 
 Rollover::~Rollover() {
-    if (PropertySet* props = PropertiesOf(mpAgent.get())) props->RemoveAllCallbacks(this);
+    if (PropertySet* props = ModuleAgentProperties(mpAgent.get())) props->RemoveAllCallbacks(this);
     mhCursorProps.Clear();
     mpAgent = nullptr;
 }
@@ -44,7 +38,7 @@ void Rollover::Attach(Agent* agent, const Handle<PropertySet>& moduleFile) {
 
 void Rollover::SetAgent(Agent* agent) {
     mpAgent = agent;
-    PropertySet* props = PropertiesOf(agent);
+    PropertySet* props = ModuleAgentProperties(agent);
     if (!props) return;
     props->AddKeyCallback(kCursorProps, MakeMethodCallback(this, &Rollover::SetCursorProps));
     props->CallAllKeyCallbacksForTarget(this);

@@ -25,12 +25,6 @@ constexpr float kMinExtent = 0.001f;
 
 SelectableWalk* gWalks = nullptr; // innermost open walk first
 
-PropertySet* PropertiesOf(Agent* agent) {
-    if (!agent) return nullptr;
-    Handle<PropertySet> props;
-    return agent->GetProperties(props).GetObject();
-}
-
 // A game-selectable entry whose agent's name starts with "blocker" (case counts).
 bool IsBlocker(const Selectable* s) {
     return s->mbGameSelectable && s->mpAgent && s->mpAgent->mName.compare(0, 7, "blocker") == 0;
@@ -72,7 +66,7 @@ Selectable::~Selectable() {
     // A copy is not listed and registered nothing of its own.
     const bool listed = List().IsLinked(this);
     if (listed) {
-        if (PropertySet* props = PropertiesOf(mpAgent.get())) props->RemoveAllCallbacks(this);
+        if (PropertySet* props = ModuleAgentProperties(mpAgent.get())) props->RemoveAllCallbacks(this);
         // No trigger may keep a freed entry: a later Selectable at this address would
         // otherwise count as already inside.
         Trigger::RemoveSelectableEverywhere(this);
@@ -109,7 +103,7 @@ void Selectable::Attach(Agent* agent, const Handle<PropertySet>& moduleFile) {
 
 void Selectable::SetAgent(Agent* agent) {
     mpAgent = agent;
-    if (PropertySet* props = PropertiesOf(agent)) {
+    if (PropertySet* props = ModuleAgentProperties(agent)) {
         props->AddKeyCallback(kExtentsMin, MakeMethodCallback(this, &Selectable::SetExtentsMin));
         props->AddKeyCallback(kExtentsMax, MakeMethodCallback(this, &Selectable::SetExtentsMax));
         props->AddKeyCallback(kGameSelectable, MakeMethodCallback(this, &Selectable::SetGameSelectable));

@@ -22,17 +22,10 @@ struct ScreenPoint {
     float x = 0.0f, y = 0.0f;
 };
 
-Transform WorldOf(Agent* agent) { return agent->mpNode ? agent->mpNode->GetWorldTransform() : Transform(); }
-
-Vector3 CameraPosition(Camera* camera) {
-    if (Agent* agent = camera->mpAgent.get()) return WorldOf(agent).mTrans;
-    return camera->GetTransform().mTrans;
-}
-
 // The camera's segment through point in the frame of agent.
 void LocalSegment(Camera* camera, Agent* agent, const ScreenPoint& point, Vector3& p0, Vector3& p1) {
-    const Vector3 eye = CameraPosition(camera);
-    const Transform frame = WorldOf(agent);
+    const Vector3 eye = camera->GetTransform().mTrans;
+    const Transform frame = agent->GetWorldTransform();
     const Quaternion inverse = frame.mRot.Conjugate();
     p0 = QuaternionRotateVector(eye - frame.mTrans, inverse);
     if (point.logical) {

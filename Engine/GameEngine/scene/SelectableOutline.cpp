@@ -12,13 +12,6 @@ namespace {
 constexpr float kInFrontTolerance = 0.000001f;
 constexpr float kPlanePush = 0.01f;
 
-Transform WorldOf(Agent* agent) { return agent->mpNode ? agent->mpNode->GetWorldTransform() : Transform(); }
-
-Vector3 CameraPosition(Camera* camera) {
-    if (Agent* agent = camera->mpAgent.get()) return WorldOf(agent).mTrans;
-    return camera->GetTransform().mTrans;
-}
-
 float IsLeft(const Vector3& a, const Vector3& b, const Vector3& p) {
     return (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y);
 }
@@ -89,7 +82,7 @@ void Selectable::UpdateProjection() {
     Camera* camera = agent ? agent->GetActiveCamera() : nullptr;
     // Without a camera nothing is in view; the next call tries again.
     if (!camera) return;
-    const Transform place = WorldOf(agent);
+    const Transform place = agent->GetWorldTransform();
     mbInView = camera->IsBoxVisible(mBoundingBox, place.mRot, place.mTrans, Vector3(1.0f, 1.0f, 1.0f));
     if (!mbInView) return;
 
@@ -140,8 +133,8 @@ bool Selectable::IsSelectionOccluded(Agent* agent) {
     if (!camera) return false;
     Vector3 own[kHullCapacity];
     const int k = self->GetProjectedHull(own);
-    const Vector3 eye = CameraPosition(camera);
-    const Transform place = WorldOf(agent);
+    const Vector3 eye = camera->GetTransform().mTrans;
+    const Transform place = agent->GetWorldTransform();
     const Vector3 centre = place.TransformPoint(self->mBoundingBox.Center());
     float tSelf = 0.0f;
     if (!DoubledSegmentEntry(eye, centre, place, self->mBoundingBox, tSelf)) tSelf = 0.0f;
@@ -162,7 +155,7 @@ bool Selectable::IsSelectionOccluded(Agent* agent) {
             covers = PointInPolygon2D(e->mProjectedHullCount, e->mProjectedHull, own[i]);
         if (!covers) continue;
         float b = 0.0f;
-        if (!DoubledSegmentEntry(eye, centre, WorldOf(other), e->mBoundingBox, b)) continue;
+        if (!DoubledSegmentEntry(eye, centre, other->GetWorldTransform(), e->mBoundingBox, b)) continue;
         if (b < tSelf && b != 1.0f) return true;
     }
     return false;

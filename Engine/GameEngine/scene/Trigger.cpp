@@ -61,14 +61,6 @@ const Symbol kExitedKey("Trigger Exited Callback");
 const Symbol kTargetKey("Trigger Target Name");
 const Symbol kEnabledKey("Trigger Enabled");
 
-PropertySet* PropertiesOf(Agent* agent) {
-    if (!agent) return nullptr;
-    Handle<PropertySet> props;
-    return agent->GetProperties(props).GetObject();
-}
-
-Transform WorldOf(Agent* agent) { return agent->mpNode ? agent->mpNode->GetWorldTransform() : Transform(); }
-
 Ptr<ScriptObject> ProxyOf(Agent* agent) { return agent ? agent->GetScriptObject() : Ptr<ScriptObject>(); }
 
 } // namespace
@@ -93,7 +85,7 @@ Trigger::Trigger(const Trigger& other)
 
 Trigger::~Trigger() {
     if (List().IsLinked(this)) {
-        if (PropertySet* props = PropertiesOf(mpAgent.get())) props->RemoveAllCallbacks(this);
+        if (PropertySet* props = ModuleAgentProperties(mpAgent.get())) props->RemoveAllCallbacks(this);
         TriggerWalk::Forget(this);
         List().Remove(this);
     }
@@ -115,7 +107,7 @@ void Trigger::Attach(Agent* agent, const Handle<PropertySet>& moduleFile) {
 
 void Trigger::SetAgent(Agent* agent) {
     mpAgent = agent;
-    PropertySet* props = PropertiesOf(agent);
+    PropertySet* props = ModuleAgentProperties(agent);
     if (!props) return;
     props->AddKeyCallback(kEnteredKey, MakeMethodCallback(this, &Trigger::SetEnteredCallback));
     props->AddKeyCallback(kExitedKey, MakeMethodCallback(this, &Trigger::SetExitedCallback));
@@ -175,8 +167,8 @@ bool Trigger::TestSelectable(Selectable* own, Selectable* other) {
         FireCallback(other, false);
         return true;
     }
-    const bool overlap =
-        OrientedBoxesIntersect(own->mBoundingBox, WorldOf(own->mpAgent.get()), other->mBoundingBox, WorldOf(otherAgent));
+    const bool overlap = OrientedBoxesIntersect(own->mBoundingBox, own->mpAgent->GetWorldTransform(),
+                                                other->mBoundingBox, otherAgent->GetWorldTransform());
     if (overlap == wasInside) return false;
     if (overlap) mInside.emplace_back(other);
     else RemoveSelectable(other);
