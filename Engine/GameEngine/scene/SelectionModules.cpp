@@ -27,7 +27,7 @@ constexpr Module kModules[] = {
 };
 
 // The game-selectable entries in list order, for the scene script functions.
-void CollectGameSelectables(std::vector<SceneSelectableEntry>& out) {
+void ListGameSelectables(std::vector<SceneSelectableEntry>& out) {
     const Selectable::SelectableList& list = Selectable::GetList();
     for (Selectable* s = list.GetHead(); s && s->mbGameSelectable; s = Selectable::SelectableList::Next(s))
         if (s->mpAgent) out.push_back(SceneSelectableEntry{s->mpAgent.get(), s->mBoundingBox});
@@ -47,7 +47,7 @@ void InstallSelectionModules() {
         SetModuleDefaultsHook(m.file, m.defaults);
     }
     SetClearTriggersInside(&Trigger::ClearAllInside);
-    SetCollectGameSelectables(&CollectGameSelectables);
+    SetCollectGameSelectables(&ListGameSelectables);
 }
 
 void UninstallSelectionModules() {
