@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "Platform/SystemFolders.h"
@@ -39,11 +40,18 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     EXPECT_NE(boot, std::string::npos) << errors;
     EXPECT_LT(project, boot) << "_project.lua runs at start-up, _boot.lua at the first update";
     EXPECT_EQ(errors.find("ScriptOutput: script "), std::string::npos) << "no script failed:\n" << errors;
-    // What a user sees: the game's lines and nothing else (no failed lookup of an optional
-    // file, no report of the engine's own calls). The room's start script lists its agents
-    // (the transient marker is not stored) and the camera it is seen through, then moves the
-    // hero into the door: the door's trigger calls the script once, and that quits.
-    EXPECT_EQ(errors, "ScriptOutput: Sample project loaded\nScriptOutput: Sample game booted\n"
+    // What a user sees: the game's lines and, beside them, only the cache's notes of what
+    // the room loaded (no failed lookup of an optional file, no report of the engine's own
+    // calls). The room's start script lists its agents (the transient marker is not
+    // stored) and the camera it is seen through, then moves the hero into the door: the
+    // door's trigger calls the script once, and that quits.
+    std::string game;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Cache: Loaded: ", 0) == 0) continue;
+        game += line + "\n";
+    }
+    EXPECT_EQ(game, "ScriptOutput: Sample project loaded\nScriptOutput: Sample game booted\n"
                       "ScriptOutput: Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door\n"
                       "ScriptOutput: Camera: cam_main\n"
                       "ScriptOutput: hero entered door (1)\n");
