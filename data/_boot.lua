@@ -1,7 +1,18 @@
 -- The sample game's first script: the engine runs it after every start and restart. It
--- opens the sample room; the room's start script lists what is in it and quits.
+-- opens the sample room; the room's start script lists what is in it and walks the hero
+-- into the door, whose trigger ends the game.
 dofile("sample_logic.lua")
 print("Sample game booted")
+
+-- The door's "Trigger Entered Callback": called with the agent that walked in and the
+-- door, once per entry. Entering unlocks the door (sample_logic.lua).
+doorEntries = 0
+function OnDoorEntered(hero, door)
+    doorEntries = doorEntries + 1
+    SampleLogicOnDoor()
+    print(AgentGetName(hero) .. " entered " .. AgentGetName(door) .. " (" .. doorEntries .. ")")
+    EngineQuit()
+end
 
 -- The start script of SceneOpen("sample_room"): the scene is open and its agents set up.
 function sample_room()
@@ -11,7 +22,7 @@ function sample_room()
     end
     print("Agents: " .. table.concat(names, ", "))
     print("Camera: " .. AgentGetName(SceneGetCamera("sample_room")))
-    EngineQuit()
+    AgentSetWorldPos("hero", {x = 0, y = 0, z = 4})
 end
 
 SceneOpen("sample_room")

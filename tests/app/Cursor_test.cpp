@@ -7,7 +7,7 @@
 #include "app/GamePad.h"
 #include "app/GameWindow.h"
 #include "app/InputMapper.h"
-#include "app/Rollover.h"
+#include "scene/Rollover.h"
 #include "scene/Node.h"
 #include "support/GameFolderCache.h"
 

@@ -29,6 +29,10 @@
 #include "scene/SceneInstData.h"
 #include "scene/SceneMetaClasses.h"
 #include "scene/SceneModules.h"
+#include "scene/Rollover.h"
+#include "scene/Selectable.h"
+#include "scene/SelectionModules.h"
+#include "scene/Trigger.h"
 #include "stream/DataStreamFile.h"
 #include "script/ScriptEngineHost.h"
 #include "script/ScriptManager.h"
@@ -50,7 +54,7 @@ TEST(SampleGameData, TheSampleSceneReadsWithoutItsTransientRecord) {
         std::string names;
         for (Scene::AgentInfo* i = scene.mAgentList.GetHead(); i; i = Scene::AgentList::Next(i))
             names += std::string(i->mAgentName.c_str()) + ";";
-        EXPECT_EQ(names, "sample_room.scene;crate;light_key;light_sun;cam_main;");
+        EXPECT_EQ(names, "sample_room.scene;crate;light_key;light_sun;cam_main;hero;door;");
         Scene::AgentInfo* crate = scene.FindAgentEntry(Symbol("crate"));
         ASSERT_TRUE(crate);
         ASSERT_EQ(crate->mAgentSceneProps.GetParentList().size(), 1u);
@@ -124,6 +128,7 @@ protected:
         MountFolder();
         InitModulePropertyHandles(nullptr);
         InstallSceneModules();
+        InstallSelectionModules();
         mScene = Handle<Scene>(ResourceAddress("sample_room.scene"));
         Scene* scene = mScene.GetObject();
         ASSERT_TRUE(scene);
@@ -138,6 +143,7 @@ protected:
             scene->LeaveSceneList();
         }
         mScene.Clear();
+        UninstallSelectionModules();
         for (int s = 0; s < kModuleAttachStepCount; ++s) SetModuleAttachHook(s, nullptr);
         ShutdownModulePropertyHandles();
         GameFolderCache::TearDown();
@@ -253,10 +259,49 @@ TEST_F(SampleGameOpened, TheBootScriptOpensTheRoomWhoseStartScriptListsItAndQuit
     ASSERT_TRUE(camera);
     EXPECT_EQ(camera->mpAgent.get(), Agent::FindByName(Symbol("cam_main")));
     EXPECT_EQ(Agent::FindByName(Symbol("tmp_marker")), nullptr);
-    EXPECT_EQ(Output(), (std::vector<std::string>{"Sample game booted",
-                                                  "Agents: sample_room.scene, crate, light_key, light_sun, cam_main",
-                                                  "Camera: cam_main"}));
+    EXPECT_EQ(Output(),
+              (std::vector<std::string>{"Sample game booted",
+                                        "Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door",
+                                        "Camera: cam_main"}));
+    // The start script walked the hero into the door; its trigger fires at the next step.
+    EXPECT_FALSE(mHost.mQuitRequested);
+    Trigger::UpdateAll();
+    EXPECT_EQ(Output().back(), "hero entered door (1)");
     EXPECT_TRUE(mHost.mQuitRequested);
+}
+
+TEST_F(SampleSceneActivated, PropsAreSelectableAndTheDoorIsATrigger) {
+    Agent* crate = Agent::FindByName(Symbol("crate"));
+    Agent* hero = Agent::FindByName(Symbol("hero"));
+    Agent* door = Agent::FindByName(Symbol("door"));
+    ASSERT_TRUE(crate && hero && door);
+    for (Agent* prop : {crate, hero}) {
+        SCOPED_TRACE(prop->mName);
+        Selectable* selectable = Selectable::Get(prop);
+        ASSERT_TRUE(selectable);
+        EXPECT_TRUE(selectable->mbGameSelectable);
+        EXPECT_EQ(selectable->mBoundingBox, BoundingBox(Vector3(-0.5f, -0.5f, -0.5f), Vector3(0.5f, 0.5f, 0.5f)));
+        EXPECT_TRUE(Rollover::Get(prop, false));
+        String text;
+        Handle<PropertySet> props;
+        ASSERT_TRUE(prop->GetProperties(props).GetObject()->GetKeyValue(Symbol("Rollover Text"), text, true));
+        EXPECT_EQ(text, "A wooden crate");
+    }
+    EXPECT_EQ(hero->GetWorldPos(), Vector3());
+    Trigger* trigger = Trigger::Get(door);
+    ASSERT_TRUE(trigger);
+    EXPECT_EQ(trigger->mEnteredCallback, "OnDoorEntered");
+    EXPECT_TRUE(trigger->mbEnabled);
+    EXPECT_EQ(door->GetWorldPos(), Vector3(0.0f, 0.0f, 4.0f));
+    ASSERT_TRUE(Selectable::Get(door));
+    EXPECT_FALSE(Selectable::Get(door)->mbGameSelectable);
+    // Apart, then the hero walks into the door.
+    Trigger::UpdateAll();
+    EXPECT_TRUE(trigger->mInside.empty());
+    hero->mpNode->mLocalXform.mTrans = Vector3(0.0f, 0.0f, 4.0f);
+    hero->mpNode->InvalidateWorldTransform();
+    Trigger::UpdateAll();
+    EXPECT_TRUE(trigger->IsInside(Selectable::Get(hero)));
 }
 
 } // namespace

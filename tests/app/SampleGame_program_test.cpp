@@ -43,7 +43,8 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     // What a user sees: the game's lines and, beside them, only the cache's notes of what
     // the room loaded (no failed lookup of an optional file, no report of the engine's own
     // calls). The room's start script lists its agents (the transient marker is not
-    // stored) and the camera it is seen through.
+    // stored) and the camera it is seen through, then moves the hero into the door: the
+    // door's trigger calls the script once, and that quits.
     std::string game;
     std::istringstream lines(errors);
     for (std::string line; std::getline(lines, line);) {
@@ -51,8 +52,9 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
         game += line + "\n";
     }
     EXPECT_EQ(game, "ScriptOutput: Sample project loaded\nScriptOutput: Sample game booted\n"
-                      "ScriptOutput: Agents: sample_room.scene, crate, light_key, light_sun, cam_main\n"
-                      "ScriptOutput: Camera: cam_main\n");
+                      "ScriptOutput: Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door\n"
+                      "ScriptOutput: Camera: cam_main\n"
+                      "ScriptOutput: hero entered door (1)\n");
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 #include "app/EnginePreferences.h"
 #include "app/GameWindow.h"
-#include "app/Rollover.h"
+#include "scene/Rollover.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceConcreteLocation.h"
 

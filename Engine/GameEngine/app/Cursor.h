@@ -106,6 +106,8 @@ public:
 
     void SetRolledOnCallback(const String& name) { mRolledOnCallback = name; }
     void SetRolledOffCallback(const String& name) { mRolledOffCallback = name; }
+    const String& GetRolledOnCallback() const { return mRolledOnCallback; }
+    const String& GetRolledOffCallback() const { return mRolledOffCallback; }
     Agent* GetRolloverAgent() const { return mRolloverAgent.Get(); }
     // Onto an agent with a Rollover object: the rolled-on callback when set (the look
     // stays), else the agent's cursor props. Nothing for an agent without one.

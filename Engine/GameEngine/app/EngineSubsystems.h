@@ -131,7 +131,6 @@ struct ScriptService {
 // handles and the game logic are called directly).
 struct SceneService {
     virtual ~SceneService() = default;
-    virtual void UpdateSelectables() {}
     virtual void RenderScenes() {}
 };
 

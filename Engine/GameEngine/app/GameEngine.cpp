@@ -50,6 +50,7 @@
 #include "scene/Rules.h"
 #include "scene/SceneMetaClasses.h"
 #include "scene/Scene.h"
+#include "scene/Trigger.h"
 #include "text/DlgStandIns.h"
 #include "text/LanguageRes.h"
 #include "text/TextAlignment.h"
@@ -521,7 +522,7 @@ bool Loop() {
         Step("Mover::UpdateAll");
         sys.animation->UpdateMovers(frameTime);
         Step("Selectable::UpdateAll");
-        sys.scene->UpdateSelectables();
+        Trigger::UpdateAll();
         Step("Periodic::UpdateAll");
         Periodic::UpdateAll();
         Step("WalkAnimator::UpdateAll");

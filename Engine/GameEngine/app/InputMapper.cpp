@@ -400,3 +400,5 @@ void InputMapper::GetActiveMapperNames(DCArray<String>& out) {
 }
 
 Agent* InputMapper::GetRolloverAgent() { return gRolloverAgent.Get(); }
+
+void InputMapper::ClearRolloverAgent() { gRolloverAgent = nullptr; }

@@ -190,6 +190,9 @@ public:
     // Names of the active mappers in list order.
     static void GetActiveMapperNames(DCArray<String>& out);
     static Agent* GetRolloverAgent();
+    // Forgets the agent under the mouse: the next step finds it anew and queues its
+    // "Mouse Rollover" again.
+    static void ClearRolloverAgent();
 
 private:
     friend struct MapperLists;

@@ -5,10 +5,12 @@
 #include "app/EngineSceneHooks.h"
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
+#include "app/SelectionPicking.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
 #include "scene/CameraHost.h"
 #include "scene/SceneModules.h"
+#include "scene/SelectionModules.h"
 #include "text/TextModules.h"
 
 namespace {
@@ -44,5 +46,7 @@ void InstallEngineModuleHooks() {
     InstallCameraHost();
     Camera::RegisterModule();
     InstallTextModules();
+    InstallSelectionModules();
+    InstallSelectionPicking();
     SetModuleDefaultsHook("module_cursor.prop", &Cursor::RegisterModuleDefaults);
 }

@@ -28,6 +28,7 @@ const char* const kSceneFile = "sample_room.scene";
 const char* const kLogicDefaultsFile = "sample_logic_defaults.prop";
 const char* const kRulesFile = "sample.rules";
 const char* const kProjectFile = "project.prop";
+const char* const kTriggerClassFile = "cls_trigger.prop";
 
 // Writes object as name into location, replacing what is there.
 bool WriteObject(const Ptr<ResourceConcreteLocation>& location, const char* name, void* object,
@@ -39,12 +40,25 @@ bool WriteObject(const Ptr<ResourceConcreteLocation>& location, const char* name
     return bytes && PendingPrefsWrites::WriteNow(location, name, bytes);
 }
 
+// Props can be pointed at and show a text under the cursor.
+void AddSelectionToPropClass(PropertySet& cls) {
+    cls.AddParent(Handle<PropertySet>(ResourceAddress("module_selectable.prop")), false);
+    cls.AddParent(Handle<PropertySet>(ResourceAddress("module_rollover.prop")), false);
+    cls.SetKeyValue(Symbol("Rollover Text"), String("A wooden crate"), true);
+}
+
 bool WriteClassSet(const Ptr<ResourceConcreteLocation>& location) {
     PropertySet cls;
     cls.SetKeyValue(Symbol("Sample: Weight"), 12.5f, true);
     cls.SetKeyValue(Symbol("Sample: Label"), String("crate"), true);
+    AddSelectionToPropClass(cls);
     return WriteObject(location, kClassFile, &cls, GetMetaClassDescription<PropertySet>());
 }
+
+// The trigger class, and the records of a hero and a door that calls the script's
+// OnDoorEntered when the hero walks in.
+bool WriteSelectionClassSets(const Ptr<ResourceConcreteLocation>& location);
+void AddSelectionRecords(Scene& scene);
 
 // The camera class: the camera module's file as its parent, nothing of its own.
 bool WriteCameraClassSet(const Ptr<ResourceConcreteLocation>& location) {
@@ -92,6 +106,7 @@ bool WriteScene(const Ptr<ResourceConcreteLocation>& location) {
     Scene::AgentInfo* cam = scene.AddAgentInfo("cam_main", camera, Vector3(0.0f, 1.6f, -6.0f), Quaternion(), false);
     if (!cam) return false;
     cam->mAgentSceneProps.SetKeyValue(Symbol("Camera Push"), true, true);
+    AddSelectionRecords(scene);
     return WriteObject(location, kSceneFile, &scene, GetMetaClassDescription<Scene>());
 }
 
@@ -122,6 +137,17 @@ bool WriteSampleGameLogic(const Ptr<ResourceConcreteLocation>& location) {
     return ok;
 }
 
+bool WriteSelectionClassSets(const Ptr<ResourceConcreteLocation>& location) {
+    return WriteModuleClassSet(location, kTriggerClassFile, "module_trigger.prop", [](PropertySet&) {});
+}
+
+void AddSelectionRecords(Scene& scene) {
+    scene.AddAgentInfo("hero", Handle<PropertySet>(ResourceAddress(kClassFile)), Vector3(), Quaternion(), false);
+    Scene::AgentInfo* door = scene.AddAgentInfo("door", Handle<PropertySet>(ResourceAddress(kTriggerClassFile)),
+                                                Vector3(0.0f, 0.0f, 4.0f), Quaternion(), false);
+    if (door) door->mAgentSceneProps.SetKeyValue(Symbol("Trigger Entered Callback"), String("OnDoorEntered"), true);
+}
+
 } // namespace
 
 bool WriteSampleGameData(const char* folder) {
@@ -138,6 +164,7 @@ bool WriteSampleGameData(const char* folder) {
     ok &= WriteClassSet(location);
     ok &= WriteCameraClassSet(location);
     ok &= WriteModuleClassSets(location);
+    ok &= WriteSelectionClassSets(location);
     ok &= WriteScene(location);
     ok &= WriteSampleGameLogic(location);
     location = nullptr;

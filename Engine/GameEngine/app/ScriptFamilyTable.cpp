@@ -15,6 +15,7 @@
 #include "app/LuaMail.h"
 #include "app/LuaPlatform.h"
 #include "app/LuaPlatformStatus.h"
+#include "app/LuaRollover.h"
 #include "movement/LuaWalkAnimator.h"
 #include "scene/LuaAgents.h"
 #include "scene/LuaLightsShaders.h"
@@ -44,6 +45,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddDisplayScriptFunctions,
     &AddEngineIdentityScriptFunctions,
     &AddCursorScriptFunctions,
+    &AddRolloverScriptFunctions,
     &AddInputScriptFunctions,
     &AddDebuggingScriptFunctions,
     &AddMailScriptFunctions,

@@ -18,6 +18,7 @@ extern "C" {
 #include "scene/SkeletonInstance.h"
 #include "scene/SceneAgentKeys.h"
 #include "scene/SceneOpening.h"
+#include "scene/Trigger.h"
 #include "script/ScriptInterrupt.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
@@ -216,7 +217,7 @@ void Agent::Destroy(Ptr<Agent>& pointer) {
     if (!agent) return;
     agent->DetachHierarchy();
     agent->mOnDestroyCallbacks.CallAll(agent, GetMetaClassDescription<Agent>());
-    // Triggers forget the agent here once there are triggers.
+    Trigger::ForgetAgent(agent);
     if (agent->mpNode) agent->mpNode->DeleteAllObjData();
     if (agent->mScriptLockCount > 0) {
         if (Ptr<ScriptObject> proxy = ScriptObject::Find(agent)) {

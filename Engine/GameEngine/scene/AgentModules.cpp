@@ -109,6 +109,12 @@ bool AgentUsesModule(Agent* agent, const Handle<PropertySet>& moduleFile) {
     return set && set->IsParentOrSelf(moduleFile, true);
 }
 
+PropertySet* ModuleAgentProperties(Agent* agent) {
+    if (!agent) return nullptr;
+    Handle<PropertySet> props;
+    return agent->GetProperties(props).GetObject();
+}
+
 void SetModuleAttachHook(int step, ModuleAttachFn fn) {
     if (step >= 0 && step < kModuleAttachStepCount && step != eAttach_Dialog) gAttach[step] = fn;
 }

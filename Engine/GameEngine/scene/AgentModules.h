@@ -89,6 +89,8 @@ bool IsLipSync2Enabled();
 
 // Whether moduleFile is the agent's property set or one of its ancestors.
 bool AgentUsesModule(Agent* agent, const Handle<PropertySet>& moduleFile);
+// The agent property set a module binds its keys on (loaded on access); null without one.
+PropertySet* ModuleAgentProperties(Agent* agent);
 // Fills (null empties) one attach slot; the dialog step has no slot.
 void SetModuleAttachHook(int step, ModuleAttachFn fn);
 

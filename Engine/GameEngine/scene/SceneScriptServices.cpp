@@ -8,6 +8,7 @@ extern "C" {
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
+#include "scene/Selectable.h"
 #include "script/ScriptHandleValues.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptReport.h"
@@ -48,7 +49,12 @@ Vector3 CameraScreenPosToWorldDir(Camera* camera, Vector2 renderPixel) {
 }
 
 bool GetGameSelectableBox(Agent* agent, BoundingBox& out) {
-    return agent && gServices.gameSelectableBox && gServices.gameSelectableBox(agent, out);
+    if (!agent) return false;
+    if (gServices.gameSelectableBox) return gServices.gameSelectableBox(agent, out);
+    Selectable* selectable = Selectable::Get(agent);
+    if (!selectable || !selectable->mbGameSelectable) return false;
+    out = selectable->mBoundingBox;
+    return true;
 }
 
 Ptr<Agent> ScriptArgToAgent(lua_State* L, int index) {

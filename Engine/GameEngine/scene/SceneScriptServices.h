@@ -1,8 +1,8 @@
 #pragma once
-// What script functions need of scenes and agents that the scene runtime does not answer
-// yet: an agent's game-selectable box (unset: none). Finding an agent by name, the first
-// visible scene and a camera's ray through a screen pixel are answered by the agent set,
-// the scene list and the camera unless a service replaces them (tests do).
+// Seams between script functions and the scene runtime. Finding an agent by name, the first
+// visible scene, a camera's ray through a screen pixel and an agent's game-selectable box
+// are answered by the agent set, the scene list, the camera and the agent's Selectable
+// unless a service replaces them (tests do).
 // Main thread only.
 #include "core/BoundingBox.h"
 #include "core/Ptr.h"
@@ -22,7 +22,8 @@ struct SceneScriptServices {
     // Camera::ScreenPosToWorldDir: the world direction through a render-area pixel;
     // false when the camera cannot answer.
     bool (*screenPosToWorldDir)(Camera* camera, Vector2 renderPixel, Vector3& out) = nullptr;
-    // The box of the agent's Selectable when it has one with mbGameSelectable set.
+    // The box of the agent's Selectable when it has one with mbGameSelectable set (unset:
+    // the Selectable's own).
     bool (*gameSelectableBox)(Agent* agent, BoundingBox& out) = nullptr;
 };
 
