@@ -1,5 +1,6 @@
 #include "app/EngineAnimation.h"
 
+#include "anim/NavCam.h"
 #include "anim/PlaybackController.h"
 
 void EngineAnimation::UpdateControllers(float frameTime, float rawFrameTime) {
@@ -11,3 +12,5 @@ void EngineAnimation::KillAllControllers() { PlaybackController::KillAll(); }
 void EngineAnimation::CollectReleasedControllers() { PlaybackController::CollectReleased(); }
 
 void EngineAnimation::ResynchroniseControllers() { PlaybackController::ResynchroniseAll(); }
+
+void EngineAnimation::UpdateNavCams() { NavCam::UpdateAll(); }

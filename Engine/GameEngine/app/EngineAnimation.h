@@ -11,4 +11,6 @@ struct EngineAnimation final : AnimationService {
     void CollectReleasedControllers() override;
     // eTimeJumped on the root of every controller.
     void ResynchroniseControllers() override;
+    // NavCam::UpdateAll.
+    void UpdateNavCams() override;
 };

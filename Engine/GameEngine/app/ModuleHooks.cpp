@@ -1,7 +1,10 @@
 #include "app/ModuleHooks.h"
 
 #include "anim/AnimSceneHooks.h"
+#include "anim/NavCam.h"
+#include "anim/NavCamServices.h"
 #include "app/Cursor.h"
+#include "app/FrameTimer.h"
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
 #include "scene/AgentModules.h"
@@ -24,7 +27,17 @@ void RenderOffset(int32_t& x, int32_t& y) {
     y = offset.y;
 }
 
+// The navigation camera's frame-time source; chores and movement still record.
+struct EngineNavCamServices final : NavCamServices {
+    float GetAverageFrameTime() override { return FrameTimer::GetMeanFrameTime(); }
+};
+
 } // namespace
+
+void InstallNavCamServices() {
+    static EngineNavCamServices services;
+    SetNavCamServices(&services);
+}
 
 void InstallCameraHost() {
     CameraHost host;
@@ -41,6 +54,8 @@ void InstallEngineModuleHooks() {
     InstallAnimSceneHooks();
     InstallCameraHost();
     Camera::RegisterModule();
+    NavCam::RegisterModule();
+    InstallNavCamServices();
     InstallTextModules();
     SetModuleDefaultsHook("module_cursor.prop", &Cursor::RegisterModuleDefaults);
 }

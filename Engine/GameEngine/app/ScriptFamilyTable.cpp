@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "anim/LuaCameras.h"
 #include "anim/LuaControllers.h"
 #include "app/LuaCursor.h"
 #include "app/LuaDebugging.h"
@@ -26,6 +27,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddLocalizationScriptFunctions,
     &AddSaveLoadScriptFunctions,
     &AddBundleScriptFunctions,
+    &AddCameraScriptFunctions,
     &AddControllerScriptFunctions,
     &AddWalkAnimatorScriptFunctions,
     &AddFrameTimeScriptFunctions,
