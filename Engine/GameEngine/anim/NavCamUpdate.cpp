@@ -189,6 +189,7 @@ void NavCam::Update() {
     float Fg = FieldOfView(fovCamera);
     if (mpAnimFOVValue && controller && controller->HasFlags(PlaybackController::eActive)) {
         ComputedValue<float> sample;
+        sample.mValue = sample.mAdditiveValue = 0.0f; // a value writes only its own part
         mpAnimFOVValue->ComputeValue(&sample, controller, controller->GetEffectiveTime(), kFullWeights);
         Fg = sample.mAdditiveValue + Fg +
              (sample.mValue - Fg) * (controller->GetEffectiveContribution() * sample.mContribution);
