@@ -5,6 +5,7 @@
 
 #include "anim/ControllerScriptWait.h"
 #include "anim/LuaControllers.h"
+#include "anim/support/AnimScriptFamilies.h"
 #include "anim/PlaybackController.h"
 #include "scene/Scene.h"
 #include "script/ScriptControllerHost.h"
@@ -18,17 +19,11 @@ namespace {
 
 using PC = PlaybackController;
 
-void AddFamilies() {
-    AddScriptManagerFamilies();
-    AddControllerScriptFunctions();
-}
-const ScriptFamilyAdder kAdders[] = {&AddFamilies};
-const bool kAddersInstalled = (SetScriptFamilyAdders(kAdders, 1), true);
 
 class ControllerScriptsTest : public test::ScriptCacheFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(kAddersInstalled);
+        ASSERT_TRUE(animtest::kScriptFamiliesInstalled);
         ScriptCacheFixture::SetUp();
         PC::CollectReleased();
         mBaseline = PC::GetCount();

@@ -1,5 +1,6 @@
 #include "app/EngineAnimation.h"
 
+#include "anim/AnimationManager.h"
 #include "anim/NavCam.h"
 #include "anim/PlaybackController.h"
 
@@ -14,3 +15,4 @@ void EngineAnimation::CollectReleasedControllers() { PlaybackController::Collect
 void EngineAnimation::ResynchroniseControllers() { PlaybackController::ResynchroniseAll(); }
 
 void EngineAnimation::UpdateNavCams() { NavCam::UpdateAll(); }
+void EngineAnimation::UpdateAnimationManager() { AnimationManager::UpdateAll(AnimationManager::kFrameTargets); }

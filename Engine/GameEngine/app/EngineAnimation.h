@@ -1,7 +1,7 @@
 #pragma once
 // The program's animation service: the lifecycle's controller steps run the playback
-// controllers' global passes. The other animation steps stay the base's until their
-// subsystems join.
+// controllers' global passes, its animation-manager step the managers' frame pass. The
+// other animation steps stay the base's until their subsystems join.
 #include "app/EngineSubsystems.h"
 
 struct EngineAnimation final : AnimationService {
@@ -13,4 +13,6 @@ struct EngineAnimation final : AnimationService {
     void ResynchroniseControllers() override;
     // NavCam::UpdateAll.
     void UpdateNavCams() override;
+    // AnimationManager::UpdateAll with every target bit but the skeleton's.
+    void UpdateAnimationManager() override;
 };

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "anim/LuaAnimations.h"
 #include "anim/LuaCameras.h"
 #include "anim/LuaControllers.h"
 #include "app/LuaCursor.h"
@@ -29,6 +30,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddBundleScriptFunctions,
     &AddCameraScriptFunctions,
     &AddControllerScriptFunctions,
+    &AddAnimationScriptFunctions,
     &AddWalkAnimatorScriptFunctions,
     &AddFrameTimeScriptFunctions,
     &AddDisplayScriptFunctions,
