@@ -28,9 +28,9 @@ protected:
     }
 };
 
-TEST_F(SampleGame, BootsFromItsFolderReportsAndQuits) {
+TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     const pid_t pid = StartProgram(mProgram, "0", {"GAMEENGINE_CONSOLE=1"}, mFolder + "/errors.txt");
-    // The game quits by itself at its first update; Wait gives up on one that never does.
+    // The game quits by itself once its room is open; Wait gives up on one that never does.
     EXPECT_EQ(Wait(pid), 0) << ErrorText();
     const std::string errors = ErrorText();
     const size_t project = errors.find("ScriptOutput: Sample project loaded\n");
@@ -39,9 +39,12 @@ TEST_F(SampleGame, BootsFromItsFolderReportsAndQuits) {
     EXPECT_NE(boot, std::string::npos) << errors;
     EXPECT_LT(project, boot) << "_project.lua runs at start-up, _boot.lua at the first update";
     EXPECT_EQ(errors.find("ScriptOutput: script "), std::string::npos) << "no script failed:\n" << errors;
-    // What a user sees: the game's two lines and nothing else (no failed lookup of an
-    // optional file, no report of the engine's own calls).
-    EXPECT_EQ(errors, "ScriptOutput: Sample project loaded\nScriptOutput: Sample game booted\n");
+    // What a user sees: the game's lines and nothing else (no failed lookup of an optional
+    // file, no report of the engine's own calls). The room's start script lists its agents
+    // (the transient marker is not stored) and the camera it is seen through.
+    EXPECT_EQ(errors, "ScriptOutput: Sample project loaded\nScriptOutput: Sample game booted\n"
+                      "ScriptOutput: Agents: sample_room.scene, crate, light_key, light_sun, cam_main\n"
+                      "ScriptOutput: Camera: cam_main\n");
 }
 
 } // namespace

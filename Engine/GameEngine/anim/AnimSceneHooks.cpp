@@ -4,6 +4,7 @@
 #include "anim/PlaybackController.h"
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
+#include "scene/SceneOpening.h"
 
 namespace {
 
@@ -18,5 +19,8 @@ void InstallAnimSceneHooks() {
     SceneHooks hooks = GetSceneHooks();
     hooks.markControllersTimeScaled = &MarkControllersTimeScaled;
     SetSceneHooks(&hooks);
+    SceneOpenHooks open = GetSceneOpenHooks();
+    open.collectReleasedControllers = &PlaybackController::CollectReleased;
+    SetSceneOpenHooks(&open);
     SetModuleDefaultsHook("module_animation.prop", &Animation::RegisterModuleProperties);
 }

@@ -4,6 +4,8 @@
 #include "app/GameEngine.h"
 #include "app/ScriptEventRecorder.h"
 #include "resource/SaveLoadManager.h"
+#include "scene/Scene.h"
+#include "scene/SceneSavedAgents.h"
 #include "script/ScriptManager.h"
 #include "text/LanguageDB.h"
 
@@ -26,7 +28,9 @@ void EngineSaveLoad::StopDialogs() {
 // The next search of a record by name enumerates the language database files again.
 void EngineSaveLoad::ForgetLanguageDatabaseNames() { LanguageDB::ClearResNameSetFilled(); }
 
-void EngineSaveLoad::CloseAllScenes() { EngineSubsystems::Get().scene->ShutdownAll(); }
+void EngineSaveLoad::CloseAllScenes() { Scene::RemoveAll(); }
+void EngineSaveLoad::CollectAgents(std::vector<SaveLoadAgent>& out) { CollectSavedGameAgents(out); }
+bool EngineSaveLoad::ApplyAgentInfo(const SaveGame::AgentInfo& info) { return ApplySavedGameAgentInfo(info); }
 
 void EngineSaveLoad::ResetInputMappers() { EngineSubsystems::Get().script->ResetInputMappers(); }
 

@@ -24,6 +24,8 @@ public:
     void CloseAllScenes() override;
     void ResetInputMappers() override;
     void KillControllers() override;
+    void CollectAgents(std::vector<SaveLoadAgent>& out) override;
+    bool ApplyAgentInfo(const SaveGame::AgentInfo& info) override;
     void SetNextScript(const String& name, bool loaded) override;
     String GetLastScriptName() override;
     void BeginEventFrame(const char* source, int line) override;

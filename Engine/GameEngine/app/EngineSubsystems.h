@@ -127,12 +127,10 @@ struct ScriptService {
     virtual void Shutdown() {}
 };
 
-// Scenes and game logic (the agent set-up pass and the module property handles are
-// called directly).
+// Game logic and scene drawing (opening and removing scenes, the agent set-up pass and the
+// module property handles are called directly).
 struct SceneService {
     virtual ~SceneService() = default;
-    virtual void ShutdownAll() {}
-    virtual void OpenPending() {}
     virtual void UpdateSelectables() {}
     virtual void InitializeGameLogic() {}
     virtual void ShutdownGameLogic() {}

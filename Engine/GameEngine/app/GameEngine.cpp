@@ -47,6 +47,7 @@
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/SceneMetaClasses.h"
+#include "scene/Scene.h"
 #include "text/DlgStandIns.h"
 #include "text/LanguageRes.h"
 #include "text/TextAlignment.h"
@@ -313,7 +314,7 @@ int Run() {
     Step("Application::Run");
     Application::Run();
     Step("Scene::ShutdownAll");
-    sys.scene->ShutdownAll();
+    Scene::RemoveAll();
     if (!gState.restartRequested) {
         Step("GameWindow::Destroy");
         sys.window->DestroyWindow();
@@ -341,7 +342,7 @@ void Shutdown() {
     Step("Script shutdown callback");
     sys.script->CallShutdownCallback();
     Step("Scene::ShutdownAll");
-    sys.scene->ShutdownAll();
+    Scene::RemoveAll();
     Step("SessionLog::Shutdown");
     sys.online->ShutdownSessionLog();
     Step("Language database release");
@@ -496,7 +497,7 @@ bool Loop() {
         sys.input->UpdateInputMappers();
         DrainPropertyChanges();
         Step("Scene::Open");
-        sys.scene->OpenPending();
+        Scene::ProcessPendingScenes();
         Step("Agent::ProcessPendingSetup");
         Agent::ProcessPendingSetups();
         Step("SaveLoadManager::Update");
@@ -650,6 +651,7 @@ bool IsPaused() { return gState.paused; }
 int64_t GetStartTime() { return gState.startTime; }
 
 uint32_t GetCacheFrameNumber() { return gState.cacheFrame; }
+void AdvanceCacheFrameNumber() { ++gState.cacheFrame; }
 uint32_t GetRenderPassNumber() { return gState.renderPass; }
 void SetRenderEnabled(bool enabled) { gState.renderEnabled = enabled; }
 

@@ -72,6 +72,8 @@ int64_t GetStartTime();
 
 // Frame-loop state.
 uint32_t GetCacheFrameNumber();
+// One frame more on the cache frame counter (a scene opens: what it touches is new).
+void AdvanceCacheFrameNumber();
 uint32_t GetRenderPassNumber();
 void SetRenderEnabled(bool enabled);
 // Raises the render delay to at least frames.

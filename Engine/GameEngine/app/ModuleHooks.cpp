@@ -4,6 +4,7 @@
 #include "anim/NavCam.h"
 #include "anim/NavCamServices.h"
 #include "app/Cursor.h"
+#include "app/EngineSceneHooks.h"
 #include "app/FrameTimer.h"
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
@@ -52,6 +53,7 @@ void InstallCameraHost() {
 void InstallEngineModuleHooks() {
     InstallSceneModules();
     InstallAnimSceneHooks();
+    InstallEngineSceneOpenHooks();
     InstallCameraHost();
     Camera::RegisterModule();
     NavCam::RegisterModule();

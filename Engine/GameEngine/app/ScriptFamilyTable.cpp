@@ -17,6 +17,8 @@
 #include "app/LuaPlatform.h"
 #include "app/LuaPlatformStatus.h"
 #include "movement/LuaWalkAnimator.h"
+#include "scene/LuaAgents.h"
+#include "scene/LuaScenes.h"
 #include "script/LuaSaveLoad.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
@@ -28,7 +30,9 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddLocalizationScriptFunctions,
     &AddSaveLoadScriptFunctions,
     &AddBundleScriptFunctions,
+    &AddAgentScriptFunctions,
     &AddCameraScriptFunctions,
+    &AddSceneScriptFunctions,
     &AddControllerScriptFunctions,
     &AddAnimationScriptFunctions,
     &AddWalkAnimatorScriptFunctions,

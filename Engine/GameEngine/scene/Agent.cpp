@@ -17,6 +17,7 @@ extern "C" {
 #include "scene/Scene.h"
 #include "scene/SkeletonInstance.h"
 #include "scene/SceneAgentKeys.h"
+#include "scene/SceneOpening.h"
 #include "script/ScriptInterrupt.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
@@ -235,6 +236,7 @@ void Agent::Destroy(Ptr<Agent>& pointer) {
 void Agent::ProcessPendingSetups() {
     SetupList& waiting = WaitingAgents();
     if (gSetupRunning || waiting.IsEmpty()) return;
+    SceneWalkScope walk;
     gSetupRunning = true;
     for (Agent* a = waiting.GetHead(); a; a = SetupList::Next(a)) a->EnsureRuntimeVisibleKey();
 

@@ -303,6 +303,29 @@ public:
     // ignored); whether it was appended.
     static bool RequestAdd(const ResourceAddress& address, const String& script);
 
+    // ---- opening, adding and removing (SceneOpening.cpp, docs/scene-opening.md)
+
+    // The pending open: a later request replaces an earlier one, script included.
+    static void RequestOpen(const ResourceAddress& address, const String& script);
+    static const ResourceAddress& GetPendingOpen();
+    static const String& GetPendingOpenScript();
+    // Appended even when the name is pending already.
+    static void RequestRemove(Symbol name);
+    static const DCArray<Symbol>& GetPendingRemovals();
+    // Calls "EngineOnScenePreOpen" (name) when it exists, then delivers the pending
+    // property changes.
+    static void CallPreOpenCallback(const String& name);
+    // The frame's step: pending deletes, then the open, the adds and the removals.
+    static void ProcessPendingScenes();
+    // Deactivates every scene after the higher folders' resets; deferred inside a walk.
+    static void RemoveAll();
+    void Activate();
+    void Deactivate();
+    // Operation 54 on every attachment of every agent's root (nothing unless preloadable).
+    void PreloadAgents();
+    // Destroys the record of that name and its agent at once; deferred inside a walk.
+    void DeleteAgentInfo(Symbol name);
+
     // ---- lights, light groups and shadow layers (SceneLights.cpp)
 
     using LightList = IntrusiveList<LightInstance, 0>;
@@ -436,6 +459,8 @@ public:
     bool mbHidden = false;
     // Set while the scene closes: agent deletions are not queued then.
     bool mbClosing = false;
+    // Set while Activate runs: referenced agents are made then.
+    bool mbActivating = false;
     uint8_t mRuntimeFlags = 0;
     int32_t mRenderPriority = 0;
     AgentList mAgentList;

@@ -11,6 +11,7 @@
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/SceneAgentKeys.h"
+#include "scene/SceneOpening.h"
 
 using namespace SceneAgentKeys;
 
@@ -342,6 +343,7 @@ void Scene::QueueAgentDelete(Agent* agent) {
 }
 
 void Scene::ProcessPendingAgentDeletes() {
+    SceneWalkScope walk;
     std::vector<WeakPtr<Agent>> queued;
     queued.swap(mAgentsToDelete);
     for (WeakPtr<Agent>& entry : queued) {
@@ -379,7 +381,7 @@ void Scene::AddReferencedSceneAgents() {
             if (own->mpAgent) continue;
             if (!own->mhOriginScene.GetObject()) own->mhOriginScene = entry;
             // Agents live only while their scene is active; opening makes the others.
-            if (mbActive) CreateAgentFromInfo(own);
+            if (mbActive || mbActivating) CreateAgentFromInfo(own);
         }
     }
 }
@@ -390,6 +392,7 @@ void Scene::DetachAllInheritedAgentProps() {
 }
 
 void Scene::DestroyAgents() {
+    SceneWalkScope walk;
     for (AgentInfo* info = mAgentList.GetHead(); info; info = AgentList::Next(info)) {
         if (!info->mpAgent) continue;
         Ptr<Agent> agent = info->mpAgent;

@@ -10,6 +10,7 @@ extern "C" {
 #include "scene/CameraHost.h"
 #include "scene/CameraLayer.h"
 #include "scene/Scene.h"
+#include "scene/SceneOpening.h"
 #include "script/ScriptInterrupt.h"
 #include "script/ScriptManager.h"
 
@@ -21,6 +22,7 @@ void CallCameraChangeCallbacks(Scene* scene, const DCArray<String>& names, Strin
     lua_State* L = ScriptManager::GetState();
     if (!L) return;
     WeakPtr<Scene> alive(scene);
+    SceneWalkScope walk;
     const std::vector<String> calls(names.begin(), names.end()); // a callback may change the list
     for (const String& name : calls) {
         if (name.empty()) continue;
