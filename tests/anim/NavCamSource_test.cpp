@@ -20,7 +20,7 @@ using Base = AnimationValueInterfaceBase;
 struct TrackValue final : Base {
     std::function<Vector3(float)> position;
     std::vector<float> times;
-    MetaClassDescription* GetValueType() override { return GetMetaClassDescription<Transform>(); }
+    MetaClassDescription* GetValueType() override { return ::GetMetaClassDescription<Transform>(); }
     void ComputeValue(void* result, PlaybackController*, float time, const float* c) override {
         times.push_back(time);
         auto& r = *static_cast<ComputedValue<Transform>*>(result);
@@ -45,7 +45,7 @@ protected:
         AnimOrChore a;
         HandleObjectInfo* record = nullptr;
         for (const Ptr<HandleObjectInfo>& r : mRecords)
-            if (r->GetName() == Symbol(name)) record = r.get();
+            if (r->GetObjectName() == Symbol(name)) record = r.get();
         if (String(name).ends_with(".chore")) a.SetChore(record);
         else a.SetAnimation(record);
         return a;
@@ -131,10 +131,7 @@ TEST_F(NavCamSource, AnAnimationSourceAndTheEmptySource) {
     GetEngineConsole()->ClearLines();
     MakeAnimation("nonode.anm", 1.0f, {});
     mNav->SetAnimation(SourceOf("nonode.anm"));
-    bool reported = false;
-    for (size_t i = 0; i < GetEngineConsole()->GetLineCount(); ++i)
-        reported |= GetEngineConsole()->GetLine(i).mText == "nonode.anm";
-    EXPECT_TRUE(reported);
+    EXPECT_TRUE(ConsoleSaid("nonode.anm"));
     mNav->mpTarget = mHero;
     EXPECT_EQ(mNav->FindBestTrackTime(Vector3()), 0.0f);
 }

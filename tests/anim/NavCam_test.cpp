@@ -159,11 +159,11 @@ TEST_F(NavCamModule, ListRebindingAndResetAll) {
     firstController = nullptr;
 
     mNav->mbResetPending = other->mbResetPending = false;
-    FakeWindow::renderDelay = 0;
+    scenetest::FakeWindow::renderDelay = 0;
     NavCam::ResetAll();
     EXPECT_TRUE(mNav->mbResetPending);
     EXPECT_TRUE(other->mbResetPending);
-    EXPECT_EQ(FakeWindow::renderDelay, 1);
+    EXPECT_EQ(scenetest::FakeWindow::renderDelay, 1);
 
     // Destroying the first leaves the second alone in the list.
     mCam->mpNode->RemoveObjData<NavCam>(Symbol());
@@ -212,6 +212,7 @@ TEST_F(NavCamModule, KeysReachTheFields) {
     EXPECT_EQ(mNav->mpTarget.Get(), mHero);
     NavCam::UpdateAll();
     EXPECT_EQ(mNav->mpTarget.Get(), nullptr);
+    EXPECT_TRUE(ConsoleSaid("nobody")) << "a name no agent has is reported";
 
     struct Flag {
         const char* key;

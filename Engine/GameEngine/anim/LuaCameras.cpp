@@ -17,6 +17,7 @@ extern "C" {
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/SceneScriptServices.h"
+#include "scene/ScriptAgentCalls.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleValues.h"
 #include "script/ScriptReport.h"
@@ -52,6 +53,7 @@ template <class T> void WriteNavKey(Agent* agent, Symbol key, const T& value) {
 // CameraActivate, CameraPush and CameraPop: the scene's base layer directly (the camera's
 // "Camera Push" key and mbPushed are left alone).
 template <void (Scene::*Op)(Camera*)> int SceneCameraOp(lua_State* L, const char* function) {
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
     if (!agent) return 0;
@@ -61,6 +63,7 @@ template <void (Scene::*Op)(Camera*)> int SceneCameraOp(lua_State* L, const char
 }
 
 int luaCameraActivate(lua_State* L) {
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
     if (!agent) return 0;
@@ -76,6 +79,7 @@ int luaCameraPush(lua_State* L) { return SceneCameraOp<&Scene::PushCamera>(L, "C
 int luaCameraPop(lua_State* L) { return SceneCameraOp<&Scene::PopCamera>(L, "CameraPop"); }
 
 int luaCameraGetFOV(lua_State* L) {
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
     Camera* camera = agent ? RequireCamera("CameraGetFOV", agent.get()) : nullptr;
@@ -84,6 +88,7 @@ int luaCameraGetFOV(lua_State* L) {
 }
 
 int luaCameraSetFOV(lua_State* L) {
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     const float value = ScriptArgToFloat(L, 2);
     lua_settop(L, 0);
@@ -93,6 +98,7 @@ int luaCameraSetFOV(lua_State* L) {
 }
 
 int luaCameraGetScreenPosFromWorldPos(lua_State* L) {
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     Vector3 world;
     ScriptArgToVector3(L, 2, world);
@@ -106,6 +112,7 @@ int luaCameraGetScreenPosFromWorldPos(lua_State* L) {
 }
 
 int luaCameraGetLogicalScreenPos(lua_State* L) {
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     Vector3 world;
     ScriptArgToVector3(L, 2, world);
@@ -115,6 +122,7 @@ int luaCameraGetLogicalScreenPos(lua_State* L) {
 }
 
 int luaCameraGetWorldPosFromLogicalScreenPos(lua_State* L) {
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     Vector2 screen;
     ScriptArgToVector2(L, 2, screen);
@@ -128,6 +136,7 @@ int luaCameraGetWorldPosFromLogicalScreenPos(lua_State* L) {
 }
 
 int luaCameraSetNavTarget(lua_State* L) {
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     Ptr<Agent> target = ScriptArgToAgent(L, 2);
     lua_settop(L, 0);
@@ -137,6 +146,7 @@ int luaCameraSetNavTarget(lua_State* L) {
 
 // CameraSetNavTargetOffset and CameraSetNavHome: (agent, x, y, z).
 int WriteNavVector(lua_State* L, Symbol key) {
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     const Vector3 value(ScriptArgToFloat(L, 2), ScriptArgToFloat(L, 3), ScriptArgToFloat(L, 4));
     lua_settop(L, 0);
@@ -148,6 +158,7 @@ int luaCameraSetNavTargetOffset(lua_State* L) { return WriteNavVector(L, NavCamK
 int luaCameraSetNavHome(lua_State* L) { return WriteNavVector(L, NavCamKey::kHomePosition); }
 
 int luaCameraSetNavMode(lua_State* L) {
+    ScriptBeginCall(L);
     // The modes a script may set, compared exactly; the scene and conversation modes are
     // left to the keys.
     static const struct {
@@ -180,6 +191,7 @@ int luaCameraSetNavMode(lua_State* L) {
 }
 
 int luaCameraSetNavResetOnActivate(lua_State* L) {
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     const bool flag = ScriptArgToBool(L, 2);
     lua_settop(L, 0);
@@ -188,6 +200,7 @@ int luaCameraSetNavResetOnActivate(lua_State* L) {
 }
 
 int luaCameraSetNavChore(lua_State* L) {
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     Handle<AnimOrChore::Chore> chore = ScriptArgToHandle<AnimOrChore::Chore>(L, 2);
     lua_settop(L, 0);
@@ -199,14 +212,16 @@ int luaCameraSetNavChore(lua_State* L) {
 }
 
 int luaCameraSettle(lua_State* L) {
+    const int n = ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
-    const bool now = lua_gettop(L) < 2 ? true : ScriptArgToBool(L, 2);
+    const bool now = ScriptArgPassed(n, 2) ? ScriptArgToBool(L, 2) : true;
     lua_settop(L, 0);
     if (NavCam* navCam = NavCamOf(agent.get())) navCam->Settle(now);
     return 0;
 }
 
 int luaCameraGetSettled(lua_State* L) {
+    ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
     NavCam* navCam = NavCamOf(agent.get());

@@ -43,12 +43,15 @@ void NavCamServices::UpdateMover(Mover& mover, float step) {
     Record("Mover::Update " + std::to_string(int(step)) + " " + AgentName(mover.mpAgent.get()));
 }
 
-void NavCamServices::ApplyAnimation(AnimationManager& manager, PlaybackController*, Animation*, int flags) {
+void NavCamServices::ApplyAnimation(AnimationManager& manager, PlaybackController* controller, Animation* animation,
+                                    int flags) {
     Record("AnimationManager::ApplyAnimation " + std::to_string(flags) + " " + AgentName(manager.mpAgent.get()));
+    manager.ApplyAnimation(controller, animation, uint32_t(flags));
 }
 
 void NavCamServices::ApplyNow(AnimationManager& manager, int bits) {
     Record("AnimationManager::ApplyNow " + std::to_string(bits) + " " + AgentName(manager.mpAgent.get()));
+    manager.ApplyNow(uint32_t(bits));
 }
 
 float NavCamServices::GetAverageFrameTime() { return 1.0f / 30.0f; }

@@ -4,7 +4,8 @@
 // the animation manager's binding and immediate application, and the frame timer's mean.
 // The chores, movement and app items fill it at start-up (SetNavCamServices); until then
 // the default records every call in GetNavCamServiceLog and answers "nothing": a chore
-// has no agents, no instance is made, the mean frame time is 1/30 s.
+// has no agents, no instance is made, the mover does not move, the mean frame time is
+// 1/30 s. The animation manager's two calls are recorded and made.
 //
 // A chore is passed as the object its handle yields (void*: the chore type lives above
 // anim). Main thread only.

@@ -75,7 +75,7 @@ void NavCam::SetAnimation(AnimOrChore source) {
         if (mpController) mpController->SetLength(animation->mLength);
         mpAnimTransformValue = animation->FindValue(Symbol("absoluteNode"), ::GetMetaClassDescription<Transform>()).get();
         mpAnimFOVValue = animation->FindValue(Symbol("Field of View"), ::GetMetaClassDescription<float>()).get();
-        if (!mpAnimTransformValue) ConsolePrintf("%s", mhNavCamAnim.GetName().DisplayText().c_str());
+        if (!mpAnimTransformValue) ConsolePrintf("%s\n", mhNavCamAnim.GetName().DisplayText().c_str());
         if (mpAnimFOVValue && mpCamera && mpFOVValue) {
             mpFOVValue->mValue = mpCamera->mHFOV * mpCamera->mHFOVScale;
             mpFOVValue->mContribution = 1.0f;

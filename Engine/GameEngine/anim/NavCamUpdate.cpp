@@ -117,7 +117,7 @@ void NavCam::Update() {
         mpTarget = nullptr;
         if (!mTargetAgentName.empty()) {
             mpTarget = Agent::FindByName(Symbol(mTargetAgentName));
-            if (!mpTarget.Get()) ConsolePrintf("%s", mTargetAgentName.c_str());
+            if (!mpTarget.Get()) ConsolePrintf("%s\n", mTargetAgentName.c_str());
         }
         mbTargetResolved = true;
         if (mbResetOnActivate) mbResetPending = true;

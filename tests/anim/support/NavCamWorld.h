@@ -2,17 +2,20 @@
 // Navigation cameras over CameraWorld: the nav-camera module registered and its file written,
 // a class set "navcam.prop" holding both camera module files, an active scene "room.scene"
 // with its base layer, a camera agent "cam" (position (0, 0, -5)) and a plain agent "hero"
-// at the origin. FakeNavCamServices answers chores from a table, sets the mean frame time
+// at the origin, and the engine console capturing lines. FakeNavCamServices answers chores from a table, sets the mean frame time
 // and records every call (through the recording default).
 #include <map>
 #include <string>
 #include <vector>
 
 #include "anim/AnimationManager.h"
+#include "anim/AnimationMixerBase.h"
 #include "anim/Mover.h"
 #include "anim/NavCam.h"
 #include "anim/NavCamServices.h"
 #include "anim/PlaybackController.h"
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "scene/support/CameraWorld.h"
 
 namespace animtest {
@@ -48,6 +51,8 @@ class NavCamWorld : public scenetest::CameraWorld {
 protected:
     void SetUp() override {
         CameraWorld::SetUp();
+        ASSERT_TRUE(CreateEngineConsole(false));
+        AnimationMixerInitFullWeights(); // the start-up step the samples are weighed by
         GetNavCamServiceLog().clear();
         SetNavCamServices(&mServices);
         NavCam::RegisterModule();
@@ -70,6 +75,14 @@ protected:
         PlaybackController::CollectReleased();
         SetNavCamServices(nullptr);
         GetNavCamServiceLog().clear();
+        DestroyEngineConsole();
+    }
+    // Whether the engine console holds a line of that text.
+    static bool ConsoleSaid(const std::string& text) {
+        ConsoleBase* console = GetEngineConsole();
+        for (size_t i = 0; console && i < console->GetLineCount(); ++i)
+            if (console->GetLine(i).mText == text) return true;
+        return false;
     }
 
     static NavCam* NavOf(Agent* agent) {
