@@ -8,6 +8,7 @@
 #include "app/support/GameFolderCache.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
+#include "anim/NavCam.h"
 #include "app/ModuleHooks.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
@@ -41,7 +42,7 @@ TEST(SampleGameData, TheSampleSceneReadsWithoutItsTransientRecord) {
         std::string names;
         for (Scene::AgentInfo* i = scene.mAgentList.GetHead(); i; i = Scene::AgentList::Next(i))
             names += std::string(i->mAgentName.c_str()) + ";";
-        EXPECT_EQ(names, "sample_room.scene;crate;light_key;light_sun;cam_main;");
+        EXPECT_EQ(names, "sample_room.scene;crate;light_key;light_sun;cam_main;hero;cam_nav;");
         Scene::AgentInfo* crate = scene.FindAgentEntry(Symbol("crate"));
         ASSERT_TRUE(crate);
         ASSERT_EQ(crate->mAgentSceneProps.GetParentList().size(), 1u);
@@ -70,6 +71,7 @@ protected:
     }
     void TearDown() override {
         SetModuleAttachHook(eAttach_Camera, nullptr);
+        SetModuleAttachHook(eAttach_NavCam, nullptr);
         SetCameraHost(nullptr);
         ShutdownModulePropertyHandles();
         SceneFixture::TearDown();
@@ -162,6 +164,39 @@ TEST_F(SampleSceneActivated, ItsLightsShareTheDefaultGroupAndOneShadowLayer) {
     ASSERT_TRUE(scene->HasShadowLayers());
     EXPECT_EQ(scene->GetShadowLayers().size(), 1u);
     EXPECT_EQ(group->mShadowChannelMask, 1u);
+}
+
+// The navigation camera of the sample scene looks at "hero" once it is the scene's camera.
+TEST_F(SampleRoom, TheNavigationCameraFacesTheHeroOnceActive) {
+    Handle<Scene> handle{ResourceAddress("sample_room.scene")};
+    Scene* scene = handle.GetObject();
+    ASSERT_TRUE(scene);
+    ASSERT_TRUE(scene->EnterSceneList());
+    scene->PushCameraLayer(scene->mName, 0);
+    for (Scene::AgentInfo* info = scene->mAgentList.GetHead(); info; info = Scene::AgentList::Next(info))
+        ASSERT_TRUE(scene->CreateAgentFromInfo(info));
+    Agent::ProcessPendingSetups();
+
+    Agent* nav = Agent::FindByName(Symbol("cam_nav"));
+    Agent* hero = Agent::FindByName(Symbol("hero"));
+    ASSERT_TRUE(nav && hero);
+    NavCam* navCam = nav->mpNode->GetObjData<NavCam>(Symbol(), false);
+    Camera* camera = nav->mpNode->GetObjData<Camera>(Symbol(), false);
+    ASSERT_TRUE(navCam && camera);
+    // What CameraActivate("cam_nav") does to the scene.
+    scene->SetCamera(camera);
+    ASSERT_EQ(scene->GetActiveCamera(), camera);
+    NavCam::UpdateAll();
+    EXPECT_FALSE(navCam->mbResetPending) << "the step jumped";
+    const Transform& goal = navCam->mpTransformValue->mValue;
+    EXPECT_EQ(goal.mTrans, Vector3(3.0f, 1.6f, -4.0f));
+    const Vector3 toHero = hero->GetWorldPos() + Vector3(0, 0, 0.5f) - goal.mTrans;
+    const Vector3 facing = QuaternionRotateVector(Vector3(0, 0, 1), goal.mRot);
+    EXPECT_NEAR(Dot(facing, toHero / toHero.Length()), 1.0f, 1e-5f);
+
+    scene->DestroyAgents();
+    scene->DestroyCameraLayers();
+    scene->LeaveSceneList();
 }
 
 } // namespace

@@ -23,6 +23,7 @@ const char* const kSceneClassFile = "cls_scene.prop";
 const char* const kPointLightClassFile = "cls_light_point.prop";
 const char* const kSunClassFile = "cls_light_sun.prop";
 const char* const kSceneFile = "sample_room.scene";
+const char* const kNavCamClassFile = "cls_navcam.prop";
 
 // Writes object as name into location, replacing what is there.
 bool WriteObject(const Ptr<ResourceConcreteLocation>& location, const char* name, void* object,
@@ -70,6 +71,26 @@ bool WriteModuleClassSets(const Ptr<ResourceConcreteLocation>& location) {
     return ok;
 }
 
+// The navigation-camera class: both camera module files as its parents.
+bool WriteNavCamClassSet(const Ptr<ResourceConcreteLocation>& location) {
+    PropertySet cls;
+    cls.AddParent(Handle<PropertySet>(ResourceAddress("module_camera.prop")), false);
+    cls.AddParent(Handle<PropertySet>(ResourceAddress("module_nav_cam.prop")), false);
+    return WriteObject(location, kNavCamClassFile, &cls, GetMetaClassDescription<PropertySet>());
+}
+
+// "cam_nav", a navigation camera looking at "hero" (a plain record of that name is added
+// when the scene has none yet).
+bool AddNavCamAgents(Scene& scene) {
+    if (!scene.FindAgentInfo(Symbol("hero")))
+        scene.AddAgentInfo("hero", Handle<PropertySet>(), Vector3(0.0f, 0.0f, 2.0f), Quaternion(), false);
+    Scene::AgentInfo* nav = scene.AddAgentInfo("cam_nav", Handle<PropertySet>(ResourceAddress(kNavCamClassFile)),
+                                               Vector3(3.0f, 1.6f, -4.0f), Quaternion(), false);
+    if (!nav) return false;
+    nav->mAgentSceneProps.SetKeyValue(Symbol("NavCam - Target Agent"), String("hero"), true);
+    return true;
+}
+
 bool WriteScene(const Ptr<ResourceConcreteLocation>& location) {
     Scene scene;
     // The scene functions find a scene's own record by the scene's resource name.
@@ -87,6 +108,7 @@ bool WriteScene(const Ptr<ResourceConcreteLocation>& location) {
     Scene::AgentInfo* cam = scene.AddAgentInfo("cam_main", camera, Vector3(0.0f, 1.6f, -6.0f), Quaternion(), false);
     if (!cam) return false;
     cam->mAgentSceneProps.SetKeyValue(Symbol("Camera Push"), true, true);
+    if (!AddNavCamAgents(scene)) return false;
     return WriteObject(location, kSceneFile, &scene, GetMetaClassDescription<Scene>());
 }
 
@@ -106,6 +128,7 @@ bool WriteSampleGameData(const char* folder) {
     ok &= WriteClassSet(location);
     ok &= WriteCameraClassSet(location);
     ok &= WriteModuleClassSets(location);
+    ok &= WriteNavCamClassSet(location);
     ok &= WriteScene(location);
     location = nullptr;
     if (cache) {
