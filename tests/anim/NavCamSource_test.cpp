@@ -61,6 +61,7 @@ protected:
     }
 
     std::vector<Ptr<HandleObjectInfo>> mRecords;
+    TrackValue mTrack; // listed unowned by an animation the cache keeps until TearDown
 };
 
 TEST_F(NavCamSource, AChoreGivesTheAnimationOfItsCameraAgent) {
@@ -137,7 +138,7 @@ TEST_F(NavCamSource, AnAnimationSourceAndTheEmptySource) {
 }
 
 TEST_F(NavCamSource, BestTimeSearch) {
-    TrackValue track;
+    TrackValue& track = mTrack;
     track.SetFlags(Base::eValueNotOwned);
     track.SetName(Symbol("absoluteNode"));
     MakeAnimation("track.anm", 0.35f, {&track});
