@@ -83,7 +83,7 @@ int luaCameraGetFOV(lua_State* L) {
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
     Camera* camera = agent ? RequireCamera("CameraGetFOV", agent.get()) : nullptr;
-    lua_pushnumber(L, camera ? camera->mHFOVScale * camera->mHFOV : 0.0f);
+    lua_pushnumber(L, NavCam::CameraFieldOfView(camera));
     return 1;
 }
 

@@ -1,13 +1,11 @@
 #include "anim/NavCam.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "anim/AnimationManager.h"
 #include "anim/Mover.h"
 #include "anim/NavCamServices.h"
 #include "anim/PlaybackController.h"
 #include "core/BlockPool.h"
+#include "core/Geometry.h"
 #include "meta/MethodOptimizedImpl.h"
 #include "meta/PtrBase.h"
 #include "resource/PropertyResourceFile.h"
@@ -49,8 +47,6 @@ constexpr uint32_t kTransformValueClass = 4;
 constexpr uint32_t kFOVValueClass = 5;
 
 NavCam::List gNavCams;
-
-float CameraFOV(const Camera* camera) { return camera ? camera->mHFOV * camera->mHFOVScale : 0.0f; }
 
 void* NewNavCam() { return new NavCam(); }
 void DeleteNavCam(void* obj) { delete static_cast<NavCam*>(obj); }
@@ -104,27 +100,32 @@ NavCam::~NavCam() {
     mpFOVValue = nullptr;
 }
 
+namespace {
+
+// A new value of V named name with class number classNumber, listed in animation; null
+// when it cannot be made or listed.
+template <class V> V* ListNewValue(Animation& animation, const char* name, uint32_t classNumber) {
+    MetaClassDescription* desc = ::GetMetaClassDescription<V>();
+    auto* value = static_cast<V*>(desc->NewObject());
+    if (!value) return nullptr;
+    value->SetName(Symbol(name));
+    value->SetFlagsHighByte(classNumber);
+    if (animation.AddValue(value)) return value;
+    desc->DeleteObject(value);
+    return nullptr;
+}
+
+} // namespace
+
 void NavCam::MakeOwnValues(const Transform& transform, float fov, float contribution) {
-    auto* xform = static_cast<SingleValue<Transform>*>(::GetMetaClassDescription<SingleValue<Transform>>()->NewObject());
-    auto* fovValue = static_cast<SingleContributionValue<float>*>(
-        ::GetMetaClassDescription<SingleContributionValue<float>>()->NewObject());
-    if (xform) {
-        xform->SetValue(transform);
-        xform->SetName(Symbol("absoluteNode"));
-        xform->SetFlagsHighByte(kTransformValueClass);
-        if (!AddValue(xform)) ::GetMetaClassDescription<SingleValue<Transform>>()->DeleteObject(xform), xform = nullptr;
+    mpTransformValue = ListNewValue<SingleValue<Transform>>(*this, "absoluteNode", kTransformValueClass);
+    if (mpTransformValue) mpTransformValue->SetValue(transform);
+    mpFOVValue = ListNewValue<SingleContributionValue<float>>(*this, "Field of View", kFOVValueClass);
+    if (mpFOVValue) {
+        mpFOVValue->SetFlags(AnimationValueInterfaceBase::eValueTransientProperty);
+        mpFOVValue->mValue = fov;
+        mpFOVValue->mContribution = contribution;
     }
-    if (fovValue) {
-        fovValue->mValue = fov;
-        fovValue->mContribution = contribution;
-        fovValue->SetName(Symbol("Field of View"));
-        fovValue->SetFlagsHighByte(kFOVValueClass);
-        fovValue->SetFlags(AnimationValueInterfaceBase::eValueTransientProperty);
-        if (!AddValue(fovValue))
-            ::GetMetaClassDescription<SingleContributionValue<float>>()->DeleteObject(fovValue), fovValue = nullptr;
-    }
-    mpTransformValue = xform;
-    mpFOVValue = fovValue;
 }
 
 BlockPool& NavCam::GetPool() {
@@ -221,7 +222,7 @@ void NavCam::SetAgent(Agent* agent) {
         mpController->Stop();
     }
     if (root && mpTransformValue) mpTransformValue->SetValue(root->GetWorldTransform());
-    if (mpAnimFOVValue && mpCamera && mpFOVValue) mpFOVValue->mValue = CameraFOV(mpCamera);
+    if (mpAnimFOVValue && mpCamera && mpFOVValue) mpFOVValue->mValue = CameraFieldOfView(mpCamera);
 
     if (PropertySet* props = AgentProperties()) {
         using namespace NavCamKey;
@@ -297,10 +298,11 @@ void NavCam::SetTargetAgentNodeKey(const String& name) {
 void NavCam::SetTargetOffsetKey(const Vector3& value) { mTargetOffset = value; }
 
 Polar NavCam::ClampOrbit(const Polar& v) const {
-    auto clamp = [](float x, float lo, float hi) { return std::min(std::max(x, lo), hi); };
-    return Polar(clamp(v.mR, mOrbitMin.mR, mOrbitMax.mR), clamp(v.mTheta, mOrbitMin.mTheta, mOrbitMax.mTheta),
-                 clamp(v.mPhi, mOrbitMin.mPhi, mOrbitMax.mPhi));
+    return Polar(ClampFloat(v.mR, mOrbitMin.mR, mOrbitMax.mR), ClampFloat(v.mTheta, mOrbitMin.mTheta, mOrbitMax.mTheta),
+                 ClampFloat(v.mPhi, mOrbitMin.mPhi, mOrbitMax.mPhi));
 }
+
+float NavCam::CameraFieldOfView(const Camera* camera) { return camera ? camera->mHFOVScale * camera->mHFOV : 0.0f; }
 
 void NavCam::SetOrbitOffsetKey(const Polar& value) {
     if ((mOrbitFlags & (eOrbitMinReceived | eOrbitMaxReceived)) == (eOrbitMinReceived | eOrbitMaxReceived)) {

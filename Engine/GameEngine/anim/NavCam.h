@@ -110,6 +110,8 @@ public:
     void SetAgent(Agent* agent);
     // The camera on the agent's root node, else the target's scene camera, else null.
     Camera* GetCamera() const;
+    // mHFOVScale x mHFOV of camera, in degrees; 0 without one.
+    static float CameraFieldOfView(const Camera* camera);
     // mbResetPending := now; with now, one step at once (without a camera only the mark).
     void Settle(bool now);
     // Every NavCam jumps at its next step; the render delay is raised to at least 1.

@@ -7,6 +7,7 @@
 #include "anim/NavCamServices.h"
 #include "anim/PlaybackController.h"
 #include "core/EngineConsole.h"
+#include "core/Geometry.h"
 #include "core/Quaternion.h"
 #include "meta/IntrinsicTypes.h"
 #include "scene/Agent.h"
@@ -41,12 +42,6 @@ struct ViewPlanes {
     }
 };
 
-float ClampTime(float t, float lo, float hi) {
-    if (t < lo) t = lo;
-    if (t > hi) t = hi;
-    return t;
-}
-
 } // namespace
 
 void NavCam::SetAnimation(AnimOrChore source) {
@@ -77,7 +72,7 @@ void NavCam::SetAnimation(AnimOrChore source) {
         mpAnimFOVValue = animation->FindValue(Symbol("Field of View"), ::GetMetaClassDescription<float>()).get();
         if (!mpAnimTransformValue) ConsolePrintf("%s\n", mhNavCamAnim.GetName().DisplayText().c_str());
         if (mpAnimFOVValue && mpCamera && mpFOVValue) {
-            mpFOVValue->mValue = mpCamera->mHFOV * mpCamera->mHFOVScale;
+            mpFOVValue->mValue = CameraFieldOfView(mpCamera);
             mpFOVValue->mContribution = 1.0f;
         }
     }
@@ -117,10 +112,10 @@ float NavCam::FindBestTrackTime(const Vector3& targetPos) {
             if (distance < closestDistance) closestTime = t, closestDistance = distance;
             if (planes.Inside(q) && distance < bestDistance) bestTime = t, bestDistance = distance;
         }
-        if (bestTime == kNone) return ClampTime(closestTime, mAnimationMinTime, mAnimationMaxTime);
+        if (bestTime == kNone) return ClampFloat(closestTime, mAnimationMinTime, mAnimationMaxTime);
         start = std::max(bestTime - step, 0.0f);
         end = std::min(bestTime + step, length);
         step *= 0.1f;
-        if (!(step > 0.0001f)) return ClampTime(bestTime, mAnimationMinTime, mAnimationMaxTime);
+        if (!(step > 0.0001f)) return ClampFloat(bestTime, mAnimationMinTime, mAnimationMaxTime);
     }
 }

@@ -27,8 +27,6 @@ bool IsSceneActiveCamera(Camera* camera) {
     return scene && scene->GetActiveCamera() == camera;
 }
 
-float FieldOfView(const Camera* camera) { return camera ? camera->mHFOV * camera->mHFOVScale : 0.0f; }
-
 // Holds a node for the rest of a step; the reference goes back on every exit.
 class NodeHold {
 public:
@@ -186,7 +184,7 @@ void NavCam::Update() {
 
     // The field-of-view base: the camera's own, else the one GetCamera answered.
     Camera* fovCamera = mpCamera ? mpCamera : camera;
-    float Fg = FieldOfView(fovCamera);
+    float Fg = CameraFieldOfView(fovCamera);
     if (mpAnimFOVValue && controller && controller->HasFlags(PlaybackController::eActive)) {
         ComputedValue<float> sample;
         sample.mValue = sample.mAdditiveValue = 0.0f; // a value writes only its own part
@@ -278,7 +276,7 @@ void NavCam::Update() {
         break;
     }
 
-    const float F = FieldOfView(camera);
+    const float F = CameraFieldOfView(camera);
     bool settledRot = true;
     if (blend) {
         Quaternion stepped;
