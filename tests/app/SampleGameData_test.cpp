@@ -15,6 +15,7 @@
 #include "core/EngineConsole.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
+#include "anim/NavCam.h"
 #include "app/ModuleHooks.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
@@ -54,7 +55,7 @@ TEST(SampleGameData, TheSampleSceneReadsWithoutItsTransientRecord) {
         std::string names;
         for (Scene::AgentInfo* i = scene.mAgentList.GetHead(); i; i = Scene::AgentList::Next(i))
             names += std::string(i->mAgentName.c_str()) + ";";
-        EXPECT_EQ(names, "sample_room.scene;crate;light_key;light_sun;cam_main;hero;door;");
+        EXPECT_EQ(names, "sample_room.scene;crate;light_key;light_sun;cam_main;hero;door;cam_nav;");
         Scene::AgentInfo* crate = scene.FindAgentEntry(Symbol("crate"));
         ASSERT_TRUE(crate);
         ASSERT_EQ(crate->mAgentSceneProps.GetParentList().size(), 1u);
@@ -83,6 +84,7 @@ protected:
     }
     void TearDown() override {
         SetModuleAttachHook(eAttach_Camera, nullptr);
+        SetModuleAttachHook(eAttach_NavCam, nullptr);
         SetCameraHost(nullptr);
         ShutdownModulePropertyHandles();
         SceneFixture::TearDown();
@@ -261,7 +263,7 @@ TEST_F(SampleGameOpened, TheBootScriptOpensTheRoomWhoseStartScriptListsItAndQuit
     EXPECT_EQ(Agent::FindByName(Symbol("tmp_marker")), nullptr);
     EXPECT_EQ(Output(),
               (std::vector<std::string>{"Sample game booted",
-                                        "Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door",
+                                        "Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door, cam_nav",
                                         "Camera: cam_main"}));
     // The start script walked the hero into the door; its trigger fires at the next step.
     EXPECT_FALSE(mHost.mQuitRequested);
@@ -302,6 +304,39 @@ TEST_F(SampleSceneActivated, PropsAreSelectableAndTheDoorIsATrigger) {
     hero->mpNode->InvalidateWorldTransform();
     Trigger::UpdateAll();
     EXPECT_TRUE(trigger->IsInside(Selectable::Get(hero)));
+}
+
+// The navigation camera of the sample scene looks at "hero" once it is the scene's camera.
+TEST_F(SampleRoom, TheNavigationCameraFacesTheHeroOnceActive) {
+    Handle<Scene> handle{ResourceAddress("sample_room.scene")};
+    Scene* scene = handle.GetObject();
+    ASSERT_TRUE(scene);
+    ASSERT_TRUE(scene->EnterSceneList());
+    scene->PushCameraLayer(scene->mName, 0);
+    for (Scene::AgentInfo* info = scene->mAgentList.GetHead(); info; info = Scene::AgentList::Next(info))
+        ASSERT_TRUE(scene->CreateAgentFromInfo(info));
+    Agent::ProcessPendingSetups();
+
+    Agent* nav = Agent::FindByName(Symbol("cam_nav"));
+    Agent* hero = Agent::FindByName(Symbol("hero"));
+    ASSERT_TRUE(nav && hero);
+    NavCam* navCam = nav->mpNode->GetObjData<NavCam>(Symbol(), false);
+    Camera* camera = nav->mpNode->GetObjData<Camera>(Symbol(), false);
+    ASSERT_TRUE(navCam && camera);
+    // What CameraActivate("cam_nav") does to the scene.
+    scene->SetCamera(camera);
+    ASSERT_EQ(scene->GetActiveCamera(), camera);
+    NavCam::UpdateAll();
+    EXPECT_FALSE(navCam->mbResetPending) << "the step jumped";
+    const Transform& goal = navCam->mpTransformValue->mValue;
+    EXPECT_EQ(goal.mTrans, Vector3(3.0f, 1.6f, -4.0f));
+    const Vector3 toHero = hero->GetWorldPos() + Vector3(0, 0, 0.5f) - goal.mTrans;
+    const Vector3 facing = QuaternionRotateVector(Vector3(0, 0, 1), goal.mRot);
+    EXPECT_NEAR(Dot(facing, toHero / toHero.Length()), 1.0f, 1e-5f);
+
+    scene->DestroyAgents();
+    scene->DestroyCameraLayers();
+    scene->LeaveSceneList();
 }
 
 } // namespace

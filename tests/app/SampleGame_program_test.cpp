@@ -52,7 +52,7 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
         game += line + "\n";
     }
     EXPECT_EQ(game, "ScriptOutput: Sample project loaded\nScriptOutput: Sample game booted\n"
-                      "ScriptOutput: Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door\n"
+                      "ScriptOutput: Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door, cam_nav\n"
                       "ScriptOutput: Camera: cam_main\n"
                       "ScriptOutput: hero entered door (1)\n");
 }

@@ -36,6 +36,8 @@ int SerializeQuaternion(void* obj, MetaClassDescription*, MetaMemberDescription*
 
 } // namespace
 
+void SortValueListOf(AnimationValueInterfaceBase* value) { AnimationMixer_SortValuesIfNonNull(value); }
+
 bool SingleVector3Value::Unpack(uint32_t code, Vector3& out) {
     static constexpr float kScales[3] = {1.0f, 1.5f, 2.0f};
     const uint32_t index = code >> 30;

@@ -18,13 +18,19 @@
 // class member only, and their Serialize. Main thread only.
 #include <cstdint>
 
+#include <type_traits>
+
 #include "anim/AnimationValueInterface.h"
 #include "anim/KeyedValueRoutines.h"
 #include "core/Quaternion.h"
+#include "core/Transform.h"
 #include "core/Vector.h"
 #include "meta/ContainerMeta.h"
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
+
+// AnimationMixer_SortValuesIfNonNull, kept out of this header's includes.
+void SortValueListOf(AnimationValueInterfaceBase* value);
 
 template <class T> class SingleValue final : public AnimationValueInterfaceBase {
 public:
@@ -37,10 +43,15 @@ public:
     MetaClassDescription* GetMetaClassDescription() override { return ::GetMetaClassDescription<SingleValue<T>>(); }
     void ComputeValue(void* result, PlaybackController*, float, const float* contribution) override {
         if (!result) return;
+        // The transform value sits in a mixer's list (the navigation camera's, the path
+        // mover's): a list marked for rebuilding is sorted before it is read.
+        if constexpr (std::is_same_v<T, Transform>)
+            if (HasFlags(eValueListDirty)) SortValueListOf(this);
         KeyedWriteResult(*static_cast<ComputedValue<T>*>(result), mValue, contribution ? *contribution : 1.0f,
                          HasFlags(eValueAdditive));
     }
     bool IsConstantValue() override { return true; }
+    void SetValue(const T& value) { mValue = value; }
 
     // The value every track of T starts from (identity rotations, Polar radius 1, opaque
     // black, empty handles and texts); the plain numbers start at 0.

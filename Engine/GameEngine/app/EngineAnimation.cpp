@@ -1,6 +1,7 @@
 #include "app/EngineAnimation.h"
 
 #include "anim/AnimationManager.h"
+#include "anim/NavCam.h"
 #include "anim/PlaybackController.h"
 
 void EngineAnimation::UpdateControllers(float frameTime, float rawFrameTime) {
@@ -13,4 +14,5 @@ void EngineAnimation::CollectReleasedControllers() { PlaybackController::Collect
 
 void EngineAnimation::ResynchroniseControllers() { PlaybackController::ResynchroniseAll(); }
 
+void EngineAnimation::UpdateNavCams() { NavCam::UpdateAll(); }
 void EngineAnimation::UpdateAnimationManager() { AnimationManager::UpdateAll(AnimationManager::kFrameTargets); }

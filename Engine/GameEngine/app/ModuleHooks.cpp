@@ -1,8 +1,11 @@
 #include "app/ModuleHooks.h"
 
 #include "anim/AnimSceneHooks.h"
+#include "anim/NavCam.h"
+#include "anim/NavCamServices.h"
 #include "app/Cursor.h"
 #include "app/EngineSceneHooks.h"
+#include "app/FrameTimer.h"
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
 #include "app/SelectionPicking.h"
@@ -27,7 +30,17 @@ void RenderOffset(int32_t& x, int32_t& y) {
     y = offset.y;
 }
 
+// The navigation camera's frame-time source; chores and movement still record.
+struct EngineNavCamServices final : NavCamServices {
+    float GetAverageFrameTime() override { return FrameTimer::GetMeanFrameTime(); }
+};
+
 } // namespace
+
+void InstallNavCamServices() {
+    static EngineNavCamServices services;
+    SetNavCamServices(&services);
+}
 
 void InstallCameraHost() {
     CameraHost host;
@@ -45,6 +58,8 @@ void InstallEngineModuleHooks() {
     InstallEngineSceneOpenHooks();
     InstallCameraHost();
     Camera::RegisterModule();
+    NavCam::RegisterModule();
+    InstallNavCamServices();
     InstallTextModules();
     InstallSelectionModules();
     InstallSelectionPicking();

@@ -29,6 +29,7 @@ const char* const kLogicDefaultsFile = "sample_logic_defaults.prop";
 const char* const kRulesFile = "sample.rules";
 const char* const kProjectFile = "project.prop";
 const char* const kTriggerClassFile = "cls_trigger.prop";
+const char* const kNavCamClassFile = "cls_navcam.prop";
 
 // Writes object as name into location, replacing what is there.
 bool WriteObject(const Ptr<ResourceConcreteLocation>& location, const char* name, void* object,
@@ -89,6 +90,24 @@ bool WriteModuleClassSets(const Ptr<ResourceConcreteLocation>& location) {
     return ok;
 }
 
+// The navigation-camera class: both camera module files as its parents.
+bool WriteNavCamClassSet(const Ptr<ResourceConcreteLocation>& location) {
+    PropertySet cls;
+    cls.AddParent(Handle<PropertySet>(ResourceAddress("module_camera.prop")), false);
+    cls.AddParent(Handle<PropertySet>(ResourceAddress("module_nav_cam.prop")), false);
+    return WriteObject(location, kNavCamClassFile, &cls, GetMetaClassDescription<PropertySet>());
+}
+
+// "cam_nav", a navigation camera looking at "hero" (a plain record of that name is added
+// when the scene has none yet).
+bool AddNavCamAgents(Scene& scene) {
+    Scene::AgentInfo* nav = scene.AddAgentInfo("cam_nav", Handle<PropertySet>(ResourceAddress(kNavCamClassFile)),
+                                               Vector3(3.0f, 1.6f, -4.0f), Quaternion(), false);
+    if (!nav) return false;
+    nav->mAgentSceneProps.SetKeyValue(Symbol("NavCam - Target Agent"), String("hero"), true);
+    return true;
+}
+
 bool WriteScene(const Ptr<ResourceConcreteLocation>& location) {
     Scene scene;
     // The scene functions find a scene's own record by the scene's resource name.
@@ -107,6 +126,7 @@ bool WriteScene(const Ptr<ResourceConcreteLocation>& location) {
     if (!cam) return false;
     cam->mAgentSceneProps.SetKeyValue(Symbol("Camera Push"), true, true);
     AddSelectionRecords(scene);
+    if (!AddNavCamAgents(scene)) return false;
     return WriteObject(location, kSceneFile, &scene, GetMetaClassDescription<Scene>());
 }
 
@@ -165,6 +185,7 @@ bool WriteSampleGameData(const char* folder) {
     ok &= WriteCameraClassSet(location);
     ok &= WriteModuleClassSets(location);
     ok &= WriteSelectionClassSets(location);
+    ok &= WriteNavCamClassSet(location);
     ok &= WriteScene(location);
     ok &= WriteSampleGameLogic(location);
     location = nullptr;

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "anim/LuaAnimations.h"
+#include "anim/LuaCameras.h"
 #include "anim/LuaControllers.h"
 #include "app/LuaCursor.h"
 #include "app/LuaDebugging.h"
@@ -34,6 +35,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddSaveLoadScriptFunctions,
     &AddBundleScriptFunctions,
     &AddAgentScriptFunctions,
+    &AddCameraScriptFunctions,
     &AddSceneScriptFunctions,
     &AddLightsShadersScriptFunctions,
     &AddControllerScriptFunctions,
