@@ -20,6 +20,7 @@
 #include "scene/support/AgentWorld.h"
 #include "support/MixerTestKit.h"
 #include "support/PoseTestKit.h"
+#include "support/MathExpect.h"
 
 namespace {
 
@@ -47,18 +48,6 @@ Transform Inverse(const Transform& t) {
     return {r, QuaternionRotateVector(-t.mTrans, r)};
 }
 
-void ExpectNear(const Vector3& got, const Vector3& want, float tolerance = 1e-5f) {
-    EXPECT_NEAR(got.x, want.x, tolerance);
-    EXPECT_NEAR(got.y, want.y, tolerance);
-    EXPECT_NEAR(got.z, want.z, tolerance);
-}
-void ExpectRotation(const Quaternion& got, const Quaternion& want, float tolerance = 1e-5f) {
-    const float s = Dot(got, want) < 0.0f ? -1.0f : 1.0f;
-    EXPECT_NEAR(s * got.x, want.x, tolerance);
-    EXPECT_NEAR(s * got.y, want.y, tolerance);
-    EXPECT_NEAR(s * got.z, want.z, tolerance);
-    EXPECT_NEAR(s * got.w, want.w, tolerance);
-}
 void ExpectMatrix(const Matrix4& got, const Matrix4& want, float tolerance = 1e-4f) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) EXPECT_NEAR(got.m[r][c], want.m[r][c], tolerance) << "row " << r << " col " << c;

@@ -11,6 +11,7 @@
 #include "anim/SkeletonPoseValue.h"
 #include "support/MixerTestKit.h"
 #include "support/PoseTestKit.h"
+#include "support/MathExpect.h"
 
 namespace {
 
@@ -20,15 +21,6 @@ using namespace posetest;
 Quaternion AboutZ(float degrees) {
     const float h = degrees * 3.14159265f / 360.0f;
     return {0.0f, 0.0f, std::sin(h), std::cos(h)};
-}
-
-void ExpectRotation(const Quaternion& got, const Quaternion& want, float tolerance = 1e-5f) {
-    // q and -q are one rotation.
-    const float s = Dot(got, want) < 0.0f ? -1.0f : 1.0f;
-    EXPECT_NEAR(s * got.x, want.x, tolerance);
-    EXPECT_NEAR(s * got.y, want.y, tolerance);
-    EXPECT_NEAR(s * got.z, want.z, tolerance);
-    EXPECT_NEAR(s * got.w, want.w, tolerance);
 }
 
 class PoseMixerTest : public MixerTest {

@@ -83,24 +83,37 @@ protected:
         InitModulePropertyHandles(nullptr);
     }
     void TearDown() override {
+        mRoom = Handle<Scene>();
         SetModuleAttachHook(eAttach_Camera, nullptr);
         SetModuleAttachHook(eAttach_NavCam, nullptr);
         SetCameraHost(nullptr);
         ShutdownModulePropertyHandles();
         SceneFixture::TearDown();
     }
+    // Activation as far as cameras go: the base layer, every record's agent, the set-up
+    // pass. Null when the scene does not load or an agent cannot be made.
+    Scene* OpenAsFarAsCameras() {
+        mRoom = Handle<Scene>(ResourceAddress("sample_room.scene"));
+        Scene* scene = mRoom.GetObject();
+        if (!scene || !scene->EnterSceneList()) return nullptr;
+        scene->PushCameraLayer(scene->mName, 0);
+        for (Scene::AgentInfo* info = scene->mAgentList.GetHead(); info; info = Scene::AgentList::Next(info))
+            if (!scene->CreateAgentFromInfo(info)) return nullptr;
+        Agent::ProcessPendingSetups();
+        return scene;
+    }
+    static void Close(Scene* scene) {
+        scene->DestroyAgents();
+        scene->DestroyCameraLayers();
+        scene->LeaveSceneList();
+    }
+
+    Handle<Scene> mRoom;
 };
 
 TEST_F(SampleRoom, ActivatedItIsSeenThroughItsPushedCamera) {
-    Handle<Scene> handle{ResourceAddress("sample_room.scene")};
-    Scene* scene = handle.GetObject();
+    Scene* scene = OpenAsFarAsCameras();
     ASSERT_TRUE(scene);
-    // Activation as far as cameras go: the base layer, every record's agent, the set-up pass.
-    ASSERT_TRUE(scene->EnterSceneList());
-    scene->PushCameraLayer(scene->mName, 0);
-    for (Scene::AgentInfo* info = scene->mAgentList.GetHead(); info; info = Scene::AgentList::Next(info))
-        ASSERT_TRUE(scene->CreateAgentFromInfo(info));
-    Agent::ProcessPendingSetups();
 
     Agent* cam = Agent::FindByName(Symbol("cam_main"));
     ASSERT_TRUE(cam);
@@ -111,9 +124,7 @@ TEST_F(SampleRoom, ActivatedItIsSeenThroughItsPushedCamera) {
     EXPECT_EQ(camera->mHFOV, 60.0f);
     EXPECT_EQ(camera->GetTransform().mTrans, Vector3(0.0f, 1.6f, -6.0f));
 
-    scene->DestroyAgents();
-    scene->DestroyCameraLayers();
-    scene->LeaveSceneList();
+    Close(scene);
 }
 
 // The committed data mounted as a game folder, its sample scene opened with the scene
@@ -308,14 +319,8 @@ TEST_F(SampleSceneActivated, PropsAreSelectableAndTheDoorIsATrigger) {
 
 // The navigation camera of the sample scene looks at "hero" once it is the scene's camera.
 TEST_F(SampleRoom, TheNavigationCameraFacesTheHeroOnceActive) {
-    Handle<Scene> handle{ResourceAddress("sample_room.scene")};
-    Scene* scene = handle.GetObject();
+    Scene* scene = OpenAsFarAsCameras();
     ASSERT_TRUE(scene);
-    ASSERT_TRUE(scene->EnterSceneList());
-    scene->PushCameraLayer(scene->mName, 0);
-    for (Scene::AgentInfo* info = scene->mAgentList.GetHead(); info; info = Scene::AgentList::Next(info))
-        ASSERT_TRUE(scene->CreateAgentFromInfo(info));
-    Agent::ProcessPendingSetups();
 
     Agent* nav = Agent::FindByName(Symbol("cam_nav"));
     Agent* hero = Agent::FindByName(Symbol("hero"));
@@ -334,9 +339,7 @@ TEST_F(SampleRoom, TheNavigationCameraFacesTheHeroOnceActive) {
     const Vector3 facing = QuaternionRotateVector(Vector3(0, 0, 1), goal.mRot);
     EXPECT_NEAR(Dot(facing, toHero / toHero.Length()), 1.0f, 1e-5f);
 
-    scene->DestroyAgents();
-    scene->DestroyCameraLayers();
-    scene->LeaveSceneList();
+    Close(scene);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "scene/support/SceneScriptWorld.h"
+#include "support/MathExpect.h"
 
 namespace {
 
@@ -14,11 +15,8 @@ using scenetest::SceneScriptWorld;
 const float kHalf = std::sqrt(0.5f);
 const Quaternion kQuarterTurnY(0.0f, kHalf, 0.0f, kHalf); // 90 degrees about y
 
-void ExpectNear(const Vector3& got, const Vector3& want, float eps = 1e-4f) {
-    EXPECT_NEAR(got.x, want.x, eps);
-    EXPECT_NEAR(got.y, want.y, eps);
-    EXPECT_NEAR(got.z, want.z, eps);
-}
+// Degrees go through float trigonometry.
+constexpr float kTolerance = 1e-4f;
 
 class AgentWorldScriptsTest : public SceneScriptWorld {
 protected:
@@ -86,7 +84,7 @@ TEST_F(AgentWorldScriptsTest, WorldValuesAreExpressedInTheParentsFrame) {
         if (c.attached) a->mpNode->AttachToParent(*parent->mpNode, false);
         Run(c.call);
         const Transform& local = a->mpNode->mLocalXform;
-        if (!std::isnan(c.wantLocalPos.x)) ExpectNear(local.mTrans, c.wantLocalPos);
+        if (!std::isnan(c.wantLocalPos.x)) ExpectNear(local.mTrans, c.wantLocalPos, kTolerance);
         if (!std::isnan(c.wantLocalRot.x)) {
             EXPECT_NEAR(local.mRot.x, c.wantLocalRot.x, 1e-5f);
             EXPECT_NEAR(local.mRot.y, c.wantLocalRot.y, 1e-5f);
@@ -94,7 +92,7 @@ TEST_F(AgentWorldScriptsTest, WorldValuesAreExpressedInTheParentsFrame) {
             EXPECT_NEAR(local.mRot.w, c.wantLocalRot.w, 1e-5f);
         }
         if (!std::isnan(c.wantWorldDegrees.x))
-            ExpectNear(VectorOf("AgentGetWorldRot('a')"), c.wantWorldDegrees);
+            ExpectNear(VectorOf("AgentGetWorldRot('a')"), c.wantWorldDegrees, kTolerance);
         mRoom->DestroyAgents();
         mRoom->ClearAgentInfos();
     }
@@ -104,22 +102,22 @@ TEST_F(AgentWorldScriptsTest, AttachedAgentsFollowTheirParent) {
     Agent* parent = Make("p", Vector3(0, 0, 0), kQuarterTurnY);
     Agent* child = Make("c", Vector3(0, 0, 1));
     child->mpNode->AttachToParent(*parent->mpNode, false);
-    ExpectNear(child->GetWorldPos(), Vector3(1, 0, 0)); // the child's world transform is current
+    ExpectNear(child->GetWorldPos(), Vector3(1, 0, 0), kTolerance); // the child's world transform is current
     Run("AgentSetWorldPos('p', {x = 4, y = 0, z = 0})");
-    ExpectNear(child->GetWorldPos(), Vector3(5, 0, 0));
+    ExpectNear(child->GetWorldPos(), Vector3(5, 0, 0), kTolerance);
     Run("AgentSetWorldRot('p', {x = 0, y = 0, z = 0})");
-    ExpectNear(child->GetWorldPos(), Vector3(4, 0, 1));
-    ExpectNear(VectorOf("AgentGetWorldRot('c')"), Vector3(0, 0, 0));
+    ExpectNear(child->GetWorldPos(), Vector3(4, 0, 1), kTolerance);
+    ExpectNear(VectorOf("AgentGetWorldRot('c')"), Vector3(0, 0, 0), kTolerance);
     Run("AgentSetWorldRot('p', {x = 0, y = -60, z = 0})");
-    ExpectNear(VectorOf("AgentGetWorldRot('c')"), Vector3(0, -60, 0));
-    ExpectNear(child->GetWorldPos(), Vector3(4 - std::sqrt(0.75f), 0, 0.5f));
+    ExpectNear(VectorOf("AgentGetWorldRot('c')"), Vector3(0, -60, 0), kTolerance);
+    ExpectNear(child->GetWorldPos(), Vector3(4 - std::sqrt(0.75f), 0, 0.5f), kTolerance);
 }
 
 TEST_F(AgentWorldScriptsTest, GettersAndMissingAgents) {
     Agent* a = Make("a", Vector3(1, 2, 3));
     const Quaternion q = QuatOf("AgentGetWorldRotQuat('a')");
     EXPECT_EQ(q, Quaternion(0, 0, 0, 1));
-    ExpectNear(VectorOf("AgentGetWorldRot('a')"), Vector3(0, 0, 0));
+    ExpectNear(VectorOf("AgentGetWorldRot('a')"), Vector3(0, 0, 0), kTolerance);
 
     for (const char* call :
          {"AgentGetWorldRot('nobody')", "AgentGetWorldRotQuat('nobody')", "AgentGetWorldRot(nil)"})

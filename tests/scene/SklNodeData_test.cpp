@@ -7,27 +7,13 @@
 #include "core/EngineLastError.h"
 #include "scene/NodeListener.h"
 #include "scene/SklNodeData.h"
+#include "support/MathExpect.h"
 
 namespace {
 
 Quaternion AboutZ(float degrees) {
     const float h = degrees * 3.14159265f / 360.0f;
     return {0.0f, 0.0f, std::sin(h), std::cos(h)};
-}
-
-void ExpectNear(const Vector3& got, const Vector3& want, float tolerance = 1e-5f) {
-    EXPECT_NEAR(got.x, want.x, tolerance);
-    EXPECT_NEAR(got.y, want.y, tolerance);
-    EXPECT_NEAR(got.z, want.z, tolerance);
-}
-
-// The same rotation, whichever sign the quaternion carries.
-void ExpectRotation(const Quaternion& got, const Quaternion& want, float tolerance = 1e-5f) {
-    const float s = Dot(got, want) < 0.0f ? -1.0f : 1.0f;
-    EXPECT_NEAR(s * got.x, want.x, tolerance);
-    EXPECT_NEAR(s * got.y, want.y, tolerance);
-    EXPECT_NEAR(s * got.z, want.z, tolerance);
-    EXPECT_NEAR(s * got.w, want.w, tolerance);
 }
 
 struct CountingListener : NodeListener {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "scene/Agent.h"
+#include "scene/AgentModules.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/support/SceneFixture.h"
@@ -46,6 +47,17 @@ protected:
     }
     Handle<PropertySet> StoredSet(const char* name) {
         return StoredSet(name, [](PropertySet&) {});
+    }
+
+    // A class set stored as name whose parent is the module file, keys set by fill.
+    template <class Fill> Handle<PropertySet> ModuleClass(const char* name, int moduleFile, Fill fill) {
+        return StoredSet(name, [&](PropertySet& set) {
+            set.AddParent(GetModulePropertyHandle(moduleFile), false);
+            fill(set);
+        });
+    }
+    Handle<PropertySet> ModuleClass(const char* name, int moduleFile) {
+        return ModuleClass(name, moduleFile, [](PropertySet&) {});
     }
 
     static PropertySet* SceneSet(Agent* a) { return a->GetSceneProperties().GetObject(); }

@@ -27,17 +27,6 @@ protected:
         AgentWorld::TearDown();
     }
 
-    // A class set stored as name whose parent is the module file, keys set by fill.
-    template <class Fill> Handle<PropertySet> ModuleClass(const char* name, int moduleFile, Fill fill) {
-        return StoredSet(name, [&](PropertySet& set) {
-            set.AddParent(GetModulePropertyHandle(moduleFile), false);
-            fill(set);
-        });
-    }
-    Handle<PropertySet> ModuleClass(const char* name, int moduleFile) {
-        return ModuleClass(name, moduleFile, [](PropertySet&) {});
-    }
-
     // Sets a key of the agent and delivers the change.
     template <class T> static void SetKey(Agent* agent, const char* key, const T& value) {
         Props(agent)->SetKeyValue(Symbol(key), value, true);

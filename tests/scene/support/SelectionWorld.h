@@ -37,17 +37,6 @@ protected:
         ResourceRuntimeHooks::SetFrameCounter(nullptr);
     }
 
-    // A class set stored as name whose parent is the module file, keys set by fill.
-    template <class Fill> Handle<PropertySet> ModuleClass(const char* name, int moduleFile, Fill fill) {
-        return StoredSet(name, [&](PropertySet& set) {
-            set.AddParent(GetModulePropertyHandle(moduleFile), false);
-            fill(set);
-        });
-    }
-    Handle<PropertySet> ModuleClass(const char* name, int moduleFile) {
-        return ModuleClass(name, moduleFile, [](PropertySet&) {});
-    }
-
     // An active scene whose camera agent "<name>_cam" stands at the origin looking along +z.
     Scene* ViewedScene(const char* name, int32_t priority = 0) {
         Scene* scene = ActiveScene(name);
