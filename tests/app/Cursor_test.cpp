@@ -117,8 +117,9 @@ TEST_F(CursorTest, RolloverCallbacksAndProps) {
     Cursor& c = First();
     c.SetVisible(true);
     c.SetProperties(Props("default.prop", 24.0f, "default.d3dtx"));
-    Node doorNode, wallNode;
+    // The agents outlive their nodes, as an agent outlives the modules on its node.
     Agent door("Door"), wall("Wall");
+    Node doorNode, wallNode;
     door.mpNode = &doorNode;
     wall.mpNode = &wallNode; // a node without a Rollover
     EXPECT_EQ(Rollover::Get(&door, false), nullptr);
