@@ -30,6 +30,14 @@ void RenderOffset(int32_t& x, int32_t& y) {
     y = offset.y;
 }
 
+bool CursorRenderPosition(int32_t cursorIndex, float& x, float& y) {
+    if (!Cursor::GetByIndex(cursorIndex)) return false;
+    const Vector2 p = Cursor::GetRenderPositionByIndex(cursorIndex);
+    x = p.x;
+    y = p.y;
+    return true;
+}
+
 // The navigation camera's frame-time source; chores and movement still record.
 struct EngineNavCamServices final : NavCamServices {
     float GetAverageFrameTime() override { return FrameTimer::GetMeanFrameTime(); }
@@ -49,6 +57,7 @@ void InstallCameraHost() {
     host.getRenderOffset = &RenderOffset;
     host.getAspectRatio = &GameWindow::GetAspectRatio;
     host.raiseRenderDelay = &GameEngine::RaiseRenderDelay;
+    host.getCursorRenderPosition = &CursorRenderPosition;
     SetCameraHost(&host);
 }
 

@@ -25,3 +25,8 @@ float CameraHostAspectRatio() { return gHost.getAspectRatio ? gHost.getAspectRat
 void CameraHostRaiseRenderDelay(int frames) {
     if (gHost.raiseRenderDelay) gHost.raiseRenderDelay(frames);
 }
+
+bool CameraHostCursorRenderPosition(int32_t cursorIndex, float& x, float& y) {
+    x = y = 0.0f;
+    return gHost.getCursorRenderPosition && gHost.getCursorRenderPosition(cursorIndex, x, y);
+}

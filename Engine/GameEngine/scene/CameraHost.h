@@ -1,8 +1,9 @@
 #pragma once
 // What cameras and scenes need of the game window and the frame loop, which live in app:
 // the render area (size, offset within the client area, aspect ratio), whether a window
-// exists, and the render delay. app fills it at start-up; each unset entry answers "no
-// window": size (0, 0), offset (0, 0), aspect 0, and raising the delay does nothing.
+// exists, the render delay and where the cursors are. app fills it at start-up; each unset
+// entry answers "no window": size (0, 0), offset (0, 0), aspect 0, no cursor, and raising
+// the delay does nothing.
 // Main thread only.
 #include <cstdint>
 
@@ -14,6 +15,9 @@ struct CameraHost {
     float (*getAspectRatio)() = nullptr;
     // Raises the count of frames not drawn to at least frames.
     void (*raiseRenderDelay)(int frames) = nullptr;
+    // The render-area pixel of a cursor by index (the window position minus the render
+    // offset); false when that cursor does not exist.
+    bool (*getCursorRenderPosition)(int32_t cursorIndex, float& x, float& y) = nullptr;
 };
 
 // Copies the host; null removes every entry.
@@ -26,3 +30,5 @@ void CameraHostRenderSize(int32_t& width, int32_t& height);
 void CameraHostRenderOffset(int32_t& x, int32_t& y);
 float CameraHostAspectRatio();
 void CameraHostRaiseRenderDelay(int frames);
+// False (x, y left at 0) for a missing cursor or an unset entry.
+bool CameraHostCursorRenderPosition(int32_t cursorIndex, float& x, float& y);

@@ -18,17 +18,26 @@ struct FakeWindow {
     static inline bool present = true;
     static inline int32_t width = 1280, height = 720, offsetX = 0, offsetY = 0;
     static inline int renderDelay = 0;
+    // Cursor 0 only, at a render-area pixel; cursorPresent false: no cursor.
+    static inline bool cursorPresent = true;
+    static inline float cursorX = 0.0f, cursorY = 0.0f;
 
     static void Install() {
         present = true;
         width = 1280, height = 720, offsetX = 0, offsetY = 0;
         renderDelay = 0;
+        cursorPresent = true, cursorX = 0.0f, cursorY = 0.0f;
         CameraHost host;
         host.hasWindow = [] { return present; };
         host.getRenderSize = [](int32_t& w, int32_t& h) { w = width, h = height; };
         host.getRenderOffset = [](int32_t& x, int32_t& y) { x = offsetX, y = offsetY; };
         host.getAspectRatio = [] { return height > 0 ? float(width) / float(height) : 0.0f; };
         host.raiseRenderDelay = [](int frames) { renderDelay = frames > renderDelay ? frames : renderDelay; };
+        host.getCursorRenderPosition = [](int32_t index, float& x, float& y) {
+            if (index != 0 || !cursorPresent) return false;
+            x = cursorX, y = cursorY;
+            return true;
+        };
         SetCameraHost(&host);
     }
 };
