@@ -79,6 +79,10 @@ TEST_F(ScriptValuesTest, ValueTablesAndTheirTextForms) {
         {"text form", "'" + vectorText + "'", {1.5f, -2, 3}, unchanged, 1},
         {"number", "7", {9, 9, 9}, unchanged, 2},
         {"nil", "nil", {9, 9, 9}, unchanged, 2},
+        // A raising metamethod must not unwind through the engine: each failed key reads
+        // nil and is reported (y, z, r, g, b, a).
+        {"raising __index", "setmetatable({x = 1}, {__index = function() error('boom') end})", {1, 0, 0},
+         {0, 0, 0, 0}, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

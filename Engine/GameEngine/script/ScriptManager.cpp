@@ -282,6 +282,28 @@ void ScriptManager::PushKey(lua_State* L, Key key) {
     }
 }
 
+namespace {
+int IndexTable(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
+}
+} // namespace
+
+bool ScriptManager::IndexProtected(lua_State* L, int table, String& error) {
+    if (table < 0 && table > LUA_REGISTRYINDEX) table = lua_gettop(L) + table + 1;
+    lua_checkstack(L, 3);
+    lua_pushcfunction(L, &IndexTable);
+    lua_pushvalue(L, table);
+    lua_pushvalue(L, -3); // the key
+    lua_remove(L, -4);
+    if (lua_pcall(L, 2, 1, 0) == 0) return true;
+    const char* message = lua_tostring(L, -1);
+    error = String(message ? message : "error indexing a table");
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    return false;
+}
+
 int ScriptManager::GetMetaTableRef(MetaTable table) {
     return S().mpMain && table >= 0 && table < kMetaTableCount ? S().mMetaTableRefs[table] : LUA_NOREF;
 }

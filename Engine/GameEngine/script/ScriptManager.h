@@ -78,6 +78,10 @@ public:
     // Pushes a cached key string on L (moved over from the main state when L is another
     // coroutine). Nothing without a state.
     static void PushKey(lua_State* L, Key key);
+    // Replaces the key on top of L with table[key], metamethods included, inside a
+    // protected call: a raising __index must not unwind through engine frames. On an error
+    // the value is nil and the answer false, with the error's text in error.
+    static bool IndexProtected(lua_State* L, int table, String& error);
     static int GetMetaTableRef(MetaTable table);
     // coroutine.resume, qmCreateCoroutine and qmResumeCoroutine as references in the
     // globals table; -1 without a state.

@@ -26,9 +26,17 @@ using Key = ScriptManager::Key;
 
 int Absolute(lua_State* L, int index) { return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1; }
 
+// A table with a metatable is read under protection, so a raising __index reads nil
+// (after a report) instead of unwinding through the script function.
 float GetField(lua_State* L, int table, Key key) {
     ScriptManager::PushKey(L, key);
-    lua_gettable(L, table);
+    if (lua_getmetatable(L, table)) {
+        lua_pop(L, 1);
+        String error;
+        if (!ScriptManager::IndexProtected(L, table, error)) ReportScriptError(error);
+    } else {
+        lua_rawget(L, table);
+    }
     const float v = ScriptNumberToFloat(lua_tonumber(L, -1));
     lua_pop(L, 1);
     return v;
@@ -56,7 +64,7 @@ template <size_t N> bool ReadTable(lua_State* L, int index, const Key (&keys)[N]
         ReportScriptError(String::Format("expected a %s table", what));
         return false;
     }
-    lua_checkstack(L, 2);
+    lua_checkstack(L, 4);
     for (size_t i = 0; i < N; ++i) values[i] = GetField(L, index, keys[i]);
     return true;
 }
