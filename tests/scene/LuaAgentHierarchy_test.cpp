@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/support/HostileArguments.h"
 #include "scene/support/SceneScriptWorld.h"
 #include "script/ScriptValues.h"
 #include "support/MathExpect.h"
@@ -219,26 +220,10 @@ TEST_F(LuaAgentHierarchyTest, MissingAgentsAndHostileArgumentsRaiseNoLuaError) {
 
     // Every function, every hostile value in every position up to four, beside a real
     // agent: none raises an error.
-    const std::string failures = Eval(
-        "(function()\n"
-        "  local functions = {'AgentAttach', 'AgentAttachToNode', 'AgentDetach', 'AgentGetParent',\n"
-        "    'AgentGetParentNode', 'AgentHasChild', 'AgentGetChild', 'AgentGetChildren',\n"
-        "    'AgentGetAttachments', 'AgentIsAncestor'}\n"
-        "  local values = {[1] = nil, [2] = false, [3] = true, [4] = 0, [5] = -1, [6] = 1e30, [7] = 0/0,\n"
-        "    [8] = '', [9] = 'nobody', [10] = {}, [11] = {x = 'a', y = {}}, [12] = function() end,\n"
-        "    [13] = coroutine.create(function() end), [14] = 'a', [15] = 1/0}\n"
-        "  local failures = {}\n"
-        "  for _, name in ipairs(functions) do\n"
-        "    for i = 1, 15 do\n"
-        "      local v = values[i]\n"
-        "      for _, args in ipairs({{v}, {v, v}, {'a', v}, {v, 'a'}, {'a', 'b', v}, {'a', 'b', v, v}}) do\n"
-        "        local ok, e = pcall(_G[name], unpack(args, 1, 4))\n"
-        "        if not ok then failures[#failures + 1] = name .. ': ' .. tostring(e) end\n"
-        "      end\n"
-        "    end\n"
-        "  end\n"
-        "  return table.concat(failures, '; ')\n"
-        "end)()");
+    const std::string failures = Eval(scenetest::HostileCallFailures(
+        "'AgentAttach', 'AgentAttachToNode', 'AgentDetach', 'AgentGetParent', "
+        "'AgentGetParentNode', 'AgentHasChild', 'AgentGetChild', 'AgentGetChildren', "
+        "'AgentGetAttachments', 'AgentIsAncestor'"));
     EXPECT_EQ(failures, "");
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/support/HostileArguments.h"
 #include "scene/support/SceneScriptWorld.h"
 #include "scene/support/SelectionWorld.h"
 #include "support/MathExpect.h"
@@ -246,28 +247,11 @@ TEST_F(LuaAgentPickingTest, OnScreenAndOcclusionNeedABoxAndACamera) {
 TEST_F(LuaAgentPickingTest, HostileArgumentsRaiseNoLuaError) {
     Box(mRoom, "a", Vector3(0, 0, 5));
     Box(mRoom, "b", Vector3(0, 0, 6));
-    const std::string failures = Eval(
-        "(function()\n"
-        "  local functions = {'AgentAtCursorPos', 'AgentAtScreenPos', 'AgentAtLogicalScreenPos',\n"
-        "    'AgentsAtLogicalScreenPos', 'AgentIsUnderCursor', 'IsAgentAtLogicalScreenPos', 'AgentCollide',\n"
-        "    'AgentContaining', 'AgentSelectionIsOccluded', 'AgentIsOnScreen', 'AgentGetSelectionCenter',\n"
-        "    'AgentGetCorner', 'AgentSetSelectable'}\n"
-        "  local values = {[1] = nil, [2] = false, [3] = true, [4] = 0, [5] = -1, [6] = 1e30, [7] = 0/0,\n"
-        "    [8] = '', [9] = 'nobody', [10] = {}, [11] = {x = 'a', y = {}}, [12] = function() end,\n"
-        "    [13] = coroutine.create(function() end), [14] = 'a', [15] = 1/0,\n"
-        "    [16] = {x = 1e30, y = -1e30}, [17] = {x = 0/0, y = 1/0}}\n"
-        "  local failures = {}\n"
-        "  for _, name in ipairs(functions) do\n"
-        "    for i = 1, 17 do\n"
-        "      local v = values[i]\n"
-        "      for _, args in ipairs({{v}, {v, v}, {'a', v}, {v, 'a'}, {v, v, v}, {'a', 'b', v}}) do\n"
-        "        local ok, e = pcall(_G[name], unpack(args, 1, 3))\n"
-        "        if not ok then failures[#failures + 1] = name .. ': ' .. tostring(e) end\n"
-        "      end\n"
-        "    end\n"
-        "  end\n"
-        "  return table.concat(failures, '; ')\n"
-        "end)()");
+    const std::string failures = Eval(scenetest::HostileCallFailures(
+        "'AgentAtCursorPos', 'AgentAtScreenPos', 'AgentAtLogicalScreenPos', "
+        "'AgentsAtLogicalScreenPos', 'AgentIsUnderCursor', 'IsAgentAtLogicalScreenPos', "
+        "'AgentCollide', 'AgentContaining', 'AgentSelectionIsOccluded', 'AgentIsOnScreen', "
+        "'AgentGetSelectionCenter', 'AgentGetCorner', 'AgentSetSelectable'"));
     EXPECT_EQ(failures, "");
     ExpectNear(Selectable::Get(Agent::FindByName(Symbol("a")))->mBoundingBox.mMax, Vector3(0.5f, 0.5f, 0.5f));
 }
