@@ -15,6 +15,8 @@ extern "C" {
 #include "meta/Meta.h"
 #include "resource/PropertySet.h"
 #include "scene/Agent.h"
+#include "scene/LuaAgentHierarchy.h"
+#include "scene/LuaAgentPicking.h"
 #include "scene/LuaAgentProperties.h"
 #include "scene/LuaAgentWorld.h"
 #include "scene/Node.h"
@@ -371,4 +373,6 @@ void AddAgentScriptFunctions() {
     AddAgentCreationScriptFunctions();
     AddAgentPropertyScriptFunctions();
     AddAgentWorldScriptFunctions();
+    AddAgentHierarchyScriptFunctions();
+    AddAgentPickingScriptFunctions();
 }
