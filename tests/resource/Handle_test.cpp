@@ -265,6 +265,43 @@ TEST_F(HandleTest, AnObjectMadeInMemoryMayHoldTheHandleOfItsOwnRecord) {
     // TearDown shuts the cache down: the note and its record must both go.
 }
 
+// A handle may be attached to the record of another class (an untyped conversion, a
+// script's proxy): the typed access then gives no object, and never loads one.
+TEST_F(HandleTest, AHandleOnARecordOfAnotherClassGivesNoObjectAndLoadsNothing) {
+    PutNote("lazy.note", 5);
+    HOI* loaded = MakeLoaded("loaded.note", 0, 0);
+    Handle<Note> lazy(ResourceAddress("lazy.note"));
+    Picture loose;
+    HOI* classless = HOI::Create(ResourceAddress(), nullptr, &loose);
+    ASSERT_NE(classless, nullptr);
+    HandleBase keepClassless(classless);
+    const struct {
+        const char* label;
+        HOI* record;
+    } cases[] = {{"loaded note", loaded}, {"note not loaded yet", lazy.GetHandleObjectInfo()},
+                 {"object without class", classless}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const uint32_t flagsBefore = c.record->GetFlags();
+        Handle<Picture> picture(c.record);
+        HandleLock<Picture> locked(picture);
+        EXPECT_EQ(picture.GetObject(), nullptr);
+        EXPECT_EQ(picture.operator->(), nullptr);
+        EXPECT_EQ(picture.GetObjectIfPresent(), nullptr);
+        EXPECT_FALSE(picture.HasObject());
+        EXPECT_EQ(locked.GetObject(), nullptr);
+        EXPECT_EQ(picture.GetHandleObjectInfo(), c.record) << "the handle still names the record";
+        EXPECT_EQ(c.record->GetFlags(), flagsBefore) << "nothing was loaded as a picture";
+    }
+    EXPECT_TRUE(lazy.GetHandleObjectInfo()->HasFlags(HOI::LoadOnDemand));
+    ASSERT_NE(lazy.GetObject(), nullptr) << "its own class still loads it";
+    EXPECT_EQ(lazy->mValue, 5);
+    EXPECT_EQ(Handle<Note>(loaded).GetObject(), loaded->GetObject());
+    EXPECT_EQ(HandleBase(loaded).GetObject(), loaded->GetObject()) << "the untyped access is not typed";
+    keepClassless.Clear();
+    HOI::DestroyUnreferenced();
+}
+
 TEST_F(HandleTest, WithoutACacheAHandleSetByAddressStaysEmpty) {
     ShutDownCache();
     Handle<Note> h(ResourceAddress("a.note"));

@@ -13,6 +13,7 @@ extern "C" {
 #include "meta/ValueTypes.h"
 #include "meta/support/StreamBytes.h"
 #include "script/ScriptFunctionList.h"
+#include "script/ScriptHandleValues.h"
 #include "script/ScriptValues.h"
 #include "script/support/ScriptCacheFixture.h"
 
@@ -108,7 +109,11 @@ TEST_F(PropertyFunctionsTest, ASetArgumentThatGivesNoSetGivesEachFunctionsFailur
         {"PropertyRemoveMultiKeyCallback(X, nil, print)", "none"},
         {"PropertyClearKeyCallbacks(X)", "none"},
     };
-    for (const char* missing : {"'missing.prop'", "nil", "'qmcache:nothing.prop'"}) {
+    // The proxy of another resource's record: its object must never be read as a set.
+    HandleObjectInfo* note = MakeRecord("other.snote", GetMetaClassDescription<test::ScriptNote>());
+    ScriptPushHandle(L, HandleBase(note));
+    lua_setglobal(L, "NOTE");
+    for (const char* missing : {"'missing.prop'", "nil", "'qmcache:nothing.prop'", "NOTE"}) {
         ASSERT_TRUE(Run(std::string("X = ") + missing));
         for (const auto& c : cases) EXPECT_EQ(Call(c.call), c.result) << c.call << " on " << missing;
     }

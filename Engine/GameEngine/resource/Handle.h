@@ -5,10 +5,10 @@
 // lock is the base's to keep: every HandleBase path that changes or ends the pointer
 // (assignment, SetObjectInfo, SetObjectByAddress, Clear, the cache's ReleaseHandle,
 // destruction) moves or drops it, so a HandleLock used through its base stays right.
-// Handles load their object on first access, compare by identity of object or record,
-// order by name and are stored by name. Every operation that takes a new record takes
-// it before letting go of the old one, so assigning a handle to itself is safe. Main
-// thread only.
+// Handles load their object on first access (Handle<T> only from a record of T's
+// class), compare by identity of object or record, order by name and are stored by name.
+// Every operation that takes a new record takes it before letting go of the old one, so
+// assigning a handle to itself is safe. Main thread only.
 #include <compare>
 #include <cstdint>
 
@@ -123,9 +123,21 @@ public:
     Handle& operator=(const Handle&) = default;
 
     void SetObject(const ResourceAddress& address) { SetObjectByAddress(address, ::GetMetaClassDescription<T>()); }
-    T* GetObject() const { return static_cast<T*>(HandleBase::GetObject()); }
-    T* GetObjectIfPresent() const { return static_cast<T*>(HandleBase::GetObjectIfPresent()); }
+    // The typed accesses give the object only when the record is of T's class: a handle
+    // may point at another class's record (an untyped conversion, a script's proxy), and
+    // that object is no T. Such a record is not loaded through this handle.
+    T* GetObject() const { return HoldsT() ? static_cast<T*>(HandleBase::GetObject()) : nullptr; }
+    T* GetObjectIfPresent() const { return HoldsT() ? static_cast<T*>(HandleBase::GetObjectIfPresent()) : nullptr; }
     T* operator->() const { return GetObject(); }
+    bool HasObject() const { return GetObject() != nullptr; }
+
+private:
+    // A record's description is its object's exact class, and a class has one description
+    // at one address: one pointer compare, checked at every access (a record without an
+    // object may change class).
+    bool HoldsT() const {
+        return mpHandleObjectInfo && mpHandleObjectInfo->GetObjectDescription() == ::GetMetaClassDescription<T>();
+    }
 };
 
 // A handle that also keeps its record locked while it points at it (the base keeps the

@@ -155,8 +155,8 @@ int CopyOrRemoveKeys(lua_State* L, KeyCopy what, const char* function) {
     lua_settop(L, 0);
     Handle<PropertySet> props;
     PropertySet* target = AgentSet(agent, props);
-    PropertySet* source = ScriptHandleObject(sourceHandle);
-    PropertySet* keySet = ScriptHandleObject(keyHandle);
+    PropertySet* source = sourceHandle.GetObject();
+    PropertySet* keySet = keyHandle.GetObject();
     if (!target || !source || !keySet) return 0;
     if (!source->IsParentOrSelf(keyHandle, true))
         Fail(function, "\"" + SetText(keyHandle) + "\" is not \"" + SetText(sourceHandle) +
@@ -201,7 +201,7 @@ int luaAgentImportAgentPropertyKeyValues(lua_State* L) {
     Handle<PropertySet> targetHandle, sourceHandle;
     PropertySet* target = AgentSet(agent, targetHandle);
     PropertySet* source = AgentSet(sourceAgent, sourceHandle);
-    PropertySet* keySet = ScriptHandleObject(keyHandle);
+    PropertySet* keySet = keyHandle.GetObject();
     if (!target || !source || !keySet) return 0;
     Set<Symbol> keys;
     keySet->GetKeys(keys, true);
@@ -221,7 +221,7 @@ int luaAgentIsParentProperty(lua_State* L) {
     lua_settop(L, 0);
     Handle<PropertySet> props;
     PropertySet* set = AgentSet(agent, props);
-    return PushBool(L, set && ScriptHandleObject(handle) && set->IsParentOrSelf(handle, true));
+    return PushBool(L, set && handle.GetObject() && set->IsParentOrSelf(handle, true));
 }
 
 // Every texture entry of the agent's "Render Lighting Groups" (read through the parents)

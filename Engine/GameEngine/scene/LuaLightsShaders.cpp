@@ -194,7 +194,7 @@ int luaShaderOverrideLightMapTexturesInScene(lua_State* L) {
     const bool named = ScriptArgToName(L, 2, agentName);
     const PrefixArgs prefixes = ReadPrefixes(L, 3);
     lua_settop(L, 0);
-    Scene* scene = named ? ScriptHandleObject(sceneHandle) : nullptr;
+    Scene* scene = named ? sceneHandle.GetObject() : nullptr;
     Scene::AgentInfo* entry = scene ? scene->FindAgentEntry(Symbol(agentName.c_str())) : nullptr;
     if (!entry) return 0;
     LightMapOverrides pairs;

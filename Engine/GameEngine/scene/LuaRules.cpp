@@ -20,9 +20,7 @@ namespace {
 
 // The loaded rule set of the argument, or null.
 Rules* ArgToRules(lua_State* L, int index) {
-    Handle<Rules> handle = ScriptArgToHandle<Rules>(L, index);
-    if (handle.IsEmpty() || handle.GetObjectClass() != GetMetaClassDescription<Rules>()) return nullptr;
-    return handle.GetObject();
+    return ScriptArgToHandle<Rules>(L, index).GetObject();
 }
 
 // The rule of the argument, or null; the proxy of another type's record is reported.

@@ -79,11 +79,6 @@ Scene* ScriptArgToScene(lua_State* L, int index) {
             if (proxy->GetKind() == ScriptObject::kKindObject && IsAgentType(proxy->GetDescription()) && proxy->GetObject())
                 return static_cast<Agent*>(proxy->GetObject())->mpScene;
     }
-    const HandleBase handle = ScriptArgToHandle<Scene>(L, index);
-    HandleObjectInfo* record = handle.GetHandleObjectInfo();
-    if (!record) return nullptr;
-    // The proxy of another resource's record is no scene, whatever its object is.
-    void* object = handle.GetObject();
-    return object && record->GetObjectDescription() == GetMetaClassDescription<Scene>() ? static_cast<Scene*>(object)
-                                                                                         : nullptr;
+    // The proxy of another resource's record gives no scene (the typed access).
+    return ScriptArgToHandle<Scene>(L, index).GetObject();
 }

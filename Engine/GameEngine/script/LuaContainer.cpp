@@ -116,9 +116,7 @@ void PushElement(lua_State* L, ContainerInterface* c, int32_t pos) {
 // The property set named by the argument is marked as changed at run time unless it is
 // kept out of saved games.
 void MarkPropertySet(lua_State* L, int index) {
-    Handle<PropertySet> handle = ScriptArgToHandle<PropertySet>(L, index);
-    if (handle.GetObjectClass() != ::GetMetaClassDescription<PropertySet>()) return;
-    PropertySet* set = handle.GetObject();
+    PropertySet* set = ScriptArgToHandle<PropertySet>(L, index).GetObject();
     if (set && !(set->mPropertyFlags & PropertySet::eNotInSavedGames))
         set->mPropertyFlags |= PropertySet::eChangedAtRuntime;
 }

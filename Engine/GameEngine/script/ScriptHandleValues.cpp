@@ -64,12 +64,6 @@ HandleBase ScriptArgToHandleOfClass(lua_State* L, int index, MetaClassDescriptio
     return HandleOn(ProxyRecord(*proxy));
 }
 
-void* ScriptHandleObjectOfClass(const HandleBase& handle, MetaClassDescription* desc) {
-    HandleObjectInfo* record = handle.GetHandleObjectInfo();
-    if (!record || !desc || record->GetObjectDescription() != desc) return nullptr;
-    return handle.GetObject();
-}
-
 Ptr<HandleObjectInfo> ScriptArgToHandleObjectInfo(lua_State* L, int index) {
     ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
     if (!L || !cache) return nullptr;

@@ -22,22 +22,14 @@ HandleBase HandleFromResourceAddress(const ResourceAddress& address, MetaClassDe
 HandleBase ScriptArgToHandleBase(lua_State* L, int index);
 
 // A resource name (elementClass's extension appended when the name has none; an empty
-// name gives an empty handle) or a Symbol
-// proxy (a plain name): the record found or made with elementClass. The proxy of a record
-// gives that record whatever its class. Anything else: empty.
+// name gives an empty handle) or a Symbol proxy (a plain name): the record found or made
+// with elementClass. The proxy of a record gives that record whatever its class (a
+// Handle<T> on another class's record gives no object). Anything else: empty.
 HandleBase ScriptArgToHandleOfClass(lua_State* L, int index, MetaClassDescription* elementClass);
 
 template <class T> Handle<T> ScriptArgToHandle(lua_State* L, int index) {
     return Handle<T>(
         ScriptArgToHandleOfClass(L, index, ::GetMetaClassDescription<T>()).GetHandleObjectInfo());
-}
-
-// The object of handle (loaded on demand) only when its record is of class desc; null
-// otherwise. ScriptArgToHandle keeps the proxy of any record whatever its class, and such a
-// record's object must never be taken for another type.
-void* ScriptHandleObjectOfClass(const HandleBase& handle, MetaClassDescription* desc);
-template <class T> T* ScriptHandleObject(const Handle<T>& handle) {
-    return static_cast<T*>(ScriptHandleObjectOfClass(handle, ::GetMetaClassDescription<T>()));
 }
 
 // For callers that take the class from the name: a resource name (no extension added; the
