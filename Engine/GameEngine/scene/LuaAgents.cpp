@@ -15,6 +15,7 @@ extern "C" {
 #include "meta/Meta.h"
 #include "resource/PropertySet.h"
 #include "scene/Agent.h"
+#include "scene/LuaAgentControllers.h"
 #include "scene/LuaAgentProperties.h"
 #include "scene/LuaAgentWorld.h"
 #include "scene/Node.h"
@@ -371,4 +372,5 @@ void AddAgentScriptFunctions() {
     AddAgentCreationScriptFunctions();
     AddAgentPropertyScriptFunctions();
     AddAgentWorldScriptFunctions();
+    AddAgentControllerScriptFunctions();
 }
