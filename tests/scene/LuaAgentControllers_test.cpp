@@ -13,6 +13,8 @@
 #include "scene/SkeletonInstance.h"
 #include "scene/support/CameraWorld.h"
 #include "scene/support/SceneScriptWorld.h"
+#include "script/ScriptHandleValues.h"
+#include "script/ScriptObject.h"
 
 namespace {
 
@@ -175,7 +177,7 @@ TEST_F(AgentControllerScripts, CameraIsTheAgentCarryingTheScenesActiveCamera) {
 }
 
 TEST_F(AgentControllerScripts, ResetSkeletonRefreshesTheInstanceAndSetsTheMeshOffAndOn) {
-    Resource<Skeleton>("two.skl");
+    const Handle<Skeleton> skeleton = Resource<Skeleton>("two.skl");
     AttachSkeleton(mA);
     RenderObject_Mesh* object = AttachMesh(mA, Mesh("a.d3dmesh", {}));
     mCalls.clear();
@@ -184,13 +186,17 @@ TEST_F(AgentControllerScripts, ResetSkeletonRefreshesTheInstanceAndSetsTheMeshOf
     EXPECT_EQ(mCalls, (std::vector<std::string>{"MeshSetMesh 0", "MeshSetMesh 1"}));
     EXPECT_EQ(RecordName(object->GetResourceHandle()), "a.d3dmesh") << "the same mesh again";
 
-    // The name without its extension finds the skeleton too; a render object without a
-    // mesh is set to the same empty handle, which changes nothing.
+    // The name without its extension and the proxy of the skeleton's record find it too;
+    // a render object without a mesh is set to the same empty handle, which changes nothing.
     object->mBaseMeshInstance.mhD3DMesh = Handle<D3DMesh>();
+    lua_State* L = ScriptManager::GetState();
+    ScriptObjectFromHandle(skeleton)->Push(L, true);
+    lua_setglobal(L, "skl");
     gAnimCalls.clear();
     mCalls.clear();
     Run("AgentResetSkeletonHomogenousInfo('a', 'two')");
-    EXPECT_EQ(gAnimCalls, std::vector<std::string>{"reset two.skl"});
+    Run("AgentResetSkeletonHomogenousInfo('a', skl)");
+    EXPECT_EQ(gAnimCalls, (std::vector<std::string>{"reset two.skl", "reset two.skl"}));
     EXPECT_TRUE(mCalls.empty());
 
     // Only what the agent carries is touched.
