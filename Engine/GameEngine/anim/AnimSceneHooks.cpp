@@ -1,9 +1,14 @@
 #include "anim/AnimSceneHooks.h"
 
 #include "anim/Animation.h"
+#include "anim/AnimationManager.h"
+#include "anim/Mover.h"
 #include "anim/PlaybackController.h"
 #include "anim/SkeletonInstanceAnim.h"
+#include "scene/Agent.h"
+#include "scene/AgentAnimationHooks.h"
 #include "scene/AgentModules.h"
+#include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/SceneOpening.h"
 
@@ -14,7 +19,30 @@ void MarkControllersTimeScaled(Scene* scene) {
         if (c->GetScene() == scene) c->SetFlags(PlaybackController::eTimeJumped);
 }
 
+void AgentControllers(Agent& agent, std::vector<AgentControllerEntry>& out) {
+    AnimationManager* manager = agent.mpNode ? agent.mpNode->GetObjData<AnimationManager>(Symbol(), false) : nullptr;
+    if (!manager) return;
+    for (const Ptr<PlaybackController>& c : manager->mpControllers)
+        if (c) out.push_back({c.get(), GetMetaClassDescription<PlaybackController>(), c->GetPriority()});
+}
+
+void AgentEnableMover(Agent& agent, bool enable) {
+    Mover* mover = agent.mpNode ? agent.mpNode->GetObjData<Mover>(Symbol(), true) : nullptr;
+    if (!mover) return;
+    mover->SetAgent(&agent);
+    if (enable) mover->mFlags &= ~uint32_t(Mover::eDisabled);
+    else mover->mFlags |= Mover::eDisabled;
+}
+
 } // namespace
+
+void InstallAgentAnimationHooks() {
+    AgentAnimationHooks hooks;
+    hooks.getControllers = &AgentControllers;
+    hooks.resetSkeletonHomogenousInfo = &SkeletonInstanceAnim::ResetHomogenousInfo;
+    hooks.enableMover = &AgentEnableMover;
+    SetAgentAnimationHooks(&hooks);
+}
 
 void InstallAnimSceneHooks() {
     SceneHooks hooks = GetSceneHooks();
@@ -25,4 +53,5 @@ void InstallAnimSceneHooks() {
     SetSceneOpenHooks(&open);
     SetModuleDefaultsHook("module_animation.prop", &Animation::RegisterModuleProperties);
     SkeletonInstanceAnim::InstallHooks();
+    InstallAgentAnimationHooks();
 }

@@ -5,3 +5,7 @@
 // Installed once at engine start-up (and by tests that need them). Main thread only.
 
 void InstallAnimSceneHooks();
+
+// Fills the Agents family's animation hooks (scene/AgentAnimationHooks.h): an agent's
+// controllers, its skeleton instance's rest data and its mover. Part of the above.
+void InstallAgentAnimationHooks();

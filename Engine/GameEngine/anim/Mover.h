@@ -10,6 +10,8 @@
 //
 // Description "Mover", flags 0, one member mpAgent (never stored). Main thread only.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "anim/ControllerSet.h"
 #include "core/IntrusiveList.h"
@@ -34,6 +36,10 @@ public:
     // The movers in order of construction.
     static List& GetList();
 
+    // Binds the mover to agent; a mover already bound keeps its agent. The binding is
+    // movement's: until movement lands, each call is also recorded in GetMoverCallLog.
+    void SetAgent(Agent* agent);
+
     uint32_t mFlags = 0;
     Ptr<Agent> mpAgent; // not counted
     Transform mLastWritten; // what the mover last wrote into the node
@@ -42,3 +48,7 @@ public:
 
     GE_META_CLASS("Mover", 0);
 };
+
+// The mover calls recorded until movement lands, one line each ("Mover::SetAgent hero");
+// the newest 4096 at most.
+std::vector<std::string>& GetMoverCallLog();

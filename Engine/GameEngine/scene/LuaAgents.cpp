@@ -17,6 +17,7 @@ extern "C" {
 #include "scene/Agent.h"
 #include "scene/LuaAgentHierarchy.h"
 #include "scene/LuaAgentPicking.h"
+#include "scene/LuaAgentControllers.h"
 #include "scene/LuaAgentProperties.h"
 #include "scene/LuaAgentWorld.h"
 #include "scene/Node.h"
@@ -375,4 +376,5 @@ void AddAgentScriptFunctions() {
     AddAgentWorldScriptFunctions();
     AddAgentHierarchyScriptFunctions();
     AddAgentPickingScriptFunctions();
+    AddAgentControllerScriptFunctions();
 }

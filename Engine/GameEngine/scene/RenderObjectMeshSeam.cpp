@@ -10,6 +10,11 @@ void RecordTextureChange(RenderObject_Mesh&, RenderTextureInstance&,
     RecordRenderCall("MeshTextureChanged", "%g", float(what));
 }
 
+void StandInSetMesh(RenderObject_Mesh& object, const Handle<D3DMesh>& mesh) {
+    RecordRenderCall("MeshSetMesh", "%g", mesh.IsEmpty() ? 0.0f : 1.0f);
+    object.mBaseMeshInstance.mhD3DMesh = mesh;
+}
+
 float StandInAverageAlpha(RenderObject_Mesh& mesh) {
     return mesh.mAlphaMultiply;
 }
@@ -18,6 +23,7 @@ RenderObjectMeshSeam StandIn() {
     RenderObjectMeshSeam seam;
     seam.textureChanged = &RecordTextureChange;
     seam.getAverageAlpha = &StandInAverageAlpha;
+    seam.setMesh = &StandInSetMesh;
     return seam;
 }
 
@@ -30,6 +36,7 @@ void SetRenderObjectMeshSeam(const RenderObjectMeshSeam* seam) {
     if (!seam) return;
     if (seam->textureChanged) gSeam.textureChanged = seam->textureChanged;
     if (seam->getAverageAlpha) gSeam.getAverageAlpha = seam->getAverageAlpha;
+    if (seam->setMesh) gSeam.setMesh = seam->setMesh;
 }
 
 const RenderObjectMeshSeam& GetRenderObjectMeshSeam() {

@@ -146,3 +146,8 @@ RenderTextureInstance* RenderObject_Mesh::FindTextureInstanceByTexture(const Han
 }
 
 float RenderObject_Mesh::GetAverageAlpha() { return GetRenderObjectMeshSeam().getAverageAlpha(*this); }
+
+void RenderObject_Mesh::SetMesh(const Handle<D3DMesh>& mesh) {
+    if (mesh == mBaseMeshInstance.mhD3DMesh) return;
+    GetRenderObjectMeshSeam().setMesh(*this, mesh);
+}

@@ -67,6 +67,10 @@ public:
     TextureInstance* FindTextureInstanceByTexture(const Handle<K3Texture>& texture);
     // The renderer's average alpha-buffer value (RenderObjectMeshSeam).
     float GetAverageAlpha();
+    // Shows mesh instead of the base instance's mesh: the renderer drops what it built from
+    // the old one and builds from the new (RenderObjectMeshSeam). An equal handle does
+    // nothing.
+    void SetMesh(const Handle<D3DMesh>& mesh);
     // Does nothing: the alpha buffer is never adjusted from outside.
     void AdjustAlphaBuffer(const Vector3& localPos, float a, float b) { (void)localPos, (void)a, (void)b; }
 

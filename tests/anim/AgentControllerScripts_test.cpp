@@ -1,0 +1,215 @@
+// The Agents family's controller, skeleton and mover functions over anim's real records:
+// the controllers an agent plays, its skeleton instance refreshed from a skeleton, and the
+// mover made and switched.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "anim/AnimSceneHooks.h"
+#include "anim/Animation.h"
+#include "anim/LuaAnimations.h"
+#include "anim/Mover.h"
+#include "anim/PlaybackController.h"
+#include "anim/SkeletonInstanceAnim.h"
+#include "anim/support/AnimScriptFamilies.h"
+#include "core/EngineLastError.h"
+#include "scene/Agent.h"
+#include "scene/AgentAnimationHooks.h"
+#include "scene/AgentModules.h"
+#include "scene/Node.h"
+#include "scene/RenderObject_Mesh.h"
+#include "scene/Scene.h"
+#include "scene/Skeleton.h"
+#include "scene/support/SceneStreams.h"
+#include "script/ScriptValues.h"
+#include "script/support/ScriptCacheFixture.h"
+
+namespace {
+
+using PC = PlaybackController;
+namespace SIA = SkeletonInstanceAnim;
+
+// hip (root) -> spine, the spine at height.
+Skeleton TwoBones(float height) {
+    Skeleton s;
+    auto add = [&](const char* name, int32_t parent, Vector3 pos) {
+        Skeleton::Entry e;
+        e.mJointName = Symbol(name);
+        e.mParentIndex = parent;
+        e.mLocalPos = pos;
+        s.mEntries.PushBack(e);
+    };
+    add("hip", -1, {0, 1, 0});
+    add("spine", 0, {0, height, 0});
+    return s;
+}
+
+class AgentControllerScriptsTest : public test::ScriptCacheFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(animtest::kScriptFamiliesInstalled);
+        ScriptCacheFixture::SetUp();
+        PC::CollectReleased();
+        mBaseline = PC::GetCount();
+        InstallAgentAnimationHooks();
+
+        Put("module_skeleton.prop", PropertySet());
+        Put("two.skl", TwoBones(2.0f));
+        Put("tall.skl", TwoBones(5.0f));
+        InitModulePropertyHandles(nullptr);
+        SIA::InstallHooks();
+        PropertySet knight;
+        knight.AddParent(GetModulePropertyHandle(eModuleFile_Skeleton), false);
+        knight.SetKeyValue(Symbol("Skeleton File"), Handle<Skeleton>(ResourceAddress("two.skl")), true);
+        Put("knight.prop", knight);
+
+        MetaClassDescription* desc = GetMetaClassDescription<Scene>();
+        auto* scene = static_cast<Scene*>(desc->NewObject());
+        scene->mName = "keep.scene";
+        Ptr<HandleObjectInfo> record = mCache->CreateHandleObjectInfo(ResourceAddress("keep.scene"), scene, desc);
+        scene->mpResourceRecord = record.get();
+        mRoom = Handle<Scene>(record.get());
+        mRoom->EnterSceneList();
+        mWave.mLength = 2.0f;
+    }
+    void TearDown() override {
+        ScriptManager::Shutdown();
+        mRoom->DestroyAgents();
+        mRoom->LeaveSceneList();
+        mRoom.Clear();
+        PC::CollectReleased();
+        EXPECT_EQ(PC::GetCount(), mBaseline) << "a controller outlived its holders";
+        SetAgentAnimationHooks(nullptr);
+        SetSceneRenderRecorder(nullptr);
+        SetModuleAttachHook(eAttach_Skeleton, nullptr);
+        AgentHooks hooks = GetAgentHooks();
+        hooks.skeletonFindNode = nullptr;
+        SetAgentHooks(&hooks);
+        ShutdownModulePropertyHandles();
+        ClearEngineLastError();
+        ScriptCacheFixture::TearDown();
+    }
+    template <class T> void Put(const char* name, const T& object) {
+        const std::vector<uint8_t> bytes =
+            scenetest::StreamBytesOf(const_cast<T*>(&object), GetMetaClassDescription<T>());
+        WriteScript(name, std::string(bytes.begin(), bytes.end()));
+    }
+    Agent* Make(const char* name, const char* classSet = nullptr) {
+        Handle<PropertySet> set = classSet ? Handle<PropertySet>(ResourceAddress(classSet)) : Handle<PropertySet>();
+        Agent* agent = mRoom->CreateAgent(name, set, Vector3(), Quaternion(), false);
+        Agent::ProcessPendingSetups();
+        return agent;
+    }
+    // Plays the animation on agent at priority and publishes the controller as global.
+    void Play(Agent* agent, int priority, const char* global) {
+        PC* c = PlayAnimationOnAgent(agent, &mWave, priority, false);
+        ASSERT_TRUE(c);
+        ScriptPushValue(L, c, GetMetaClassDescription<PC>());
+        lua_setglobal(L, global);
+    }
+
+    Handle<Scene> mRoom;
+    Animation mWave;
+    int32_t mBaseline = 0;
+};
+
+TEST_F(AgentControllerScriptsTest, ControllersAndTheirHighestPriority) {
+    Make("idle");
+    Agent* hero = Make("hero");
+    Play(hero, 3, "low");
+    Play(hero, 7, "high");
+    EXPECT_EQ(Eval("AgentGetPriorityOfHighestPriorityContoller('hero')"), "7");
+    EXPECT_EQ(Eval("#AgentGetControllers('hero')"), "2");
+    ASSERT_TRUE(Run("t = AgentGetControllers('hero')"));
+    EXPECT_EQ(Eval("(t[1] == low and t[2] == high) or (t[1] == high and t[2] == low)"), "true");
+    EXPECT_EQ(Eval("ControllerGetPriority(t[1]) + ControllerGetPriority(t[2])"), "10");
+
+    // Never animated: the lowest integer and an empty table.
+    EXPECT_EQ(Eval("AgentGetPriorityOfHighestPriorityContoller('idle')"), "-2147483648");
+    EXPECT_EQ(Eval("#AgentGetControllers('idle')"), "0");
+
+    // Priorities below zero are compared from the lowest integer, not from 0.
+    Agent* shy = Make("shy");
+    Play(shy, -9, "s1");
+    Play(shy, -5, "s2");
+    EXPECT_EQ(Eval("AgentGetPriorityOfHighestPriorityContoller('shy')"), "-5");
+
+    // A stopped controller leaves the manager, and the answers with it.
+    ASSERT_TRUE(Run("ControllerKill(high)"));
+    EXPECT_EQ(Eval("AgentGetPriorityOfHighestPriorityContoller('hero')"), "3");
+    EXPECT_EQ(Eval("AgentGetControllers('hero')[1] == low"), "true");
+    ASSERT_TRUE(Run("t, low, high, s1, s2 = nil"));
+}
+
+TEST_F(AgentControllerScriptsTest, EnableMoverMakesTheMoverAndSwitchesIt) {
+    Agent* hero = Make("hero");
+    ASSERT_EQ(hero->mpNode->GetObjData<Mover>(Symbol(), false), nullptr);
+    GetMoverCallLog().clear();
+    ASSERT_TRUE(Run("AgentEnableMover('hero', false)"));
+    Mover* mover = hero->mpNode->GetObjData<Mover>(Symbol(), false);
+    ASSERT_NE(mover, nullptr) << "made on demand";
+    EXPECT_EQ(mover->mFlags, uint32_t(Mover::eDisabled));
+    EXPECT_EQ(mover->mpAgent.get(), hero);
+    EXPECT_EQ(GetMoverCallLog(), std::vector<std::string>{"Mover::SetAgent hero"});
+
+    mover->mFlags |= 0x1; // other bits are left alone
+    ASSERT_TRUE(Run("AgentEnableMover('hero', true)"));
+    EXPECT_EQ(hero->mpNode->GetObjData<Mover>(Symbol(), false), mover) << "the same mover";
+    EXPECT_EQ(mover->mFlags, 0x1u);
+    ASSERT_TRUE(Run("AgentEnableMover('hero', false)"));
+    EXPECT_EQ(mover->mFlags, 0x1u | Mover::eDisabled);
+    EXPECT_EQ(GetMoverCallLog().size(), 3u);
+
+    // A mover bound to another agent keeps it.
+    Agent* other = Make("other");
+    mover->mpAgent = other;
+    ASSERT_TRUE(Run("AgentEnableMover('hero', true)"));
+    EXPECT_EQ(mover->mpAgent.get(), other);
+}
+
+TEST_F(AgentControllerScriptsTest, ResetSkeletonRefreshesTheRestDataFromTheGivenSkeleton) {
+    Agent* knight = Make("knight", "knight.prop");
+    SkeletonInstance* instance = knight->mpNode->GetObjData<SkeletonInstance>(Symbol(), false);
+    ASSERT_TRUE(instance);
+    ASSERT_EQ(instance->mNodes.GetSize(), 2);
+    Handle<Skeleton> tall(ResourceAddress("tall.skl"));
+    ASSERT_TRUE(tall.GetObject());
+    SIA::ComputeDerivedData(*tall.GetObject());
+    const Skeleton::Entry* want = tall->mEntries.GetData();
+    ASSERT_NE(want[1].mRestXform.mTrans, instance->mNodes[1].mRestXform.mTrans) << "the skeletons differ";
+
+    RenderObject_Mesh* object = RenderObject_Mesh::Create(mRoom.GetObject());
+    ASSERT_TRUE(object);
+    const Handle<D3DMesh> mesh(ResourceAddress("knight.d3dmesh"));
+    object->mBaseMeshInstance.mhD3DMesh = mesh;
+    knight->mpNode->AddObjData(object, Symbol());
+    std::vector<std::string> renderCalls;
+    SetSceneRenderRecorder(&renderCalls);
+
+    const Transform scribble{Quaternion(), Vector3(9, 9, 9)};
+    auto scribbleAll = [&] {
+        for (SklNodeData& node : instance->mNodes) node.mRestXform = scribble;
+    };
+    // A skeleton that cannot be loaded, or another resource's record, changes nothing.
+    scribbleAll();
+    ASSERT_TRUE(Run("AgentResetSkeletonHomogenousInfo('knight', 'missing.skl')"));
+    ASSERT_TRUE(Run("AgentResetSkeletonHomogenousInfo('knight', 'knight.prop')"));
+    for (const SklNodeData& node : instance->mNodes) EXPECT_EQ(node.mRestXform.mTrans, scribble.mTrans);
+    EXPECT_TRUE(renderCalls.empty());
+
+    ASSERT_TRUE(Run("AgentResetSkeletonHomogenousInfo('knight', 'tall.skl')"));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(instance->mNodes[i].mRestXform.mTrans, want[i].mRestXform.mTrans);
+        EXPECT_EQ(instance->mNodes[i].mRestXform.mRot, want[i].mRestXform.mRot);
+    }
+    EXPECT_EQ(instance->mhSkeleton.GetObject(), Handle<Skeleton>(ResourceAddress("two.skl")).GetObject())
+        << "the instance keeps its own skeleton";
+    // The mesh went off and on again: the renderer rebuilds what it made from it.
+    SetSceneRenderRecorder(nullptr);
+    EXPECT_EQ(renderCalls, (std::vector<std::string>{"MeshSetMesh 0", "MeshSetMesh 1"}));
+    EXPECT_TRUE(object->GetResourceHandle() == mesh);
+}
+
+} // namespace
