@@ -69,8 +69,8 @@ int luaAgentResetSkeletonHomogenousInfo(lua_State* L) {
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     const Handle<Skeleton> skeleton = ScriptArgToHandle<Skeleton>(L, 2);
     lua_settop(L, 0);
-    // Class-checked: the proxy of another resource's record is a skeleton that does not load.
-    if (!agent || !ScriptHandleObject(skeleton)) return 0;
+    // The proxy of another resource's record gives no skeleton object: nothing loads.
+    if (!agent || !skeleton.GetObject()) return 0;
     if (SkeletonInstance* instance = RootObject<SkeletonInstance>(agent))
         if (GetAgentAnimationHooks().resetSkeletonHomogenousInfo)
             GetAgentAnimationHooks().resetSkeletonHomogenousInfo(*instance, skeleton);
@@ -91,7 +91,7 @@ int luaAgentHasAlphaBlendedTexture(lua_State* L) {
     if (RenderObject_Mesh* object = RootObject<RenderObject_Mesh>(agent)) {
         blended = object->mbForceAsAlpha;
         if (!blended)
-            if (D3DMesh* mesh = ScriptHandleObject(object->GetResourceHandle()))
+            if (D3DMesh* mesh = object->GetResourceHandle().GetObject())
                 for (const D3DMesh::TriangleSet& set : mesh->mTriangleSets)
                     if (set.mAlphaMode == D3DMesh::TriangleSet::eBlendModeAlpha) {
                         blended = true;
