@@ -15,6 +15,8 @@ extern "C" {
 #include "meta/Meta.h"
 #include "resource/PropertySet.h"
 #include "scene/Agent.h"
+#include "scene/LuaAgentHierarchy.h"
+#include "scene/LuaAgentPicking.h"
 #include "scene/LuaAgentProperties.h"
 #include "scene/LuaAgentScreen.h"
 #include "scene/LuaAgentWorld.h"
@@ -372,5 +374,7 @@ void AddAgentScriptFunctions() {
     AddAgentCreationScriptFunctions();
     AddAgentPropertyScriptFunctions();
     AddAgentWorldScriptFunctions();
+    AddAgentHierarchyScriptFunctions();
+    AddAgentPickingScriptFunctions();
     AddAgentScreenScriptFunctions();
 }
