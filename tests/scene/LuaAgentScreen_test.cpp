@@ -200,6 +200,7 @@ TEST_F(AgentScreenScripts, WithoutACameraGettersGiveZeroOrNilAndSettersMoveNothi
     }
     EXPECT_EQ(Eval("AgentGetWorldPosFromCursorPos('a')"), "nil");
     EXPECT_EQ(Eval("AgentGetWorldPosFromScreenPos('a', {x = 0.5, y = 0.5})"), "nil");
+    EXPECT_EQ(Eval("AgentIsOnScreen('a')"), "false");
     Run("AgentSetWorldPosFromScreenPos('a', {x = 0.5, y = 0.5}, 4)"
         " AgentSetWorldPosFromLogicalScreenPos('a', {x = 0.5, y = 0.5}, 4)"
         " AgentSetWorldPosFromCursorPos('a')");
