@@ -29,22 +29,9 @@ Camera* CameraOfAgent(const Ptr<Agent>& agent) {
 
 Camera* ActiveCameraOf(const Ptr<Agent>& agent) { return agent ? agent->GetActiveCamera() : nullptr; }
 
-// The translation of the agent's root node world transform, brought up to date first.
-Vector3 AgentPosition(const Ptr<Agent>& agent) {
-    return agent->mpNode ? agent->mpNode->GetWorldTransform().mTrans : Vector3();
-}
-
-// The frame screen positions are measured in: the camera agent's node, or the camera's own
-// cached placement when it has no agent.
-Transform CameraFrame(Camera& camera) {
-    if (Agent* owner = camera.mpAgent.get())
-        if (owner->mpNode) return owner->mpNode->GetWorldTransform();
-    return camera.GetTransform();
-}
-
 // The agent's distance along the camera's view axis.
 float DepthFor(Camera& camera, const Ptr<Agent>& agent) {
-    return CameraFrame(camera).InverseTransformPoint(AgentPosition(agent)).z;
+    return camera.GetScreenFrame().InverseTransformPoint(agent->GetWorldPos()).z;
 }
 
 void PlaceAt(const Ptr<Agent>& agent, const Vector3& world) {
@@ -65,7 +52,7 @@ int luaAgentGetScreenPos(lua_State* L) {
     lua_settop(L, 0);
     if (!agent) return PushVectorOrNil(L, false, Vector3());
     Camera* camera = ActiveCameraOf(agent);
-    return PushVectorOrNil(L, true, camera ? camera->WorldPosToScreenPosIfWindow(AgentPosition(agent)) : Vector3());
+    return PushVectorOrNil(L, true, camera ? camera->WorldPosToScreenPosIfWindow(agent->GetWorldPos()) : Vector3());
 }
 
 int luaAgentGetLogicalScreenPos(lua_State* L) {
@@ -77,7 +64,7 @@ int luaAgentGetLogicalScreenPos(lua_State* L) {
     lua_settop(L, 0);
     if (!agent) return PushVectorOrNil(L, false, Vector3());
     Camera* camera = named ? CameraOfAgent(cameraAgent) : ActiveCameraOf(agent);
-    return PushVectorOrNil(L, true, camera ? camera->WorldPosToScreenPos(AgentPosition(agent)) : Vector3());
+    return PushVectorOrNil(L, true, camera ? camera->WorldPosToScreenPos(agent->GetWorldPos()) : Vector3());
 }
 
 int luaAgentGetSelectionScreenPos(lua_State* L) {
@@ -87,12 +74,12 @@ int luaAgentGetSelectionScreenPos(lua_State* L) {
     if (!agent) return PushVectorOrNil(L, false, Vector3());
     Camera* camera = ActiveCameraOf(agent);
     if (!camera) return PushVectorOrNil(L, true, Vector3());
-    Vector3 point = AgentPosition(agent);
+    Vector3 point = agent->GetWorldPos();
     if (Selectable* selectable = Selectable::Get(agent.get())) {
         // The box is agent-local and unscaled: turned by the node's world rotation only.
         const BoundingBox& box = selectable->mBoundingBox;
         const Vector3 centre = (box.mMin + box.mMax) * 0.5f;
-        point = QuaternionRotateVector(centre, agent->mpNode->GetWorldTransform().mRot) + point;
+        point = QuaternionRotateVector(centre, agent->GetWorldQuat()) + point;
     }
     return PushVectorOrNil(L, true, camera->WorldPosToScreenPosIfWindow(point));
 }
