@@ -1,6 +1,6 @@
 -- The sample game's first script: the engine runs it after every start and restart. It
--- opens the sample room; the room's start script lists what is in it and walks the hero
--- into the door, whose trigger ends the game.
+-- opens the sample room; the room's start script lists what is in it, picks the hero at its
+-- place on screen and walks the hero into the door, whose trigger ends the game.
 dofile("sample_logic.lua")
 print("Sample game booted")
 
@@ -22,6 +22,8 @@ function sample_room()
     end
     print("Agents: " .. table.concat(names, ", "))
     print("Camera: " .. AgentGetName(SceneGetCamera("sample_room")))
+    -- Pointing where the hero stands on screen finds the hero.
+    print(AgentGetName(AgentAtLogicalScreenPos(AgentGetLogicalScreenPos("hero"))))
     AgentSetWorldPos("hero", {x = 0, y = 0, z = 4})
 end
 

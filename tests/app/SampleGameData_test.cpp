@@ -275,8 +275,9 @@ TEST_F(SampleGameOpened, TheBootScriptOpensTheRoomWhoseStartScriptListsItAndQuit
     EXPECT_EQ(Output(),
               (std::vector<std::string>{"Sample game booted",
                                         "Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door, cam_nav",
-                                        "Camera: cam_main"}));
-    // The start script walked the hero into the door; its trigger fires at the next step.
+                                        "Camera: cam_main", "hero"}));
+    // It picked the hero at the hero's place on screen, then walked the hero into the door;
+    // its trigger fires at the next step.
     EXPECT_FALSE(mHost.mQuitRequested);
     Trigger::UpdateAll();
     EXPECT_EQ(Output().back(), "hero entered door (1)");

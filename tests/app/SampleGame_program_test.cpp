@@ -43,8 +43,9 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     // What a user sees: the game's lines and, beside them, only the cache's notes of what
     // the room loaded (no failed lookup of an optional file, no report of the engine's own
     // calls). The room's start script lists its agents (the transient marker is not
-    // stored) and the camera it is seen through, then moves the hero into the door: the
-    // door's trigger calls the script once, and that quits.
+    // stored) and the camera it is seen through, picks the hero where it stands on screen,
+    // then moves the hero into the door: the door's trigger calls the script once, and that
+    // quits.
     std::string game;
     std::istringstream lines(errors);
     for (std::string line; std::getline(lines, line);) {
@@ -54,6 +55,7 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     EXPECT_EQ(game, "ScriptOutput: Sample project loaded\nScriptOutput: Sample game booted\n"
                       "ScriptOutput: Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door, cam_nav\n"
                       "ScriptOutput: Camera: cam_main\n"
+                      "ScriptOutput: hero\n"
                       "ScriptOutput: hero entered door (1)\n");
 }
 

@@ -1,6 +1,8 @@
 // The scene script functions that list selectable agents, over real selectables.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "scene/support/SceneScriptWorld.h"
 #include "scene/support/SelectionWorld.h"
 
@@ -25,6 +27,26 @@ TEST_F(SelectionScripts, SceneListsHoldTheGameSelectableAgentsOfTheScene) {
     EXPECT_EQ(Eval("Names(SceneGetSelectableAgents('room'))"), "aside,hidden,near");
     EXPECT_EQ(Eval("Names(SceneGetSelectableAgentsInCamera('room', 'room.scene_cam'))"), "near");
     EXPECT_EQ(Eval("Names(SceneGetSelectableAgents('other'))"), "elsewhere");
+}
+
+TEST_F(SelectionScripts, RayAgentIntersectMeetsTheSelectableBoxAsStored) {
+    StartScripts();
+    Scene* room = ViewedScene("room.scene");
+    // The box is taken as stored, not placed with the agent.
+    SetBox(Box(room, "crate", Vector3(100, 0, 0)), Vector3(-1, -1, -1), Vector3(1, 1, 1));
+    Make(room, "plain", Vector3(), Handle<PropertySet>());
+    const struct {
+        const char* call;
+        const char* want;
+    } cases[] = {
+        {"MathRayAgentIntersect({x = 0, y = 0, z = 0}, {x = 5, y = 0, z = 0}, 'crate')", "0"},
+        {"MathRayAgentIntersect({x = -5, y = 0, z = 0}, {x = 5, y = 0, z = 0}, AgentFind('crate'))", "1"},
+        {"MathRayAgentIntersect({x = -3, y = 0, z = 0}, {x = 8, y = 0, z = 0}, 'crate')", "0.25"},
+        {"MathRayAgentIntersect({x = 2, y = -5, z = 0}, {x = 1, y = 10, z = 0}, 'crate')", "nil"},
+        {"MathRayAgentIntersect({x = 0, y = 0, z = 0}, {x = 5, y = 0, z = 0}, 'plain')", "nil"},
+        {"MathRayAgentIntersect({x = 0, y = 0, z = 0}, {x = 5, y = 0, z = 0}, 'nobody')", "nil"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Eval("tostring(" + std::string(c.call) + ")"), c.want) << c.call;
 }
 
 } // namespace

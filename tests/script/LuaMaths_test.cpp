@@ -5,7 +5,10 @@
 #include <numbers>
 #include <string>
 
+#include "core/BoundingBox.h"
+#include "script/ScriptAgentBox.h"
 #include "script/ScriptFunctionList.h"
+#include "script/ScriptValues.h"
 #include "support/ScriptFixture.h"
 #include "support/ScriptResults.h"
 
@@ -239,6 +242,41 @@ TEST_F(LuaMathsTest, GeometricQueries) {
     // No agents in this layer: nil.
     EXPECT_EQ(test::ResultTexts("MathRayAgentIntersect({x=0, y=0, z=0}, {x=1, y=0, z=0}, 'table')"),
               std::vector<std::string>{"nil"});
+}
+
+// The agent argument names a box: "crate" spans (0, 0, 0) to (2, 2, 2), any other agent has none.
+bool CrateBox(lua_State* L, int index, BoundingBox& box) {
+    if (ScriptArgToString(L, index) != String("crate")) return false;
+    box = BoundingBox(Vector3(0, 0, 0), Vector3(2, 2, 2));
+    return true;
+}
+
+TEST_F(LuaMathsTest, RayAgentIntersectIsTheSegmentParameterOfTheFirstFaceCrossed) {
+    SetScriptAgentBoxReader(&CrateBox);
+    const struct {
+        const char* what;
+        const char* o;
+        const char* d;
+        const char* want;
+    } cases[] = {
+        {"origin inside", "{x=1, y=1, z=1}", "{x=9, y=0, z=0}", "0"},
+        {"origin on a face", "{x=2, y=1, z=1}", "{x=9, y=0, z=0}", "0"},
+        {"o + d inside", "{x=-5, y=1, z=1}", "{x=6, y=0, z=0}", "1"},
+        {"through the min x face", "{x=-2, y=1, z=1}", "{x=8, y=0, z=0}", "0.25"},
+        {"through the max z face", "{x=1, y=1, z=6}", "{x=0, y=0, z=-8}", "0.5"},
+        {"both beyond one face", "{x=3, y=-5, z=1}", "{x=1, y=10, z=0}", "nil"},
+        {"past a corner", "{x=-1, y=1, z=1}", "{x=2, y=3, z=0}", "nil"},
+    };
+    for (const auto& c : cases) {
+        const std::string call = std::string("MathRayAgentIntersect(") + c.o + ", " + c.d + ", 'crate')";
+        EXPECT_EQ(test::ResultTexts(call), std::vector<std::string>{c.want}) << c.what;
+    }
+    EXPECT_EQ(test::ResultTexts("MathRayAgentIntersect({x=1, y=1, z=1}, {x=1, y=0, z=0}, 'barrel')"),
+              std::vector<std::string>{"nil"})
+        << "an agent without a box";
+    EXPECT_EQ(test::ResultTexts("MathRayAgentIntersect({x=1, y=1, z=1}, {x=1, y=0, z=0})"),
+              std::vector<std::string>{"nil"});
+    SetScriptAgentBoxReader(nullptr);
 }
 
 // Wrong arguments are read as the defaults and never raise a script error.

@@ -5,10 +5,10 @@ extern "C" {
 }
 
 #include "app/InputMapper.h"
+#include "scene/ScriptAgentCalls.h"
 #include "script/ScriptInterrupt.h"
 #include "script/ScriptLoader.h"
 #include "script/ScriptManager.h"
-#include "script/ScriptObject.h"
 #include "script/ScriptValues.h"
 
 namespace {
@@ -20,7 +20,7 @@ void SetKey(lua_State* L, ScriptManager::Key key) {
 }
 
 // The event table of one call: "code", "type", "x", "y", "controller", "agent" (the
-// agent's script object, or nil while it has none) and "agentName".
+// agent's script object, or nil without agent) and "agentName".
 void PushEventTable(lua_State* L, const InputMapper::EventArgs& args) {
     lua_createtable(L, 0, 7);
     lua_pushinteger(L, args.code);
@@ -33,9 +33,7 @@ void PushEventTable(lua_State* L, const InputMapper::EventArgs& args) {
     SetKey(L, ScriptManager::kKeyY);
     lua_pushinteger(L, args.controller);
     SetKey(L, ScriptManager::kKeyController);
-    Ptr<ScriptObject> proxy = args.agent ? ScriptObject::Find(args.agent) : Ptr<ScriptObject>();
-    if (proxy) proxy->Push(L, false);
-    else lua_pushnil(L);
+    ScriptPushAgent(L, args.agent); // made when no script has held the agent yet
     SetKey(L, ScriptManager::kKeyAgent);
     ScriptPushString(L, args.agentName);
     SetKey(L, ScriptManager::kKeyAgentName);

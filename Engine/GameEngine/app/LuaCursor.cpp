@@ -18,9 +18,9 @@ extern "C" {
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/SceneScriptServices.h"
+#include "scene/ScriptAgentCalls.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleValues.h"
-#include "script/ScriptObject.h"
 #include "script/ScriptReport.h"
 #include "script/ScriptValues.h"
 
@@ -262,10 +262,8 @@ int luaCursorGetAgent(lua_State* L) {
         if (render.width > 0 && render.height > 0)
             agent = GameWindow::PickAgentAtLogical({at.x / render.width, at.y / render.height}, true);
     }
-    Ptr<ScriptObject> proxy = agent ? ScriptObject::Find(agent) : Ptr<ScriptObject>();
-    if (proxy) proxy->Push(L, false);
-    else lua_pushnil(L);
-    return 1;
+    // The agent's script object is made when no script has held the agent yet.
+    return ScriptPushAgent(L, agent);
 }
 
 int luaCursorGet3DOrigin(lua_State* L) {

@@ -197,8 +197,11 @@ public:
     // area; depth is the distance along the view axis. Pixels are square: the vertical
     // field of view and the render height give the focal length.
 
-    // (x, y, depth) of a world point, through the agent node's world placement (the cached
-    // transform without one). An empty render area gives (0, 0, 0).
+    // The frame the normalised conversions measure in: the agent node's current world
+    // placement, or the cached transform for a camera without one.
+    Transform GetScreenFrame();
+    // (x, y, depth) of a world point, through GetScreenFrame. An empty render area gives
+    // (0, 0, 0).
     Vector3 WorldPosToScreenPos(const Vector3& world);
     // The same, or (0, 0, 0) while no game window exists.
     Vector3 WorldPosToScreenPosIfWindow(const Vector3& world);

@@ -37,20 +37,19 @@ float Clamp01(float v) {
     return v >= 1.0f ? 1.0f : v;
 }
 
-// The agent node's current world placement; a camera without one uses its cached transform.
-Transform NodeFrame(Camera& camera) {
-    if (Agent* agent = camera.mpAgent.get())
-        if (agent->mpNode) return agent->mpNode->GetWorldTransform();
-    return camera.GetTransform();
-}
-
 } // namespace
+
+Transform Camera::GetScreenFrame() {
+    if (Agent* agent = mpAgent.get())
+        if (agent->mpNode) return agent->mpNode->GetWorldTransform();
+    return GetTransform();
+}
 
 Vector3 Camera::WorldPosToScreenPos(const Vector3& world) {
     const ScreenFrame f = FrameOf(*this);
     // An empty render area would divide by zero.
     if (f.IsEmpty()) return Vector3();
-    const Vector3 local = NodeFrame(*this).InverseTransformPoint(world);
+    const Vector3 local = GetScreenFrame().InverseTransformPoint(world);
     const float depth = local.z == 0.0f ? -1e-6f : local.z;
     const float s = f.focal / depth;
     return Vector3((f.halfW - local.x * s) / f.w, (f.halfH - local.y * s) / f.h, depth);
@@ -66,7 +65,7 @@ Vector3 Camera::ScreenPosToWorldPos(float x, float y, float depth) {
     if (f.IsEmpty()) return Vector3();
     const float s = depth / f.focal;
     const Vector3 local((f.halfW - f.w * x) * s, (f.halfH - f.h * y) * s, depth);
-    return NodeFrame(*this).TransformPoint(local);
+    return GetScreenFrame().TransformPoint(local);
 }
 
 Vector3 Camera::ScreenPixelToWorldPos(int32_t px, int32_t py, float depth) {

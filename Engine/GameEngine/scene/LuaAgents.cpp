@@ -19,6 +19,7 @@ extern "C" {
 #include "scene/LuaAgentPicking.h"
 #include "scene/LuaAgentControllers.h"
 #include "scene/LuaAgentProperties.h"
+#include "scene/LuaAgentScreen.h"
 #include "scene/LuaAgentWorld.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
@@ -377,4 +378,5 @@ void AddAgentScriptFunctions() {
     AddAgentHierarchyScriptFunctions();
     AddAgentPickingScriptFunctions();
     AddAgentControllerScriptFunctions();
+    AddAgentScreenScriptFunctions();
 }

@@ -2,13 +2,16 @@
 
 #include <vector>
 
+#include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/LuaScenes.h"
 #include "scene/PathTo.h"
 #include "scene/Rollover.h"
 #include "scene/SceneOpening.h"
+#include "scene/SceneScriptServices.h"
 #include "scene/Selectable.h"
 #include "scene/Trigger.h"
+#include "script/ScriptAgentBox.h"
 
 namespace {
 
@@ -33,6 +36,15 @@ void ListGameSelectables(std::vector<SceneSelectableEntry>& out) {
         if (s->mpAgent) out.push_back(SceneSelectableEntry{s->mpAgent.get(), s->mBoundingBox});
 }
 
+// The maths functions' agent argument: the box of its Selectable, as stored.
+bool ReadAgentSelectionBox(lua_State* L, int index, BoundingBox& box) {
+    Ptr<Agent> agent = ScriptArgToAgent(L, index);
+    Selectable* selectable = agent ? Selectable::Get(agent.get()) : nullptr;
+    if (!selectable) return false;
+    box = selectable->mBoundingBox;
+    return true;
+}
+
 void SetClearTriggersInside(void (*clear)()) {
     SceneOpenHooks hooks = GetSceneOpenHooks();
     hooks.clearTriggersInside = clear;
@@ -48,6 +60,7 @@ void InstallSelectionModules() {
     }
     SetClearTriggersInside(&Trigger::ClearAllInside);
     SetCollectGameSelectables(&ListGameSelectables);
+    SetScriptAgentBoxReader(&ReadAgentSelectionBox);
 }
 
 void UninstallSelectionModules() {
@@ -57,4 +70,5 @@ void UninstallSelectionModules() {
     }
     SetClearTriggersInside(nullptr);
     SetCollectGameSelectables(nullptr);
+    SetScriptAgentBoxReader(nullptr);
 }

@@ -4,7 +4,7 @@
 
 // Fills their attach slots and module-file writers (AgentModules.h), the trigger step of
 // removing every scene (SceneOpening.h) and the scene functions' list of game-selectable
-// agents (LuaScenes.h).
+// agents (LuaScenes.h) and the maths functions' agent selection box (script/ScriptAgentBox.h).
 void InstallSelectionModules();
 // Empties the same slots.
 void UninstallSelectionModules();

@@ -10,9 +10,12 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "core/BoundingBox.h"
+#include "core/Geometry.h"
 #include "core/Polar.h"
 #include "core/Quaternion.h"
 #include "core/Vector.h"
+#include "script/ScriptAgentBox.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptManager.h"
@@ -237,9 +240,15 @@ int luaMathDoRayAndPlaneIntersect(lua_State* L) {
     return PushBool(L, Dot(ArgVector(L, 4), d) != 0.0f);
 }
 
-// The segment-box test is SegmentBoxFirstCrossing; with no agents in this layer there is
-// no box to test, so the answer is nil.
+// The segment o -> o + d against the agent's selection box as stored (world axes, not
+// placed with the agent): 0 when o is in it, 1 when o + d is, else the parameter of the
+// first face crossed; nil without agent, Selectable or crossing.
 int luaMathRayAgentIntersect(lua_State* L) {
+    const Vector3 o = ArgVector(L, 1), d = ArgVector(L, 2);
+    BoundingBox box;
+    const bool hasBox = ScriptArgToAgentSelectionBox(L, 3, box);
+    float s = 0.0f;
+    if (hasBox && SegmentBoxFirstCrossing(box.mMin, box.mMax, o, o + d, s)) return Push(L, s);
     lua_settop(L, 0);
     lua_pushnil(L);
     return 1;

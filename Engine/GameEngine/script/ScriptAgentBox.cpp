@@ -1,0 +1,11 @@
+#include "script/ScriptAgentBox.h"
+
+namespace {
+ScriptAgentBoxReader gReader = nullptr;
+} // namespace
+
+void SetScriptAgentBoxReader(ScriptAgentBoxReader reader) { gReader = reader; }
+
+bool ScriptArgToAgentSelectionBox(lua_State* L, int index, BoundingBox& box) {
+    return gReader && gReader(L, index, box);
+}
