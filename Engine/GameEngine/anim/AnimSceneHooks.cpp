@@ -4,6 +4,7 @@
 #include "anim/PlaybackController.h"
 #include "anim/SkeletonInstanceAnim.h"
 #include "scene/AgentModules.h"
+#include "scene/LuaAgentTransforms.h"
 #include "scene/Scene.h"
 #include "scene/SceneOpening.h"
 
@@ -16,6 +17,12 @@ void MarkControllersTimeScaled(Scene* scene) {
 
 } // namespace
 
+void InstallAgentTransformAnimHooks() {
+    AgentTransformHooks hooks;
+    hooks.findSklNodeData = &SkeletonInstanceAnim::FindSklNodeData;
+    SetAgentTransformHooks(&hooks);
+}
+
 void InstallAnimSceneHooks() {
     SceneHooks hooks = GetSceneHooks();
     hooks.markControllersTimeScaled = &MarkControllersTimeScaled;
@@ -25,4 +32,5 @@ void InstallAnimSceneHooks() {
     SetSceneOpenHooks(&open);
     SetModuleDefaultsHook("module_animation.prop", &Animation::RegisterModuleProperties);
     SkeletonInstanceAnim::InstallHooks();
+    InstallAgentTransformAnimHooks();
 }

@@ -5,3 +5,6 @@
 // Installed once at engine start-up (and by tests that need them). Main thread only.
 
 void InstallAnimSceneHooks();
+// The agent transform script functions' joint lookup (SkeletonInstanceAnim::FindSklNodeData);
+// part of InstallAnimSceneHooks.
+void InstallAgentTransformAnimHooks();

@@ -16,6 +16,7 @@ extern "C" {
 #include "resource/PropertySet.h"
 #include "scene/Agent.h"
 #include "scene/LuaAgentProperties.h"
+#include "scene/LuaAgentTransforms.h"
 #include "scene/LuaAgentWorld.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
@@ -371,4 +372,5 @@ void AddAgentScriptFunctions() {
     AddAgentCreationScriptFunctions();
     AddAgentPropertyScriptFunctions();
     AddAgentWorldScriptFunctions();
+    AddAgentTransformScriptFunctions();
 }

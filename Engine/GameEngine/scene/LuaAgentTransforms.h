@@ -1,0 +1,28 @@
+#pragma once
+// The Agents family's local transform functions: an agent's position and rotation relative
+// to its parent (of its root node or of a named joint of its skeleton), turns, facing,
+// forward and right directions, conversions between the agent's frame and the world,
+// angles and distances, the size of a pixel at the agent, and whether its skeleton has a
+// joint. Angles cross in degrees. Without an agent the getters give nil (0 for distances,
+// 0 and 0 for angles, 1.0 for the pixel scale, false for the queries) and the setters do
+// nothing, with no report. A non-empty joint name that the skeleton lacks gives one
+// "ScriptError" report. See docs/scene-agent-scripts.md. Main thread only.
+#include "core/Symbol.h"
+
+class SkeletonInstance;
+struct SklNodeData;
+
+// What these functions need of animation (which fills it); unset, no joint is found.
+struct AgentTransformHooks {
+    // SkeletonInstance::FindSklNodeData: the instance's joint of that name, or null.
+    SklNodeData* (*findSklNodeData)(SkeletonInstance& skeleton, Symbol name) = nullptr;
+};
+// Copies the hooks; null removes them all.
+void SetAgentTransformHooks(const AgentTransformHooks* hooks);
+
+// Adds AgentSetPos, AgentGetPos, AgentGetWorldPos, AgentGetRot, AgentGetQuat, AgentSetRot,
+// AgentSetRotFromQuat, AgentIncYRot, AgentIncRot, AgentFacePos, AgentTurnTowards,
+// AgentGetForwardVec, AgentGetRightVec, AgentLocalToWorld, AgentWorldToLocal,
+// AgentRotateToWorld, AgentRotateToLocal, AgentGetAnglesTo, AgentDistanceToAgent,
+// AgentGetPixelScale and AgentHasNode to the Agents family.
+void AddAgentTransformScriptFunctions();
