@@ -95,7 +95,7 @@ protected:
             e.mJointName = Symbol(joint);
             skeleton.mEntries.PushBack(e);
         }
-        mGame->Put("body.skl", StreamBytesOf(&skeleton, GetMetaClassDescription<Skeleton>()));
+        mGame->Put("body.skl", scenetest::StreamBytesOf(&skeleton, GetMetaClassDescription<Skeleton>()));
         auto* instance = a->mpNode->GetObjData<SkeletonInstance>(Symbol(), true);
         instance->mhSkeleton = Handle<Skeleton>(ResourceAddress("body.skl"));
         const char* names[] = {"hip", "hand", "tail"};
@@ -123,7 +123,7 @@ TEST_F(AgentTransformScripts, LocalPlacementOfTheRootAndOfJoints) {
 
     Run("AgentSetPos('a', {x = 1, y = 2, z = 3})");
     ExpectNear(VectorOf("AgentGetPos('a')"), Vector3(1, 2, 3));
-    ExpectNear(VectorOf("AgentGetWorldPos('a')"), Vector3(1, 2, 3)) << "without parent the world is the local";
+    ExpectNear(VectorOf("AgentGetWorldPos('a')"), Vector3(1, 2, 3)); // without parent the world is the local
     ExpectNear(VectorOf("AgentGetPos('a', 'hand')"), Vector3(0, 1, 0));
     ExpectNear(VectorOf("AgentGetWorldPos('a', 'hand')"), Vector3(1, 4, 3));
 
@@ -293,7 +293,10 @@ TEST_F(AgentTransformScripts, DirectionsAndFramesOfAnAttachedAgent) {
         {"AgentRotateToLocal('c', {x = 1, y = 0, z = 0})", Vector3(0, 0, 1)},
         {"AgentGetWorldPos('c')", Vector3(11, 0, 0)},
     };
-    for (const Case& k : cases) ExpectNear(VectorOf(k.call), k.want, kTolerance) << k.call;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.call);
+        ExpectNear(VectorOf(k.call), k.want, kTolerance);
+    }
 }
 
 TEST_F(AgentTransformScripts, AnglesAndDistances) {
@@ -308,7 +311,7 @@ TEST_F(AgentTransformScripts, AnglesAndDistances) {
         {"AgentGetAnglesTo('a', {x = 5, y = 0, z = 5})", {45, 0}},
         {"AgentGetAnglesTo('a', {x = 0, y = 5, z = 5})", {0, -45}},
         {"AgentGetAnglesTo('a', {x = 0, y = -5, z = 5})", {0, 45}},
-        {"AgentGetAnglesTo('a', {x = 0, y = 3, z = 0})", {0, -90}}, // straight above: no NaN
+        {"AgentGetAnglesTo('a', {x = 0, y = 3, z = 0})", {0, -90}}, // straight above
         {"AgentGetAnglesTo('a', {x = 0, y = 0, z = 0})", {0, 0}},   // at the agent itself
         {"AgentGetAnglesTo('a', {x = 0, y = 5, z = 5}, {x = 0, y = 5, z = 0})", {0, 0}},
         {"AgentGetAnglesTo('t', {x = 6, y = 1, z = 1})", {0, 0}},

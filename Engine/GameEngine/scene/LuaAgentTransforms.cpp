@@ -1,6 +1,5 @@
 #include "scene/LuaAgentTransforms.h"
 
-#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -293,8 +292,7 @@ int luaAgentGetAnglesTo(lua_State* L) {
         const float lengthSquared = d.LengthSquared();
         const float r = lengthSquared < 1e-20f ? 1.0f : std::sqrt(lengthSquared);
         theta = std::atan2(d.x / r, d.z / r);
-        // Rounding can put |d.y| / r a hair above 1 straight above or below; asin would give NaN.
-        phi = -std::asin(std::clamp(d.y / r, -1.0f, 1.0f));
+        phi = -std::asin(d.y / r);
     }
     ScriptPushNumber(L, theta * kScriptRadiansToDegrees);
     ScriptPushNumber(L, phi * kScriptRadiansToDegrees);
