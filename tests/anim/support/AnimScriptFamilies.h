@@ -4,6 +4,7 @@
 #include "anim/LuaAnimations.h"
 #include "anim/LuaCameras.h"
 #include "anim/LuaControllers.h"
+#include "scene/LuaAgentTransforms.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
 
@@ -14,6 +15,7 @@ inline void AddScriptFamilies() {
     AddControllerScriptFunctions();
     AddAnimationScriptFunctions();
     AddCameraScriptFunctions();
+    AddAgentTransformScriptFunctions();
 }
 inline const ScriptFamilyAdder kScriptFamilyAdders[] = {&AddScriptFamilies};
 inline const bool kScriptFamiliesInstalled = (SetScriptFamilyAdders(kScriptFamilyAdders, 1), true);
