@@ -208,12 +208,6 @@ int luaAgentFacePos(lua_State* L) {
     return 0;
 }
 
-// A point in the node's frame.
-Vector3 WorldToLocal(Node& node, const Vector3& point) {
-    const Transform& world = node.GetWorldTransform();
-    return QuaternionRotateVector(point - world.mTrans, world.mRot.Conjugate());
-}
-
 int luaAgentTurnTowards(lua_State* L) {
     ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
@@ -227,7 +221,7 @@ int luaAgentTurnTowards(lua_State* L) {
         return 1;
     }
     const float step = degreesPerSecond * kScriptDegreesToRadians * GetScriptEngineHost().GetFrameTime();
-    const Vector3 d = WorldToLocal(*node, target);
+    const Vector3 d = node->GetWorldTransform().InverseTransformPoint(target);
     float yaw = std::atan2(d.x, d.z);
     // A step of 0 never arrives: |yaw| >= 0 always holds.
     const bool facing = !(std::fabs(yaw) >= step);
@@ -268,8 +262,8 @@ template <Conversion kind> int luaConvert(lua_State* L) {
     if (!node) return PushNil(L);
     const Transform& world = node->GetWorldTransform();
     switch (kind) {
-    case Conversion::LocalToWorld: v = QuaternionRotateVector(v, world.mRot) + world.mTrans; break;
-    case Conversion::WorldToLocal: v = QuaternionRotateVector(v - world.mTrans, world.mRot.Conjugate()); break;
+    case Conversion::LocalToWorld: v = world.TransformPoint(v); break;
+    case Conversion::WorldToLocal: v = world.InverseTransformPoint(v); break;
     case Conversion::RotateToWorld: v = QuaternionRotateVector(v, world.mRot); break;
     case Conversion::RotateToLocal: v = QuaternionRotateVector(v, world.mRot.Conjugate()); break;
     }
@@ -288,7 +282,7 @@ int luaAgentGetAnglesTo(lua_State* L) {
     lua_settop(L, 0);
     float theta = 0.0f, phi = 0.0f;
     if (Node* node = RootNode(agent)) {
-        const Vector3 d = WorldToLocal(*node, target - offset);
+        const Vector3 d = node->GetWorldTransform().InverseTransformPoint(target - offset);
         const float lengthSquared = d.LengthSquared();
         const float r = lengthSquared < 1e-20f ? 1.0f : std::sqrt(lengthSquared);
         theta = std::atan2(d.x / r, d.z / r);
