@@ -41,6 +41,7 @@ void InstallAgentAnimationHooks() {
     hooks.getControllers = &AgentControllers;
     hooks.resetSkeletonHomogenousInfo = &SkeletonInstanceAnim::ResetHomogenousInfo;
     hooks.enableMover = &AgentEnableMover;
+    hooks.findSklNodeData = &SkeletonInstanceAnim::FindSklNodeData;
     SetAgentAnimationHooks(&hooks);
 }
 

@@ -7,5 +7,6 @@
 void InstallAnimSceneHooks();
 
 // Fills the Agents family's animation hooks (scene/AgentAnimationHooks.h): an agent's
-// controllers, its skeleton instance's rest data and its mover. Part of the above.
+// controllers, its skeleton instance's joints and rest data, and its mover. Part of the
+// above.
 void InstallAgentAnimationHooks();

@@ -1,18 +1,20 @@
 #pragma once
-// What the Agents family's controller, skeleton and mover functions need of anim: the
-// playback controllers on an agent's animation manager, a skeleton instance's rest data
-// refreshed from a skeleton, and the agent's mover switched on or off. anim fills it at
-// start-up (InstallAnimSceneHooks); an unset entry answers as an agent that was never
-// animated: no controllers, nothing refreshed, no mover. Main thread only.
+// What the Agents family's functions need of anim: the playback controllers on an agent's
+// animation manager, a skeleton instance's joints and rest data, and the agent's mover
+// switched on or off. anim fills it at start-up (InstallAnimSceneHooks); an unset entry
+// answers as an agent that was never animated: no controllers, no joint, nothing
+// refreshed, no mover. Main thread only.
 #include <cstdint>
 #include <vector>
 
+#include "core/Symbol.h"
 #include "resource/Handle.h"
 
 class Agent;
 class MetaClassDescription;
 class Skeleton;
 class SkeletonInstance;
+struct SklNodeData;
 
 // One playback controller on an agent, as the script functions see it.
 struct AgentControllerEntry {
@@ -31,6 +33,8 @@ struct AgentAnimationHooks {
     // The Mover of the agent's root node (empty name), created when missing, bound to the
     // agent (Mover::SetAgent) and switched on (enable) or off. Nothing without a root node.
     void (*enableMover)(Agent& agent, bool enable) = nullptr;
+    // SkeletonInstance::FindSklNodeData: the instance's joint of that name, or null.
+    SklNodeData* (*findSklNodeData)(SkeletonInstance& skeleton, Symbol name) = nullptr;
 };
 
 // Copies the hooks; null removes them all.

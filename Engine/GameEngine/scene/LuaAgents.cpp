@@ -20,6 +20,7 @@ extern "C" {
 #include "scene/LuaAgentControllers.h"
 #include "scene/LuaAgentProperties.h"
 #include "scene/LuaAgentScreen.h"
+#include "scene/LuaAgentTransforms.h"
 #include "scene/LuaAgentWorld.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
@@ -379,4 +380,5 @@ void AddAgentScriptFunctions() {
     AddAgentPickingScriptFunctions();
     AddAgentControllerScriptFunctions();
     AddAgentScreenScriptFunctions();
+    AddAgentTransformScriptFunctions();
 }

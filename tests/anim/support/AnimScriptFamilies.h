@@ -5,6 +5,7 @@
 #include "anim/LuaCameras.h"
 #include "anim/LuaControllers.h"
 #include "scene/LuaAgentControllers.h"
+#include "scene/LuaAgentTransforms.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
 
@@ -16,6 +17,7 @@ inline void AddScriptFamilies() {
     AddAnimationScriptFunctions();
     AddCameraScriptFunctions();
     AddAgentControllerScriptFunctions();
+    AddAgentTransformScriptFunctions();
 }
 inline const ScriptFamilyAdder kScriptFamilyAdders[] = {&AddScriptFamilies};
 inline const bool kScriptFamiliesInstalled = (SetScriptFamilyAdders(kScriptFamilyAdders, 1), true);
