@@ -13,6 +13,7 @@
 #include "anim/PlaybackController.h"
 #include "anim/SkeletonInstanceAnim.h"
 #include "anim/support/AnimScriptFamilies.h"
+#include "anim/support/KnightRoom.h"
 #include "core/EngineLastError.h"
 #include "scene/Agent.h"
 #include "scene/AgentAnimationHooks.h"
@@ -30,21 +31,6 @@ namespace {
 using PC = PlaybackController;
 namespace SIA = SkeletonInstanceAnim;
 
-// hip (root) -> spine, the spine at height.
-Skeleton TwoBones(float height) {
-    Skeleton s;
-    auto add = [&](const char* name, int32_t parent, Vector3 pos) {
-        Skeleton::Entry e;
-        e.mJointName = Symbol(name);
-        e.mParentIndex = parent;
-        e.mLocalPos = pos;
-        s.mEntries.PushBack(e);
-    };
-    add("hip", -1, {0, 1, 0});
-    add("spine", 0, {0, height, 0});
-    return s;
-}
-
 class AgentControllerScriptsTest : public test::ScriptCacheFixture {
 protected:
     void SetUp() override {
@@ -55,22 +41,14 @@ protected:
         InstallAgentAnimationHooks();
 
         Put("module_skeleton.prop", PropertySet());
-        Put("two.skl", TwoBones(2.0f));
-        Put("tall.skl", TwoBones(5.0f));
+        Put("two.skl", animtest::TwoBones(2.0f));
+        Put("tall.skl", animtest::TwoBones(5.0f));
         InitModulePropertyHandles(nullptr);
         SIA::InstallHooks();
-        PropertySet knight;
-        knight.AddParent(GetModulePropertyHandle(eModuleFile_Skeleton), false);
-        knight.SetKeyValue(Symbol("Skeleton File"), Handle<Skeleton>(ResourceAddress("two.skl")), true);
+        PropertySet knight = animtest::SkeletonClassSet("two.skl");
         Put("knight.prop", knight);
 
-        MetaClassDescription* desc = GetMetaClassDescription<Scene>();
-        auto* scene = static_cast<Scene*>(desc->NewObject());
-        scene->mName = "keep.scene";
-        Ptr<HandleObjectInfo> record = mCache->CreateHandleObjectInfo(ResourceAddress("keep.scene"), scene, desc);
-        scene->mpResourceRecord = record.get();
-        mRoom = Handle<Scene>(record.get());
-        mRoom->EnterSceneList();
+        mRoom = animtest::KeptRoom(mCache);
         mWave.mLength = 2.0f;
     }
     void TearDown() override {

@@ -8,6 +8,7 @@
 #include "anim/AnimSceneHooks.h"
 #include "anim/SkeletonInstanceAnim.h"
 #include "anim/support/AnimScriptFamilies.h"
+#include "anim/support/KnightRoom.h"
 #include "core/ThreadScratch.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
@@ -23,21 +24,6 @@ namespace {
 
 namespace SIA = SkeletonInstanceAnim;
 
-// hip (root) -> spine.
-Skeleton TwoBones() {
-    Skeleton s;
-    auto add = [&](const char* name, int32_t parent, Vector3 pos) {
-        Skeleton::Entry e;
-        e.mJointName = Symbol(name);
-        e.mParentIndex = parent;
-        e.mLocalPos = pos;
-        s.mEntries.PushBack(e);
-    };
-    add("hip", -1, {0, 1, 0});
-    add("spine", 0, {0, 2, 0});
-    return s;
-}
-
 class AgentJointScripts : public test::ScriptCacheFixture {
 protected:
     void SetUp() override {
@@ -45,22 +31,14 @@ protected:
         ScriptCacheFixture::SetUp();
         ThreadScratch::CreateDefault();
         Put("module_skeleton.prop", PropertySet());
-        Put("two.skl", TwoBones());
+        Put("two.skl", animtest::TwoBones());
         InitModulePropertyHandles(nullptr);
         SIA::InstallHooks();
         InstallAgentAnimationHooks();
-        PropertySet knight;
-        knight.AddParent(GetModulePropertyHandle(eModuleFile_Skeleton), false);
-        knight.SetKeyValue(Symbol("Skeleton File"), Handle<Skeleton>(ResourceAddress("two.skl")), true);
+        PropertySet knight = animtest::SkeletonClassSet("two.skl");
         Put("knight.prop", knight);
 
-        MetaClassDescription* desc = GetMetaClassDescription<Scene>();
-        auto* scene = static_cast<Scene*>(desc->NewObject());
-        scene->mName = "keep.scene";
-        Ptr<HandleObjectInfo> record = mCache->CreateHandleObjectInfo(ResourceAddress("keep.scene"), scene, desc);
-        scene->mpResourceRecord = record.get();
-        mRoom = Handle<Scene>(record.get());
-        mRoom->EnterSceneList();
+        mRoom = animtest::KeptRoom(mCache);
     }
     void TearDown() override {
         ScriptManager::Shutdown();

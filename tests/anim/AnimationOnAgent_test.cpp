@@ -17,6 +17,7 @@
 #include "anim/SkeletonInstanceAnim.h"
 #include "anim/support/AnimEncoder.h"
 #include "anim/support/AnimScriptFamilies.h"
+#include "anim/support/KnightRoom.h"
 #include "core/EngineLastError.h"
 #include "core/ThreadScratch.h"
 #include "resource/ResourceRuntimeHooks.h"
@@ -50,21 +51,6 @@ Quaternion AboutX(float degrees) {
     return {std::sin(h), 0.0f, 0.0f, std::cos(h)};
 }
 
-// hip (root) -> spine.
-Skeleton TwoBones() {
-    Skeleton s;
-    auto add = [&](const char* name, int32_t parent, Vector3 pos) {
-        Skeleton::Entry e;
-        e.mJointName = Symbol(name);
-        e.mParentIndex = parent;
-        e.mLocalPos = pos;
-        s.mEntries.PushBack(e);
-    };
-    add("hip", -1, {0, 1, 0});
-    add("spine", 0, {0, 2, 0});
-    return s;
-}
-
 class AnimationOnAgentTest : public test::ScriptCacheFixture {
 protected:
     void SetUp() override {
@@ -82,12 +68,10 @@ protected:
         mBaseline = PC::GetCount();
 
         Put("module_skeleton.prop", PropertySet());
-        Put("two.skl", TwoBones());
+        Put("two.skl", animtest::TwoBones());
         InitModulePropertyHandles(nullptr);
         SIA::InstallHooks();
-        PropertySet knight;
-        knight.AddParent(GetModulePropertyHandle(eModuleFile_Skeleton), false);
-        knight.SetKeyValue(Symbol("Skeleton File"), Handle<Skeleton>(ResourceAddress("two.skl")), true);
+        PropertySet knight = animtest::SkeletonClassSet("two.skl");
         knight.SetKeyValue(kGlow, 0.0f, true);
         Put("knight.prop", knight);
 
@@ -104,13 +88,7 @@ protected:
                      {floats, anmenc::StoredFormOf(&mGlow, floats), {}, 0x05080000u, kGlow}});
         WriteScript("wave.anm", std::string(wave.begin(), wave.end()));
 
-        MetaClassDescription* desc = GetMetaClassDescription<Scene>();
-        auto* scene = static_cast<Scene*>(desc->NewObject());
-        scene->mName = "keep.scene";
-        Ptr<HandleObjectInfo> record = mCache->CreateHandleObjectInfo(ResourceAddress("keep.scene"), scene, desc);
-        scene->mpResourceRecord = record.get();
-        mRoom = Handle<Scene>(record.get());
-        mRoom->EnterSceneList();
+        mRoom = animtest::KeptRoom(mCache);
     }
     void TearDown() override {
         ScriptManager::Shutdown();

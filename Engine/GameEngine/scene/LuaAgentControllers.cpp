@@ -29,10 +29,6 @@ namespace {
 constexpr int32_t kNoPriority = std::numeric_limits<int32_t>::min();
 
 // The object of type T on the agent's root node under the empty name, or null.
-template <class T> T* RootObject(const Ptr<Agent>& agent) {
-    return agent && agent->mpNode ? agent->mpNode->GetObjData<T>(Symbol(), false) : nullptr;
-}
-
 std::vector<AgentControllerEntry> ControllersOf(const Ptr<Agent>& agent) {
     std::vector<AgentControllerEntry> out;
     if (agent && GetAgentAnimationHooks().getControllers) GetAgentAnimationHooks().getControllers(*agent, out);
@@ -71,10 +67,10 @@ int luaAgentResetSkeletonHomogenousInfo(lua_State* L) {
     lua_settop(L, 0);
     // The proxy of another resource's record gives no skeleton object: nothing loads.
     if (!agent || !skeleton.GetObject()) return 0;
-    if (SkeletonInstance* instance = RootObject<SkeletonInstance>(agent))
+    if (SkeletonInstance* instance = ScriptAgentObject<SkeletonInstance>(agent))
         if (GetAgentAnimationHooks().resetSkeletonHomogenousInfo)
             GetAgentAnimationHooks().resetSkeletonHomogenousInfo(*instance, skeleton);
-    if (RenderObject_Mesh* mesh = RootObject<RenderObject_Mesh>(agent)) {
+    if (RenderObject_Mesh* mesh = ScriptAgentObject<RenderObject_Mesh>(agent)) {
         // Off and on again: the render object rebuilds what it made from the mesh.
         const Handle<D3DMesh> current = mesh->GetResourceHandle();
         mesh->SetMesh(Handle<D3DMesh>());
@@ -88,7 +84,7 @@ int luaAgentHasAlphaBlendedTexture(lua_State* L) {
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
     bool blended = false;
-    if (RenderObject_Mesh* object = RootObject<RenderObject_Mesh>(agent)) {
+    if (RenderObject_Mesh* object = ScriptAgentObject<RenderObject_Mesh>(agent)) {
         blended = object->mbForceAsAlpha;
         if (!blended)
             if (D3DMesh* mesh = object->GetResourceHandle().GetObject())

@@ -17,13 +17,6 @@ extern "C" {
 
 namespace {
 
-Node* RootNode(const Ptr<Agent>& agent) { return agent ? agent->mpNode : nullptr; }
-
-int PushNil(lua_State* L) {
-    lua_pushnil(L);
-    return 1;
-}
-
 // keep world: true unless passed and false.
 bool KeepWorldArg(lua_State* L, int n, int index) {
     return !ScriptArgPassed(n, index) || lua_toboolean(L, index) != 0;
@@ -44,8 +37,8 @@ int luaAgentAttach(lua_State* L) {
     Ptr<Agent> parent = ScriptArgToAgent(L, 2);
     const bool keepWorld = KeepWorldArg(L, n, 3);
     lua_settop(L, 0);
-    Node* root = RootNode(agent);
-    Node* under = RootNode(parent);
+    Node* root = ScriptAgentNode(agent);
+    Node* under = ScriptAgentNode(parent);
     // A parent below the agent would make a cycle: AttachToParent refuses it.
     if (root && under) root->AttachToParent(*under, keepWorld);
     return 0;
@@ -58,7 +51,7 @@ int luaAgentAttachToNode(lua_State* L) {
     const Symbol nodeName = ScriptArgToSymbol(L, 3);
     const bool keepWorld = KeepWorldArg(L, n, 4);
     lua_settop(L, 0);
-    Node* root = RootNode(agent);
+    Node* root = ScriptAgentNode(agent);
     Node* under = root && parent ? parent->FindNode(nodeName) : nullptr;
     if (under) root->AttachToParent(*under, keepWorld);
     return 0;
@@ -69,7 +62,7 @@ int luaAgentDetach(lua_State* L) {
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     const bool keepWorld = KeepWorldArg(L, n, 2);
     lua_settop(L, 0);
-    if (Node* root = RootNode(agent)) root->Detach(keepWorld);
+    if (Node* root = ScriptAgentNode(agent)) root->Detach(keepWorld);
     return 0;
 }
 
@@ -79,9 +72,9 @@ int luaAgentGetParent(lua_State* L) {
     ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
-    Node* root = RootNode(agent);
+    Node* root = ScriptAgentNode(agent);
     Node* parent = root ? root->GetParent() : nullptr;
-    if (!parent) return PushNil(L);
+    if (!parent) return ScriptReturnNil(L);
     // A parent node of no agent gives no result at all, not nil.
     if (!parent->mpAgent) return 0;
     return ScriptPushAgent(L, parent->mpAgent);
@@ -91,9 +84,9 @@ int luaAgentGetParentNode(lua_State* L) {
     ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
-    Node* root = RootNode(agent);
+    Node* root = ScriptAgentNode(agent);
     Node* parent = root ? root->GetParent() : nullptr;
-    if (!parent) return PushNil(L);
+    if (!parent) return ScriptReturnNil(L);
     ScriptPushSymbol(L, parent->mName);
     return 1;
 }
@@ -102,7 +95,7 @@ int luaAgentHasChild(lua_State* L) {
     ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
-    if (!agent) return PushNil(L);
+    if (!agent) return ScriptReturnNil(L);
     Node* root = agent->mpNode;
     lua_pushboolean(L, root && root->GetFirstChild());
     return 1;
@@ -112,7 +105,7 @@ int luaAgentGetChild(lua_State* L) {
     ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
-    Node* root = RootNode(agent);
+    Node* root = ScriptAgentNode(agent);
     Node* child = root ? root->GetFirstChild() : nullptr;
     return ScriptPushAgent(L, child ? child->mpAgent : nullptr);
 }
@@ -123,9 +116,9 @@ int luaAgentGetChildren(lua_State* L) {
     ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
-    Node* root = RootNode(agent);
+    Node* root = ScriptAgentNode(agent);
     Node* first = root ? root->GetFirstChild() : nullptr;
-    if (!first || !first->mpAgent) return PushNil(L);
+    if (!first || !first->mpAgent) return ScriptReturnNil(L);
     ScriptPushEmptyTable(L);
     int position = 0;
     for (Node* child = first; child; child = child->GetNextSibling()) {
@@ -141,8 +134,8 @@ int luaAgentGetAttachments(lua_State* L) {
     ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
-    Node* root = RootNode(agent);
-    if (!root) return PushNil(L);
+    Node* root = ScriptAgentNode(agent);
+    if (!root) return ScriptReturnNil(L);
     std::vector<Node*> work{root};
     std::vector<Agent*> found;
     for (size_t i = 0; i < work.size(); ++i) {
@@ -162,7 +155,7 @@ int luaAgentIsAncestor(lua_State* L) {
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     Ptr<Agent> other = ScriptArgToAgent(L, 2);
     lua_settop(L, 0);
-    if (!agent || !other) return PushNil(L);
+    if (!agent || !other) return ScriptReturnNil(L);
     // The walk goes from agent to agent; a node owned by an agent that hangs outside that
     // agent's own tree could lead it round in a circle, so each agent is met once.
     std::unordered_set<Agent*> met;

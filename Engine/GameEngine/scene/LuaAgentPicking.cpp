@@ -24,11 +24,6 @@ namespace {
 const Symbol kGameSelectableKey("Game Selectable");
 constexpr float kPixelLimit = 1073741824.0f; // 2^30
 
-int PushNil(lua_State* L) {
-    lua_pushnil(L);
-    return 1;
-}
-
 int PushBool(lua_State* L, bool value) {
     lua_pushboolean(L, value);
     return 1;
@@ -123,7 +118,7 @@ int luaAgentsAtLogicalScreenPos(lua_State* L) {
     SelectionHitSet hits;
     Selectable::CollectAtLogicalScreenPos(hits, args.position.x, args.position.y, args.gameSelectableOnly,
                                           args.scene);
-    if (hits.empty()) return PushNil(L);
+    if (hits.empty()) return ScriptReturnNil(L);
     std::vector<Agent*> agents;
     for (const SelectionHit& hit : hits) agents.push_back(hit.mpAgent.get());
     return ScriptPushAgentTable(L, agents);
@@ -192,7 +187,7 @@ int luaAgentGetSelectionCenter(lua_State* L) {
     const bool world = n == 2 && lua_toboolean(L, 2);
     lua_settop(L, 0);
     Selectable* s = SelectableOf(agent);
-    if (!s) return PushNil(L);
+    if (!s) return ScriptReturnNil(L);
     const Vector3 centre = s->mBoundingBox.Center();
     ScriptPushVector3(L, world ? agent->GetWorldTransform().TransformPoint(centre) : centre);
     return 1;

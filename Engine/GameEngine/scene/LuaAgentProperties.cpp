@@ -29,11 +29,6 @@ String SetText(const Handle<PropertySet>& handle) {
     return handle.GetObjectName().DisplayText();
 }
 
-int PushNil(lua_State* L) {
-    lua_pushnil(L);
-    return 1;
-}
-
 int PushBool(lua_State* L, bool value) {
     lua_pushboolean(L, value);
     return 1;
@@ -51,7 +46,7 @@ int PushAgentSet(lua_State* L, Handle<PropertySet> (*which)(Agent&)) {
     ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
-    if (!agent) return PushNil(L);
+    if (!agent) return ScriptReturnNil(L);
     ScriptPushHandle(L, which(*agent));
     return 1;
 }
@@ -89,7 +84,7 @@ int luaAgentGetClassProperties(lua_State* L) {
     ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
-    if (!agent) return PushNil(L);
+    if (!agent) return ScriptReturnNil(L);
     const Set<Handle<PropertySet>> classes = agent->GetClassProperties();
     if (!lua_checkstack(L, int(classes.size()) + 1)) return 0;
     for (auto it = classes.rbegin(); it != classes.rend(); ++it)
@@ -105,7 +100,7 @@ int luaAgentGetProperty(lua_State* L) {
     const Symbol key = ScriptArgToSymbol(L, 2);
     const bool warn = ScriptArgPassed(n, 3) ? ScriptArgToBool(L, 3) : true;
     lua_settop(L, 0);
-    if (!agent) return PushNil(L);
+    if (!agent) return ScriptReturnNil(L);
     Handle<PropertySet> props;
     ScriptPushPropertyValueFromHandle(L, agent->GetProperties(props), key, warn);
     return 1;

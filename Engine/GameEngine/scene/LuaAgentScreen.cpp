@@ -23,10 +23,6 @@ namespace {
 constexpr float kLeastGivenDepth = 0.001f;
 
 // The camera attached to the agent's root node (none is made).
-Camera* CameraOfAgent(const Ptr<Agent>& agent) {
-    return agent && agent->mpNode ? agent->mpNode->GetObjData<Camera>(Symbol(), false) : nullptr;
-}
-
 Camera* ActiveCameraOf(const Ptr<Agent>& agent) { return agent ? agent->GetActiveCamera() : nullptr; }
 
 // The agent's distance along the camera's view axis.
@@ -63,7 +59,7 @@ int luaAgentGetLogicalScreenPos(lua_State* L) {
     Ptr<Agent> cameraAgent = named ? ScriptArgToAgent(L, 2) : Ptr<Agent>();
     lua_settop(L, 0);
     if (!agent) return PushVectorOrNil(L, false, Vector3());
-    Camera* camera = named ? CameraOfAgent(cameraAgent) : ActiveCameraOf(agent);
+    Camera* camera = named ? ScriptAgentObject<Camera>(cameraAgent) : ActiveCameraOf(agent);
     return PushVectorOrNil(L, true, camera ? camera->WorldPosToScreenPos(agent->GetWorldPos()) : Vector3());
 }
 
@@ -115,7 +111,7 @@ int luaAgentSetWorldPosFromLogicalScreenPos(lua_State* L) {
     const bool named = ScriptArgPassed(n, 4);
     Ptr<Agent> cameraAgent = named ? ScriptArgToAgent(L, 4) : Ptr<Agent>();
     lua_settop(L, 0);
-    PlaceFromScreen(agent, named ? CameraOfAgent(cameraAgent) : ActiveCameraOf(agent), pos, depth);
+    PlaceFromScreen(agent, named ? ScriptAgentObject<Camera>(cameraAgent) : ActiveCameraOf(agent), pos, depth);
     return 0;
 }
 

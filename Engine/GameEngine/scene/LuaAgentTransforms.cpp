@@ -24,8 +24,6 @@ namespace {
 const Vector3 kForward(0.0f, 0.0f, 1.0f);
 const Vector3 kRight(-1.0f, 0.0f, 0.0f);
 
-Node* RootNode(const Ptr<Agent>& agent) { return agent ? agent->mpNode : nullptr; }
-
 SkeletonInstance* SkeletonOf(Agent& agent) {
     return agent.mpNode ? agent.mpNode->GetObjData<SkeletonInstance>(Symbol(), false) : nullptr;
 }
@@ -70,17 +68,12 @@ Node* PickNode(const char* function, Agent& agent, const NodeName& name, bool by
     return nullptr;
 }
 
-int PushNil(lua_State* L) {
-    lua_pushnil(L);
-    return 1;
-}
-
 // ---- positions and rotations of a node
 
 int luaAgentSetPos(lua_State* L) {
     ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
-    Node* node = RootNode(agent);
+    Node* node = ScriptAgentNode(agent);
     Vector3 pos;
     if (node) ScriptArgToVector3(L, 2, pos); // a missing agent leaves the vector unread
     lua_settop(L, 0);
@@ -97,7 +90,7 @@ int luaAgentGetPos(lua_State* L) {
     const NodeName name = ReadNodeName(L, n, 2);
     lua_settop(L, 0);
     Node* node = agent ? PickNode("AgentGetPos", *agent, name) : nullptr;
-    return node ? ScriptPushVector3(L, node->mLocalXform.mTrans) : PushNil(L);
+    return node ? ScriptPushVector3(L, node->mLocalXform.mTrans) : ScriptReturnNil(L);
 }
 
 int luaAgentGetWorldPos(lua_State* L) {
@@ -106,7 +99,7 @@ int luaAgentGetWorldPos(lua_State* L) {
     const NodeName name = ReadNodeName(L, n, 2);
     lua_settop(L, 0);
     Node* node = agent ? PickNode("AgentGetWorldPos", *agent, name, true) : nullptr;
-    return node ? ScriptPushVector3(L, node->GetWorldTransform().mTrans) : PushNil(L);
+    return node ? ScriptPushVector3(L, node->GetWorldTransform().mTrans) : ScriptReturnNil(L);
 }
 
 int luaAgentGetRot(lua_State* L) {
@@ -114,7 +107,7 @@ int luaAgentGetRot(lua_State* L) {
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     const NodeName name = ReadNodeName(L, n, 2);
     lua_settop(L, 0);
-    if (!RootNode(agent)) return PushNil(L);
+    if (!ScriptAgentNode(agent)) return ScriptReturnNil(L);
     Vector3 euler;
     if (Node* node = PickNode("AgentGetRot", *agent, name)) {
         node->mLocalXform.mRot.GetEuler(euler.x, euler.y, euler.z);
@@ -128,7 +121,7 @@ int luaAgentGetQuat(lua_State* L) {
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     const NodeName name = ReadNodeName(L, n, 2);
     lua_settop(L, 0);
-    if (!RootNode(agent)) return PushNil(L);
+    if (!ScriptAgentNode(agent)) return ScriptReturnNil(L);
     Node* node = PickNode("AgentGetQuat", *agent, name);
     return node ? ScriptPushQuaternion(L, node->mLocalXform.mRot) : 0;
 }
@@ -183,7 +176,7 @@ int luaAgentIncYRot(lua_State* L) {
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     const float degrees = ScriptArgToFloat(L, 2);
     lua_settop(L, 0);
-    IncRot(RootNode(agent), Vector3(0.0f, 1.0f, 0.0f), degrees);
+    IncRot(ScriptAgentNode(agent), Vector3(0.0f, 1.0f, 0.0f), degrees);
     return 0;
 }
 
@@ -194,7 +187,7 @@ int luaAgentIncRot(lua_State* L) {
     ScriptArgToVector3(L, 2, axis);
     const float degrees = ScriptArgToFloat(L, 3);
     lua_settop(L, 0);
-    IncRot(RootNode(agent), axis, degrees);
+    IncRot(ScriptAgentNode(agent), axis, degrees);
     return 0;
 }
 
@@ -204,7 +197,7 @@ int luaAgentFacePos(lua_State* L) {
     Vector3 target;
     ScriptArgToVector3(L, 2, target);
     lua_settop(L, 0);
-    if (Node* node = RootNode(agent)) node->FaceWorldPos(target);
+    if (Node* node = ScriptAgentNode(agent)) node->FaceWorldPos(target);
     return 0;
 }
 
@@ -215,7 +208,7 @@ int luaAgentTurnTowards(lua_State* L) {
     Vector3 target;
     ScriptArgToVector3(L, 3, target);
     lua_settop(L, 0);
-    Node* node = RootNode(agent);
+    Node* node = ScriptAgentNode(agent);
     if (!node) {
         lua_pushboolean(L, 0);
         return 1;
@@ -241,8 +234,8 @@ int PushDirection(lua_State* L, const Vector3& axis) {
     // Only a call of exactly two arguments reads the flag: (a, true, nil) stays local.
     const bool world = n == 2 && lua_toboolean(L, 2);
     lua_settop(L, 0);
-    Node* node = RootNode(agent);
-    if (!node) return PushNil(L);
+    Node* node = ScriptAgentNode(agent);
+    if (!node) return ScriptReturnNil(L);
     const Quaternion& rot = world ? node->GetWorldTransform().mRot : node->mLocalXform.mRot;
     return ScriptPushVector3(L, QuaternionRotateVector(axis, rot));
 }
@@ -258,8 +251,8 @@ template <Conversion kind> int luaConvert(lua_State* L) {
     Vector3 v;
     ScriptArgToVector3(L, 2, v);
     lua_settop(L, 0);
-    Node* node = RootNode(agent);
-    if (!node) return PushNil(L);
+    Node* node = ScriptAgentNode(agent);
+    if (!node) return ScriptReturnNil(L);
     const Transform& world = node->GetWorldTransform();
     switch (kind) {
     case Conversion::LocalToWorld: v = world.TransformPoint(v); break;
@@ -281,7 +274,7 @@ int luaAgentGetAnglesTo(lua_State* L) {
     if (ScriptArgPassed(n, 3)) ScriptArgToVector3(L, 3, offset);
     lua_settop(L, 0);
     float theta = 0.0f, phi = 0.0f;
-    if (Node* node = RootNode(agent)) {
+    if (Node* node = ScriptAgentNode(agent)) {
         const Vector3 d = node->GetWorldTransform().InverseTransformPoint(target - offset);
         const float lengthSquared = d.LengthSquared();
         const float r = lengthSquared < 1e-20f ? 1.0f : std::sqrt(lengthSquared);

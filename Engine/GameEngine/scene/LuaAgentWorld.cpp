@@ -16,10 +16,6 @@ extern "C" {
 namespace {
 
 // The agent's root node, or null without agent or node.
-Node* RootNode(const Ptr<Agent>& agent) {
-    return agent ? agent->mpNode : nullptr;
-}
-
 int luaAgentGetWorldRot(lua_State* L) {
     ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
@@ -52,7 +48,7 @@ int luaAgentSetWorldRot(lua_State* L) {
     Vector3 degrees;
     ScriptArgToVector3(L, 2, degrees);
     lua_settop(L, 0);
-    if (Node* node = RootNode(agent)) {
+    if (Node* node = ScriptAgentNode(agent)) {
         node->SetWorldRot(ScriptEulerDegreesToQuaternion(degrees));
     }
     return 0;
@@ -64,7 +60,7 @@ int luaAgentSetWorldRotFromQuat(lua_State* L) {
     Quaternion rot;
     ScriptArgToQuaternion(L, 2, rot);
     lua_settop(L, 0);
-    if (Node* node = RootNode(agent)) node->SetWorldRot(rot);
+    if (Node* node = ScriptAgentNode(agent)) node->SetWorldRot(rot);
     return 0;
 }
 
@@ -74,7 +70,7 @@ int luaAgentSetWorldPos(lua_State* L) {
     Vector3 pos;
     ScriptArgToVector3(L, 2, pos);
     lua_settop(L, 0);
-    if (Node* node = RootNode(agent)) node->SetWorldPos(pos);
+    if (Node* node = ScriptAgentNode(agent)) node->SetWorldPos(pos);
     return 0;
 }
 

@@ -12,13 +12,26 @@
 // (ReportScriptFailure). See docs/scene-script-functions.md. Main thread only.
 #include <cstdint>
 
+#include "core/Ptr.h"
 #include "core/Quaternion.h"
 #include "core/String.h"
+#include "core/Symbol.h"
 #include "core/Vector.h"
+#include "scene/Agent.h"
+#include "scene/Node.h"
 
 struct lua_State;
 class Agent;
 class Scene;
+
+// The agent's root node; null without agent or node.
+inline Node* ScriptAgentNode(const Ptr<Agent>& agent) { return agent ? agent->mpNode : nullptr; }
+// The T attached to the agent's root node under the empty name, never made here; null
+// without one.
+template <class T> T* ScriptAgentObject(const Ptr<Agent>& agent) {
+    Node* node = ScriptAgentNode(agent);
+    return node ? node->GetObjData<T>(Symbol(), false) : nullptr;
+}
 
 // Steps 1 and 2 of the pattern: answers n.
 int ScriptBeginCall(lua_State* L);

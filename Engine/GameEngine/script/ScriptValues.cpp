@@ -96,6 +96,11 @@ int32_t ScriptArgToInt(lua_State* L, int index) {
 bool ScriptArgToBool(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
 String ScriptArgToString(lua_State* L, int index) { return ScriptIsString(L, index) ? ScriptToString(L, index) : String(); }
 
+int ScriptReturnNil(lua_State* L) {
+    lua_pushnil(L);
+    return 1;
+}
+
 int ScriptPushNumber(lua_State* L, float value) {
     lua_pushnumber(L, lua_Number(value));
     return lua_gettop(L);

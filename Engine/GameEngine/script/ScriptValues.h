@@ -30,6 +30,8 @@ int32_t ScriptArgToInt(lua_State* L, int index);
 bool ScriptArgToBool(lua_State* L, int index);
 String ScriptArgToString(lua_State* L, int index);
 int ScriptPushNumber(lua_State* L, float value);
+// For a script function's return: pushes nil and answers 1 (one result).
+int ScriptReturnNil(lua_State* L);
 // The text with its length, so embedded zeros survive.
 int ScriptPushString(lua_State* L, const String& text);
 
