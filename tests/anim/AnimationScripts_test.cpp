@@ -24,6 +24,7 @@
 #include "script/ScriptObject.h"
 #include "script/ScriptValues.h"
 #include "script/support/ScriptCacheFixture.h"
+#include "scene/support/SceneRecord.h"
 
 namespace {
 
@@ -76,12 +77,8 @@ protected:
         return anmenc::EncodeAnimation(header, {{d, anmenc::StoredFormOf(&keys, d), {}, 0x05080000u, kGlow}});
     }
     Scene* MakeScene(const char* name) {
-        MetaClassDescription* desc = GetMetaClassDescription<Scene>();
-        auto* scene = static_cast<Scene*>(desc->NewObject());
-        scene->mName = name;
-        Ptr<HandleObjectInfo> record = mCache->CreateHandleObjectInfo(ResourceAddress(name), scene, desc);
-        scene->mpResourceRecord = record.get();
-        mScenes.emplace_back(record.get());
+        mScenes.push_back(scenetest::SceneOfNewRecord(mCache, name));
+        Scene* scene = mScenes.back().GetObject();
         scene->EnterSceneList();
         return scene;
     }

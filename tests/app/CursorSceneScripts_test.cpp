@@ -25,6 +25,7 @@
 #include "scene/Selectable.h"
 #include "scene/SelectionModules.h"
 #include "script/support/ScriptCacheFixture.h"
+#include "scene/support/SceneRecord.h"
 
 namespace {
 
@@ -53,12 +54,8 @@ protected:
         ASSERT_TRUE(RegisterSelectableModuleDefaults(folder));
         ResourceDirectory::RefreshAll();
 
-        MetaClassDescription* desc = GetMetaClassDescription<Scene>();
-        mRoom = static_cast<Scene*>(desc->NewObject());
-        mRoom->mName = "room.scene";
-        Ptr<HandleObjectInfo> record = mCache->CreateHandleObjectInfo(ResourceAddress("room.scene"), mRoom, desc);
-        mRoom->mpResourceRecord = record.get();
-        mRoomHandle = Handle<Scene>(record.get());
+        mRoomHandle = scenetest::SceneOfNewRecord(mCache, "room.scene");
+        mRoom = mRoomHandle.GetObject();
         mRoom->EnterSceneList();
 
         HandleObjectInfo* boxRecord = nullptr;

@@ -24,6 +24,7 @@
 #include "scene/Selectable.h"
 #include "scene/SelectionModules.h"
 #include "script/support/ScriptCacheFixture.h"
+#include "scene/support/SceneRecord.h"
 
 namespace {
 
@@ -58,12 +59,8 @@ protected:
         ASSERT_TRUE(RegisterRolloverModuleDefaults(folder));
         ResourceDirectory::RefreshAll();
 
-        MetaClassDescription* desc = GetMetaClassDescription<Scene>();
-        mRoom = static_cast<Scene*>(desc->NewObject());
-        mRoom->mName = "room.scene";
-        Ptr<HandleObjectInfo> record = mCache->CreateHandleObjectInfo(ResourceAddress("room.scene"), mRoom, desc);
-        mRoom->mpResourceRecord = record.get();
-        mRoomHandle = Handle<Scene>(record.get());
+        mRoomHandle = scenetest::SceneOfNewRecord(mCache, "room.scene");
+        mRoom = mRoomHandle.GetObject();
         mRoom->EnterSceneList();
         mLens.mHFOV = 60.0f;
         mLens.mNearClip = 0.01f;

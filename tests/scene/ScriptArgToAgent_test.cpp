@@ -9,6 +9,7 @@
 #include "scene/SceneScriptServices.h"
 #include "script/ScriptObject.h"
 #include "script/support/ScriptCacheFixture.h"
+#include "scene/support/SceneRecord.h"
 
 namespace {
 
@@ -16,12 +17,7 @@ class ScriptArgToAgentTest : public test::ScriptCacheFixture {
 protected:
     void SetUp() override {
         ScriptCacheFixture::SetUp();
-        MetaClassDescription* desc = GetMetaClassDescription<Scene>();
-        auto* scene = static_cast<Scene*>(desc->NewObject());
-        scene->mName = "room.scene";
-        Ptr<HandleObjectInfo> record = mCache->CreateHandleObjectInfo(ResourceAddress("room.scene"), scene, desc);
-        scene->mpResourceRecord = record.get();
-        mRoom = Handle<Scene>(record.get());
+        mRoom = scenetest::SceneOfNewRecord(mCache, "room.scene");
         mRoom->EnterSceneList();
     }
     void TearDown() override {

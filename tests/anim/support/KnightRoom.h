@@ -10,6 +10,7 @@
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
 #include "scene/Skeleton.h"
+#include "scene/support/SceneRecord.h"
 
 namespace animtest {
 
@@ -38,12 +39,7 @@ inline PropertySet SkeletonClassSet(const char* skeletonFile) {
 
 // A scene of that name held by a new record of cache, in the scene list.
 inline Handle<Scene> KeptRoom(ObjCacheMgr* cache, const char* name = "keep.scene") {
-    MetaClassDescription* desc = GetMetaClassDescription<Scene>();
-    auto* scene = static_cast<Scene*>(desc->NewObject());
-    scene->mName = name;
-    Ptr<HandleObjectInfo> record = cache->CreateHandleObjectInfo(ResourceAddress(name), scene, desc);
-    scene->mpResourceRecord = record.get();
-    Handle<Scene> room(record.get());
+    Handle<Scene> room = scenetest::SceneOfNewRecord(cache, name);
     room->EnterSceneList();
     return room;
 }

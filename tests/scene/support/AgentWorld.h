@@ -10,6 +10,7 @@
 #include "scene/Scene.h"
 #include "scene/support/SceneFixture.h"
 #include "scene/support/SceneStreams.h"
+#include "scene/support/SceneRecord.h"
 
 namespace scenetest {
 
@@ -28,12 +29,8 @@ protected:
 
     // A scene named name held by a cache record; active unless asked otherwise.
     Scene* MakeScene(const char* name, bool active = true) {
-        MetaClassDescription* desc = GetMetaClassDescription<Scene>();
-        auto* scene = static_cast<Scene*>(desc->NewObject());
-        scene->mName = name;
-        Ptr<HandleObjectInfo> record = mCache->CreateHandleObjectInfo(ResourceAddress(name), scene, desc);
-        scene->mpResourceRecord = record.get();
-        mScenes.emplace_back(record.get());
+        mScenes.push_back(SceneOfNewRecord(mCache, name));
+        Scene* scene = mScenes.back().GetObject();
         if (active) scene->EnterSceneList();
         return scene;
     }
