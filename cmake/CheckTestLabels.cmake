@@ -1,9 +1,10 @@
-# Checks the labels of the discovered tests of a build folder:
+# Checks the labels of the registered tests of a build folder (one CTest test per suite):
 #   cmake -DBUILD=<build folder> -DCTEST=<ctest program> -P CheckTestLabels.cmake
 # Every test labelled "threads", "program" or "pictures" also carries its subsystem's label (so
 # `ctest -L core` runs the core threads tests too), and every test of a test program has
-# the ENVIRONMENT the test programs are given. Prints each offence and fails when there
-# is one; tests of programs not built yet have no labels and are not looked at.
+# the ENVIRONMENT the test programs are given, and no two test programs share a suite name (a
+# suite is one CTest test, named after it). Prints each offence and fails when there is one;
+# tests of programs not built yet have no labels and are not looked at.
 cmake_minimum_required(VERSION 3.25)
 if(NOT BUILD OR NOT CTEST)
     message(FATAL_ERROR "usage: cmake -DBUILD=<folder> -DCTEST=<ctest> -P CheckTestLabels.cmake")
@@ -18,6 +19,7 @@ string(REPLACE ";" "," listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 
 set(offences "")
+set(names "")
 set(checked 0)
 set(labels "")
 set(environment FALSE)
@@ -28,6 +30,10 @@ foreach(line IN LISTS lines)
         string(REPLACE " " ";" labels "${CMAKE_MATCH_1}")
     elseif(line MATCHES "^ *Test +#[0-9]+: (.*)$")
         set(name "${CMAKE_MATCH_1}")
+        if(name IN_LIST names)
+            string(APPEND offences "${name}: a suite of this name is in two test programs\n")
+        endif()
+        list(APPEND names "${name}")
         if(labels AND NOT "layering" IN_LIST labels)
             math(EXPR checked "${checked} + 1")
             list(REMOVE_ITEM labels threads program pictures)

@@ -21,17 +21,23 @@ function(ge_test_program name lib labels)
     target_link_libraries(${name} PRIVATE ${lib} GTest::gtest GTest::gtest_main GTest::gmock)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(${name} PRIVATE GE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "GE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-    # gtest_discover_tests hands its PROPERTIES on as one flat list, which splits a label
-    # list apart (and shifts every property after it): the labels are set by a file CTest
-    # reads after the discovered tests, over their list (${name}_TESTS).
-    set(labelFile ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
-    file(WRITE ${labelFile}
-        "if(${name}_TESTS)\n"
-        "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+    # Each suite becomes one CTest test once the program is built (cmake/ListTestSuites.cmake);
+    # a program not built yet shows as one failing test, unlabelled, so a label run skips it.
+    set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    string(REPLACE ";" "," labelArg "${labels}")
+    add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DOUT=${suites}
+                -DLABELS=${labelArg} -DSOURCE=${CMAKE_SOURCE_DIR} -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}
+                -P ${CMAKE_SOURCE_DIR}/cmake/ListTestSuites.cmake
+        VERBATIM)
+    set(includeFile ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+    file(WRITE ${includeFile}
+        "if(EXISTS \"${suites}\")\n"
+        "  include(\"${suites}\")\n"
+        "else()\n"
+        "  add_test(${name}_NOT_BUILT \"${CMAKE_COMMAND}\" -E false)\n"
         "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labelFile})
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${includeFile})
 endfunction()
 
 # ge_tests(sub lib): tests/<sub>/*_test.cpp become test_<sub>, labelled <sub>. Files named
@@ -62,10 +68,13 @@ function(ge_tests sub lib)
     endif()
     if(program)
         ge_test_program(test_${sub}_program ${lib} "program;${sub}" ${program} ${support})
+        set(GE_OPTIMISED_TESTS ${GE_OPTIMISED_TESTS} test_${sub}_program)
     endif()
     if(pictures)
         ge_test_program(test_${sub}_pictures ${lib} "pictures;${sub}" ${pictures} ${support})
+        set(GE_OPTIMISED_TESTS ${GE_OPTIMISED_TESTS} test_${sub}_pictures)
     endif()
+    set(GE_OPTIMISED_TESTS ${GE_OPTIMISED_TESTS} PARENT_SCOPE)
 endfunction()
 
 # The layering check over Engine/, and the check's own test on two small fixture trees:

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the engine and its tests need; only what is missing.
 set -euo pipefail
-pkgs=(build-essential cmake ccache pkg-config git
+pkgs=(build-essential cmake ccache ninja-build lld pkg-config git
       liblua5.1-0-dev zlib1g-dev libcurl4-openssl-dev libssl-dev libyajl-dev
       libspeex-dev libvorbis-dev libboost-dev libsdl2-dev
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth

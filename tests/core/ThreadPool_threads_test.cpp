@@ -9,6 +9,7 @@
 #include "core/CompletionEvent.h"
 #include "core/ThreadPool.h"
 #include "core/ThreadPool_Default.h"
+#include "Platform/SystemInfo.h"
 
 namespace {
 
@@ -168,5 +169,6 @@ TEST(ThreadPool, DefaultPoolFollowsTheProcessorCountAndCanBeMadeAgain) {
     ThreadPool::SetProcessorCountProvider(NoProcessors);
     EXPECT_EQ(ThreadPool::GetProcessorCount(), 1u);
     ThreadPool::SetProcessorCountProvider(nullptr);
-    EXPECT_EQ(ThreadPool::GetProcessorCount(), std::max(1u, std::thread::hardware_concurrency()));
+    // The processors this process may run on (a CPU mask narrows them), not all the machine has.
+    EXPECT_EQ(ThreadPool::GetProcessorCount(), unsigned(plat::ProcessorCount()));
 }

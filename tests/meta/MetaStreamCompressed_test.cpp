@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t kWindow = MetaStream::kCompressWindow;
 
 // Bytes that deflate well but are not all alike.
-std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
+std::vector<uint8_t> CompressiblePattern(size_t n, uint8_t seed) {
     std::vector<uint8_t> b(n);
     for (size_t i = 0; i < n; ++i) b[i] = uint8_t((i / 16) * 7 + seed);
     return b;
@@ -19,7 +19,7 @@ std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
 
 // A stored form with mainSize bytes in the main section and asyncSize in the async one.
 std::vector<uint8_t> Write(size_t mainSize, size_t asyncSize, bool compress) {
-    std::vector<uint8_t> main = Pattern(mainSize, 1), async = Pattern(asyncSize, 2);
+    std::vector<uint8_t> main = CompressiblePattern(mainSize, 1), async = CompressiblePattern(asyncSize, 2);
     MetaStream w;
     EXPECT_TRUE(w.OpenForWrite(Symbol("big.test"), compress));
     EXPECT_TRUE(w.SerializeBytes(main.data(), uint32_t(main.size())));
@@ -76,14 +76,14 @@ TEST(MetaStreamCompressed, SectionsOverTheThresholdAreStoredAsContainersAndReadB
         // A compressed section reads as whole chunks: the bytes written, then zeros.
         const auto padded = [](size_t n, bool c) { return c ? (n + kWindow - 1) / kWindow * kWindow : n; };
         EXPECT_EQ(r.GetSectionSize(), padded(row.mainSize, row.mainCompressed));
-        EXPECT_EQ(ReadSection(r, row.mainSize), Pattern(row.mainSize, 1));
+        EXPECT_EQ(ReadSection(r, row.mainSize), CompressiblePattern(row.mainSize, 1));
         ASSERT_TRUE(r.BeginAsyncSection());
         EXPECT_EQ(r.GetSectionSize(), padded(row.asyncSize, row.asyncCompressed));
         // A window onto a compressed section reads the decoded bytes.
         r.SetPos(1);
         Ptr<DataStream> window = r.ReadSubStream(row.asyncSize - 1);
         ASSERT_TRUE(window);
-        const std::vector<uint8_t> async = Pattern(row.asyncSize, 2);
+        const std::vector<uint8_t> async = CompressiblePattern(row.asyncSize, 2);
         EXPECT_EQ(BytesOf(window), std::vector<uint8_t>(async.begin() + (row.asyncSize ? 1 : 0), async.end()));
         EXPECT_FALSE(r.HasFailed());
     }
@@ -95,7 +95,7 @@ TEST(MetaStreamCompressed, NestedStreamsInsideACompressedSectionReadBack) {
     ASSERT_TRUE(w.BeginAsyncSection());
     for (uint8_t i = 0; i < 3; ++i) {
         ASSERT_TRUE(w.BeginNestedStream());
-        std::vector<uint8_t> body = Pattern(30000, i);
+        std::vector<uint8_t> body = CompressiblePattern(30000, i);
         ASSERT_TRUE(w.SerializeBytes(body.data(), uint32_t(body.size())));
         ASSERT_TRUE(w.EndNestedStream());
     }
@@ -112,7 +112,7 @@ TEST(MetaStreamCompressed, NestedStreamsInsideACompressedSectionReadBack) {
         EXPECT_EQ(r.GetSectionSize(), 30000u);
         std::vector<uint8_t> body(30000);
         EXPECT_TRUE(r.SerializeBytes(body.data(), uint32_t(body.size())));
-        EXPECT_EQ(body, Pattern(30000, i));
+        EXPECT_EQ(body, CompressiblePattern(30000, i));
         ASSERT_TRUE(r.EndNestedStream());
     }
 }

@@ -42,7 +42,7 @@ struct LockHolder {
     GE_META_CLASS("SceneTest::LockHolder", 0) { GE_META_MEMBER(d, LockHolder, mhScene, 0); }
 };
 
-class HandleLockTest : public SceneFixture {
+class SceneHandleLockTest : public SceneFixture {
 protected:
     void SetUp() override {
         SceneFixture::SetUp();
@@ -65,7 +65,7 @@ protected:
     static uint64_t SceneClassHash() { return GetMetaClassDescription<Scene>()->GetNameSymbol().GetCRC(); }
 };
 
-TEST_F(HandleLockTest, CopiesHoldOneLockEachForTheirLifetime) {
+TEST_F(SceneHandleLockTest, CopiesHoldOneLockEachForTheirLifetime) {
     HandleLock<Scene> lock(Handle<Scene>(ResourceAddress("a.scene")));
     HandleObjectInfo* record = lock.GetHandleObjectInfo();
     ASSERT_NE(record, nullptr);
@@ -83,7 +83,7 @@ TEST_F(HandleLockTest, CopiesHoldOneLockEachForTheirLifetime) {
     EXPECT_EQ(record->GetLockCount(), 1);
 }
 
-TEST_F(HandleLockTest, ReadingHoldsExactlyOneLockOnTheRecordRead) {
+TEST_F(SceneHandleLockTest, ReadingHoldsExactlyOneLockOnTheRecordRead) {
     Handle<Scene> a(ResourceAddress("a.scene")), b(ResourceAddress("b.scene"));
     HandleObjectInfo* ra = a.GetHandleObjectInfo();
     HandleObjectInfo* rb = b.GetHandleObjectInfo();
@@ -105,7 +105,7 @@ TEST_F(HandleLockTest, ReadingHoldsExactlyOneLockOnTheRecordRead) {
     EXPECT_EQ(rb->GetLockCount(), 1);
 }
 
-TEST_F(HandleLockTest, ConvertingFromTheHeldNameNeverUnlocks) {
+TEST_F(SceneHandleLockTest, ConvertingFromTheHeldNameNeverUnlocks) {
     HandleObjectInfo* held = LoadedProbe("held.lockprobe");
     HandleObjectInfo* other = LoadedProbe("other.lockprobe");
     HandleLock<LockProbe> lock(held);
@@ -147,7 +147,7 @@ TEST_F(HandleLockTest, ConvertingFromTheHeldNameNeverUnlocks) {
     EXPECT_EQ(name, Symbol("other.lockprobe").AsString());
 }
 
-TEST_F(HandleLockTest, StoredAsNameAndClassInABlockOrBareInAnArray) {
+TEST_F(SceneHandleLockTest, StoredAsNameAndClassInABlockOrBareInAnArray) {
     LockHolder empty;
     EXPECT_EQ(MainSectionOf(&empty, GetMetaClassDescription<LockHolder>()),
               ByteBuilder().Block(ByteBuilder().U64(0)).Get());
@@ -167,7 +167,7 @@ TEST_F(HandleLockTest, StoredAsNameAndClassInABlockOrBareInAnArray) {
     EXPECT_EQ(record->GetLockCount(), 1);
 }
 
-TEST_F(HandleLockTest, VersionFourStreamsHoldATextWhoseExtensionGivesTheType) {
+TEST_F(SceneHandleLockTest, VersionFourStreamsHoldATextWhoseExtensionGivesTheType) {
     MetaClassDescription* d = GetMetaClassDescription<HandleLock<Scene>>();
     HandleLock<Scene> lock;
     EXPECT_EQ(ReadSection(&lock, d, ByteBuilder().Str("old.scene").Get(), kTagVersion4), eMetaOp_Succeed);
@@ -193,7 +193,7 @@ int CreateValue(MetaCreateComputedValueArgs& args) {
                                   MetaOperation_CreateComputedValue, &args);
 }
 
-TEST_F(HandleLockTest, ComputedHandleValuesTakeTheBufferOrAPoolBlock) {
+TEST_F(SceneHandleLockTest, ComputedHandleValuesTakeTheBufferOrAPoolBlock) {
     alignas(SceneHandleValue) unsigned char buffer[sizeof(SceneHandleValue)];
     MetaCreateComputedValueArgs inPlace;
     inPlace.mpBuffer = buffer;
@@ -227,7 +227,7 @@ TEST_F(HandleLockTest, ComputedHandleValuesTakeTheBufferOrAPoolBlock) {
     EXPECT_EQ(pool->GetBytesInUse(), inUse);
 }
 
-TEST_F(HandleLockTest, AComputedValueThatCannotBeHadIsNullAndStillDone) {
+TEST_F(SceneHandleLockTest, AComputedValueThatCannotBeHadIsNullAndStillDone) {
     BlockPool* pool = BlockPool::FindForSize(sizeof(SceneHandleValue));
     ASSERT_NE(pool, nullptr);
     // Take every free block so that the next request must grow the pool from the heap.
