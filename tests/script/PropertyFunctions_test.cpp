@@ -280,6 +280,20 @@ TEST_F(PropertyFunctionsTest, RemovingAGlobalKeepsOrDropsTheOwnKeysItDefines) {
     EXPECT_EQ(Call("#PropertyGetGlobals(S)"), "0");
 }
 
+TEST_F(PropertyFunctionsTest, AModeWithoutAWholeValueActsAsZeroAfterOneReport) {
+    for (const char* mode : {"0/0", "math.huge", "-math.huge", "1e308", "-1e308"}) {
+        SCOPED_TRACE(mode);
+        mS->ClearParents();
+        ASSERT_TRUE(mS->AddParent(Handle<PropertySet>(mPRecord), false));
+        mS->SetKeyValue(Symbol("k"), int32_t(5), true);
+        GetEngineConsole()->ClearLines();
+        ASSERT_TRUE(Run(std::string("PropertyRemoveGlobal(S, P, ") + mode + ")"));
+        EXPECT_TRUE(mS->GetParentList().empty());
+        EXPECT_FALSE(mS->HasKey(Symbol("k"), false)) << "as mode 0";
+        EXPECT_EQ(Errors(), 1u);
+    }
+}
+
 TEST_F(PropertyFunctionsTest, KeyCallbacksRunAfterAChangeAsThreadsWithTheKeyAndValue) {
     ASSERT_TRUE(Run("calls = 0; function f(key, value) calls = calls + 1; lastKey = key; lastValue = value end"));
     ASSERT_TRUE(Run("PropertyAddKeyCallback(S, 'own', f); PropertyAddKeyCallback(S, 'own', f)"));

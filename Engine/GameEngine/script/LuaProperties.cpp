@@ -216,7 +216,7 @@ int luaPropertyAddGlobal(lua_State* L) {
 int luaPropertyRemoveGlobal(lua_State* L) {
     SetArg set, parent;
     const bool both = ReadSetAndParent(L, set, parent);
-    const int mode = Given(L, 3) ? int(lua_tonumber(L, 3)) : -1;
+    const int32_t mode = Given(L, 3) ? ScriptArgToIntOrReport(L, 3, "PropertyRemoveGlobal") : -1;
     lua_settop(L, 0);
     if (both) set.set->RemoveParent(parent.handle, mode == 1 ? 0 : mode == 2 ? 1 : 2);
     return 0;
