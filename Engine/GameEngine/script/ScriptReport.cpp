@@ -6,13 +6,9 @@
 
 namespace {
 
-// One closed line: the console only closes a line at its '\n'.
+// One closed line, whatever bytes the text holds.
 void Report(const char* channel, const String& text) {
-    ConsoleBase* console = GetEngineConsole();
-    if (!console) return;
-    String line = text;
-    if (line.empty() || line.back() != '\n') line += '\n';
-    console->WriteMessage(0, channel, line.c_str());
+    if (ConsoleBase* console = GetEngineConsole()) console->WriteLine(0, channel, text);
 }
 
 } // namespace
