@@ -1,5 +1,9 @@
 #include "script/ScriptReport.h"
 
+extern "C" {
+#include <lua.h>
+}
+
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "script/ScriptManager.h"
@@ -20,5 +24,17 @@ void ReportScriptError(const String& text) {
 void ReportScriptErrorAlways(const String& text) { Report(kScriptErrorChannel, text); }
 void ReportScriptOutput(const String& text) { Report(kScriptOutputChannel, text); }
 void ReportScriptFailure(const String& text) { Report(nullptr, text); }
+
+String ScriptCalledName(lua_State* L) {
+    lua_Debug ar;
+    if (!L || !lua_getstack(L, 0, &ar) || !lua_getinfo(L, "n", &ar) || !ar.name) return "?";
+    return ar.name;
+}
+
+String ScriptQuotedName(const String& name) {
+    constexpr size_t kShown = 64;
+    if (name.size() <= kShown) return "'" + name + "'";
+    return "'" + String(std::string_view(name).substr(0, kShown)) + "...'";
+}
 
 String ScriptErrorPrefix() { return String(); }
