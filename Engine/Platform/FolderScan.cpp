@@ -52,6 +52,7 @@ bool ListOpenFolder(int fd, std::vector<FolderEntry>* out, std::vector<EntryNode
         entry.mName = e->d_name;
         entry.mFolder = S_ISDIR(st.st_mode);
         entry.mHidden = e->d_name[0] == '.';
+        entry.mLink = link;
         entry.mReadOnly = (st.st_mode & S_IWUSR) == 0;
         entry.mSize = entry.mFolder ? 0 : uint64_t(st.st_size);
         entry.mModifiedTime = st.st_mtim.tv_sec;

@@ -11,6 +11,7 @@ struct FolderEntry {
     std::string mName;           // as on disk, without any folder part
     bool mFolder = false;        // a folder (or a link to one)
     bool mHidden = false;        // the name starts with '.'
+    bool mLink = false;          // a symbolic link; the other fields describe its target
     bool mReadOnly = false;      // the owner's write bit is clear
     uint64_t mSize = 0;          // bytes; 0 for folders
     int64_t mModifiedTime = 0;   // seconds since 1970-01-01 UTC

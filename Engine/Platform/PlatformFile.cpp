@@ -39,6 +39,8 @@ PlatformFile PlatformFile::Open(const char* path, unsigned access, int creation)
     case kCreateAlways: flags |= O_CREAT | O_TRUNC; break;
     case kOpenAlways: flags |= O_CREAT; break;
     case kOpenExisting: break;
+    // Never through a link: a link planted at the name cannot send the bytes elsewhere.
+    case kCreateNew: flags |= O_CREAT | O_EXCL | O_NOFOLLOW; break;
     default: return {};
     }
     // A read-only create-always still empties the file: Linux honours O_TRUNC with

@@ -16,6 +16,7 @@ enum FileCreation : int {
     kCreateAlways = 0,  // make the file, truncating one that exists
     kOpenAlways = 1,    // open the file, making it empty when absent
     kOpenExisting = 2,  // open the file; fail when absent
+    kCreateNew = 3,     // make the file; fail when anything (a file, a folder, a link) has the name
 };
 
 class PlatformFile {
@@ -28,7 +29,7 @@ public:
     PlatformFile& operator=(const PlatformFile&) = delete;
 
     // Opens `path` with `access` (kFileRead | kFileWrite, at least one, no other bit)
-    // and a creation kind 0/1/2. Any other kind or access, a folder, or a system
+    // and a creation kind 0..3. Any other kind or access, a folder, or a system
     // refusal gives a closed file (IsOpen false). New files get mode 0666 less the
     // umask. Create-always empties an existing file even for read-only access. Other
     // openers of the same file are never shut out (there are no share modes).

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,6 +179,27 @@ bool SetWritable(const char* path, bool writable) {
     mode_t mode = st.st_mode & 07777;
     mode_t want = writable ? (mode | S_IWUSR) : (mode & ~mode_t(S_IWUSR));
     return want == mode || ::chmod(path, want) == 0;
+}
+
+bool IsInsideFolder(const char* path, const char* folder) {
+    if (!path || !folder) return false;
+    char* realPath = ::realpath(path, nullptr);
+    char* realFolder = ::realpath(folder, nullptr);
+    bool inside = false;
+    if (realPath && realFolder) {
+        const std::string p = realPath;
+        std::string f = realFolder;
+        if (f.back() != '/') f += '/';
+        inside = p + "/" == f || p.compare(0, f.size(), f) == 0;
+    }
+    std::free(realPath);
+    std::free(realFolder);
+    return inside;
+}
+
+bool IsLink(const char* path) {
+    struct stat st;
+    return path && ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 }  // namespace plat

@@ -58,4 +58,11 @@ bool MakeFolder(const char* path);
 // Sets (writable) or clears the owner's write bit of `path`; other bits stay.
 bool SetWritable(const char* path, bool writable);
 
+// Whether `path`, every link in it resolved, is the folder `folder` (its links resolved
+// too) or lies inside it. False when either does not resolve.
+bool IsInsideFolder(const char* path, const char* folder);
+
+// Whether `path` itself (its last part) is a symbolic link.
+bool IsLink(const char* path);
+
 }  // namespace plat

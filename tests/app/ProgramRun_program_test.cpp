@@ -30,7 +30,7 @@ TEST_F(ProgramRun, ProgramNamedAutorunSavesNoPreferences) {
     EXPECT_EQ(UsageCounts(folder), std::make_pair(0, 0)); // the empty file of the first start
 }
 
-TEST_F(ProgramRun, SecondCopyLeavesAtOnceAndTheLockIsFreeAfterTheFirstEnds) {
+TEST_F(ProgramRun, SecondCopySaysItIsAlreadyRunningAndFailsAndTheLockIsFreeAfterTheFirstEnds) {
     const pid_t first = Start("0"); // no frame limit: runs until stopped
     mRunning.push_back(first);
     // Wait until the first holds its lock.
@@ -42,7 +42,11 @@ TEST_F(ProgramRun, SecondCopyLeavesAtOnceAndTheLockIsFreeAfterTheFirstEnds) {
     }
     ASSERT_FALSE(probe.IsHeld()) << "the first copy never took the lock";
 
-    EXPECT_EQ(Wait(Start("0")), 0); // would never end if it started the engine
+    // Would never end if it started the engine.
+    const std::string errors = mFolder + "/second.txt";
+    EXPECT_EQ(Wait(StartProgram(mProgram, "0", {}, errors)), 1);
+    EXPECT_NE(ReadText(errors).find("already running"), std::string::npos) << ReadText(errors);
+    EXPECT_NE(ReadText(errors).find(runFolder + "/GameEngine.lock"), std::string::npos) << ReadText(errors);
     int status = 0;
     EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first copy must still run";
 

@@ -132,6 +132,22 @@ TEST_F(RolloverScriptsTest, CallbackNamesReachTheCursorOfTheIndex) {
     }
 }
 
+TEST_F(RolloverScriptsTest, ACursorIndexOutOfRangeIsReportedWithTheFunctionTheIndexAndTheCount) {
+    const struct {
+        const char* call;
+        const char* report;
+    } cases[] = {
+        {"RolloverSetRolledOnCallback('On', 5)", "RolloverSetRolledOnCallback: no cursor 5 (there are 1)"},
+        {"RolloverSetRolledOffCallback('Off', -1)", "RolloverSetRolledOffCallback: no cursor -1 (there are 1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        GetEngineConsole()->ClearLines();
+        EXPECT_EQ(Call(c.call), "none");
+        EXPECT_EQ(Lines("ScriptError"), std::vector<std::string>{c.report});
+    }
+}
+
 TEST_F(RolloverScriptsTest, TextColoursAndMeshComeFromTheRolloverKeysOrTheScene) {
     const Color green(0, 1, 0, 1), red(1, 0, 0, 1);
     Handle<D3DMesh> sceneMesh(ResourceAddress("door.d3dmesh"));

@@ -194,6 +194,17 @@ TEST(ConsoleEcho, EchoedLinesAreChannelColonTextOrTheTextAlone) {
     }
 }
 
+TEST(ConsoleEcho, AWholeLineWithANulIsEchoedAsOneLine) {
+    ConsoleBase console(1, true);
+    std::string out;
+    console.SetEchoSink(Capture, &out);
+    console.WriteLine(0, "ScriptOutput", std::string_view("a\0b", 3));
+    console.WriteLine(0, nullptr, "next");
+    EXPECT_EQ(out, "ScriptOutput: a\\0b\nnext\n");
+    ASSERT_EQ(console.GetLineCount(), 2u);
+    EXPECT_EQ(console.GetLine(0).mText, "a\\0b");
+}
+
 TEST(ConsoleEcho, DefaultSinkIsStandardError) {
     ConsoleBase console(1, true);
     ::testing::internal::CaptureStderr();

@@ -26,8 +26,8 @@ std::string ReadAll(const PlatformFile& f) {
 
 }  // namespace
 
-// Creation kinds: 0 create-always, 1 open-always, 2 open-existing, on an absent and
-// on an existing file.
+// Creation kinds: 0 create-always, 1 open-always, 2 open-existing, 3 create-new, on an
+// absent and on an existing file.
 TEST_F(PlatformFileTest, CreationKindsBehaveAsCreateOpenAlwaysOpenExisting) {
     struct Case {
         int kind;
@@ -41,7 +41,9 @@ TEST_F(PlatformFileTest, CreationKindsBehaveAsCreateOpenAlwaysOpenExisting) {
         {kOpenAlways, true, true, "old"},  // kept
         {kOpenExisting, false, false, nullptr},
         {kOpenExisting, true, true, "old"},
-        {3, true, false, "old"},
+        {kCreateNew, false, true, ""},
+        {kCreateNew, true, false, "old"},
+        {4, true, false, "old"},
         {-1, false, false, nullptr},
     };
     int n = 0;
@@ -59,6 +61,20 @@ TEST_F(PlatformFileTest, CreationKindsBehaveAsCreateOpenAlwaysOpenExisting) {
             EXPECT_FALSE(std::filesystem::exists(path));
         }
     }
+}
+
+TEST_F(PlatformFileTest, CreateNewNeverWritesThroughALink) {
+    const std::string target = Path("target");
+    WriteText(target, "kept");
+    for (const std::string& pointee : {target, Path("absent")}) {
+        SCOPED_TRACE(pointee);
+        const std::string link = Path("link");
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(pointee, link);
+        EXPECT_FALSE(PlatformFile::Open(link.c_str(), kFileRead | kFileWrite, kCreateNew).IsOpen());
+    }
+    EXPECT_EQ(ReadText(target), "kept");
+    EXPECT_FALSE(std::filesystem::exists(Path("absent")));
 }
 
 TEST_F(PlatformFileTest, RefusesFoldersBadAccessAndEmptyPaths) {

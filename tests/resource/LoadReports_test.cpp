@@ -61,6 +61,11 @@ TEST_F(LoadReportsTest, AFailedLoadNamesTheResourceAndTheReason) {
         EXPECT_EQ(h.GetObject(), nullptr);
         EXPECT_NE(LineAbout(row.name).find(row.reason), std::string::npos) << Report();
     }
+    // A name that no location opens is not found, whatever else is wrong.
+    Handle<Note> absent(ResourceAddress("absent.note"));
+    EXPECT_EQ(absent.GetObject(), nullptr);
+    EXPECT_EQ(LineAbout("absent.note"), "Failed to load resource absent.note: not found") << Report();
+
     // The same name asked for as another class.
     mGame->Put("seven.note", good);
     Handle<Note> note(ResourceAddress("seven.note"));

@@ -115,6 +115,51 @@ TEST_F(ResourceDirectoryTest, FilesMadeBehindItsBackAppearAfterRefresh) {
     EXPECT_FALSE(mDirectory->HasResource(late));
 }
 
+TEST_F(ResourceDirectoryTest, AHalfWrittenSiblingIsNeverListed) {
+    WriteText(mFolder + "slot1.bundle.new", "half");
+    mDirectory->Refresh();
+    EXPECT_FALSE(mDirectory->HasResource(Symbol("slot1.bundle.new")));
+    Set<String> names;
+    EXPECT_TRUE(mDirectory->GetResourceNames(names, nullptr));
+    EXPECT_EQ(names.count("slot1.bundle.new"), 0u);
+    EXPECT_EQ(names.count("Prefs.PROP"), 1u);
+}
+
+TEST_F(ResourceDirectoryTest, LinksAreFollowedOnlyInsideTheFolderOrATrustedOne) {
+    const std::string outside = Path("outside") + "/", trusted = Path("trusted") + "/";
+    std::filesystem::create_directories(outside + "dir");
+    std::filesystem::create_directories(trusted + "dir");
+    WriteText(outside + "secret.txt", "secret");
+    WriteText(trusted + "shared.txt", "shared");
+    ResourceDirectory::TrustFolder(trusted);
+    const struct {
+        const char* link;
+        std::string target;
+        bool followed;
+    } cases[] = {
+        {"out.txt", outside + "secret.txt", false}, {"outdir", outside + "dir", false},
+        {"in.txt", mFolder + "Data/inside.txt", true}, {"indir", mFolder + "Data/Deep", true},
+        {"shared.txt", trusted + "shared.txt", true}, {"shareddir", trusted + "dir", true},
+    };
+    for (const auto& c : cases) std::filesystem::create_symlink(c.target, mFolder + c.link);
+    mDirectory->Refresh();
+    Set<String> names, folders;
+    EXPECT_TRUE(mDirectory->GetResourceNames(names, nullptr));
+    EXPECT_TRUE(mDirectory->GetSubDirectoryPaths(folders, nullptr));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const bool listed = names.count(c.link) + folders.count(mFolder + c.link + "/") != 0;
+        EXPECT_EQ(listed, c.followed);
+        EXPECT_EQ(mDirectory->OpenResource(Symbol(c.link), kResourceModeRead, 0) != nullptr,
+                  c.followed && std::string(c.link).find("dir") == std::string::npos);
+    }
+    // A listed link changed to lead outside is not opened.
+    std::filesystem::remove(mFolder + "in.txt");
+    std::filesystem::create_symlink(outside + "secret.txt", mFolder + "in.txt");
+    EXPECT_EQ(mDirectory->OpenResource(Symbol("in.txt"), kResourceModeRead, 0), nullptr);
+    ResourceDirectory::ForgetTrustedFolders();
+}
+
 TEST_F(ResourceDirectoryTest, CreatesFilesThatAreListedAtOnce) {
     Ptr<DataStream> stream = mDirectory->CreateResource("New.Bin", kResourceModeWrite);
     ASSERT_TRUE(stream);

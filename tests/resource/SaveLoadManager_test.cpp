@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "meta/Map.h"
 #include "meta/MethodOptimizedImpl.h"
@@ -553,6 +555,25 @@ TEST_F(SaveLoadManagerTest, ASaveWhoseCopyFailsLeavesThePreviousSaveByteForByte)
     Settle();
     EXPECT_EQ(FileBytes("slot1.bundle"), before);
     std::filesystem::remove_all(mFolder + "slot1.bundle.new");
+}
+
+TEST_F(SaveLoadManagerTest, ASaveThroughALinkPlantedAtTheSiblingWritesOnlyTheSave) {
+    char pattern[] = "/tmp/ge-outside-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string outside = std::string(pattern) + "/victim";
+    std::ofstream(outside) << "precious";
+    std::filesystem::create_symlink(outside, mFolder + "slot9.bundle.new");
+    Runtime("score.prop")->SetKeyValue(Symbol("Score"), int32_t(4), true);
+    EXPECT_TRUE(Save("slot9.bundle"));
+    std::ifstream in(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(mFolder + "slot9.bundle")));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(mFolder + "slot9.bundle.new")));
+    Handle<ResourceBundle> holder;
+    SaveGame* stored = StoredRecord(holder, "slot9.bundle");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->mRuntimePropNames, Set<Symbol>{Symbol("score.prop")});
+    std::filesystem::remove_all(pattern);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@ extern "C" {
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "meta/support/StreamBytes.h"
+#include "resource/ResourceDirectory.h"
 #include "resource/ResourceLocation_QMArchive.h"
 #include "resource/support/ArchiveBytes.h"
 #include "script/ScriptFunctionList.h"
@@ -121,6 +123,43 @@ TEST_F(FileFunctionsTest, AFindReturnsTheMatchesInByteOrderThenNilOnce) {
         {"FileFindFirst('a.bin', " + Quoted(mScripts) + ")", "a.bin"},
     };
     for (const auto& s : steps) EXPECT_EQ(Call(s.call), s.result) << s.call;
+}
+
+TEST_F(FileFunctionsTest, LinksThatLeadOutsideAreNotFollowedAndLinksInsideAre) {
+    char pattern[] = "/tmp/ge-outside-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string outside = std::string(pattern) + "/";
+    fs::copy_file(mScripts + "set.prop", outside + "secret.prop");
+    fs::create_directory(outside + "dir");
+    fs::copy_file(mScripts + "set.prop", outside + "dir/deep.prop");
+    fs::create_symlink(outside + "secret.prop", mScripts + "out.prop");
+    fs::create_symlink(outside + "secret.prop", mScripts + "out.bin");
+    fs::create_symlink(outside + "dir", mScripts + "outdir");
+    fs::create_symlink(mScripts + "set.prop", mScripts + "in.prop");
+    fs::create_symlink(mScripts + "a.bin", mScripts + "in.bin");
+    ResourceDirectory::RefreshAll();
+    const struct {
+        std::string call;
+        const char* result;
+    } cases[] = {
+        {"Load('out.prop') == nil", "true"},
+        {"Load('in.prop') ~= nil", "true"},
+        {"FileExists('out.bin')", "false"},
+        {"ResourceCopy('out.prop', " + Quoted(mScripts + "stolen1.prop") + ")", "false"},
+        {"ResourceCopy('out.bin', " + Quoted(mScripts + "stolen2.bin") + ")", "false"},
+        {"ResourceCopy('in.bin', " + Quoted(mScripts + "kept.bin") + ")", "true"},
+        {"FileFindFirst('*.prop', " + Quoted(mScripts + "outdir/") + ")", "nil"},
+        {"FileFindFirst('out.*', " + Quoted(mScripts) + ")", "nil"},
+        {"FileFindFirst('in.prop', " + Quoted(mScripts) + ")", "in.prop"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Call(c.call), c.result) << c.call;
+    EXPECT_EQ(Call("FileCopy('out.bin', 'stolen3.bin')"), "none");
+    EXPECT_FALSE(fs::exists(mScripts + "stolen3.bin"));
+    EXPECT_EQ(Call("FileCopy('in.bin', 'kept2.bin')"), "none");
+    EXPECT_EQ(ReadText(mScripts + "kept2.bin"), "abc");
+    for (const char* name : {"stolen1.prop", "stolen2.bin"}) EXPECT_FALSE(fs::exists(mScripts + name)) << name;
+    EXPECT_EQ(ReadText(mScripts + "kept.bin"), "abc");
+    fs::remove_all(outside);
 }
 
 TEST_F(FileFunctionsTest, DeleteCopyAndTheWriteBitActInAFolderLocation) {

@@ -104,6 +104,18 @@ TEST_F(IdleFunctionsTest, SettersChangeTheValueInPlaceAndIgnoreUnknownTexts) {
     EXPECT_EQ(Errors(), 0u);
 }
 
+TEST_F(IdleFunctionsTest, APriorityWithoutAWholeValueReadsZeroAfterOneReport) {
+    ASSERT_TRUE(Run("d = IdleGetSlotDefaults('Inherited')"));
+    for (const char* priority : {"0/0", "math.huge", "-math.huge", "1e308", "-1e308"}) {
+        SCOPED_TRACE(priority);
+        Value(mParent, "Inherited").mBasePriority = 9;
+        GetEngineConsole()->ClearLines();
+        ASSERT_TRUE(Run(std::string("IdleSetSlotDefaultsBasePriority(d, ") + priority + ")"));
+        EXPECT_EQ(Value(mParent, "Inherited").mBasePriority, 0);
+        EXPECT_EQ(Errors(), 1u);
+    }
+}
+
 TEST_F(IdleFunctionsTest, ARecordHoldingSlotDefaultsServesAndAnyOtherArgumentIsReported) {
     MetaClassDescription* type = GetMetaClassDescription<IdleSlotDefaults>();
     HandleObjectInfo* slotRecord = MakeRecord("slot.defaults", type);

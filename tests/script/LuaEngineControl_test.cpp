@@ -74,4 +74,14 @@ TEST_F(EngineControlTest, MathRandomDrawsFromTheSharedSource) {
     EXPECT_EQ(Global("a"), std::to_string(int(double(draw % 0x7FFF) / 0x7FFF * 1000) + 1));
 }
 
+TEST_F(EngineControlTest, MathRandomTakesTheWholeIntRangeAndRefusesBoundsOutsideIt) {
+    Start();
+    ASSERT_TRUE(Run("x = math.random(-2147483648, 2147483647); ok = x >= -2147483648 and x <= 2147483647"));
+    EXPECT_EQ(Global("ok"), "true");
+    for (const char* bounds : {"0/0", "1e308", "1, math.huge", "-math.huge, 1"}) {
+        ASSERT_TRUE(Run(std::string("ok = pcall(math.random, ") + bounds + ")")) << bounds;
+        EXPECT_EQ(Global("ok"), "false") << bounds;
+    }
+}
+
 } // namespace

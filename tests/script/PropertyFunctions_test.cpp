@@ -11,6 +11,7 @@ extern "C" {
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "meta/ValueTypes.h"
+#include "resource/ObjCacheMgr.h"
 #include "meta/support/StreamBytes.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleValues.h"
@@ -278,6 +279,43 @@ TEST_F(PropertyFunctionsTest, RemovingAGlobalKeepsOrDropsTheOwnKeysItDefines) {
     EXPECT_EQ(Call("rawequal(PropertyGetGlobals(S)[2], Load(P))"), gFirst ? "true" : "false");
     EXPECT_EQ(Call("PropertyClearGlobals(S)"), "none");
     EXPECT_EQ(Call("#PropertyGetGlobals(S)"), "0");
+}
+
+TEST_F(PropertyFunctionsTest, AModeWithoutAWholeValueActsAsZeroAfterOneReport) {
+    for (const char* mode : {"0/0", "math.huge", "-math.huge", "1e308", "-1e308"}) {
+        SCOPED_TRACE(mode);
+        mS->ClearParents();
+        ASSERT_TRUE(mS->AddParent(Handle<PropertySet>(mPRecord), false));
+        mS->SetKeyValue(Symbol("k"), int32_t(5), true);
+        GetEngineConsole()->ClearLines();
+        ASSERT_TRUE(Run(std::string("PropertyRemoveGlobal(S, P, ") + mode + ")"));
+        EXPECT_TRUE(mS->GetParentList().empty());
+        EXPECT_FALSE(mS->HasKey(Symbol("k"), false)) << "as mode 0";
+        EXPECT_EQ(Errors(), 1u);
+    }
+}
+
+TEST_F(PropertyFunctionsTest, AWrongValueForASetIsReportedOnceAndMakesNoCacheRecord) {
+    const auto records = [] {
+        ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
+        size_t n = 0;
+        for (HandleObjectInfo* r = cache->BeginWalk(); r && r != cache->GetEmptyRecord(); r = cache->NextWalk()) ++n;
+        return n;
+    };
+    const size_t before = records();
+    ASSERT_TRUE(Run("big = string.rep('x', 100000)"));
+    for (const char* call : {"PropertyGet(5, 'k')", "PropertySet(7.5, 'k', 1)", "PropertyGet(big, 'k')",
+                             "PropertyExists('nowhere', 'k')"}) {
+        SCOPED_TRACE(call);
+        GetEngineConsole()->ClearLines();
+        ASSERT_TRUE(Run(call));
+        const std::vector<std::string> errors = Lines("ScriptError");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].substr(0, errors[0].find(':')), std::string(call).substr(0, std::string(call).find('(')));
+        EXPECT_LT(errors[0].size(), 200u);
+    }
+    ASSERT_TRUE(Run("for i = 1, 5000 do PropertyGet(i, 'k'); PropertySet('missing' .. i, 'k', 1) end"));
+    EXPECT_EQ(records(), before);
 }
 
 TEST_F(PropertyFunctionsTest, KeyCallbacksRunAfterAChangeAsThreadsWithTheKeyAndValue) {

@@ -267,6 +267,13 @@ TEST_F(ScriptLoaderTest, PrintAndErrorReport) {
     EXPECT_EQ(Global("after"), "ran on");
 }
 
+TEST_F(ScriptLoaderTest, ATextHoldingANulIsOneLineWithTheNulEscaped) {
+    Start();
+    ASSERT_TRUE(Run("print('a\\0b'); print('next'); error('x\\0y')"));
+    EXPECT_EQ(Lines("ScriptOutput"), (std::vector<std::string>{"a\\0b", "next"}));
+    EXPECT_EQ(Lines("ScriptError"), std::vector<std::string>{"x\\0y"});
+}
+
 TEST_F(ScriptLoaderTest, RunScriptReportsFailuresAndCollectsAgentSetup) {
     WriteScript("good.lua", "function OnSetupAgent() end");
     WriteScript("bad.lua", "local t = nil; t.x = 1");

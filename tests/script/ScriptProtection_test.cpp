@@ -73,6 +73,7 @@ const std::map<std::string, std::string> kProtectedHelpers = {
     {"float GetField(lua_State* L, int table, Key key) {", "argument readers, called by script functions"},
     {"void SetField(lua_State* L, int table, Key key, float value) {", "fills a fresh table without a metatable"},
     {"void ReadTextSet(lua_State* L, int table, Set<String>& out) {", "called by a script function"},
+    {"int32_t ScriptMathRandomBound(lua_State* L, int index) {", "argument reader of math.random"},
     {"void InterruptHook(lua_State* L, lua_Debug* ar) {", "a hook runs inside running script code"},
     {"int StoreInPlace(lua_State* L, const Vector3& v) {", "called by the in-place maths script functions"},
     {"template <class Visit> void ForTableValues(lua_State* L, int index, int32_t limit, Visit visit) {",

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 extern "C" {
@@ -161,6 +163,24 @@ TEST_F(ScriptValuesTest, NumbersOutsideFloatRangeAndNaNReadZero) {
         EXPECT_EQ(ScriptArgToFloat(L, 1), c.asFloat);
         EXPECT_EQ(ScriptArgToInt(L, 1), c.asInt);
         lua_settop(L, 0);
+    }
+}
+
+TEST(ScriptNumberToIntTest, TruncatesInsideTheIntRangeAndRefusesTheRest) {
+    const struct {
+        double number;
+        bool ok;
+        int32_t value;
+    } cases[] = {
+        {-2147483648.9, true, INT32_MIN}, {2147483647.9, true, INT32_MAX}, {-0.9, true, 0},
+        {2147483648.0, false, 7},         {-2147483649.0, false, 7},      {std::nan(""), false, 7},
+        {HUGE_VAL, false, 7},             {-1e308, false, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        int32_t value = 7;
+        EXPECT_EQ(ScriptNumberToInt(c.number, value), c.ok);
+        EXPECT_EQ(value, c.value);
     }
 }
 

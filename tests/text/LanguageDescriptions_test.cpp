@@ -77,7 +77,7 @@ TEST(LanguageDescriptions, EachTypeHasItsExtensionFlagsMembersAndOperations) {
          {{"mProjectID", ulong, 0}, {"mDBID", "int", 0}}, {}},
         {GetMetaClassDescription<LocalizationRegistry>(), "LocalizationRegistry", "locreg", 0,
          {{"mFlagIndexMap", "Map<Symbol,int,less<Symbol>>", 0}, {"mFlagIndexMapReverse", "Map<int,Symbol,less<int>>", 0}},
-         {}},
+         {MetaOperation_Serialize}},
         {GetMetaClassDescription<DependencyLoader<1>>(), "DependencyLoader<1>", nullptr, 0x100000, {},
          {MetaOperation_Serialize, MetaOperation_Op59}},
         {GetMetaClassDescription<UID::Owner>(), "UID::Owner", nullptr, 0, {{"miUniqueID", "int", 0}}, {}},

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "resource/Handle.h"
 #include "scene/support/SceneFixture.h"
 #include "scene/support/SceneStreams.h"
@@ -87,7 +89,7 @@ TEST(LocalizationRegistry, ClearEmptiesBothMapsAndACopyTakesBoth) {
     EXPECT_EQ(r.AddFlag(Symbol("y")), 0);
 }
 
-TEST(LocalizationRegistry, DescriptionIsLocregWithTheTwoMapsAndNoOperation) {
+TEST(LocalizationRegistry, DescriptionIsLocregWithTheTwoMapsAndItsOwnSerialise) {
     MetaClassDescription* d = RegistryClass();
     EXPECT_EQ(d->GetTypeName(), std::string("LocalizationRegistry"));
     EXPECT_STREQ(d->GetExtension(), "locreg");
@@ -95,7 +97,7 @@ TEST(LocalizationRegistry, DescriptionIsLocregWithTheTwoMapsAndNoOperation) {
     std::vector<std::string> members;
     for (MetaMemberDescription* m = d->GetFirstMember(); m; m = m->mpNextMember) members.push_back(m->mpName);
     EXPECT_EQ(members, (std::vector<std::string>{"mFlagIndexMap", "mFlagIndexMapReverse"}));
-    EXPECT_EQ(d->mpFirstOperation, nullptr);
+    EXPECT_NE(d->FindOperation(MetaOperation_Serialize), nullptr);
     EXPECT_EQ(MetaClassDescription::FindByExtension("LOCREG"), d);
 }
 
@@ -191,6 +193,44 @@ TEST_F(LocalizationRegistryFileTest, ARegistryRoundTripsAsALocregFileThroughTheC
     ASSERT_EQ(ReadStream(&back, RegistryClass(), *bytes), eMetaOp_Succeed);
     EXPECT_EQ(back.FindFlagIndex(Symbol("third")), 2);
     EXPECT_EQ(back.FindFlagName(2), Symbol("third"));
+}
+
+TEST_F(LocalizationRegistryFileTest, AFileWithAFlagIndexOutsideTheRangeIsRefusedNamingTheFile) {
+    const struct {
+        const char* file;
+        int32_t forwardIndex;
+        int32_t reverseIndex;
+    } cases[] = {{"high.locreg", 24, 0}, {"low.locreg", -1, 0}, {"reverse.locreg", 0, 1000}};
+    ASSERT_TRUE(CreateEngineConsole(false));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ByteBuilder forward, reverse, all;
+        forward.U32(1).Sym("german").U32(uint32_t(c.forwardIndex));
+        reverse.U32(1).U32(uint32_t(c.reverseIndex)).Sym("german");
+        all.Block(forward).Block(reverse);
+        LocalizationRegistry read;
+        EXPECT_NE(ReadSection(&read, RegistryClass(), all.Get()), eMetaOp_Succeed);
+        EXPECT_TRUE(read.mFlagIndexMap.empty());
+        EXPECT_TRUE(read.mFlagIndexMapReverse.empty());
+
+        LocalizationRegistry good;
+        good.AddFlag(Symbol("german"));
+        std::vector<uint8_t> bytes = StreamBytesOf(&good, RegistryClass());
+        const std::vector<uint8_t> section = MainSectionOf(&good, RegistryClass());
+        // The same file with the bad section in place of the good one.
+        auto at = std::search(bytes.begin(), bytes.end(), section.begin(), section.end());
+        ASSERT_NE(at, bytes.end());
+        std::copy(all.Get().begin(), all.Get().end(), at);
+        mGame->Put(c.file, bytes);
+        GetEngineConsole()->ClearLines();
+        Handle<LocalizationRegistry> h{ResourceAddress(c.file)};
+        EXPECT_EQ(h.GetObject(), nullptr);
+        bool named = false;
+        for (size_t i = 0; i < GetEngineConsole()->GetLineCount(); ++i)
+            named |= GetEngineConsole()->GetLine(i).mText.find(c.file) != String::npos;
+        EXPECT_TRUE(named);
+    }
+    DestroyEngineConsole();
 }
 
 TEST_F(LocalizationRegistryFileTest, TheMasterIsNamedAndLoadedOnlyWhenUsed) {

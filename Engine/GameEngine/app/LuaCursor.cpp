@@ -29,7 +29,9 @@ namespace {
 // Ties go to the even neighbour (the default rounding mode): 1.5 reads 2, 2.5 reads 2.
 int32_t ArgToCursorIndex(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TNUMBER) return 0;
-    return static_cast<int32_t>(std::nearbyint(ScriptArgToFloat(L, index)));
+    int32_t value = 0;
+    ScriptNumberToInt(std::nearbyint(ScriptArgToFloat(L, index)), value);
+    return value;
 }
 
 // The cursor of the index argument; a "ScriptError" report when there is none.

@@ -25,21 +25,28 @@ String ArgToCallbackName(lua_State* L, int index) {
     return type == LUA_TSTRING || type == LUA_TNUMBER ? ScriptToString(L, index) : String();
 }
 
-// name, [cursor index = 0]: the named setter of that cursor, or a "ScriptError" report.
-int SetCursorCallback(lua_State* L, void (Cursor::*setter)(const String&)) {
+// name, [cursor index = 0]: the named setter of that cursor, or a "ScriptError" report
+// naming the function, the index and how many cursors there are.
+int SetCursorCallback(lua_State* L, const char* function, void (Cursor::*setter)(const String&)) {
     lua_checkstack(L, 2);
     const int count = lua_gettop(L);
     const String name = ArgToCallbackName(L, 1);
-    const int32_t index = count >= 2 ? ScriptArgToInt(L, 2) : 0;
+    const int32_t index = count >= 2 ? ScriptArgToIntOrReport(L, 2, function) : 0;
     lua_settop(L, 0);
     if (Cursor* cursor = Cursor::GetByIndex(index)) (cursor->*setter)(name);
-    else ReportScriptError(String());
+    else
+        ReportScriptError(String::Format("%s: no cursor %d (there are %d)", function, int(index),
+                                         int(Cursor::GetCount())));
     return 0;
 }
 
-int luaRolloverSetRolledOnCallback(lua_State* L) { return SetCursorCallback(L, &Cursor::SetRolledOnCallback); }
+int luaRolloverSetRolledOnCallback(lua_State* L) {
+    return SetCursorCallback(L, "RolloverSetRolledOnCallback", &Cursor::SetRolledOnCallback);
+}
 
-int luaRolloverSetRolledOffCallback(lua_State* L) { return SetCursorCallback(L, &Cursor::SetRolledOffCallback); }
+int luaRolloverSetRolledOffCallback(lua_State* L) {
+    return SetCursorCallback(L, "RolloverSetRolledOffCallback", &Cursor::SetRolledOffCallback);
+}
 
 int luaRolloverResetStatus(lua_State* L) {
     lua_checkstack(L, 2);

@@ -295,6 +295,8 @@ void Platform_PC::MountWorkingDirectory() {
     String folder = plat::WorkingFolder();
     if (!framer || folder.empty()) return;
     if (folder.back() != '/') folder += '/';
+    // Trusted before the folder is first listed, so that links into it count at once.
+    ResourceDirectory::TrustFolder(folder);
     ResourceDirectory* directory = ResourceDirectory::FindOrCreate(folder, false).get();
     if (!directory) return;
     framer->AddGameDataDirectory(directory);
@@ -305,7 +307,9 @@ void Platform_PC::MountWorkingDirectory() {
 
 void Platform_PC::CreateUserDataLocation(Ptr<ResourceConcreteLocation>& out, const Symbol& locationName,
                                          const String& projectName) {
-    out = LocationOfFolder(locationName, GetUserDataPath(projectName));
+    const String path = GetUserDataPath(projectName);
+    ResourceDirectory::TrustFolder(path);
+    out = LocationOfFolder(locationName, path);
     mpUserDataLocation = out;
 }
 

@@ -90,7 +90,12 @@ int RunProgram(int argc, char** argv) {
     if (slash != std::string::npos && slash + 1 < path.size()) {
         switch (instance.TryAcquire(path.substr(slash + 1))) {
         case plat::SingleInstanceLock::kAcquired: break;
-        case plat::SingleInstanceLock::kHeldElsewhere: return 0; // another copy runs: leave without a word
+        case plat::SingleInstanceLock::kHeldElsewhere:
+            // Said, and a failure status, so that a script or a test starting a second copy
+            // never mistakes it for a run.
+            std::fprintf(stderr, "%s is already running (the lock %s is held); this copy ends.\n",
+                         path.substr(slash + 1).c_str(), instance.GetPath().c_str());
+            return 1;
         case plat::SingleInstanceLock::kUnavailable:
             // No lock to take is no other copy: say so and run.
             std::fprintf(stderr, "The single-instance lock %s cannot be used; a second copy would not be noticed.\n",

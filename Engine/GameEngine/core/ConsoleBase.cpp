@@ -72,6 +72,21 @@ void ConsoleBase::WriteMessage(int level, const char* channel, const char* text)
     ResetMessage();
 }
 
+void ConsoleBase::WriteLine(int level, const char* channel, std::string_view text) {
+    String line;
+    line.reserve(text.size() + 1);
+    for (char c : text) {
+        if (c == '\0') line += "\\0";
+        else line += c;
+    }
+    if (line.empty() || line.back() != '\n') line += '\n';
+    CriticalSectionLock lock(mLock);
+    SetLevel(level);
+    SetChannel(channel);
+    WriteText(line.data(), line.size());
+    ResetMessage();
+}
+
 void ConsoleBase::CloseLineLocked() {
     Line line;
     line.mLevel = mLevel;

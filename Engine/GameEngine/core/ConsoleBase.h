@@ -6,6 +6,7 @@
 // channel). All members may be called from any thread; the console has its own lock.
 #include <cstddef>
 #include <deque>
+#include <string_view>
 #include <vector>
 
 #include "core/CriticalSection.h"
@@ -55,6 +56,10 @@ public:
     void WriteText(const char* text, size_t length);
     // One whole message: selects level and channel, feeds the text, then resets both.
     void WriteMessage(int level, const char* channel, const char* text);
+    // As WriteMessage for a text of any bytes, closed with a '\n' when it has none: a NUL
+    // in it shows as "\0", so it can neither cut the line short nor leave it open for
+    // the next message to join.
+    void WriteLine(int level, const char* channel, std::string_view text);
 
     // The stored lines, oldest first.
     size_t GetLineCount() const;

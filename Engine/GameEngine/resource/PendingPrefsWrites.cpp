@@ -34,6 +34,10 @@ String WrittenName(const Ptr<ResourceConcreteLocation>& location, const String& 
     return ResourceSiblingFile::IsSupported(location) ? ResourceSiblingFile::NameFor(name) : name;
 }
 
+Ptr<DataStream> PrefsWriteTarget(const Ptr<ResourceConcreteLocation>& location, const String& name, const String& written) {
+    return written == name ? location->CreateResource(written, 2) : ResourceSiblingFile::Create(location, written);
+}
+
 void Done(const AsyncStreamResult& result) {
     auto* write = static_cast<PendingWrite*>(result.mpCallbackData);
     auto it = std::find_if(gPending.begin(), gPending.end(),
@@ -63,7 +67,7 @@ bool Queue(const Ptr<ResourceConcreteLocation>& location, const String& name, co
     write->name = name;
     write->written = WrittenName(location, name);
     write->size = SizeOf(bytes);
-    Ptr<DataStream> file = location->CreateResource(write->written, 2);
+    Ptr<DataStream> file = PrefsWriteTarget(location, write->name, write->written);
     if (!file)
         return false;
 
@@ -92,7 +96,7 @@ bool WriteNow(const Ptr<ResourceConcreteLocation>& location, const String& name,
     write.name = name;
     write.written = WrittenName(location, name);
     write.size = SizeOf(bytes);
-    Ptr<DataStream> file = location->CreateResource(write.written, 2);
+    Ptr<DataStream> file = PrefsWriteTarget(location, write.name, write.written);
     if (!file)
         return false;
     DataStreamCopyRequest request;

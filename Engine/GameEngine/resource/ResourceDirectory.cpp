@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/PlatformFiles.h"
 #include "resource/ResourceDirectory_Disk.h"
 
 namespace {
@@ -36,7 +37,40 @@ bool GetSubDirectoriesAtDepth(ResourceDirectory& directory, Set<String>& paths, 
     return ok;
 }
 
+struct TrustedFolders {
+    std::mutex mLock;
+    std::vector<String> mPaths;
+};
+
+TrustedFolders& Trusted() {
+    static TrustedFolders trusted;
+    return trusted;
+}
+
 } // namespace
+
+void ResourceDirectory::TrustFolder(const String& path) {
+    if (path.empty()) return;
+    TrustedFolders& trusted = Trusted();
+    std::lock_guard<std::mutex> hold(trusted.mLock);
+    trusted.mPaths.push_back(path);
+}
+
+void ResourceDirectory::ForgetTrustedFolders() {
+    TrustedFolders& trusted = Trusted();
+    std::lock_guard<std::mutex> hold(trusted.mLock);
+    trusted.mPaths.clear();
+}
+
+bool ResourceDirectory::StaysInside(const String& path, const String& folder) {
+    if (!plat::IsLink(path.c_str())) return true;
+    if (plat::IsInsideFolder(path.c_str(), folder.c_str())) return true;
+    TrustedFolders& trusted = Trusted();
+    std::lock_guard<std::mutex> hold(trusted.mLock);
+    for (const String& root : trusted.mPaths)
+        if (plat::IsInsideFolder(path.c_str(), root.c_str())) return true;
+    return false;
+}
 
 ResourceDirectory::ResourceDirectory(const String& path) : mPath(path), mAddress(path, kAddressFile) {}
 

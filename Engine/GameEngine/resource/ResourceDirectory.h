@@ -100,6 +100,14 @@ public:
     // Number of registered directories.
     static int32_t GetCachedCount();
 
+    // Folders that symbolic links in resource folders may lead into besides the linking
+    // folder itself: the game's folder and the user's folder. A link that leads anywhere
+    // else is never listed nor opened, so nothing loads, copies or lists through it.
+    static void TrustFolder(const String& path);
+    static void ForgetTrustedFolders();
+    // Whether path is no link, or a link that leads inside folder or a trusted folder.
+    static bool StaysInside(const String& path, const String& folder);
+
     // Whether path (a folder path ending in '/') parses to the folder address of that
     // path; false for texts with ":" or "!".
     static bool IsExpressiblePath(const String& path);

@@ -10,6 +10,7 @@
 #include "core/WildcardMatch.h"
 #include "stream/DataStreamFile.h"
 #include "resource/ResourceLocationInfo.h"
+#include "resource/ResourceSiblingFile.h"
 
 namespace {
 
@@ -54,8 +55,11 @@ bool ResourceDirectory_Disk::ScanLocked() {
     mListed = plat::ListFolder(GetPath().c_str(), &entries);
     // The listing is in byte order, so of two names that differ only in case the first
     // one stays.
-    for (const plat::FolderEntry& entry : entries)
-        if (!entry.mFolder) mNames.emplace(Symbol(std::string_view(entry.mName)), String(entry.mName));
+    for (const plat::FolderEntry& entry : entries) {
+        if (entry.mFolder || ResourceSiblingFile::IsSiblingName(entry.mName)) continue;
+        if (entry.mLink && !StaysInside(GetPath() + entry.mName, GetPath())) continue;
+        mNames.emplace(Symbol(std::string_view(entry.mName)), String(entry.mName));
+    }
     return mListed;
 }
 
@@ -96,6 +100,7 @@ bool ResourceDirectory_Disk::GetSubDirectoryPaths(Set<String>& paths, const Stri
     if (!plat::ListFolder(GetPath().c_str(), &entries)) return false;
     for (const plat::FolderEntry& entry : entries) {
         if (!entry.mFolder || entry.mHidden || !MatchesPattern(pattern, entry.mName)) continue;
+        if (entry.mLink && !StaysInside(GetPath() + entry.mName, GetPath())) continue;
         String path = GetPath() + entry.mName + "/";
         if (!IsExpressibleFolderName(entry.mName)) {
             ReportSkippedFolder(path);
@@ -211,5 +216,7 @@ Ptr<DataStream> ResourceDirectory_Disk::OpenResource(const Symbol& name, int32_t
     mLastName.Clear();
     mLastFound = false;
     if (!LookUpLocked(name)) return nullptr;
+    // Checked again at the open: a link may have been changed since the listing.
+    if (!StaysInside(mFullPath, GetPath())) return nullptr;
     return DataStreamFile::Open(mFullPath, access, create == 1 ? plat::kCreateAlways : plat::kOpenExisting);
 }

@@ -30,7 +30,8 @@ MetaOperationFn DefaultResourceOperation(int id) {
 // Why a meta stream did not open: the first four bytes tell a stored form (cut short or
 // damaged) from anything else.
 String WhyNotOpened(const Ptr<DataStream>& stream) {
-    if (!stream || stream->GetSize() == 0) return "it is empty";
+    if (!stream) return "not found";
+    if (stream->GetSize() == 0) return "it is empty";
     uint8_t tag[4];
     if (stream->ReadSome(0, tag, 4) == 4) {
         const uint32_t t = ReadLE32(tag);
@@ -130,8 +131,7 @@ void* ReadObjectFromStream(MetaClassDescription* desc, const Ptr<DataStream>& st
 
 void ReportFailedLoad(Symbol name, const String& why) {
     if (ConsoleBase* console = GetEngineConsole()) {
-        String text = "Failed to load resource " + name.DisplayText() + ": " + why + "\n";
-        console->WriteMessage(0, "ResourceLocation", text.c_str());
+        console->WriteLine(0, "ResourceLocation", "Failed to load resource " + name.DisplayText() + ": " + why);
     }
 }
 

@@ -1,8 +1,10 @@
 #include "resource/ResourceSiblingFile.h"
 
+#include "Platform/PlatformFile.h"
 #include "Platform/PlatformFiles.h"
 #include "core/Symbol.h"
 #include "stream/DataStream.h"
+#include "stream/DataStreamFile.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 
 namespace {
@@ -23,13 +25,27 @@ String PathIn(ResourceDirectory* folder, const String& name) {
 
 namespace ResourceSiblingFile {
 
-String NameFor(const String& name) { return name + ".new"; }
+constexpr std::string_view kSiblingSuffix = ".new";
+
+String NameFor(const String& name) { return name + String(kSiblingSuffix); }
+
+bool IsSiblingName(std::string_view fileName) {
+    return fileName.size() > kSiblingSuffix.size() && fileName.ends_with(kSiblingSuffix);
+}
 
 bool IsSupported(const Ptr<ResourceConcreteLocation>& location) { return FolderOf(location) != nullptr; }
 
 Ptr<DataStream> Create(const Ptr<ResourceConcreteLocation>& location, const String& sibling) {
-    if (!FolderOf(location) || sibling.empty()) return nullptr;
-    return location->CreateResource(sibling, 3);
+    ResourceDirectory* folder = FolderOf(location);
+    if (!folder || sibling.empty() || sibling.find_first_of(std::string_view("/\0", 2)) != String::npos) return nullptr;
+    const String path = PathIn(folder, sibling);
+    // A stale sibling, or a link planted in its place, goes first (a link, not what it
+    // points to); the new file is made exclusively and never through a link, so a save
+    // cannot write outside the folder.
+    plat::DeleteFile(path.c_str());
+    Ptr<DataStream> stream = DataStreamFile::Open(path, plat::kFileRead | plat::kFileWrite, plat::kCreateNew);
+    if (stream) stream->mResourceAddress = location->GetAddress().MakeChildAddress(Symbol(sibling));
+    return stream;
 }
 
 bool Place(const Ptr<ResourceConcreteLocation>& location, const String& sibling, const String& name) {

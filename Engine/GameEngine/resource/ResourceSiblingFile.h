@@ -4,6 +4,8 @@
 // write keeps the old file byte for byte. Only folder locations can rename; callers write
 // any other location in place. The folder's listing is refreshed after every change here.
 // Main thread only.
+#include <string_view>
+
 #include "core/Ptr.h"
 #include "core/String.h"
 
@@ -15,10 +17,15 @@ namespace ResourceSiblingFile {
 
 // The sibling that stands in for the file name while it is written: name + ".new".
 String NameFor(const String& name);
+// Whether a file name is such a sibling. A folder never lists one as a resource: one left
+// by a killed write is half a file.
+bool IsSiblingName(std::string_view fileName);
 // Whether location is a folder, where siblings can replace files.
 bool IsSupported(const Ptr<ResourceConcreteLocation>& location);
-// Creates (or truncates) the file sibling in location and opens it for reading and
-// writing; null when location is no folder or the folder refuses.
+// Removes what stands at sibling in location (a stale sibling, or a link planted there),
+// then makes sibling anew, exclusively and never through a link, open for reading and
+// writing; null when location is no folder or the folder refuses. The sibling is not
+// listed as a resource of the folder.
 Ptr<DataStream> Create(const Ptr<ResourceConcreteLocation>& location, const String& sibling);
 // Renames sibling over name (both file names in location's folder) in one step. False,
 // with the sibling removed and name untouched, when that fails.

@@ -64,9 +64,9 @@ void ReadContainer(lua_State* L, int index, ContainerArg& out) {
 
 // A Lua number truncated toward zero; outside for NaN and numbers beyond 32 bits.
 int32_t ToInt32(lua_State* L, int index, int32_t outside) {
-    const double d = lua_tonumber(L, index);
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return outside;
-    return int32_t(d);
+    int32_t value = outside;
+    ScriptNumberToInt(lua_tonumber(L, index), value);
+    return value;
 }
 
 // -1 out of range, rather than a wrapped position that would address a real element.

@@ -71,7 +71,8 @@ IdleTransitionSettings* Transition(IdleSlotDefaults& defaults, const String& whi
 int luaIdleSetSlotDefaultsBasePriority(lua_State* L) {
     lua_checkstack(L, 2);
     IdleSlotDefaults* defaults = DefaultsArg(L, "IdleSetSlotDefaultsBasePriority");
-    if (defaults) defaults->mBasePriority = int32_t(lua_tointeger(L, 2));
+    const int32_t priority = ScriptArgToIntOrReport(L, 2, "IdleSetSlotDefaultsBasePriority");
+    if (defaults) defaults->mBasePriority = priority;
     lua_settop(L, 0);
     return 0;
 }

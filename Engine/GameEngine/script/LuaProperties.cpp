@@ -12,7 +12,9 @@ extern "C" {
 }
 
 #include "meta/MetaClassDescription.h"
+#include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
+#include "resource/ResourceLogicalRegistry.h"
 #include "script/LUAPropertyKeyCallback.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
@@ -36,8 +38,22 @@ struct SetArg {
     PropertySet* set = nullptr;
 };
 
+// A plain name (a number counts as its text) that neither the cache nor any location
+// knows names no set: it is reported once and makes no cache record, so a script looping
+// over bad names cannot fill the cache.
 SetArg ReadSet(lua_State* L, int index) {
     SetArg arg;
+    if (ScriptIsString(L, index)) {
+        String name = ScriptToString(L, index);
+        if (!name.empty() && name.GetExtension().empty()) name.SetExtension(PropertySet::kMetaExtension);
+        const ResourceAddress address(name);
+        ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
+        if (address.GetKind() == kAddressLocator && cache && !cache->HasHandleObjectInfo(address) &&
+            !IsResourceLocated(address.GetName())) {
+            Fail(ScriptCalledName(L).c_str(), "no property set " + ScriptQuotedName(name));
+            return arg;
+        }
+    }
     arg.handle = ScriptArgToHandle<PropertySet>(L, index);
     arg.set = arg.handle.GetObject();
     return arg;
@@ -216,7 +232,7 @@ int luaPropertyAddGlobal(lua_State* L) {
 int luaPropertyRemoveGlobal(lua_State* L) {
     SetArg set, parent;
     const bool both = ReadSetAndParent(L, set, parent);
-    const int mode = Given(L, 3) ? int(lua_tonumber(L, 3)) : -1;
+    const int32_t mode = Given(L, 3) ? ScriptArgToIntOrReport(L, 3, "PropertyRemoveGlobal") : -1;
     lua_settop(L, 0);
     if (both) set.set->RemoveParent(parent.handle, mode == 1 ? 0 : mode == 2 ? 1 : 2);
     return 0;

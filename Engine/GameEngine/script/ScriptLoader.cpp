@@ -1,6 +1,7 @@
 #include "script/ScriptLoader.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 extern "C" {
@@ -270,7 +271,15 @@ int ScriptLoad(lua_State* L) {
     return 2;
 }
 
-// math.random as the stock library computes it, drawing from the shared source.
+// A bound of math.random: a whole number in the int range, else a Lua error as for a bad argument.
+int32_t ScriptMathRandomBound(lua_State* L, int index) {
+    int32_t value = 0;
+    if (!ScriptNumberToInt(luaL_checknumber(L, index), value)) luaL_argerror(L, index, "number out of range");
+    return value;
+}
+
+// math.random as the stock library computes it, drawing from the shared source; the
+// interval's width is taken in doubles, as the full int range would overflow an int.
 int ScriptMathRandom(lua_State* L) {
     const lua_Number r = lua_Number(SharedRandom::Draw() % 0x7FFF) / lua_Number(0x7FFF);
     switch (lua_gettop(L)) {
@@ -278,15 +287,15 @@ int ScriptMathRandom(lua_State* L) {
         lua_pushnumber(L, r);
         break;
     case 1: {
-        const int u = luaL_checkint(L, 1);
+        const int32_t u = ScriptMathRandomBound(L, 1);
         luaL_argcheck(L, 1 <= u, 1, "interval is empty");
-        lua_pushnumber(L, lua_Number(int(r * u) + 1));
+        lua_pushnumber(L, std::floor(r * u) + 1);
         break;
     }
     case 2: {
-        const int l = luaL_checkint(L, 1), u = luaL_checkint(L, 2);
+        const int32_t l = ScriptMathRandomBound(L, 1), u = ScriptMathRandomBound(L, 2);
         luaL_argcheck(L, l <= u, 2, "interval is empty");
-        lua_pushnumber(L, lua_Number(int(r * (u - l + 1)) + l));
+        lua_pushnumber(L, std::floor(r * (lua_Number(u) - l + 1)) + l);
         break;
     }
     default:

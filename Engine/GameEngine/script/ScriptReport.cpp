@@ -1,18 +1,18 @@
 #include "script/ScriptReport.h"
 
+extern "C" {
+#include <lua.h>
+}
+
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "script/ScriptManager.h"
 
 namespace {
 
-// One closed line: the console only closes a line at its '\n'.
+// One closed line, whatever bytes the text holds.
 void Report(const char* channel, const String& text) {
-    ConsoleBase* console = GetEngineConsole();
-    if (!console) return;
-    String line = text;
-    if (line.empty() || line.back() != '\n') line += '\n';
-    console->WriteMessage(0, channel, line.c_str());
+    if (ConsoleBase* console = GetEngineConsole()) console->WriteLine(0, channel, text);
 }
 
 } // namespace
@@ -24,5 +24,17 @@ void ReportScriptError(const String& text) {
 void ReportScriptErrorAlways(const String& text) { Report(kScriptErrorChannel, text); }
 void ReportScriptOutput(const String& text) { Report(kScriptOutputChannel, text); }
 void ReportScriptFailure(const String& text) { Report(nullptr, text); }
+
+String ScriptCalledName(lua_State* L) {
+    lua_Debug ar;
+    if (!L || !lua_getstack(L, 0, &ar) || !lua_getinfo(L, "n", &ar) || !ar.name) return "?";
+    return ar.name;
+}
+
+String ScriptQuotedName(const String& name) {
+    constexpr size_t kShown = 64;
+    if (name.size() <= kShown) return "'" + name + "'";
+    return "'" + String(std::string_view(name).substr(0, kShown)) + "...'";
+}
 
 String ScriptErrorPrefix() { return String(); }

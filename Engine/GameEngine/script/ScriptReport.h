@@ -5,6 +5,8 @@
 // message). No call-stack text is ever printed.
 #include "core/String.h"
 
+struct lua_State;
+
 constexpr const char* kScriptErrorChannel = "ScriptError";
 constexpr const char* kScriptOutputChannel = "ScriptOutput";
 
@@ -16,6 +18,13 @@ void ReportScriptErrorAlways(const String& text);
 void ReportScriptOutput(const String& text);
 // Level 0 without a channel.
 void ReportScriptFailure(const String& text);
+
+// The name the running script function was called by ("PropertyGet"), for its reports;
+// "?" when Lua cannot tell.
+String ScriptCalledName(lua_State* L);
+// A name as reports quote it: in single quotes, cut to its first 64 bytes ("...") so that
+// a huge argument cannot flood the console.
+String ScriptQuotedName(const String& name);
 
 // The location prefix of error reports: always empty.
 String ScriptErrorPrefix();

@@ -1,6 +1,7 @@
 #include "script/ScriptValues.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cfloat>
 #include <cstdlib>
 
@@ -88,10 +89,25 @@ float ScriptNumberToFloat(double number) {
     return number >= -double(FLT_MAX) && number <= double(FLT_MAX) ? float(number) : 0.0f;
 }
 float ScriptArgToFloat(lua_State* L, int index) { return ScriptNumberToFloat(lua_tonumber(L, index)); }
+bool ScriptNumberToInt(double number, int32_t& out) {
+    // NaN fails both tests.
+    if (!(number > -2147483649.0 && number < 2147483648.0)) return false;
+    out = int32_t(number);
+    return true;
+}
 int32_t ScriptArgToInt(lua_State* L, int index) {
-    const float f = ScriptArgToFloat(L, index);
-    // Out of range and NaN read as 0 rather than undefined behaviour.
-    return f > -2147483648.0f && f < 2147483648.0f ? int32_t(f) : 0;
+    int32_t value = 0;
+    ScriptNumberToInt(ScriptArgToFloat(L, index), value);
+    return value;
+}
+int32_t ScriptArgToIntOrReport(lua_State* L, int index, const char* function, int32_t fallback) {
+    if (!lua_isnumber(L, index)) return fallback;
+    const double number = lua_tonumber(L, index);
+    int32_t value = 0;
+    // Checked on the double too: beyond float range the float reads 0, which would hide the fault.
+    if (std::fabs(number) <= double(FLT_MAX) && ScriptNumberToInt(ScriptNumberToFloat(number), value)) return value;
+    ReportScriptError(String::Format("%s: %.17g is not a whole number in range", function, number));
+    return fallback;
 }
 bool ScriptArgToBool(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
 String ScriptArgToString(lua_State* L, int index) { return ScriptIsString(L, index) ? ScriptToString(L, index) : String(); }

@@ -26,7 +26,16 @@ struct Polar;
 // A Lua number as the engine reads it: NaN and numbers outside float range read 0.
 float ScriptNumberToFloat(double number);
 float ScriptArgToFloat(lua_State* L, int index);
+// A number as a whole 32-bit value, truncated toward zero; false (out untouched) for NaN,
+// infinities and values outside the int range. Every number an engine function turns into
+// an integer goes through here: a bare cast of such a value is undefined behaviour.
+bool ScriptNumberToInt(double number, int32_t& out);
+// The argument read as a float (ScriptArgToFloat), then as a whole number; 0 when it has none.
 int32_t ScriptArgToInt(lua_State* L, int index);
+// As ScriptArgToInt, but a missing or non-number argument reads fallback, and a number
+// without a whole value in range (NaN, infinities, +-1e308) reads fallback after one
+// "ScriptError" report naming the function and the value.
+int32_t ScriptArgToIntOrReport(lua_State* L, int index, const char* function, int32_t fallback = 0);
 bool ScriptArgToBool(lua_State* L, int index);
 String ScriptArgToString(lua_State* L, int index);
 int ScriptPushNumber(lua_State* L, float value);

@@ -6,8 +6,9 @@
 // each. Main thread only.
 //
 // Description "LocalizationRegistry", flags 0, extension "locreg", the members
-// mFlagIndexMap then mFlagIndexMapReverse, no operation of its own: it is stored member by
-// member, each map in a block. A stored registry whose maps disagree is kept as read.
+// mFlagIndexMap then mFlagIndexMapReverse, stored member by member, each map in a block.
+// A stored registry whose maps disagree is kept as read; one holding an index outside
+// 0-23 is refused with a report naming its file (emptied, the read fails).
 #include <cstdint>
 
 #include "core/Symbol.h"
