@@ -255,6 +255,28 @@ TEST_F(EventFrameTest, IgnoredAddsChangeNothingAndAnswerOne) {
     EXPECT_EQ(log.events.size(), 1u);
 }
 
+// A mute that outlives its frame must not touch the frame that reuses the memory.
+TEST_F(EventFrameTest, AMuteWhoseFrameEndedLeavesTheNextFrameAlone) {
+    RecordingEventLog log;
+    EventLoggerEvent* first = nullptr;
+    EventLoggerEvent* second = nullptr;
+    {
+        EventFrame::Begin(__FILE__, __LINE__);
+        first = EventFrame::GetCurrent();
+        EventFrameMute mute;
+        EventFrame::End();
+        EventFrame::Begin(__FILE__, __LINE__);
+        second = EventFrame::GetCurrent();
+        ASSERT_EQ(second, first); // the rewound heap hands out the same address
+        EXPECT_EQ(second->mMuteCount, 0);
+    }
+    EXPECT_EQ(second->mMuteCount, 0);
+    EXPECT_EQ(second->mRefCount, 0);
+    EventLog::AddInt64Item(kKey, 1, 10, eEventItem_Add);
+    EventFrame::End();
+    EXPECT_EQ(log.events.size(), 1u);
+}
+
 TEST_F(EventFrameTest, AfterShutdownEveryCallIsANoOp) {
     RecordingEventLog log(4);
     EventFrame::Shutdown();
