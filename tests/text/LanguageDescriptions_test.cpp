@@ -10,6 +10,7 @@
 #include "resource/Handle.h"
 #include "scene/support/SceneFixture.h"
 #include "text/DependencyLoader.h"
+#include "text/DlgStandIns.h"
 #include "text/LanguageDB.h"
 
 using namespace scenetest;
@@ -102,6 +103,9 @@ TEST(LanguageDescriptions, EachTypeHasItsExtensionFlagsMembersAndOperations) {
     EXPECT_STREQ(GetMetaClassDescription<SoundData>()->GetExtension(), "wav");
     EXPECT_EQ(GetMetaClassDescription<Handle<Animation>>()->mFlags & ~uint32_t(MetaFlag_Initialized), 0x20004u);
     EXPECT_EQ(GetMetaClassDescription<Handle<SoundData>>()->mFlags & ~uint32_t(MetaFlag_Initialized), 0x20004u);
+    // The dialog graph's stand-in already carries the graph's class flag.
+    EXPECT_EQ(GetMetaClassDescription<Dlg>()->mFlags & ~uint32_t(MetaFlag_Initialized), 0x8u);
+    EXPECT_STREQ(GetMetaClassDescription<Dlg>()->GetExtension(), "dlog");
 }
 
 TEST(LanguageDescriptions, APairIsMadeAsZeroAndMinusOne) {
