@@ -61,7 +61,7 @@ TEST(LanguageDescriptions, EachTypeHasItsExtensionFlagsMembersAndOperations) {
           {"mLengthOverride", "float", 0x20},
           {"mResolvedLocalData", "LanguageResLocal", 0x20},
           {"mFlags", "Flags", 0x40000}},
-         {MetaOperation_Load}},
+         {MetaOperation_AttachToHandle, MetaOperation_Load}},
         {GetMetaClassDescription<LanguageResLocal>(), "LanguageResLocal", nullptr, 0x8,
          {{"mPrefix", "String", 0}, {"mText", "String", 0}, {"mLocalInfo", "LocalizeInfo", 0x20}}, {}},
         {GetMetaClassDescription<LocalizeInfo>(), "LocalizeInfo", nullptr, 0, {{"mFlags", "Flags", 0}}, {}},
