@@ -302,8 +302,8 @@ TEST_F(EventFrameTest, RegistrationKeepsOrderAndUnregisterRemovesTheFirstEntry) 
     EventFrame::Initialize();
 
     std::vector<std::string> calls;
-    struct NamedLog : EventLog {
-        NamedLog(const char* n, std::vector<std::string>& c) : name(n), calls(c) {}
+    struct NamedLogBase : EventLog {
+        NamedLogBase(EventLog::Key key, const char* n, std::vector<std::string>& c) : EventLog(key), name(n), calls(c) {}
         int OnEventEnd(EventLoggerEvent*) override {
             calls.push_back(name);
             return 1;
@@ -311,6 +311,7 @@ TEST_F(EventFrameTest, RegistrationKeepsOrderAndUnregisterRemovesTheFirstEntry) 
         std::string name;
         std::vector<std::string>& calls;
     };
+    using NamedLog = RegisteredEventLog<NamedLogBase>;
     NamedLog a("a", calls), b("b", calls), c("c", calls);
     EXPECT_EQ(a.GetRefCount(), 1);
     EXPECT_TRUE(EventLog::Register(Ptr<EventLog>(&a)));
