@@ -60,7 +60,13 @@ EventStoragePage& EventStoragePage::operator=(const EventStoragePage& other) {
     return *this;
 }
 
+void EventStoragePage::OnWriteEnded(bool written) {
+    if (written) mWrittenChange = mQueuedChange;
+    else mQueuedChange = mWrittenChange; // the next store save tries again
+}
+
 void EventStoragePage::Clear() {
+    ++mChange;
     mHeap.ReleaseAll();
     std::fill(mIndex.begin(), mIndex.end(), nullptr);
     mEventCount = 0;
@@ -86,6 +92,7 @@ void EventStoragePage::Append(EventLoggerEvent* event) {
     else mpFirstEvent = event;
     mpLastEvent = event;
     ++mEventCount;
+    ++mChange;
 }
 
 void EventStoragePage::Unlink(EventLoggerEvent* event) {
@@ -101,6 +108,7 @@ void EventStoragePage::Unlink(EventLoggerEvent* event) {
     else mpLastEvent = event->mpPrev;
     event->mpPrev = event->mpNext = nullptr;
     --mEventCount;
+    ++mChange;
 }
 
 bool EventStoragePage::CopyGroup(EventLoggerEvent& event, const EventItemGroup& from) {
@@ -292,6 +300,8 @@ int EventStoragePage::Serialize(MetaStreamInterface& stream) {
         }
     }
     stream.EndObject("Events");
+    // Read back whole, the page is what its file holds.
+    if (ok && !writing) mQueuedChange = mWrittenChange = mChange;
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 

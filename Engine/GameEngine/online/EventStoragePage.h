@@ -62,6 +62,15 @@ public:
     // The whole page: reflected members, the event count, then the events ("Events").
     int Serialize(MetaStreamInterface& stream);
 
+    // Whether the page holds changes that no completed or queued write covers: a store's
+    // save writes only such pages, so a flush costs the same however many pages exist.
+    bool NeedsWrite() const { return mQueuedChange != mChange; }
+    // Whether the last completed write holds the page as it is now.
+    bool IsWritten() const { return mWrittenChange == mChange; }
+    // A write of the page as it is now was queued; it ended (written or not).
+    void OnWriteQueued() { mQueuedChange = mChange; }
+    void OnWriteEnded(bool written);
+
     // Waits for the pending asynchronous save (none: at once).
     void WaitForPendingSave();
     // Cancels it.
@@ -93,4 +102,8 @@ private:
     EventLoggerEvent* mpFirstEvent = nullptr;
     EventLoggerEvent* mpLastEvent = nullptr;
     std::vector<IndexLink*> mIndex;
+    // Counts changes; the change the last queued and the last completed write hold.
+    uint32_t mChange = 1;
+    uint32_t mQueuedChange = 0;
+    uint32_t mWrittenChange = 0;
 };
