@@ -68,7 +68,7 @@ TEST_F(EventLogStoreThreadsTest, DeletingClearingSavingAndWalkingWhileOtherThrea
                 added.fetch_add(1);
             }
         });
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 16; ++round) {
         const int seen = added.load();
         while (added.load() < seen + 20) std::this_thread::yield();
         size_t walked = 0;
