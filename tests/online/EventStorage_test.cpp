@@ -230,6 +230,41 @@ TEST_F(EventStorageTest, APageThatCannotBeWrittenKeepsItsEntryWithAnEmptyHandle)
     std::filesystem::remove(mFolder + "blocked_Page10.epage");
 }
 
+// The folder refuses a page's file while its write is under way: the page stays in memory,
+// counts as not written, and the next flush writes it, so every event reaches the files.
+TEST_F(EventStorageTest, APageWhoseWriteFailsStaysInMemoryAndTheNextFlushWritesIt) {
+    Handle<EventStorage> handle = NewStore("retry.estore");
+    EventStorage* storage = handle.GetObject();
+    for (int i = 0; i < 3; ++i) AddOne(*storage);
+    storage->FlushPage();
+    std::filesystem::remove(mFolder + "retry_Page3.epage");
+    std::filesystem::create_directory(mFolder + "retry_Page3.epage");
+    Settle();
+    ASSERT_EQ(storage->mPages.GetSize(), 1);
+    HandleObjectInfo* record = storage->mPages[0].mhPage.GetHandleObjectInfo();
+    ASSERT_NE(record, nullptr);
+    auto* page = static_cast<EventStoragePage*>(record->GetObject());
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->IsWritten());
+    EXPECT_FALSE(record->Unload()) << "an unwritten page stays in memory";
+    std::filesystem::remove(mFolder + "retry_Page3.epage");
+    Refresh();
+    AddOne(*storage);
+    storage->FlushPage();
+    Settle();
+    EXPECT_TRUE(page->IsWritten());
+    EXPECT_TRUE(record->Unload()) << "written, it may go";
+    EXPECT_TRUE(storage->mPages[1].mhPage.GetHandleObjectInfo()->Unload());
+    int result = eMetaOp_Fail;
+    auto first = ReadFile<EventStoragePage>("retry_Page3.epage", &result);
+    EXPECT_EQ(result, eMetaOp_Succeed);
+    EXPECT_EQ(first->GetEventCount(), 3u);
+    auto stored = ReadFile<EventStorage>("retry.estore", &result);
+    EXPECT_EQ(result, eMetaOp_Succeed);
+    EXPECT_EQ(stored->mPages.GetSize(), 2);
+    EXPECT_EQ(stored->mLastEventID, 4u);
+}
+
 TEST_F(EventStorageTest, AStoreWithoutALocationTrimsItsOldestEvents) {
     EventStorage storage;
     for (int i = 0; i < 3000; ++i) AddOne(storage, 3);

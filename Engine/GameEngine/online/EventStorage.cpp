@@ -147,6 +147,7 @@ void EventStorage::FlushPage() {
     // A written page carries its store's identity, so another store's page put under this
     // store's name is told apart when read.
     page->mSessionID = mSessionID;
+    page->mStoreName = mName;
     bool placed = false;
     const bool existed = location->HasResource(Symbol(file));
     if (entry && (existed || location->CreateResource(file, 2))) {
@@ -156,6 +157,9 @@ void EventStorage::FlushPage() {
         if (PerformResourceOperation(page, PageClass(), MetaOperation_SaveToLocation, &request) == eMetaOp_Succeed) {
             if (Ptr<HandleObjectInfo> record = RegisterPage(location, file, page)) {
                 entry->mhPage.SetObjectInfo(record.get());
+                // Kept in memory until a write of it has completed.
+                record->SetKeepLoaded(true);
+                page->mpKeptBy = record.get();
                 placed = true;
             }
         }

@@ -71,7 +71,7 @@ int StoreSaveToLocation(void* obj, MetaClassDescription* desc, MetaMemberDescrip
     for (EventStorage::PageEntry& entry : storage->mPages) {
         HandleObjectInfo* record = entry.mhPage.GetHandleObjectInfo();
         // A page that is not in memory is on disk as it was written; one in memory is
-        // written again only when it changed since its last write.
+        // written again only when it changed since its last write (or that write failed).
         auto* page = record ? static_cast<EventStoragePage*>(record->GetObject()) : nullptr;
         if (page && page->NeedsWrite() && !entry.mhPage.Save()) ok = false;
     }
@@ -187,6 +187,10 @@ int PageSaveToLocation(void* obj, MetaClassDescription* desc, MetaMemberDescript
     if (!page || !request) return eMetaOp_Fail;
     ResourceSaveRequest compressed = *request;
     compressed.mbCompress = true;
+    // A page written again after a failed write may have lost its file meanwhile.
+    if (request->mpLocation && !request->mpLocation->HasResource(request->mName))
+        PrepareTarget(request->mpLocation, request->mName.DisplayText());
+    if (request->mpLocation) page->mWriteTarget = request->mpLocation->GetResourceName(request->mName);
     if (!SaveObjectAsync(obj, desc, compressed, &page->mPendingSave, &OnPageSaved)) return eMetaOp_Fail;
     page->OnWriteQueued();
     return eMetaOp_Succeed;

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "core/SessionID.h"
+#include "resource/HandleObjectInfo.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
@@ -61,8 +65,19 @@ EventStoragePage& EventStoragePage::operator=(const EventStoragePage& other) {
 }
 
 void EventStoragePage::OnWriteEnded(bool written) {
-    if (written) mWrittenChange = mQueuedChange;
-    else mQueuedChange = mWrittenChange; // the next store save tries again
+    if (written) {
+        mWrittenChange = mQueuedChange;
+        if (mpKeptBy && IsWritten()) std::exchange(mpKeptBy, nullptr)->SetKeepLoaded(false);
+        return;
+    }
+    mQueuedChange = mWrittenChange; // the next store save tries again
+    if (mbWriteFailureReported) return;
+    mbWriteFailureReported = true;
+    if (ConsoleBase* console = GetEngineConsole()) {
+        const String text = "Event store " + mStoreName + ": could not write " + mWriteTarget +
+                            "; its events stay in memory and the next flush tries again\n";
+        console->WriteMessage(0, "EventStorage", text.c_str());
+    }
 }
 
 void EventStoragePage::Clear() {

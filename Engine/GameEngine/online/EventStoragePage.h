@@ -14,10 +14,12 @@
 
 #include "core/EventFrame.h"
 #include "core/LinearHeap.h"
+#include "core/String.h"
 #include "meta/MetaClass.h"
 #include "stream/AsyncStreamParams.h"
 
 class EventStorage;
+class HandleObjectInfo;
 class MetaStreamInterface;
 struct EventFilter;
 
@@ -69,7 +71,15 @@ public:
     bool IsWritten() const { return mWrittenChange == mChange; }
     // A write of the page as it is now was queued; it ended (written or not).
     void OnWriteQueued() { mQueuedChange = mChange; }
+    // A failed write is reported once, naming mStoreName and the file it was going to.
     void OnWriteEnded(bool written);
+
+    // The store that wrote the page out and the file its last write went to; for reports.
+    String mStoreName;
+    String mWriteTarget;
+    // The record that keeps the page in memory until a write of it has completed; it lets
+    // go then. Null when none.
+    HandleObjectInfo* mpKeptBy = nullptr;
 
     // Waits for the pending asynchronous save (none: at once).
     void WaitForPendingSave();
@@ -106,4 +116,5 @@ private:
     uint32_t mChange = 1;
     uint32_t mQueuedChange = 0;
     uint32_t mWrittenChange = 0;
+    bool mbWriteFailureReported = false;
 };
