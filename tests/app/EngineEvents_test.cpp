@@ -45,7 +45,8 @@ struct Event {
     }
 };
 
-struct TestLog : EventLog {
+struct TestLogBase : EventLog {
+    explicit TestLogBase(EventLog::Key key) : EventLog(key) {}
     int cycle = 0;
     std::vector<Event> events;
     int OnEventEnd(EventLoggerEvent* frame) override {
@@ -67,6 +68,7 @@ struct TestLog : EventLog {
         return out;
     }
 };
+using TestLog = RegisteredEventLog<TestLogBase>;
 
 // The program's online services, with the test log registered once the registry exists,
 // as the event-log manager's stores will be.

@@ -255,6 +255,28 @@ TEST_F(EventFrameTest, IgnoredAddsChangeNothingAndAnswerOne) {
     EXPECT_EQ(log.events.size(), 1u);
 }
 
+// A mute that outlives its frame must not touch the frame that reuses the memory.
+TEST_F(EventFrameTest, AMuteWhoseFrameEndedLeavesTheNextFrameAlone) {
+    RecordingEventLog log;
+    EventLoggerEvent* first = nullptr;
+    EventLoggerEvent* second = nullptr;
+    {
+        EventFrame::Begin(__FILE__, __LINE__);
+        first = EventFrame::GetCurrent();
+        EventFrameMute mute;
+        EventFrame::End();
+        EventFrame::Begin(__FILE__, __LINE__);
+        second = EventFrame::GetCurrent();
+        ASSERT_EQ(second, first); // the rewound heap hands out the same address
+        EXPECT_EQ(second->mMuteCount, 0);
+    }
+    EXPECT_EQ(second->mMuteCount, 0);
+    EXPECT_EQ(second->mRefCount, 0);
+    EventLog::AddInt64Item(kKey, 1, 10, eEventItem_Add);
+    EventFrame::End();
+    EXPECT_EQ(log.events.size(), 1u);
+}
+
 TEST_F(EventFrameTest, AfterShutdownEveryCallIsANoOp) {
     RecordingEventLog log(4);
     EventFrame::Shutdown();
@@ -280,8 +302,8 @@ TEST_F(EventFrameTest, RegistrationKeepsOrderAndUnregisterRemovesTheFirstEntry) 
     EventFrame::Initialize();
 
     std::vector<std::string> calls;
-    struct NamedLog : EventLog {
-        NamedLog(const char* n, std::vector<std::string>& c) : name(n), calls(c) {}
+    struct NamedLogBase : EventLog {
+        NamedLogBase(EventLog::Key key, const char* n, std::vector<std::string>& c) : EventLog(key), name(n), calls(c) {}
         int OnEventEnd(EventLoggerEvent*) override {
             calls.push_back(name);
             return 1;
@@ -289,6 +311,7 @@ TEST_F(EventFrameTest, RegistrationKeepsOrderAndUnregisterRemovesTheFirstEntry) 
         std::string name;
         std::vector<std::string>& calls;
     };
+    using NamedLog = RegisteredEventLog<NamedLogBase>;
     NamedLog a("a", calls), b("b", calls), c("c", calls);
     EXPECT_EQ(a.GetRefCount(), 1);
     EXPECT_TRUE(EventLog::Register(Ptr<EventLog>(&a)));

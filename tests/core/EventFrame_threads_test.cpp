@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "core/EngineHeap.h"
 #include "core/EventFrame.h"
 #include "core/EventLog.h"
+#include "core/support/RecordingEventLog.h"
 
 namespace {
 
@@ -14,7 +17,8 @@ const Symbol kThreadKey("Thread");
 const Symbol kStepKey("Step");
 
 // Keeps no lock of its own: the registry's lock is what keeps its calls apart.
-struct UnlockedLog : EventLog {
+struct UnlockedLogBase : EventLog {
+    explicit UnlockedLogBase(EventLog::Key key) : EventLog(key) {}
     struct Seen {
         uint32_t id, parentId;
         int64_t thread;
@@ -29,6 +33,7 @@ struct UnlockedLog : EventLog {
     }
     int OnItem(EventLoggerEvent*, EventItemValue*) override { return ++items; }
 };
+using UnlockedLog = RegisteredEventLog<UnlockedLogBase>;
 
 class EventFrameThreadsTest : public ::testing::Test {
 protected:
@@ -90,6 +95,40 @@ TEST_F(EventFrameThreadsTest, AThreadsStateGoesWithTheThread) {
     EXPECT_GE(during, before + EventFrame::kThreadHeapPageSize);
     EXPECT_EQ(EngineHeap::GetBytesInUse(), before);
     EXPECT_EQ(log.seen.size(), 2u);
+}
+
+// Workers record all the time (events and immediate values) while the main thread makes
+// and destroys logs and restarts the registry: no delivery may reach a log that is being
+// built or taken apart, nor a registry that is gone.
+TEST_F(EventFrameThreadsTest, RestartsAndLogsComingAndGoingWhileThreadsRecord) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            while (!stop.load()) {
+                EventFrame::Begin(__FILE__, __LINE__);
+                EventLog::AddInt64Item(kThreadKey, t, 10, eEventItem_Set);
+                EventLog::AddInt64Item(kStepKey, 1, 25, eEventItem_Accumulate);
+                EventFrame::End();
+                rounds.fetch_add(1);
+            }
+        });
+    }
+    for (int i = 0; i < 300; ++i) {
+        auto log = std::make_unique<eventtest::RecordingEventLog>();
+        const int seen = rounds.load();
+        while (rounds.load() < seen + 3) std::this_thread::yield();
+        log.reset();
+        if (i % 10 == 9) {
+            EventFrame::Shutdown();
+            std::this_thread::yield();
+            EventFrame::Initialize();
+        }
+    }
+    stop.store(true);
+    for (std::thread& th : threads) th.join();
+    EXPECT_TRUE(EventFrame::IsInitialized());
 }
 
 } // namespace

@@ -301,6 +301,45 @@ TEST(ContainerStoredForms, ACountBeyondTheBytesLeftReservesNothingAndFails) {
     EXPECT_EQ(a[0], "a");
 }
 
+// A stored count is unsigned: one with its top bit set is not "empty" but far more than
+// the bytes hold, and one past the elements written is short. Both fail the read.
+template <class C> void ContainerCountExpectFail(C written, const char* kind) {
+    std::vector<unsigned char> bytes;
+    RoundTrip(written, &bytes);
+    const uint32_t held = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    for (uint32_t count : {0x80000000u, 0xFFFFFFF0u, 0xFFFFFFFFu, held + 1}) {
+        SCOPED_TRACE(testing::Message() << kind << " count " << std::hex << count);
+        std::vector<unsigned char> damaged = bytes;
+        for (int k = 0; k < 4; ++k) damaged[size_t(k)] = uint8_t(count >> (8 * k));
+        MemoryMetaStream r = ReaderOfBytes(damaged);
+        C out;
+        EXPECT_EQ(Serialize(out, r), eMetaOp_Fail);
+    }
+}
+
+TEST(ContainerStoredForms, ACountWithItsTopBitSetOrPastTheDataFailsForEveryKind) {
+    DCArray<int32_t> ints;
+    DCArray<String> strings;
+    DArray<int32_t> dints;
+    Map<int32_t, String> map;
+    Set<String> set;
+    List<int32_t> list;
+    for (int32_t i : {7, 9}) {
+        ints.PushBack(i);
+        strings.PushBack(String(std::to_string(i).c_str()));
+        dints.PushBack(i);
+        map[i] = String("v");
+        set.insert(String(std::to_string(i).c_str()));
+        list.push_back(i);
+    }
+    ContainerCountExpectFail(ints, "DCArray<int>");
+    ContainerCountExpectFail(strings, "DCArray<String>");
+    ContainerCountExpectFail(dints, "DArray<int>");
+    ContainerCountExpectFail(map, "Map<int,String>");
+    ContainerCountExpectFail(set, "Set<String>");
+    ContainerCountExpectFail(list, "List<int>");
+}
+
 TEST(ContainerReads, AFixedArrayStopsAtTheFirstElementThatFails) {
     // The first String claims 100 bytes that are not there; reading on would take the
     // bytes behind its length word as the next elements.

@@ -176,6 +176,40 @@ TEST_F(EventStorageTest, AFullPageOnAnotherThreadWaitsForTheMainThread) {
     EXPECT_EQ(storage->mPages.GetSize(), 1);
 }
 
+// Each flush saves the store: the pages written before, still in memory and unchanged,
+// are not written again, so a flush costs the same however many pages the store has.
+TEST_F(EventStorageTest, AFlushWritesOnlyPagesChangedSinceTheirLastWrite) {
+    Handle<EventStorage> handle = NewStore("steady.estore");
+    EventStorage* storage = handle.GetObject();
+    for (int page = 0; page < 4; ++page) {
+        for (int i = 0; i < 3; ++i) AddOne(*storage);
+        storage->FlushPage();
+        Settle();
+    }
+    ASSERT_EQ(storage->mPages.GetSize(), 4);
+    auto pageOf = [&](int i) { return storage->mPages[i].mhPage.GetObject(); };
+    for (int i = 0; i < 4; ++i) ASSERT_NE(pageOf(i), nullptr);
+    AddOne(*storage);
+    storage->FlushPage();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(pageOf(i)->mPendingSave, 0u) << "page " << i << " written again";
+    EXPECT_NE(pageOf(4)->mPendingSave, 0u);
+    Settle();
+    // A page cut by a deletion (which drops every later page) is written at once, and not
+    // again by the next flush.
+    storage->DeleteEvents(2, 3);
+    ASSERT_EQ(storage->mPages.GetSize(), 1);
+    EXPECT_NE(pageOf(0)->mPendingSave, 0u);
+    Settle();
+    AddOne(*storage);
+    storage->FlushPage();
+    ASSERT_EQ(storage->mPages.GetSize(), 2);
+    EXPECT_EQ(pageOf(0)->mPendingSave, 0u) << "the cut page written again";
+    EXPECT_NE(pageOf(1)->mPendingSave, 0u);
+    Settle();
+    auto cut = ReadFile<EventStoragePage>("steady_Page3.epage");
+    EXPECT_EQ(cut->GetEventCount(), 2u);
+}
+
 TEST_F(EventStorageTest, APageThatCannotBeWrittenKeepsItsEntryWithAnEmptyHandle) {
     Handle<EventStorage> handle = NewStore("blocked.estore");
     EventStorage* storage = handle.GetObject();
@@ -194,6 +228,41 @@ TEST_F(EventStorageTest, APageThatCannotBeWrittenKeepsItsEntryWithAnEmptyHandle)
     EXPECT_EQ(result, eMetaOp_Succeed);
     EXPECT_EQ(stored->mPages.GetSize(), 1);
     std::filesystem::remove(mFolder + "blocked_Page10.epage");
+}
+
+// The folder refuses a page's file while its write is under way: the page stays in memory,
+// counts as not written, and the next flush writes it, so every event reaches the files.
+TEST_F(EventStorageTest, APageWhoseWriteFailsStaysInMemoryAndTheNextFlushWritesIt) {
+    Handle<EventStorage> handle = NewStore("retry.estore");
+    EventStorage* storage = handle.GetObject();
+    for (int i = 0; i < 3; ++i) AddOne(*storage);
+    storage->FlushPage();
+    std::filesystem::remove(mFolder + "retry_Page3.epage");
+    std::filesystem::create_directory(mFolder + "retry_Page3.epage");
+    Settle();
+    ASSERT_EQ(storage->mPages.GetSize(), 1);
+    HandleObjectInfo* record = storage->mPages[0].mhPage.GetHandleObjectInfo();
+    ASSERT_NE(record, nullptr);
+    auto* page = static_cast<EventStoragePage*>(record->GetObject());
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->IsWritten());
+    EXPECT_FALSE(record->Unload()) << "an unwritten page stays in memory";
+    std::filesystem::remove(mFolder + "retry_Page3.epage");
+    Refresh();
+    AddOne(*storage);
+    storage->FlushPage();
+    Settle();
+    EXPECT_TRUE(page->IsWritten());
+    EXPECT_TRUE(record->Unload()) << "written, it may go";
+    EXPECT_TRUE(storage->mPages[1].mhPage.GetHandleObjectInfo()->Unload());
+    int result = eMetaOp_Fail;
+    auto first = ReadFile<EventStoragePage>("retry_Page3.epage", &result);
+    EXPECT_EQ(result, eMetaOp_Succeed);
+    EXPECT_EQ(first->GetEventCount(), 3u);
+    auto stored = ReadFile<EventStorage>("retry.estore", &result);
+    EXPECT_EQ(result, eMetaOp_Succeed);
+    EXPECT_EQ(stored->mPages.GetSize(), 2);
+    EXPECT_EQ(stored->mLastEventID, 4u);
 }
 
 TEST_F(EventStorageTest, AStoreWithoutALocationTrimsItsOldestEvents) {
@@ -291,16 +360,45 @@ TEST_F(EventStoragePagesTest, IterationWalksTheWrittenPagesInOrderThenTheOpenPag
     EXPECT_FALSE(first->Unload());
     it = EventStorageIterator::End();
     EXPECT_EQ(first->GetLockCount(), 0);
-    // A written page that no longer loads ends the walk there.
+    // A written page that no longer loads is passed over.
     ASSERT_TRUE(storage->mPages[1].mhPage.GetHandleObjectInfo()->Unload());
     std::filesystem::remove(mFolder + "walk_Page6.epage");
     Refresh();
-    EXPECT_EQ(Ids(*storage), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(Ids(*storage), (std::vector<uint32_t>{1, 2, 3, 7, 8, 9, 10, 11}));
+}
+
+// A cut-short page and a page copied in from another store are passed over; the walk goes
+// on through the later pages and the open page.
+TEST_F(EventStoragePagesTest, DamagedAndForeignPagesArePassedOver) {
+    Handle<EventStorage> otherHandle = NewStore("other.estore");
+    EventStorage* other = otherHandle.GetObject();
+    other->mSessionID = 777;
+    for (int i = 0; i < 3; ++i) AddOne(*other);
+    other->FlushPage();
+    EventStorage* storage = MakePaged("dmg.estore");
+    Settle();
+    for (EventStorage::PageEntry& entry : storage->mPages) ASSERT_TRUE(entry.mhPage.GetHandleObjectInfo()->Unload());
+    std::vector<uint8_t> page3 = FileBytes("dmg_Page3.epage");
+    page3.resize(page3.size() / 2);
+    std::ofstream(mFolder + "dmg_Page3.epage", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(page3.data()), std::streamsize(page3.size()));
+    const std::vector<uint8_t> foreign = FileBytes("other_Page3.epage");
+    ASSERT_FALSE(foreign.empty());
+    std::ofstream(mFolder + "dmg_Page6.epage", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(foreign.data()), std::streamsize(foreign.size()));
+    Refresh();
+    EXPECT_EQ(Ids(*storage), (std::vector<uint32_t>{7, 8, 9, 10, 11}));
+    std::vector<uint32_t> back;
+    for (auto it = EventStorageIterator::Last(*storage); !it.AtEnd(); --it) back.push_back((*it)->mEventID);
+    EXPECT_EQ(back, (std::vector<uint32_t>{11, 10, 9, 8, 7}));
+    EXPECT_TRUE(storage->mPages[1].mhPage.IsEmpty()) << "the foreign page is let go";
 }
 
 TEST_F(EventStoragePagesTest, CopyingWritesTheStoreAndItsPagesUnderTheNewName) {
     EventStorage* storage = MakePaged("orig.estore");
+    // An old session's store: its pages carry the same identity.
     storage->mSessionID = 5;
+    for (EventStorage::PageEntry& entry : storage->mPages) entry.mhPage.GetObject()->mSessionID = 5;
     const uint64_t before = uint64_t(std::time(nullptr));
     ASSERT_TRUE(mCache->CopyResource(mHandle.GetHandleObjectInfo(), String(mFolder + "copy.estore")));
     Settle();

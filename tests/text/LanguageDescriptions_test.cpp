@@ -10,6 +10,7 @@
 #include "resource/Handle.h"
 #include "scene/support/SceneFixture.h"
 #include "text/DependencyLoader.h"
+#include "text/DlgStandIns.h"
 #include "text/LanguageDB.h"
 
 using namespace scenetest;
@@ -60,7 +61,7 @@ TEST(LanguageDescriptions, EachTypeHasItsExtensionFlagsMembersAndOperations) {
           {"mLengthOverride", "float", 0x20},
           {"mResolvedLocalData", "LanguageResLocal", 0x20},
           {"mFlags", "Flags", 0x40000}},
-         {MetaOperation_Load}},
+         {MetaOperation_AttachToHandle, MetaOperation_Load}},
         {GetMetaClassDescription<LanguageResLocal>(), "LanguageResLocal", nullptr, 0x8,
          {{"mPrefix", "String", 0}, {"mText", "String", 0}, {"mLocalInfo", "LocalizeInfo", 0x20}}, {}},
         {GetMetaClassDescription<LocalizeInfo>(), "LocalizeInfo", nullptr, 0, {{"mFlags", "Flags", 0}}, {}},
@@ -102,6 +103,9 @@ TEST(LanguageDescriptions, EachTypeHasItsExtensionFlagsMembersAndOperations) {
     EXPECT_STREQ(GetMetaClassDescription<SoundData>()->GetExtension(), "wav");
     EXPECT_EQ(GetMetaClassDescription<Handle<Animation>>()->mFlags & ~uint32_t(MetaFlag_Initialized), 0x20004u);
     EXPECT_EQ(GetMetaClassDescription<Handle<SoundData>>()->mFlags & ~uint32_t(MetaFlag_Initialized), 0x20004u);
+    // The dialog graph's stand-in already carries the graph's class flag.
+    EXPECT_EQ(GetMetaClassDescription<Dlg>()->mFlags & ~uint32_t(MetaFlag_Initialized), 0x8u);
+    EXPECT_STREQ(GetMetaClassDescription<Dlg>()->GetExtension(), "dlog");
 }
 
 TEST(LanguageDescriptions, APairIsMadeAsZeroAndMinusOne) {

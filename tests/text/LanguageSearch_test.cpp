@@ -370,6 +370,34 @@ TEST_F(LanguageSearch, ALangHandleLoadsTheNamedRecordWithoutItsAlias) {
     EXPECT_TRUE(missing.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::LoadFailed));
 }
 
+// A "lang" handle points into its database: clearing or destroying the database lets the
+// handle go, so it answers "no record" instead of memory that is gone.
+TEST_F(LanguageSearch, ALangHandleKeptPastItsDatabaseAnswersNoRecord) {
+    for (const char* how : {"clear", "destroy"}) {
+        SCOPED_TRACE(how);
+        LanguageDB* db = DB(1);
+        const std::string name = std::string("held_") + how;
+        Add(db, 1, kEnglish, 0, name.c_str());
+        Handle<LanguageRes> h{ResourceAddress(Symbol(name.c_str()))};
+        ASSERT_NE(h.GetObject(), nullptr);
+        if (std::string(how) == "clear") {
+            db->Clear();
+        } else {
+            std::erase_if(mDBs, [db](const std::unique_ptr<LanguageDB>& p) { return p.get() == db; });
+        }
+        LanguageRes* after = h.GetObject();
+        EXPECT_EQ(after, nullptr);
+        if (after) {
+            EXPECT_EQ(after->mID, 1u);
+        }
+        // The same name in a database made later is found again.
+        LanguageDB* again = DB(2);
+        LanguageRes* line = Add(again, 7, kEnglish, 0, name.c_str());
+        h.GetHandleObjectInfo()->ResetLoadState();
+        EXPECT_EQ(h.GetObject(), line);
+    }
+}
+
 TEST_F(LanguageSearch, AProxyReadsItsRecordInTheCurrentLanguageAfterOneAliasStep) {
     LanguageDB* db = DB(1);
     const uint32_t x = MakeLanguageResID(0, 1, 1), y = MakeLanguageResID(0, 1, 2), z = MakeLanguageResID(0, 1, 3);

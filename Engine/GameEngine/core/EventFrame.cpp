@@ -21,6 +21,8 @@ struct ThreadState {
     // Frames opened while the heap had no memory, with every frame opened above them: they
     // are on no stack, and their Ends close nothing else.
     int mLostDepth = 0;
+    // Frames begun on the thread; the serial of the next one.
+    uint32_t mBegun = 0;
 };
 
 void DestroyThreadState(void* value) {
@@ -198,6 +200,7 @@ void Begin(const char* /*source*/, int /*line*/) {
     }
     EventLoggerEvent* parent = state->mOpenCount > 0 ? state->mpTop : nullptr;
     frame->mpHeap = &state->mHeap;
+    frame->mSerial = ++state->mBegun;
     frame->mpPrev = state->mpTop;
     if (state->mpTop) state->mpTop->mpNext = frame;
     state->mpTop = frame;
@@ -276,7 +279,7 @@ EventLogSuppressor::~EventLogSuppressor() {
     if (ThreadState* state = FindState(); state && state->mSuppressCount > 0) --state->mSuppressCount;
 }
 
-EventFrameMute::EventFrameMute() : mpFrame(EventFrame::GetCurrent()) {
+EventFrameMute::EventFrameMute() : mpFrame(EventFrame::GetCurrent()), mSerial(mpFrame ? mpFrame->mSerial : 0) {
     if (mpFrame) {
         ++mpFrame->mRefCount;
         ++mpFrame->mMuteCount;
@@ -284,8 +287,16 @@ EventFrameMute::EventFrameMute() : mpFrame(EventFrame::GetCurrent()) {
 }
 
 EventFrameMute::~EventFrameMute() {
-    if (mpFrame) {
-        --mpFrame->mMuteCount;
-        --mpFrame->mRefCount;
+    if (!mpFrame) return;
+    // Only a frame still on the thread's stack is touched: an ended frame's memory may
+    // already hold another frame, or nothing.
+    ThreadState* state = FindState();
+    if (!state || state->mOpenCount <= 0) return;
+    for (EventLoggerEvent* frame = state->mpTop; frame; frame = frame->mpPrev) {
+        if (frame == mpFrame && frame->mSerial == mSerial) {
+            --frame->mMuteCount;
+            --frame->mRefCount;
+            return;
+        }
     }
 }

@@ -75,6 +75,9 @@ struct EventLoggerEvent {
     EventLoggerEvent* mpParent = nullptr; // the frame open below this one; null when outermost
     LinearHeap* mpHeap = nullptr;
     int mMuteCount = 0;
+    // Which Begin of its thread made the frame: tells a frame from a later one that the
+    // rewound heap placed at the same address.
+    uint32_t mSerial = 0;
 
     // The group of key; null when the frame has none.
     EventItemGroup* FindGroup(Symbol key) const;
@@ -140,7 +143,8 @@ private:
 };
 
 // While one lives, items added to the frame that was on top when it was made are ignored
-// (loads it causes add nothing to that frame). Without an open frame it does nothing.
+// (loads it causes add nothing to that frame). Without an open frame it does nothing; when
+// that frame has ended before the mute goes, the mute's end does nothing either.
 class EventFrameMute {
 public:
     EventFrameMute();
@@ -150,4 +154,5 @@ public:
 
 private:
     EventLoggerEvent* mpFrame;
+    uint32_t mSerial;
 };

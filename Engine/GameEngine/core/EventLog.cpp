@@ -2,9 +2,7 @@
 
 #include "core/EventLogRegistry.h"
 
-EventLog::EventLog() { Register(Ptr<EventLog>(this)); }
-
-EventLog::~EventLog() { Unregister(Ptr<EventLog>(this)); }
+EventLog::~EventLog() { UnregisterAll(this); }
 
 int EventLog::OnItem(EventLoggerEvent* /*frame*/, EventItemValue* /*value*/) { return 1; }
 
@@ -13,6 +11,8 @@ int EventLog::OnEventEnd(EventLoggerEvent* /*frame*/) { return 1; }
 bool EventLog::Register(Ptr<EventLog> log) { return EventLogRegistry::Add(log); }
 
 void EventLog::Unregister(Ptr<EventLog> log) { EventLogRegistry::Remove(log.get()); }
+
+void EventLog::UnregisterAll(EventLog* log) { EventLogRegistry::RemoveAll(log); }
 
 int EventLog::AddSymbolItem(Symbol key, Symbol value, int severity, int mode) {
     return AddItem(key, EventItemValue::FromSymbol(value, severity), mode);
@@ -49,4 +49,4 @@ int EventLog::AddControllerItem(Symbol value, int severity) {
     return AddSymbolItem(kKey, value, severity, eEventItem_Add);
 }
 
-void PtrModifyRefCount(EventLog* log, int delta) { log->mRefCount += delta; }
+void PtrModifyRefCount(EventLog* log, int delta) { log->mRefCount.fetch_add(delta, std::memory_order_relaxed); }

@@ -1,9 +1,15 @@
 #pragma once
 // A listener of the event frames (core/EventFrame.h), and the calls that add items to
-// the calling thread's top frame. A log registers itself when made and unregisters when
-// destroyed; registered logs are called in registration order, one at a time, under the
-// registry's lock, on the thread that closed the frame or added the value.
+// the calling thread's top frame. Registered logs are called in registration order, one at
+// a time, under the registry's lock, on the thread that closed the frame or added the value.
+//
+// A log is made only as a RegisteredEventLog<T>: it joins the registry once the whole
+// object is built and leaves it before any part of it is destroyed, so a delivery on
+// another thread never meets a half-built or half-destroyed log. The base class enforces
+// this: its constructor takes a key that only RegisteredEventLog can make.
+#include <atomic>
 #include <cstdint>
+#include <utility>
 
 #include "core/EventFrame.h"
 #include "core/Ptr.h"
@@ -14,11 +20,18 @@ class EventLog;
 // Adjusts the count only: a log is deleted by its owner, never by the registry.
 void PtrModifyRefCount(EventLog* log, int delta);
 
+template <class T> class RegisteredEventLog;
+
 class EventLog {
 public:
-    // Registers the log (EventLog::Register); without a registry it stays unregistered.
-    EventLog();
-    // Unregisters the log.
+    // Made only by RegisteredEventLog; a derived log's constructors take it first and pass it on.
+    class Key {
+        Key() = default;
+        template <class T> friend class RegisteredEventLog;
+    };
+
+    explicit EventLog(Key) {}
+    // Leaves the registry should the log still be in it (registered by hand).
     virtual ~EventLog();
     EventLog(const EventLog&) = delete;
     EventLog& operator=(const EventLog&) = delete;
@@ -33,6 +46,8 @@ public:
     static bool Register(Ptr<EventLog> log);
     // Removes the first entry that is this log; later ones move down.
     static void Unregister(Ptr<EventLog> log);
+    // Removes every entry that is log (a log about to be destroyed).
+    static void UnregisterAll(EventLog* log);
 
     // Adds value under key to the calling thread's top frame, merged as mode says
     // (EventItemMode; another mode keeps the old value). Nothing happens without a
@@ -51,10 +66,21 @@ public:
     static int AddResourceItem(Symbol value, int severity);
     static int AddControllerItem(Symbol value, int severity);
 
-    int GetRefCount() const { return mRefCount; }
+    int GetRefCount() const { return mRefCount.load(std::memory_order_relaxed); }
 
 private:
     friend void PtrModifyRefCount(EventLog* log, int delta);
-    int mRefCount = 0;
+    std::atomic<int> mRefCount{0};
+};
+
+// A log of type T: registered (EventLog::Register) when fully built, every entry removed
+// before T's destructor runs. Without a registry it stays unregistered.
+template <class T> class RegisteredEventLog final : public T {
+public:
+    template <class... Args>
+    explicit RegisteredEventLog(Args&&... args) : T(EventLog::Key(), std::forward<Args>(args)...) {
+        EventLog::Register(Ptr<EventLog>(this));
+    }
+    ~RegisteredEventLog() override { EventLog::UnregisterAll(this); }
 };
 

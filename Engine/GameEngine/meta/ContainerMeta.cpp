@@ -21,6 +21,15 @@ uint32_t ElementUnits(MetaStreamInterface* s, MetaClassDescription* elem, MetaCl
     return uint32_t(std::min<uint64_t>(units, UINT32_MAX));
 }
 
+bool SerializeCount(MetaStreamInterface* s, int32_t& count) {
+    uint32_t stored = s->IsWrite() ? uint32_t(count) : 0;
+    if (!s->Serialize4Bytes(&stored)) return false;
+    if (s->IsWrite()) return true;
+    if (stored > uint32_t(INT32_MAX)) return false;
+    count = int32_t(stored);
+    return true;
+}
+
 bool CountFits(MetaStreamInterface* s, int32_t count, uint32_t units) {
     if (count <= 0) return true;
     if (units == 0) return count <= kMaxUnstoredElements;

@@ -39,6 +39,11 @@ constexpr int32_t kMaxUnstoredElements = 65536;
 // bytes in a binary stream (Meta::GetMinStoredSize), one entry in a JSON stream.
 uint32_t ElementUnits(MetaStreamInterface* s, MetaClassDescription* elem, MetaClassDescription* value = nullptr);
 
+// Writes count, or reads a stored count into it. The stored count is unsigned: false when
+// the stream fails or, reading, when it is above INT32_MAX (more than any container holds
+// or any section's bytes could), so a count with its top bit set never reads as empty.
+bool SerializeCount(MetaStreamInterface* s, int32_t& count);
+
 // Whether a count read from s may be acted on. Asked once the container's own level is
 // open (where a JSON stream counts the elements). True for 0 or less (nothing to read);
 // for elements taking units, counts the bytes or entries left could hold at units each; for

@@ -157,7 +157,7 @@ template <class A> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
     if (!a || !s) return eMetaOp_Fail;
     const bool writing = s->IsWrite();
     int32_t count = writing ? a->mSize : 0;
-    if (!s->Serialize4Bytes(&count)) return eMetaOp_Fail;
+    if (!ContainerMeta::SerializeCount(s, count)) return eMetaOp_Fail;
     if (count <= 0) return eMetaOp_Succeed;
     MetaClassDescription* elem = ::GetMetaClassDescription<T>();
     MetaOperationFn fn = ContainerMeta::ElementOperation(elem, MetaOperation_Serialize);

@@ -320,7 +320,7 @@ template <class A> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
     if (!a || !s) return eMetaOp_Fail;
     const bool writing = s->IsWrite(); // any other mode reads
     int32_t count = writing ? a->mSize : 0;
-    if (!s->Serialize4Bytes(&count)) return eMetaOp_Fail;
+    if (!ContainerMeta::SerializeCount(s, count)) return eMetaOp_Fail;
     MetaClassDescription* elem = ::GetMetaClassDescription<T>();
     s->BeginObject("DCArray");
     s->SetObjectAsArrayType();

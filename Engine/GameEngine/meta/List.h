@@ -104,7 +104,7 @@ template <class C> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
     if (!list || !s) return eMetaOp_Fail;
     const bool writing = s->IsWrite();
     int32_t count = writing ? list->GetSize() : 0;
-    if (!s->Serialize4Bytes(&count)) return eMetaOp_Fail;
+    if (!ContainerMeta::SerializeCount(s, count)) return eMetaOp_Fail;
     MetaClassDescription* elem = ::GetMetaClassDescription<T>();
     MetaOperationFn fn = ContainerMeta::ElementOperation(elem, MetaOperation_Serialize);
     s->BeginObject("List");

@@ -138,7 +138,7 @@ template <class C> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
     if (!map || !s) return eMetaOp_Fail;
     const bool writing = s->IsWrite();
     int32_t count = writing ? map->GetSize() : 0;
-    if (!s->Serialize4Bytes(&count)) return eMetaOp_Fail;
+    if (!ContainerMeta::SerializeCount(s, count)) return eMetaOp_Fail;
     if (count <= 0) return eMetaOp_Succeed;
     MetaClassDescription* keyDesc = ::GetMetaClassDescription<K>();
     MetaClassDescription* valueDesc = ::GetMetaClassDescription<V>();

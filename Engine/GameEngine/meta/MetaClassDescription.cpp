@@ -17,6 +17,33 @@ std::recursive_mutex& RegistryMutex() {
     return m;
 }
 
+// How deep the calling thread holds the registry's lock, and the "Meta Class
+// Initialized" events of descriptions it initialised meanwhile. The events are recorded
+// once the outermost hold ends: a log delivered to under the event registry's lock may
+// look types up, so recording under this lock would order the two locks both ways.
+thread_local int tRegistryHolds = 0;
+thread_local std::vector<Symbol>* tPendingInitialized = nullptr;
+
+class RegistryHold {
+public:
+    RegistryHold() : mLock(RegistryMutex()) { ++tRegistryHolds; }
+    ~RegistryHold() {
+        --tRegistryHolds;
+        mLock.unlock();
+        if (tRegistryHolds == 0 && tPendingInitialized) RecordPending();
+    }
+    RegistryHold(const RegistryHold&) = delete;
+    RegistryHold& operator=(const RegistryHold&) = delete;
+
+private:
+    static void RecordPending() {
+        std::vector<Symbol>* pending = std::exchange(tPendingInitialized, nullptr);
+        for (const Symbol& name : *pending) Meta::RecordEvent("Meta Class Initialized", name, 10);
+        delete pending;
+    }
+    std::unique_lock<std::recursive_mutex> mLock;
+};
+
 MetaClassDescription* sFirstDescription = nullptr;
 
 std::vector<MetaClassGetter>& KnownGetters() {
@@ -36,7 +63,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 template <class Pred> MetaClassDescription* FindWhere(Pred pred, bool moveToFront) {
-    std::lock_guard lock(RegistryMutex());
+    RegistryHold hold;
     MetaClassDescription* prev = nullptr;
     for (MetaClassDescription* d = sFirstDescription; d; prev = d, d = d->mpNextMetaClassDescription) {
         if (!pred(d)) continue;
@@ -85,19 +112,16 @@ String MetaClassDescription::NormalizeTypeName(std::string_view name) {
 }
 
 void MetaClassDescription::Initialize(std::string_view typeName, uint32_t flags) {
-    Symbol name;
-    {
-        std::lock_guard lock(RegistryMutex());
-        if (IsInitialized()) return;
-        mTypeName = NormalizeTypeName(typeName);
-        mTypeNameSymbol = Symbol(std::string_view(mTypeName));
-        mFlags |= flags | MetaFlag_Initialized;
-        mpNextMetaClassDescription = sFirstDescription;
-        sFirstDescription = this;
-        name = mTypeNameSymbol;
-    }
-    // Outside the registry's lock: an event log that keeps the event may look types up.
-    Meta::RecordEvent("Meta Class Initialized", name, 10);
+    RegistryHold hold;
+    if (IsInitialized()) return;
+    mTypeName = NormalizeTypeName(typeName);
+    mTypeNameSymbol = Symbol(std::string_view(mTypeName));
+    mFlags |= flags | MetaFlag_Initialized;
+    mpNextMetaClassDescription = sFirstDescription;
+    sFirstDescription = this;
+    // Recorded when this thread's outermost hold of the lock ends (RegistryHold).
+    if (!tPendingInitialized) tPendingInitialized = new std::vector<Symbol>;
+    tPendingInitialized->push_back(mTypeNameSymbol);
 }
 
 MetaClassDescription* MetaClassDescription::FindByHash(uint64_t nameCrc) {
@@ -139,7 +163,7 @@ void MetaClassDescription::Wipe() {
 }
 
 void MetaClassDescription::ReleaseAll() {
-    std::lock_guard lock(RegistryMutex());
+    RegistryHold hold;
     for (MetaClassDescription* d = sFirstDescription; d;) {
         MetaClassDescription* next = d->mpNextMetaClassDescription;
         d->Wipe();
@@ -151,7 +175,7 @@ void MetaClassDescription::ReleaseAll() {
 void MetaClassDescription::RegisterKnownTypes() {
     std::vector<MetaClassGetter> getters;
     {
-        std::lock_guard lock(RegistryMutex());
+        RegistryHold hold;
         getters = KnownGetters();
     }
     for (MetaClassGetter g : getters) g();
@@ -159,7 +183,7 @@ void MetaClassDescription::RegisterKnownTypes() {
 
 void MetaClassDescription::BuildOnce(MetaClassDescription& desc, MetaClassGetter getter,
                                      void (*build)(MetaClassDescription&)) {
-    std::lock_guard lock(RegistryMutex());
+    RegistryHold hold;
     if (desc.IsReady() || desc.IsInitialized()) return;
     auto& known = KnownGetters();
     if (std::find(known.begin(), known.end(), getter) == known.end()) known.push_back(getter);

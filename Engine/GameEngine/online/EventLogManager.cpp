@@ -8,7 +8,7 @@ namespace {
 
 struct Manager {
     bool mUploadEnabled = false;
-    std::map<String, std::unique_ptr<EventLog_Store>> mStores;
+    std::map<String, std::unique_ptr<RegisteredEventLog<EventLog_Store>>> mStores;
 };
 
 Manager* gManager = nullptr;
@@ -48,7 +48,7 @@ bool HasStoreForSession(const String& name) {
 EventLog_Store* CreateStore(const String& name, const Handle<EventStorage>& storage, const Set<Symbol>& eventKeys,
                             const Set<Symbol>& keyKeys) {
     if (!gManager) return nullptr;
-    auto store = std::make_unique<EventLog_Store>();
+    auto store = std::make_unique<RegisteredEventLog<EventLog_Store>>();
     store->SetStorage(storage);
     for (const Symbol& key : eventKeys) store->mEventFilter.mInclude.insert(key);
     for (const Symbol& key : keyKeys) store->mKeyFilter.mInclude.insert(key);
@@ -65,7 +65,7 @@ void RemoveStore(const String& name) {
     if (it == gManager->mStores.end()) return;
     if (it->second && it->second->GetStorage().GetObject())
         if (HandleObjectInfo* record = it->second->GetStorage().GetHandleObjectInfo()) record->SetKeepLoaded(false);
-    std::unique_ptr<EventLog_Store> store = std::move(it->second);
+    auto store = std::move(it->second);
     gManager->mStores.erase(it);
     store.reset();
 }

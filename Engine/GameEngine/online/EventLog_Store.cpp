@@ -2,7 +2,6 @@
 
 #include "core/MainThread.h"
 
-EventLog_Store::~EventLog_Store() { EventLog::Unregister(Ptr<EventLog>(this)); }
 
 int EventLog_Store::OnItem(EventLoggerEvent*, EventItemValue*) { return 1; }
 

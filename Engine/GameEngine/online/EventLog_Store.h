@@ -11,9 +11,8 @@
 
 class EventLog_Store : public EventLog {
 public:
-    EventLog_Store() = default;
-    // Unregisters first, so no delivery can see the store while its members go.
-    ~EventLog_Store() override;
+    // Made as RegisteredEventLog<EventLog_Store> (EventLogManager::CreateStore).
+    explicit EventLog_Store(EventLog::Key key) : EventLog(key) {}
 
     // Points the store at storage. The store keeps the storage's record locked while it
     // points at it: events may arrive on any thread, and the cache must not unload the

@@ -26,8 +26,10 @@ EventStorage::EventStorage() : mSessionID(SessionID::Get()) {}
 
 EventStorage::EventStorage(const EventStorage& other)
     : mVersion(other.mVersion), mSessionID(other.mSessionID), mPages(other.mPages), mName(other.mName),
-      mLastEventID(other.mLastEventID), mEventStoragePageSize(other.mEventStoragePageSize),
-      mPendingSave(other.mPendingSave), mIdMap(other.mIdMap), mpOwnRecord(other.mpOwnRecord) {
+      mEventStoragePageSize(other.mEventStoragePageSize), mPendingSave(other.mPendingSave), mpOwnRecord(other.mpOwnRecord) {
+    CriticalSectionLock lock(other.mLock);
+    mLastEventID = other.mLastEventID;
+    mIdMap = other.mIdMap;
     // The open page is the copy's own, so neither object can free the other's.
     if (other.mpOpenPage) {
         mpOpenPage = NewPage(other.GetHeapPageSize());
@@ -142,6 +144,10 @@ void EventStorage::FlushPage() {
     const String file = PageName(mName, maxEventID);
     EventStoragePage* page = mpOpenPage;
     mpOpenPage = nullptr;
+    // A written page carries its store's identity, so another store's page put under this
+    // store's name is told apart when read.
+    page->mSessionID = mSessionID;
+    page->mStoreName = mName;
     bool placed = false;
     const bool existed = location->HasResource(Symbol(file));
     if (entry && (existed || location->CreateResource(file, 2))) {
@@ -151,6 +157,9 @@ void EventStorage::FlushPage() {
         if (PerformResourceOperation(page, PageClass(), MetaOperation_SaveToLocation, &request) == eMetaOp_Succeed) {
             if (Ptr<HandleObjectInfo> record = RegisterPage(location, file, page)) {
                 entry->mhPage.SetObjectInfo(record.get());
+                // Kept in memory until a write of it has completed.
+                record->SetKeepLoaded(true);
+                page->mpKeptBy = record.get();
                 placed = true;
             }
         }
@@ -170,10 +179,15 @@ void EventStorage::DeleteEvents(uint32_t first, uint32_t end) {
     EventStoragePage* page = nullptr;
     bool written = false;
     if (i >= mPages.GetSize()) {
-        if (!mpOpenPage || mLastEventID < first) return;
-        page = mpOpenPage;
+        // Events may be arriving: the open page is cut under the lock.
+        CriticalSectionLock lock(mLock);
+        if (mpOpenPage && mLastEventID >= first) mpOpenPage->RemoveEvents(first, end);
+        return;
     } else {
-        if (mpOpenPage) mpOpenPage->Trim(true);
+        {
+            CriticalSectionLock lock(mLock);
+            if (mpOpenPage) mpOpenPage->Trim(true);
+        }
         for (int32_t last = mPages.GetSize() - 1; last > i; --last) {
             DeletePage(mPages[last].mhPage);
             mPages.RemoveElement(last);

@@ -13,7 +13,10 @@
 //
 // Events arrive on any thread under the storage's lock (the event-log registry's lock is
 // held by the caller too); pages are written only on the main thread. Everything else
-// (iteration, deletion, copy, serialisation, saves) is main-thread only.
+// (iteration, deletion, copy, serialisation, saves) runs on the main thread, and takes the
+// storage's lock where it meets what an arriving event changes (the open page and the id
+// bookkeeping), so it is safe while other threads add events. The written pages (mPages)
+// change only on the main thread.
 #include <cstdint>
 #include <map>
 
@@ -55,8 +58,11 @@ public:
     void FlushPage();
     // Removes every stored event with first <= id < end; ids are never reused.
     void DeleteEvents(uint32_t first, uint32_t end);
-    // Null when there is none; valid until the next event or flush.
+    // Null when there is none; valid until the next event or flush. While other threads may
+    // add events, read the open page under GetLock().
     EventStoragePage* GetOpenPage() const { return mpOpenPage; }
+    // Held while an event is added; re-entrant.
+    CriticalSection& GetLock() const { return mLock; }
     // Deletes every written page's resource and empties mPages.
     void ClearPages();
     // Makes an empty open page (heap page size as AddEvent) when there is none.

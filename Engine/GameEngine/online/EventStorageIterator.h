@@ -2,7 +2,8 @@
 // Walks the events of a storage in order: the written pages in mPages order (each loaded
 // through its handle as the walk reaches it), then the open page. The iterator holds one
 // lock on the current written page's record, so the cache keeps that page while it is
-// read. Main thread only; adding events or deleting while a walk is under way is not
+// read. Main thread only; events may arrive on other threads meanwhile (the open page's
+// links are read under the storage's lock), but deleting while a walk is under way is not
 // supported.
 #include <cstdint>
 
@@ -24,7 +25,8 @@ public:
     static EventStorageIterator End() { return EventStorageIterator(); }
 
     // The next event; past the last it becomes the end. A written page that does not load
-    // ends the walk.
+    // (damaged, missing) or that belongs to another store (its mSessionID is not the
+    // store's; reported, and the entry lets go of it) is passed over.
     EventStorageIterator& operator++();
     // The previous event; before the first it becomes the end.
     EventStorageIterator& operator--();
@@ -38,8 +40,11 @@ public:
 
 private:
     // The page at index (mPages' size: the open page), loaded and locked; null when it
-    // does not load.
+    // does not load or is refused.
     EventStoragePage* Enter(int32_t index);
+    // event's neighbour, and page's first or last event, read under the storage's lock.
+    EventLoggerEvent* Step(EventLoggerEvent* event, bool forward) const;
+    EventLoggerEvent* Edge(EventStoragePage* page, bool first) const;
     void Reset();
     void Lock(HandleObjectInfo* record);
 

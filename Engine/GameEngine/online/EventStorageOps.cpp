@@ -21,7 +21,10 @@ void OnStoreSaved(const AsyncStreamResult& result) {
 }
 
 void OnPageSaved(const AsyncStreamResult& result) {
-    if (auto* page = static_cast<EventStoragePage*>(result.mpCallbackData)) page->mPendingSave = 0;
+    if (auto* page = static_cast<EventStoragePage*>(result.mpCallbackData)) {
+        page->mPendingSave = 0;
+        page->OnWriteEnded(result.mStatus == kAsyncStreamDone);
+    }
 }
 
 // The object behind a record, loaded when it must be; null when it does not load.
@@ -45,6 +48,9 @@ int StoreSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription*
     auto* storage = static_cast<EventStorage*>(obj);
     auto* stream = static_cast<MetaStreamInterface*>(arg);
     if (!storage || !stream) return eMetaOp_Fail;
+    // Events may be arriving on other threads: the id bookkeeping and the open page are
+    // taken as one consistent state.
+    CriticalSectionLock lock(storage->GetLock());
     int result = Meta::MetaOperation_Serialize(obj, desc, nullptr, stream);
     if (result == eMetaOp_Fail) return eMetaOp_Fail;
     bool open = storage->GetOpenPage() != nullptr;
@@ -64,8 +70,10 @@ int StoreSaveToLocation(void* obj, MetaClassDescription* desc, MetaMemberDescrip
     bool ok = true;
     for (EventStorage::PageEntry& entry : storage->mPages) {
         HandleObjectInfo* record = entry.mhPage.GetHandleObjectInfo();
-        // A page that is not in memory is on disk as it was written.
-        if (record && record->GetObject() && !entry.mhPage.Save()) ok = false;
+        // A page that is not in memory is on disk as it was written; one in memory is
+        // written again only when it changed since its last write (or that write failed).
+        auto* page = record ? static_cast<EventStoragePage*>(record->GetObject()) : nullptr;
+        if (page && page->NeedsWrite() && !entry.mhPage.Save()) ok = false;
     }
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
@@ -179,7 +187,13 @@ int PageSaveToLocation(void* obj, MetaClassDescription* desc, MetaMemberDescript
     if (!page || !request) return eMetaOp_Fail;
     ResourceSaveRequest compressed = *request;
     compressed.mbCompress = true;
-    return SaveObjectAsync(obj, desc, compressed, &page->mPendingSave, &OnPageSaved) ? eMetaOp_Succeed : eMetaOp_Fail;
+    // A page written again after a failed write may have lost its file meanwhile.
+    if (request->mpLocation && !request->mpLocation->HasResource(request->mName))
+        PrepareTarget(request->mpLocation, request->mName.DisplayText());
+    if (request->mpLocation) page->mWriteTarget = request->mpLocation->GetResourceName(request->mName);
+    if (!SaveObjectAsync(obj, desc, compressed, &page->mPendingSave, &OnPageSaved)) return eMetaOp_Fail;
+    page->OnWriteQueued();
+    return eMetaOp_Succeed;
 }
 
 int PageCopyResource(void*, MetaClassDescription* desc, MetaMemberDescription*, void* arg) {
@@ -195,7 +209,9 @@ int PageCopyResource(void*, MetaClassDescription* desc, MetaMemberDescription*, 
     save.mName = Symbol(request->mDestName);
     save.mpLocation = request->mpDestLocation;
     save.mbCompress = true;
-    return SaveObjectAsync(copy, desc, save, &copy->mPendingSave, &OnPageSaved) ? eMetaOp_Succeed : eMetaOp_Fail;
+    if (!SaveObjectAsync(copy, desc, save, &copy->mPendingSave, &OnPageSaved)) return eMetaOp_Fail;
+    copy->OnWriteQueued();
+    return eMetaOp_Succeed;
 }
 
 int PageDeleteResource(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* arg) {

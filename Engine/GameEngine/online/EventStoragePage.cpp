@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "core/SessionID.h"
+#include "resource/HandleObjectInfo.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
@@ -60,7 +64,24 @@ EventStoragePage& EventStoragePage::operator=(const EventStoragePage& other) {
     return *this;
 }
 
+void EventStoragePage::OnWriteEnded(bool written) {
+    if (written) {
+        mWrittenChange = mQueuedChange;
+        if (mpKeptBy && IsWritten()) std::exchange(mpKeptBy, nullptr)->SetKeepLoaded(false);
+        return;
+    }
+    mQueuedChange = mWrittenChange; // the next store save tries again
+    if (mbWriteFailureReported) return;
+    mbWriteFailureReported = true;
+    if (ConsoleBase* console = GetEngineConsole()) {
+        const String text = "Event store " + mStoreName + ": could not write " + mWriteTarget +
+                            "; its events stay in memory and the next flush tries again\n";
+        console->WriteMessage(0, "EventStorage", text.c_str());
+    }
+}
+
 void EventStoragePage::Clear() {
+    ++mChange;
     mHeap.ReleaseAll();
     std::fill(mIndex.begin(), mIndex.end(), nullptr);
     mEventCount = 0;
@@ -86,6 +107,7 @@ void EventStoragePage::Append(EventLoggerEvent* event) {
     else mpFirstEvent = event;
     mpLastEvent = event;
     ++mEventCount;
+    ++mChange;
 }
 
 void EventStoragePage::Unlink(EventLoggerEvent* event) {
@@ -101,6 +123,7 @@ void EventStoragePage::Unlink(EventLoggerEvent* event) {
     else mpLastEvent = event->mpPrev;
     event->mpPrev = event->mpNext = nullptr;
     --mEventCount;
+    ++mChange;
 }
 
 bool EventStoragePage::CopyGroup(EventLoggerEvent& event, const EventItemGroup& from) {
@@ -292,6 +315,8 @@ int EventStoragePage::Serialize(MetaStreamInterface& stream) {
         }
     }
     stream.EndObject("Events");
+    // Read back whole, the page is what its file holds.
+    if (ok && !writing) mQueuedChange = mWrittenChange = mChange;
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 

@@ -14,10 +14,12 @@
 
 #include "core/EventFrame.h"
 #include "core/LinearHeap.h"
+#include "core/String.h"
 #include "meta/MetaClass.h"
 #include "stream/AsyncStreamParams.h"
 
 class EventStorage;
+class HandleObjectInfo;
 class MetaStreamInterface;
 struct EventFilter;
 
@@ -62,6 +64,23 @@ public:
     // The whole page: reflected members, the event count, then the events ("Events").
     int Serialize(MetaStreamInterface& stream);
 
+    // Whether the page holds changes that no completed or queued write covers: a store's
+    // save writes only such pages, so a flush costs the same however many pages exist.
+    bool NeedsWrite() const { return mQueuedChange != mChange; }
+    // Whether the last completed write holds the page as it is now.
+    bool IsWritten() const { return mWrittenChange == mChange; }
+    // A write of the page as it is now was queued; it ended (written or not).
+    void OnWriteQueued() { mQueuedChange = mChange; }
+    // A failed write is reported once, naming mStoreName and the file it was going to.
+    void OnWriteEnded(bool written);
+
+    // The store that wrote the page out and the file its last write went to; for reports.
+    String mStoreName;
+    String mWriteTarget;
+    // The record that keeps the page in memory until a write of it has completed; it lets
+    // go then. Null when none.
+    HandleObjectInfo* mpKeptBy = nullptr;
+
     // Waits for the pending asynchronous save (none: at once).
     void WaitForPendingSave();
     // Cancels it.
@@ -93,4 +112,9 @@ private:
     EventLoggerEvent* mpFirstEvent = nullptr;
     EventLoggerEvent* mpLastEvent = nullptr;
     std::vector<IndexLink*> mIndex;
+    // Counts changes; the change the last queued and the last completed write hold.
+    uint32_t mChange = 1;
+    uint32_t mQueuedChange = 0;
+    uint32_t mWrittenChange = 0;
+    bool mbWriteFailureReported = false;
 };

@@ -319,6 +319,12 @@ void HandleObjectInfo::DropObjectAtShutdown() {
     DeleteObject();
 }
 
+void HandleObjectInfo::ForgetObject() {
+    if (!mpObject) return;
+    mFlags = (mFlags & ~(Preloading | Loaded)) | kMaskMustLoad;
+    mpObject = nullptr;
+}
+
 bool HandleObjectInfo::Preload(float deadline) {
     if (HasFlags(Loading) || !HasFlags(InCache)) return true;
     if (HasFlags(LoadFailed)) return false;

@@ -112,6 +112,9 @@ public:
     // The cache is closing while this record is still locked: reports it on "Cache" and
     // frees its object anyway, so nothing the cache loaded outlives it.
     void DropObjectAtShutdown();
+    // The object, owned elsewhere (a record inside another object), is going away with its
+    // owner: the record lets go of it without deleting it and loads again on its next use.
+    void ForgetObject();
     // Starts an asynchronous read of the resource's first preload-size bytes, due within
     // deadline seconds. True when started, already loaded or preloading, loading, or not
     // a resource; false when failed before or when the resource cannot be opened.

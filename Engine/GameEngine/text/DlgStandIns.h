@@ -8,7 +8,7 @@
 
 class Dlg {
 public:
-    GE_META_CLASS("Dlg", 0);
+    GE_META_CLASS("Dlg", MetaFlag_EnumWrapperType);
     static constexpr const char* kMetaExtension = "dlog";
 };
 

@@ -71,7 +71,7 @@ public:
     // list's tail like a new database.
     LanguageDB(const LanguageDB& other);
     LanguageDB& operator=(const LanguageDB&) = delete;
-    // Leaves the list (when still on it).
+    // Leaves the list (when still on it); takes back the records handed out (ReleaseHeld).
     ~LanguageDB();
 
     // The global list, in search order.
@@ -92,8 +92,12 @@ public:
     LocalizeInfo& GetCurrentLocalizeInfo();
     bool IsExcluded() const { return mFlags.Test(kFlagExcluded); }
 
-    // Removes every record, empties the registry and restarts local ids at 1.
+    // Removes every record, empties the registry and restarts local ids at 1. Records
+    // handed out as "lang" resources are taken back first (ReleaseHeld).
     void Clear();
+    // Makes every cache record that holds one of this database's records let go of it, so
+    // its handles answer "no record" (or find the name elsewhere) instead of freed memory.
+    void ReleaseHeld();
 
     // ---- searches over every listed database (LanguageSearch.cpp; docs/language-databases.md)
     // The record of id: through the lookup map's dialog first, then the first eligible

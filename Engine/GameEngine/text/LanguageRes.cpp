@@ -34,12 +34,25 @@ int LoadByName(void*, MetaClassDescription*, MetaMemberDescription*, void* arg) 
     request->mpObject = res;
     return eMetaOp_Succeed;
 }
+
+// A cache record took the record: remembered so that its database can take it back.
+int AttachToRecord(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    if (!obj) return eMetaOp_Fail;
+    static_cast<LanguageRes*>(obj)->mpHeldResource = static_cast<HandleObjectInfo*>(arg);
+    return eMetaOp_Succeed;
+}
+
+// The cache record let go of it: the record stays its database's.
+void LetGo(void* obj) {
+    if (obj) static_cast<LanguageRes*>(obj)->mpHeldResource = nullptr;
+}
 } // namespace
 
 void LanguageRes::BuildMetaClass(MetaClassDescription& d) {
     d.mLifecycle.mpNew = &NoNew;
-    d.mLifecycle.mpDelete = &MetaLifecycle::DoNothing;
+    d.mLifecycle.mpDelete = &LetGo;
     d.InstallOperation(MetaOperation_Load, &LoadByName);
+    d.InstallOperation(MetaOperation_AttachToHandle, &AttachToRecord);
     GE_META_MEMBER(d, LanguageRes, mResName, MemberFlag_NoEquivalence);
     GE_META_MEMBER_AS(d, LanguageRes, mID, MetaULong, MemberFlag_NoEquivalence);
     GE_META_MEMBER_AS(d, LanguageRes, mIDAlias, MetaULong, 0);

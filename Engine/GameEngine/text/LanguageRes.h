@@ -68,7 +68,8 @@ public:
     LanguageResLocal mResolvedLocalData;
     float mLengthOverride = 0.0f; // seconds; 0: none
     // The resource record that holds this record as a named "lang" resource; not owned,
-    // never stored.
+    // never stored. Set when a record takes it and cleared when that record lets it go; its
+    // database makes the record let go when it clears or goes (LanguageDB::ReleaseHeld).
     HandleObjectInfo* mpHeldResource = nullptr;
 
     GE_META_CLASS("LanguageRes", MetaFlag_EnumWrapperType);

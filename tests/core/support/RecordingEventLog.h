@@ -47,10 +47,10 @@ inline RecordedEvent CopyEvent(const EventLoggerEvent& frame) {
     return e;
 }
 
-class RecordingEventLog : public EventLog {
+class RecordingEventLogBase : public EventLog {
 public:
-    explicit RecordingEventLog(int endAnswer = 1, int itemAnswer = 1)
-        : mEndAnswer(endAnswer), mItemAnswer(itemAnswer) {}
+    explicit RecordingEventLogBase(EventLog::Key key, int endAnswer = 1, int itemAnswer = 1)
+        : EventLog(key), mEndAnswer(endAnswer), mItemAnswer(itemAnswer) {}
 
     int OnItem(EventLoggerEvent* frame, EventItemValue* value) override {
         std::lock_guard<std::mutex> guard(mLock);
@@ -78,5 +78,7 @@ private:
     int mEndAnswer;
     int mItemAnswer;
 };
+
+using RecordingEventLog = RegisteredEventLog<RecordingEventLogBase>;
 
 } // namespace eventtest
