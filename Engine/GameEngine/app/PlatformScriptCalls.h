@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "app/Platform.h"
+#include "script/ScriptThread.h"
 #include "script/ScriptValues.h"
 
 class ScriptObject;
