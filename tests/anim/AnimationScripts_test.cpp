@@ -2,6 +2,8 @@
 // and agents of a scene: inspecting, clearing, and playing an animation on an agent.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,66 @@ TEST_F(AnimationScriptsTest, PlayAnimationAndWaitIgnoresAFourthArgumentsPriority
     ASSERT_TRUE(c);
     EXPECT_EQ(c->GetPriority(), 5) << "exactly three arguments";
     EXPECT_EQ(Errors(), 0u);
+}
+
+// A stored length that is no time refuses the file, with a report naming the animation;
+// a thread asked to wait on it goes on at once.
+TEST_F(AnimationScriptsTest, AnAnimationWhoseLengthIsNoTimeIsRefusedAndNotWaitedFor) {
+    const float lengths[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), -1.0f};
+    for (size_t row = 0; row < std::size(lengths); ++row) {
+        const float length = lengths[row];
+        SCOPED_TRACE(length);
+        const std::string file = "still" + std::to_string(row);
+        anmenc::Header header;
+        header.name = Symbol("still");
+        header.length = length;
+        const std::vector<uint8_t> bytes = anmenc::EncodeAnimation(header, {});
+        WriteScript(file + ".anm", std::string(bytes.begin(), bytes.end()));
+        const size_t before = Lines("Animation").size();
+        ASSERT_TRUE(Run("after = nil; ThreadStart(function() PlayAnimationAndWait('hero', '" + file +
+                        "'); after = 'on' end)"));
+        EXPECT_EQ(Global("after"), "on");
+        const std::vector<std::string> lines = Lines("Animation");
+        ASSERT_EQ(lines.size(), before + 1);
+        EXPECT_NE(lines.back().find("still"), std::string::npos) << lines.back();
+    }
+}
+
+// Only an engine thread's own code can wait: elsewhere the call reports, answers nil at
+// once and keeps nothing (the fixture's tear-down counts records and controllers).
+TEST_F(AnimationScriptsTest, WaitingOutsideAnEngineThreadReportsAndGoesOn) {
+    struct Row {
+        const char* what;
+        const char* script;
+        bool waits;
+    } rows[] = {
+        {"main chunk", "r = tostring(%s); after = 'on'", false},
+        {"below a C function in a thread",
+         "ThreadStart(function() pcall(function() r = tostring(%s) end); after = 'on' end)", false},
+        {"user coroutine", "coroutine.resume(coroutine.create(function() r = tostring(%s); after = 'on' end))", false},
+        {"engine thread", "ThreadStart(function() %s; after = 'on' end)", true},
+    };
+    for (const char* call : {"PlayAnimationAndWait('hero', 'walk')", "ControllerWait(PlayAnimation('hero', 'walk'))"}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + ": " + call);
+            ASSERT_TRUE(Run("after = nil; r = nil"));
+            const size_t errors = Errors();
+            std::string script = row.script;
+            script.replace(script.find("%s"), 2, call);
+            std::string message;
+            EXPECT_TRUE(Run(script, &message)) << message;
+            EXPECT_EQ(Global("after"), row.waits ? "nil" : "on");
+            EXPECT_EQ(Errors(), errors + (row.waits ? 0 : 1));
+            if (!row.waits) {
+                EXPECT_EQ(Global("r"), "nil");
+            }
+            ASSERT_NE(Manager(), nullptr) << "the animation plays in every case";
+            for (int frame = 0; frame < 8 && !Manager()->mpControllers.empty(); ++frame) PC::UpdateAll(0.5f, 0.5f);
+            EXPECT_TRUE(Manager()->mpControllers.empty());
+            EXPECT_EQ(Global("after"), "on");
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // refused tracks and damaged bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "anim/CompressedVertexKeys.h"
@@ -12,6 +13,7 @@
 
 namespace {
 
+using keyenc::BitWriter;
 using keyenc::Element;
 
 template <class V> struct SampleOf;
@@ -141,6 +143,54 @@ TYPED_TEST(VertexTrack, SeededMutationsLoadOrFailCleanly) {
         if (!t.loaded) continue;
         for (float time : {1.5f, 0.2f, 7.0f, -1.0f, 1.0f}) t.At(time);
     }
+}
+
+// A hand-made track whose codes all have width 0: every sample costs no bits, so a few
+// bytes per key decode a whole mesh. Key 0 is a chain (positions: one repeat bit a sample),
+// each later key an offsets stream; header: range bits 0, component widths 0, run bits 15.
+std::vector<uint8_t> VertexTrackOfFreeSamples(bool normals, uint16_t keys, uint16_t vertices) {
+    BitWriter w;
+    auto stream = [&](uint32_t components, bool repeatBits) {
+        w.WriteBits(0, 4);
+        for (uint32_t i = 0; i < components; ++i) w.WriteBits(0, 3);
+        w.WriteBits(15, 4).WriteFloat(0.0f).WriteFloat(1.0f);
+        for (uint32_t done = 0; done < vertices;) {
+            const uint32_t run = std::min<uint32_t>(vertices - done, 32767);
+            w.WriteBits(1, 1).WriteBits(run, 15); // a coded range of 0 bits, widths of 0 bits
+            if (repeatBits)
+                for (uint32_t i = 0; i < run; ++i) w.WriteBits(1, 1);
+            done += run;
+        }
+    };
+    stream(normals ? 2 : 3, !normals);
+    for (uint16_t k = 1; k < keys; ++k) stream(3, false);
+    std::vector<float> times;
+    for (uint16_t k = 0; k < keys; ++k) times.push_back(float(k));
+    const std::vector<uint8_t>& bytes = w.Bytes();
+    std::vector<uint8_t> out = {uint8_t(bytes.size()), uint8_t(bytes.size() >> 8)};
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    for (uint16_t x : {keys, vertices}) out.insert(out.end(), {uint8_t(x), uint8_t(x >> 8)});
+    const std::vector<uint8_t> stored = keyenc::EncodeKeyTimes(times);
+    out.insert(out.end(), stored.begin(), stored.end());
+    return out;
+}
+
+// Decoding costs by samples, not by bits: a track asking for far more samples than its
+// bytes could reasonably carry is refused at load; a modest one of the same kind plays.
+TYPED_TEST(VertexTrack, SamplesAreBoundedByTheStoredBytes) {
+    const std::vector<uint8_t> hostile = VertexTrackOfFreeSamples(kNormal<TypeParam>, 200, 65535);
+    ASSERT_LT(hostile.size(), 65536u);
+    Track<TypeParam> refused(hostile);
+    EXPECT_FALSE(refused.loaded);
+    EXPECT_TRUE(refused.At(3.5f).empty());
+
+    Track<TypeParam> modest(VertexTrackOfFreeSamples(kNormal<TypeParam>, 4, 1000));
+    ASSERT_TRUE(modest.loaded);
+    // Every wrap back to the start gives the same samples without decoding again.
+    const std::vector<float> first = modest.At(2.5f);
+    EXPECT_EQ(first.size(), 3000u);
+    EXPECT_EQ(modest.At(0.5f).size(), 3000u);
+    EXPECT_EQ(modest.At(2.5f), first);
 }
 
 } // namespace

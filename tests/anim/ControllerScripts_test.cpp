@@ -322,6 +322,15 @@ TEST_F(ControllerScriptsTest, AThreadWaitsUntilItsControllerEnds) {
     EXPECT_EQ(c->GetCompletionCallbacks().Count(), callbacks);
 }
 
+TEST_F(ControllerScriptsTest, AControllerPlayedAndKilledInOneFrameIsNotWaitedFor) {
+    PC* c = Make("c", 1);
+    c->Play();
+    c->Kill();
+    EXPECT_EQ(Eval("ControllerIsPlaying(c)"), "false");
+    EXPECT_TRUE(Run("ThreadStart(function() ControllerWait(c); passed = true end)"));
+    EXPECT_EQ(Global("passed"), "true");
+}
+
 TEST_F(ControllerScriptsTest, KillingAWaitingThreadGivesItsControllerBack) {
     PC* c = Make("c", 1);
     c->Play();

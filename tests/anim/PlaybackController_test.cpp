@@ -270,6 +270,116 @@ TEST_F(PlaybackControllerTest, APlayingControllerOfLengthZeroIsKilledAtItsFirstA
     EXPECT_FALSE(c->HasFlags(PC::ePlaying | PC::eActive));
 }
 
+// A length that is not at least 0.0001 (or no number at all) never plays: the first
+// advancing update kills and completes it, so a wait on it returns.
+TEST_F(PlaybackControllerTest, ImpossibleLengthsEndAtTheFirstAdvancingUpdate) {
+    for (float length : {kNaN, -1.0f, -kInf, 0.00005f}) {
+        for (bool looping : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (looping ? " looping" : ""));
+            Ptr<PC> c(new PC);
+            c->SetLength(length);
+            if (looping) c->SetFlags(PC::eLooping);
+            c->Play();
+            PC::UpdateAll(0.1f, 0.1f);
+            PC::UpdateAll(0.1f, 0.1f);
+            EXPECT_TRUE(c->HasFlags(PC::eCompleted));
+            EXPECT_FALSE(c->HasFlags(PC::ePlaying | PC::eActive));
+        }
+    }
+    // A time that is no number gives a fresh controller no length.
+    Ptr<PC> fresh(new PC);
+    fresh->SetTime(kNaN);
+    EXPECT_EQ(fresh->GetLength(), 0);
+    EXPECT_EQ(fresh->GetTime(), 0);
+    fresh->Play();
+    PC::UpdateAll(0.1f, 0.1f);
+    PC::UpdateAll(0.1f, 0.1f);
+    EXPECT_TRUE(fresh->HasFlags(PC::eCompleted));
+}
+
+TEST_F(PlaybackControllerTest, BackwardTimeScalesAndExactEnds) {
+    struct Case {
+        const char* what;
+        bool looping;
+        float scale, from, step;
+        float time;
+        int32_t loops;
+        bool killPending;
+    } cases[] = {
+        {"backward past the start", false, -1, 0.5f, 1, 0, 0, true},
+        {"backward onto the start", false, -1, 0.5f, 0.5f, 0, 0, false},
+        {"backward past the start, looping", true, -1, 0.5f, 1.25f, 1.25f, 1, false},
+        {"backward three times round, looping", true, -2, 0.5f, 2.5f, 1.5f, 3, false},
+        {"onto the end", false, 1, 1.5f, 0.5f, 2, 0, false},
+        {"onto the end, looping", true, 1, 1.5f, 0.5f, 2, 0, false},
+        {"just past the end", false, 1, 1.5f, 0.75f, 2, 0, true},
+        {"just past the end, looping", true, 1, 1.5f, 0.75f, 0.25f, 1, false},
+        {"a time scale that is no number", false, kNaN, 1, 0.5f, 1, 0, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Ptr<PC> c = Started(2, k.looping ? uint32_t(PC::eLooping) : 0u);
+        c->SetTimeScale(k.scale);
+        c->SetTime(k.from);
+        PC::UpdateAll(k.step, k.step);
+        EXPECT_FLOAT_EQ(c->GetTime(), k.time);
+        EXPECT_EQ(c->GetLoops(), k.loops);
+        EXPECT_EQ(c->HasFlags(PC::eKillPending), k.killPending);
+        PC::UpdateAll(0.001f, 0.001f);
+        EXPECT_EQ(c->HasFlags(PC::eCompleted), k.killPending) << "a pending kill completes next frame";
+    }
+}
+
+// Played and killed before any update: over, not starting, so nothing waits on it.
+TEST_F(PlaybackControllerTest, ACompletionInTheStartFrameEndsTheStart) {
+    Ptr<PC> c(new PC);
+    c->SetLength(2);
+    c->Play();
+    c->Kill();
+    EXPECT_FALSE(c->HasFlags(PC::eActive | PC::eJustStarted));
+    EXPECT_TRUE(c->HasFlags(PC::eCompleted));
+    c->Play(); // played again: a new start
+    EXPECT_TRUE(c->HasFlags(PC::eActive | PC::eJustStarted));
+}
+
+// A fade whose ends or contribution are no number ends at its next step (a fade-out of
+// such a contribution ends the controller at once, as one of nothing does).
+TEST_F(PlaybackControllerTest, FadesOverNoNumberEnd) {
+    struct Case {
+        const char* what;
+        void (*start)(PC*);
+        bool completed;
+    } cases[] = {
+        {"toward no number", [](PC* c) { c->FadeTo(1, 0, kNaN, false, PC::eFadeLinear); }, false},
+        {"from no number", [](PC* c) { c->FadeTo(1, kNaN, 1, false, PC::eFadeSmooth); }, false},
+        {"in to a contribution that is no number",
+         [](PC* c) {
+             c->SetContribution(kNaN);
+             c->FadeIn(1, PC::eFadeLinear);
+         },
+         false},
+        {"out from a contribution that is no number",
+         [](PC* c) {
+             c->SetContribution(kNaN);
+             c->FadeOut(1, PC::eFadeLinear);
+         },
+         true},
+        {"out over a duration that is no number", [](PC* c) { c->FadeOut(kNaN, PC::eFadeLinear); }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Ptr<PC> c = Started(10);
+        k.start(c.get());
+        PC::UpdateAll(0.25f, 0.25f); // a fade-in plays anew: this frame only starts it
+        PC::UpdateAll(0.25f, 0.25f);
+        EXPECT_FALSE(c->HasFlags(PC::eFadeActive));
+        EXPECT_EQ(c->HasFlags(PC::eCompleted), k.completed);
+        if (!k.completed) {
+            EXPECT_TRUE(std::isfinite(c->GetContribution()));
+        }
+    }
+}
+
 TEST_F(PlaybackControllerTest, AnOvershootEndsTheNextFrameOrPausesWithEndPause) {
     for (bool endPause : {false, true}) {
         Ptr<PC> c = Started(1, endPause ? uint32_t(PC::eEndPause) : 0u);

@@ -53,6 +53,49 @@ TEST_F(CameraProjection, FieldOfViewAndAspect) {
     EXPECT_FLOAT_EQ(h, 1.3962635f);
 }
 
+// A field of view (or its scale) that is no angle is refused as a key; one held anyway (a
+// stored camera, the unset -1) gives the module's 60 degrees, and a wide one stops short
+// of 180, so the conversions stay finite.
+TEST_F(CameraProjection, AFieldOfViewThatIsNoAngleNeverReachesTheConversions) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto expectFinite = [](const Vector3& p) {
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << p.x << " " << p.y << " " << p.z;
+    };
+    struct Case {
+        float fov, scale;
+        float vertical; // 0: only inside (0, pi)
+    } cases[] = {
+        {0, 1, 0.7853982f}, {-30, 1, 0.7853982f}, {nan, 1, 0.7853982f}, {inf, 1, 0.7853982f},
+        {-1, 1, 0.7853982f}, {60, 0, 0.7853982f}, {60, nan, 0.7853982f}, {1000, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fov << " x " << c.scale);
+        Lens camera;
+        camera.SetHFOVKey(c.fov);
+        camera.SetHFOVScaleKey(c.scale);
+        if (c.vertical != 0) {
+            EXPECT_EQ(camera.mHFOV * camera.mHFOVScale, 60.0f) << "refused as a key";
+        }
+        camera.mHFOV = c.fov;
+        camera.mHFOVScale = c.scale;
+        float h = 0, v = 0;
+        camera.GetFieldOfView(h, v);
+        if (c.vertical != 0) {
+            EXPECT_FLOAT_EQ(v, c.vertical);
+        }
+        EXPECT_GT(v, 0.0f);
+        EXPECT_LT(v, kPi);
+        expectFinite(camera.WorldPosToScreenPos(Vector3(1, 2, 10)));
+        expectFinite(camera.ScreenPosToWorldPos(0.25f, 0.75f, 5));
+        expectFinite(camera.ScreenPixelToWorldPos(10, 700, 5));
+        expectFinite(camera.ScreenPosToWorldDir(10, 700));
+        Matrix4 projection;
+        camera.BuildProjectionMatrix(projection, 0.01f, 200.0f);
+        EXPECT_TRUE(std::isfinite(projection.m[0][0]) && std::isfinite(projection.m[1][1]));
+    }
+}
+
 TEST_F(CameraProjection, ProjectionMatrices) {
     Lens camera;
     Matrix4 clips, same;
@@ -235,6 +278,55 @@ TEST_F(CameraProjection, ScreenAndWorldConversions) {
     EXPECT_EQ(camera.ScreenPosToWorldDir(1, 1), Vector3(0, 0, 1));
     EXPECT_EQ(camera.WorldPosToScreenPosIfWindow(target), Vector3());
     ExpectNear(camera.WorldPosToScreenPos(target), Vector3(0.5f, 0.5f, 10.0f));
+}
+
+// Edges with numbers worked out by hand: 45 degrees vertically, focal length in pixels
+// halfH / tan(22.5 degrees) (869.1169 for 720 rows, 927.0580 for 768).
+TEST_F(CameraProjection, EdgesOfTheConversionsAndTheCulling) {
+    Lens straight; // at the origin, looking along +z
+    // Behind the camera a point is mirrored: its depth is negative, its x on the other side.
+    ExpectNear(straight.WorldPosToScreenPos(Vector3(1, 0, -10)), Vector3(0.5679001f, 0.5f, -10.0f));
+    ExpectNear(straight.WorldPosToScreenPos(Vector3(1, 0, 10)), Vector3(0.4320999f, 0.5f, 10.0f));
+
+    // A 4:3 area: the focal length follows the height, x and y share it.
+    FakeWindow::width = 1024, FakeWindow::height = 768;
+    ExpectNear(straight.WorldPosToScreenPos(Vector3(1, 1, 10)), Vector3(0.4094670f, 0.3792893f, 10.0f));
+    ExpectNear(straight.ScreenPosToWorldPos(0.4094670f, 0.3792893f, 10.0f), Vector3(1, 1, 10), 1e-3f);
+    FakeWindow::width = 1280, FakeWindow::height = 720;
+
+    // A render area lower in the window: window rows are the render rows plus the offset.
+    FakeWindow::offsetY = 40;
+    EXPECT_EQ(WindowPosToRenderPos(Vector2(100, 50)), Vector2(100, 10));
+    ExpectNear(straight.WindowPixelToWorldDir(300, 140), straight.ScreenPosToWorldDir(300, 100), 0.0f);
+    FakeWindow::offsetY = 0;
+
+    const Quaternion none;
+    const Vector3 unit(1, 1, 1);
+    auto cube = [](const Vector3& c) { return BoundingBox(c - Vector3(0.1f, 0.1f, 0.1f), c + Vector3(0.1f, 0.1f, 0.1f)); };
+    struct Case {
+        const char* what;
+        bool orthographic;
+        Vector3 eye, target, at;
+        bool visible;
+    } cases[] = {
+        {"before the far plane", false, {0, 0, 0}, {0, 0, 1}, {0, 0, 199}, true},
+        {"past the far plane", false, {0, 0, 0}, {0, 0, 1}, {0, 0, 201}, false},
+        {"turned: ahead", false, {0, 0, 0}, {1, 0, 0}, {10, 0, 0}, true},
+        {"turned: inside the side plane", false, {0, 0, 0}, {1, 0, 0}, {10, 0, 8}, true},
+        {"turned: outside the side plane", false, {0, 0, 0}, {1, 0, 0}, {10, 0, 9}, false},
+        {"turned: behind", false, {0, 0, 0}, {1, 0, 0}, {-10, 0, 0}, false},
+        {"orthographic: inside", true, {0, 0, 0}, {0, 0, 1}, {9, -9, 50}, true},
+        {"orthographic: beside", true, {0, 0, 0}, {0, 0, 1}, {11, 0, 50}, false},
+        {"orthographic: past the far clip", true, {0, 0, 0}, {0, 0, 1}, {0, 0, 201}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lens camera;
+        camera.mbCullObjects = true;
+        if (c.orthographic) camera.SetOrthographic(-10, 10, 10, -10, 1, 100);
+        camera.LookAt(c.eye, c.target);
+        EXPECT_EQ(camera.IsBoxVisible(cube(c.at), none, Vector3(), unit), c.visible);
+    }
 }
 
 } // namespace

@@ -318,6 +318,38 @@ TEST_F(SampleBufferTest, DamagedCountsAreRefusedBeforeAllocating) {
     }
 }
 
+// In a JSON document the samples are one base64 text: counts asking for more than that
+// text can hold are refused before anything is allocated.
+TEST_F(SampleBufferTest, JsonCountsBeyondTheirTextAreRefusedBeforeAllocating) {
+    MetaClassDescription* d = GetMetaClassDescription<K3VertexSampleDataBase>();
+    K3VertexSampleDataBasePtr full = BufferOf(Ramp(3, 0.25f));
+    Ptr<DataStream> text = EmptyStream();
+    {
+        MetaStream_JSON w(MetaStreamInterface::eMode_Write);
+        ASSERT_TRUE(w.Open(text, MetaStreamInterface::eMode_Write, 0));
+        ASSERT_EQ(Serialize(full.get(), d, w), eMetaOp_Succeed);
+        ASSERT_TRUE(w.Close());
+    }
+    const std::string written = TextOf(text);
+    const std::string stored = "\"mNumVerts\":{\"_0\":3}";
+    const size_t at = written.find(stored);
+    ASSERT_NE(at, std::string::npos) << written;
+    for (const char* verts : {"4", "100000000"}) {
+        SCOPED_TRACE(verts);
+        std::string hostile = written;
+        hostile.replace(at, stored.size(), std::string("\"mNumVerts\":{\"_0\":") + verts + "}");
+        CountingAllocator counting;
+        K3VertexSampleDataBasePtr b = BufferOf({}, &counting);
+        const int allocs = counting.allocs;
+        MetaStream_JSON r(MetaStreamInterface::eMode_Read);
+        ASSERT_TRUE(r.Open(StreamOf(std::vector<uint8_t>(hostile.begin(), hostile.end())),
+                           MetaStreamInterface::eMode_Read, 0));
+        EXPECT_EQ(Serialize(b.get(), d, r), eMetaOp_Fail);
+        EXPECT_EQ(counting.allocs, allocs) << "nothing allocated";
+        EXPECT_EQ(b->GetNumVerts(), 0);
+    }
+}
+
 TEST_F(SampleBufferTest, ANarrowStrideIsReadButNeverOverrun) {
     // A file may give a stride below three floats: the arithmetic refuses such a buffer.
     MetaClassDescription* d = GetMetaClassDescription<K3VertexSampleDataBase>();

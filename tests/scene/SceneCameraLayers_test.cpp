@@ -180,6 +180,32 @@ TEST_F(SceneCameraLayers, TheActiveCameraKey) {
     }
 }
 
+// A camera-change callback that removes a layer the key still has to set (through a test
+// function standing in for any script that pops a layer): the key skips the gone layer.
+Scene* gSceneCameraLayersRoom = nullptr;
+int SceneCameraLayersRemoveLayer(lua_State* L) {
+    gSceneCameraLayersRoom->RemoveCameraLayer(lua_tostring(L, 1), int32_t(lua_tointeger(L, 2)));
+    return 0;
+}
+
+TEST_F(SceneCameraLayers, TheActiveCameraKeySurvivesACallbackThatRemovesALayer) {
+    Camera* cam = CameraOf(CameraAgent(mRoom, "cam"));
+    gSceneCameraLayersRoom = mRoom;
+    lua_register(L, "RemoveLayer", &SceneCameraLayersRemoveLayer);
+    ASSERT_EQ(luaL_dostring(L, "function onCamera(name) RemoveLayer('main', 3) RemoveLayer('main', 5) end"), 0);
+    mRoom->PushCameraLayer("main", 3);
+    mRoom->PushCameraLayer("main", 4);
+    mRoom->PushCameraLayer("main", 5); // the head: set first, its callback removes the others
+    mRoom->SetActiveCameraKey("main:cam");
+    std::vector<int32_t> owners;
+    for (CameraLayer* layer = mRoom->GetCameraLayers().GetHead(); layer; layer = Scene::CameraLayerList::Next(layer))
+        owners.push_back(layer->GetOwnerId());
+    EXPECT_EQ(owners, (std::vector<int32_t>{4, 0}));
+    EXPECT_EQ(LayerCameras(mRoom->GetCameraLayers().GetHead()), std::vector<Camera*>{cam});
+    EXPECT_EQ(mRoom->GetActiveCamera(), cam);
+    gSceneCameraLayersRoom = nullptr;
+}
+
 // The scene agent's settings apply the key at set-up, before the camera agent has its camera.
 TEST_F(SceneCameraLayers, TheKeyInSceneDataFindsNoCameraYetAndWorksWhenSetLater) {
     SetModuleAttachHook(eAttach_SceneInstData, &SceneInstData::Attach);

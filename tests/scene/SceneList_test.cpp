@@ -103,29 +103,72 @@ TEST_F(SceneListTest, ReferencedScenesAreLockedOnceAndLoopsEnd) {
     Handle<Scene> baseHandle;
     base->GetHandle(baseHandle);
     HandleObjectInfo* record = baseHandle.GetHandleObjectInfo();
-    room->AddReferencedScene(baseHandle);
-    room->AddReferencedScene(baseHandle); // one entry
+    EXPECT_TRUE(room->AddReferencedScene(baseHandle));
+    EXPECT_TRUE(room->AddReferencedScene(baseHandle)); // one entry
     EXPECT_EQ(room->mReferencedScenes.GetSize(), 1);
     EXPECT_EQ(record->GetLockCount(), 1);
     room->EnterSceneList();
     room->LockReferencedScenes();
     EXPECT_EQ(record->GetLockCount(), 2); // while active
+    room->UnlockReferencedScenes();
+    EXPECT_EQ(record->GetLockCount(), 1);
 
-    // Scenes referencing each other: every walk visits each once and ends.
+    // A loop is refused: onto itself, or onto a scene that already reaches it.
     Handle<Scene> roomHandle;
     room->GetHandle(roomHandle);
-    base->AddReferencedScene(roomHandle);
     HandleObjectInfo* roomRecord = roomHandle.GetHandleObjectInfo();
     const int roomLocks = roomRecord->GetLockCount();
-    room->LockReferencedScenes();
-    EXPECT_EQ(record->GetLockCount(), 3);
-    EXPECT_EQ(roomRecord->GetLockCount(), roomLocks + 1);
-    room->UnlockReferencedScenes(); // the same scenes as the lock
-    EXPECT_EQ(record->GetLockCount(), 2);
+    EXPECT_FALSE(room->AddReferencedScene(roomHandle));
+    EXPECT_FALSE(base->AddReferencedScene(roomHandle));
+    EXPECT_EQ(room->mReferencedScenes.GetSize(), 1);
+    EXPECT_EQ(base->mReferencedScenes.GetSize(), 0);
     EXPECT_EQ(roomRecord->GetLockCount(), roomLocks);
+
+    // A stored file may still hold a loop: every walk visits each scene once and ends, and
+    // the unlock gives back what the lock took even when the references changed between.
+    *base->mReferencedScenes.EmplaceBack() = roomHandle;
+    room->LockReferencedScenes();
+    EXPECT_EQ(record->GetLockCount(), 2);
+    EXPECT_EQ(roomRecord->GetLockCount(), roomLocks + 2); // the entry and the walk
     base->mReferencedScenes.ClearElements();
     room->UnlockReferencedScenes();
     EXPECT_EQ(record->GetLockCount(), 1);
+    EXPECT_EQ(roomRecord->GetLockCount(), roomLocks);
+}
+
+TEST_F(SceneListTest, ReferenceLocksBalanceAfterRemoveAll) {
+    // top -> mid -> deep opened; then, while top is active, top takes side (-> deep) and mid
+    // takes late: closing every scene leaves only the entries' own locks.
+    const char* names[] = {"top.scene", "mid.scene", "deep.scene", "side.scene", "late.scene"};
+    std::vector<Scene*> scenes;
+    std::vector<Handle<Scene>> handles;
+    for (const char* n : names) {
+        scenes.push_back(MakeScene(n, false));
+        handles.emplace_back();
+        scenes.back()->GetHandle(handles.back());
+    }
+    auto locks = [&]() {
+        std::vector<int> out;
+        for (Handle<Scene>& h : handles) out.push_back(h.GetHandleObjectInfo()->GetLockCount());
+        return out;
+    };
+    const std::vector<int> before = locks();
+    ASSERT_TRUE(scenes[1]->AddReferencedScene(handles[2]));
+    ASSERT_TRUE(scenes[0]->AddReferencedScene(handles[1]));
+    ASSERT_TRUE(scenes[3]->AddReferencedScene(handles[2]));
+    scenes[0]->Activate();
+    ASSERT_TRUE(scenes[0]->AddReferencedScene(handles[3]));
+    ASSERT_TRUE(scenes[1]->AddReferencedScene(handles[4]));
+    EXPECT_FALSE(scenes[2]->AddReferencedScene(handles[0])); // deep -> top would loop
+    Scene::RemoveAll();
+    EXPECT_EQ(Scene::GetSceneList().GetCount(), 0);
+    // Entries: mid 1 (top), deep 2 (mid, side), side 1 (top), late 1 (mid).
+    const std::vector<int> entryLocks = {0, 1, 2, 1, 1};
+    const std::vector<int> now = locks();
+    for (size_t i = 0; i < now.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(now[i], before[i] + entryLocks[i]);
+    }
 }
 
 } // namespace

@@ -126,12 +126,17 @@ TEST_F(SceneScriptsTest, SceneFunctions) {
 
     // Referenced scenes: index = count is outside.
     Scene* base = MakeScene("base.scene", false);
-    (void)base;
     Exec("SceneAddReference('street', 'base')");
     ASSERT_EQ(street->mReferencedScenes.GetSize(), 1);
     EXPECT_EQ(Eval("tostring(SceneGetReferencedScene('street') ~= nil)"), "true");
     EXPECT_EQ(Eval("tostring(SceneGetReferencedScene('street', 1))"), "nil");
     EXPECT_EQ(Eval("tostring(SceneGetReferencedScene('street', -1))"), "nil");
+    // A loop is refused with a report, onto itself as onto a scene that references it.
+    Exec("SceneAddReference('base', 'street') SceneAddReference('street', 'street')");
+    EXPECT_EQ(base->mReferencedScenes.GetSize(), 0);
+    EXPECT_EQ(street->mReferencedScenes.GetSize(), 1);
+    EXPECT_EQ(Reports("ScriptError"), 2);
+    ClearReports();
 
     // Camera-change callbacks keep duplicates; the camera of a scene without one is nil.
     Exec("SceneAddOnCameraChangeCallback('yard', 'A') SceneAddOnCameraChangeCallback('yard', 'A')");

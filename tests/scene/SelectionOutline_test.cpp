@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "scene/support/SelectionWorld.h"
@@ -34,6 +36,31 @@ TEST(ConvexHull2D, ClosedHullsWithoutInnerOrCollinearPoints) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Hull(c.points), c.hull);
+    }
+}
+
+TEST(ConvexHull2D, NonFiniteOrOverflowingPointsGiveNoHullAndStayInTheStore) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float big = 3e38f;
+    struct Case {
+        const char* what;
+        std::vector<Vector3> points;
+    } cases[] = {
+        {"NaN", {{0, 0, 0}, {nan, 1, 0}, {2, nan, 0}, {3, 0, 0}, {nan, nan, 0}, {4, 4, 0}, {5, 1, 0}, {6, 0, 0}}},
+        {"infinite", {{-inf, 0, 0}, {0, inf, 0}, {1, -inf, 0}, {2, 0, 0}, {3, 1, 0}, {4, 2, 0}, {5, 3, 0}, {inf, 4, 0}}},
+        {"products overflow",
+         {{-big, -big, 0}, {-big, big, 0}, {-1, 0, 0}, {0, -big, 0}, {0, big, 0}, {1, 1, 0}, {big, -big, 0}, {big, big, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The store holds n + 1 points; a guard after it must stay untouched.
+        std::vector<Vector3> out(c.points.size() + 2, Vector3(7, 7, 7));
+        const int n = ConvexHull2D(c.points.data(), int(c.points.size()), out.data());
+        EXPECT_GE(n, 0);
+        EXPECT_LE(n, int(c.points.size()) + 1);
+        EXPECT_EQ(out.back(), Vector3(7, 7, 7));
+        for (int i = 0; i < n; ++i) EXPECT_TRUE(std::isfinite(out[i].x) && std::isfinite(out[i].y));
     }
 }
 
@@ -196,6 +223,40 @@ TEST_F(SelectionOutline, OcclusionNeedsANearerBoxCoveringTheWholeOutline) {
     EXPECT_TRUE(Selectable::IsSelectionOccluded(target));
     mRoom->SetHidden(false);
     EXPECT_FALSE(Selectable::IsSelectionOccluded(CameraAgent(mRoom, "no_box"))) << "no Selectable";
+}
+
+TEST_F(SelectionOutline, HostileBoxesGiveABoundedFiniteOutlineAndOcclusionAnswers) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        Vector3 min, max;
+    } cases[] = {
+        {"NaN", {nan, -1, nan}, {1, nan, 1}},
+        {"infinite", {-inf, -inf, -inf}, {inf, inf, inf}},
+        {"near the float limit", {-3e38f, -3e38f, -3e38f}, {3e38f, 3e38f, 3e38f}},
+        {"near the limit, one sided", {-3e38f, 1, 5}, {3e38f, 3e38f, 3e38f}},
+        {"all corners equal", {0.25f, 0.25f, 0.25f}, {0.25f, 0.25f, 0.25f}},
+    };
+    Agent* target = Box(mRoom, "target", Vector3(0, 0, 20));
+    Agent* wall = Box(mRoom, "wall", Vector3(0, 0, 10));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NextFrame();
+        for (Agent* hostile : {target, wall}) {
+            SetBox(hostile, c.min, c.max);
+            const std::vector<Vector3> outline = OutlineOf(hostile);
+            EXPECT_LE(outline.size(), size_t(Selectable::kHullCapacity));
+            EXPECT_LE(Selectable::Get(hostile)->mProjectedHullCount, Selectable::kHullCapacity);
+            for (const Vector3& p : outline) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+            Selectable::IsSelectionOccluded(target);
+            Selectable::IsSelectionOccluded(wall);
+            SetBox(hostile, Vector3(-0.5f, -0.5f, -0.5f), Vector3(0.5f, 0.5f, 0.5f));
+            NextFrame();
+        }
+    }
+    // A sound box after the hostile ones is outlined as before.
+    EXPECT_EQ(OutlineOf(target).size(), 5u);
 }
 
 TEST_F(SelectionOutline, AnOutOfViewAgentIsJudgedByTheSegmentAlone) {

@@ -1,12 +1,15 @@
 #include "anim/Animation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "anim/AddToChore.h"
 #include "anim/AnimationMixerBase.h"
 #include "anim/KeyDataLoadContext.h"
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "core/EngineHeap.h"
 #include "meta/ContainerMeta.h"
 #include "meta/IntrinsicTypes.h"
@@ -222,6 +225,16 @@ bool Animation::Load(MetaStreamInterface& stream) {
     ClearValues();
     if (Meta::MetaOperation_Serialize(this, GetMetaClassDescription(), nullptr, &stream) == eMetaOp_Fail) return false;
     if (mVersion < 0 || mVersion > kCurrentVersion) return false;
+    // A length that is no time (no number, infinite or negative) could never be played out.
+    if (!std::isfinite(mLength) || mLength < 0.0f) {
+        if (ConsoleBase* console = GetEngineConsole())
+            console->WriteMessage(0, "Animation",
+                                  String::Format("animation %s refused: its length %g is no time\n",
+                                                 mName.DisplayText().c_str(), double(mLength))
+                                      .c_str());
+        mLength = 0.0f;
+        return false;
+    }
     if (!stream.BeginBlock()) return false;
     // The length came from the members; keep it over a failed block (ClearValues zeroes it).
     const float length = mLength;

@@ -1,6 +1,7 @@
 #include "anim/CompressedVertexKeys.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "anim/KeyDataLoadContext.h"
 #include "anim/VertexDeltaStreams.h"
@@ -12,8 +13,14 @@ namespace {
 constexpr bool IsNormal(const K3NormalBufferSample*) { return true; }
 constexpr bool IsNormal(const K3PositionBufferSample*) { return false; }
 
+// Decoding costs by samples, not bits: a run of zero-width codes stores any number of
+// samples in a few bits. A track may hold this many samples (all its keys together) per
+// stored byte, or this many in any case.
+constexpr uint64_t kVertexTrackSamplesPerByte = 16;
+constexpr uint64_t kVertexTrackSampleFloor = uint64_t(1) << 20;
+
 // A private buffer of count samples (12 bytes each) in ref; null when none can be had.
-K3VertexSampleDataBase* PrivateBuffer(K3VertexSampleDataBasePtr& ref, uint16_t count) {
+K3VertexSampleDataBase* PrivateBuffer(K3VertexSampleDataBasePtr& ref, int32_t count) {
     K3VertexSampleDataBase* buffer = K3VertexSampleDataPtr_MakeUnique(ref);
     if (!buffer || buffer->GetVertSize() != 12 || !buffer->Resize(count)) return nullptr;
     return buffer;
@@ -34,14 +41,48 @@ template <class Sample> bool CompressedVertexKeys<Sample>::LoadKeyData(KeyDataLo
     if (!s->Serialize2Bytes(&keys) || !s->Serialize2Bytes(&vertices) || !mTimes.Load(context)) return false;
     // Restarting always decodes two keys: a track of fewer is outside the format.
     if (keys < 2) return false;
+    const uint64_t samples = uint64_t(keys) * vertices;
+    if (samples > std::max(kVertexTrackSampleFloor, uint64_t(byteCount) * kVertexTrackSamplesPerByte)) return false;
     mKeyCount = keys;
     mVertexCount = vertices;
-    // Each key is decoded once here, so playing can never meet bits outside the format.
-    bool good = Restart();
-    while (good && mCurrentIndex + 2 < mKeyCount) good = DecodeFollowingKey();
-    good = good && mTimes.Check(mKeyCount) && Restart();
-    if (!good) mKeyCount = 0;
+    // Each key is decoded once, here, into one buffer: playing (and every loop back to the
+    // start) copies keys out of it and never meets bits outside the format.
+    K3VertexSampleDataBase* all = PrivateBuffer(mAllKeys, int32_t(samples));
+    bool good = all && Restart();
+    if (good) {
+        KeepKey(0, *mCurrent);
+        KeepKey(1, *mNext);
+    }
+    while (good && mCurrentIndex + 2 < mKeyCount) {
+        good = DecodeFollowingKey();
+        if (good) KeepKey(mCurrentIndex + 1, *mNext);
+    }
+    good = good && mTimes.Check(mKeyCount) && SelectKeys(0);
+    if (!good) {
+        mKeyCount = 0;
+        mAllKeys = nullptr;
+    }
     return good;
+}
+
+template <class Sample>
+void CompressedVertexKeys<Sample>::KeepKey(uint32_t key, const K3VertexSampleDataBase& samples) {
+    const size_t bytes = size_t(mVertexCount) * 12;
+    if (bytes) std::memcpy(static_cast<uint8_t*>(mAllKeys->GetData()) + key * bytes, samples.GetData(), bytes);
+}
+
+template <class Sample> bool CompressedVertexKeys<Sample>::SelectKeys(uint16_t key) {
+    K3VertexSampleDataBase* current = PrivateBuffer(mCurrent, mVertexCount);
+    K3VertexSampleDataBase* next = PrivateBuffer(mNext, mVertexCount);
+    if (!current || !next || !mAllKeys) return false;
+    const size_t bytes = size_t(mVertexCount) * 12;
+    const uint8_t* all = static_cast<const uint8_t*>(mAllKeys->GetData());
+    if (bytes) {
+        std::memcpy(current->GetData(), all + size_t(key) * bytes, bytes);
+        std::memcpy(next->GetData(), all + size_t(key + 1) * bytes, bytes);
+    }
+    mCurrentIndex = key;
+    return true;
 }
 
 template <class Sample> bool CompressedVertexKeys<Sample>::Restart() {
@@ -83,9 +124,9 @@ void CompressedVertexKeys<Sample>::ComputeValue(void* result, PlaybackController
     }
     const KeyTimeStream::Segment segment = mTimes.Seek(time, mKeyCount);
     const int32_t s = segment.mIndex;
-    bool ok = true;
-    if (s < mCurrentIndex) ok = Restart();
-    while (ok && mCurrentIndex < s && mCurrentIndex + 2 < mKeyCount) ok = DecodeFollowingKey();
+    // The pair around the time: keys s and s + 1, the last pair from the last key on.
+    const uint16_t pair = uint16_t(std::clamp<int32_t>(s, 0, mKeyCount - 2));
+    const bool ok = pair == mCurrentIndex || SelectKeys(pair);
     if (!ok) {
         // Only a refused allocation gets here (the bits were checked at load).
         r.mValue.mpData = nullptr;

@@ -3,12 +3,14 @@
 // tracks whose keys are whole sample buffers (K3PositionBufferSample, K3NormalBufferSample).
 // Key 0 is stored as a chain stream, every later key as an offsets stream from the key
 // before (anim/VertexDeltaStreams.h), V samples each, one after another. Evaluation keeps
-// the two keys around the time and hands the result a private blended copy; going back
-// restarts at key 0. The additive flag is not consulted.
+// the two keys around the time and hands the result a private blended copy. The additive
+// flag is not consulted.
 //
 // Stored form (LoadKeyData): u16 value byte count L, L bytes, u16 key count N, u16 sample
-// count V, then a KeyTimeStream. The load decodes every key once and refuses a track of
-// fewer than two keys and streams that end early or break their layout. Main thread only.
+// count V, then a KeyTimeStream. The load decodes every key once, keeping them all, and
+// refuses a track of fewer than two keys, streams that end early or break their layout, and
+// more samples (keys x V) than its value bytes bound (decoding costs by samples, and a run
+// of zero-width codes is nearly free to store). Main thread only.
 #include <cstdint>
 
 #include "anim/AnimationValueInterface.h"
@@ -28,14 +30,19 @@ public:
     const K3VertexSampleDataBase* GetNext() const { return mNext.get(); }
 
 private:
-    // False when a buffer cannot be had or the bits break their layout.
+    // False when a buffer cannot be had or the bits break their layout (load only).
     bool Restart();
     bool DecodeFollowingKey();
+    // Copies a decoded key into its place in mAllKeys.
+    void KeepKey(uint32_t key, const K3VertexSampleDataBase& samples);
+    // mCurrent and mNext := keys key and key + 1 from mAllKeys; false without buffers.
+    bool SelectKeys(uint16_t key);
 
     KeyTimeStream mTimes;
     KeyDataBuffer mValueBits;
     K3VertexSampleDataBasePtr mCurrent;
     K3VertexSampleDataBasePtr mNext;
+    K3VertexSampleDataBasePtr mAllKeys; // every key, one after another
     uint16_t mKeyCount = 0;
     uint16_t mVertexCount = 0;
     uint16_t mCurrentIndex = 0;

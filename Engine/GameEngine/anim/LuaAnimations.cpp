@@ -104,17 +104,23 @@ int luaPlayAnimationLooping(lua_State* L) {
     return PushPlayed(L, args);
 }
 
-// The priority is read only from exactly three arguments.
+// The priority is read only from exactly three arguments. Outside an engine thread the
+// animation still plays, but nothing waits: reported, nil.
 int luaPlayAnimationAndWait(lua_State* L) {
     const int n = lua_gettop(L);
-    const PlayArgs args = ReadPlayArgs(L, n == 3 ? 3 : 0, 0);
-    Ptr<PC> controller(PlayAnimationOnAgent(args.agent.get(), args.animation.GetObject(), args.priority, false));
-    if (!controller) {
-        lua_pushnil(L);
-        return 1;
+    ScriptObject* thread = ScriptThreadCalling(L);
+    {
+        const PlayArgs args = ReadPlayArgs(L, n == 3 ? 3 : 0, 0);
+        Ptr<PC> controller(PlayAnimationOnAgent(args.agent.get(), args.animation.GetObject(), args.priority, false));
+        if (controller && !thread)
+            ReportScriptErrorAlways("PlayAnimationAndWait: not called from a script thread; not waiting");
+        if (!controller || !thread) {
+            lua_pushnil(L);
+            return 1;
+        }
+        ScriptThreadWaitForController(thread, controller.get());
     }
-    ScriptThreadWaitForController(ScriptManager::GetCurrentThread(), controller.get());
-    controller = nullptr;
+    // Nothing with a destructor is left on this frame when it yields.
     return ScriptYield(L);
 }
 

@@ -138,12 +138,21 @@ GE_CONTROLLER_FLAG(SetAmbient, PC::eAmbient)
 GE_CONTROLLER_FLAG(SetLanguage, PC::eVoice)
 GE_CONTROLLER_FLAG(Drift, PC::eDrift)
 
+// Outside an engine thread nothing waits: reported, nil.
 int luaControllerWait(lua_State* L) {
-    Ptr<PC> c = ScriptArgToController(L, "ControllerWait");
-    lua_settop(L, 0);
-    if (!c || !c->HasFlags(PC::eActive | PC::eJustStarted)) return 0;
-    ScriptThreadWaitForController(ScriptManager::GetCurrentThread(), c.get());
-    c = nullptr;
+    ScriptObject* thread = ScriptThreadCalling(L);
+    {
+        Ptr<PC> c = ScriptArgToController(L, "ControllerWait");
+        lua_settop(L, 0);
+        if (!c || !c->HasFlags(PC::eActive | PC::eJustStarted)) return 0;
+        if (!thread) {
+            ReportScriptErrorAlways("ControllerWait: not called from a script thread; not waiting");
+            lua_pushnil(L);
+            return 1;
+        }
+        ScriptThreadWaitForController(thread, c.get());
+    }
+    // Nothing with a destructor is left on this frame when it yields.
     return ScriptYield(L);
 }
 

@@ -188,7 +188,8 @@ void PlaybackController::SetAdditiveMix(float mix) {
 }
 
 void PlaybackController::SetTime(float t) {
-    if (mLength == 0.0f) mLength = t;
+    // A fresh controller takes its length from its first time, when that is one.
+    if (mLength == 0.0f && std::isfinite(t) && t > 0.0f) mLength = t;
     if (t > mLength && !HasFlags(eLooping)) t = mLength;
     if (t > mLength || t < 0.0f) {
         t = std::fmod(t, mLength);
@@ -330,6 +331,8 @@ void PlaybackController::Stop() {
 }
 
 void PlaybackController::Complete() {
+    // Completion outranks a start in the same frame: the controller is over, not starting.
+    mFlags.Clear(eJustStarted);
     if (HasFlags(eActive)) EndPlay();
     CallCallbacks(mCompletionCallbacks);
     mFlags.Set(eCompleted);
@@ -413,6 +416,19 @@ void PlaybackController::CrossFade(PlaybackController* out, PlaybackController* 
 
 void PlaybackController::FadeStep(float t, float gameStep) {
     if (!HasFlags(eFadeActive)) return;
+    if (!std::isfinite(mFadeFrom) || !std::isfinite(mFadeTo) || !std::isfinite(mFadeStart) ||
+        !std::isfinite(mFadeDuration) || !std::isfinite(mContribution)) {
+        // A fade from or toward no number never arrives: it ends here, a fade-out as one does.
+        const float settled = std::isfinite(mFadeTo) ? mFadeTo : std::isfinite(mContribution) ? mContribution : 0.0f;
+        mFlags.Clear(eFadeActive | eFadingIn | ePauseAtFadeEnd);
+        if (HasFlags(eFadingOut)) {
+            mFlags.Clear(eFadingOut);
+            mFlags.Set(eKillPending);
+        }
+        SetContribution(settled);
+        EndFade();
+        return;
+    }
     float value = 0.0f;
     if (mFadeCurve == eFadeSmooth) {
         const float g = std::clamp((t - mFadeStart) / mFadeDuration, 0.0f, 1.0f);
@@ -457,7 +473,8 @@ void PlaybackController::EndFade() {
 
 void PlaybackController::Update(float gameStep, float realStep) {
     if (!HasFlags(ePlaying) || HasFlags(ePaused | eOwnerDriven)) return;
-    if (mLength < 0.0001f) {
+    // Also a length that is no number: such a controller ends rather than plays for ever.
+    if (!(mLength >= 0.0001f)) {
         CallCallbacks(mKillCallbacks);
         Complete();
         return;
@@ -513,6 +530,9 @@ void PlaybackController::Update(float gameStep, float realStep) {
         mFlags.Set(HasFlags(eEndPause) ? (eKillPending | ePaused) : eKillPending);
     } else if (t < 0.0f) {
         SetTime(0.0f);
+        mFlags.Set(eKillPending);
+    } else if (std::isnan(t)) {
+        // A time scale that is no number gives no time to go on from: the controller ends.
         mFlags.Set(eKillPending);
     }
 }

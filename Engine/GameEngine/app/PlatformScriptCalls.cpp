@@ -8,13 +8,6 @@ extern "C" {
 #include "script/ScriptObject.h"
 #include "script/ScriptThread.h"
 
-ScriptObject* ScriptThreadCalling(lua_State* L) {
-    ScriptObject* thread = ScriptManager::GetCurrentThread();
-    // A coroutine the script made itself is not the engine's thread: it cannot be put
-    // to sleep and woken by the engine.
-    return thread && ScriptManager::GetCurrentCoroutine() == L ? thread : nullptr;
-}
-
 int ScriptEndAfterPlatformCall(lua_State* L, ScriptObject* thread) {
     if (thread && ScriptObject::IsLive(thread) && (thread->GetThreadState() & ThreadData::kSleeping)) {
         lua_settop(L, 0);

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "app/Platform.h"
+#include "script/ScriptThread.h"
 #include "script/ScriptValues.h"
 
 class ScriptObject;
@@ -29,9 +30,8 @@ template <String (Platform::*kQuery)()> int ScriptAskPlatformString(lua_State* L
     return 1;
 }
 
-// The running script thread when the function called on L runs in it; null outside
-// threads (the platform then gets no thread and the function never yields).
-ScriptObject* ScriptThreadCalling(lua_State* L);
+// ScriptThreadCalling (script/ScriptThread.h) gives the thread a platform call may put to
+// sleep; outside one the platform gets no thread and the function never yields.
 // Ends such a function: when thread is now sleeping, yields with no results (the
 // platform's wake brings them); otherwise returns every value on L's stack.
 int ScriptEndAfterPlatformCall(lua_State* L, ScriptObject* thread);

@@ -247,6 +247,24 @@ uint64_t MetaStream_JSON::GetBytesLeft() const {
     return n;
 }
 
+uint64_t MetaStream_JSON::GetNextBytesLimit() const {
+    if (mMode == eMode_Write) return UINT64_MAX;
+    const JSONBuffer* buf = Buffer();
+    if (mMode != eMode_Read || !buf || buf->mLevels.empty() || !buf->mLevels.back().mpNode) return 0;
+    // The value NextUnnamed would give, without moving on.
+    const JSONBuffer::Level& level = buf->mLevels.back();
+    const JsonValue* node = level.mpNode;
+    const JsonValue* next = nullptr;
+    if (node->mType == JsonValue::eArray) {
+        if (level.mNextElement < node->mItems.size()) next = &node->mItems[level.mNextElement];
+    } else {
+        next = node->Find("_" + std::to_string(level.mUnnamed));
+    }
+    if (!next || next->mType != JsonValue::eString) return 0;
+    // Every 4 characters of base64 give 3 bytes at most.
+    return (uint64_t(next->mText.size()) + 3) / 4 * 3;
+}
+
 bool MetaStream_JSON::WriteInteger(int64_t v) { return AddUnnamed(Integer(v)) != nullptr; }
 
 bool MetaStream_JSON::ReadInteger(int64_t lo, int64_t hi, int64_t* out) {

@@ -60,6 +60,10 @@ public:
     void SetObjectAsArrayType() override;
 
     uint64_t GetBytesLeft() const override;
+    // Reading: the most bytes the next SerializeBytes can deliver (what the next value's
+    // base64 text decodes to at most; 0 when it is no text), so a stored byte size is
+    // checked before a block is allocated for it.
+    uint64_t GetNextBytesLimit() const;
     uint64_t GetSectionSize() const override { return 0; }
     uint64_t GetPos() const override { return 0; }
     void SetPos(uint64_t) override {}

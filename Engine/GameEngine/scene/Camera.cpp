@@ -319,14 +319,16 @@ void Camera::LensChanged(bool notify) {
     if (notify && mbActive && mpScene) mpScene->SetRenderDirty(1);
 }
 
+// A field of view or its scale that is no angle (0, below 0, no number, infinite) is
+// refused: the camera keeps what it had.
 void Camera::SetHFOVKey(float value) {
-    if (value == mHFOV) return;
+    if (!(value > 0.0f) || !std::isfinite(value) || value == mHFOV) return;
     mHFOV = value;
     LensChanged(true);
 }
 
 void Camera::SetHFOVScaleKey(float value) {
-    if (value == mHFOVScale) return;
+    if (!(value > 0.0f) || !std::isfinite(value) || value == mHFOVScale) return;
     mHFOVScale = value;
     LensChanged(true);
 }

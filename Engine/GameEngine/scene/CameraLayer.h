@@ -17,7 +17,8 @@ class Scene;
 
 class CameraLayer : public ListNode<CameraLayer, 0> {
 public:
-    CameraLayer(Scene* scene, const String& name, int32_t ownerId) : mpScene(scene), mName(name), mOwnerId(ownerId) {}
+    CameraLayer(Scene* scene, const String& name, int32_t ownerId)
+        : mpScene(scene), mName(name), mOwnerId(ownerId), mSerial(NextSerial()) {}
     CameraLayer(const CameraLayer&) = delete;
     CameraLayer& operator=(const CameraLayer&) = delete;
 
@@ -45,9 +46,19 @@ public:
     Scene* GetScene() const { return mpScene; }
     const String& GetName() const { return mName; }
     int32_t GetOwnerId() const { return mOwnerId; }
+    // Unique for the run: a walk that runs scripts finds its layers again by it, since a
+    // script may delete a layer (and a new one may take its memory).
+    uint64_t GetSerial() const { return mSerial; }
 
     Scene* mpScene; // the owning scene, which destroys its layers
     String mName;
     int32_t mOwnerId;
     List<WeakPtr<Camera>> mCameras; // front first
+
+private:
+    static uint64_t NextSerial() {
+        static uint64_t sNext = 0;
+        return ++sNext;
+    }
+    uint64_t mSerial;
 };

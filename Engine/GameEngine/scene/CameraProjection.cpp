@@ -1,6 +1,7 @@
 // A camera's field of view, projection and view matrices, frustum planes with the box
 // tests, corners, depth, view scales and placement; each result is cached behind its
 // stale flag.
+#include <algorithm>
 #include <cmath>
 
 #include "scene/Agent.h"
@@ -13,6 +14,9 @@ namespace {
 // Degrees to radians, times 3/4: mHFOV is turned into the vertical field of view.
 constexpr float kFieldOfViewFactor = 0.01308997f;
 constexpr float kViewScaleFactor = 0.2f;
+constexpr float kDefaultFieldOfView = 60.0f;
+constexpr float kMinVerticalFieldOfView = 0.001f;
+constexpr float kMaxVerticalFieldOfView = 3.14f;
 
 float PlaneDistance(const float plane[4], const Vector3& p) {
     return plane[0] * p.x + plane[1] * p.y + plane[2] * p.z + plane[3];
@@ -62,6 +66,10 @@ float Camera::GetAspectRatio() const { return mAspectRatio > 0.0f ? mAspectRatio
 
 void Camera::GetFieldOfView(float& horizontal, float& vertical) const {
     vertical = mHFOV * mHFOVScale * kFieldOfViewFactor;
+    // One that is no angle (the unset -1, a stored 0 or NaN) takes the module's 60 degrees;
+    // a wide one stops short of 180, where the focal length would be 0 or flip.
+    if (!(vertical > 0.0f) || !std::isfinite(vertical)) vertical = kDefaultFieldOfView * kFieldOfViewFactor;
+    vertical = std::clamp(vertical, kMinVerticalFieldOfView, kMaxVerticalFieldOfView);
     horizontal = vertical * GetAspectRatio();
 }
 

@@ -11,6 +11,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
+#include "meta/MetaStream_JSON.h"
 
 namespace {
 
@@ -238,9 +239,14 @@ int K3VertexSampleDataBase::Serialize(void* obj, MetaClassDescription* desc, Met
     if (Meta::MetaOperation_Serialize(obj, desc, member, arg) == eMetaOp_Fail) return refuse();
     const int64_t bytes = int64_t(buffer->mNumVerts) * buffer->mVertSize;
     if (buffer->mNumVerts < 0 || buffer->mVertSize < 0 || bytes > INT32_MAX) return refuse();
-    // A JSON stream counts entries, not bytes; its text is already in memory.
-    if (stream->GetStreamType() == MetaStreamInterface::eStreamType_Binary && uint64_t(bytes) > stream->GetBytesLeft())
-        return refuse();
+    // No more than the stream can deliver: the bytes left, or what a JSON document's base64
+    // text holds.
+    const int type = stream->GetStreamType();
+    const uint64_t limit = type == MetaStreamInterface::eStreamType_JSON
+                               ? static_cast<const MetaStream_JSON*>(stream)->GetNextBytesLimit()
+                           : type == MetaStreamInterface::eStreamType_Binary ? stream->GetBytesLeft()
+                                                                              : MetaStreamInterface::kBytesLeftUnknown;
+    if (bytes > 0 && uint64_t(bytes) > limit) return refuse();
     void* data = nullptr;
     if (bytes > 0) {
         data = buffer->mpAllocator->Alloc(size_t(bytes));

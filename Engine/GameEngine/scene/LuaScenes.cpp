@@ -207,7 +207,9 @@ int luaSceneAddReference(lua_State* L) {
     Scene* scene = ScriptArgToScene(L, 1);
     Handle<Scene> referenced = ScriptArgToHandle<Scene>(L, 2);
     lua_settop(L, 0);
-    if (scene && referenced.GetObject()) scene->AddReferencedScene(referenced);
+    if (scene && referenced.GetObject() && !scene->AddReferencedScene(referenced))
+        ReportScriptError("SceneAddReference: '" + referenced.GetObject()->mName + "' would reference '" +
+                          scene->mName + "' in a loop");
     return 0;
 }
 

@@ -173,11 +173,17 @@ public:
 
     // ---- referenced scenes
 
-    // Appends a locked reference to a scene that loads and is not referenced yet (one more
-    // lock while this scene is active), then gives its agents records and agents here.
-    void AddReferencedScene(const Handle<Scene>& scene);
-    // One more (one less) lock on every referenced scene, depth first through theirs;
-    // each scene is visited once, so scenes that reference each other end.
+    // Appends a locked reference to a scene that loads and is not referenced yet (while this
+    // scene is active, the locks of LockReferencedScenes on it and the scenes below it), then
+    // gives its agents records and agents here. False, with nothing changed, when the scene
+    // does not load or would make a loop (this scene itself, or one that reaches this one).
+    bool AddReferencedScene(const Handle<Scene>& scene);
+    // True when this scene is scene or reaches it through referenced scenes.
+    bool ReachesScene(const Scene* scene) const;
+    // One more lock on every referenced scene, depth first through theirs; each scene is
+    // visited once, so scenes that reference each other (from a stored file) end. The locks
+    // are held by this scene until UnlockReferencedScenes gives back exactly those, however
+    // the references changed in between.
     void LockReferencedScenes();
     void UnlockReferencedScenes();
 
@@ -465,6 +471,8 @@ public:
     int32_t mRenderPriority = 0;
     AgentList mAgentList;
     DCArray<HandleLock<Scene>> mReferencedScenes;
+    // The locks LockReferencedScenes took (run time only).
+    std::vector<HandleLock<Scene>> mHeldReferenceLocks;
     // The record that holds this scene as its object (set when the resource attaches it);
     // not counted: the record outlives the object it holds.
     HandleObjectInfo* mpResourceRecord = nullptr;

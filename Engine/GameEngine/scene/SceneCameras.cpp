@@ -109,15 +109,21 @@ void Scene::SetActiveCameraKey(const String& value) {
         agentPart = value.substr(colon + 1);
     }
     if (layerPart.empty()) return;
-    // Matches are gathered first: setting a camera runs scripts, which may remove layers.
+    // Matches are gathered first, by serial: setting a camera runs scripts, which may remove
+    // layers (or the scene).
     CameraLayer* base = GetCameraLayer();
-    std::vector<CameraLayer*> matches;
+    std::vector<uint64_t> matches;
     for (CameraLayer* layer = mCameraLayers.GetHead(); layer; layer = CameraLayerList::Next(layer)) {
         if (layer == base && agentPart.empty()) continue;
-        if (layer->mName == layerPart) matches.push_back(layer);
+        if (layer->mName == layerPart) matches.push_back(layer->GetSerial());
     }
-    for (CameraLayer* layer : matches)
-        if (mCameraLayers.IsLinked(layer)) layer->SetCameraFromAgent(agentPart);
+    WeakPtr<Scene> alive(this);
+    for (uint64_t serial : matches) {
+        if (!alive.Get()) return;
+        CameraLayer* layer = mCameraLayers.GetHead();
+        while (layer && layer->GetSerial() != serial) layer = CameraLayerList::Next(layer);
+        if (layer) layer->SetCameraFromAgent(agentPart);
+    }
 }
 
 void Scene::AddCameraChangeCallback(const String& functionName) { mCameraChangeCallbacks.PushBack(functionName); }

@@ -32,17 +32,17 @@ void InsertByPriority(Scene* scene) {
     ActiveScenes().InsertBefore(before, scene);
 }
 
-// Adds delta to the lock count of every scene referenced from scene, depth first; a scene
-// already in seen is not visited again (nor are the scenes below it).
-void AdjustReferencedLocks(Scene* scene, int32_t delta, std::vector<Scene*>& seen) {
+// Appends to held one lock per entry of every scene referenced from scene, depth first; a
+// scene already in seen is locked for its entry but not walked again.
+void SceneHoldReferenceLocks(Scene* scene, std::vector<HandleLock<Scene>>& held, std::vector<Scene*>& seen) {
     seen.push_back(scene);
     for (HandleLock<Scene>& entry : scene->mReferencedScenes) {
         Scene* referenced = entry.GetObject();
         if (!referenced) continue;
-        entry.GetHandleObjectInfo()->ModifyLockCount(delta);
+        held.push_back(entry);
         bool met = false;
         for (Scene* s : seen) met |= s == referenced;
-        if (!met) AdjustReferencedLocks(referenced, delta, seen);
+        if (!met) SceneHoldReferenceLocks(referenced, held, seen);
     }
 }
 
@@ -107,23 +107,45 @@ void Scene::SetTimeScale(float scale) {
     if (gHooks.markControllersTimeScaled) gHooks.markControllersTimeScaled(this);
 }
 
-void Scene::AddReferencedScene(const Handle<Scene>& scene) {
-    if (!scene.GetObject()) return;
+bool Scene::AddReferencedScene(const Handle<Scene>& scene) {
+    Scene* target = scene.GetObject();
+    if (!target) return false;
     for (const HandleLock<Scene>& entry : mReferencedScenes)
-        if (entry.IsSameObject(scene)) return;
+        if (entry.IsSameObject(scene)) return true;
+    if (target->ReachesScene(this)) return false;
     HandleLock<Scene>* added = mReferencedScenes.EmplaceBack();
-    if (!added) return;
+    if (!added) return false;
     *added = scene;
-    if (mbActive) scene.GetHandleObjectInfo()->ModifyLockCount(1);
+    if (mbActive) {
+        mHeldReferenceLocks.push_back(*added);
+        std::vector<Scene*> seen{this};
+        SceneHoldReferenceLocks(target, mHeldReferenceLocks, seen);
+    }
     AddReferencedSceneAgents();
+    return true;
+}
+
+bool Scene::ReachesScene(const Scene* scene) const {
+    std::vector<const Scene*> seen{this};
+    for (size_t i = 0; i < seen.size(); ++i) {
+        if (seen[i] == scene) return true;
+        for (const HandleLock<Scene>& entry : seen[i]->mReferencedScenes) {
+            const Scene* next = entry.GetObject();
+            bool met = !next;
+            for (const Scene* s : seen) met |= s == next;
+            if (!met) seen.push_back(next);
+        }
+    }
+    return false;
 }
 
 void Scene::LockReferencedScenes() {
     std::vector<Scene*> seen;
-    AdjustReferencedLocks(this, 1, seen);
+    SceneHoldReferenceLocks(this, mHeldReferenceLocks, seen);
 }
 
 void Scene::UnlockReferencedScenes() {
-    std::vector<Scene*> seen;
-    AdjustReferencedLocks(this, -1, seen);
+    // Given back outside the member: a released lock may free scenes that reach back here.
+    std::vector<HandleLock<Scene>> released;
+    released.swap(mHeldReferenceLocks);
 }

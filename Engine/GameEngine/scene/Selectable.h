@@ -103,7 +103,8 @@ public:
     // At most once per engine frame: the convex hull of the projected corners of the
     // world-axis box spanned by the placed min and max corners (closed: the first point
     // repeats). Out of view, or without an active camera, the outline is empty and the
-    // next call tries again.
+    // next call tries again. A box whose corners or screen points are not finite has no
+    // outline either.
     void UpdateProjection();
     // Copies the outline into out (kHullCapacity points) and answers the count.
     int GetProjectedHull(Vector3* out);
@@ -158,7 +159,8 @@ bool SegmentBoxEntry(const Vector3& p0, const Vector3& p1, const BoundingBox& bo
 // a.x < b.x, or equal x and a.y < b.y.
 bool ComparePointsXY(const Vector3& a, const Vector3& b);
 // Andrew's monotone chain over points sorted by ComparePointsXY; writes the closed hull
-// (first point repeated) into out (n + 1 points at most) and answers its count.
+// (first point repeated) into out (n + 1 points at most) and answers its count; 0 (no hull)
+// when a point is not finite, or when unsorted input would need more room.
 int ConvexHull2D(const Vector3* points, int n, Vector3* out);
 // Crossing-number test on x and y.
 bool PointInPolygon2D(int n, const Vector3* polygon, const Vector3& point);

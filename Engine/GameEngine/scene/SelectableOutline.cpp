@@ -1,5 +1,8 @@
 // Selection outlines (the screen hull of a box, cached per frame) and the occlusion test
 // built on them.
+#include <algorithm>
+#include <cmath>
+
 #include "resource/ResourceRuntimeHooks.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
@@ -12,9 +15,12 @@ namespace {
 constexpr float kInFrontTolerance = 0.000001f;
 constexpr float kPlanePush = 0.01f;
 
-float IsLeft(const Vector3& a, const Vector3& b, const Vector3& p) {
-    return (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y);
+// In double: differences and products of floats near their limit stay finite.
+double IsLeft(const Vector3& a, const Vector3& b, const Vector3& p) {
+    return (double(b.x) - a.x) * (double(p.y) - a.y) - (double(p.x) - a.x) * (double(b.y) - a.y);
 }
+
+bool OutlineIsFinite(const Vector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 // The camera-to-centre segment of box (placed by target), doubled, in the frame of frame:
 // the parameter where it enters box; false on a miss.
@@ -33,34 +39,42 @@ bool ComparePointsXY(const Vector3& a, const Vector3& b) { return a.x < b.x || (
 
 int ConvexHull2D(const Vector3* p, int n, Vector3* h) {
     if (n <= 0) return 0;
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y)) return 0;
     int top = -1;
+    // The store holds n + 1 points; only unsorted input could ask for more.
+    bool full = false;
+    auto push = [&](const Vector3& v) {
+        if (top + 1 > n) full = true;
+        else h[++top] = v;
+    };
     int m1 = 0;
     while (m1 + 1 < n && p[m1 + 1].x == p[0].x) ++m1;
     if (m1 == n - 1) {
-        h[++top] = p[0];
-        if (p[n - 1].y != p[0].y) h[++top] = p[n - 1];
-        h[++top] = p[0];
-        return top + 1;
+        push(p[0]);
+        if (p[n - 1].y != p[0].y) push(p[n - 1]);
+        push(p[0]);
+        return full ? 0 : top + 1;
     }
     int m2 = n - 1;
     while (m2 - 1 >= 0 && p[m2 - 1].x == p[n - 1].x) --m2;
     // Lower chain.
-    h[++top] = p[0];
+    push(p[0]);
     for (int i = m1 + 1; i <= m2; ++i) {
-        if (i < m2 && IsLeft(p[0], p[m2], p[i]) >= 0.0f) continue;
-        while (top > 0 && IsLeft(h[top - 1], h[top], p[i]) <= 0.0f) --top;
-        h[++top] = p[i];
+        if (i < m2 && IsLeft(p[0], p[m2], p[i]) >= 0.0) continue;
+        while (top > 0 && IsLeft(h[top - 1], h[top], p[i]) <= 0.0) --top;
+        push(p[i]);
     }
-    if (m2 != n - 1) h[++top] = p[n - 1];
+    if (m2 != n - 1) push(p[n - 1]);
     // Upper chain.
     const int base = top;
     for (int i = m2 - 1; i >= m1; --i) {
-        if (i > m1 && IsLeft(p[n - 1], p[m1], p[i]) >= 0.0f) continue;
-        while (top > base && IsLeft(h[top - 1], h[top], p[i]) <= 0.0f) --top;
-        h[++top] = p[i];
+        if (i > m1 && IsLeft(p[n - 1], p[m1], p[i]) >= 0.0) continue;
+        while (top > base && IsLeft(h[top - 1], h[top], p[i]) <= 0.0) --top;
+        push(p[i]);
     }
-    if (m1 != 0) h[++top] = p[0];
-    return top + 1;
+    if (m1 != 0) push(p[0]);
+    return full ? 0 : top + 1;
 }
 
 bool PointInPolygon2D(int n, const Vector3* v, const Vector3& p) {
@@ -88,6 +102,11 @@ void Selectable::UpdateProjection() {
 
     const Vector3 a = place.TransformPoint(mBoundingBox.mMin);
     const Vector3 b = place.TransformPoint(mBoundingBox.mMax);
+    // A box beyond the float range has no outline (and is not taken as in view).
+    if (!OutlineIsFinite(a) || !OutlineIsFinite(b)) {
+        mbInView = false;
+        return;
+    }
     const Transform& view = camera->GetTransform();
     const Vector3 n = QuaternionRotateVector(Vector3(0.0f, 0.0f, 1.0f), view.mRot);
     const Vector3 c = view.mTrans;
@@ -102,6 +121,10 @@ void Selectable::UpdateProjection() {
             corner = corner + n * kPlanePush;
         }
         screen[i] = camera->WorldPosToScreenPos(corner);
+        if (!OutlineIsFinite(screen[i])) {
+            mbInView = false;
+            return;
+        }
     }
     for (int i = 1; i < 8; ++i) {
         const Vector3 key = screen[i];
@@ -115,8 +138,9 @@ void Selectable::UpdateProjection() {
 
 int Selectable::GetProjectedHull(Vector3* out) {
     UpdateProjection();
-    for (int i = 0; i < mProjectedHullCount; ++i) out[i] = mProjectedHull[i];
-    return mProjectedHullCount;
+    const int count = std::clamp(mProjectedHullCount, 0, int(kHullCapacity));
+    for (int i = 0; i < count; ++i) out[i] = mProjectedHull[i];
+    return count;
 }
 
 bool Selectable::HasProjection() {

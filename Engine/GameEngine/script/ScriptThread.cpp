@@ -234,6 +234,20 @@ void ScriptThreadSleepOnHandler(ScriptObject* thread, ScriptSleepHandler* handle
 
 int ScriptYield(lua_State* L) { return lua_yield(L, 0); }
 
+ScriptObject* ScriptThreadCalling(lua_State* L) {
+    ScriptObject* thread = ScriptManager::GetCurrentThread();
+    // A coroutine the script made itself is not the engine's thread: it cannot be put
+    // to sleep and woken by the engine.
+    if (!thread || !L || ScriptManager::GetCurrentCoroutine() != L) return nullptr;
+    // Level 0 is the calling function itself; every frame below must be Lua code.
+    lua_Debug ar;
+    for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+        if (!lua_getinfo(L, "S", &ar)) return nullptr;
+        if (ar.what && ar.what[0] == 'C') return nullptr;
+    }
+    return thread;
+}
+
 void ScriptThreadsUpdate() {
     lua_State* main = ScriptManager::GetState();
     if (!main) return;

@@ -30,8 +30,15 @@ void ScriptThreadSleepOnHandler(ScriptObject* thread, ScriptSleepHandler* handle
 // results); the thread holds one reference on the controller meanwhile. A thread that is
 // not executing is left unchanged.
 void ScriptThreadWaitForController(ScriptObject* thread, PlaybackController* controller);
-// A script function returns this to suspend the calling thread.
+// A script function returns this to suspend the calling thread. Only a function called
+// directly by the code of an engine thread (ScriptThreadCalling) may; it holds no C++
+// object with a destructor when it does, since a refused yield unwinds without them.
 int ScriptYield(lua_State* L);
+// The running engine script thread when the function called on L runs directly in its
+// code, so that it may sleep and yield; null in a main chunk, in a callback the engine
+// runs on the main state, in a coroutine the script made itself, or below a C function
+// (pcall, a sort's comparison) that a yield cannot cross.
+ScriptObject* ScriptThreadCalling(lua_State* L);
 
 // Releases the coroutines kept for reuse; the script manager calls it before the state closes.
 void ScriptThreadsForgetSpareCoroutines();
