@@ -321,6 +321,21 @@ void AppendAgentSetupCallbackRef(int ref) {
 void ScriptManager::SetCycleClock(CycleClock clock) { S().mpClock = clock; }
 int ScriptManager::GetLastCollectionStepCount() { return S().mLastStepCount; }
 
+bool ScriptPushMetaTable(lua_State* L, const char* name) {
+    lua_checkstack(L, 2);
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+void ProtectScriptMetaTable(lua_State* L) {
+    lua_pushliteral(L, "__metatable");
+    lua_pushboolean(L, 0);
+    lua_rawset(L, -3);
+}
+
 bool ScriptFunctionExists(const String& name) {
     lua_State* L = S().mpMain;
     if (!L || name.empty()) return false;
