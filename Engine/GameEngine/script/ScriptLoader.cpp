@@ -362,6 +362,8 @@ void InstallScriptGlobals(lua_State* L) {
     lua_setfield(L, LUA_GLOBALSINDEX, "loadstring");
     lua_pushcfunction(L, &ScriptLoad);
     lua_setfield(L, LUA_GLOBALSINDEX, "load");
+    lua_pushcfunction(L, &ScriptXpcall);
+    lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
 
     // Modules load only as scripts through the engine's loader; nothing native.
     lua_getfield(L, LUA_GLOBALSINDEX, "package");
