@@ -116,6 +116,25 @@ TEST_F(ScriptedProgram, HeadlessFramesAreGameFramesEachAScriptUpdate) {
     }
 }
 
+// Under a small memory cap, a script that grows a table far past it ends with Lua's memory
+// error, where it asked; the engine reports it and goes on to a normal end.
+TEST_F(ScriptedProgram, AScriptPastTheMemoryCapGetsTheMemoryError) {
+    const char* kGrow = "local t = {} for i = 1, 30000 do t[i] = string.rep('x', 5000) .. i end"; // 150 MB
+    WriteGameFile("_boot.lua", std::string("local ok, e = pcall(function() ") + kGrow +
+                                   " end) print('grown: ' .. tostring(e)) EngineQuit()");
+    pid_t pid = StartGame("0", {"GAMEENGINE_SCRIPT_MEMORY_MB=16"});
+    EXPECT_EQ(Finish(pid), 0) << ErrorText();
+    EXPECT_NE(ErrorText().find("ScriptOutput: grown: not enough memory"), std::string::npos) << ErrorText();
+    EXPECT_EQ(SavedUsageCounts(), std::make_pair(1, 1));
+
+    WriteGameFile("_boot.lua", kGrow); // unprotected: the whole boot script fails
+    pid = StartGame("10", {"GAMEENGINE_SCRIPT_MEMORY_MB=16"});
+    EXPECT_EQ(Finish(pid), 0) << ErrorText();
+    EXPECT_NE(ErrorText().find("not enough memory"), std::string::npos) << ErrorText();
+    EXPECT_EQ(ErrorText().find("bad_alloc"), std::string::npos) << ErrorText();
+    EXPECT_EQ(SavedUsageCounts(), std::make_pair(2, 2));
+}
+
 // A game that makes every undeclared global an error: the engine's own look-ups of optional
 // globals are reported, and the run goes on and ends normally.
 TEST_F(ScriptedProgram, StrictGlobalsTableIsReportedNotFatal) {

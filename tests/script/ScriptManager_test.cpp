@@ -171,6 +171,7 @@ TEST(ScriptAllocator, LargeBlockCountStaysRightPast2GiB) {
     const int64_t before = GetScriptLargeBlockBytes();
     // Stands for 2 GiB of live large blocks without allocating them.
     const int64_t nearLimit = int64_t(INT32_MAX) - 16;
+    SetScriptMemoryLimit(int64_t(4) << 30);
     SetScriptLargeBlockBytesForTest(nearLimit);
     void* large = ScriptLuaAlloc(nullptr, nullptr, 0, 8192);
     ASSERT_NE(large, nullptr);
@@ -180,8 +181,24 @@ TEST(ScriptAllocator, LargeBlockCountStaysRightPast2GiB) {
     ScriptLuaAlloc(nullptr, large, 8192, 0);
     EXPECT_EQ(GetScriptLargeBlockBytes(), nearLimit);
     SetScriptLargeBlockBytesForTest(before);
+    SetScriptMemoryLimit(0);
 }
 
+// Past the cap a growing block is refused (Lua raises its memory error in the script that
+// asked); shrinking and freeing are never refused.
+TEST_F(ScriptManagerTest, ScriptMemoryHasAHardCap) {
+    Start();
+    SetScriptMemoryLimit(int64_t(8) << 20);
+    std::string message;
+    EXPECT_FALSE(Run("t = {} for i = 1, 1e4 do t[i] = string.rep('x', 5000) .. i end", &message)); // 50 MB
+    EXPECT_NE(message.find("not enough memory"), std::string::npos) << message;
+    EXPECT_LE(GetScriptLargeBlockBytes(), int64_t(8) << 20);
+    EXPECT_TRUE(Run("t = nil"));
+    ScriptManager::CollectGarbage(1);
+    EXPECT_TRUE(Run("u = string.rep('y', 100000)")) << "memory is back once the garbage is collected";
+    SetScriptMemoryLimit(0);
+    EXPECT_EQ(GetScriptMemoryLimit(), kDefaultScriptMemoryLimit);
+}
 
 // A clock that advances by a fixed step at every read.
 uint64_t gNow = 0;
