@@ -75,7 +75,7 @@ int RunProgram(int argc, char** argv) {
                                  std::getenv("GAMEENGINE_SCRIPT_SECONDS"), std::getenv("GAMEENGINE_SCRIPT_MEMORY_MB"));
     if (switches.headless) {
         plat::UseHeadlessDrivers();
-    } else if (!plat::HasDisplay()) {
+    } else if (!plat::HasDisplay() || !plat::ConnectDisplay()) {
         // SDL would fall back to a driver that shows nothing: a game nobody can see.
         plat::SetMessageBoxesToStandardError(true);
         plat::ShowMessageBox("Quillmark Games", kNoDisplayText, plat::MessageBoxKind::kError);
