@@ -1,6 +1,9 @@
 #include "Platform/HeadlessDrivers.h"
 
+#include <SDL2/SDL.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 #include "Platform/MessageBox.h"
@@ -20,6 +23,19 @@ bool HasDisplay() {
             return true;
     }
     return false;
+}
+
+bool ConnectDisplay() {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen)
+        return true;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool shows = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+    if (!shows)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return shows;
 }
 
 }  // namespace plat

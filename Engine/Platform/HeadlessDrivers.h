@@ -12,4 +12,10 @@ void UseHeadlessDrivers();
 // SDL_VIDEODRIVER names a driver the user chose (which is then trusted, whatever it is).
 bool HasDisplay();
 
+// For a windowed start: starts SDL's video and tells whether it reached a display that shows
+// a window. False when no driver starts (DISPLAY names a server that is not there) or SDL fell
+// back to one that shows nothing ("offscreen", "dummy"). A driver SDL_VIDEODRIVER names is
+// trusted without a check, as in HasDisplay.
+bool ConnectDisplay();
+
 }  // namespace plat

@@ -9,9 +9,13 @@ namespace {
 // Lock-free atomics are the only shared state a signal handler may touch.
 std::atomic<bool> gPending{false};
 std::atomic<unsigned> gCount{0};
+std::atomic<bool> gSignalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free);
 
-extern "C" void OnQuitSignal(int) { RaiseQuitRequest(); }
+extern "C" void OnQuitSignal(int) {
+    gSignalled.store(true, std::memory_order_release);
+    RaiseQuitRequest();
+}
 
 }  // namespace
 
@@ -37,6 +41,8 @@ void RaiseQuitRequest() {
 bool IsQuitRequestPending() { return gPending.load(std::memory_order_acquire); }
 
 bool TakeQuitRequest() { return gPending.exchange(false, std::memory_order_acq_rel); }
+
+bool WasQuitSignalled() { return gSignalled.load(std::memory_order_acquire); }
 
 unsigned QuitRequestCount() { return gCount.load(std::memory_order_relaxed); }
 

@@ -20,6 +20,11 @@ bool IsQuitRequestPending();
 // pending. Requests raised while one is pending are one request.
 bool TakeQuitRequest();
 
+// True once a quit signal has arrived, and from then on until the process ends: taking the
+// request does not clear it, so code that runs after the frame took it (shutdown callbacks)
+// can still tell that it must give up.
+bool WasQuitSignalled();
+
 // How many requests were raised in this process, pending or taken.
 unsigned QuitRequestCount();
 

@@ -19,6 +19,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneScriptServices.h"
 #include "script/ScriptLoader.h"
+#include "script/ScriptReport.h"
 #include "script/support/ScriptCacheFixture.h"
 
 namespace {
@@ -62,6 +63,15 @@ protected:
     MemoryWindowPreferences mPrefs;
     std::unique_ptr<GameWindow> mWindow;
 };
+
+TEST_F(CursorScriptsTest, MultipleCursorCountIsCapped) {
+    for (const char* count : {"1e9", "17"}) {
+        GetEngineConsole()->ClearLines();
+        ASSERT_TRUE(Run(std::string("CursorEnableMultiple(true, ") + count + ")"));
+        EXPECT_EQ(Cursor::GetCount(), Cursor::kMaxCursors) << count;
+        EXPECT_EQ(Lines(kScriptErrorChannel).size(), 1u) << count;
+    }
+}
 
 TEST_F(CursorScriptsTest, TheIndexArgumentRoundsHalfToEvenAndSitsWhereEachFunctionReadsIt) {
     ASSERT_TRUE(Run("CursorEnableMultiple(true, 3)"));

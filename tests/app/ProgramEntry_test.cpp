@@ -42,6 +42,18 @@ TEST(ProgramEntry, ScriptCallLimitOnlyInHeadlessRuns) {
     }
 }
 
+TEST(ProgramEntry, ScriptMemoryCapInMegabytes) {
+    struct Case { const char* megabytes; int64_t bytes; } cases[] = {
+        {nullptr, 0}, {"64", int64_t(64) << 20}, {"1", int64_t(1) << 20}, {"0", 0},
+        {"-5", 0},    {"12abc", 0},              {"65537", 0},            {"99999999999999999999999", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseDevelopmentSwitches(nullptr, nullptr, nullptr, c.megabytes).scriptMemoryBytes, c.bytes)
+            << (c.megabytes ? c.megabytes : "(unset)");
+        EXPECT_EQ(ParseDevelopmentSwitches("1", nullptr, nullptr, c.megabytes).scriptMemoryBytes, c.bytes);
+    }
+}
+
 TEST(ProgramEntry, CommandLineJoinsTheArgumentsAfterTheProgram) {
     char prog[] = "GameEngine", a[] = "-run", b[] = "x y";
     char* argv[] = {prog, a, b, nullptr};

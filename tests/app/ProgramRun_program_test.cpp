@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,15 +71,64 @@ TEST_F(ProgramRun, AnUnusableLockFileIsReportedAndTheProgramRuns) {
 
 // Without a display and without the headless switch there is nowhere to show the game:
 // the program says so and fails instead of running invisibly.
+// A DISPLAY naming a server that is not there is no display either: SDL must not fall back to
+// a driver that shows nothing.
 TEST_F(ProgramRun, NoDisplayAndNoHeadlessSwitchFailsWithAClearMessage) {
     const std::string errors = mFolder + "/errors.txt";
-    const int code = Wait(StartProgram(mProgram, "10",
-                                       {"GAMEENGINE_HEADLESS", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, errors));
-    const std::string text = ReadText(errors);
-    EXPECT_EQ(code, 1) << text;
-    EXPECT_NE(text.find("No display"), std::string::npos) << text;
-    EXPECT_NE(text.find("GAMEENGINE_HEADLESS=1"), std::string::npos) << text;
-    EXPECT_EQ(UsageCounts(plat::ExecutableFolder()), std::make_pair(-1, -1)) << "the engine did not start";
+    const std::vector<std::string> kNoDisplays[] = {
+        {"GAMEENGINE_HEADLESS", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+        {"GAMEENGINE_HEADLESS", "DISPLAY=:9731", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+    };
+    for (const std::vector<std::string>& environment : kNoDisplays) {
+        SCOPED_TRACE(environment[1]);
+        const int code = Wait(StartProgram(mProgram, "10", environment, errors));
+        const std::string text = ReadText(errors);
+        EXPECT_EQ(code, 1) << text;
+        EXPECT_NE(text.find("No display"), std::string::npos) << text;
+        EXPECT_NE(text.find("GAMEENGINE_HEADLESS=1"), std::string::npos) << text;
+        EXPECT_EQ(UsageCounts(plat::ExecutableFolder()), std::make_pair(-1, -1)) << "the engine did not start";
+    }
+}
+
+// Preferences that cannot be written are reported once, by path, and the game runs on: a file
+// where the user folder or its parent belongs, and (when not run as root, which writes
+// anyway) a read-only user folder.
+TEST_F(ProgramRun, UnwritablePreferencesAreReportedOnceByPath) {
+    const std::string program = plat::ExecutableFolder();
+    const std::string base = mFolder + "/data/Quillmark Games";
+    const std::string user = base + "/" + program.substr(program.rfind('/') + 1);
+    const std::string errors = mFolder + "/errors.txt";
+    struct Case {
+        const char* what;
+        std::string file; // made a plain file
+        bool readOnly;
+        std::string reported;
+    };
+    const Case kCases[] = {
+        {"a file in the user folder's place", user, false, user + "/"},
+        {"a file in its parent's place", base, false, user + "/"},
+        {"a read-only user folder", "", true, user + "/prefs.prop"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        if (c.readOnly && geteuid() == 0)
+            continue;
+        std::filesystem::remove_all(mFolder + "/data");
+        std::filesystem::create_directories(c.readOnly ? std::filesystem::path(user) : std::filesystem::path(c.file).parent_path());
+        if (!c.file.empty())
+            std::ofstream(c.file) << "not a folder";
+        if (c.readOnly)
+            std::filesystem::permissions(user, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        const int code = Wait(StartProgram(mProgram, "10", {"GAMEENGINE_CONSOLE=1"}, errors));
+        if (c.readOnly)
+            std::filesystem::permissions(user, std::filesystem::perms::owner_all);
+        const std::string text = ReadText(errors);
+        EXPECT_EQ(code, 0) << text;
+        const std::string line = "The preferences cannot be saved: " + c.reported + " ";
+        const size_t first = text.find(line);
+        EXPECT_NE(first, std::string::npos) << text;
+        EXPECT_EQ(text.find("The preferences cannot be saved", first + 1), std::string::npos) << "once: " << text;
+    }
 }
 
 // A video driver that cannot start is the fatal device error: both texts, then exit code 1

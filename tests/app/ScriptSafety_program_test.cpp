@@ -42,6 +42,38 @@ TEST_F(ScriptedProgram, SignalStopsAScriptThatNeverReturnsAndTheRunShutsDown) {
     }
 }
 
+// The first signal stays a reason to stop until the program ends: a shutdown callback that
+// loops after the frame took the request, and an xpcall handler that loops or swallows the
+// interrupt, are stopped as well.
+TEST_F(ScriptedProgram, TheFirstQuitSignalStopsEveryLaterScriptToo) {
+    struct AfterSignalCase {
+        const char* where;
+        int signal;
+        const char* script;
+    };
+    constexpr AfterSignalCase kAfterSignal[] = {
+        {"shutdown callback", SIGTERM,
+         "function Bye() while true do end end RegisterShutdownCallback('Bye') print('looping')"},
+        {"shutdown callback", SIGINT,
+         "function Bye() while true do end end RegisterShutdownCallback('Bye') print('looping')"},
+        {"xpcall handler that loops", SIGTERM,
+         "print('looping') xpcall(function() while true do end end, function() while true do end end)"},
+        {"xpcall handler that swallows", SIGINT,
+         "print('looping') while true do xpcall(function() while true do end end, function() return 'fine' end) end"},
+    };
+    int runs = 0;
+    for (const AfterSignalCase& c : kAfterSignal) {
+        SCOPED_TRACE(c.where);
+        WriteGameFile("_boot.lua", c.script);
+        const pid_t pid = StartGame("0", {"GAMEENGINE_SCRIPT_SECONDS=0"});
+        ASSERT_TRUE(WaitForError(pid, "ScriptOutput: looping")) << ErrorText();
+        kill(pid, c.signal);
+        EXPECT_EQ(Finish(pid), 0) << ErrorText();
+        ++runs;
+        EXPECT_EQ(SavedUsageCounts(), std::make_pair(runs, runs)) << "preferences saved at shutdown";
+    }
+}
+
 TEST_F(ScriptedProgram, HeadlessScriptCallPastTheLimitIsStoppedAndNamed) {
     WriteGameFile("_boot.lua", "x = 1\nwhile true do end\n");
     const pid_t pid = StartGame("10", {"GAMEENGINE_SCRIPT_SECONDS=0.5"});
@@ -82,6 +114,25 @@ TEST_F(ScriptedProgram, HeadlessFramesAreGameFramesEachAScriptUpdate) {
         EXPECT_NE(ErrorText().find(std::string("ScriptOutput: updates ") + frames + "\n"), std::string::npos)
             << ErrorText();
     }
+}
+
+// Under a small memory cap, a script that grows a table far past it ends with Lua's memory
+// error, where it asked; the engine reports it and goes on to a normal end.
+TEST_F(ScriptedProgram, AScriptPastTheMemoryCapGetsTheMemoryError) {
+    const char* kGrow = "local t = {} for i = 1, 30000 do t[i] = string.rep('x', 5000) .. i end"; // 150 MB
+    WriteGameFile("_boot.lua", std::string("local ok, e = pcall(function() ") + kGrow +
+                                   " end) print('grown: ' .. tostring(e)) EngineQuit()");
+    pid_t pid = StartGame("0", {"GAMEENGINE_SCRIPT_MEMORY_MB=16"});
+    EXPECT_EQ(Finish(pid), 0) << ErrorText();
+    EXPECT_NE(ErrorText().find("ScriptOutput: grown: not enough memory"), std::string::npos) << ErrorText();
+    EXPECT_EQ(SavedUsageCounts(), std::make_pair(1, 1));
+
+    WriteGameFile("_boot.lua", kGrow); // unprotected: the whole boot script fails
+    pid = StartGame("10", {"GAMEENGINE_SCRIPT_MEMORY_MB=16"});
+    EXPECT_EQ(Finish(pid), 0) << ErrorText();
+    EXPECT_NE(ErrorText().find("not enough memory"), std::string::npos) << ErrorText();
+    EXPECT_EQ(ErrorText().find("bad_alloc"), std::string::npos) << ErrorText();
+    EXPECT_EQ(SavedUsageCounts(), std::make_pair(2, 2));
 }
 
 // A game that makes every undeclared global an error: the engine's own look-ups of optional

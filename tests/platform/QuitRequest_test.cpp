@@ -13,13 +13,16 @@ int ChildSeesEachSignalAsOneRequest() {
     plat::InstallQuitSignalHandlers();
     plat::InstallQuitSignalHandlers(); // a second call changes nothing
     unsigned expected = 0;
+    plat::RaiseQuitRequest();
+    if (!plat::TakeQuitRequest() || plat::WasQuitSignalled()) return 15; // a request is no signal
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         if (plat::IsQuitRequestPending()) return 10;
         if (std::raise(signal) != 0) return 11;
         ++expected;
-        if (!plat::IsQuitRequestPending() || plat::QuitRequestCount() != expected) return 12;
+        if (!plat::IsQuitRequestPending() || plat::QuitRequestCount() != expected + 1) return 12;
         if (!plat::TakeQuitRequest()) return 13;
         if (plat::TakeQuitRequest() || plat::IsQuitRequestPending()) return 14;
+        if (!plat::WasQuitSignalled()) return 16; // taking the request leaves the signal known
     }
     return 0;
 }

@@ -80,11 +80,15 @@ TEST_F(LuaMathsTest, VectorConstructionAndTests) {
         const char* result;
     };
     const Case cases[] = {
-        // A table's numbers are read NaN- and overflow-free (as 0); the text form keeps both.
+        // The text form goes through float (1e39 is infinite there, and counts as finite); a
+        // table's numbers are tested as the script holds them.
         {"VectorIsFinite('nan,0,0')", "false"},
         {"VectorIsFinite('1,2,nan')", "false"},
         {"VectorIsFinite('1e39,-1e39,0')", "true"},
-        {"VectorIsFinite({x=0/0, y=1/0, z=0})", "true"},
+        {"VectorIsFinite({x=0/0, y=1, z=0})", "false"},
+        {"VectorIsFinite({x=1, y=1/0, z=0})", "false"},
+        {"VectorIsFinite({x=1, y=2, z=-1/0})", "false"},
+        {"VectorIsFinite({x=1, y=2, z=1e308})", "true"},
         {"VectorIsFinite({x=1, y=2, z=3})", "true"},
         {"VectorCompare({x=1, y=0, z=0}, {x=1.00009, y=0, z=0})", "true"},  // 8.1e-9
         {"VectorCompare({x=1, y=0, z=0}, {x=1.0002, y=0, z=0})", "false"},  // 4e-8

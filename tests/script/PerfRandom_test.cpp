@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <string>
@@ -84,8 +85,18 @@ TEST_F(PerfRandomTest, ZeroOrNoSeedTakesTheClock) {
         EXPECT_GE(SharedRandom::GetState(), before) << call;
         EXPECT_LE(SharedRandom::GetState(), after) << call;
     }
-    ASSERT_TRUE(Run("RandomSeed(-1)"));
-    EXPECT_EQ(SharedRandom::GetState(), 0xFFFFFFFFu) << "kept to its low 32 bits";
+    const struct {
+        const char* call;
+        uint32_t state;
+    } kLow32[] = {{"RandomSeed(-1)", 0xFFFFFFFFu},
+                  {"RandomSeed(2^32 + 7)", 7u},
+                  {"RandomSeed(2^40 + 2^31 + 3.5)", 0x80000003u},
+                  {"RandomSeed(-(2^32) - 2)", 0xFFFFFFFEu},
+                  {"RandomSeed(2^53 + 2^32 + 10)", 10u}};
+    for (const auto& c : kLow32) {
+        ASSERT_TRUE(Run(c.call));
+        EXPECT_EQ(SharedRandom::GetState(), c.state) << c.call << ": kept to its low 32 bits";
+    }
 }
 
 TEST_F(PerfRandomTest, IntegerBounds) {
@@ -99,6 +110,19 @@ TEST_F(PerfRandomTest, IntegerBounds) {
         EXPECT_EQ(Call2("RandomInt", 3, 3), 3);
         SharedRandom::Seed(SeedFor(r));
         EXPECT_EQ(Call2("RandomInt", 3.9, 3.2), 3) << "truncated bounds";
+    }
+    // Bounds near the ends of the 32-bit range: single-precision steps may land outside them,
+    // the answer may not.
+    const double kNearEnds[][2] = {{2147483000.0, 2147483647.0}, {-2147483648.0, -2147483000.0},
+                                   {2147483600.0, 2147483610.0}, {-2147483648.0, 2147483647.0},
+                                   {-2147483647.5, -2147483646.0}, {2147483647.0, 2147483647.0}};
+    for (const auto& b : kNearEnds) {
+        for (int r : {0, 1, 16384, 32766, 32767}) {
+            SharedRandom::Seed(SeedFor(r));
+            const double x = Call2("RandomInt", b[0], b[1]);
+            EXPECT_GE(x, std::trunc(b[0])) << b[0] << ".." << b[1] << " draw " << r;
+            EXPECT_LE(x, std::trunc(b[1])) << b[0] << ".." << b[1] << " draw " << r;
+        }
     }
 }
 

@@ -49,6 +49,8 @@ constexpr InterruptCase kHidingPlaces[] = {
      "for j = 1, 3 do coroutine.resume(coroutine.create(function() BUSY end)) end BUSY done = true"},
     {"script thread", "ThreadStart(function() BUSY done = true end)"},
     {"nested dofile", "dofile('inner.lua') done = true"},
+    {"xpcall whose handler swallows it",
+     "for j = 1, 3 do xpcall(function() BUSY end, function() return 'fine' end) end done = true"},
 };
 
 std::string WithBusy(std::string text) {
@@ -72,6 +74,18 @@ TEST_F(ScriptInterruptTest, PendingQuitRequestStopsABusyScriptWhereverItRuns) {
     WriteScript("busy.lua", "for i = 1, 100000 do end done = true");
     EXPECT_TRUE(ScriptManager::RunScript("busy.lua"));
     EXPECT_EQ(Global("done"), "true");
+}
+
+// Other errors still reach the script's handler, where they were raised.
+TEST_F(ScriptInterruptTest, XpcallHandlersSeeOrdinaryErrors) {
+    ASSERT_TRUE(Run("ok, m = xpcall(function() local t = nil; t.x = 1 end, function(e) return 'handled: ' .. e end) "
+                    "ok2, tb = xpcall(function() local t = nil; t.x = 1 end, debug.traceback) "
+                    "ok3, a, b = xpcall(function() return 1, 2 end, print)"));
+    EXPECT_EQ(Global("ok"), "false");
+    EXPECT_EQ(Global("m").rfind("handled: ", 0), 0u) << Global("m");
+    EXPECT_NE(Global("m").find("attempt to index"), std::string::npos) << Global("m");
+    EXPECT_NE(Global("tb").find("stack traceback"), std::string::npos) << Global("tb");
+    EXPECT_EQ(Global("ok3") + Global("a") + Global("b"), "true12");
 }
 
 TEST_F(ScriptInterruptTest, InterruptedWholeScriptFailsWithTheErrorInterrupted) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -9,6 +11,8 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "Platform/QuitRequest.h"
+#include "core/EngineConsole.h"
 #include "core/EngineHeap.h"
 #include "core/TLSFHeap.h"
 #include "script/LuaCallback.h"
@@ -167,6 +171,7 @@ TEST(ScriptAllocator, LargeBlockCountStaysRightPast2GiB) {
     const int64_t before = GetScriptLargeBlockBytes();
     // Stands for 2 GiB of live large blocks without allocating them.
     const int64_t nearLimit = int64_t(INT32_MAX) - 16;
+    SetScriptMemoryLimit(int64_t(4) << 30);
     SetScriptLargeBlockBytesForTest(nearLimit);
     void* large = ScriptLuaAlloc(nullptr, nullptr, 0, 8192);
     ASSERT_NE(large, nullptr);
@@ -176,6 +181,23 @@ TEST(ScriptAllocator, LargeBlockCountStaysRightPast2GiB) {
     ScriptLuaAlloc(nullptr, large, 8192, 0);
     EXPECT_EQ(GetScriptLargeBlockBytes(), nearLimit);
     SetScriptLargeBlockBytesForTest(before);
+    SetScriptMemoryLimit(0);
+}
+
+// Past the cap a growing block is refused (Lua raises its memory error in the script that
+// asked); shrinking and freeing are never refused.
+TEST_F(ScriptManagerTest, ScriptMemoryHasAHardCap) {
+    Start();
+    SetScriptMemoryLimit(int64_t(8) << 20);
+    std::string message;
+    EXPECT_FALSE(Run("t = {} for i = 1, 1e4 do t[i] = string.rep('x', 5000) .. i end", &message)); // 50 MB
+    EXPECT_NE(message.find("not enough memory"), std::string::npos) << message;
+    EXPECT_LE(GetScriptLargeBlockBytes(), int64_t(8) << 20);
+    EXPECT_TRUE(Run("t = nil"));
+    ScriptManager::CollectGarbage(1);
+    EXPECT_TRUE(Run("u = string.rep('y', 100000)")) << "memory is back once the garbage is collected";
+    SetScriptMemoryLimit(0);
+    EXPECT_EQ(GetScriptMemoryLimit(), kDefaultScriptMemoryLimit);
 }
 
 // A clock that advances by a fixed step at every read.
@@ -226,6 +248,78 @@ TEST_F(ScriptManagerTest, ShutdownDropsQueuedCallsAndEverythingElse) {
     EXPECT_EQ(ScriptManager::GetState(), nullptr);
     EXPECT_EQ(ScriptManager::GetCurrentThread(), nullptr);
     ScriptManager::Shutdown(); // harmless twice
+}
+
+// Scripts cannot make finalizers any more; engine code can, and those are Lua functions too.
+// Leaves n garbage userdata whose __gc runs finalizer (Lua source of a function).
+void MakeFinalizedGarbage(lua_State* L, const char* finalizer, int n) {
+    ASSERT_EQ(luaL_loadstring(L, (std::string("return ") + finalizer).c_str()), 0);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+    const int gc = lua_gettop(L);
+    for (int i = 0; i < n; ++i) {
+        lua_newuserdata(L, 8);
+        lua_createtable(L, 0, 1);
+        lua_pushvalue(L, gc);
+        lua_setfield(L, -2, "__gc");
+        lua_setmetatable(L, -2);
+        lua_pop(L, 1);
+    }
+    lua_settop(L, 0);
+}
+
+// A finalizer that raises, run by any collection the engine starts, is reported; the engine
+// and the state go on (and the interrupt hook still works after it).
+TEST_F(ScriptManagerTest, ARaisingFinalizerIsReportedAndTheEngineGoesOn) {
+    const char* kRaising = "function() finalized = (finalized or 0) + 1 local t = nil t.x = 1 end";
+    gNow = 0;
+    gTick = 0;
+    ScriptManager::SetCycleClock(&FakeClock);
+    const int64_t before = GetScriptLargeBlockBytes();
+    for (bool budgeted : {false, true}) {
+        SCOPED_TRACE(budgeted ? "budgeted step over budget" : "full collection");
+        lua_State* L = Start();
+        GetEngineConsole()->ClearLines();
+        MakeFinalizedGarbage(L, kRaising, 3);
+        if (budgeted) {
+            SetScriptLargeBlockBytesForTest(before + (int64_t(64) << 20));
+            gNow += 400 * kMillisecond;
+            for (int i = 0; i < 20 && Global("finalized") == "nil"; ++i) {
+                gNow += 400 * kMillisecond;
+                ScriptManager::BudgetedCollectionStep();
+            }
+            SetScriptLargeBlockBytesForTest(before);
+        } else {
+            ScriptManager::CollectGarbage(1);
+        }
+        EXPECT_NE(Global("finalized"), "nil");
+        bool reported = false;
+        for (const std::string& line : Lines("ScriptError"))
+            reported = reported || line.find("attempt to index") != std::string::npos;
+        EXPECT_TRUE(reported);
+        ScriptManager::CollectGarbage(1);
+        EXPECT_TRUE(Run("after = 1"));
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+    ScriptManager::SetCycleClock(nullptr);
+    ScriptManager::Shutdown(); // the state's close runs what is left, protected
+}
+
+// A finalizer that never returns cannot be stopped inside Lua (no hook runs in one), so the
+// watchdog ends the program once a quit signal came, rather than let shutdown hang.
+TEST_F(ScriptManagerTest, ALoopingFinalizerAtShutdownIsEndedByTheWatchdog) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DestroyEngineConsole();
+            CreateEngineConsole(true);
+            MakeFinalizedGarbage(Start(), "function() while true do end end", 1);
+            plat::InstallQuitSignalHandlers();
+            std::raise(SIGTERM);
+            plat::TakeQuitRequest(); // the frame took it; shutdown follows
+            ScriptManager::Shutdown();
+            std::_Exit(3);
+        },
+        testing::ExitedWithCode(1), "did not return");
 }
 
 } // namespace

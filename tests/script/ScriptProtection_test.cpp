@@ -70,6 +70,7 @@ const std::map<std::string, std::string> kProtectedHelpers = {
     {"void RegisterScriptFunctionList(lua_State* L, const ScriptFunctionList& list) {",
      "state set-up, inside SetUpState (lua_cpcall)"},
     {"void SetMethod(lua_State* L, const char* name, lua_CFunction f) {", "metatables, inside SetUpState (lua_cpcall)"},
+    {"void KeepOnlyDebugTraceback(lua_State* L) {", "state set-up, inside SetUpState (lua_cpcall)"},
     {"float GetField(lua_State* L, int table, Key key) {", "argument readers, called by script functions"},
     {"void SetField(lua_State* L, int table, Key key, float value) {", "fills a fresh table without a metatable"},
     {"void ReadTextSet(lua_State* L, int table, Set<String>& out) {", "called by a script function"},

@@ -46,7 +46,7 @@ TEST_F(ScriptUtilitiesTest, TypeNames) {
         {"'x'", "string"},
         {"print", "function"},
         {"coroutine.create(function() end)", "thread"},
-        {"newproxy()", "userdata"},
+        {"io.stdout", "userdata"},
         {"StringToSymbol('hero')", "Symbol"},
         {"{__ScriptObject = 1}", "table"}, // not a proxy: the field is no userdata
     };

@@ -191,14 +191,20 @@ TEST_F(ScriptValuesTest, ObjectArgumentsAndForgedProxies) {
         bool quiet;
         size_t errors;
     };
-    ASSERT_TRUE(Run("ud = newproxy(true)"));
+    // Pointer-sized userdata the script did not get from the engine: bare, and with a metatable.
+    lua_newuserdata(L, sizeof(void*));
+    lua_setglobal(L, "bare");
+    lua_newuserdata(L, sizeof(void*));
+    lua_newtable(L);
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "ud");
     const Case cases[] = {
         {"nil", "nil", false, 0},
         {"number", "1", false, 1},
         {"plain table", "{}", false, 1},
         {"plain table, quiet", "{}", true, 0},
         {"field not a userdata", "{__ScriptObject = 1}", true, 1},
-        {"forged userdata", "{__ScriptObject = newproxy()}", true, 1},
+        {"forged userdata", "{__ScriptObject = bare}", true, 1},
         {"forged userdata with a metatable", "{__ScriptObject = ud}", true, 1},
     };
     for (const Case& c : cases) {
@@ -214,8 +220,14 @@ TEST_F(ScriptValuesTest, ObjectArgumentsAndForgedProxies) {
     ScriptTestObject object;
     ScriptPushValue(L, &object, GetMetaClassDescription<ScriptTestObject>());
     lua_setglobal(L, "proxy");
-    ASSERT_TRUE(Run("debug.setmetatable(io.stdout, debug.getmetatable(proxy.__ScriptObject)); "
-                    "forged = {__ScriptObject = io.stdout}"));
+    lua_getglobal(L, "bare");
+    lua_getglobal(L, "proxy");
+    lua_getfield(L, -1, "__ScriptObject");
+    ASSERT_TRUE(lua_getmetatable(L, -1));
+    lua_setmetatable(L, -4);
+    lua_pop(L, 2);
+    lua_setglobal(L, "bare");
+    ASSERT_TRUE(Run("forged = {__ScriptObject = bare}"));
     lua_getglobal(L, "forged");
     EXPECT_EQ(ScriptArgToObject(L, -1), nullptr);
     lua_getglobal(L, "proxy");
@@ -294,6 +306,61 @@ TEST_F(ScriptValuesTest, SymbolsAreNewProxiesThatCompareAndConcatenate) {
     EXPECT_EQ(id, 1234567890123ull);
     EXPECT_TRUE(name.IsEmpty());
     lua_settop(L, 0);
+}
+
+// Scripts cannot reach the registry or the metatables of engine userdata (which carry the
+// finalizers): each attempt is a script error at most, and proxies, symbols and collection
+// work on afterwards.
+TEST_F(ScriptValuesTest, ScriptsCannotReachTheEngineMetaTables) {
+    ScriptTestObject held;
+    ScriptPushValue(L, &held, GetMetaClassDescription<ScriptTestObject>());
+    lua_setglobal(L, "held");
+    ScriptOwnedTestObject owned;
+    ScriptPushValue(L, &owned, GetMetaClassDescription<ScriptOwnedTestObject>());
+    lua_setglobal(L, "owned");
+    ScriptPushSymbol(L, Symbol("sym"));
+    lua_setglobal(L, "sym");
+
+    EXPECT_TRUE(Run("n = 0 for k in pairs(debug) do n = n + 1 end "
+                    "kept = n == 1 and type(debug.traceback) == 'function' and package.loaded.debug == debug "
+                    "and newproxy == nil"));
+    EXPECT_EQ(Global("kept"), "true") << "debug keeps only traceback; no newproxy";
+
+    const char* kAttempts[] = {
+        "for _, name in ipairs({'ScriptObjectUserdataMetaTable', 'GarbageCollectedScriptObjectMetaTable', "
+        "'SymbolMetaTable', 'ContainerMetaTable', 'PropertySetMetaTable', 'ContainerIteratorMetaTable'}) do "
+        "debug.getregistry()[name] = 5 end",
+        "local r = debug.getregistry() for k in pairs(r) do r[k] = nil end",
+        "debug.setmetatable(rawget(owned, '__ScriptObject'), {__gc = function() error('finalizer') end})",
+        "getmetatable(rawget(owned, '__ScriptObject')).__gc = function() error('finalizer') end",
+        "getmetatable(rawget(held, '__ScriptObject')).__gc = function() while true do end end",
+        "setmetatable(getmetatable(rawget(held, '__ScriptObject')), nil)",
+        "local p = newproxy(true) getmetatable(p).__gc = function() error('finalizer') end",
+        "getmetatable(sym).__eq = 5 getmetatable(sym).__concat = nil",
+        "getmetatable(io.stdout).__gc = function() error('finalizer') end",
+    };
+    for (const char* attempt : kAttempts) {
+        SCOPED_TRACE(attempt);
+        Run(attempt); // fails or not; the engine must hold either way
+        ScriptTestObject fresh;
+        ScriptPushValue(L, &fresh, GetMetaClassDescription<ScriptTestObject>());
+        EXPECT_NE(ScriptArgToObject(L, -1), nullptr);
+        lua_settop(L, 0);
+        ScriptObject* freshProxy = ScriptObject::Find(&fresh).get();
+        delete freshProxy;
+        ScriptPushSymbol(L, Symbol("another"));
+        EXPECT_EQ(ScriptArgToSymbol(L, -1), Symbol("another"));
+        lua_settop(L, 0);
+        ScriptManager::CollectGarbage(1);
+    }
+    lua_getglobal(L, "held");
+    EXPECT_NE(ScriptArgToObject(L, -1), nullptr);
+    lua_settop(L, 0);
+    ASSERT_TRUE(Run("owned = nil"));
+    ScriptManager::CollectGarbage(1);
+    EXPECT_EQ(owned.mUnlocks, 1) << "the proxy's own finalizer still runs";
+    ScriptObject* heldProxy = ScriptObject::Find(&held).get();
+    delete heldProxy;
 }
 
 } // namespace

@@ -56,6 +56,7 @@ void Cursor::Initialise() {
 
 Cursor* Cursor::Create() {
     CursorArray& a = Array();
+    if (a.cursors.size() >= size_t(kMaxCursors)) return nullptr;
     a.cursors.emplace_back(CursorArray::Make(int32_t(a.cursors.size())));
     return a.cursors.back().get();
 }

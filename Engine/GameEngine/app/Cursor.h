@@ -37,7 +37,9 @@ public:
 
     // Makes cursor 0 when there is none.
     static void Initialise();
-    // Appends a cursor with index = the count; null when the heap refuses.
+    // One per pointing device at most; a script asking for millions must not exhaust memory.
+    static constexpr int32_t kMaxCursors = 16;
+    // Appends a cursor with index = the count; null when the heap refuses or kMaxCursors exist.
     static Cursor* Create();
     // Destroys every cursor.
     static void DestroyAll();

@@ -52,6 +52,19 @@ String ProjectNameForLocations(PropertySet* prefs) {
     return name.empty() ? String("default") : name;
 }
 
+// Once a process: a player whose preferences are never kept hears it, but not every restart.
+bool gUnwritablePrefsReported = false;
+
+void ReportUnwritablePrefs(PropertySet* prefs, const char* file, const char* why) {
+    if (gUnwritablePrefsReported)
+        return;
+    gUnwritablePrefsReported = true;
+    Platform* platform = Platform::Get();
+    const String folder = platform ? platform->GetUserDataPath(ProjectNameForLocations(prefs)) : String();
+    ConsolePrintf("The preferences cannot be saved: %s%s %s; the game runs without keeping them\n",
+                  folder.empty() ? "(no user data folder)" : folder.c_str(), file, why);
+}
+
 } // namespace
 
 // A callback for one preference key whose value must be exactly T; it also counts the
@@ -140,6 +153,8 @@ void EnginePreferences::CreateUserLocation() {
     platform->CreateUserDataLocation(folder, kUserConcrete, ProjectNameForLocations(mpPrefs));
     if (folder)
         CreateUserLogicalLocation(folder);
+    else
+        ReportUnwritablePrefs(mpPrefs, "", "is no folder and cannot be made");
 }
 
 void EnginePreferences::CreateTempLocation() {
@@ -318,7 +333,10 @@ void EnginePreferences::ResetTimedText() {
 bool EnginePreferences::SavePrefs() {
     if (IsAutorunProgram(GameEngine::GetExecutablePath()) || !mpPrefs || mbKeepStoredFile)
         return false;
-    return WritePropertySet(kPrefsFile, *mpPrefs);
+    if (WritePropertySet(kPrefsFile, *mpPrefs))
+        return true;
+    ReportUnwritablePrefs(mpPrefs, kPrefsFile, "cannot be written");
+    return false;
 }
 
 void EnginePreferences::WaitForPendingWrites() { PendingPrefsWrites::WaitForAll(); }

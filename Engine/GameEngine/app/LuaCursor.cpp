@@ -95,6 +95,9 @@ int luaCursorEnableMultiple(lua_State* L) {
     const int32_t count = lua_gettop(L) >= 2 ? ScriptArgToInt(L, 2) : 1;
     lua_settop(L, 0);
     Cursor::SetMultipleMode(multiple);
+    if (count > Cursor::kMaxCursors)
+        ReportScriptErrorAlways(String::Format("CursorEnableMultiple: %d cursors asked, at most %d are made", count,
+                                         Cursor::kMaxCursors));
     while (Cursor::GetCount() < count)
         if (!Cursor::Create()) break;
     return 0;

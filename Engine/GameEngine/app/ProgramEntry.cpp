@@ -16,6 +16,7 @@
 #include "app/FrameTimer.h"
 #include "app/GameEngine.h"
 #include "core/EngineConsole.h"
+#include "script/ScriptAllocator.h"
 #include "script/ScriptInterrupt.h"
 #include "Platform/Direct3D9.h"
 #include "Platform/HeadlessDrivers.h"
@@ -30,8 +31,16 @@ const char* const kNoDisplayText = "No display to show the game on.\nSet DISPLAY
 
 } // namespace
 
-DevelopmentSwitches ParseDevelopmentSwitches(const char* headless, const char* frames, const char* scriptSeconds) {
+DevelopmentSwitches ParseDevelopmentSwitches(const char* headless, const char* frames, const char* scriptSeconds,
+                                             const char* scriptMegabytes) {
     DevelopmentSwitches out;
+    if (scriptMegabytes && *scriptMegabytes >= '0' && *scriptMegabytes <= '9') {
+        char* end = nullptr;
+        errno = 0;
+        const long long mb = std::strtoll(scriptMegabytes, &end, 10);
+        if (errno == 0 && end && *end == '\0' && mb >= 1 && mb <= 65536)
+            out.scriptMemoryBytes = int64_t(mb) << 20;
+    }
     out.headless = ConsoleEchoSwitchOn(headless);
     if (out.headless) {
         out.scriptSeconds = kDefaultHeadlessScriptSeconds;
@@ -63,10 +72,10 @@ std::string JoinCommandLine(int argc, char** argv) {
 int RunProgram(int argc, char** argv) {
     const DevelopmentSwitches switches =
         ParseDevelopmentSwitches(std::getenv("GAMEENGINE_HEADLESS"), std::getenv("GAMEENGINE_FRAMES"),
-                                 std::getenv("GAMEENGINE_SCRIPT_SECONDS"));
+                                 std::getenv("GAMEENGINE_SCRIPT_SECONDS"), std::getenv("GAMEENGINE_SCRIPT_MEMORY_MB"));
     if (switches.headless) {
         plat::UseHeadlessDrivers();
-    } else if (!plat::HasDisplay()) {
+    } else if (!plat::HasDisplay() || !plat::ConnectDisplay()) {
         // SDL would fall back to a driver that shows nothing: a game nobody can see.
         plat::SetMessageBoxesToStandardError(true);
         plat::ShowMessageBox("Quillmark Games", kNoDisplayText, plat::MessageBoxKind::kError);
@@ -78,6 +87,7 @@ int RunProgram(int argc, char** argv) {
     // Unattended runs never hang on a game's loop, and their frames are game frames of a
     // fixed 1/60 s: GAMEENGINE_FRAMES=N is N updates on any machine.
     SetScriptCallTimeLimit(switches.scriptSeconds);
+    SetScriptMemoryLimit(switches.scriptMemoryBytes);
     if (switches.headless)
         FrameTimer::SetFixedFrameTime(kHeadlessFrameTime);
     GameEngine::SetFrameLimit(switches.frameLimit);

@@ -269,7 +269,10 @@ struct IteratorState {
 IteratorState** IteratorCell(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(IteratorState*)) return nullptr;
     if (!lua_getmetatable(L, index)) return nullptr;
-    luaL_getmetatable(L, kIteratorMetaTable);
+    if (!ScriptPushMetaTable(L, kIteratorMetaTable)) {
+        lua_pop(L, 1);
+        return nullptr;
+    }
     const bool ours = lua_rawequal(L, -1, -2);
     lua_pop(L, 2);
     return ours ? static_cast<IteratorState**>(lua_touserdata(L, index)) : nullptr;
@@ -361,8 +364,7 @@ int MethodIterator(lua_State* L) {
     lua_settop(L, 1);
     auto** cell = static_cast<IteratorState**>(lua_newuserdata(L, sizeof(IteratorState*)));
     *cell = nullptr;
-    luaL_getmetatable(L, kIteratorMetaTable);
-    lua_setmetatable(L, -2);
+    if (ScriptPushMetaTable(L, kIteratorMetaTable)) lua_setmetatable(L, -2);
     if (void* block = EngineHeap::Alloc(sizeof(IteratorState), alignof(IteratorState))) {
         *cell = new (block) IteratorState();
         if (c.mpContainer) {
@@ -523,7 +525,10 @@ void FillContainerMetaTable(lua_State* L) {
     SetMethod(L, "__newindex", &ContainerNewIndex);
 }
 
-void FillContainerIteratorMetaTable(lua_State* L) { SetMethod(L, "__gc", &IteratorGc); }
+void FillContainerIteratorMetaTable(lua_State* L) {
+    SetMethod(L, "__gc", &IteratorGc);
+    ProtectScriptMetaTable(L);
+}
 
 void AddContainerScriptFunctions() {
     AddScriptFunctions(kFamilyContainers, kContainerFunctions, std::size(kContainerFunctions));

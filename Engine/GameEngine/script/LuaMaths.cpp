@@ -145,6 +145,9 @@ int luaVectorSet(lua_State* L) {
 }
 
 int luaVectorIsFinite(lua_State* L) {
+    // A table's numbers would read NaN and infinity as 0: they are tested unconverted.
+    if (double raw[3]; ScriptArgToRawVector3(L, 1, raw))
+        return PushBool(L, std::isfinite(raw[0]) && std::isfinite(raw[1]) && std::isfinite(raw[2]));
     const Vector3 v = ArgVector(L, 1);
     return PushBool(L, !std::isnan(v.x) && !std::isnan(v.y) && !std::isnan(v.z));
 }

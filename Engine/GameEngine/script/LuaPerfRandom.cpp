@@ -1,6 +1,8 @@
 // Profiling timers and pseudo-random numbers for scripts. The random numbers follow the
 // shared generator's draws in single precision step by step, because scripts rely on
 // repeatable sequences after RandomSeed.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 
@@ -49,19 +51,33 @@ int luaPerfElapsedAndReset(lua_State* L) {
     return 1;
 }
 
+// The seed's number truncated toward zero, its low 32 bits: read as the script's double (a
+// float would lose them above 2^24), reduced exactly with fmod; NaN and infinities give 0.
+uint32_t RandomSeedLow32(double number) {
+    if (!std::isfinite(number)) return 0;
+    double low = std::fmod(std::trunc(number), 4294967296.0);
+    if (low < 0) low += 4294967296.0;
+    return uint32_t(low);
+}
+
+// A bound truncated toward zero and held inside the 32-bit range; NaN reads 0.
+int32_t RandomBound(double number) {
+    if (std::isnan(number)) return 0;
+    return int32_t(std::clamp(std::trunc(number), -2147483648.0, 2147483647.0));
+}
+
 int luaRandomSeed(lua_State* L) {
-    const float f = ScriptArgToFloat(L, 1);
+    const double seed = lua_tonumber(L, 1);
     lua_settop(L, 0);
-    // Truncated toward zero and kept to the low 32 bits; out of range and NaN read 0.
-    uint32_t n = f > -9.2e18f && f < 9.2e18f ? uint32_t(int64_t(f)) : 0u;
+    uint32_t n = RandomSeedLow32(seed);
     if (n == 0) n = uint32_t(plat::CurrentTimeSeconds());
     SharedRandom::Seed(n);
     return 0;
 }
 
 int luaRandomInt(lua_State* L) {
-    int32_t lo = ScriptArgToInt(L, 1);
-    int32_t hi = ScriptArgToInt(L, 2);
+    int32_t lo = RandomBound(lua_tonumber(L, 1));
+    int32_t hi = RandomBound(lua_tonumber(L, 2));
     lua_settop(L, 0);
     if (lo > hi) {
         const int32_t t = lo;
@@ -73,10 +89,11 @@ int luaRandomInt(lua_State* L) {
     span -= float(lo);
     const float x = f * span + float(lo);
     // Truncated toward zero (values between lo and lo + 1 below zero read lo + 1); the
-    // top draw reaches hi + 1 and is held at hi.
-    int64_t result = int64_t(x);
-    if (result > hi) result = hi;
-    ScriptPushNumber(L, float(result));
+    // top draw reaches hi + 1 and is held at hi. Near the ends of the 32-bit range the float
+    // steps round past either bound, so the answer is held inside both.
+    const int64_t result = std::clamp(int64_t(x), int64_t(lo), int64_t(hi));
+    // Exact: a float would round whole numbers past 2^24 out of the range.
+    lua_pushnumber(L, lua_Number(result));
     return 1;
 }
 

@@ -33,12 +33,17 @@ bool InScriptHeap(const void* block) {
     return heap && heap->Contains(block);
 }
 
-// Step 3 of the allocator: block null or in the script heap.
-void* AllocFromScriptHeapSide(void* block, size_t oldSize, size_t newSize) {
+int64_t gLargeBlockLimit = kDefaultScriptMemoryLimit;
+
+// Step 3 of the allocator: block null or in the script heap. Only a growing block is held to
+// the limit: Lua cannot take a refused shrink (it shrinks while it collects).
+void* AllocFromScriptHeapSide(void* block, size_t oldSize, size_t newSize, bool growing) {
     TLSFHeap* heap = GetScriptHeap();
     if (newSize < kScriptLargeBlockSize && heap) {
         if (void* p = heap->Realloc(block, newSize)) return p;
     }
+    if (growing && (newSize > size_t(gLargeBlockLimit) || gLargeBlockBytes > gLargeBlockLimit - int64_t(newSize)))
+        return nullptr; // Lua raises its memory error in the script that asked
     void* fresh = EngineHeap::AllocTagged(kLargeBlockTag, newSize, kLargeBlockAlignment);
     if (!fresh) return nullptr; // Lua raises its memory error and still owns the old block
     gLargeBlockBytes += int64_t(EngineHeap::GetBlockSize(fresh));
@@ -85,10 +90,11 @@ void* ScriptLuaAlloc(void*, void* block, size_t oldSize, size_t newSize) {
         ScriptLuaFree(block);
         return nullptr;
     }
-    if (!block || InScriptHeap(block)) return AllocFromScriptHeapSide(block, oldSize, newSize);
+    const bool growing = !block || newSize > oldSize;
+    if (!block || InScriptHeap(block)) return AllocFromScriptHeapSide(block, oldSize, newSize, growing);
     // An engine-heap block: a fresh one by the rule above, so a shrinking block can move
     // back into the script heap.
-    void* fresh = AllocFromScriptHeapSide(nullptr, 0, newSize);
+    void* fresh = AllocFromScriptHeapSide(nullptr, 0, newSize, growing);
     if (!fresh) return nullptr; // Lua keeps the old block
     std::memcpy(fresh, block, std::min(oldSize, newSize));
     ScriptLuaFree(block);
@@ -96,6 +102,9 @@ void* ScriptLuaAlloc(void*, void* block, size_t oldSize, size_t newSize) {
 }
 
 int64_t GetScriptLargeBlockBytes() { return gLargeBlockBytes; }
+
+void SetScriptMemoryLimit(int64_t bytes) { gLargeBlockLimit = bytes > 0 ? bytes : kDefaultScriptMemoryLimit; }
+int64_t GetScriptMemoryLimit() { return gLargeBlockLimit; }
 void SetScriptLargeBlockBytesForTest(int64_t bytes) { gLargeBlockBytes = bytes; }
 
 bool IsScriptMemoryOverBudget() {

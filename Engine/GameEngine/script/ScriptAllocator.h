@@ -14,6 +14,11 @@ constexpr size_t kScriptLargeBlockSize = 4096;
 constexpr int32_t kScriptLargeBlockBudget = 0x4FFFFF;
 constexpr float kScriptHeapFillBudget = 0.8f;
 
+// The hard cap on large-block bytes: past it a growing block is refused and Lua raises its
+// memory error inside the script that asked, so a runaway script cannot take the machine's
+// memory (and the engine's with it).
+constexpr int64_t kDefaultScriptMemoryLimit = int64_t(512) << 20;
+
 // Makes the script heap unless it exists; false when the engine heap has no 5 MB block.
 bool CreateScriptHeap();
 // The script heap; null before CreateScriptHeap.
@@ -27,5 +32,8 @@ void ScriptLuaFree(void* block);
 // Sum of the engine-heap block sizes of the live large blocks.
 int64_t GetScriptLargeBlockBytes();
 bool IsScriptMemoryOverBudget();
+// The cap on large-block bytes; 0 or less restores kDefaultScriptMemoryLimit.
+void SetScriptMemoryLimit(int64_t bytes);
+int64_t GetScriptMemoryLimit();
 // Sets the count as if that many bytes of large blocks lived (tests of the budget).
 void SetScriptLargeBlockBytesForTest(int64_t bytes);

@@ -45,6 +45,9 @@ bool CallTimeOver(uint64_t now) {
 
 bool CallTimeOver() { return gClock.mDepth > 0 && CallTimeOver(plat::MonotonicCoarseNanoseconds()); }
 
+// A signal stays a reason to stop after the frame took its request: shutdown callbacks run later.
+bool QuitDue() { return plat::IsQuitRequestPending() || plat::WasQuitSignalled(); }
+
 // Watches the outermost call from its own thread: once an interrupt has been due for the
 // grace time and the same call still runs, the hook never got to run (a loop inside one C
 // function), and the program ends rather than hang.
@@ -54,7 +57,7 @@ bool CallTimeOver() { return gClock.mDepth > 0 && CallTimeOver(plat::MonotonicCo
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const uint64_t serial = gClock.mSerial.load(std::memory_order_acquire);
         const uint64_t now = plat::MonotonicCoarseNanoseconds();
-        const bool due = (serial & 1) != 0 && (plat::IsQuitRequestPending() || CallTimeOver(now));
+        const bool due = (serial & 1) != 0 && (QuitDue() || CallTimeOver(now));
         if (!due) {
             watched = 0;
             continue;
@@ -82,7 +85,7 @@ void ReportOverrun(lua_State* L, lua_Debug* ar) {
 }
 
 void InterruptHook(lua_State* L, lua_Debug* ar) {
-    const bool quit = plat::IsQuitRequestPending();
+    const bool quit = QuitDue();
     const bool overrun = !quit && CallTimeOver();
     if (!quit && !overrun) {
         // The cause is gone: back to the cheap interval.
@@ -96,7 +99,29 @@ void InterruptHook(lua_State* L, lua_Debug* ar) {
     lua_error(L);
 }
 
+// The error handler xpcall installs: the script's handler (upvalue 1) with the error, except
+// for the interrupt. That one is raised inside the count hook, where Lua runs no further
+// hook, so a handler that looped could never be stopped; it gets the message unchanged.
+int ScriptXpcallHandler(lua_State* L) {
+    if (QuitDue() || CallTimeOver()) return 1;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
 } // namespace
+
+int ScriptXpcall(lua_State* L) {
+    luaL_checkany(L, 2);
+    lua_settop(L, 2);
+    lua_pushcclosure(L, &ScriptXpcallHandler, 1);
+    lua_insert(L, 1);
+    const int status = lua_pcall(L, 0, LUA_MULTRET, 1);
+    lua_pushboolean(L, status == 0);
+    lua_replace(L, 1);
+    return lua_gettop(L);
+}
 
 void InstallScriptInterrupt(lua_State* L) {
     if (!L) return;
@@ -113,17 +138,43 @@ void SetScriptCallTimeLimit(double seconds) {
 
 double GetScriptCallTimeLimit() { return gClock.mLimitSeconds; }
 
-int ScriptCall(lua_State* L, int nargs, int nresults) {
-    const bool outermost = gClock.mDepth++ == 0;
-    if (outermost) {
+namespace {
+
+// The call clock around every engine call into scripts; the outermost call starts it.
+class WatchedCall {
+public:
+    WatchedCall() : mbOutermost(gClock.mDepth++ == 0) {
+        if (!mbOutermost) return;
         gClock.mStart.store(plat::MonotonicCoarseNanoseconds(), std::memory_order_relaxed);
         BumpSerial();
         gClock.mbReported = false;
     }
-    const int status = lua_pcall(L, nargs, nresults, 0);
-    if (outermost) BumpSerial();
-    --gClock.mDepth;
-    return status;
+    ~WatchedCall() {
+        if (mbOutermost) BumpSerial();
+        --gClock.mDepth;
+    }
+    WatchedCall(const WatchedCall&) = delete;
+    WatchedCall& operator=(const WatchedCall&) = delete;
+
+private:
+    bool mbOutermost;
+};
+
+} // namespace
+
+int ScriptCall(lua_State* L, int nargs, int nresults) {
+    WatchedCall watched;
+    return lua_pcall(L, nargs, nresults, 0);
+}
+
+int ScriptCallNative(lua_State* L, lua_CFunction function, void* data) {
+    WatchedCall watched;
+    return lua_cpcall(L, function, data);
+}
+
+void ScriptCloseState(lua_State* L) {
+    WatchedCall watched;
+    lua_close(L);
 }
 
 bool IsInScriptCall() { return gClock.mDepth > 0; }

@@ -7,6 +7,7 @@
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
+#include <lualib.h>
 }
 
 #include "Platform/ProcessEnd.h"
@@ -329,6 +330,29 @@ void SetField(lua_State* L, const char* table, const char* name, lua_CFunction f
     lua_pop(L, 1);
 }
 
+// The debug library reaches the registry, every metatable and the count hook that stops a
+// script that never returns: scripts keep only traceback, under both of its names.
+void KeepOnlyDebugTraceback(lua_State* L) {
+    lua_createtable(L, 0, 1);
+    lua_getfield(L, LUA_GLOBALSINDEX, "debug");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "traceback");
+        lua_setfield(L, -3, "traceback");
+    }
+    lua_pop(L, 1);
+    lua_getfield(L, LUA_GLOBALSINDEX, "package");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "loaded");
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, -3);
+            lua_setfield(L, -2, "debug");
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    lua_setfield(L, LUA_GLOBALSINDEX, "debug");
+}
+
 } // namespace
 
 void InstallScriptGlobals(lua_State* L) {
@@ -347,6 +371,8 @@ void InstallScriptGlobals(lua_State* L) {
     lua_setfield(L, LUA_GLOBALSINDEX, "loadstring");
     lua_pushcfunction(L, &ScriptLoad);
     lua_setfield(L, LUA_GLOBALSINDEX, "load");
+    lua_pushcfunction(L, &ScriptXpcall);
+    lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
 
     // Modules load only as scripts through the engine's loader; nothing native.
     lua_getfield(L, LUA_GLOBALSINDEX, "package");
@@ -370,10 +396,16 @@ void InstallScriptGlobals(lua_State* L) {
     SetField(L, "math", "randomseed", &ScriptMathRandomSeed);
     SetField(L, "os", "execute", nullptr);
     SetField(L, "io", "popen", nullptr);
-    // The engine's count hook is what stops a script that never returns: scripts may not
-    // replace or remove it.
-    SetField(L, "debug", "sethook", nullptr);
     SetField(L, "os", "exit", &ScriptOsExit);
+    KeepOnlyDebugTraceback(L);
+    // File handles carry a finalizer too: their metatable stays out of scripts' reach.
+    if (ScriptPushMetaTable(L, LUA_FILEHANDLE)) {
+        ProtectScriptMetaTable(L);
+        lua_pop(L, 1);
+    }
+    // A proxy's finalizer is a script function the engine would run while collecting.
+    lua_pushnil(L);
+    lua_setfield(L, LUA_GLOBALSINDEX, "newproxy");
 }
 
 int ScriptPanic(lua_State* L) {

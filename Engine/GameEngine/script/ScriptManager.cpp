@@ -161,7 +161,7 @@ void ScriptManager::Initialize(bool reset, bool runEngineScript) {
     if (lua_cpcall(L, &SetUpState, nullptr) != 0) {
         ReportScriptFailure(String::Format("the script state could not be built: %s",
                                            lua_tostring(L, -1) ? lua_tostring(L, -1) : "?"));
-        lua_close(L);
+        ScriptCloseState(L);
         s.mpMain = nullptr;
         return;
     }
@@ -202,7 +202,7 @@ void ScriptManager::Shutdown() {
         s.mAgentSetupRefs.clear();
         ScriptThreadsForgetSpareCoroutines();
         ScriptRegistryRef::ReleaseTable(L);
-        lua_close(L);
+        ScriptCloseState(L);
     }
     s.mpMain = nullptr;
     SetCurrent(nullptr, nullptr);
@@ -240,9 +240,38 @@ void ScriptManager::SetCurrent(ScriptObject* thread, lua_State* coroutine) {
     S().mpCurrentCoroutine = coroutine;
 }
 
+namespace {
+
+struct GcRequest {
+    int mWhat;
+    int mResult;
+};
+
+int RunGcRequest(lua_State* L) {
+    auto* request = static_cast<GcRequest*>(lua_touserdata(L, 1));
+    request->mResult = lua_gc(L, request->mWhat, request->mWhat == LUA_GCSTEP ? 1 : 0);
+    return 0;
+}
+
+// A collection may run finalizers, which are script code: protected and watched like a script
+// call, so one that raises is reported and the engine goes on. False after such a report.
+bool ProtectedGc(lua_State* L, int what, int& result) {
+    GcRequest request{what, 0};
+    const int status = ScriptCallNative(L, &RunGcRequest, &request);
+    result = request.mResult;
+    if (status == 0) return true;
+    const char* message = lua_tostring(L, -1);
+    ReportScriptErrorAlways(String::Format("a finalizer failed: %s", message ? message : "?"));
+    lua_pop(L, 1);
+    return false;
+}
+
+} // namespace
+
 void ScriptManager::CollectGarbage(int mode) {
     if (mode != 1 || !S().mpMain) return;
-    lua_gc(S().mpMain, LUA_GCCOLLECT, 0);
+    int unused = 0;
+    ProtectedGc(S().mpMain, LUA_GCCOLLECT, unused);
     S().mLastCollection = Now();
 }
 
@@ -256,8 +285,9 @@ void ScriptManager::BudgetedCollectionStep() {
     const uint64_t start = Now();
     int cycleEnded = 0;
     while (SecondsSince(start) < 1.0 / 30.0 && cycleEnded != 1 && IsMemoryOverBudget()) {
-        cycleEnded = lua_gc(s.mpMain, LUA_GCSTEP, 1);
+        const bool ran = ProtectedGc(s.mpMain, LUA_GCSTEP, cycleEnded);
         ++s.mLastStepCount;
+        if (!ran) break;
     }
     s.mLastCollection = Now();
 }
@@ -320,6 +350,21 @@ void AppendAgentSetupCallbackRef(int ref) {
 
 void ScriptManager::SetCycleClock(CycleClock clock) { S().mpClock = clock; }
 int ScriptManager::GetLastCollectionStepCount() { return S().mLastStepCount; }
+
+bool ScriptPushMetaTable(lua_State* L, const char* name) {
+    lua_checkstack(L, 2);
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+void ProtectScriptMetaTable(lua_State* L) {
+    lua_pushliteral(L, "__metatable");
+    lua_pushboolean(L, 0);
+    lua_rawset(L, -3);
+}
 
 bool ScriptFunctionExists(const String& name) {
     lua_State* L = S().mpMain;

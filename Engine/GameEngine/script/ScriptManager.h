@@ -98,6 +98,14 @@ public:
     static int GetLastCollectionStepCount();
 };
 
+// Pushes the engine metatable registered under name; false, with nothing pushed, when the
+// registry holds no table there. Raw: never raises.
+bool ScriptPushMetaTable(lua_State* L, const char* name);
+// Gives the metatable on top of L a "__metatable" field, so scripts can neither read it
+// through getmetatable nor replace it. For the metatables of engine userdata, which carry
+// the finalizers.
+void ProtectScriptMetaTable(lua_State* L);
+
 // True when the main state has a global function of that name.
 bool ScriptFunctionExists(const String& name);
 // Releases a reference made in the main state's globals table; nothing without a state.

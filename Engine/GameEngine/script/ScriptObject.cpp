@@ -310,8 +310,7 @@ void ScriptObject::SetSymbol(Symbol symbol) {
     lua_State* L = ScriptManager::GetState();
     if (!L) return;
     Push(L, true);
-    luaL_getmetatable(L, kSymbolMetaTable);
-    lua_setmetatable(L, -2);
+    if (ScriptPushMetaTable(L, kSymbolMetaTable)) lua_setmetatable(L, -2);
     lua_pop(L, 1);
 }
 
@@ -327,15 +326,12 @@ void ScriptObject::CreateTable() {
     ScriptManager::PushKey(L, ScriptManager::kKeyScriptObject);
     auto** slot = static_cast<ScriptObject**>(lua_newuserdata(L, sizeof(ScriptObject*)));
     *slot = this;
-    luaL_getmetatable(L, kUserdataMetaTable);
-    lua_setmetatable(L, -2);
+    if (ScriptPushMetaTable(L, kUserdataMetaTable)) lua_setmetatable(L, -2);
     lua_rawset(L, -3);
     if (mKind == kKindObject && mpDescription && mpDescription == ::GetMetaClassDescription<ContainerInterface>()) {
-        luaL_getmetatable(L, kContainerMetaTable);
-        lua_setmetatable(L, -2);
+        if (ScriptPushMetaTable(L, kContainerMetaTable)) lua_setmetatable(L, -2);
     } else if (mKind == kKindObject && RecordClass(mpObject, mpDescription) == ::GetMetaClassDescription<PropertySet>()) {
-        luaL_getmetatable(L, kPropertySetMetaTable);
-        lua_setmetatable(L, -2);
+        if (ScriptPushMetaTable(L, kPropertySetMetaTable)) lua_setmetatable(L, -2);
     }
     mTableRef = luaL_ref(L, LUA_GLOBALSINDEX);
 }
@@ -371,10 +367,8 @@ void ScriptObject::ReleaseToGarbageCollector(lua_State* L, bool tableOnTop) {
         const int t = lua_gettop(L);
         ScriptManager::PushKey(L, ScriptManager::kKeyScriptObject);
         lua_rawget(L, t);
-        if (lua_type(L, -1) == LUA_TUSERDATA) {
-            luaL_getmetatable(L, kGarbageCollectedMetaTable);
+        if (lua_type(L, -1) == LUA_TUSERDATA && ScriptPushMetaTable(L, kGarbageCollectedMetaTable))
             lua_setmetatable(L, -2);
-        }
         lua_pop(L, pushed ? 2 : 1);
     }
     mFlags |= kReleased;
@@ -469,12 +463,13 @@ ScriptObject* ScriptProxyObject(lua_State* L, int index) {
     lua_rawget(L, index);
     ScriptObject* result = nullptr;
     if (lua_type(L, -1) == LUA_TUSERDATA && lua_objlen(L, -1) == sizeof(ScriptObject*) && lua_getmetatable(L, -1)) {
-        luaL_getmetatable(L, kUserdataMetaTable);
-        bool ours = lua_rawequal(L, -1, -2);
+        bool ours = false;
+        for (const char* name : {kUserdataMetaTable, kGarbageCollectedMetaTable}) {
+            if (!ScriptPushMetaTable(L, name)) continue;
+            ours = ours || lua_rawequal(L, -1, -2);
+            lua_pop(L, 1);
+        }
         lua_pop(L, 1);
-        luaL_getmetatable(L, kGarbageCollectedMetaTable);
-        ours = ours || lua_rawequal(L, -1, -2);
-        lua_pop(L, 2);
         ScriptObject* p = *static_cast<ScriptObject**>(lua_touserdata(L, -1));
         if (ours && ScriptObject::IsLive(p)) result = p;
     }
@@ -538,6 +533,7 @@ void FillScriptMetaTable(lua_State* L, ScriptManager::MetaTable which) {
         break;
     case ScriptManager::kMetaGarbageCollected:
         SetMethod(L, "__gc", &CollectProxy);
+        ProtectScriptMetaTable(L);
         break;
     case ScriptManager::kMetaContainer:
         FillContainerMetaTable(L);
@@ -552,5 +548,6 @@ void FillScriptMetaTable(lua_State* L, ScriptManager::MetaTable which) {
 
 void CreateScriptObjectUserdataMetaTable(lua_State* L) {
     luaL_newmetatable(L, kUserdataMetaTable);
+    ProtectScriptMetaTable(L);
     lua_pop(L, 1);
 }

@@ -29,7 +29,7 @@ int Absolute(lua_State* L, int index) { return index > 0 || index <= LUA_REGISTR
 
 // A table with a metatable is read under protection, so a raising __index reads nil
 // (after a report) instead of unwinding through the script function.
-float GetField(lua_State* L, int table, Key key) {
+double GetFieldNumber(lua_State* L, int table, Key key) {
     ScriptManager::PushKey(L, key);
     if (lua_getmetatable(L, table)) {
         lua_pop(L, 1);
@@ -38,10 +38,12 @@ float GetField(lua_State* L, int table, Key key) {
     } else {
         lua_rawget(L, table);
     }
-    const float v = ScriptNumberToFloat(lua_tonumber(L, -1));
+    const double v = lua_tonumber(L, -1);
     lua_pop(L, 1);
     return v;
 }
+
+float GetField(lua_State* L, int table, Key key) { return ScriptNumberToFloat(GetFieldNumber(L, table, key)); }
 
 void SetField(lua_State* L, int table, Key key, float value) {
     ScriptManager::PushKey(L, key);
@@ -219,6 +221,14 @@ void ScriptArgToVector3(lua_State* L, int index, Vector3& out) {
     if (ReadText(L, index, out)) return;
     float v[3];
     if (ReadTable(L, index, kXYZ, v, "Vector3")) out = Vector3(v[0], v[1], v[2]);
+}
+
+bool ScriptArgToRawVector3(lua_State* L, int index, double (&out)[3]) {
+    index = Absolute(L, index);
+    if (!lua_istable(L, index)) return false;
+    lua_checkstack(L, 4);
+    for (size_t i = 0; i < 3; ++i) out[i] = GetFieldNumber(L, index, kXYZ[i]);
+    return true;
 }
 
 void ScriptArgToQuaternion(lua_State* L, int index, Quaternion& out) {

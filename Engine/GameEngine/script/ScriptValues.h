@@ -69,6 +69,9 @@ void ScriptArgToDlgIdOrName(lua_State* L, int index, uint64_t& id, Symbol& name)
 // Vector3 and Quaternion also take their text form.
 void ScriptArgToVector2(lua_State* L, int index, Vector2& out);
 void ScriptArgToVector3(lua_State* L, int index, Vector3& out);
+// A vector table's x, y and z as the script holds them (NaN, infinities and numbers beyond
+// float range kept); false, without a report, when the value is no table.
+bool ScriptArgToRawVector3(lua_State* L, int index, double (&out)[3]);
 void ScriptArgToQuaternion(lua_State* L, int index, Quaternion& out);
 void ScriptArgToColor(lua_State* L, int index, Color& out);
 void ScriptArgToPolar(lua_State* L, int index, Polar& out);
