@@ -1,5 +1,6 @@
 #include "Platform/Direct3D9.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -51,6 +52,12 @@ FormatBlock GetFormatBlock(uint32_t format) {
     case kFmtA32B32G32R32F: return {1, 1, 128};
     default: return {1, 1, 0};
     }
+}
+
+uint32_t FullMipChainLength(uint32_t width, uint32_t height) {
+    uint32_t levels = 1;
+    for (uint32_t side = std::max(width, height); side > 1; side /= 2) ++levels;
+    return levels;
 }
 
 uint32_t FormatRowBytes(uint32_t format, uint32_t width) {

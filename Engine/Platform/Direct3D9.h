@@ -136,7 +136,12 @@ struct Caps {
     uint32_t TextureAddressCaps = 0;
     uint32_t MaxAnisotropy = 0;
     uint32_t DeclTypes = 0;
+    uint32_t MaxTextureWidth = 0;
+    uint32_t MaxTextureHeight = 0;
 };
+
+// The largest texture side every backend of this layer makes.
+constexpr uint32_t kMaxTextureSide = 8192;
 
 struct DisplayMode {
     uint32_t Width = 0;
@@ -223,6 +228,8 @@ struct FormatBlock {
 FormatBlock GetFormatBlock(uint32_t format);
 // Bytes of a row of blocks of a level that wide, unpadded.
 uint32_t FormatRowBytes(uint32_t format, uint32_t width);
+// Levels of a full mip chain from width x height down to 1 x 1.
+uint32_t FullMipChainLength(uint32_t width, uint32_t height);
 
 class Texture {
 public:

@@ -32,8 +32,7 @@ public:
                 uint32_t format, uint32_t pool)
         : mpState(std::move(state)), mFormat(format), mUsage(usage), mPool(pool) {
         ++mpState->texturesAlive;
-        uint32_t full = 1;
-        for (uint32_t a = w, b = h; a > 1 || b > 1; a = std::max(a / 2, 1u), b = std::max(b / 2, 1u)) ++full;
+        const uint32_t full = FullMipChainLength(w, h);
         mLevels.resize(levels == 0 ? full : std::min(levels, full));
         for (size_t l = 0; l < mLevels.size(); ++l) {
             Level& level = mLevels[l];
@@ -187,6 +186,9 @@ public:
         const HRESULT hr = mpState->Next("CreateTexture");
         if (hr != kOk) return hr;
         if (w == 0 || h == 0 || GetFormatBlock(format).bits == 0) return kInvalidCall;
+        if ((mCaps.MaxTextureWidth && w > mCaps.MaxTextureWidth) || (mCaps.MaxTextureHeight && h > mCaps.MaxTextureHeight) ||
+            levels > FullMipChainLength(w, h))
+            return kInvalidCall;
         out = std::make_unique<FakeTexture>(mpState, w, h, levels, usage, format, pool);
         return kOk;
     }
@@ -291,6 +293,7 @@ FakeProfile FakeProfile::Capable() {
     c.TextureAddressCaps = Caps::kAddressCapsBorder;
     c.MaxAnisotropy = 16;
     c.DeclTypes = 0x3F;
+    c.MaxTextureWidth = c.MaxTextureHeight = kMaxTextureSide;
     p.caps = c;
     p.hardwareCaps = c;
     p.displayMode = {1280, 720, 60, kFmtX8R8G8B8};

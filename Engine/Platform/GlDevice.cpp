@@ -173,6 +173,7 @@ bool GlDevice::Start(const PresentParameters& parameters, std::string* why) {
     mCaps.PS20Caps = Caps::kPs20GradientInstructions;
     mCaps.TextureFilterCaps = Caps::kFilterMipLinear | (mAnisotropy ? uint32_t(Caps::kFilterMinAnisotropic) : 0u);
     mCaps.TextureAddressCaps = Caps::kAddressCapsBorder;
+    mCaps.MaxTextureWidth = mCaps.MaxTextureHeight = kMaxTextureSide;
     mCaps.MaxAnisotropy = 1;
     if (mAnisotropy) {
         GLfloat most = 1.0f;
@@ -768,7 +769,9 @@ HRESULT GlDevice::GetRenderTargetData(Surface* target, std::vector<uint8_t>& pix
 HRESULT GlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
                                 uint32_t pool, std::unique_ptr<Texture>& out) {
     const gl::FormatInfo* info = gl::FindFormat(format);
-    if (!info || width == 0 || height == 0 || width > 8192 || height > 8192) return kInvalidCall;
+    if (!info || width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide ||
+        levels > FullMipChainLength(width, height))
+        return kInvalidCall;
     const bool target = (usage & (kUsageRenderTarget | kUsageDepthStencil)) != 0;
     if ((usage & kUsageDepthStencil) && !info->depth) return kInvalidCall;
     if (info->depth && !(usage & kUsageDepthStencil)) return kInvalidCall;

@@ -31,6 +31,7 @@ Caps ProfileCaps() {
     c.TextureAddressCaps = Caps::kAddressCapsBorder;
     c.MaxAnisotropy = 1;
     c.DeclTypes = 0x3FF;
+    c.MaxTextureWidth = c.MaxTextureHeight = kMaxTextureSide;
     return c;
 }
 

@@ -27,8 +27,7 @@ GlTexture::GlTexture(GlDevice* device, const gl::FormatInfo& format, uint32_t wi
     : GlResource(device), mFormat(format),
       mLockable(!(usage & (kUsageRenderTarget | kUsageDepthStencil)) && (pool != kPoolDefault || (usage & kUsageDynamic))),
       mManaged(pool == kPoolManaged), mUsage(usage), mPool(pool) {
-    uint32_t full = 1;
-    for (uint32_t w = width, h = height; w > 1 || h > 1; w = std::max(w / 2, 1u), h = std::max(h / 2, 1u)) ++full;
+    const uint32_t full = FullMipChainLength(width, height);
     const uint32_t count = levels == 0 ? full : std::min(levels, full);
     mLevels.resize(count);
     if (mFormat.internal) {

@@ -442,4 +442,40 @@ TEST(AudioReverb, RecordsOutsideTheOneInstanceAreRefused) {
     EXPECT_EQ(back.room, -200);
 }
 
+// Infinite settings are refused like NaN, so neither the mix nor the filter and reverb state
+// they feed can turn non-finite: a refused channel keeps its settings and the other one plays on.
+TEST(AudioFilters, InfiniteSettingsAreRefusedAndTheMixStaysFinite) {
+    AudioRig rig(kBlock);
+    const AudioReverbProperties on = ReverbOn();
+    ASSERT_EQ(rig.system->setReverbProperties(&on), kAudioOk);
+    SideBySide tones(rig, 700.0);
+    AudioDsp* unit = Unit(rig, kAudioDspLowPassSimple, 5000.0f);
+    ASSERT_EQ(tones.tested.addDSP(unit, nullptr), kAudioOk);
+    AudioChannelGroup* group = nullptr;
+    ASSERT_EQ(rig.system->createChannelGroup("hostile", &group), kAudioOk);
+    ASSERT_EQ(tones.tested.setChannelGroup(group), kAudioOk);
+    const AudioReverbChannelProperties send = Send(0, 0);
+    ASSERT_EQ(tones.tested.setReverbProperties(&send), kAudioOk);
+    for (float bad : {INFINITY, -INFINITY, NAN}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(tones.tested.setVolume(bad), kAudioInvalidArgument);
+        EXPECT_EQ(tones.tested.setFrequency(bad), kAudioInvalidArgument);
+        EXPECT_EQ(tones.tested.setPan(bad), kAudioInvalidArgument);
+        EXPECT_EQ(group->setVolume(bad), kAudioInvalidArgument);
+        EXPECT_EQ(unit->setParameter(kAudioDspCutoffParameter, bad), kAudioInvalidArgument);
+    }
+    float v = 0.0f;
+    ASSERT_EQ(tones.tested.getVolume(&v), kAudioOk);
+    EXPECT_EQ(v, 1.0f);
+    ASSERT_EQ(tones.tested.getFrequency(&v), kAudioOk);
+    EXPECT_EQ(v, float(kRate));
+    ASSERT_EQ(tones.tested.getPan(&v), kAudioOk);
+    EXPECT_EQ(v, -1.0f);
+    ASSERT_EQ(group->getVolume(&v), kAudioOk);
+    EXPECT_EQ(v, 1.0f);
+    rig.Mix(200);
+    for (size_t i = 0; i < rig.out.size(); ++i) ASSERT_TRUE(std::isfinite(rig.out[i])) << "sample " << i;
+    EXPECT_GT(test::Rms(rig.out, 1, rig.Frames() - 4800, 4800), 0.1);
+}
+
 }  // namespace

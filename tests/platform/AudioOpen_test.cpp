@@ -244,6 +244,9 @@ std::vector<BadFile> BadFiles() {
         {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n', '!'}, kAudioUnsupportedFormat},
         {"empty", {}, kAudioMalformedContent},
         {"Ogg cut inside its headers", oggHalf, kAudioMalformedContent},
+        // Intended: an Ogg file one byte short ends in a page that fails its checksum, and a
+        // damaged file is refused whole rather than played up to the damage.
+        {"Ogg cut by its last byte", std::vector<uint8_t>(ogg.begin(), ogg.end() - 1), kAudioMalformedContent},
         {"Ogg page failing its checksum", Patched(ogg, 28, {'X', 'X', 'X', 'X', 'X', 'X', 'X'}), kAudioMalformedContent},
         {"Ogg stream of another codec", test::OggOfPacket({'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, 2, 0, 0, 0x80, 0xBB, 0, 0, 0, 0, 0}), kAudioUnsupportedFormat},
         {"file shorter than its size and its header say", truncated, kAudioMalformedContent, uint32_t(wav.size())},

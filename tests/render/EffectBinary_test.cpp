@@ -2,6 +2,8 @@
 // and the record sizes a binary reports.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "render/support/EffectFixture.h"
 
 using namespace effecttest;
@@ -101,12 +103,33 @@ TEST_F(EffectBinaryTest, CorruptCountsAndBlocksFailCleanly) {
              v[24] = 0xFF; // the entry's block size
              return v;
          }()},
+        {"entry cut inside its members",
+         [&] {
+             ByteBuilder h = BinaryHeader(0, 1, 0, 0, 0, 1);
+             std::vector<uint8_t> v = Join({&h, &good});
+             v.resize(v.size() - 6);
+             const uint32_t block = uint32_t(v.size() - 24);
+             std::memcpy(&v[24], &block, 4);
+             return v;
+         }()},
+        {"second entry's type cut", [&] {
+             ByteBuilder h = BinaryHeader(0, 1, 0, 0, 0, 2);
+             std::vector<uint8_t> v = Join({&h, &good});
+             const std::vector<uint8_t> second = {8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+             v.insert(v.end(), second.begin(), second.end());
+             return v;
+         }()},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
+        mLines.clear();
         K3EffectBinary binary;
         EXPECT_EQ(ReadBinary(binary, r.bytes), eMetaOp_Fail);
         EXPECT_EQ(binary.GetEffectList().GetCount(), 0);
+        // Said once, naming the binary (its type's name without a record).
+        const std::vector<SeenLine> lines = RenderLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].text.find("Mesh"), std::string::npos) << lines[0].text;
     }
 }
 

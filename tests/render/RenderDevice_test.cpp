@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -258,6 +259,25 @@ TEST_F(RenderDeviceTest, AFullscreenSizeTheDisplayLacksBecomesTheNearestMode) {
     EXPECT_EQ(fullscreen, Vector2(1280, 720));
     EXPECT_EQ(gClientSizes.back(), (std::pair<int32_t, int32_t>{1280, 720}));
     EXPECT_TRUE(gFullscreenCalls.empty()); // the write-back is no player's change
+}
+
+// A damaged or hand-edited preference never sizes the back buffer: each side must be a
+// size from 1 to the largest texture side, else the default stands.
+TEST_F(RenderDeviceTest, WindowSizesFromThePreferencesAreRangeChecked) {
+    const float nan = std::nanf("");
+    const Vector2 bad[] = {{nan, 450}, {800, INFINITY}, {-800, 450}, {0, 0}, {3e38f, 3e38f}, {800, 1e9f}};
+    for (bool windowed : {true, false}) {
+        for (const Vector2& size : bad) {
+            SCOPED_TRACE(testing::Message() << (windowed ? "window " : "fullscreen ") << size.x << " x " << size.y);
+            RenderDevice::ResetForTest();
+            SetUp();
+            Set("Windowed", windowed);
+            Set(windowed ? "Window Size" : "Fullscreen Size", size);
+            ASSERT_TRUE(RenderDevice::Create(&windowTag));
+            EXPECT_EQ(State().lastParameters.BackBufferWidth, 800u);
+            EXPECT_EQ(State().lastParameters.BackBufferHeight, 450u);
+        }
+    }
 }
 
 // ---- capabilities

@@ -353,7 +353,11 @@ TEST_F(TextureDeviceTest, ARegionThatDoesNotFitItsLevelIsNeverRead) {
         SCOPED_TRACE(row.what);
         K3Texture t;
         ASSERT_EQ(ReadTexture(t, WideRegions({good[0], good[1], row.third}, row.total)), eMetaOp_Succeed);
+        GetEngineConsole()->ClearLines();
         t.LoadAllMips();
+        t.LoadAllMips();
+        EXPECT_EQ(GetEngineConsole()->GetLineCount(), 1u) << Console();
+        EXPECT_NE(Console().find("region"), std::string::npos) << Console();
         EXPECT_EQ(t.GetPendingRequest(), 0u);
         EXPECT_FALSE(t.HasDataStream());
         EXPECT_EQ(t.mNumMipLevelsLoaded, 2u);

@@ -2,6 +2,10 @@
 // the reader's rules, the meta operations and Clear.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include "core/ConsoleBase.h"
+#include "core/EngineHeap.h"
 #include "core/FunctionBase.h"
 #include "render/support/TextureFixture.h"
 
@@ -184,14 +188,119 @@ TEST_F(TextureStoredFormTest, TheResourceTypeFollowsTheTextureType) {
 }
 
 TEST_F(TextureStoredFormTest, ATextureMissingLevelsWritesNothing) {
+    for (bool allocated : {false, true}) {
+        SCOPED_TRACE(allocated ? "allocated, not loaded" : "not allocated");
+        K3Texture t;
+        MakeFilled(t, eSurface_ARGB8, 4, 4, 3);
+        if (allocated) t.mNumMipLevelsLoaded = 2;
+        else t.mNumMipLevelsAllocated = 2;
+        MetaStream meta;
+        Ptr<DataStream> out = EmptyStream();
+        ASSERT_TRUE(meta.Open(out, MetaStreamInterface::eMode_Write, 0));
+        EXPECT_EQ(t.Serialize(meta), eMetaOp_NotApplicable);
+        EXPECT_EQ(meta.GetPos(), 0u);
+    }
+}
+
+// Stored sizes beyond the device's largest texture and mip counts beyond the chain are
+// refused from the members alone: nothing is allocated for them.
+TEST_F(TextureStoredFormTest, HostileSizesAndMipCountsAreRefusedAtRead) {
+    struct Row {
+        uint32_t w, h, levels;
+        bool refused;
+    };
+    const Row rows[] = {
+        {65536, 65536, 1, true}, {16384, 16384, 1, true}, {8193, 1, 1, true}, {1, 8193, 1, true},
+        {4, 4, 1000, true},      {4, 4, 0x7FFFFFFF, true}, {4, 4, 4, true},   {8192, 8192, 0xFFFFFFFF, true},
+        {4, 4, 3, false},        {8192, 1, 14, false},     {1, 1, 1, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.w << " x " << row.h << ", " << row.levels << " levels");
+        const ByteBuilder tail = Headers({{int32_t(row.levels) - 1, 1, 4, 4}}, 0, 4);
+        const std::vector<uint8_t> stored =
+            JoinStream({Concat(Members("hostile.d3dtx", row.levels, row.w, row.h, eSurface_ARGB8, eTxStandard), tail),
+                        {1, 2, 3, 4}});
+        ASSERT_LT(stored.size(), 220u);
+        GetEngineConsole()->ClearLines();
+        State().calls.clear();
+        const uint64_t heapBefore = EngineHeap::GetBytesInUse();
+        EngineHeap::ResetPeakBytesInUse();
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        {
+            K3Texture t;
+            ASSERT_EQ(ReadTexture(t, stored), row.refused ? eMetaOp_Fail : eMetaOp_Succeed);
+            if (row.refused) {
+                EXPECT_TRUE(t.mRegionHeaders.empty());
+                EXPECT_FALSE(t.HasDataStream());
+                EXPECT_EQ(t.mNumMipLevels, 0u);
+            } else {
+                t.LoadAllMips();
+                EXPECT_EQ(t.mNumMipLevelsLoaded, 1u);
+            }
+        }
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(EngineHeap::GetPeakBytesInUse() - heapBefore, 4u << 20);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "kB";
+        EXPECT_EQ(Count("CreateTexture"), row.refused ? 0 : 1);
+        ASSERT_EQ(GetEngineConsole()->GetLineCount(), row.refused ? 1u : 0u);
+        if (row.refused) {
+            EXPECT_NE(GetEngineConsole()->GetLine(0).mText.find("hostile.d3dtx"), String::npos);
+        }
+    }
+}
+
+// A format the device cannot hold is said once, naming the texture, and nothing is made.
+TEST_F(TextureStoredFormTest, AnUnsupportedFormatIsReportedOnce) {
+    Sections s{Concat(Members("odd.d3dtx", 1, 4, 4, eSurface_PVRTC4, eTxStandard), Headers({{0, 1, 8, 8}}, 0, 8)),
+               std::vector<uint8_t>(8, 7)};
     K3Texture t;
-    MakeFilled(t, eSurface_ARGB8, 4, 4, 3);
-    t.mNumMipLevelsAllocated = 2;
-    MetaStream meta;
-    Ptr<DataStream> out = EmptyStream();
-    ASSERT_TRUE(meta.Open(out, MetaStreamInterface::eMode_Write, 0));
-    EXPECT_EQ(t.Serialize(meta), eMetaOp_NotApplicable);
-    EXPECT_EQ(meta.GetPos(), 0u);
+    ASSERT_EQ(ReadTexture(t, JoinStream(s)), eMetaOp_Succeed);
+    t.LoadAllMips();
+    t.RequestMips();
+    t.LoadAllMips();
+    ASSERT_EQ(GetEngineConsole()->GetLineCount(), 1u);
+    EXPECT_NE(GetEngineConsole()->GetLine(0).mText.find("odd.d3dtx"), String::npos);
+    EXPECT_EQ(Count("CreateTexture"), 0);
+}
+
+// A region claiming more levels than the texture has loads what it has.
+TEST_F(TextureStoredFormTest, ARegionsMipCountCannotLoadMoreLevelsThanExist) {
+    for (int32_t count : {2, 1000, 0x7FFFFFFF}) {
+        SCOPED_TRACE(count);
+        Sections s{Concat(Members("", 1, 1, 1, eSurface_ARGB8, eTxStandard), Headers({{0, count, 4, 4}}, 0, 4)),
+                   {1, 2, 3, 4}};
+        K3Texture t;
+        ASSERT_EQ(ReadTexture(t, JoinStream(s)), eMetaOp_Succeed);
+        t.LoadAllMips();
+        EXPECT_EQ(t.mNumMipLevelsLoaded, 1u);
+        EXPECT_TRUE(t.IsFullyLoaded());
+    }
+}
+
+// The device refuses a chain longer than its size allows and a side beyond its limit.
+TEST_F(TextureStoredFormTest, TheDeviceRefusesImpossibleChainsAndSizes) {
+    EXPECT_EQ(RenderDevice::GetDeviceCaps().MaxTextureWidth, 8192u);
+    EXPECT_EQ(RenderDevice::GetDeviceCaps().MaxTextureHeight, 8192u);
+    d3d::Device* device = RenderDevice::GetDevice();
+    ASSERT_NE(device, nullptr);
+    struct Row {
+        uint32_t w, h, levels;
+        d3d::HRESULT answer;
+    };
+    const Row rows[] = {{4, 4, 3, d3d::kOk},    {4, 1, 3, d3d::kOk},          {4, 4, 4, d3d::kInvalidCall},
+                        {4, 4, 0, d3d::kOk},    {8192, 1, 14, d3d::kOk},   {8193, 1, 1, d3d::kInvalidCall},
+                        {1, 8193, 1, d3d::kInvalidCall}, {1, 1, 0x7FFFFFFF, d3d::kInvalidCall}};
+    for (const Row& row : rows) {
+        std::unique_ptr<d3d::Texture> out;
+        EXPECT_EQ(device->CreateTexture(row.w, row.h, row.levels, 0, d3d::kFmtA8R8G8B8, d3d::kPoolScratch, out),
+                  row.answer)
+            << row.w << " x " << row.h << ", " << row.levels;
+        if (row.answer == d3d::kOk && out) {
+            EXPECT_EQ(out->GetLevelCount(), row.levels ? row.levels : 3u);
+        }
+    }
 }
 
 // ---- meta operations and Clear

@@ -34,8 +34,11 @@ protected:
         SceneFixture::SetUp();
         ASSERT_TRUE(CreateEngineConsole(false));
         Device().ClearCalls();
+        Device().SetRecording(true);
     }
     void TearDown() override {
+        Device().SetRecording(false);
+        Device().ClearCalls();
         DestroyEngineConsole();
         SceneFixture::TearDown();
     }
@@ -82,6 +85,22 @@ TEST_F(D3DMeshStoredFormTest, ANewMeshStoresItsMembersAloneIn213Bytes) {
     EXPECT_EQ(stored.size(), 213u);
     EXPECT_EQ(stored, NewMeshBytes().Get());
     EXPECT_EQ(mesh.mVersion, 13);
+}
+
+// Outside a test that asks for them no calls pile up: a long run reads many meshes.
+TEST_F(D3DMeshStoredFormTest, TheStandInRecordsOnlyWhileAskedTo) {
+    D3DMesh mesh;
+    mesh.mAnimatedVertexCount = 1;
+    AddStream(mesh, D3DMesh::ePosStream, 1, 12, K3VertexBuffer::eSlotPosition, 3, kFloat);
+    AddStream(mesh, D3DMesh::eNormStream, 1, 12, K3VertexBuffer::eSlotNormal, 3, kFloat);
+    const std::vector<uint8_t> stored = StoredMesh(mesh);
+    for (bool on : {false, true}) {
+        Device().SetRecording(on);
+        Device().ClearCalls();
+        D3DMesh read;
+        ASSERT_EQ(ReadMesh(read, stored), eMetaOp_Succeed);
+        EXPECT_EQ(Device().GetCalls().size(), on ? 2u : 0u) << on;
+    }
 }
 
 TEST_F(D3DMeshStoredFormTest, AnyVersionIsWrittenAs13AndReadBackWithoutLegacyComponents) {
@@ -417,36 +436,46 @@ TEST_F(D3DMeshStoredFormTest, SizesBeyondTheStreamAreRefusedBeforeAnythingIsAllo
     }
 }
 
+// An animated count beyond its source streams, or with no source stream, refuses the read.
 TEST_F(D3DMeshStoredFormTest, RestSamplesAreAskedForOnlyWithinTheirSourceStreams) {
     struct Case {
         int32_t mAnimated;
         int32_t mInterleavedVerts; // 0: no interleaved stream
         bool mAsked;
+        bool mNormals = true;      // false: no normal stream at all
+        bool mPositions = true;    // false: no position stream at all
     };
     const Case cases[] = {
         {0, 0, false}, {4, 0, true}, {3, 0, true}, {5, 0, false},
         // Positions come from the interleaved stream (6 vertices), normals still from the
         // normal stream (4).
         {5, 6, false}, {4, 6, true},
+        {0, 0, false, false, false}, {1, 0, false, false, true}, {1, 0, false, true, false},
+        {1, 0, false, false, false}, {0x7FFFFFFF, 0, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mAnimated);
-        SCOPED_TRACE(c.mInterleavedVerts);
+        SCOPED_TRACE(testing::Message() << c.mAnimated << " over " << c.mInterleavedVerts << (c.mNormals ? "" : ", no normals")
+                                        << (c.mPositions ? "" : ", no positions"));
         D3DMesh mesh;
+        mesh.mName = "statue";
         mesh.mAnimatedVertexCount = c.mAnimated;
-        AddStream(mesh, D3DMesh::ePosStream, 4, 12, K3VertexBuffer::eSlotPosition, 3, kFloat);
-        AddStream(mesh, D3DMesh::eNormStream, 4, 12, K3VertexBuffer::eSlotNormal, 3, kFloat);
+        if (c.mPositions) AddStream(mesh, D3DMesh::ePosStream, 4, 12, K3VertexBuffer::eSlotPosition, 3, kFloat);
+        if (c.mNormals) AddStream(mesh, D3DMesh::eNormStream, 4, 12, K3VertexBuffer::eSlotNormal, 3, kFloat);
         if (c.mInterleavedVerts)
             AddStream(mesh, D3DMesh::eInterleavedStream, c.mInterleavedVerts, 12, K3VertexBuffer::eSlotPosition, 3, kFloat);
         const std::vector<uint8_t> stored = StoredMesh(mesh);
         Device().ClearCalls();
         GetEngineConsole()->ClearLines();
         D3DMesh read;
-        ASSERT_EQ(ReadMesh(read, stored), eMetaOp_Succeed);
+        const bool refused = c.mAnimated > 0 && !c.mAsked;
+        ASSERT_EQ(ReadMesh(read, stored), refused ? eMetaOp_Fail : eMetaOp_Succeed);
         EXPECT_EQ(Count(Op::eCreateMeshProperties), 1);
         EXPECT_EQ(Count(Op::eInitVertexAnimationSamples), c.mAsked ? 1 : 0);
-        const bool refused = c.mAnimated > 0 && !c.mAsked;
-        EXPECT_EQ(Reports().find("animates more vertices") != std::string::npos, refused) << Reports();
+        EXPECT_EQ(GetEngineConsole()->GetLineCount(), refused ? 1u : 0u) << Reports();
+        if (refused) {
+            EXPECT_NE(Reports().find("statue"), std::string::npos) << Reports();
+            EXPECT_NE(Reports().find("animates"), std::string::npos) << Reports();
+        }
         EXPECT_EQ(read.mpBasePositionSamples, nullptr);
     }
 }

@@ -69,10 +69,10 @@ TEST_F(SceneAgentsTest, RecordsHoldTheStartKeysAndUpdateOnlyWhenTransient) {
     EXPECT_EQ(crate->mAgentSceneProps.GetParentList().size(), 2u);
     EXPECT_FALSE(crate->mAgentSceneProps.IsParentOrSelf(group, false));
 
-    // A handle on a new unnamed record holding the record's set.
+    // The set's own unnamed record, which lets go of the set when the record dies.
     Handle<PropertySet> h = room->GetAgentSceneProps("crate");
     EXPECT_EQ(h.GetObject(), &crate->mAgentSceneProps);
-    EXPECT_NE(h.GetHandleObjectInfo(), crate->mAgentSceneProps.GetOwnerHandle().GetHandleObjectInfo());
+    EXPECT_EQ(h.GetHandleObjectInfo(), crate->mAgentSceneProps.GetOwnerHandle().GetHandleObjectInfo());
     EXPECT_TRUE(h.GetObjectName().IsEmpty());
     EXPECT_TRUE(room->GetAgentSceneProps("nobody").IsEmpty());
 }

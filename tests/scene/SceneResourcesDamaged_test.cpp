@@ -8,12 +8,16 @@
 #include <random>
 #include <vector>
 
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "resource/Handle.h"
+#include "resource/PropertySet.h"
 #include "scene/Scene.h"
 #include "scene/SkeletonInstance.h"
 #include "scene/SoundReverbDefinition.h"
 #include "scene/WalkBoxes.h"
 #include "scene/support/SceneFixture.h"
+#include "scene/support/SceneRecord.h"
 #include "scene/support/SceneStreams.h"
 
 using namespace scenetest;
@@ -59,6 +63,64 @@ TEST_F(SceneResourcesDamagedTest, OversizedCountsAreRefusedBeforeAllocating) {
         EXPECT_EQ(ReadSection(&scene, GetMetaClassDescription<Scene>(), one), eMetaOp_Succeed);
         EXPECT_EQ(scene.mAgentList.GetCount(), 1);
     }
+}
+
+// A scene's main section whose referenced-scene list names these (name, class) pairs.
+std::vector<uint8_t> SceneReferencing(std::initializer_list<std::pair<const char*, MetaClassDescription*>> refs) {
+    ByteBuilder list;
+    list.U32(uint32_t(refs.size()));
+    for (const auto& [name, cls] : refs) list.Sym(name).U64(cls->GetNameSymbol().GetCRC());
+    return ByteBuilder().U8('0').U32(8).U32(0).Block(list).U32(8).U32(0).Get();
+}
+
+size_t SceneRefReportsNaming(const char* name) {
+    size_t n = 0;
+    for (size_t i = 0; i < GetEngineConsole()->GetLineCount(); ++i)
+        n += GetEngineConsole()->GetLine(i).mText.find(name) != std::string::npos;
+    return n;
+}
+
+// A reference read under the wrong class, to the scene itself or back to a scene that
+// references it is left out with one report: none binds a name to a wrong class or holds
+// a lock that would keep a scene loaded for ever.
+TEST_F(SceneResourcesDamagedTest, WrongClassSelfAndCyclicReferencesAreLeftOutOnRead) {
+    ASSERT_TRUE(CreateEngineConsole(false));
+    MetaClassDescription* sceneClass = GetMetaClassDescription<Scene>();
+    PropertySet stored;
+    stored.SetKeyValue<int32_t>(Symbol("k"), 5, true);
+    mGame->Put("x.prop", StreamBytesOf(&stored, GetMetaClassDescription<PropertySet>()));
+    // "here" references "there", which is loaded; "far" is not.
+    Handle<Scene> there = SceneOfNewRecord(mCache, "there.scene");
+    there->mReferencedScenes.PushBack(HandleLock<Scene>(Handle<Scene>(ResourceAddress("here.scene"))));
+    const int32_t thereLocks = there.GetHandleObjectInfo()->GetLockCount();
+    {
+        Scene here;
+        GetEngineConsole()->ClearLines();
+        const std::vector<uint8_t> section = SceneReferencing(
+            {{"x.prop", sceneClass}, {"here.scene", sceneClass}, {"far.scene", sceneClass}, {"there.scene", sceneClass}});
+        EXPECT_EQ(ReadSection(&here, sceneClass, section, MetaStream::kTagVersion5, Symbol("here.scene")),
+                  eMetaOp_Succeed);
+        int kept = 0;
+        for (const HandleLock<Scene>& ref : here.mReferencedScenes) {
+            if (ref.IsEmpty()) continue;
+            ++kept;
+            EXPECT_EQ(ref.GetObjectName(), Symbol("far.scene"));
+        }
+        EXPECT_EQ(kept, 1);
+        EXPECT_EQ(GetEngineConsole()->GetLineCount(), 3u);
+        EXPECT_EQ(SceneRefReportsNaming("x.prop"), 1u);
+        EXPECT_EQ(SceneRefReportsNaming("here.scene"), 2u); // itself, and the cycle through "there"
+        EXPECT_EQ(there.GetHandleObjectInfo()->GetLockCount(), thereLocks);
+    }
+    Handle<PropertySet> props(ResourceAddress("x.prop"));
+    ASSERT_NE(props.GetObject(), nullptr) << "x.prop is still a property set";
+    int32_t k = 0;
+    EXPECT_TRUE(props->GetKeyValue(Symbol("k"), k, false));
+    EXPECT_EQ(k, 5);
+    props.Clear();
+    there->mReferencedScenes.ClearElements();
+    there.Clear();
+    DestroyEngineConsole();
 }
 
 struct Sample {

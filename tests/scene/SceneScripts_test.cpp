@@ -220,6 +220,39 @@ TEST_F(SceneScriptsTest, AgentRecordFunctions) {
     EXPECT_EQ(Reports("ScriptError"), 0);
 }
 
+// A script may keep a record's scene set past the record: it then reads and writes no set.
+TEST_F(SceneScriptsTest, AKeptSceneSetOutlivesItsRecordAsNoSet) {
+    const struct {
+        const char* how;
+        const char* scene;
+        const char* script; // ends the record of 'gone'
+        bool transientClose; // or: the record is transient and its scene closes
+    } cases[] = {
+        {"deleted", "hall", "SceneDeleteAgent('hall', 'gone')", false},
+        {"destroyed", "attic", "AgentDestroy('gone')", false},
+        {"transient at close", "porch", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Scene* room = Open((std::string(c.scene) + ".scene").c_str(), {"gone", "stays"});
+        if (c.transientClose)
+            room->FindAgentEntry(Symbol("gone"))->mAgentSceneProps.SetKeyValue(kTransient, true, true);
+        Run(std::string("kept = SceneGetAgentSceneProps('") + c.scene +
+            "', 'gone') PropertySet(kept, 'Scene: Start Visibility', false)");
+        EXPECT_EQ(Eval("tostring(PropertyGet(kept, 'Scene: Start Visibility'))"), "false");
+        if (*c.script) Run(c.script);
+        Scene::ProcessPendingScenes();
+        if (c.transientClose) room->Deactivate();
+        ASSERT_EQ(room->FindAgentEntry(Symbol("gone")), nullptr);
+        Run("PropertySet(kept, 'Scene: Start Visibility', true)");
+        EXPECT_EQ(Eval("tostring(PropertyGet(kept, 'Scene: Start Visibility'))"), "nil");
+        EXPECT_EQ(Eval("tostring(PropertyExists(kept, 'Scene: Start Visibility'))"), "false");
+        Run("kept = nil collectgarbage()");
+        room->DeleteAgentInfo(Symbol("stays"));
+        room->Deactivate();
+    }
+}
+
 } // namespace
 
 namespace {

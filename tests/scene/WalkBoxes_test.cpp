@@ -213,7 +213,8 @@ TEST_F(WalkBoxesTest, CornersOutsideTheVerticesAreDroppedAndReportedOncePerLoad)
     gSeen.clear();
 
     WalkBoxes read;
-    EXPECT_EQ(ReadSection(&read, BoxClass(), stored), eMetaOp_Succeed);
+    const Symbol address("Cellar.wbox");
+    EXPECT_EQ(ReadSection(&read, BoxClass(), stored, MetaStream::kTagVersion5, address), eMetaOp_Succeed);
     const std::string report = ConsoleText();
     DestroyEngineConsole();
     ASSERT_EQ(read.mTris.GetSize(), 1);
@@ -224,6 +225,7 @@ TEST_F(WalkBoxesTest, CornersOutsideTheVerticesAreDroppedAndReportedOncePerLoad)
     EXPECT_EQ(Count(report, "triangle"), 1u) << report;
     EXPECT_EQ(Count(report, "3 walk-box triangle"), 1u) << report;
     EXPECT_EQ(Count(report, "1 walk-box quad"), 1u) << report;
+    EXPECT_EQ(Count(report, "Cellar.wbox"), 2u) << "named by its text: " << report;
 }
 
 TEST_F(WalkBoxesTest, ACutShortBoxFailsAfterTheUpdateStillRan) {

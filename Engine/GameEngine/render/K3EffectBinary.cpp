@@ -1,6 +1,8 @@
 // Effect binaries: descriptions, stored form, the variant look-up and the effect manager.
 #include "render/K3EffectBinary.h"
 
+#include <string>
+
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "meta/Meta.h"
@@ -269,42 +271,51 @@ int K3EffectBinary::Read(MetaStreamInterface& s) {
     DeleteEffects();
     DeleteData();
     SetResourceSize(0);
+    // A refused binary keeps nothing of what it read, and says why once.
+    auto refuse = [&](const String& why) {
+        ReportRender(0, "Effect binary " + GetReportName() + ": " + why + "\n");
+        DeleteEffects();
+        DeleteData();
+        SetResourceSize(0);
+        return eMetaOp_Fail;
+    };
     MetaClassDescription* desc = ::GetMetaClassDescription<K3EffectBinary>();
-    if (Meta::MetaOperation_Serialize(this, desc, nullptr, &s) == eMetaOp_Fail) return eMetaOp_Fail;
+    if (Meta::MetaOperation_Serialize(this, desc, nullptr, &s) == eMetaOp_Fail)
+        return refuse("its header is cut short.");
     uint32_t count = 0;
-    if (!s.Serialize4Bytes(&count)) return eMetaOp_Fail;
+    if (!s.Serialize4Bytes(&count)) return refuse("the entry count is missing.");
     // A count the stream cannot hold is refused before anything is read for it.
     // (A JSON stream counts entries, not bytes.)
     const uint64_t left = s.GetBytesLeft();
     const uint64_t unit = s.GetStreamType() == MetaStreamInterface::eStreamType_Binary ? kMinEntryBytes : 1;
-    if (left != MetaStreamInterface::kBytesLeftUnknown && uint64_t(count) * unit > left) {
-        ReportRender(0, "Effect binary " + GetReportName() + ": the entry count exceeds the stored data.\n");
-        return eMetaOp_Fail;
-    }
+    if (left != MetaStreamInterface::kBytesLeftUnknown && uint64_t(count) * unit > left)
+        return refuse("the entry count exceeds the stored data.");
     MetaClassDescription* base = ::GetMetaClassDescription<K3EffectBinaryData>();
     for (uint32_t i = 0; i < count; ++i) {
+        const String which = "entry " + String(std::to_string(i).c_str());
         Symbol typeName;
-        if (!s.BeginBlock() || !s.SerializeSymbol(&typeName)) return eMetaOp_Fail;
+        if (!s.BeginBlock() || !s.SerializeSymbol(&typeName))
+            return refuse(which + " is cut short; the binary is refused.");
         MetaClassDescription* type = MetaClassDescription::FindBySymbol(typeName);
         void* obj = type && type != base && type->IsDerivedFrom(base) ? type->NewObject() : nullptr;
         if (!obj) {
             ReportRender(0, "Effect binary " + GetReportName() + ": unknown entry type " + typeName.DisplayText() +
                                 "; the entry is skipped.\n");
             s.SkipToEndOfBlock();
-            if (!s.EndBlock()) return eMetaOp_Fail;
+            if (!s.EndBlock()) return refuse(which + " overruns the stored data; the binary is refused.");
             continue;
         }
         auto* entry = static_cast<K3EffectBinaryData*>(type->CastToBase(obj, base));
         if (Meta::PerformOperation(obj, type, nullptr, MetaOperation_Serialize, &s) == eMetaOp_Fail) {
             type->DeleteObject(obj);
-            return eMetaOp_Fail;
+            return refuse(which + " (" + typeName.DisplayText() + ") is malformed; the binary is refused.");
         }
         if (entry->mPlatform == kRunningPlatform) {
             AddResourceSize(entry->GetByteSize());
             if (K3Effect* effect = entry->CreateEffect(*this)) Keep(effect, entry->mVariance);
         }
         mData.PushBack(entry);
-        if (!s.EndBlock()) return eMetaOp_Fail;
+        if (!s.EndBlock()) return refuse(which + " overruns its block; the binary is refused.");
     }
     return eMetaOp_Succeed;
 }

@@ -1,6 +1,10 @@
 // The texture's description, meta operations, stored form, copy and clear.
 #include "render/K3Texture.h"
 
+#include <string>
+
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
 #include "resource/HandleObjectInfo.h"
@@ -62,6 +66,22 @@ int32_t ResourceTypeFor(int32_t textureType) {
 bool SerializeHeader(MetaStreamInterface& s, K3Texture::RegionStreamHeader& h) {
     return s.Serialize4Bytes(&h.mMipIndex) && s.Serialize4Bytes(&h.mMipCount) && s.Serialize4Bytes(&h.mDataSize) &&
            s.Serialize4Bytes(&h.mPitch);
+}
+
+// The texture's stored size and level count against what the device can make; the answer
+// is empty when they fit, else why not.
+std::string TextureStoredSizeProblem(const K3Texture& t) {
+    const plat::d3d9::Caps& caps = RenderDevice::GetDeviceCaps();
+    const uint32_t maxW = caps.MaxTextureWidth ? caps.MaxTextureWidth : plat::d3d9::kMaxTextureSide;
+    const uint32_t maxH = caps.MaxTextureHeight ? caps.MaxTextureHeight : plat::d3d9::kMaxTextureSide;
+    if (t.mWidth > maxW || t.mHeight > maxH)
+        return "its size " + std::to_string(t.mWidth) + " x " + std::to_string(t.mHeight) + " exceeds the device's " +
+               std::to_string(maxW) + " x " + std::to_string(maxH);
+    const uint32_t chain = plat::d3d9::FullMipChainLength(t.mWidth, t.mHeight);
+    if (t.mNumMipLevels > chain)
+        return std::to_string(t.mNumMipLevels) + " mip levels exceed the " + std::to_string(chain) +
+               " of its size";
+    return std::string();
 }
 
 // Installed from this file's static start so that the description is the full one in
@@ -194,6 +214,15 @@ int K3Texture::Read(MetaStreamInterface& s) {
     mNumMipLevelsAllocated = mNumMipLevelsRequested = mNumMipLevelsRequired = mNumMipLevelsLoaded = 0;
     MetaClassDescription* desc = GetMetaClassDescription<K3Texture>();
     if (Meta::MetaOperation_Serialize(this, desc, nullptr, &s) == eMetaOp_Fail) return eMetaOp_Fail;
+    // Sizes are checked before anything is reserved or made for them.
+    const std::string problem = TextureStoredSizeProblem(*this);
+    if (!problem.empty()) {
+        Report(ReportName(s), ("is refused: " + problem).c_str());
+        mWidth = mHeight = mNumMipLevels = 0;
+        mRegionHeaders.clear();
+        mpDataStream = nullptr;
+        return eMetaOp_Fail;
+    }
     StreamHeader header;
     if (!s.Serialize4Bytes(&header.mRegionCount) || !s.Serialize4Bytes(&header.mAuxDataCount) ||
         !s.Serialize4Bytes(&header.mTotalDataSize))
@@ -229,10 +258,24 @@ int K3Texture::Read(MetaStreamInterface& s) {
     return eMetaOp_Succeed;
 }
 
+String K3Texture::ReportName(MetaStreamInterface& s) const {
+    const Symbol address = s.GetAddressSymbol();
+    if (!address.IsEmpty()) return address.DisplayText();
+    return mName;
+}
+
+void K3Texture::Report(const String& name, const char* what) {
+    if (ConsoleBase* console = GetEngineConsole()) {
+        const String text = "Texture " + (name.empty() ? String("(unnamed)") : name) + ": " + what + "\n";
+        console->WriteMessage(0, "Render", text.c_str());
+    }
+}
+
 int K3Texture::Write(MetaStreamInterface& s) {
     LoadAllMips();
     mVersion = kCurrentVersion;
-    if (mNumMipLevelsAllocated < mNumMipLevels) return eMetaOp_NotApplicable;
+    // Only levels that hold their data are written: a missing one is not made up.
+    if (mNumMipLevelsAllocated < mNumMipLevels || mNumMipLevelsLoaded < mNumMipLevels) return eMetaOp_NotApplicable;
     MetaClassDescription* desc = GetMetaClassDescription<K3Texture>();
     if (Meta::MetaOperation_Serialize(this, desc, nullptr, &s) == eMetaOp_Fail) return eMetaOp_Fail;
 

@@ -249,6 +249,10 @@ public:
 private:
     int Read(MetaStreamInterface& s);
     int Write(MetaStreamInterface& s);
+    // The stream's resource name, else the stored name.
+    String ReportName(MetaStreamInterface& s) const;
+    // One line on the "Render" channel naming the texture.
+    static void Report(const String& name, const char* what);
     void StartBatch();
     static void OnDataRead(const AsyncStreamResult& result);
     void DataRead(const AsyncStreamResult& result);

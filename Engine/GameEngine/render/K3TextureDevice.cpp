@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "core/EngineHeap.h"
 #include "render/K3Texture.h"
@@ -23,6 +24,13 @@ bool IsBlockCompressed(uint32_t format) {
 }
 
 uint32_t RoundUp(uint32_t v, uint32_t a) { return (v + a - 1) / a * a; }
+
+// The memory asked to be freed before a retry grows with the attempts; it saturates
+// rather than wrap for the largest textures.
+int32_t RetrySizeHint(int32_t attempt, int32_t size) {
+    const int64_t hint = int64_t(attempt) * attempt * std::max(size, 0);
+    return int32_t(std::min<int64_t>(hint, INT32_MAX));
+}
 
 uint32_t DepthFormatFor(int32_t format) {
     switch (format) {
@@ -238,7 +246,7 @@ bool K3Texture::CreateDeviceTexture(uint32_t width, uint32_t height, uint32_t le
         const d3d::HRESULT hr = device->CreateTexture(width, height, levels, usage, format, pool, out);
         if (hr == d3d::kOk) return out != nullptr;
         out.reset();
-        if (attempt > 3 || !RenderDevice::HandleError(hr, attempt * attempt * sizeHint)) return false;
+        if (attempt > 3 || !RenderDevice::HandleError(hr, RetrySizeHint(attempt, sizeHint))) return false;
     }
 }
 
@@ -285,7 +293,7 @@ bool K3Texture::CreateFromDescription(const K3TextureDesc& desc) {
                 break;
             }
             mpOwnedSurface.reset();
-            if (attempt > 3 || !RenderDevice::HandleError(hr, attempt * attempt * size)) break;
+            if (attempt > 3 || !RenderDevice::HandleError(hr, RetrySizeHint(attempt, size))) break;
         }
         mpSurface = mpOwnedSurface.get();
     } else {
@@ -466,18 +474,28 @@ void K3Texture::StartBatch() {
     const uint32_t target = GetQualityLimitedMipCount();
     const uint32_t need = std::min(target, mNumMipLevelsRequested + 1);
     if (!mpDataStream || mRegionHeaders.empty()) return;
+    if (RenderDevice::GetDevice() && !RenderDevice::GetSurfaceFormat(mSurfaceFormat)) {
+        // Said once: without its data stream the texture asks no more.
+        Report(mName, ("its format " + std::to_string(mSurfaceFormat) + " is not supported; it is not loaded").c_str());
+        DropDataStream();
+        return;
+    }
     if (!EnsureAllocatedLevels(int32_t(need))) return;
     const uint32_t limit = mNumMipLevelsLoaded >= mNumMipLevelsRequired ? mNumMipLevelsRequested : mNumMipLevelsRequired;
 
     DataStreamInfo info;
     mpDataStream->GetInfo(info);
-    uint32_t taken = 0, bytes = 0;
+    uint64_t taken = 0;
+    uint32_t bytes = 0;
     int32_t end = miBatchEndRegion;
     uint64_t offset = mDataOffset;
     while (end < int32_t(mRegionHeaders.size()) && mNumMipLevelsLoaded + taken < limit && bytes < kBatchBytes) {
         const RegionStreamHeader& region = mRegionHeaders[size_t(end)];
         // The region is checked against the level it fills before anything is read.
         if (!RegionFits(region, offset, info.mSize)) {
+            Report(mName, ("its stored region " + std::to_string(end) +
+                           " does not fit its level or the data; the rest is not loaded")
+                              .c_str());
             DropDataStream();
             return;
         }
@@ -562,7 +580,9 @@ void K3Texture::DataRead(const AsyncStreamResult& result) {
                 std::memcpy(out + size_t(row) * uint32_t(mStreamLock.mPitch), data + size_t(row) * uint32_t(region.mPitch),
                             rowBytes);
         }
-        mNumMipLevelsLoaded += uint32_t(region.mMipCount);
+        // A region's count cannot load levels the texture does not have.
+        mNumMipLevelsLoaded =
+            uint32_t(std::min<uint64_t>(uint64_t(mNumMipLevelsLoaded) + uint32_t(region.mMipCount), mNumMipLevels));
         mDataOffset += uint32_t(region.mDataSize);
         UnlockAndClear(mStreamLock);
         data += uint32_t(region.mDataSize);

@@ -126,6 +126,13 @@ void OnFullscreenSize(const Vector2& size) {
     if (gHooks.setFullscreenSize) gHooks.setFullscreenSize(size);
 }
 
+// A size read from the preferences: each side from 1 to the largest texture side, else the
+// fallback (a damaged or hand-edited file must not size the back buffer).
+Vector2 CheckedPreferenceSize(const Vector2& size, const Vector2& fallback) {
+    auto fits = [](float v) { return v >= 1.0f && v <= float(plat::d3d9::kMaxTextureSide); };
+    return fits(size.x) && fits(size.y) ? size : fallback;
+}
+
 const Symbol kWindowSize("Window Size");
 const Symbol kFullscreenSize("Fullscreen Size");
 
@@ -397,6 +404,8 @@ bool RenderDevice::Create(d3d::WindowHandle window) {
         prefs->GetKeyValue(Symbol("Force software vertex processing"), forceSoftware, true);
         prefs->GetKeyValue(Symbol("Windowed"), gDev.windowed, true);
     }
+    windowSize = CheckedPreferenceSize(windowSize, Vector2(800.0f, 450.0f));
+    fullscreenSize = CheckedPreferenceSize(fullscreenSize, Vector2(800.0f, 450.0f));
     // 2.
     const bool profiler = GetBackend().GetPerfStatus() != 0;
     if (window) gDev.window = window;

@@ -1,10 +1,12 @@
 #include "resource/Handle.h"
 
 #include "core/CRC32.h"
+#include "core/SymbolNames.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
 #include "resource/ObjCacheMgr.h"
+#include "resource/ResourceMetaOperations.h"
 
 namespace {
 
@@ -43,6 +45,15 @@ bool ReadHandle(HandleBase& handle, MetaStreamInterface& stream, MetaClassDescri
             uint64_t hash = 0;
             if (!stream.Serialize8Bytes(&hash)) return false;
             desc = MetaClassDescription::FindByHash(hash);
+            // A stored class the name's own extension contradicts would make its cache
+            // record of the wrong class for the rest of the run: the handle stays empty.
+            String text;
+            MetaClassDescription* named = desc && FindSymbolName(name.GetCRC(), &text) ? ClassByExtension(text) : nullptr;
+            if (named && named != desc) {
+                ReportFailedLoad(name, "it is a " + named->GetTypeName() + ", stored as a " + desc->GetTypeName() +
+                                           "; the reference is left empty");
+                return true;
+            }
         }
         handle.SetObjectByAddress(ResourceAddress(name, kAddressLocator), desc);
         return true;

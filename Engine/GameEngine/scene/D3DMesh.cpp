@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/ConsoleBase.h"
@@ -242,11 +243,12 @@ int D3DMesh::Serialize(MetaStreamInterface& s, MetaMemberDescription* member) {
         return eMetaOp_Fail;
     }
     const bool sectionsOk = SerializeSections(s, mFlags.mFlags);
+    bool finished = true;
     if (!writing) {
         if (mVersion < kFirstVersionWithComponents) GiveLegacyComponents();
-        FinishRead();
+        finished = FinishRead();
     }
-    return sectionsOk ? eMetaOp_Succeed : eMetaOp_Fail;
+    return sectionsOk && finished ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
 bool D3DMesh::SerializeSections(MetaStreamInterface& s, uint32_t flags) {
@@ -306,10 +308,10 @@ void D3DMesh::GiveLegacyComponents() {
     }
 }
 
-void D3DMesh::FinishRead() {
+bool D3DMesh::FinishRead() {
     MeshDevice& device = GetMeshDevice();
     device.CreateMeshProperties(*this);
-    if (mAnimatedVertexCount <= 0) return;
+    if (mAnimatedVertexCount <= 0) return true;
     // The rest samples are sized by mAnimatedVertexCount and filled from these streams: a
     // count beyond either would read past its vertices.
     auto source = [&](int32_t slot, int32_t own) -> K3VertexBuffer* {
@@ -319,12 +321,21 @@ void D3DMesh::FinishRead() {
     };
     for (K3VertexBuffer* from : {source(K3VertexBuffer::eSlotPosition, ePosStream),
                                  source(K3VertexBuffer::eSlotNormal, eNormStream)}) {
-        if (from && mAnimatedVertexCount > from->mNumVerts) {
-            Report("animates more vertices than its streams hold; no rest samples are made");
-            return;
+        if (!from) {
+            Report(("animates " + std::to_string(mAnimatedVertexCount) +
+                    " vertices without a position or normal stream to take them from; it is refused")
+                       .c_str());
+            return false;
+        }
+        if (mAnimatedVertexCount > from->mNumVerts) {
+            Report(("animates " + std::to_string(mAnimatedVertexCount) + " vertices, more than the " +
+                    std::to_string(from->mNumVerts) + " its streams hold; it is refused")
+                       .c_str());
+            return false;
         }
     }
     device.InitVertexAnimationSamples(*this);
+    return true;
 }
 
 void D3DMesh::Report(const char* what) const {

@@ -22,7 +22,8 @@
 //   cannot be read, before any section.
 // - After reading: the device's mesh properties, then its rest samples when
 //   mAnimatedVertexCount is above 0 and no larger than the vertex count of each stream
-//   its samples come from (a larger count is refused with a report).
+//   its samples come from; a larger count, or one without a position or normal stream to
+//   come from, refuses the read with a report naming the mesh.
 //
 // Ownership: buffers and release callbacks belong to this mesh alone; the properties
 // handle holds one reference and one lock, each sample buffer one reference, each texture
@@ -201,6 +202,8 @@ private:
     // The index and stream sections; false when they stopped.
     bool SerializeSections(MetaStreamInterface& stream, uint32_t flags);
     void GiveLegacyComponents();
-    void FinishRead();
+    // The steps after reading; false (the read is refused, with a report) for an animated
+    // vertex count without source streams or beyond them.
+    bool FinishRead();
     void Report(const char* what) const;
 };

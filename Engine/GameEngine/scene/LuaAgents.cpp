@@ -191,7 +191,7 @@ int luaAgentSetName(lua_State* L) {
         ReportScriptError("AgentSetName: no agent to name \"" + name + "\"");
         return 0;
     }
-    agent->SetName(name);
+    if (!agent->SetName(name)) ReportScriptError("AgentSetName: the name \"" + name + "\" is already in use");
     return 0;
 }
 

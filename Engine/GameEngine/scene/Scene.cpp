@@ -1,5 +1,9 @@
 #include "scene/Scene.h"
 
+#include <vector>
+
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "meta/ContainerMeta.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
@@ -18,6 +22,38 @@ int SceneGetLength(void*, MetaClassDescription*, MetaMemberDescription*, void* a
 }
 
 int AnswerDone(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return eMetaOp_Succeed; }
+
+// True when the loaded scenes reached from record through their references come back to
+// the scene named self (records that are not loaded are not followed).
+bool SceneReferencesLeadTo(HandleObjectInfo* record, Symbol self) {
+    std::vector<HandleObjectInfo*> pending{record}, seen;
+    MetaClassDescription* sceneClass = GetMetaClassDescription<Scene>();
+    while (!pending.empty()) {
+        HandleObjectInfo* at = pending.back();
+        pending.pop_back();
+        bool met = false;
+        for (HandleObjectInfo* s : seen) met |= s == at;
+        if (met) continue;
+        seen.push_back(at);
+        auto* scene = at->GetObjectDescription() == sceneClass ? static_cast<Scene*>(at->GetObject()) : nullptr;
+        if (!scene) continue;
+        for (const HandleLock<Scene>& entry : scene->mReferencedScenes) {
+            HandleObjectInfo* next = entry.GetHandleObjectInfo();
+            if (!next || entry.IsEmpty()) continue;
+            if (next->GetObjectName() == self) return true;
+            pending.push_back(next);
+        }
+    }
+    return false;
+}
+
+void ReportSceneReference(Symbol self, Symbol referenced, const char* why) {
+    if (ConsoleBase* console = GetEngineConsole()) {
+        const String text = "Scene " + self.DisplayText() + ": the reference to " + referenced.DisplayText() +
+                            " is left out: " + why + "\n";
+        console->WriteMessage(0, "Scene", text.c_str());
+    }
+}
 
 int SceneGetObjectName(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
     if (!obj || !arg) return eMetaOp_Fail;
@@ -147,6 +183,7 @@ int Scene::MetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMe
     auto* s = static_cast<MetaStreamInterface*>(arg);
     if (!scene || !s) return eMetaOp_Fail;
     bool ok = Meta::MetaOperation_Serialize(obj, desc, m, arg) != eMetaOp_Fail;
+    if (s->IsRead()) scene->DropLoopingReferences(s->GetAddressSymbol());
     {
         // Changes raised while the records are read are delivered once they all are.
         PropertySet::ChangeBatch batch;
@@ -157,6 +194,21 @@ int Scene::MetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMe
         scene->RemoveTransientAgentInfos();
     }
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+void Scene::DropLoopingReferences(Symbol self) {
+    if (self.IsEmpty()) return;
+    for (int32_t i = mReferencedScenes.GetSize(); i-- > 0;) {
+        HandleObjectInfo* record = mReferencedScenes[i].GetHandleObjectInfo();
+        if (!record || mReferencedScenes[i].IsEmpty()) continue;
+        const Symbol name = record->GetObjectName();
+        const char* why = name == self                        ? "it is the scene itself"
+                          : SceneReferencesLeadTo(record, self) ? "that scene references this one"
+                                                               : nullptr;
+        if (!why) continue;
+        ReportSceneReference(self, name, why);
+        mReferencedScenes.RemoveElement(i);
+    }
 }
 
 DCArray<Scene::AddSceneInfo>& Scene::GetPendingAdds() {

@@ -486,6 +486,10 @@ private:
     void SetAgentInfoParent(AgentInfo* info, const Handle<PropertySet>& props);
     bool SerializeAgentList(MetaStreamInterface* s);
     void RemoveTransientAgentInfos();
+    // After reading: a reference to the scene named self, or to a loaded scene whose
+    // references lead back to it, is removed with a report; its lock would keep both
+    // scenes loaded for ever.
+    void DropLoopingReferences(Symbol self);
 
     LightList mLightInstances;
     LightGroupList mLightGroups;

@@ -123,12 +123,9 @@ void Scene::GetAgentNames(Set<String>& out) {
 Handle<PropertySet> Scene::GetAgentSceneProps(const String& name) {
     AgentInfo* info = FindAgentEntry(Symbol(name));
     if (!info) return Handle<PropertySet>();
-    HandleObjectInfo* record = HandleObjectInfo::Create(ResourceAddress(), GetMetaClassDescription<PropertySet>(), nullptr);
-    if (!record) return Handle<PropertySet>();
-    record->SetObject(&info->mAgentSceneProps);
-    // The set is the record's, not the record's to delete: no purge may unload it.
-    record->SetKeepLoaded(true);
-    return Handle<PropertySet>(record);
+    // The set's own record: it lets go of the set when the set dies with its agent record,
+    // so a handle kept past the record holds no set instead of a dangling one.
+    return info->mAgentSceneProps.GetOwnerHandle();
 }
 
 Handle<PropertySet> Scene::GetAgentRuntimeProps(const String& name) {

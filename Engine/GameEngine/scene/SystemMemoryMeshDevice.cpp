@@ -100,6 +100,7 @@ void SystemMemoryMeshDevice::SetTriangleSetDefaults(uint32_t a, uint32_t b, uint
 }
 
 void SystemMemoryMeshDevice::Record(Op op, const void* object, int32_t arg, const HandleObjectInfo* record) {
+    if (!mRecording) return;
     Call call{op};
     call.mpObject = object;
     call.mpRecord = record;

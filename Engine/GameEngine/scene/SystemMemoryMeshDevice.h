@@ -4,8 +4,8 @@
 // mVertSize bytes as they are; index data mNumIndicies x the index size bytes). Compressed
 // buffers are refused (it has no decoders), and so is a size that overflows 32 bits or,
 // when reading, does not fit in what is left of the stream, before anything is allocated.
-// The other operations only record that they were asked (Calls), so that tests see what a
-// mesh hands its device.
+// The other operations only record that they were asked (Calls), while recording is on
+// (tests switch it on), so that tests see what a mesh hands its device.
 #include <cstdint>
 #include <vector>
 
@@ -78,6 +78,8 @@ public:
     // What was asked since the last ClearCalls, oldest first.
     const std::vector<Call>& GetCalls() const { return mCalls; }
     void ClearCalls() { mCalls.clear(); }
+    // Calls are kept only while on (off at first).
+    void SetRecording(bool on) { mRecording = on; }
     // The words GetTriangleSetDefaults answers (0, 0, 0 at first).
     void SetTriangleSetDefaults(uint32_t a, uint32_t b, uint32_t c);
 
@@ -87,5 +89,6 @@ private:
     static bool SerializeData(SystemMemoryData& data, uint64_t n, MetaStreamInterface& stream);
 
     std::vector<Call> mCalls;
+    bool mRecording = false;
     uint32_t mTriangleSetDefaults[3] = {};
 };

@@ -99,11 +99,11 @@ int WalkBoxes::MetaOperation_Serialize(void* obj, MetaClassDescription* desc, Me
     if (reading) {
         if (int32_t dropped = box->DropTrianglesOutsideVerts())
             Report(std::to_string(dropped) + " walk-box triangle(s) with a corner outside the vertices dropped from " +
-                   s->GetAddressSymbol().AsString().c_str());
+                   s->GetAddressSymbol().DisplayText().c_str());
     }
     if (int32_t skipped = box->TriangulateQuads())
         Report(std::to_string(skipped) + " walk-box quad(s) with a corner outside the vertices skipped in " +
-               s->GetAddressSymbol().AsString().c_str());
+               s->GetAddressSymbol().DisplayText().c_str());
     if (reading) box->mName = s->GetAddressSymbol().AsString();
     box->Update();
     return members ? eMetaOp_Succeed : eMetaOp_Fail;

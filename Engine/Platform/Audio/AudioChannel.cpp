@@ -81,7 +81,7 @@ AudioResult AudioChannel::getPaused(bool* paused) const {
 }
 
 AudioResult AudioChannel::setVolume(float volume) const {
-    if (std::isnan(volume)) return kAudioInvalidArgument;
+    if (!std::isfinite(volume)) return kAudioInvalidArgument;
     return WithSlot(mSystem, *this, [&](ChannelSlot& s) {
         s.volume = volume < 0.0f ? 0.0f : volume;
         return kAudioOk;
@@ -97,7 +97,7 @@ AudioResult AudioChannel::getVolume(float* volume) const {
 }
 
 AudioResult AudioChannel::setFrequency(float frequency) const {
-    if (std::isnan(frequency)) return kAudioInvalidArgument;
+    if (!std::isfinite(frequency)) return kAudioInvalidArgument;
     return WithSlot(mSystem, *this, [&](ChannelSlot& s) {
         s.frequency = frequency;
         return kAudioOk;
@@ -113,7 +113,7 @@ AudioResult AudioChannel::getFrequency(float* frequency) const {
 }
 
 AudioResult AudioChannel::setPan(float pan) const {
-    if (std::isnan(pan)) return kAudioInvalidArgument;
+    if (!std::isfinite(pan)) return kAudioInvalidArgument;
     return WithSlot(mSystem, *this, [&](ChannelSlot& s) {
         s.pan = pan < -1.0f ? -1.0f : pan > 1.0f ? 1.0f : pan;
         return kAudioOk;

@@ -38,7 +38,7 @@ AudioResult AudioChannelGroup::getParentGroup(AudioChannelGroup** parent) {
 
 AudioResult AudioChannelGroup::setVolume(float volume) {
     GroupObject* g = Self(this);
-    if (std::isnan(volume)) return kAudioInvalidArgument;
+    if (!std::isfinite(volume)) return kAudioInvalidArgument;
     std::lock_guard<std::mutex> hold(g->system->lock);
     g->volume = volume < 0.0f ? 0.0f : volume;
     return kAudioOk;

@@ -113,7 +113,7 @@ AudioResult AudioSystem::createDSPByType(int type, AudioDsp** dsp) {
 }
 
 AudioResult AudioDsp::setParameter(int index, float value) {
-    if (index != kAudioDspCutoffParameter || std::isnan(value)) return kAudioInvalidArgument;
+    if (index != kAudioDspCutoffParameter || !std::isfinite(value)) return kAudioInvalidArgument;
     DspObject* u = Self(this);
     std::lock_guard<std::mutex> hold(u->system->lock);
     u->cutoff = value < 0.0f ? 0.0f : value;

@@ -1,0 +1,98 @@
+// Stored effect binaries ("k3fxb"): a read either fails holding nothing or keeps exactly
+// the entries the bytes could hold, and writes back to bytes that read to the same count.
+#include <vector>
+
+#include "fuzz/FuzzHarness.h"
+#include "meta/Meta.h"
+#include "meta/MetaStream.h"
+#include "meta/support/ByteBuilder.h"
+#include "meta/support/StreamBytes.h"
+#include "render/EffectSystem.h"
+#include "render/K3EffectBinary.h"
+
+namespace {
+
+MetaClassDescription* EffectBinaryFuzzDesc() { return GetMetaClassDescription<K3EffectBinary>(); }
+
+int EffectBinaryFuzzRead(const std::vector<uint8_t>& bytes, K3EffectBinary& binary) {
+    MetaStream s;
+    if (!s.Open(StreamOf(bytes), MetaStream::eMode_Read, 0)) return eMetaOp_Fail;
+    return Meta::PerformOperation(&binary, EffectBinaryFuzzDesc(), nullptr, MetaOperation_Serialize, &s);
+}
+
+std::vector<uint8_t> EffectBinaryFuzzStored(const ByteBuilder& main) {
+    MetaStream s;
+    if (!s.OpenForWrite(Symbol("seed.k3fxb"), false)) return {};
+    std::vector<uint8_t> bytes = main.Get();
+    s.SerializeBytes(bytes.data(), uint32_t(bytes.size()));
+    return BytesOf(s.CloseToStream());
+}
+
+ByteBuilder EffectBinaryFuzzHeader(uint32_t count) {
+    return ByteBuilder().U32(GetEffectStateCrc()).U32(1).U32(16).U32(0).U32(0).U32(count);
+}
+
+// One Direct3D entry with one pass, written by hand from the entry's member table.
+ByteBuilder EffectBinaryFuzzEntry() {
+    ByteBuilder pass;
+    pass.Block(ByteBuilder().U32(4).Chars("VSVS"));
+    pass.Block(ByteBuilder().U32(6).Chars("PSPSPS"));
+    pass.Block(ByteBuilder().U32(0x13));
+    pass.Block(ByteBuilder().U32(2).U32(36).U32(0).U32(158).U32(4));
+    pass.Block(ByteBuilder().U32(1).U32(64).U32(0));
+    pass.Block(ByteBuilder().U32(1).U32(110).U32(0).U32(2).U32(5));
+    pass.Block(ByteBuilder().Block(ByteBuilder().U32(0x11).U32(0x22).U32(0x33)));
+    pass.Block(ByteBuilder().Block(ByteBuilder().U32(0xFF).U32(0).U32(0)));
+    pass.Block(ByteBuilder().Block(ByteBuilder().U32(0).U32(0x10).U32(0).U32(0).U32(0x40000000).U32(0)));
+    pass.Block(ByteBuilder().U32(2).U32(7).U32(9));
+    pass.U32(0x13);
+    ByteBuilder cg;
+    cg.Block(ByteBuilder().U32(2).U32(0x40));
+    cg.Block(ByteBuilder().U32(1).Bytes(pass.Get()));
+    cg.Block(ByteBuilder().U32(1).U32(64).Block(ByteBuilder().U32(0x111)).Block(ByteBuilder().U32(0x100)));
+    cg.Block(ByteBuilder().Block(ByteBuilder().U32(0).U32(0x10).U32(1).U32(0).U32(0x40000000).U32(0)));
+    return ByteBuilder().Block(ByteBuilder().Sym("K3EffectBinaryDataHlsl_D3D").Block(cg));
+}
+
+} // namespace
+
+GE_FUZZ_HARNESS(EffectBinaryStored, 1 << 20, 64) {
+    K3EffectBinary first;
+    const int answer = EffectBinaryFuzzRead(std::vector<uint8_t>(data, data + size), first);
+    if (answer != eMetaOp_Succeed) {
+        FUZZ_CHECK(first.GetDataList().GetCount() == 0);
+        FUZZ_CHECK(first.GetEffectList().GetCount() == 0);
+        return;
+    }
+    FUZZ_CHECK(uint64_t(first.GetDataList().GetCount()) * 12 <= size);
+    MetaStream out;
+    if (!out.OpenForWrite(Symbol("again.k3fxb"), false)) return;
+    if (Meta::PerformOperation(&first, EffectBinaryFuzzDesc(), nullptr, MetaOperation_Serialize, &out) !=
+        eMetaOp_Succeed)
+        return;
+    K3EffectBinary second;
+    FUZZ_CHECK(EffectBinaryFuzzRead(BytesOf(out.CloseToStream()), second) == eMetaOp_Succeed);
+    FUZZ_CHECK(second.GetDataList().GetCount() == first.GetDataList().GetCount());
+}
+
+GE_FUZZ_SEEDS(EffectBinaryStored) {
+    fuzz::EnsureEngine();
+    GetMetaClassDescription<K3EffectBinaryDataHlsl_D3D>();
+    const ByteBuilder one = EffectBinaryFuzzHeader(1), two = EffectBinaryFuzzHeader(2), entry = EffectBinaryFuzzEntry();
+    ByteBuilder good = one, twice = two, unknown = one, huge = EffectBinaryFuzzHeader(0x7FFFFFFF), cut = one;
+    good.Bytes(entry.Get());
+    twice.Bytes(entry.Get()).Bytes(entry.Get());
+    unknown.Block(ByteBuilder().Sym("NoSuchEffectEntry").U32(1).U32(2));
+    huge.Bytes(entry.Get());
+    std::vector<uint8_t> shortEntry = entry.Get();
+    shortEntry.erase(shortEntry.end() - 9, shortEntry.end());
+    cut.Bytes(shortEntry);
+    return {
+        EffectBinaryFuzzStored(EffectBinaryFuzzHeader(0)),
+        EffectBinaryFuzzStored(good),
+        EffectBinaryFuzzStored(twice),
+        EffectBinaryFuzzStored(unknown),
+        EffectBinaryFuzzStored(huge),
+        EffectBinaryFuzzStored(cut),
+    };
+}
