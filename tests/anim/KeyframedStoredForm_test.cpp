@@ -183,7 +183,10 @@ TEST(KeyframedStoredForm, StoredCountsAreCheckedInBothReads) {
             if (!fast) s.mVersions.erase(KD<float>()->GetNameSymbol());
             if (!fast) s.SetStreamFlags(Mode::eStreamFlag_SkipVersionCheck);
             KeyframedValue<float> v;
-            EXPECT_EQ(Read(v, s), r.result);
+            // Member by member the samples go through the container count reader, which
+            // refuses a count with its top bit set; the fast read takes it as no keys.
+            const bool topBit = (r.count & 0x80000000u) != 0;
+            EXPECT_EQ(Read(v, s), !fast && topBit ? int(eMetaOp_Fail) : r.result);
             if (r.keys >= 0) {
                 EXPECT_EQ(v.GetNumKeys(), r.keys);
             }
