@@ -9,6 +9,7 @@
 #include "meta/support/StreamBytes.h"
 #include "render/EffectSystem.h"
 #include "render/K3EffectBinary.h"
+#include "render/support/EffectBinaryBytes.h"
 
 namespace {
 
@@ -32,27 +33,6 @@ ByteBuilder EffectBinaryFuzzHeader(uint32_t count) {
     return ByteBuilder().U32(GetEffectStateCrc()).U32(1).U32(16).U32(0).U32(0).U32(count);
 }
 
-// One Direct3D entry with one pass, written by hand from the entry's member table.
-ByteBuilder EffectBinaryFuzzEntry() {
-    ByteBuilder pass;
-    pass.Block(ByteBuilder().U32(4).Chars("VSVS"));
-    pass.Block(ByteBuilder().U32(6).Chars("PSPSPS"));
-    pass.Block(ByteBuilder().U32(0x13));
-    pass.Block(ByteBuilder().U32(2).U32(36).U32(0).U32(158).U32(4));
-    pass.Block(ByteBuilder().U32(1).U32(64).U32(0));
-    pass.Block(ByteBuilder().U32(1).U32(110).U32(0).U32(2).U32(5));
-    pass.Block(ByteBuilder().Block(ByteBuilder().U32(0x11).U32(0x22).U32(0x33)));
-    pass.Block(ByteBuilder().Block(ByteBuilder().U32(0xFF).U32(0).U32(0)));
-    pass.Block(ByteBuilder().Block(ByteBuilder().U32(0).U32(0x10).U32(0).U32(0).U32(0x40000000).U32(0)));
-    pass.Block(ByteBuilder().U32(2).U32(7).U32(9));
-    pass.U32(0x13);
-    ByteBuilder cg;
-    cg.Block(ByteBuilder().U32(2).U32(0x40));
-    cg.Block(ByteBuilder().U32(1).Bytes(pass.Get()));
-    cg.Block(ByteBuilder().U32(1).U32(64).Block(ByteBuilder().U32(0x111)).Block(ByteBuilder().U32(0x100)));
-    cg.Block(ByteBuilder().Block(ByteBuilder().U32(0).U32(0x10).U32(1).U32(0).U32(0x40000000).U32(0)));
-    return ByteBuilder().Block(ByteBuilder().Sym("K3EffectBinaryDataHlsl_D3D").Block(cg));
-}
 
 } // namespace
 
@@ -78,7 +58,8 @@ GE_FUZZ_HARNESS(EffectBinaryStored, 1 << 20, 64) {
 GE_FUZZ_SEEDS(EffectBinaryStored) {
     fuzz::EnsureEngine();
     GetMetaClassDescription<K3EffectBinaryDataHlsl_D3D>();
-    const ByteBuilder one = EffectBinaryFuzzHeader(1), two = EffectBinaryFuzzHeader(2), entry = EffectBinaryFuzzEntry();
+    const ByteBuilder one = EffectBinaryFuzzHeader(1), two = EffectBinaryFuzzHeader(2);
+    const ByteBuilder entry = effecttest::Direct3DEffectEntryBytes();
     ByteBuilder good = one, twice = two, unknown = one, huge = EffectBinaryFuzzHeader(0x7FFFFFFF), cut = one;
     good.Bytes(entry.Get());
     twice.Bytes(entry.Get()).Bytes(entry.Get());
