@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <string>
@@ -73,10 +75,11 @@ TEST_F(ScriptLoaderTest, FindsAndDeciphersScripts) {
             WriteScript(name, name.ends_with(".lenc") ? Encipher(text) : text);
         Start();
         std::string message;
+        errno = EAGAIN; // left over from an unrelated call
         EXPECT_EQ(Load(c.request, message), c.status) << message;
         EXPECT_EQ(Global("x"), c.x);
         if (c.status == LUA_ERRFILE) {
-            EXPECT_EQ(message.rfind(std::string("cannot read ") + c.request + ": ", 0), 0u) << message;
+            EXPECT_EQ(message, std::string("cannot read ") + c.request + ": " + std::strerror(ENOENT));
             EXPECT_EQ(message.find('@'), std::string::npos);
         }
     }

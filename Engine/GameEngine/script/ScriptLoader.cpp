@@ -430,6 +430,7 @@ int ScriptManager::LoadScriptFile(lua_State* L, const String& name) {
     const int atSign = lua_gettop(L) + 1;
     lua_pushfstring(L, "@%s", name.c_str());
     bool decipher = true;
+    errno = 0; // a script found nowhere reads as missing, not as an older call's error
     Ptr<DataStream> stream = OpenScript(name, decipher);
     const char* failure = nullptr;
     if (stream && decipher && !Blowfish::HasKey()) {

@@ -57,6 +57,14 @@ protected:
         };
         if (const char* path = std::getenv("PATH"))
             env.push_back(std::string("PATH=") + path);
+        // GCC 12's AddressSanitizer takes a dynamic thread-local block that starts 16 bytes
+        // into a page for one with a header before it, and reads its bounds from there; a GL
+        // driver's block in the heap can land so, and the leak check at exit then scans wild
+        // memory and dies. The blocks stay reachable through the threads' own TLS anyway.
+        std::string asan = "intercept_tls_get_addr=0";
+        if (const char* parent = std::getenv("ASAN_OPTIONS"); parent && *parent)
+            asan = std::string(parent) + ":" + asan;
+        env.push_back("ASAN_OPTIONS=" + asan);
         return env;
     }
 
