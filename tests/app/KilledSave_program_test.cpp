@@ -17,9 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 20 keys of 1 MB each: the save is tens of MB. "once.lua" saves once and quits,
-// "loop.lua" saves again whenever no save is in flight (the first line sets "mode": a new
-// game starts a fresh script state).
+// 20 keys of 1 MB each: the save is tens of MB. With "mode" 'once' (the first line) the game
+// saves once and quits; with 'loop' it saves again whenever no save is in flight. Both are
+// the one script "game.lua", so that every save of either holds the same bytes (a save
+// names its game script) and a kill after a finished save still finds the same slot.
 constexpr const char* kKilledSaveGame =
     "rt = SaveLoadGetRuntimeProperties('state.prop')\n"
     "if loaded then\n"
@@ -53,15 +54,14 @@ protected:
     }
     // One run that saves once and quits.
     void SaveOnce() {
-        WriteGameFile("_boot.lua", "NewGame('once.lua')\n");
+        WriteGameFile("game.lua", std::string("mode = 'once'\n") + kKilledSaveGame);
+        WriteGameFile("_boot.lua", "NewGame('game.lua')\n");
         ASSERT_EQ(Finish(StartGame("0")), 0) << ErrorText();
         ASSERT_NE(ErrorText().find("ScriptOutput: saved\n"), std::string::npos) << ErrorText();
     }
 };
 
 TEST_F(KilledSaveTest, AKillDuringASaveLeavesTheSaveThereWholeAndLoadable) {
-    WriteGameFile("once.lua", std::string("mode = 'once'\n") + kKilledSaveGame);
-    WriteGameFile("loop.lua", std::string("mode = 'loop'\n") + kKilledSaveGame);
     SaveOnce();
     const std::string saved = Bytes(Slot("slot1.bundle"));
     ASSERT_GT(saved.size(), 20u * 1000000u);
@@ -73,7 +73,8 @@ TEST_F(KilledSaveTest, AKillDuringASaveLeavesTheSaveThereWholeAndLoadable) {
     } kills[] = {{0, 0}, {5, 0}, {40, 0}, {250, 0}, {0, 1}, {0, 8u << 20}, {0, 16u << 20}};
     for (const auto& k : kills) {
         SCOPED_TRACE(std::to_string(k.delayMs) + " ms, " + std::to_string(k.siblingBytes) + " bytes");
-        WriteGameFile("_boot.lua", "NewGame('loop.lua')\n");
+        WriteGameFile("game.lua", std::string("mode = 'loop'\n") + kKilledSaveGame);
+        WriteGameFile("_boot.lua", "NewGame('game.lua')\n");
         const pid_t pid = StartGame("0");
         ASSERT_TRUE(WaitForError(pid, "ScriptOutput: saving\n")) << ErrorText();
         std::this_thread::sleep_for(std::chrono::milliseconds(k.delayMs));

@@ -22,7 +22,15 @@ std::recursive_mutex& RegistryMutex() {
 // once the outermost hold ends: a log delivered to under the event registry's lock may
 // look types up, so recording under this lock would order the two locks both ways.
 thread_local int tRegistryHolds = 0;
+thread_local int tEventsDeferred = 0;
 thread_local std::vector<Symbol>* tPendingInitialized = nullptr;
+
+void RecordPendingInitialized() {
+    if (tRegistryHolds != 0 || tEventsDeferred != 0 || !tPendingInitialized) return;
+    std::vector<Symbol>* pending = std::exchange(tPendingInitialized, nullptr);
+    for (const Symbol& name : *pending) Meta::RecordEvent("Meta Class Initialized", name, 10);
+    delete pending;
+}
 
 class RegistryHold {
 public:
@@ -30,17 +38,12 @@ public:
     ~RegistryHold() {
         --tRegistryHolds;
         mLock.unlock();
-        if (tRegistryHolds == 0 && tPendingInitialized) RecordPending();
+        RecordPendingInitialized();
     }
     RegistryHold(const RegistryHold&) = delete;
     RegistryHold& operator=(const RegistryHold&) = delete;
 
 private:
-    static void RecordPending() {
-        std::vector<Symbol>* pending = std::exchange(tPendingInitialized, nullptr);
-        for (const Symbol& name : *pending) Meta::RecordEvent("Meta Class Initialized", name, 10);
-        delete pending;
-    }
     std::unique_lock<std::recursive_mutex> mLock;
 };
 
@@ -78,6 +81,13 @@ template <class Pred> MetaClassDescription* FindWhere(Pred pred, bool moveToFron
 }
 
 } // namespace
+
+MetaInitializedEventsDeferred::MetaInitializedEventsDeferred() { ++tEventsDeferred; }
+
+MetaInitializedEventsDeferred::~MetaInitializedEventsDeferred() {
+    --tEventsDeferred;
+    RecordPendingInitialized();
+}
 
 MetaClassDescription* MetaMemberDescription::GetMemberClassDescription() {
     if (!(mFlags & MemberFlag_TypeResolved)) {

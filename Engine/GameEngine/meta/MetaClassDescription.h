@@ -22,6 +22,18 @@ struct SerializedVersionInfo;
 
 using MetaClassGetter = MetaClassDescription* (*)();
 
+// While one lives on a thread, the "Meta Class Initialized" events of types that thread
+// initialises wait until the outermost one ends. A lock that event logs also take (an event
+// store's) is held inside one, so the events are never recorded under it: recording takes
+// the event registry's lock, which delivery holds while it takes the store's.
+class MetaInitializedEventsDeferred {
+public:
+    MetaInitializedEventsDeferred();
+    ~MetaInitializedEventsDeferred();
+    MetaInitializedEventsDeferred(const MetaInitializedEventsDeferred&) = delete;
+    MetaInitializedEventsDeferred& operator=(const MetaInitializedEventsDeferred&) = delete;
+};
+
 // One named value of an enumerated int member.
 struct MetaEnumDescription {
     const char* mpEnumName = nullptr;

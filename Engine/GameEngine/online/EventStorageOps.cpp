@@ -49,7 +49,9 @@ int StoreSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription*
     auto* stream = static_cast<MetaStreamInterface*>(arg);
     if (!storage || !stream) return eMetaOp_Fail;
     // Events may be arriving on other threads: the id bookkeeping and the open page are
-    // taken as one consistent state.
+    // taken as one consistent state. Types first met while writing record their events
+    // after the lock is let go (declared first, the deferral ends last).
+    MetaInitializedEventsDeferred deferred;
     CriticalSectionLock lock(storage->GetLock());
     int result = Meta::MetaOperation_Serialize(obj, desc, nullptr, stream);
     if (result == eMetaOp_Fail) return eMetaOp_Fail;
