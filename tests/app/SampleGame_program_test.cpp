@@ -18,15 +18,10 @@ protected:
     void SetUp() override {
         ProgramRun::SetUp();
         if (IsSkipped()) return;
-        const std::filesystem::path data = std::filesystem::path(GE_SOURCE_DIR) / "data";
-        ASSERT_TRUE(std::filesystem::exists(data / "_boot.lua")) << "no sample game at " << data;
-        std::filesystem::copy(data, mFolder + "/game", std::filesystem::copy_options::recursive);
+        CopySampleGame();
     }
 
-    std::string ErrorText() const {
-        std::ifstream in(mFolder + "/errors.txt", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string ErrorText() const { return ReadText(mFolder + "/errors.txt"); }
 };
 
 TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,6 +134,14 @@ protected:
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         return -1;
+    }
+
+    // Copies the sample game of the source folder's data/ to <mFolder>/game, where the
+    // program runs.
+    void CopySampleGame() {
+        const std::filesystem::path data = std::filesystem::path(GE_SOURCE_DIR) / "data";
+        ASSERT_TRUE(std::filesystem::exists(data / "_boot.lua")) << "no sample game at " << data;
+        std::filesystem::copy(data, mFolder + "/game", std::filesystem::copy_options::recursive);
     }
 
     // The text of a file, empty when it does not read.
