@@ -8,16 +8,16 @@ namespace test {
 
 namespace {
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
+void PutBigEndian32(std::vector<uint8_t>& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
 }
 
 void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    Put32(out, uint32_t(data.size()));
+    PutBigEndian32(out, uint32_t(data.size()));
     const size_t start = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
-    Put32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
+    PutBigEndian32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
 }
 
 } // namespace
@@ -35,8 +35,8 @@ bool WritePng(const std::string& path, uint32_t width, uint32_t height, const st
     packed.resize(packedSize);
     std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
-    Put32(header, width);
-    Put32(header, height);
+    PutBigEndian32(header, width);
+    PutBigEndian32(header, height);
     header.insert(header.end(), {8, 6, 0, 0, 0}); // 8-bit RGBA, deflate, no filter, no interlace
     Chunk(file, "IHDR", header);
     Chunk(file, "IDAT", packed);
