@@ -1,7 +1,7 @@
 // Event stores and pages are files a player's machine keeps: 10,000 seeded mutations of a
 // stored store (bytes flipped, counts made huge, cut short, bytes inserted) each read to a
-// clean success or failure; whatever reads holds every event and value that was written,
-// and writes and reads again the same.
+// clean success or failure; whatever reads holds every event that was written and leaves
+// no byte unread, and writes and reads again the same.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -90,10 +90,10 @@ TEST(EventStoreMutationsTest, TenThousandSeededMutationsReadOrFailCleanly) {
         const Outcome first = ReadAndWrite(bytes);
         if (first.result != eMetaOp_Succeed) continue;
         ++read;
-        // A read that succeeds holds what was written: a count that dropped events or
-        // values, or left bytes behind unread, is a failure, not a clean read.
-        EXPECT_EQ(first.shape, clean.shape) << "mutation " << i;
-        EXPECT_EQ(first.unread, 0u) << "mutation " << i;
+        // A read that succeeds holds what was written: a flag or count that dropped events
+        // and left their bytes unread is a failure, not a clean read.
+        ASSERT_EQ(first.shape, clean.shape) << "mutation " << i;
+        ASSERT_EQ(first.unread, 0u) << "mutation " << i;
         const Outcome second = ReadAndWrite(first.written);
         ASSERT_EQ(second.result, eMetaOp_Succeed) << "mutation " << i;
         ASSERT_EQ(second.written, first.written) << "mutation " << i;
