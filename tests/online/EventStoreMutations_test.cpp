@@ -26,7 +26,7 @@ struct Outcome {
 // and how many events that holds. (Ids and values are bytes a mutation may change; what
 // lies inside a block, such as the page list and an event's groups, follows the block rule:
 // a reader skips what it does not understand.)
-std::vector<int64_t> ShapeOf(const EventStorage& storage) {
+std::vector<int64_t> MutatedStoreShape(const EventStorage& storage) {
     const EventStoragePage* page = storage.GetOpenPage();
     return {page ? int64_t(page->GetEventCount()) : -1};
 }
@@ -42,7 +42,7 @@ Outcome ReadAndWrite(const std::vector<uint8_t>& bytes) {
         out.unread = meta.GetBytesLeft();
     }
     if (out.result == eMetaOp_Succeed) {
-        out.shape = ShapeOf(*storage);
+        out.shape = MutatedStoreShape(*storage);
         MetaStream writer;
         Ptr<DataStream> stream = EmptyStream();
         EXPECT_TRUE(writer.Open(stream, MetaStreamInterface::eMode_Write, 0));
