@@ -169,7 +169,8 @@ TEST(KeyframedStoredForm, StoredCountsAreCheckedInBothReads) {
         int32_t keys;
     } const rows[] = {
         {"zero", 0, eMetaOp_Succeed, 0},
-        {"negative", 0x80000000u, eMetaOp_Succeed, 0},
+        {"top bit set", 0x80000000u, eMetaOp_Fail, -1},
+        {"all ones", 0xFFFFFFFFu, eMetaOp_Fail, -1},
         {"more than the bytes hold", 0x7FFFFFFFu, eMetaOp_Fail, 0},
         {"one more than stored", 2, eMetaOp_Fail, -1},
     };
@@ -183,10 +184,7 @@ TEST(KeyframedStoredForm, StoredCountsAreCheckedInBothReads) {
             if (!fast) s.mVersions.erase(KD<float>()->GetNameSymbol());
             if (!fast) s.SetStreamFlags(Mode::eStreamFlag_SkipVersionCheck);
             KeyframedValue<float> v;
-            // Member by member the samples go through the container count reader, which
-            // refuses a count with its top bit set; the fast read takes it as no keys.
-            const bool topBit = (r.count & 0x80000000u) != 0;
-            EXPECT_EQ(Read(v, s), !fast && topBit ? int(eMetaOp_Fail) : r.result);
+            EXPECT_EQ(Read(v, s), r.result);
             if (r.keys >= 0) {
                 EXPECT_EQ(v.GetNumKeys(), r.keys);
             }

@@ -1,6 +1,7 @@
 // Event stores (".estore": the store's members, then its open page of events) in their
-// stored form: a store that reads writes back, and the written form reads to a store that
-// writes the same bytes again.
+// stored form: a store that reads used every byte of its section, writes back, and the
+// written form reads to a store with the same events that writes the same bytes again.
+#include <cstring>
 #include <vector>
 
 #include "fuzz/FuzzHarness.h"
@@ -26,11 +27,44 @@ struct Store {
     ~Store() { StoreDesc()->DeleteObject(mp); }
 };
 
-bool Read(const std::vector<uint8_t>& bytes, EventStorage& storage) {
+// unread: the bytes of the main section a successful read left.
+bool Read(const std::vector<uint8_t>& bytes, EventStorage& storage, uint64_t* unread = nullptr) {
     MetaStream s;
     if (!s.Open(StreamOf(bytes), MetaStream::eMode_Read, 0)) return false;
     s.SetStreamFlags(s.GetStreamFlags() | MetaStreamInterface::eStreamFlag_SkipVersionCheck);
-    return Meta::PerformOperation(&storage, StoreDesc(), nullptr, MetaOperation_Serialize, &s) == eMetaOp_Succeed;
+    const bool ok = Meta::PerformOperation(&storage, StoreDesc(), nullptr, MetaOperation_Serialize, &s) == eMetaOp_Succeed;
+    if (unread) *unread = s.GetBytesLeft();
+    return ok;
+}
+
+// What a store holds, value bits aside: its pages, then each event's id, groups and how
+// many values each group has.
+std::vector<int64_t> EventStoreShape(const EventStorage& storage) {
+    std::vector<int64_t> shape = {storage.mPages.GetSize(), int64_t(storage.mLastEventID)};
+    const EventStoragePage* page = storage.GetOpenPage();
+    for (const EventLoggerEvent* e = page ? page->GetFirstEvent() : nullptr; e; e = e->mpNext) {
+        shape.push_back(e->mEventID);
+        shape.push_back(e->mGroupCount);
+        for (const EventItemGroup* g = e->mpFirstGroup; g; g = g->mpNext) shape.push_back(g->mValueCount);
+    }
+    return shape;
+}
+
+// The stored fixture with the open page's event count replaced.
+std::vector<uint8_t> EventCountOf(uint32_t count) {
+    std::vector<uint8_t> section = onlinetest::StoreSection();
+    // The count follows the page's version (4 bytes) and session (8 bytes); the page
+    // begins after the store's members: version, session, the pages block, the name
+    // block, the last id, then the open-page flag.
+    size_t at = 4 + 8;
+    for (int block = 0; block < 2; ++block) {
+        uint32_t size = 0;
+        std::memcpy(&size, section.data() + at, 4);
+        at += size;
+    }
+    at += 4 + 4 + 1 + 4 + 8;
+    std::memcpy(section.data() + at, &count, 4);
+    return onlinetest::StoredStream(section);
 }
 
 std::vector<uint8_t> Write(EventStorage& storage, bool compress) {
@@ -60,11 +94,16 @@ std::vector<uint8_t> Claiming(uint32_t events, uint32_t groups, uint32_t values)
 
 GE_FUZZ_HARNESS(EventStore, 8 << 20, 400) {
     Store first;
-    if (!Read(std::vector<uint8_t>(data, data + size), *first.mp)) return;
+    uint64_t unread = 0;
+    if (!Read(std::vector<uint8_t>(data, data + size), *first.mp, &unread)) return;
+    // Every byte of a store that reads belongs to it: a count that dropped events would
+    // leave theirs behind.
+    FUZZ_CHECK(unread == 0);
     const std::vector<uint8_t> written = Write(*first.mp, false);
     FUZZ_CHECK(!written.empty());
     Store second;
     FUZZ_CHECK(Read(written, *second.mp));
+    FUZZ_CHECK(EventStoreShape(*second.mp) == EventStoreShape(*first.mp));
     FUZZ_CHECK(Write(*second.mp, false) == written);
 }
 
@@ -80,6 +119,9 @@ GE_FUZZ_SEEDS(EventStore) {
         Write(*fixture.mp, false),
         Write(*fixture.mp, true),
         Write(*empty.mp, false),
+        // Event counts with the top bit set, and fewer than the events stored.
+        EventCountOf(0x80000000u),
+        EventCountOf(1),
         // Counts far beyond the bytes present.
         Claiming(0xFFFFFFFFu, 1, 1),
         Claiming(1, 0xFFFFFFFFu, 1),

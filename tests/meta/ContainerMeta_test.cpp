@@ -340,6 +340,62 @@ TEST(ContainerStoredForms, ACountWithItsTopBitSetOrPastTheDataFailsForEveryKind)
     ContainerCountExpectFail(list, "List<int>");
 }
 
+// A damaged stored container that still reads holds exactly what its bytes say: as many
+// elements as its count claims, and written back it gives the bytes it read. A read that
+// succeeds with elements silently dropped (an emptied container) fails here.
+template <class C> void ContainerDamageReadsWhatWasWritten(C written, const char* kind) {
+    std::vector<unsigned char> bytes;
+    RoundTrip(written, &bytes);
+    const uint32_t held = uint32_t(written.GetSize());
+    std::vector<std::vector<unsigned char>> damaged;
+    for (uint32_t count : {0u, 1u, held - 1, held + 1, 0x7FFFFFFFu, 0x80000000u, 0x80000001u,
+                           0xFFFFFFF0u, 0xFFFFFFFFu}) {
+        std::vector<unsigned char> b = bytes;
+        for (int k = 0; k < 4; ++k)
+            b[size_t(k)] = uint8_t(count >> (8 * k));
+        damaged.push_back(b);
+    }
+    for (size_t cut = 0; cut < bytes.size(); ++cut)
+        damaged.emplace_back(bytes.begin(), bytes.begin() + long(cut));
+    int read = 0;
+    for (const std::vector<unsigned char>& b : damaged) {
+        uint32_t count = 0;
+        if (b.size() >= 4) std::memcpy(&count, b.data(), 4);
+        SCOPED_TRACE(testing::Message() << kind << " count " << std::hex << count << std::dec
+                                        << " of " << b.size() << " bytes");
+        MemoryMetaStream r = ReaderOfBytes(b);
+        C out;
+        if (Serialize(out, r) != eMetaOp_Succeed) continue;
+        ++read;
+        EXPECT_EQ(uint64_t(out.GetSize()), uint64_t(count));
+        const size_t used = b.size() - size_t(r.GetBytesLeft());
+        MemoryMetaStream w(MetaStreamInterface::eMode_Write);
+        ASSERT_EQ(Serialize(out, w), eMetaOp_Succeed);
+        EXPECT_EQ(w.mBytes, std::vector<unsigned char>(b.begin(), b.begin() + long(used)));
+    }
+    EXPECT_GE(read, 3) << "the counts 0, 1 and one less read";
+}
+
+TEST(ContainerStoredForms, ADamagedReadThatSucceedsHoldsEveryElementItsCountClaims) {
+    DCArray<int32_t> ints;
+    DCArray<String> strings;
+    Map<int32_t, String> map;
+    Set<String> set;
+    List<int32_t> list;
+    for (int32_t i : {7, 9, 11, 13}) {
+        ints.PushBack(i);
+        strings.PushBack(String(std::to_string(i).c_str()));
+        map[i] = String("v");
+        set.insert(String(std::to_string(i).c_str()));
+        list.push_back(i);
+    }
+    ContainerDamageReadsWhatWasWritten(ints, "DCArray<int>");
+    ContainerDamageReadsWhatWasWritten(strings, "DCArray<String>");
+    ContainerDamageReadsWhatWasWritten(map, "Map<int,String>");
+    ContainerDamageReadsWhatWasWritten(set, "Set<String>");
+    ContainerDamageReadsWhatWasWritten(list, "List<int>");
+}
+
 TEST(ContainerReads, AFixedArrayStopsAtTheFirstElementThatFails) {
     // The first String claims 100 bytes that are not there; reading on would take the
     // bytes behind its length word as the next elements.

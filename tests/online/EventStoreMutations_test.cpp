@@ -1,6 +1,7 @@
 // Event stores and pages are files a player's machine keeps: 10,000 seeded mutations of a
 // stored store (bytes flipped, counts made huge, cut short, bytes inserted) each read to a
-// clean success or failure, and whatever reads writes and reads again the same.
+// clean success or failure; whatever reads holds every event that was written and leaves
+// no byte unread, and writes and reads again the same.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -17,7 +18,18 @@ MetaClassDescription* StoreClass() { return GetMetaClassDescription<EventStorage
 struct Outcome {
     int result = eMetaOp_Fail;
     std::vector<uint8_t> written;
+    std::vector<int64_t> shape;
+    uint64_t unread = 0; // bytes of the main section the read left
 };
+
+// What a damaged read may not change without failing: whether the store has its open page
+// and how many events that holds. (Ids and values are bytes a mutation may change; what
+// lies inside a block, such as the page list and an event's groups, follows the block rule:
+// a reader skips what it does not understand.)
+std::vector<int64_t> MutatedStoreShape(const EventStorage& storage) {
+    const EventStoragePage* page = storage.GetOpenPage();
+    return {page ? int64_t(page->GetEventCount()) : -1};
+}
 
 // Reads bytes into a new store; when it reads, the store's own stored form.
 Outcome ReadAndWrite(const std::vector<uint8_t>& bytes) {
@@ -27,8 +39,10 @@ Outcome ReadAndWrite(const std::vector<uint8_t>& bytes) {
     if (meta.Open(StreamOf(bytes), MetaStreamInterface::eMode_Read, 0)) {
         meta.SetStreamFlags(meta.GetStreamFlags() | MetaStreamInterface::eStreamFlag_SkipVersionCheck);
         out.result = Meta::PerformOperation(storage, StoreClass(), nullptr, MetaOperation_Serialize, &meta);
+        out.unread = meta.GetBytesLeft();
     }
     if (out.result == eMetaOp_Succeed) {
+        out.shape = MutatedStoreShape(*storage);
         MetaStream writer;
         Ptr<DataStream> stream = EmptyStream();
         EXPECT_TRUE(writer.Open(stream, MetaStreamInterface::eMode_Write, 0));
@@ -67,6 +81,8 @@ TEST(EventStoreMutationsTest, TenThousandSeededMutationsReadOrFailCleanly) {
     const std::vector<uint8_t> original = onlinetest::StoredStream(onlinetest::StoreSection());
     const Outcome clean = ReadAndWrite(original);
     ASSERT_EQ(clean.result, eMetaOp_Succeed);
+    ASSERT_EQ(clean.unread, 0u);
+    ASSERT_EQ(clean.shape, std::vector<int64_t>{2}); // events of the open page
     std::mt19937 rng(20261214);
     int read = 0;
     for (int i = 0; i < 10000; ++i) {
@@ -74,6 +90,10 @@ TEST(EventStoreMutationsTest, TenThousandSeededMutationsReadOrFailCleanly) {
         const Outcome first = ReadAndWrite(bytes);
         if (first.result != eMetaOp_Succeed) continue;
         ++read;
+        // A read that succeeds holds what was written: a flag or count that dropped events
+        // and left their bytes unread is a failure, not a clean read.
+        ASSERT_EQ(first.shape, clean.shape) << "mutation " << i;
+        ASSERT_EQ(first.unread, 0u) << "mutation " << i;
         const Outcome second = ReadAndWrite(first.written);
         ASSERT_EQ(second.result, eMetaOp_Succeed) << "mutation " << i;
         ASSERT_EQ(second.written, first.written) << "mutation " << i;

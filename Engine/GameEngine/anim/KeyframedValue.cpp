@@ -53,8 +53,10 @@ bool ReadFast(AnimationValueInterfaceBase& base, MetaClassDescription* valueDesc
         if (block) ok = s.EndBlock() && ok;
     }
     if (!ok || !s.BeginBlock()) return false;
+    // The stored count is unsigned like every container's: one with its top bit set is
+    // refused, never read as no keys.
     int32_t count = 0;
-    ok = s.Serialize4Bytes(&count);
+    ok = ContainerMeta::SerializeCount(&s, count);
     if (ok && count > 0) {
         // A count is checked against the bytes left before anything is reserved for it.
         const uint32_t units = ContainerMeta::ElementUnits(&s, sampleDesc);

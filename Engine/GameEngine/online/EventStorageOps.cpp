@@ -57,7 +57,7 @@ int StoreSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription*
     if (result == eMetaOp_Fail) return eMetaOp_Fail;
     bool open = storage->GetOpenPage() != nullptr;
     if (!stream->SerializeBool(&open)) return eMetaOp_Fail;
-    if (!open) return eMetaOp_Succeed;
+    if (!open) return EventStoragePage::ReadToTheEnd(*stream) ? eMetaOp_Succeed : eMetaOp_Fail;
     if (stream->IsRead() && !storage->GetOpenPage()) storage->MakeOpenPage();
     EventStoragePage* page = storage->GetOpenPage();
     if (!page) return eMetaOp_Fail;

@@ -40,6 +40,12 @@ bool Fits(const MetaStreamInterface& stream, uint64_t count, uint64_t unit) {
 
 } // namespace
 
+bool EventStoragePage::ReadToTheEnd(const MetaStreamInterface& stream) {
+    if (!stream.IsRead() || stream.GetStreamType() != MetaStreamInterface::eStreamType_Binary) return true;
+    const uint64_t left = stream.GetBytesLeft();
+    return left == 0 || left == MetaStreamInterface::kBytesLeftUnknown;
+}
+
 EventStoragePage::EventStoragePage(size_t heapPageSize)
     : mSessionID(SessionID::Get()), mHeap(heapPageSize ? heapPageSize : kDefaultHeapPageSize),
       mIndex(kIndexBuckets, nullptr) {}
@@ -315,6 +321,8 @@ int EventStoragePage::Serialize(MetaStreamInterface& stream) {
         }
     }
     stream.EndObject("Events");
+    // The events end the section: bytes behind them are events a damaged count left out.
+    if (ok && !writing && !ReadToTheEnd(stream)) ok = false;
     // Read back whole, the page is what its file holds.
     if (ok && !writing) mQueuedChange = mWrittenChange = mChange;
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;

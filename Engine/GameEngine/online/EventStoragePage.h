@@ -63,6 +63,9 @@ public:
 
     // The whole page: reflected members, the event count, then the events ("Events").
     int Serialize(MetaStreamInterface& stream);
+    // Reading a binary stream: whether the section holds nothing more. A page or a store
+    // ends its section, so bytes left behind are data a damaged count or flag dropped.
+    static bool ReadToTheEnd(const MetaStreamInterface& stream);
 
     // Whether the page holds changes that no completed or queued write covers: a store's
     // save writes only such pages, so a flush costs the same however many pages exist.

@@ -145,8 +145,10 @@ bool Scene::SerializeAgentList(MetaStreamInterface* s) {
     const bool writing = s->IsWrite();
     s->BeginObject("mAgentList");
     bool ok = s->BeginBlock();
+    // Unsigned like every container's count: one with its top bit set fails the read
+    // instead of reading as an empty list.
     int32_t count = writing ? mAgentList.GetCount() : 0;
-    ok &= s->Serialize4Bytes(&count);
+    ok &= ContainerMeta::SerializeCount(s, count);
     s->BeginObject("LinkedList");
     s->SetObjectAsArrayType();
     if (writing) {
