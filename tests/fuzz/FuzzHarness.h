@@ -45,6 +45,19 @@ bool RegisterSeeds(const char* name, SeedMaker seeds);
 // the replay.
 void Fail(const char* what, const char* file, int line);
 
+// The heap gauge (ASan builds, through the sanitizer's hooks): bytes live now, and the
+// peak of live bytes since the last ResetHeapPeak. Without the hooks both stay 0.
+bool HeapGauged();
+int64_t HeapLive();
+int64_t HeapPeak();
+void ResetHeapPeak();
+
+// Runs one input in a libFuzzer program. With GE_FUZZ_AMPLIFY=1 (the amplification hunt)
+// an input whose peak heap growth passes its harness's bound (base + perByte * size, as
+// the replay checks) stops the run like a crash, so small inputs that cost far more than
+// their bytes are found and kept.
+void RunInput(Body body, const uint8_t* data, size_t size, size_t memoryBase, size_t memoryPerByte);
+
 // Text and bytes helpers for seeds.
 Input Bytes(const std::string& text);
 // The engine's start-up a harness needs (types registered); idempotent.
@@ -62,7 +75,7 @@ void EnsureEngine();
     static void Name##_Body(const uint8_t* data, size_t size);                   \
     extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {   \
         ::fuzz::EnsureEngine();                                                  \
-        Name##_Body(data, size);                                                 \
+        ::fuzz::RunInput(Name##_Body, data, size, base, perByte);                \
         return 0;                                                                \
     }                                                                            \
     static void Name##_Body(const uint8_t* data, size_t size)

@@ -4,12 +4,15 @@
 #include <vector>
 
 #include "Platform/Direct3D9.h"
+#include "Platform/FakeDirect3D9.h"
 #include "fuzz/FuzzHarness.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "meta/support/ByteBuilder.h"
 #include "meta/support/StreamBytes.h"
 #include "render/K3Texture.h"
+#include "render/RenderDevice.h"
+#include "resource/PropertySet.h"
 
 namespace {
 
@@ -34,12 +37,36 @@ std::vector<uint8_t> TextureFuzzSeed(uint32_t levels, uint32_t w, uint32_t h, in
     return BytesOf(s.CloseToStream());
 }
 
+// The headless run's device (the fake Direct3D, which keeps every level in memory), made
+// once: what a read lets through is then made and filled as a game would.
+void TextureFuzzDevice() {
+    static const bool made = [] {
+        // Kept to the end of the process: the device outlives every harness.
+        static auto* backend = new plat::d3d9::FakeBackend(plat::d3d9::FakeProfile::Capable());
+        static auto* prefs = new PropertySet;
+        static int window = 0;
+        plat::d3d9::SetBackend(backend);
+        RenderDevice::Hooks hooks;
+        hooks.getPreferences = [] { return prefs; };
+        RenderDevice::SetHooks(hooks);
+        prefs->SetKeyValue(Symbol("Windowed"), true, true);
+        prefs->SetKeyValue(Symbol("Window Size"), Vector2(800, 450), true);
+        PropertySet::ProcessPendingChanges();
+        return RenderDevice::Create(&window);
+    }();
+    (void)made;
+}
+
 } // namespace
 
 GE_FUZZ_HARNESS(TextureStored, 1 << 20, 64) {
     K3Texture::RegisterDescription();
+    TextureFuzzDevice();
+    FUZZ_CHECK(RenderDevice::GetDevice() != nullptr);
     MetaStream s;
     if (!s.Open(StreamOf(std::vector<uint8_t>(data, data + size)), MetaStream::eMode_Read, 0)) return;
+    // The seeds are written member by member, without the type's version record.
+    s.SetStreamFlags(s.GetStreamFlags() | MetaStreamInterface::eStreamFlag_SkipVersionCheck);
     K3Texture texture;
     if (Meta::PerformOperation(&texture, GetMetaClassDescription<K3Texture>(), nullptr, MetaOperation_Serialize, &s) !=
         eMetaOp_Succeed)
@@ -65,5 +92,12 @@ GE_FUZZ_SEEDS(TextureStored) {
         TextureFuzzSeed(0x7FFFFFFF, 4, 4, eSurface_ARGB8, {{0, 1, 4, 4}}, 4),
         TextureFuzzSeed(1, 1, 1, eSurface_ARGB8, {{0, 0x7FFFFFFF, 4, 4}}, 4),
         TextureFuzzSeed(1, 1, 1, eSurface_ARGB8, {{0, 1, -4, 4}}, 4),
+        // The largest levels named in a few bytes of data.
+        TextureFuzzSeed(1, 8192, 8192, eSurface_ARGB8, {{0, 1, 4, 4}}, 4),
+        TextureFuzzSeed(14, 8192, 8192, eSurface_ARGB8,
+                        {{13, 1, 4, 4}, {12, 1, 4, 4}, {11, 1, 4, 4}, {10, 1, 4, 4}, {9, 1, 4, 4}, {8, 1, 4, 4},
+                         {7, 1, 4, 4}, {6, 1, 4, 4}, {5, 1, 4, 4}, {4, 1, 4, 4}, {3, 1, 4, 4}, {2, 1, 4, 4},
+                         {1, 1, 4, 4}, {0, 1, 4, 4}},
+                        56),
     };
 }
