@@ -202,6 +202,23 @@ TEST_F(TextureStoredFormTest, ATextureMissingLevelsWritesNothing) {
     }
 }
 
+// A level count beyond the chain of its size (set by hand; a read refuses it) writes
+// nothing and reserves nothing for its regions.
+TEST_F(TextureStoredFormTest, ALevelCountBeyondTheChainWritesNothing) {
+    for (uint32_t levels : {4u, 1000u, 0x7FFFFFFFu}) {
+        SCOPED_TRACE(levels);
+        K3Texture t;
+        MakeFilled(t, eSurface_ARGB8, 4, 4, 3);
+        t.mNumMipLevels = t.mNumMipLevelsAllocated = t.mNumMipLevelsLoaded = levels;
+        MetaStream meta;
+        Ptr<DataStream> out = EmptyStream();
+        ASSERT_TRUE(meta.Open(out, MetaStreamInterface::eMode_Write, 0));
+        EXPECT_EQ(t.Serialize(meta), eMetaOp_Fail);
+        EXPECT_EQ(meta.GetPos(), 0u);
+        t.mNumMipLevels = t.mNumMipLevelsAllocated = t.mNumMipLevelsLoaded = 3;
+    }
+}
+
 // Stored sizes beyond the device's largest texture and mip counts beyond the chain are
 // refused from the members alone: nothing is allocated for them.
 TEST_F(TextureStoredFormTest, HostileSizesAndMipCountsAreRefusedAtRead) {

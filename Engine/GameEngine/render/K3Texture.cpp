@@ -309,6 +309,8 @@ int K3Texture::Write(MetaStreamInterface& s) {
     mVersion = kCurrentVersion;
     // Only levels that hold their data are written: a missing one is not made up.
     if (mNumMipLevelsAllocated < mNumMipLevels || mNumMipLevelsLoaded < mNumMipLevels) return eMetaOp_NotApplicable;
+    // A level count beyond the chain of its size has no levels to write.
+    if (mNumMipLevels > plat::d3d9::FullMipChainLength(mWidth, mHeight)) return eMetaOp_Fail;
     MetaClassDescription* desc = GetMetaClassDescription<K3Texture>();
     if (Meta::MetaOperation_Serialize(this, desc, nullptr, &s) == eMetaOp_Fail) return eMetaOp_Fail;
 
