@@ -62,6 +62,9 @@ void RunInput(Body body, const uint8_t* data, size_t size, size_t memoryBase, si
 Input Bytes(const std::string& text);
 // The engine's start-up a harness needs (types registered); idempotent.
 void EnsureEngine();
+// The render device of a headless run (the fake Direct3D, every level kept in memory),
+// made once and kept to the end of the process; idempotent.
+void EnsureFakeRenderDevice();
 
 } // namespace fuzz
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "Platform/FakeDirect3D9.h"
 #include "core/Color.h"
 #include "core/String.h"
 #include "core/Symbol.h"
@@ -15,6 +16,7 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/ValueTypes.h"
+#include "render/RenderDevice.h"
 #include "resource/PropertySet.h"
 
 #ifdef GE_ASAN
@@ -122,6 +124,24 @@ void EnsureEngine() {
         return true;
     }();
     (void)ready;
+}
+
+void EnsureFakeRenderDevice() {
+    static const bool made = [] {
+        // Never destroyed: the device outlives every harness.
+        static auto* backend = new plat::d3d9::FakeBackend(plat::d3d9::FakeProfile::Capable());
+        static auto* prefs = new PropertySet;
+        static int window = 0;
+        plat::d3d9::SetBackend(backend);
+        RenderDevice::Hooks hooks;
+        hooks.getPreferences = [] { return prefs; };
+        RenderDevice::SetHooks(hooks);
+        prefs->SetKeyValue(Symbol("Windowed"), true, true);
+        prefs->SetKeyValue(Symbol("Window Size"), Vector2(800, 450), true);
+        PropertySet::ProcessPendingChanges();
+        return RenderDevice::Create(&window);
+    }();
+    (void)made;
 }
 
 #ifdef GE_FUZZ_LIBFUZZER

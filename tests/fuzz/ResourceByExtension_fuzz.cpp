@@ -135,6 +135,7 @@ GE_FUZZ_HARNESS(ResourceByExtension, 8 << 20, 1100) {
     if (!desc) return;
     const std::vector<uint8_t> file(data + nameEnd + 1, data + size);
 
+    fuzz::EnsureFakeRenderDevice(); // textures and meshes are made on it as a game would
     ByExtensionRuntime runtime;
     void* object = desc->NewObject();
     FUZZ_CHECK(object != nullptr);

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "Platform/Direct3D9.h"
-#include "Platform/FakeDirect3D9.h"
 #include "fuzz/FuzzHarness.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
@@ -12,7 +11,6 @@
 #include "meta/support/StreamBytes.h"
 #include "render/K3Texture.h"
 #include "render/RenderDevice.h"
-#include "resource/PropertySet.h"
 
 namespace {
 
@@ -37,31 +35,11 @@ std::vector<uint8_t> TextureFuzzSeed(uint32_t levels, uint32_t w, uint32_t h, in
     return BytesOf(s.CloseToStream());
 }
 
-// The headless run's device (the fake Direct3D, which keeps every level in memory), made
-// once: what a read lets through is then made and filled as a game would.
-void TextureFuzzDevice() {
-    static const bool made = [] {
-        // Kept to the end of the process: the device outlives every harness.
-        static auto* backend = new plat::d3d9::FakeBackend(plat::d3d9::FakeProfile::Capable());
-        static auto* prefs = new PropertySet;
-        static int window = 0;
-        plat::d3d9::SetBackend(backend);
-        RenderDevice::Hooks hooks;
-        hooks.getPreferences = [] { return prefs; };
-        RenderDevice::SetHooks(hooks);
-        prefs->SetKeyValue(Symbol("Windowed"), true, true);
-        prefs->SetKeyValue(Symbol("Window Size"), Vector2(800, 450), true);
-        PropertySet::ProcessPendingChanges();
-        return RenderDevice::Create(&window);
-    }();
-    (void)made;
-}
-
 } // namespace
 
 GE_FUZZ_HARNESS(TextureStored, 1 << 20, 64) {
     K3Texture::RegisterDescription();
-    TextureFuzzDevice();
+    fuzz::EnsureFakeRenderDevice();
     FUZZ_CHECK(RenderDevice::GetDevice() != nullptr);
     MetaStream s;
     if (!s.Open(StreamOf(std::vector<uint8_t>(data, data + size)), MetaStream::eMode_Read, 0)) return;
