@@ -178,13 +178,20 @@ endfunction()
 
 # The reader harnesses of tests/fuzz (docs/fuzzing.md): *_fuzz.cpp, one harness a file,
 # with their shared support and the test archive and container writers for seeds.
-set(GE_FUZZ_LINK ge_online)
+set(GE_FUZZ_LINK ge_app)
 function(ge_fuzz_sources out)
     file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/support/*.cpp)
     set(${out} ${CMAKE_SOURCE_DIR}/tests/fuzz/FuzzSupport.cpp ${support}
         ${CMAKE_SOURCE_DIR}/tests/resource/support/ArchiveBytes.cpp
-        ${CMAKE_SOURCE_DIR}/tests/resource/support/ContainerBytes.cpp PARENT_SCOPE)
+        ${CMAKE_SOURCE_DIR}/tests/resource/support/ContainerBytes.cpp
+        ${CMAKE_SOURCE_DIR}/tests/platform/support/SoundFileBytes.cpp PARENT_SCOPE)
 endfunction()
+# The sound seeds are encoded by libvorbisenc.
+macro(ge_fuzz_encoder)
+    if(NOT TARGET PkgConfig::VORBISENC)
+        pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
+    endif()
+endmacro()
 
 # test_fuzz, labelled "fuzz": every harness replayed over its seeds and corpus.
 function(ge_fuzz_replay)
@@ -195,17 +202,20 @@ function(ge_fuzz_replay)
     ge_fuzz_sources(support)
     ge_test_program(test_fuzz ${GE_FUZZ_LINK} "fuzz" ${CMAKE_SOURCE_DIR}/tests/fuzz/FuzzReplay_test.cpp
         ${harnesses} ${support})
+    ge_fuzz_encoder()
+    target_link_libraries(test_fuzz PRIVATE PkgConfig::VORBISENC)
 endfunction()
 
 # fuzz_<Name>: one libFuzzer program per harness (GE_SANITIZE=fuzzer, clang).
 function(ge_fuzz_programs)
     file(GLOB harnesses CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp)
     ge_fuzz_sources(support)
+    ge_fuzz_encoder()
     foreach(h IN LISTS harnesses)
         get_filename_component(stem ${h} NAME_WE)
         string(REGEX REPLACE "_fuzz$" "" name ${stem})
         add_executable(fuzz_${name} ${h} ${support})
-        target_link_libraries(fuzz_${name} PRIVATE ${GE_FUZZ_LINK})
+        target_link_libraries(fuzz_${name} PRIVATE ${GE_FUZZ_LINK} PkgConfig::VORBISENC)
         target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
         target_compile_definitions(fuzz_${name} PRIVATE GE_FUZZ_LIBFUZZER=1 GE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
         target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)

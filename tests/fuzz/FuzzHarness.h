@@ -45,10 +45,26 @@ bool RegisterSeeds(const char* name, SeedMaker seeds);
 // the replay.
 void Fail(const char* what, const char* file, int line);
 
+// The heap gauge (ASan builds, through the sanitizer's hooks): bytes live now, and the
+// peak of live bytes since the last ResetHeapPeak. Without the hooks both stay 0.
+bool HeapGauged();
+int64_t HeapLive();
+int64_t HeapPeak();
+void ResetHeapPeak();
+
+// Runs one input in a libFuzzer program. With GE_FUZZ_AMPLIFY=1 (the amplification hunt)
+// an input whose peak heap growth passes its harness's bound (base + perByte * size, as
+// the replay checks) stops the run like a crash, so small inputs that cost far more than
+// their bytes are found and kept.
+void RunInput(Body body, const uint8_t* data, size_t size, size_t memoryBase, size_t memoryPerByte);
+
 // Text and bytes helpers for seeds.
 Input Bytes(const std::string& text);
 // The engine's start-up a harness needs (types registered); idempotent.
 void EnsureEngine();
+// The render device of a headless run (the fake Direct3D, every level kept in memory),
+// made once and kept to the end of the process; idempotent.
+void EnsureFakeRenderDevice();
 
 } // namespace fuzz
 
@@ -62,7 +78,7 @@ void EnsureEngine();
     static void Name##_Body(const uint8_t* data, size_t size);                   \
     extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {   \
         ::fuzz::EnsureEngine();                                                  \
-        Name##_Body(data, size);                                                 \
+        ::fuzz::RunInput(Name##_Body, data, size, base, perByte);                \
         return 0;                                                                \
     }                                                                            \
     static void Name##_Body(const uint8_t* data, size_t size)

@@ -10,6 +10,7 @@
 #include "meta/support/ByteBuilder.h"
 #include "meta/support/StreamBytes.h"
 #include "render/K3Texture.h"
+#include "render/RenderDevice.h"
 
 namespace {
 
@@ -38,8 +39,12 @@ std::vector<uint8_t> TextureFuzzSeed(uint32_t levels, uint32_t w, uint32_t h, in
 
 GE_FUZZ_HARNESS(TextureStored, 1 << 20, 64) {
     K3Texture::RegisterDescription();
+    fuzz::EnsureFakeRenderDevice();
+    FUZZ_CHECK(RenderDevice::GetDevice() != nullptr);
     MetaStream s;
     if (!s.Open(StreamOf(std::vector<uint8_t>(data, data + size)), MetaStream::eMode_Read, 0)) return;
+    // The seeds are written member by member, without the type's version record.
+    s.SetStreamFlags(s.GetStreamFlags() | MetaStreamInterface::eStreamFlag_SkipVersionCheck);
     K3Texture texture;
     if (Meta::PerformOperation(&texture, GetMetaClassDescription<K3Texture>(), nullptr, MetaOperation_Serialize, &s) !=
         eMetaOp_Succeed)
@@ -65,5 +70,12 @@ GE_FUZZ_SEEDS(TextureStored) {
         TextureFuzzSeed(0x7FFFFFFF, 4, 4, eSurface_ARGB8, {{0, 1, 4, 4}}, 4),
         TextureFuzzSeed(1, 1, 1, eSurface_ARGB8, {{0, 0x7FFFFFFF, 4, 4}}, 4),
         TextureFuzzSeed(1, 1, 1, eSurface_ARGB8, {{0, 1, -4, 4}}, 4),
+        // The largest levels named in a few bytes of data.
+        TextureFuzzSeed(1, 8192, 8192, eSurface_ARGB8, {{0, 1, 4, 4}}, 4),
+        TextureFuzzSeed(14, 8192, 8192, eSurface_ARGB8,
+                        {{13, 1, 4, 4}, {12, 1, 4, 4}, {11, 1, 4, 4}, {10, 1, 4, 4}, {9, 1, 4, 4}, {8, 1, 4, 4},
+                         {7, 1, 4, 4}, {6, 1, 4, 4}, {5, 1, 4, 4}, {4, 1, 4, 4}, {3, 1, 4, 4}, {2, 1, 4, 4},
+                         {1, 1, 4, 4}, {0, 1, 4, 4}},
+                        56),
     };
 }

@@ -319,6 +319,35 @@ TEST(AudioOpen, NonBlockingOpensOfBadFilesEndInTheErrorState) {
 // libvorbis takes a codebook whose codewords are no prefix code, fails to prepare it when
 // decoding starts and then decodes with the half-prepared table (a division by zero): such a
 // file is refused at the open in every mode.
+// Decoding a whole sample is bounded by the file's size (256 bytes of decoded frames a
+// file byte, at least 16 MB): a minute of silence fits in a few kilobytes but would decode
+// to 21 MB. Streams and compressed samples decode as they play, so they still open.
+TEST(AudioOpen, AWholeDecodeIsBoundedByTheFilesSize) {
+    const auto silence = [](uint32_t, int) { return 0.0f; };
+    const auto ogg = test::EncodeOgg(44100, 2, 60 * 44100, silence, -0.1f);
+    ASSERT_FALSE(ogg.empty());
+    ASSERT_LT(ogg.size(), 64u * 1024);
+    const OggCase cases[] = {{"sample", 0}, {"compressed sample", kAudioModeCreateCompressedSample},
+                             {"stream", kAudioModeCreateStream}};
+    for (const OggCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioRig rig;
+        MemoryFiles::Get().Add("silence", ogg);
+        AudioSound* sound = nullptr;
+        const AudioResult r = rig.system->createSound("silence", c.mode, nullptr, &sound);
+        if (c.mode == 0) {
+            EXPECT_EQ(r, kAudioUnsupportedFormat);
+            EXPECT_EQ(sound, nullptr);
+            continue;
+        }
+        ASSERT_EQ(r, kAudioOk);
+        unsigned ms = 0;
+        EXPECT_EQ(sound->getLength(&ms, kAudioTimeUnitMs), kAudioOk);
+        EXPECT_EQ(ms, 60000u);
+        sound->release();
+    }
+}
+
 TEST(AudioOpen, OggWithAnIncompleteCodebookIsRefused) {
     auto ogg = test::EncodeOgg(22050, 1, 4000, test::Sine(440, 22050));
     ASSERT_TRUE(test::BreakFirstCodebook(ogg));

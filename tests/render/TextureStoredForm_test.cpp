@@ -202,6 +202,23 @@ TEST_F(TextureStoredFormTest, ATextureMissingLevelsWritesNothing) {
     }
 }
 
+// A level count beyond the chain of its size (set by hand; a read refuses it) writes
+// nothing and reserves nothing for its regions.
+TEST_F(TextureStoredFormTest, ALevelCountBeyondTheChainWritesNothing) {
+    for (uint32_t levels : {4u, 1000u, 0x7FFFFFFFu}) {
+        SCOPED_TRACE(levels);
+        K3Texture t;
+        MakeFilled(t, eSurface_ARGB8, 4, 4, 3);
+        t.mNumMipLevels = t.mNumMipLevelsAllocated = t.mNumMipLevelsLoaded = levels;
+        MetaStream meta;
+        Ptr<DataStream> out = EmptyStream();
+        ASSERT_TRUE(meta.Open(out, MetaStreamInterface::eMode_Write, 0));
+        EXPECT_EQ(t.Serialize(meta), eMetaOp_Fail);
+        EXPECT_EQ(meta.GetPos(), 0u);
+        t.mNumMipLevels = t.mNumMipLevelsAllocated = t.mNumMipLevelsLoaded = 3;
+    }
+}
+
 // Stored sizes beyond the device's largest texture and mip counts beyond the chain are
 // refused from the members alone: nothing is allocated for them.
 TEST_F(TextureStoredFormTest, HostileSizesAndMipCountsAreRefusedAtRead) {
@@ -247,6 +264,59 @@ TEST_F(TextureStoredFormTest, HostileSizesAndMipCountsAreRefusedAtRead) {
         ASSERT_EQ(GetEngineConsole()->GetLineCount(), row.refused ? 1u : 0u);
         if (row.refused) {
             EXPECT_NE(GetEngineConsole()->GetLine(0).mText.find("hostile.d3dtx"), String::npos);
+        }
+    }
+}
+
+// The levels a texture names are checked against its data before the device makes any:
+// a few hundred bytes cannot ask for the largest levels. A small texture may still store
+// only its smallest levels.
+TEST_F(TextureStoredFormTest, LevelsTheDataCannotFillAreRefusedBeforeTheDeviceMakesThem) {
+    struct Row {
+        const char* what;
+        uint32_t w, h, levels;
+        int32_t format;
+        std::vector<Region> regions;
+        uint32_t dataBytes;
+        bool refused;
+    };
+    std::vector<Region> allLevels; // 8192 x 8192, 14 levels, 4 bytes each
+    for (int32_t l = 13; l >= 0; --l) allLevels.push_back({l, 1, 4, 4});
+    const Row rows[] = {
+        {"the largest level in 4 bytes", 8192, 8192, 1, eSurface_ARGB8, {{0, 1, 4, 4}}, 4, true},
+        {"every level in 4 bytes", 8192, 8192, 14, eSurface_ARGB8, allLevels, 56, true},
+        {"a region claiming its level's size beyond the data", 8192, 8192, 1, eSurface_ARGB8,
+         {{0, 1, 8192 * 8192 * 4, 8192 * 4}}, 4, true},
+        {"a block format's largest level", 8192, 8192, 1, eSurface_DXT5, {{0, 1, 16, 16}}, 16, true},
+        {"1 MB in 4 bytes", 512, 512, 1, eSurface_ARGB8, {{0, 1, 4, 4}}, 4, true},
+        {"256 KB in 4 bytes", 256, 256, 1, eSurface_ARGB8, {{0, 1, 4, 1024}}, 4, false},
+        {"exact levels", 4, 4, 3, eSurface_ARGB8, {{2, 1, 4, 4}, {1, 1, 16, 8}, {0, 1, 64, 16}}, 84, false},
+        {"a block format exact", 8, 8, 2, eSurface_DXT1, {{1, 1, 8, 8}, {0, 1, 32, 16}}, 40, false},
+        {"only the smallest level stored", 8192, 1, 14, eSurface_ARGB8, {{13, 1, 4, 4}}, 4, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ByteBuilder tail;
+        tail.U32(uint32_t(row.regions.size())).U32(0).U32(row.dataBytes);
+        for (const Region& r : row.regions)
+            tail.U32(uint32_t(r.mip)).U32(uint32_t(r.count)).U32(uint32_t(r.size)).U32(uint32_t(r.pitch));
+        const std::vector<uint8_t> stored =
+            JoinStream({Concat(Members("short.d3dtx", row.levels, row.w, row.h, row.format, eTxStandard), tail),
+                        std::vector<uint8_t>(row.dataBytes, 9)});
+        ASSERT_LT(stored.size(), 600u);
+        GetEngineConsole()->ClearLines();
+        State().calls.clear();
+        K3Texture t;
+        ASSERT_EQ(ReadTexture(t, stored), row.refused ? eMetaOp_Fail : eMetaOp_Succeed);
+        t.LoadAllMips();
+        if (row.refused) {
+            EXPECT_EQ(Count("CreateTexture"), 0);
+            EXPECT_FALSE(t.HasDataStream());
+            ASSERT_EQ(GetEngineConsole()->GetLineCount(), 1u);
+            EXPECT_NE(GetEngineConsole()->GetLine(0).mText.find("short.d3dtx"), String::npos);
+        } else {
+            EXPECT_EQ(t.mNumMipLevelsLoaded, row.regions.size());
+            EXPECT_EQ(GetEngineConsole()->GetLineCount(), 0u);
         }
     }
 }

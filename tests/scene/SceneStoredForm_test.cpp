@@ -176,6 +176,23 @@ TEST_F(SceneStoredFormTest, ARecordWhoseSetCannotBeReadStaysListed) {
     EXPECT_NE(read.FindAgentInfo(Symbol("r")), nullptr);
 }
 
+// The records after a failed one are not read: a damaged count would otherwise make one
+// record per byte left, each a whole property set.
+TEST_F(SceneStoredFormTest, ReadingStopsAtTheFirstRecordThatFails) {
+    Scene source;
+    Record(source, "r")->mAgentSceneProps.SetKeyValue<int32_t>(Symbol("x"), 1, true);
+    Record(source, "s");
+    Record(source, "t");
+    std::vector<uint8_t> bytes = MainSectionOf(&source, SceneClass());
+    const size_t version = 1 + 8 + 8 + 8 + 9 + 4; // as above: the first record's set version
+    ASSERT_EQ(bytes[version], 1u);
+    bytes[version] = 2;
+    Scene read;
+    EXPECT_EQ(ReadSection(&read, SceneClass(), bytes), eMetaOp_Fail);
+    EXPECT_EQ(Names(read), (std::vector<std::string>{"r"}));
+    EXPECT_EQ(read.FindAgentInfo(Symbol("s")), nullptr);
+}
+
 TEST_F(SceneStoredFormTest, TheNameSymbolIsRecomputedAtEachSerialise) {
     Scene scene;
     AgentInfo* info = Record(scene, "old");

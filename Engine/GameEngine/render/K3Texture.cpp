@@ -84,6 +84,22 @@ std::string TextureStoredSizeProblem(const K3Texture& t) {
     return std::string();
 }
 
+// What the device may be asked to hold beyond the bytes a texture's data brings: small
+// hand-made textures store only their smallest levels, but a few stored bytes must not
+// ask for the largest levels there are.
+constexpr uint64_t kTextureUnbackedBytes = 256 * 1024;
+
+// The level chain against the data that fills it, checked before the device makes any
+// level (loading allocates the whole chain it will fill at once). Empty when it fits, else
+// why not.
+std::string TextureDataProblem(const K3Texture& t, uint64_t dataBytes) {
+    const uint64_t chainBytes = K3Texture::EstimateSize(t.mSurfaceFormat, t.mWidth, t.mHeight, t.mNumMipLevels);
+    if (chainBytes <= dataBytes + kTextureUnbackedBytes) return std::string();
+    return "its " + std::to_string(t.mNumMipLevels) + " levels of " + std::to_string(t.mWidth) + " x " +
+           std::to_string(t.mHeight) + " need " + std::to_string(chainBytes) + " bytes, its data holds " +
+           std::to_string(dataBytes);
+}
+
 // Installed from this file's static start so that the description is the full one in
 // every program that links the texture.
 const bool kDescriptionInstalled = K3TextureType::SetBuilder(&MetaDetail::Build<K3Texture>);
@@ -231,10 +247,14 @@ int K3Texture::Read(MetaStreamInterface& s) {
     // Every header takes 16 stored bytes: a count the stream cannot hold is refused
     // before anything is reserved for it.
     if (header.mRegionCount < 0 || uint64_t(header.mRegionCount) * 16 > s.GetBytesLeft()) return eMetaOp_Fail;
-    mRegionHeaders.assign(size_t(header.mRegionCount), RegionStreamHeader{});
-    for (RegionStreamHeader& region : mRegionHeaders) {
+    // The headers grow as they are read: the bytes left may be a compressed section's promise.
+    mRegionHeaders.clear();
+    mRegionHeaders.reserve(std::min<size_t>(size_t(header.mRegionCount), 64));
+    for (int32_t i = 0; i < header.mRegionCount; ++i) {
+        RegionStreamHeader region;
         if (!SerializeHeader(s, region)) return eMetaOp_Fail;
         if (region.mMipCount == 0) region.mMipCount = 1;
+        mRegionHeaders.push_back(region);
     }
     if (header.mAuxDataCount > 0) {
         if (!s.BeginBlock()) return eMetaOp_Fail;
@@ -246,6 +266,19 @@ int K3Texture::Read(MetaStreamInterface& s) {
     miBatchFirstRegion = miBatchEndRegion = 0;
     mpDataStream = nullptr;
     if (header.mTotalDataSize > 0) mpDataStream = s.ReadSubStream(uint64_t(uint32_t(header.mTotalDataSize)));
+    if (mpDataStream) {
+        DataStreamInfo info;
+        mpDataStream->GetInfo(info);
+        const std::string problem = TextureDataProblem(*this, info.mSize);
+        if (!problem.empty()) {
+            if (streamed) s.EndAsyncSection();
+            Report(ReportName(s), ("is refused: " + problem).c_str());
+            mWidth = mHeight = mNumMipLevels = 0;
+            mRegionHeaders.clear();
+            mpDataStream = nullptr;
+            return eMetaOp_Fail;
+        }
+    }
     if (streamed) {
         s.EndAsyncSection();
         if ((s.GetStreamFlags() & kStreamFlagLoadedAtOnce) == 0) {
@@ -276,6 +309,8 @@ int K3Texture::Write(MetaStreamInterface& s) {
     mVersion = kCurrentVersion;
     // Only levels that hold their data are written: a missing one is not made up.
     if (mNumMipLevelsAllocated < mNumMipLevels || mNumMipLevelsLoaded < mNumMipLevels) return eMetaOp_NotApplicable;
+    // A level count beyond the chain of its size has no levels to write.
+    if (mNumMipLevels > plat::d3d9::FullMipChainLength(mWidth, mHeight)) return eMetaOp_Fail;
     MetaClassDescription* desc = GetMetaClassDescription<K3Texture>();
     if (Meta::MetaOperation_Serialize(this, desc, nullptr, &s) == eMetaOp_Fail) return eMetaOp_Fail;
 

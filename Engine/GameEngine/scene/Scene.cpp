@@ -160,18 +160,18 @@ bool Scene::SerializeAgentList(MetaStreamInterface* s) {
     } else if (!ContainerMeta::CountFits(s, count, ContainerMeta::ElementUnits(s, infoDesc))) {
         ok = false;
     } else {
-        for (int32_t i = 0; i < count; ++i) {
+        // Stops at the first record that fails: the records after it are not to be trusted,
+        // and a damaged count would make one whole record per byte left.
+        for (int32_t i = 0; i < count && ok; ++i) {
             void* cookie = s->BeginAnonObject(nullptr);
             auto* info = new AgentInfo;
             if (info) {
-                ok &= Meta::PerformOperation(info, infoDesc, nullptr, ::MetaOperation_Serialize, s) != eMetaOp_Fail;
+                ok = Meta::PerformOperation(info, infoDesc, nullptr, ::MetaOperation_Serialize, s) != eMetaOp_Fail;
                 AddAgentInfo(info);
+            } else {
+                ok = false;
             }
             s->EndAnonObject(cookie);
-            if (!info) {
-                ok = false;
-                break;
-            }
         }
     }
     s->EndObject("LinkedList");

@@ -1,5 +1,6 @@
 #include "Platform/Audio/AudioSoundOpen.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Platform/Audio/AudioFeed.h"
@@ -11,22 +12,41 @@ namespace {
 
 thread_local bool tOnLoader = false;
 
-// An Ogg sample decoded whole. The header's length is only a hint (damaged files lie), so
-// the buffer grows as frames come; a probe past a full buffer tells the end from more data
-// without doubling a buffer that was exactly right.
-AudioResult DecodeWhole(VorbisDecoder* decoder, SoundObject* s) {
+// A sample decoded whole may hold at most this many bytes of frames per byte of its file,
+// and at least kDecodedFloorBytes. Vorbis at its lowest rates packs about 60 bytes of
+// float frames into one file byte; long silence packs thousands, which only a crafted or
+// degenerate file needs. Such a file can still be opened as a stream or compressed sample.
+constexpr uint64_t kDecodedBytesPerFileByte = 256;
+constexpr uint64_t kDecodedFloorBytes = 16u << 20;
+
+uint64_t DecodedFrameLimit(uint64_t fileBytes, uint32_t channels) {
+    const uint64_t bytes = std::max(kDecodedFloorBytes, fileBytes * kDecodedBytesPerFileByte);
+    return std::min<uint64_t>(bytes / (uint64_t(std::max(channels, 1u)) * sizeof(float)), kMaxSoundFrames);
+}
+
+// An Ogg sample decoded whole, at most `limit` frames (more refuses the sample). The
+// header's length is only a hint (damaged files lie), so the buffer grows as frames come;
+// a probe past a full buffer tells the end from more data without doubling a buffer that
+// was exactly right.
+AudioResult DecodeWhole(VorbisDecoder* decoder, SoundObject* s, uint64_t limit) {
     const uint32_t ch = uint32_t(s->format.channels);
+    if (VorbisTotalFrames(decoder) > limit) return kAudioUnsupportedFormat;
     uint64_t capacity = VorbisTotalFrames(decoder);
     if (capacity == 0 || capacity > (1u << 20)) capacity = 1u << 20;
+    capacity = std::min(capacity, limit);
     float* frames = static_cast<float*>(MemAlloc(size_t(capacity) * ch * sizeof(float)));
     if (!frames) return kAudioOutOfMemory;
     uint64_t count = 0;
     for (;;) {
         if (count == capacity) {
             float probe[1024 * kMaxSoundChannels];
-            const uint32_t extra = capacity < kMaxSoundFrames ? VorbisDecode(decoder, probe, 1024) : 0;
+            const uint32_t extra = VorbisDecode(decoder, probe, 1024);
             if (extra == 0) break;
-            uint64_t grown = capacity * 2 > kMaxSoundFrames ? kMaxSoundFrames : capacity * 2;
+            if (capacity >= limit) {
+                MemFree(frames);
+                return kAudioUnsupportedFormat;
+            }
+            uint64_t grown = capacity * 2 > limit ? limit : capacity * 2;
             auto* bigger = static_cast<float*>(MemRealloc(frames, size_t(grown) * ch * sizeof(float)));
             if (!bigger) {
                 MemFree(frames);
@@ -118,7 +138,7 @@ AudioResult OpenInMemory(SoundObject* s) {
             r = VorbisOpen(decoder, &memory);
             if (r == kAudioOk) r = VorbisFormat(decoder, &s->format);
             if (r == kAudioOk && !s->compressed) {
-                r = DecodeWhole(decoder, s);
+                r = DecodeWhole(decoder, s, DecodedFrameLimit(got, uint32_t(s->format.channels)));
                 if (r == kAudioOk) {  // a decoded sample keeps only its frames
                     MemFree(s->bytes);
                     s->bytes = nullptr;

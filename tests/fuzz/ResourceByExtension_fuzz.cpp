@@ -1,0 +1,175 @@
+// Every resource type the engine loads by its file extension: an input is the extension,
+// a zero byte (or a one: the type's version record is not checked, so hand-made and
+// mutated files reach the readers), then the file. The file is read as the object cache reads a resource (a
+// new object of the extension's type, its binary meta stream, the type's Serialize) with
+// the resource runtime up, so handles in the file find records. What reads writes back,
+// and what the engine writes it reads again.
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "anim/Animation.h"
+#include "app/InputMapper.h"
+#include "chore/ActorAgentMapper.h"
+#include "chore/AgentMap.h"
+#include "fuzz/FuzzHarness.h"
+#include "meta/Meta.h"
+#include "meta/MetaStream.h"
+#include "meta/support/ByteBuilder.h"
+#include "meta/support/StreamBytes.h"
+#include "online/EventStoragePage.h"
+#include "render/K3EffectBinary.h"
+#include "render/K3Texture.h"
+#include "resource/ObjCacheMgr.h"
+#include "resource/ResourceBundle.h"
+#include "resource/ResourceLogicalRegistry.h"
+#include "resource/ResourceMetaOperations.h"
+#include "resource/SaveGame.h"
+#include "resource/support/ResourceRuntimeTearDown.h"
+#include "scene/D3DMesh.h"
+#include "scene/Rules.h"
+#include "scene/Scene.h"
+#include "scene/Skeleton.h"
+#include "scene/SoundReverbDefinition.h"
+#include "scene/WalkBoxes.h"
+#include "text/LanguageDB.h"
+#include "text/LanguageLookupMap.h"
+#include "text/LocalizationRegistry.h"
+
+namespace {
+
+// The types, built once so that their extensions are known.
+const std::vector<MetaClassDescription*>& ByExtensionTypes() {
+    static const std::vector<MetaClassDescription*> types = [] {
+        K3Texture::RegisterDescription();
+        RegisterGameLogicMetaClasses();
+        return std::vector<MetaClassDescription*>{
+            GetMetaClassDescription<Animation>(),          GetMetaClassDescription<Skeleton>(),
+            GetMetaClassDescription<Scene>(),              GetMetaClassDescription<WalkBoxes>(),
+            GetMetaClassDescription<D3DMesh>(),            GetMetaClassDescription<K3Texture>(),
+            GetMetaClassDescription<K3EffectBinary>(),     GetMetaClassDescription<LanguageDB>(),
+            GetMetaClassDescription<LanguageLookupMap>(),  GetMetaClassDescription<LocalizationRegistry>(),
+            GetMetaClassDescription<Rules>(),              GetMetaClassDescription<InputMapper>(),
+            GetMetaClassDescription<ActorAgentMapper>(),   GetMetaClassDescription<AgentMap>(),
+            GetMetaClassDescription<SoundReverbDefinition>(), GetMetaClassDescription<::SaveGame>(),
+            GetMetaClassDescription<EventStoragePage>(),   GetMetaClassDescription<ResourceBundle>(),
+        };
+    }();
+    return types;
+}
+
+// The resource runtime an input runs in: the registry once, a fresh object cache per input
+// (so records named by one input do not pile up over a hunt).
+class ByExtensionRuntime {
+public:
+    ByExtensionRuntime() {
+        static const bool registry = (ResourceLogicalLocation::InitializeRegistry(), true);
+        (void)registry;
+        mCache = new ObjCacheMgr;
+    }
+    ~ByExtensionRuntime() { test::ShutDownObjectCache(mCache); }
+
+private:
+    ObjCacheMgr* mCache = nullptr;
+};
+
+bool ByExtensionRead(MetaClassDescription* desc, void* object, const std::vector<uint8_t>& bytes,
+                     bool skipVersions) {
+    MetaStream meta;
+    if (!OpenMetaStreamForRead(meta, StreamOf(bytes))) return false;
+    if (skipVersions) meta.SetStreamFlags(meta.GetStreamFlags() | MetaStreamInterface::eStreamFlag_SkipVersionCheck);
+    const bool ok = Meta::PerformOperation(object, desc, nullptr, MetaOperation_Serialize, &meta) != eMetaOp_Fail;
+    meta.Close();
+    return ok;
+}
+
+// The engine's stored form of object; empty when the type writes nothing for it.
+std::vector<uint8_t> ByExtensionWrite(MetaClassDescription* desc, void* object) {
+    MetaStream meta;
+    if (!meta.OpenForWrite(Symbol("fuzz"), false)) return {};
+    if (Meta::PerformOperation(object, desc, nullptr, MetaOperation_Serialize, &meta) != eMetaOp_Succeed) return {};
+    return BytesOf(meta.CloseToStream());
+}
+
+fuzz::Input ByExtensionInput(const char* extension, const std::vector<uint8_t>& file, bool skipVersions = false) {
+    fuzz::Input input(extension, extension + std::strlen(extension));
+    input.push_back(skipVersions ? 1 : 0);
+    input.insert(input.end(), file.begin(), file.end());
+    return input;
+}
+
+// A stored form whose main section holds main, compressed when asked.
+std::vector<uint8_t> ByExtensionStored(const ByteBuilder& main, bool compress) {
+    MetaStream meta;
+    if (!meta.OpenForWrite(Symbol("fuzz"), compress)) return {};
+    std::vector<uint8_t> bytes = main.Get();
+    meta.SerializeBytes(bytes.data(), uint32_t(bytes.size()));
+    return BytesOf(meta.CloseToStream());
+}
+
+// A scene of about 50 KB whose agent list claims thousands of records that do not read.
+ByteBuilder ByExtensionSceneOfBrokenRecords() {
+    const uint32_t junk = 50000;
+    ByteBuilder records;
+    records.U32(junk / std::max<uint32_t>(Meta::GetMinStoredSize(GetMetaClassDescription<Scene::AgentInfo>()), 1));
+    for (uint32_t i = 0; i < junk; ++i) records.U8(uint8_t(0xF0 | (i % 7)));
+    ByteBuilder main;
+    main.U8('0').Block(ByteBuilder().Str("")).Block(ByteBuilder().U32(0)).Block(records);
+    return main;
+}
+
+} // namespace
+
+GE_FUZZ_HARNESS(ResourceByExtension, 8 << 20, 1100) {
+    const size_t nameEnd =
+        std::find_if(data, data + std::min<size_t>(size, 16), [](uint8_t c) { return c <= 1; }) - data;
+    if (nameEnd >= size) return;
+    const bool skipVersions = data[nameEnd] == 1;
+    const std::string_view extension(reinterpret_cast<const char*>(data), nameEnd);
+    MetaClassDescription* desc = nullptr;
+    for (MetaClassDescription* type : ByExtensionTypes())
+        if (type->GetExtension() && extension == type->GetExtension()) desc = type;
+    if (!desc) return;
+    const std::vector<uint8_t> file(data + nameEnd + 1, data + size);
+
+    fuzz::EnsureFakeRenderDevice(); // textures and meshes are made on it as a game would
+    ByExtensionRuntime runtime;
+    void* object = desc->NewObject();
+    FUZZ_CHECK(object != nullptr);
+    if (!object) return;
+    if (ByExtensionRead(desc, object, file, skipVersions)) {
+        const std::vector<uint8_t> written = ByExtensionWrite(desc, object);
+        if (!written.empty()) {
+            void* again = desc->NewObject();
+            FUZZ_CHECK(ByExtensionRead(desc, again, written, false));
+            desc->DeleteObject(again);
+        }
+    }
+    desc->DeleteObject(object);
+}
+
+GE_FUZZ_SEEDS(ResourceByExtension) {
+    fuzz::EnsureEngine();
+    fuzz::Seeds seeds;
+    ByExtensionRuntime runtime;
+    // A fresh object of every type, as the engine writes it.
+    for (MetaClassDescription* desc : ByExtensionTypes()) {
+        void* object = desc->NewObject();
+        if (!object) continue;
+        const std::vector<uint8_t> written = ByExtensionWrite(desc, object);
+        if (!written.empty()) seeds.push_back(ByExtensionInput(desc->GetExtension(), written));
+        desc->DeleteObject(object);
+    }
+    // Hostile shapes readers have been fixed for.
+    seeds.push_back(ByExtensionInput("scene", ByExtensionStored(ByExtensionSceneOfBrokenRecords(), false), true));
+    // The sample game's own scene and rules, as its generator wrote them.
+    for (const char* name : {"sample_room.scene", "sample.rules"}) {
+        std::ifstream in(std::string(GE_SOURCE_DIR) + "/data/" + name, std::ios::binary);
+        const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+        if (!file.empty()) seeds.push_back(ByExtensionInput(std::strchr(name, '.') + 1, file));
+    }
+    return seeds;
+}

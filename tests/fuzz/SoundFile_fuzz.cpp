@@ -1,0 +1,90 @@
+// Sound files (WAV and Ogg Vorbis) through the platform sound layer: each input opens as a
+// sample, a compressed sample and a stream on a system with the no-sound output, plays a
+// quarter of a second of mix and is released. What opens has a length, and what is
+// decoded whole stays within the layer's bound for the file's size.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "Platform/Audio/AudioChannel.h"
+#include "Platform/Audio/AudioClock.h"
+#include "Platform/Audio/AudioSound.h"
+#include "Platform/Audio/AudioSystem.h"
+#include "fuzz/FuzzHarness.h"
+#include "platform/support/SoundFileBytes.h"
+
+namespace {
+
+// The one file an input is, behind the layer's file callbacks.
+struct SoundFuzzFile {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+SoundFuzzFile gSoundFuzzFile;
+
+plat::AudioResult SoundFuzzOpen(const char*, int, unsigned* size, void** handle, void** user) {
+    *size = unsigned(gSoundFuzzFile.size);
+    *handle = &gSoundFuzzFile;
+    *user = nullptr;
+    return plat::kAudioOk;
+}
+
+plat::AudioResult SoundFuzzClose(void*, void*) { return plat::kAudioOk; }
+
+plat::AudioResult SoundFuzzRead(plat::AudioAsyncReadInfo* info, void*) {
+    const auto* file = static_cast<const SoundFuzzFile*>(info->handle);
+    const size_t n = info->offset >= file->size ? 0 : std::min<size_t>(info->sizeBytes, file->size - info->offset);
+    if (n) std::memcpy(info->buffer, file->data + info->offset, n);
+    info->bytesRead = unsigned(n);
+    info->result = n < info->sizeBytes ? plat::kAudioEndOfFile : plat::kAudioOk;
+    return plat::kAudioOk;
+}
+
+plat::AudioResult SoundFuzzCancel(plat::AudioAsyncReadInfo*, void*) { return plat::kAudioOk; }
+
+} // namespace
+
+// A sample decoded whole may take 16 MB whatever the file's size (docs/audio-output.md).
+GE_FUZZ_HARNESS(SoundFile, 24 << 20, 300) {
+    gSoundFuzzFile = {data, size};
+    plat::AudioManualClock clock;
+    plat::AudioSystem* system = nullptr;
+    if (plat::AudioSystemCreate(&system) != plat::kAudioOk) return;
+    system->setFileSystem(SoundFuzzOpen, SoundFuzzClose, nullptr, nullptr, SoundFuzzRead, SoundFuzzCancel, -1);
+    system->setOutput(plat::kAudioOutputNoSound);
+    system->setDSPBufferSize(1024, 4);
+    system->setOutputClock(&clock);
+    if (system->init(8, 0, nullptr) == plat::kAudioOk) {
+        for (unsigned mode : {0u, plat::kAudioModeCreateCompressedSample, plat::kAudioModeCreateStream}) {
+            plat::AudioSound* sound = nullptr;
+            if (system->createSound("fuzz", mode | plat::kAudioModeLoopNormal, nullptr, &sound) != plat::kAudioOk)
+                continue;
+            FUZZ_CHECK(sound != nullptr);
+            unsigned ms = 0;
+            FUZZ_CHECK(sound->getLength(&ms, plat::kAudioTimeUnitMs) == plat::kAudioOk);
+            plat::AudioChannel channel;
+            system->playSound(plat::kAudioChannelFree, sound, false, &channel);
+            for (int i = 0; i < 10; ++i) {
+                clock.AdvanceMilliseconds(25);
+                system->update();
+            }
+            sound->release();
+        }
+    }
+    system->release();
+}
+
+GE_FUZZ_SEEDS(SoundFile) {
+    const auto tone = test::Sine(700, 22050);
+    const auto silence = [](uint32_t, int) { return 0.0f; };
+    return {
+        test::MakeWav(22050, 2, 16, 300, tone),
+        test::MakeWav(11025, 1, 8, 200, tone),
+        test::MakeWav(48000, 1, 32, 120, tone, true),
+        test::MakeWav(32000, 2, 24, 90, tone),
+        test::EncodeOgg(22050, 1, 3000, tone, 0.2f),
+        test::EncodeOgg(44100, 2, 2000, tone, 0.0f),
+        // A minute of silence: a few kilobytes that would decode to 21 MB.
+        test::EncodeOgg(44100, 2, 60 * 44100, silence, -0.1f),
+    };
+}
