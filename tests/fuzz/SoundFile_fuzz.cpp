@@ -75,16 +75,9 @@ GE_FUZZ_HARNESS(SoundFile, 24 << 20, 300) {
 }
 
 GE_FUZZ_SEEDS(SoundFile) {
-    const auto tone = test::Sine(700, 22050);
     const auto silence = [](uint32_t, int) { return 0.0f; };
-    return {
-        test::MakeWav(22050, 2, 16, 300, tone),
-        test::MakeWav(11025, 1, 8, 200, tone),
-        test::MakeWav(48000, 1, 32, 120, tone, true),
-        test::MakeWav(32000, 2, 24, 90, tone),
-        test::EncodeOgg(22050, 1, 3000, tone, 0.2f),
-        test::EncodeOgg(44100, 2, 2000, tone, 0.0f),
-        // A minute of silence: a few kilobytes that would decode to 21 MB.
-        test::EncodeOgg(44100, 2, 60 * 44100, silence, -0.1f),
-    };
+    auto seeds = test::SmallSoundFiles();
+    // A minute of silence: a few kilobytes that would decode to 21 MB.
+    seeds.push_back(test::EncodeOgg(44100, 2, 60 * 44100, silence, -0.1f));
+    return seeds;
 }

@@ -14,18 +14,6 @@ using test::MemoryFiles;
 
 namespace {
 
-std::vector<std::vector<uint8_t>> Fixtures() {
-    const auto tone = test::Sine(700, 22050);
-    return {
-        test::MakeWav(22050, 2, 16, 300, tone),
-        test::MakeWav(11025, 1, 8, 200, tone),
-        test::MakeWav(48000, 1, 32, 120, tone, true),
-        test::MakeWav(32000, 2, 24, 90, tone),
-        test::EncodeOgg(22050, 1, 3000, tone, 0.2f),
-        test::EncodeOgg(44100, 2, 2000, tone, 0.0f),
-    };
-}
-
 // One to four changes: bytes flipped, a 32-bit field overwritten (often a size, with an
 // extreme value), the file cut short, or bytes inserted.
 std::vector<uint8_t> Mutate(std::vector<uint8_t> b, std::mt19937& rng) {
@@ -59,7 +47,7 @@ std::vector<uint8_t> Mutate(std::vector<uint8_t> b, std::mt19937& rng) {
 }
 
 TEST(AudioFuzz, MutatedFilesNeverFault) {
-    const auto fixtures = Fixtures();
+    const auto fixtures = test::SmallSoundFiles();
     std::mt19937 rng(20240611);
     AudioRig rig(256, 4);
     int opened = 0, failed = 0;

@@ -206,4 +206,16 @@ bool BreakFirstCodebook(std::vector<uint8_t>& b) {
     return true;
 }
 
+std::vector<std::vector<uint8_t>> SmallSoundFiles() {
+    const auto tone = Sine(700, 22050);
+    return {
+        MakeWav(22050, 2, 16, 300, tone),
+        MakeWav(11025, 1, 8, 200, tone),
+        MakeWav(48000, 1, 32, 120, tone, true),
+        MakeWav(32000, 2, 24, 90, tone),
+        EncodeOgg(22050, 1, 3000, tone, 0.2f),
+        EncodeOgg(44100, 2, 2000, tone, 0.0f),
+    };
+}
+
 }  // namespace test

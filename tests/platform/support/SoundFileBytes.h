@@ -19,6 +19,10 @@ std::vector<uint8_t> MakeWav(int rate, int channels, int bits, uint32_t frames, 
 std::vector<uint8_t> EncodeOgg(int rate, int channels, uint32_t frames, const SampleFn& fn,
                                float quality = 0.6f);
 
+// A few small files of each kind the sound layer opens: WAV of every sample format and
+// Ogg Vorbis at two qualities (the mutation test's and the sound fuzz harness's seeds).
+std::vector<std::vector<uint8_t>> SmallSoundFiles();
+
 // An Ogg stream of one page holding one packet (for streams of other codecs).
 std::vector<uint8_t> OggOfPacket(const std::vector<uint8_t>& packet);
 
