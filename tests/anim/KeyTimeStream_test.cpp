@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "anim/KeyTimeStream.h"
-#include "anim/support/KeyDataFixture.h"
 #include "anim/support/HandWrittenKeys.h"
+#include "anim/support/KeyDataFixture.h"
 #include "anim/support/KeyEncoder.h"
 
 namespace {
