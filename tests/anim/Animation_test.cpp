@@ -14,15 +14,18 @@
 #include "anim/CompressedPhonemeKeys.h"
 #include "anim/CompressedVertexKeys.h"
 #include "anim/support/AnimEncoder.h"
+#include "anim/support/HandWrittenKeys.h"
 #include "anim/support/KeyEncoder.h"
 #include "anim/support/KeyMutations.h"
 #include "core/ComputedValueBase.h"
+#include "core/ComputedValueDerived.h"
 #include "core/EngineHeap.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "meta/ValueTypes.h"
 #include "meta/support/ByteBuilder.h"
 #include "meta/support/MainSection.h"
+#include "meta/support/MemoryMetaStream.h"
 #include "meta/support/StreamBytes.h"
 #include "resource/HandleObjectInfo.h"
 
@@ -253,6 +256,61 @@ TEST_F(AnimationTest, Version4KeepsValuesAndKeyDataInTwoAlignedBlocks) {
     EXPECT_EQ(static_cast<SingleQuaternionValue*>(a.FindValue(Symbol("turn")).get())->mValue.y,
               Quaternion::Decompress32(Quaternion::Compress32(Quaternion(0, 0.6f, 0, 0.8f))).y);
     EXPECT_FALSE(a.AreAllValuesConstant());
+}
+
+// A version-4 file written out by hand: a bit-packed vector track and flat float keys,
+// their type table, the key-data total, flag words and names. Type and value names are
+// stored as their 64-bit CRCs, written here as numbers.
+TEST_F(AnimationTest, AHandWrittenVersion4FileLoadsAndPlays) {
+    ByteBuilder block;
+    block.U32(2).U32(52).U32(2); // two values; key data: 12 bytes, then 20 from 32; two types
+    block.U64(0xF8E76EC13E469046ull).Bytes({1, 0, 0, 0}); // "CompressedVector3Keys2", one, parameter 0
+    block.U64(0x79AC7384BA26F801ull).Bytes({1, 0, 0, 0}); // "CompressedKeys<float>"
+    block.Bytes(handkeys::kVectorTrack);
+    block.Bytes({2, 0}).Floats({1.0f, 0.0f, 3.0f, 2.0f}).U8(0x05); // 1 at 0 s, 3 at 2 s, both knots
+    block.U32(0x80000).U32(0x110000); // runtime; transient and additive
+    block.Bytes({0, 0}).U64(0xE45CB9C739CA05EDull).U64(0x4406DE138EB5E841ull); // "move", "fade"
+    ByteBuilder file;
+    file.U32(4).U32(0).U64(0x8BB4898E77D72B9Eull).F32(2.0f).F32(0.0f).U8('0').Block(block); // "walk", 2 s
+
+    GetMetaClassDescription<CompressedVector3Keys2>(); // as the start-up registration does
+    MemoryMetaStream stream(MetaStreamInterface::eMode_Read);
+    stream.mBytes = file.Get();
+    MetaClassDescription* desc = GetMetaClassDescription<Animation>();
+    stream.AddVersionInfo(desc);
+    for (MetaMemberDescription* m = desc->GetFirstMember(); m; m = m->mpNextMember)
+        if (MetaClassDescription* md = m->GetMemberClassDescription()) stream.AddVersionInfo(md);
+    Animation a;
+    ASSERT_EQ(Meta::PerformOperation(&a, desc, nullptr, MetaOperation_Serialize, &stream), eMetaOp_Succeed);
+    EXPECT_EQ(stream.GetBytesLeft(), 0u);
+    EXPECT_EQ(a.mVersion, 4);
+    EXPECT_EQ(a.mName, Symbol("walk"));
+    EXPECT_EQ(a.mLength, 2.0f);
+    ASSERT_EQ(a.GetNumValues(), 2);
+    EXPECT_EQ(stream.GetStreamFlags() & MetaStreamInterface::eStreamFlag_Corrected, 0u);
+
+    auto* move = dynamic_cast<CompressedVector3Keys2*>(a.FindValue(Symbol("move")).get());
+    auto* fade = dynamic_cast<CompressedKeys<float>*>(a.FindValue(Symbol("fade")).get());
+    ASSERT_TRUE(move && fade);
+    EXPECT_EQ(a.GetValue(0), move);
+    EXPECT_EQ(move->mFlags, kRuntime);
+    EXPECT_EQ(fade->mFlags, 0x110000u);
+    const auto* values = static_cast<const uint8_t*>(a.GetValueBlock());
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(move), values);
+    ASSERT_NE(a.GetKeyDataBlock(), nullptr);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(fade->GetValues()) - static_cast<const uint8_t*>(a.GetKeyDataBlock()), 32);
+
+    const float full = 1.0f;
+    ComputedValue<Vector3> at;
+    move->ComputeValue(&at, nullptr, 0.5f, &full);
+    EXPECT_FLOAT_EQ(at.mValue.x, 2.25f);
+    EXPECT_FLOAT_EQ(at.mValue.y, -0.75f);
+    EXPECT_FLOAT_EQ(at.mValue.z, 0.25f);
+    ComputedValue<float> level;
+    fade->ComputeValue(&level, nullptr, 1.0f, &full);
+    EXPECT_FLOAT_EQ(level.mAdditiveValue, 2.0f);
+    EXPECT_EQ(level.mContribution, 0.0f);
 }
 
 TEST_F(AnimationTest, EmptyTablesAllocateNoBlocks) {

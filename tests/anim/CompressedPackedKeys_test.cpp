@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "anim/CompressedPackedKeys.h"
+#include "anim/support/HandWrittenKeys.h"
 #include "anim/support/KeyDataFixture.h"
 #include "anim/support/KeyEncoder.h"
 #include "anim/support/KeyMutations.h"
@@ -235,6 +236,28 @@ struct VectorBits {
         w.WriteBits(defaultCode, 2).WriteBits(perBlock ? 1 : 0, 1);
     }
 };
+
+// A track written out by hand: a replacing block, then an accumulating one that moves only
+// z; knots blend straight between the keys, and times outside them hold the end keys.
+TEST(CompressedVector3Keys2, AHandWrittenTrackGivesItsKeysAndBlends) {
+    Track<Vector3> t(handkeys::kVectorTrack);
+    ASSERT_TRUE(t.loaded);
+    EXPECT_EQ(t.fx.stream.GetBytesLeft(), 0u);
+    EXPECT_EQ(t.value.GetKeyCount(), 3);
+    struct Case {
+        float time;
+        Vector3 want;
+    } cases[] = {
+        {0.0f, {1.5f, -0.5f, 0.0f}},   {1.0f, {3.0f, -1.0f, 0.5f}},      {2.0f, {4.5f, -1.5f, -0.5f}},
+        {0.5f, {2.25f, -0.75f, 0.25f}}, {1.5f, {3.75f, -1.25f, 0.0f}},    {-1.0f, {1.5f, -0.5f, 0.0f}},
+        {7.0f, {4.5f, -1.5f, -0.5f}},   {0.25f, {1.875f, -0.625f, 0.125f}},
+    };
+    for (const Case& c : cases) {
+        const ComputedValue<Vector3> r = t.At(c.time);
+        ExpectNear(r.mValue, Components(c.want), 1e-6f, "time " + std::to_string(c.time));
+        EXPECT_EQ(r.mContribution, 1.0f);
+    }
+}
 
 // An accumulating block whose widths are all 0 repeats the step: the keys go on in a line.
 TEST(CompressedVector3Keys2, AccumulatingEmptyBlockContinuesTheLine) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "anim/KeyTimeStream.h"
+#include "anim/support/HandWrittenKeys.h"
 #include "anim/support/KeyDataFixture.h"
 #include "anim/support/KeyEncoder.h"
 
@@ -44,6 +45,30 @@ TEST(KeyTimeStream, LongByteCountAndDecodeAllAddsAMicrosecond) {
     const std::vector<float> got = t.All(60);
     for (int i = 0; i < 60; ++i) EXPECT_FLOAT_EQ(got[i], want[i] + 0.000001f) << i;
     EXPECT_EQ(got[0], 0.000001f);
+}
+
+// A stream written out by hand: a signed empty block, an unsigned block with a float
+// range, and a signed empty block that keeps the last step.
+TEST(KeyTimeStream, AHandWrittenStreamDecodesItsBlocks) {
+    LoadedTimes t(handkeys::kSixKeyTimes);
+    ASSERT_TRUE(t.loaded);
+    EXPECT_EQ(t.fx.stream.GetBytesLeft(), 0u);
+    EXPECT_TRUE(t.times.Check(6));
+    const std::vector<float> got = t.All(6);
+    for (size_t i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(got[i], handkeys::kSixKeyTimesDecoded[i] + 0.000001f) << i;
+    struct Case {
+        float time;
+        int32_t index;
+        float start, end;
+    } cases[] = {
+        {1.0f, 1, 0.5f, 1.5f}, {5.0f, 4, 4.5f, 6.0f}, {0.25f, 0, 0.0f, 0.5f}, {2.0f, 2, 1.5f, 3.0f}, {9.0f, 5, 6.0f, 6.0f},
+    };
+    for (const Case& c : cases) {
+        const KeyTimeStream::Segment s = t.times.Seek(c.time, 6);
+        EXPECT_EQ(s.mIndex, c.index) << c.time;
+        EXPECT_EQ(s.mStart, c.start) << c.time;
+        EXPECT_EQ(s.mEnd, c.end) << c.time;
+    }
 }
 
 // Hand-built blocks: D = 0 keeps the step (signed) or a zero step (unsigned); K = 0 covers

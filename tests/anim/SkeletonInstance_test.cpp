@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -487,6 +488,50 @@ TEST_F(SkeletonWorld, AKeyframedTransformPosesItsBoneInTheNextUpdate) {
         Matrix4 want;
         MatrixRotationTranslation(want, skin.mRot, skin.mTrans);
         ExpectMatrix(m[i], want);
+    }
+}
+
+// Skinning matrices written out as numbers. An arm of two bones: "base" at (0, 2, 0) and
+// "tip" two units along x from it, so both are 2 long and their keys' translations count in
+// bone lengths. Posed: base raised to (0, 3, 0) and turned 90 degrees about z; tip brought
+// in to one unit from base and turned 90 degrees about x. Then base maps x to y and y to -x;
+// tip's world rotation takes x to y, y to z and z to x, and its joint lies at (0, 4, 0). Rows
+// are the images of the axes, the last row the translation (what the rest joint goes by).
+// The agent's own place does not enter.
+TEST_F(SkeletonWorld, APosedArmSkinsToMatricesWorkedByHand) {
+    Skeleton arm;
+    const auto bone = [&](const char* name, int32_t parent, Vector3 pos) {
+        Skeleton::Entry e;
+        e.mJointName = Symbol(name);
+        e.mParentIndex = parent;
+        e.mLocalPos = pos;
+        arm.mEntries.PushBack(e);
+    };
+    bone("base", -1, {0, 2, 0});
+    bone("tip", 0, {2, 0, 0});
+    PutSkeleton("arm.skl", std::move(arm));
+    Agent* agent =
+        mRoom->CreateAgent("arm", SkeletonClass("arm.prop", "arm.skl"), Vector3(10, 0, -4), AboutY(90), false);
+    SkeletonInstance* s = SkeletonOf(agent);
+    ASSERT_TRUE(s);
+    PC* c = Playing();
+    ASSERT_TRUE(SIA::AddValue(*s, c, Single("base", true, Transform{AboutZ(90), Vector3(0, 1.5f, 0)})));
+    ASSERT_TRUE(SIA::AddValue(*s, c, Single("tip", true, Transform{AboutX(90), Vector3(0.5f, 0, 0)})));
+    SIA::Update(*s);
+    const Matrix4* m = SIA::GetSkinningMatrices(*s);
+    ASSERT_TRUE(m);
+    Matrix4 base, tip;
+    const float baseRows[4][4] = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {2, 3, 0, 1}};
+    const float tipRows[4][4] = {{0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}, {0, 2, -2, 1}};
+    std::memcpy(base.m, baseRows, sizeof baseRows);
+    std::memcpy(tip.m, tipRows, sizeof tipRows);
+    {
+        SCOPED_TRACE("base");
+        ExpectMatrix(m[0], base);
+    }
+    {
+        SCOPED_TRACE("tip");
+        ExpectMatrix(m[1], tip);
     }
 }
 

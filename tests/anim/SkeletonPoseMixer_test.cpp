@@ -171,6 +171,39 @@ TEST_F(PoseMixerTest, AFullPlainGroupStopsTheWalkAndAPartialOneLeavesBonesBelow)
     EXPECT_EQ(scope.rec.mContributionState, 1);
 }
 
+// A partial group of two members at 0.25 and 0.75 over a full base. Per bone, the group is
+// its members' contribution-weighted average, laid over the base by its largest member
+// contribution (the base makes the total 1). Worked by hand:
+//   bone 0: (2 x 0.25 + 6 x 0.75) = 5 over 10 by 0.75 -> 6.25; the rotation sum
+//           0.25 (0, 0, 0, 1) + 0.75 (0, 0, 0.7071, 0.7071) = (0, 0, 0.5303, 0.7803), over the
+//           identity by 0.75 -> (0, 0, 0.3977, 0.8352), normalised (0, 0, 0.42994, 0.90286)
+//   bone 1: only the first member: 4 over 10 by 0.25 -> 8.5
+//   bone 2: neither member: the base's 10
+//   bone 3: (0 x 0.25 + 8 x 0.75) = 6 over 10 by 0.75 -> 7
+TEST_F(PoseMixerTest, AnUnequalGroupOverAFullBaseBlendsByItsLargestContribution) {
+    TestPose* light = Pose({{0, At(2.0f)}, {1, At(4.0f)}, {3, At(0.0f)}});
+    TestPose* heavy = Pose({{0, At(6.0f, AboutZ(90))}, {3, At(8.0f)}});
+    TestPose* base = Pose({{0, At(10.0f)}, {1, At(10.0f)}, {2, At(10.0f)}, {3, At(10.0f)}});
+    Add(Playing(10, 0.25f), light);
+    Add(Playing(10, 0.75f), heavy);
+    Add(Playing(5), base);
+    PoseScope scope(skeleton.get());
+    Mix(scope.rec);
+    EXPECT_EQ(base->evaluations, 1);
+    const float want[] = {6.25f, 8.5f, 10.0f, 7.0f};
+    for (uint32_t b = 0; b < 4; ++b) {
+        EXPECT_FLOAT_EQ(scope.rec.GetBoneTransform(b).mTrans.x, want[b]) << "bone " << b;
+        EXPECT_EQ(scope.rec.mpContributions[b], 1.0f) << "bone " << b;
+    }
+    const Quaternion r = scope.rec.GetBoneTransform(0).mRot;
+    EXPECT_NEAR(r.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(r.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(r.z, 0.42994295f, 1e-5f);
+    EXPECT_NEAR(r.w, 0.90285606f, 1e-5f);
+    for (uint32_t b = 1; b < 4; ++b) ExpectRotation(scope.rec.GetBoneTransform(b).mRot, Quaternion::Identity);
+    EXPECT_EQ(scope.rec.mContributionState, 1);
+}
+
 TEST_F(PoseMixerTest, InTheAdditivePhaseTheWalkGoesOnWhileAdditivePartsCanPass) {
     // An additive entry and a full entry share the top priority; what passes below them
     // is the additive entry's pass-through, set by its controller's additive mix.
