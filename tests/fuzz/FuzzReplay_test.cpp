@@ -16,37 +16,9 @@
 #include <thread>
 
 #include "fuzz/FuzzHarness.h"
-
-#ifdef GE_ASAN
-// The sanitizer runtime's allocator interface (g++ ships no header for it).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                         void (*free_hook)(const volatile void*));
-extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
-#endif
+#include "support/HeapGauge.h"
 
 namespace {
-
-// ---- the heap gauge: live and peak bytes of every malloc and new (ASan builds) ----
-
-std::atomic<int64_t> gLive{0};
-std::atomic<int64_t> gPeak{0};
-
-#ifdef GE_ASAN
-void OnMalloc(const volatile void*, size_t size) {
-    const int64_t live = gLive.fetch_add(int64_t(size), std::memory_order_relaxed) + int64_t(size);
-    int64_t peak = gPeak.load(std::memory_order_relaxed);
-    while (live > peak && !gPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-    }
-}
-void OnFree(const volatile void* p) {
-    if (p) gLive.fetch_sub(int64_t(__sanitizer_get_allocated_size(p)), std::memory_order_relaxed);
-}
-constexpr bool kGauged = true;
-const bool gHooked = (__sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree), true);
-#else
-// Without the sanitizer's hooks the heap is not gauged; CI's ASan run checks it.
-constexpr bool kGauged = false;
-#endif
 
 // ---- the watchdog: an input still running after the limit stops the program ----
 
@@ -115,8 +87,7 @@ TEST_P(FuzzReplay, EveryCorpusInputRunsWithinItsBounds) {
     for (const auto& [name, bytes] : inputs) {
         SCOPED_TRACE(name);
         gCurrentInput = std::string(h.mName) + " " + name;
-        const int64_t before = gLive.load();
-        gPeak.store(before);
+        const test::HeapPeak peak;
         {
             Watchdog watchdog(gCurrentInput);
             // An exact-size copy, so a read past the input is a sanitizer report.
@@ -124,8 +95,8 @@ TEST_P(FuzzReplay, EveryCorpusInputRunsWithinItsBounds) {
             std::copy(bytes.begin(), bytes.end(), copy.get());
             h.mBody(copy.get(), bytes.size());
         }
-        if (kGauged) {
-            const int64_t grew = gPeak.load() - before;
+        if (test::HeapGauge::kGauged) {
+            const int64_t grew = peak.Growth();
             const int64_t bound = int64_t(h.mMemoryBase + h.mMemoryPerByte * bytes.size());
             EXPECT_LE(grew, bound) << "peak heap growth of " << bytes.size() << " input bytes";
         }

@@ -66,6 +66,12 @@ Bytes HandChunkedFromPayload(const char* fileTag, uint32_t window, const Bytes& 
     return HandChunkedContainer(fileTag, window, chunks);
 }
 
+Bytes HandShortChunkContainer(const Bytes& head, uint32_t oneByteChunks) {
+    std::vector<Bytes> chunks(size_t(oneByteChunks) + 1, Bytes{0});
+    chunks[0] = HandStoredChunk(head.data(), head.size(), 65536, false);
+    return HandChunkedContainer("ZCMQ", 65536, chunks);
+}
+
 Bytes RandomBytes(size_t n, uint32_t seed) {
     std::mt19937 gen(seed);
     Bytes out(n);

@@ -1,0 +1,68 @@
+#pragma once
+// Stored forms whose compressed payload claims far more than its chunks can inflate to,
+// for the reader tests and the fuzz harnesses' seeds.
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "core/LittleEndian.h"
+#include "meta/Meta.h"
+#include "meta/MetaStream.h"
+#include "meta/support/ByteBuilder.h"
+#include "meta/support/StreamBytes.h"
+#include "resource/support/ContainerBytes.h"
+
+// 7,000 one-byte chunks after the first: about 63 KB claiming about 458 MB.
+inline constexpr uint32_t kShortChunkCount = 7000;
+inline constexpr uint64_t kShortChunkClaim = uint64_t(kShortChunkCount + 1) * 65536;
+
+// A stored form holding records (u32 count, then 12 bytes each) whose main section is
+// container, marked compressed.
+inline Bytes ShortChunkStoredForm(const Bytes& records, const Bytes& container) {
+    ByteBuilder b;
+    b.Chars("5VSM").U32(uint32_t(container.size()) | MetaStream::kSectionCompressedBit).U32(0).U32(0);
+    return b.Bytes(records).Bytes(container).Get();
+}
+
+// The uncompressed stored form of desc's object made by fill (a String of one byte 0x7F
+// or two, as asked); empty when it does not write.
+inline Bytes ShortChunkWritten(MetaClassDescription* desc, const std::function<void(void*, const String&)>& fill,
+                               const String& text) {
+    void* object = desc->NewObject();
+    fill(object, text);
+    MetaStream s;
+    const bool ok = s.OpenForWrite(Symbol("claim.test"), false) &&
+                    Meta::PerformOperation(object, desc, nullptr, MetaOperation_Serialize, &s) == eMetaOp_Succeed;
+    desc->DeleteObject(object);
+    Bytes out = BytesOf(s.CloseToStream());
+    return ok ? out : Bytes();
+}
+
+// The stored form of desc's object holding one String, rewritten so that the String's
+// length claims all the payload left: the main section is cut after that length, with
+// the length and every block size around it raised to match, and stored in a container
+// of one-byte chunks. The two writes (a String of one byte and of two) show which words
+// count the String. Empty when the object does not write or holds no such String.
+inline Bytes ShortChunkClaimingString(MetaClassDescription* desc,
+                                      const std::function<void(void*, const String&)>& fill) {
+    const Bytes one = ShortChunkWritten(desc, fill, String("\x7F")), two = ShortChunkWritten(desc, fill, String("\x7F\x7F"));
+    if (one.size() < 20 || two.size() != one.size() + 1) return {};
+    const uint32_t records = ReadLE32(&one[16]);
+    const size_t mainStart = 20 + 12 * size_t(records);
+    Bytes main(one.begin() + mainStart, one.begin() + mainStart + ReadLE32(&one[4]));
+    const Bytes mainTwo(two.begin() + mainStart, two.begin() + mainStart + ReadLE32(&two[4]));
+    size_t length = 0;
+    for (size_t i = 0; i + 5 <= main.size(); ++i)
+        if (ReadLE32(&main[i]) == 1 && main[i + 4] == 0x7F && ReadLE32(&mainTwo[i]) == 2) length = i;
+    if (length == 0) return {};
+    const uint32_t extra = uint32_t(kShortChunkClaim - main.size() - 64);
+    for (size_t i = 0; i <= length; ++i) {
+        if (ReadLE32(&mainTwo[i]) != ReadLE32(&main[i]) + 1) continue;
+        const uint32_t v = ReadLE32(&main[i]) + extra;
+        std::memcpy(&main[i], &v, 4);
+    }
+    main.resize(length + 4);
+    return ShortChunkStoredForm(Bytes(one.begin() + 16, one.begin() + mainStart),
+                                HandShortChunkContainer(main, kShortChunkCount));
+}
+
