@@ -86,6 +86,6 @@ GE_FUZZ_SEEDS(ArchiveIndex) {
     PutLE32(claimingHead, 1);
     PutLE32(claimingHead, QMArchive2::kMaxNameTableSize);
     PutLE32(claimingHead, 1);
-    seeds.push_back(HandShortChunkContainer(claimingHead, kShortChunkCount));
+    seeds.push_back(HandShortChunkContainer(claimingHead, kShortChunksOfOneByte));
     return seeds;
 }

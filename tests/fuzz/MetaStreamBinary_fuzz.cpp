@@ -118,7 +118,7 @@ GE_FUZZ_SEEDS(MetaStreamBinary) {
     seeds.push_back(Written(big, 1000, true));
     // A compressed main section of one-byte chunks whose first word claims 458 MB.
     Bytes claim;
-    PutLE32(claim, uint32_t(kShortChunkClaim - 64));
-    seeds.push_back(ShortChunkStoredForm(Bytes(4, 0), HandShortChunkContainer(claim, kShortChunkCount)));
+    PutLE32(claim, uint32_t(kShortChunksOfOneByte.Claim() - 64));
+    seeds.push_back(ShortChunkStoredForm(Bytes(4, 0), HandShortChunkContainer(claim, kShortChunksOfOneByte)));
     return seeds;
 }

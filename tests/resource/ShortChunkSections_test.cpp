@@ -31,7 +31,7 @@ bool ShortChunkReads(MetaClassDescription* desc, const Bytes& stored) {
 
 } // namespace
 
-TEST(ShortChunkSections, FilesClaimingMoreThanTheirChunksCanInflateAreRefusedWithoutLargeAllocations) {
+TEST(ShortChunkSections, FilesClaimingMoreThanTheirChunksCanGiveCostLittle) {
     MetaClassDescription* setDesc = GetMetaClassDescription<PropertySet>();
     MetaClassDescription* bundleDesc = GetMetaClassDescription<ResourceBundle>();
     const auto prefs = [](void* object, const String& text) {
@@ -39,40 +39,51 @@ TEST(ShortChunkSections, FilesClaimingMoreThanTheirChunksCanInflateAreRefusedWit
     };
     ByteBuilder bundleRecords;
     bundleRecords.U32(1).Sym("ResourceBundle").U32(bundleDesc->GetSerializedVersionInfo()->mVersionCrc);
-    ByteBuilder bundleHead;
-    bundleHead.U32(1).U32(uint32_t(kShortChunkClaim / 40)); // version, a table as large as the claim
     ByteBuilder archiveHead;
     archiveHead.Chars("2AMQ").U32(1).U32(QMArchive2::kMaxNameTableSize).U32(1);
-    ByteBuilder bareString;
-    bareString.U32(uint32_t(kShortChunkClaim - 64));
 
-    struct Row {
-        const char* mWhat;
-        std::function<bool()> mRead;
-    };
-    const Bytes prefsBytes = ShortChunkClaimingString(setDesc, prefs);
-    const Bytes bundleBytes = ShortChunkStoredForm(bundleRecords.Get(), HandShortChunkContainer(bundleHead.Get(), kShortChunkCount));
-    const Bytes archiveBytes = HandShortChunkContainer(archiveHead.Get(), kShortChunkCount);
-    const Bytes stringBytes = ShortChunkStoredForm(Bytes(4, 0), HandShortChunkContainer(bareString.Get(), kShortChunkCount));
-    ASSERT_FALSE(prefsBytes.empty());
-    const Row rows[] = {
-        {"a String in a bare section",
-         [&] {
-             MetaStream s;
-             String text;
-             return s.Open(StreamOf(stringBytes), MetaStream::eMode_Read, 0) && s.SerializeString(&text);
-         }},
-        {"prefs.prop holding one String", [&] { return ShortChunkReads(setDesc, prefsBytes); }},
-        {"a bundle table", [&] { return ShortChunkReads(bundleDesc, bundleBytes); }},
-        {"a QMA2 archive", [&] { return QMArchive2::Open(StreamOf(archiveBytes)) != nullptr; }},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.mWhat);
-        const test::HeapPeak peak;
-        EXPECT_FALSE(row.mRead());
-        if (test::HeapGauge::kGauged) {
-            EXPECT_LE(peak.Growth(), kShortChunkHeapBound);
+    // One-byte chunks are refused at open; chunks long enough to pass open fail as they are
+    // read, and every reader grows only by what has arrived.
+    for (const ShortChunkShape& shape : {kShortChunksOfOneByte, kShortChunksUndecodable}) {
+        SCOPED_TRACE(testing::Message() << "chunks of " << shape.mLength << " bytes");
+        ByteBuilder bundleHead;
+        bundleHead.U32(1).U32(uint32_t(shape.Claim() / 40)); // version, a table as large as the claim
+        ByteBuilder bareString;
+        bareString.U32(uint32_t(shape.Claim() - 64));
+        const Bytes prefsBytes = ShortChunkClaimingString(setDesc, prefs, shape);
+        const Bytes bundleBytes = ShortChunkStoredForm(bundleRecords.Get(), HandShortChunkContainer(bundleHead.Get(), shape));
+        const Bytes archiveBytes = HandShortChunkContainer(archiveHead.Get(), shape);
+        const Bytes stringBytes = ShortChunkStoredForm(Bytes(4, 0), HandShortChunkContainer(bareString.Get(), shape));
+        ASSERT_FALSE(prefsBytes.empty());
+        EXPECT_LT(prefsBytes.size(), 64u << 10);
+        struct Row {
+            const char* mWhat;
+            std::function<bool()> mRead;
+            // An archive reads its entries and names as far as the payload gives them and
+            // may open; the others need bytes the damaged chunks never give.
+            bool mOpensWhenDecodable = false;
+        };
+        const Row rows[] = {
+            {"a String in a bare section",
+             [&] {
+                 MetaStream s;
+                 String text;
+                 return s.Open(StreamOf(stringBytes), MetaStream::eMode_Read, 0) && s.SerializeString(&text);
+             }},
+            {"prefs.prop holding one String", [&] { return ShortChunkReads(setDesc, prefsBytes); }},
+            {"a bundle table", [&] { return ShortChunkReads(bundleDesc, bundleBytes); }},
+            {"a QMA2 archive", [&] { return QMArchive2::Open(StreamOf(archiveBytes)) != nullptr; }, true},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.mWhat);
+            const test::HeapPeak peak;
+            const bool read = row.mRead();
+            if (shape.mLength == 1 || !row.mOpensWhenDecodable) {
+                EXPECT_FALSE(read);
+            }
+            if (test::HeapGauge::kGauged) {
+                EXPECT_LE(peak.Growth(), kShortChunkHeapBound);
+            }
         }
     }
-    EXPECT_LT(prefsBytes.size(), 64u << 10);
 }

@@ -12,9 +12,22 @@
 #include "meta/support/StreamBytes.h"
 #include "resource/support/ContainerBytes.h"
 
-// 7,000 one-byte chunks after the first: about 63 KB claiming about 458 MB.
-inline constexpr uint32_t kShortChunkCount = 7000;
-inline constexpr uint64_t kShortChunkClaim = uint64_t(kShortChunkCount + 1) * 65536;
+// The chunks a claiming container stores after its first: count chunks of length zero
+// bytes each.
+struct ShortChunkShape {
+    uint32_t mCount;
+    uint32_t mLength;
+    uint64_t Claim() const { return uint64_t(mCount + 1) * 65536; }
+};
+// 7,000 one-byte chunks: about 63 KB claiming 458 MB.
+inline constexpr ShortChunkShape kShortChunksOfOneByte{7000, 1};
+// 870 chunks of 64 bytes, long enough to inflate to 64 KB but damaged: about 63 KB
+// claiming 57 MB.
+inline constexpr ShortChunkShape kShortChunksUndecodable{870, 64};
+
+inline Bytes HandShortChunkContainer(const Bytes& head, const ShortChunkShape& shape) {
+    return HandShortChunkContainer(head, shape.mCount, shape.mLength);
+}
 
 // A stored form holding records (u32 count, then 12 bytes each) whose main section is
 // container, marked compressed.
@@ -41,10 +54,11 @@ inline Bytes ShortChunkWritten(MetaClassDescription* desc, const std::function<v
 // The stored form of desc's object holding one String, rewritten so that the String's
 // length claims all the payload left: the main section is cut after that length, with
 // the length and every block size around it raised to match, and stored in a container
-// of one-byte chunks. The two writes (a String of one byte and of two) show which words
+// of shape's chunks. The two writes (a String of one byte and of two) show which words
 // count the String. Empty when the object does not write or holds no such String.
 inline Bytes ShortChunkClaimingString(MetaClassDescription* desc,
-                                      const std::function<void(void*, const String&)>& fill) {
+                                      const std::function<void(void*, const String&)>& fill,
+                                      const ShortChunkShape& shape = kShortChunksOfOneByte) {
     const Bytes one = ShortChunkWritten(desc, fill, String("\x7F")), two = ShortChunkWritten(desc, fill, String("\x7F\x7F"));
     if (one.size() < 20 || two.size() != one.size() + 1) return {};
     const uint32_t records = ReadLE32(&one[16]);
@@ -55,7 +69,7 @@ inline Bytes ShortChunkClaimingString(MetaClassDescription* desc,
     for (size_t i = 0; i + 5 <= main.size(); ++i)
         if (ReadLE32(&main[i]) == 1 && main[i + 4] == 0x7F && ReadLE32(&mainTwo[i]) == 2) length = i;
     if (length == 0) return {};
-    const uint32_t extra = uint32_t(kShortChunkClaim - main.size() - 64);
+    const uint32_t extra = uint32_t(shape.Claim() - main.size() - 64);
     for (size_t i = 0; i <= length; ++i) {
         if (ReadLE32(&mainTwo[i]) != ReadLE32(&main[i]) + 1) continue;
         const uint32_t v = ReadLE32(&main[i]) + extra;
@@ -63,6 +77,6 @@ inline Bytes ShortChunkClaimingString(MetaClassDescription* desc,
     }
     main.resize(length + 4);
     return ShortChunkStoredForm(Bytes(one.begin() + 16, one.begin() + mainStart),
-                                HandShortChunkContainer(main, kShortChunkCount));
+                                HandShortChunkContainer(main, shape));
 }
 
