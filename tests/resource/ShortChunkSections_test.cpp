@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "meta/BinaryBuffer.h"
+#include "meta/DCArray.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "meta/support/ByteBuilder.h"
@@ -27,6 +29,22 @@ bool ShortChunkReads(MetaClassDescription* desc, const Bytes& stored) {
     void* object = ReadObjectFromStream(desc, StreamOf(stored), &code, &consumed);
     if (object) desc->DeleteObject(object);
     return object && code == eMetaOp_Succeed;
+}
+
+// Reads a T from the main section of stored.
+template <class T> bool ShortChunkReadsValue(const Bytes& stored) {
+    MetaStream s;
+    T value{};
+    return s.Open(StreamOf(stored), MetaStream::eMode_Read, 0) &&
+           Meta::PerformOperation(&value, GetMetaClassDescription<T>(), nullptr, MetaOperation_Serialize, &s) ==
+               eMetaOp_Succeed;
+}
+
+// A stored form without version records whose main section starts with the u32 claim.
+Bytes ShortChunkClaimingWord(uint64_t claim, const ShortChunkShape& shape) {
+    ByteBuilder head;
+    head.U32(uint32_t(claim));
+    return ShortChunkStoredForm(Bytes(4, 0), HandShortChunkContainer(head.Get(), shape));
 }
 
 } // namespace
@@ -54,6 +72,9 @@ TEST(ShortChunkSections, FilesClaimingMoreThanTheirChunksCanGiveCostLittle) {
         const Bytes bundleBytes = ShortChunkStoredForm(bundleRecords.Get(), HandShortChunkContainer(bundleHead.Get(), shape));
         const Bytes archiveBytes = HandShortChunkContainer(archiveHead.Get(), shape);
         const Bytes stringBytes = ShortChunkStoredForm(Bytes(4, 0), HandShortChunkContainer(bareString.Get(), shape));
+        const Bytes bufferBytes = ShortChunkClaimingWord(shape.Claim() - 64, shape);
+        const Bytes floatsBytes = ShortChunkClaimingWord((shape.Claim() - 64) / 4, shape);
+        const Bytes symbolsBytes = ShortChunkClaimingWord((shape.Claim() - 64) / 8, shape);
         ASSERT_FALSE(prefsBytes.empty());
         EXPECT_LT(prefsBytes.size(), 64u << 10);
         struct Row {
@@ -72,6 +93,9 @@ TEST(ShortChunkSections, FilesClaimingMoreThanTheirChunksCanGiveCostLittle) {
              }},
             {"prefs.prop holding one String", [&] { return ShortChunkReads(setDesc, prefsBytes); }},
             {"a bundle table", [&] { return ShortChunkReads(bundleDesc, bundleBytes); }},
+            {"a BinaryBuffer", [&] { return ShortChunkReadsValue<BinaryBuffer>(bufferBytes); }},
+            {"an array of floats", [&] { return ShortChunkReadsValue<DCArray<float>>(floatsBytes); }},
+            {"an array of Symbols", [&] { return ShortChunkReadsValue<DCArray<Symbol>>(symbolsBytes); }},
             {"a QMA2 archive", [&] { return QMArchive2::Open(StreamOf(archiveBytes)) != nullptr; }, true},
         };
         for (const Row& row : rows) {

@@ -1,10 +1,12 @@
 #include "meta/BinaryBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaStreamInterface.h"
+#include "meta/MetaStream_JSON.h"
 
 BinaryBuffer::BinaryBuffer(const BinaryBuffer& other) { Resize(other.mDataSize, other.mpData); }
 
@@ -37,6 +39,40 @@ void BinaryBuffer::Swap(BinaryBuffer& other) {
 
 namespace {
 
+// A binary stream's bytes left are a promise until a compressed section inflates them, so
+// a large buffer is read in pieces of this size, growing as they arrive.
+constexpr int32_t kBinaryBufferPiece = 1 << 20;
+
+// Reads size bytes into buffer from a binary stream, a piece at a time.
+bool ReadBinaryBufferInPieces(BinaryBuffer& buffer, int32_t size, MetaStreamInterface& stream) {
+    void* data = nullptr;
+    size_t capacity = 0;
+    for (int32_t have = 0; have < size;) {
+        const int32_t take = std::min(size - have, kBinaryBufferPiece);
+        if (size_t(have) + size_t(take) > capacity) {
+            const size_t grown = std::min(std::max(size_t(have) + size_t(take), 2 * capacity), size_t(size));
+            void* bigger = EngineHeap::Alloc(grown, BinaryBuffer::kAlignment);
+            if (!bigger) {
+                EngineHeap::Free(data);
+                return false;
+            }
+            if (have) std::memcpy(bigger, data, size_t(have));
+            EngineHeap::Free(data);
+            data = bigger;
+            capacity = grown;
+        }
+        if (!stream.SerializeBytes(static_cast<uint8_t*>(data) + have, uint32_t(take))) {
+            EngineHeap::Free(data);
+            return false;
+        }
+        have += take;
+    }
+    buffer.Free();
+    buffer.mpData = data;
+    buffer.mDataSize = size;
+    return true;
+}
+
 int SerializeBinaryBuffer(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
     auto* buffer = static_cast<BinaryBuffer*>(obj);
     auto* stream = static_cast<MetaStreamInterface*>(arg);
@@ -44,8 +80,11 @@ int SerializeBinaryBuffer(void* obj, MetaClassDescription*, MetaMemberDescriptio
     int32_t size = buffer->mDataSize;
     if (!stream->Serialize4Bytes(&size)) return eMetaOp_Fail;
     if (stream->IsRead()) {
-        // A damaged size must not make us allocate more than the stream could hold.
-        if (size < 0 || uint64_t(size) > stream->GetBytesLeft()) return eMetaOp_Fail;
+        // A damaged size must not make us allocate more than the stream could hold (in a
+        // JSON document, what the next base64 text decodes to).
+        if (size < 0 || uint64_t(size) > MetaStream_JSON::NextBytesLimitOf(*stream)) return eMetaOp_Fail;
+        if (size > kBinaryBufferPiece && stream->GetStreamType() == MetaStreamInterface::eStreamType_Binary)
+            return ReadBinaryBufferInPieces(*buffer, size, *stream) ? eMetaOp_Succeed : eMetaOp_Fail;
         if (!buffer->Resize(size)) return eMetaOp_Fail;
     }
     if (size > 0 && !stream->SerializeBytes(buffer->mpData, uint32_t(size))) return eMetaOp_Fail;
