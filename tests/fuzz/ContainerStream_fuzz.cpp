@@ -69,6 +69,6 @@ GE_FUZZ_SEEDS(ContainerStream) {
     empty.push_back(0x00);
     seeds.push_back(empty);
     // Chunks of one byte, each claiming 64 KB.
-    seeds.push_back(HandShortChunkContainer(RandomBytes(100, 8), 700));
+    seeds.push_back(HandShortChunkContainer(RandomBytes(100, 8), ShortChunkShape{700, 1}));
     return seeds;
 }

@@ -37,41 +37,33 @@ void BinaryBuffer::Swap(BinaryBuffer& other) {
     std::swap(mDataSize, other.mDataSize);
 }
 
-namespace {
-
-// A binary stream's bytes left are a promise until a compressed section inflates them, so
-// a large buffer is read in pieces of this size, growing as they arrive.
-constexpr int32_t kBinaryBufferPiece = 1 << 20;
-
-// Reads size bytes into buffer from a binary stream, a piece at a time.
-bool ReadBinaryBufferInPieces(BinaryBuffer& buffer, int32_t size, MetaStreamInterface& stream) {
+void* BinaryBuffer::ReadInPieces(MetaStreamInterface& stream, uint32_t n, size_t alignment) {
     void* data = nullptr;
     size_t capacity = 0;
-    for (int32_t have = 0; have < size;) {
-        const int32_t take = std::min(size - have, kBinaryBufferPiece);
-        if (size_t(have) + size_t(take) > capacity) {
-            const size_t grown = std::min(std::max(size_t(have) + size_t(take), 2 * capacity), size_t(size));
-            void* bigger = EngineHeap::Alloc(grown, BinaryBuffer::kAlignment);
+    for (uint32_t have = 0; have < n;) {
+        const uint32_t take = std::min(n - have, kReadPiece);
+        if (size_t(have) + take > capacity) {
+            const size_t grown = std::min(std::max(size_t(have) + take, 2 * capacity), size_t(n));
+            void* bigger = EngineHeap::Alloc(grown, alignment);
             if (!bigger) {
                 EngineHeap::Free(data);
-                return false;
+                return nullptr;
             }
-            if (have) std::memcpy(bigger, data, size_t(have));
+            if (have) std::memcpy(bigger, data, have);
             EngineHeap::Free(data);
             data = bigger;
             capacity = grown;
         }
-        if (!stream.SerializeBytes(static_cast<uint8_t*>(data) + have, uint32_t(take))) {
+        if (!stream.SerializeBytes(static_cast<uint8_t*>(data) + have, take)) {
             EngineHeap::Free(data);
-            return false;
+            return nullptr;
         }
         have += take;
     }
-    buffer.Free();
-    buffer.mpData = data;
-    buffer.mDataSize = size;
-    return true;
+    return data;
 }
+
+namespace {
 
 int SerializeBinaryBuffer(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
     auto* buffer = static_cast<BinaryBuffer*>(obj);
@@ -83,8 +75,14 @@ int SerializeBinaryBuffer(void* obj, MetaClassDescription*, MetaMemberDescriptio
         // A damaged size must not make us allocate more than the stream could hold (in a
         // JSON document, what the next base64 text decodes to).
         if (size < 0 || uint64_t(size) > MetaStream_JSON::NextBytesLimitOf(*stream)) return eMetaOp_Fail;
-        if (size > kBinaryBufferPiece && stream->GetStreamType() == MetaStreamInterface::eStreamType_Binary)
-            return ReadBinaryBufferInPieces(*buffer, size, *stream) ? eMetaOp_Succeed : eMetaOp_Fail;
+        if (uint32_t(size) > BinaryBuffer::kReadPiece && stream->GetStreamType() == MetaStreamInterface::eStreamType_Binary) {
+            void* data = BinaryBuffer::ReadInPieces(*stream, uint32_t(size), BinaryBuffer::kAlignment);
+            if (!data) return eMetaOp_Fail;
+            buffer->Free();
+            buffer->mpData = data;
+            buffer->mDataSize = size;
+            return eMetaOp_Succeed;
+        }
         if (!buffer->Resize(size)) return eMetaOp_Fail;
     }
     if (size > 0 && !stream->SerializeBytes(buffer->mpData, uint32_t(size))) return eMetaOp_Fail;

@@ -66,12 +66,6 @@ Bytes HandChunkedFromPayload(const char* fileTag, uint32_t window, const Bytes& 
     return HandChunkedContainer(fileTag, window, chunks);
 }
 
-Bytes HandShortChunkContainer(const Bytes& head, uint32_t count, uint32_t length) {
-    std::vector<Bytes> chunks(size_t(count) + 1, Bytes(length, 0));
-    chunks[0] = HandStoredChunk(head.data(), head.size(), 65536, false);
-    return HandChunkedContainer("ZCMQ", 65536, chunks);
-}
-
 Bytes RandomBytes(size_t n, uint32_t seed) {
     std::mt19937 gen(seed);
     Bytes out(n);

@@ -28,10 +28,5 @@ Bytes HandStoredChunk(const uint8_t* slice, size_t sliceSize, uint32_t window, b
 // The payload cut into W-byte windows, each stored as above.
 Bytes HandChunkedFromPayload(const char* fileTag, uint32_t window, const Bytes& payload, bool raw = false);
 
-// A QMCZ container of W = 65,536 whose first chunk holds head (padded with zeros) and
-// whose next count chunks are stored as length zero bytes each (which never inflate): with
-// length 1, 9 bytes of input per 64 KB of payload claimed.
-Bytes HandShortChunkContainer(const Bytes& head, uint32_t count, uint32_t length = 1);
-
 // Seeded test data.
 Bytes RandomBytes(size_t n, uint32_t seed);
