@@ -28,6 +28,7 @@
 #include "meta/support/MemoryMetaStream.h"
 #include "meta/support/StreamBytes.h"
 #include "resource/HandleObjectInfo.h"
+#include "support/HeapGauge.h"
 
 namespace {
 
@@ -405,6 +406,54 @@ TEST_F(AnimationTest, RefusedFilesLeaveNoValues) {
         EXPECT_EQ(a.GetNumValues(), 0);
         EXPECT_EQ(a.GetValueBlock(), nullptr);
         EXPECT_EQ(a.GetKeyDataBlock(), nullptr);
+    }
+}
+
+// The stored stream file rewritten with its main section compressed (the version records
+// kept), as a small file whose bytes left are a promise until inflated.
+static std::vector<uint8_t> AnimationCompressedMainSection(const std::vector<uint8_t>& file) {
+    MetaStream r;
+    if (!r.Open(StreamOf(file), MetaStreamInterface::eMode_Read, 0)) return {};
+    std::vector<uint8_t> main(size_t(r.GetSectionSize()));
+    if (!r.SerializeBytes(main.data(), uint32_t(main.size()))) return {};
+    MetaStream w;
+    if (!w.OpenForWrite(Symbol("claim.anm"), true)) return {};
+    for (const SerializedVersionInfo& record : r.GetVersionRecords())
+        w.AddVersionInfo(MetaClassDescription::FindBySymbol(record.mTypeSymbol));
+    if (!w.WriteData(main.data(), main.size())) return {};
+    return BytesOf(w.CloseToStream());
+}
+
+// About 80 KB inflating to 16 MB of zeros behind counts that claim them all: what is
+// reserved ahead of the values is bounded, and the rest grows only as values arrive.
+TEST_F(AnimationTest, ReservationsFollowTheValuesThatArriveNotTheStoredCounts) {
+    constexpr uint32_t kZeros = 16u << 20;
+    struct Case {
+        const char* what;
+        uint32_t count, typeCount;
+    } cases[] = {
+        {"a value count", kZeros, 0},
+        {"a type count", 1, kZeros / 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ByteBuilder block;
+        block.U32(c.count).U32(0).U32(c.typeCount); // N, key-data size, type count
+        std::vector<uint8_t> content = block.Get();
+        content.resize(content.size() + kZeros, 0);
+        anmenc::Damage damage;
+        damage.block = content;
+        anmenc::Header header;
+        header.length = 1.0f;
+        const std::vector<uint8_t> file = AnimationCompressedMainSection(anmenc::EncodeAnimation(header, {}, damage));
+        ASSERT_FALSE(file.empty());
+        EXPECT_LT(file.size(), 128u << 10);
+        Animation a;
+        const test::HeapPeak peak;
+        EXPECT_FALSE(Load(a, file));
+        if (test::HeapGauge::kGauged) {
+            EXPECT_LE(peak.Growth(), 16 << 20);
+        }
     }
 }
 

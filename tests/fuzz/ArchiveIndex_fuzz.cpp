@@ -8,6 +8,7 @@
 #include "resource/QMArchive2.h"
 #include "resource/support/ArchiveBytes.h"
 #include "resource/support/ContainerBytes.h"
+#include "resource/support/ShortChunkBytes.h"
 
 namespace {
 
@@ -79,5 +80,12 @@ GE_FUZZ_SEEDS(ArchiveIndex) {
     ArchiveLayout lying;
     lying.mCountField = QMArchive2::kMaxEntryCount;
     seeds.push_back(HandPlainContainer(BuildArchivePayload(files, lying)));
+    // One-byte chunks claiming 458 MB, a name table of the largest size among them.
+    Bytes claimingHead;
+    PutText(claimingHead, "2AMQ");
+    PutLE32(claimingHead, 1);
+    PutLE32(claimingHead, QMArchive2::kMaxNameTableSize);
+    PutLE32(claimingHead, 1);
+    seeds.push_back(HandShortChunkContainer(claimingHead, kShortChunksOfOneByte));
     return seeds;
 }

@@ -7,6 +7,7 @@
 #include "fuzz/FuzzHarness.h"
 #include "meta/support/StreamBytes.h"
 #include "resource/support/ContainerBytes.h"
+#include "resource/support/ShortChunkBytes.h"
 #include "stream/DataStream_Container.h"
 
 namespace {
@@ -67,5 +68,7 @@ GE_FUZZ_SEEDS(ContainerStream) {
     empty.push_back(0x03); // an empty final deflate block
     empty.push_back(0x00);
     seeds.push_back(empty);
+    // Chunks of one byte, each claiming 64 KB.
+    seeds.push_back(HandShortChunkContainer(RandomBytes(100, 8), ShortChunkShape{700, 1}));
     return seeds;
 }

@@ -74,19 +74,21 @@ std::vector<uint8_t> Write(EventStorage& storage, bool compress) {
     return BytesOf(s.CloseToStream());
 }
 
-// The store fixture's members followed by an open page claiming count events, padded.
-std::vector<uint8_t> Claiming(uint32_t events, uint32_t groups, uint32_t values) {
+// The store fixture's members (with the heap page size given) followed by an open page
+// claiming count events, padded to size bytes.
+std::vector<uint8_t> Claiming(uint32_t events, uint32_t groups, uint32_t values, int32_t pageSize = 0,
+                              size_t size = 4096) {
     using onlinetest::I32;
     ByteBuilder b;
     I32(b, 0).U64(1).Block(ByteBuilder().U32(0)).Block(ByteBuilder().Str("c.estore")).U32(9);
-    I32(b, 0).Chars("1");
+    I32(b, pageSize).Chars("1");
     I32(b, 0).U64(1).U32(events);
     ByteBuilder body;
     body.U32(groups).U32(0).Sym("k").U32(values).U8(1);
     ByteBuilder e;
     e.U32(1).U32(10).Block(body);
     b.Bytes(e.Get());
-    while (b.Size() < 4096) b.U8(0);
+    while (b.Size() < size) b.U8(0);
     return onlinetest::StoredStream(b.Get());
 }
 
@@ -126,5 +128,7 @@ GE_FUZZ_SEEDS(EventStore) {
         Claiming(0xFFFFFFFFu, 1, 1),
         Claiming(1, 0xFFFFFFFFu, 1),
         Claiming(1, 1, 0xFFFFFFFFu),
+        // A few hundred bytes whose heap pages would take 2 GB each.
+        Claiming(1, 1, 1, INT32_MAX, 200),
     };
 }

@@ -45,13 +45,6 @@ bool RegisterSeeds(const char* name, SeedMaker seeds);
 // the replay.
 void Fail(const char* what, const char* file, int line);
 
-// The heap gauge (ASan builds, through the sanitizer's hooks): bytes live now, and the
-// peak of live bytes since the last ResetHeapPeak. Without the hooks both stay 0.
-bool HeapGauged();
-int64_t HeapLive();
-int64_t HeapPeak();
-void ResetHeapPeak();
-
 // Runs one input in a libFuzzer program. With GE_FUZZ_AMPLIFY=1 (the amplification hunt)
 // an input whose peak heap growth passes its harness's bound (base + perByte * size, as
 // the replay checks) stops the run like a crash, so small inputs that cost far more than

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "fuzz/FuzzHarness.h"
+#include "support/HeapGauge.h"
 
 namespace {
 
@@ -85,8 +86,7 @@ TEST_P(FuzzReplay, EveryCorpusInputRunsWithinItsBounds) {
     for (const auto& [name, bytes] : inputs) {
         SCOPED_TRACE(name);
         gCurrentInput = std::string(h.mName) + " " + name;
-        const int64_t before = fuzz::HeapLive();
-        fuzz::ResetHeapPeak();
+        const test::HeapPeak peak;
         {
             Watchdog watchdog(gCurrentInput);
             // An exact-size copy, so a read past the input is a sanitizer report.
@@ -94,8 +94,8 @@ TEST_P(FuzzReplay, EveryCorpusInputRunsWithinItsBounds) {
             std::copy(bytes.begin(), bytes.end(), copy.get());
             h.mBody(copy.get(), bytes.size());
         }
-        if (fuzz::HeapGauged()) {
-            const int64_t grew = fuzz::HeapPeak() - before;
+        if (test::HeapGauge::kGauged) {
+            const int64_t grew = peak.Growth();
             const int64_t bound = int64_t(h.mMemoryBase + h.mMemoryPerByte * bytes.size());
             EXPECT_LE(grew, bound) << "peak heap growth of " << bytes.size() << " input bytes";
         }

@@ -2,7 +2,6 @@
 // the export of a harness's seeds into a corpus folder.
 #include "fuzz/FuzzHarness.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,55 +17,19 @@
 #include "meta/ValueTypes.h"
 #include "render/RenderDevice.h"
 #include "resource/PropertySet.h"
-
-#ifdef GE_ASAN
-// The sanitizer runtime's allocator interface (g++ ships no header for it).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                         void (*free_hook)(const volatile void*));
-extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
-#endif
+#include "support/HeapGauge.h"
 
 namespace fuzz {
-
-namespace {
-
-// ---- the heap gauge: live and peak bytes of every malloc and new ----
-
-std::atomic<int64_t> gFuzzHeapLive{0};
-std::atomic<int64_t> gFuzzHeapPeak{0};
-
-#ifdef GE_ASAN
-void FuzzHeapOnMalloc(const volatile void*, size_t size) {
-    const int64_t live = gFuzzHeapLive.fetch_add(int64_t(size), std::memory_order_relaxed) + int64_t(size);
-    int64_t peak = gFuzzHeapPeak.load(std::memory_order_relaxed);
-    while (live > peak && !gFuzzHeapPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-    }
-}
-void FuzzHeapOnFree(const volatile void* p) {
-    if (p) gFuzzHeapLive.fetch_sub(int64_t(__sanitizer_get_allocated_size(p)), std::memory_order_relaxed);
-}
-const bool gFuzzHeapHooked = (__sanitizer_install_malloc_and_free_hooks(FuzzHeapOnMalloc, FuzzHeapOnFree), true);
-#else
-const bool gFuzzHeapHooked = false;
-#endif
-
-} // namespace
-
-bool HeapGauged() { return gFuzzHeapHooked; }
-int64_t HeapLive() { return gFuzzHeapLive.load(); }
-int64_t HeapPeak() { return gFuzzHeapPeak.load(); }
-void ResetHeapPeak() { gFuzzHeapPeak.store(gFuzzHeapLive.load()); }
 
 void RunInput(Body body, const uint8_t* data, size_t size, size_t memoryBase, size_t memoryPerByte) {
     static const bool amplify = [] {
         const char* text = std::getenv("GE_FUZZ_AMPLIFY");
         return text && *text && *text != '0';
     }();
-    const int64_t before = HeapLive();
-    ResetHeapPeak();
+    const test::HeapPeak peak;
     body(data, size);
-    if (!amplify || !HeapGauged()) return;
-    const int64_t grew = HeapPeak() - before;
+    if (!amplify || !test::HeapGauge::kGauged) return;
+    const int64_t grew = peak.Growth();
     const int64_t bound = int64_t(memoryBase + memoryPerByte * size);
     if (grew > bound) {
         std::fprintf(stderr, "fuzz amplification: %zu input bytes grew the heap by %lld bytes (bound %lld)\n", size,

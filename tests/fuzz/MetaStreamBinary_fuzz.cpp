@@ -13,6 +13,7 @@
 #include "meta/Set.h"
 #include "meta/ValueTypes.h"
 #include "meta/support/StreamBytes.h"
+#include "resource/support/ShortChunkBytes.h"
 
 namespace {
 
@@ -115,5 +116,9 @@ GE_FUZZ_SEEDS(MetaStreamBinary) {
     seeds.push_back(Written(small, 4, false));
     Values big = Sample(400); // sections above the compression threshold
     seeds.push_back(Written(big, 1000, true));
+    // A compressed main section of one-byte chunks whose first word claims 458 MB.
+    Bytes claim;
+    PutLE32(claim, uint32_t(kShortChunksOfOneByte.Claim() - 64));
+    seeds.push_back(ShortChunkStoredForm(Bytes(4, 0), HandShortChunkContainer(claim, kShortChunksOfOneByte)));
     return seeds;
 }

@@ -8,6 +8,7 @@
 #include "meta/support/ByteBuilder.h"
 #include "meta/support/StreamBytes.h"
 #include "resource/PropertySet.h"
+#include "resource/support/ShortChunkBytes.h"
 
 namespace {
 
@@ -92,5 +93,10 @@ GE_FUZZ_SEEDS(PropertySetStored) {
         Stored(Nested(16), false),
         Stored(Nested(17), false),
         Stored(Nested(400), false),
+        // About 63 KB whose one String claims 458 MB of one-byte chunks.
+        ShortChunkClaimingString(GetMetaClassDescription<PropertySet>(),
+                                 [](void* object, const String& text) {
+                                     static_cast<PropertySet*>(object)->SetKeyValue(Symbol("name"), text, true);
+                                 }),
     };
 }

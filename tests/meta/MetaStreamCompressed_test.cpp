@@ -138,7 +138,9 @@ TEST(MetaStreamCompressed, DamagedCompressedSectionsFailCleanly) {
         {"last offset past the section", container + 12 + 8 * chunks, 0x7FFFFFF, false},
         {"section size cut below the container", 4, (field - 1), false},
         {"deflate data damaged", firstChunk, 0xFFFFFFFF, true},
-        {"a chunk shortened to nothing", container + 12 + 8, uint32_t(firstChunk), true},
+        {"a chunk cut short", container + 12 + 8, uint32_t(20 + 8 * chunks + 100), true},
+        // 20 bytes cannot inflate to 64 KB: refused before anything is sized by it.
+        {"a chunk too short to inflate to the window", container + 12 + 8, uint32_t(firstChunk), false},
     };
     for (const Row& row : rows) {
         std::vector<uint8_t> bad = good;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <set>
 #include <vector>
 
 #include "Platform/Json.h"
+#include "meta/BinaryBuffer.h"
 #include "meta/JSONBuffer.h"
 #include "meta/Meta.h"
 #include "meta/support/StreamBytes.h"
@@ -241,4 +243,28 @@ TEST(MetaStreamJSON, SeededMutationsOfADocumentNeverCrash) {
         EXPECT_LE(back.mList.mItems.size(), text.size());
     }
     EXPECT_GT(opened, 100);
+}
+
+TEST(MetaStreamJSON, BinaryBuffersOfEverySizeReadBack) {
+    MetaClassDescription* desc = GetMetaClassDescription<BinaryBuffer>();
+    for (int32_t size : {0, 1, 2, 3, 4, 7, 100, 5000}) {
+        SCOPED_TRACE(size);
+        BinaryBuffer written;
+        ASSERT_TRUE(written.Resize(size));
+        for (int32_t i = 0; i < size; ++i) static_cast<uint8_t*>(written.mpData)[i] = uint8_t(i * 7 + 1);
+        Ptr<DataStream> out = EmptyStream();
+        {
+            MetaStream_JSON w(MetaStream::eMode_Write);
+            ASSERT_TRUE(w.Open(out, 0, 0));
+            ASSERT_EQ(Meta::PerformOperation(&written, desc, nullptr, MetaOperation_Serialize, &w), eMetaOp_Succeed);
+            ASSERT_TRUE(w.Close());
+        }
+        MetaStream_JSON r(MetaStream::eMode_Read);
+        ASSERT_TRUE(r.Open(out, 0, 0));
+        BinaryBuffer back;
+        ASSERT_EQ(Meta::PerformOperation(&back, desc, nullptr, MetaOperation_Serialize, &r), eMetaOp_Succeed)
+            << TextOf(out);
+        ASSERT_EQ(back.mDataSize, size);
+        EXPECT_TRUE(size == 0 || std::memcmp(back.mpData, written.mpData, size_t(size)) == 0);
+    }
 }

@@ -111,6 +111,25 @@ TEST_F(EventStorageTest, NewPagesUse8192ByteHeapPagesWhenThePageSizeIs0) {
     EXPECT_EQ(sized.GetOpenPage()->GetHeap().GetTotalBytes(), 4096u);
 }
 
+TEST_F(EventStorageTest, StoredHeapPageSizesAreClampedToTheEnginesBounds) {
+    constexpr size_t kMin = EventStoragePage::kMinHeapPageSize, kMax = EventStoragePage::kMaxHeapPageSize;
+    const struct {
+        int32_t stored;
+        size_t used;
+    } cases[] = {
+        {0, 8192}, {-5, 8192}, {4096, 4096}, {1, kMin}, {int32_t(kMax) + 1, kMax}, {INT32_MAX, kMax},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EventStorage storage;
+        storage.mEventStoragePageSize = c.stored;
+        EXPECT_EQ(storage.GetHeapPageSize(), c.used);
+        AddOne(storage);
+        EXPECT_EQ(storage.GetOpenPage()->GetHeap().GetTotalBytes(), c.used);
+        EXPECT_EQ(storage.mEventStoragePageSize, c.stored) << "kept as stored";
+    }
+}
+
 TEST_F(EventStorageTest, AFullPageIsWrittenBesideTheStoreThenTheStoreIsSaved) {
     Handle<EventStorage> handle = NewStore("run_1.estore");
     EventStorage* storage = handle.GetObject();

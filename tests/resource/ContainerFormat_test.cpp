@@ -68,6 +68,24 @@ TEST(ContainerFormat, OffsetTableChecks) {
     EXPECT_FALSE(IsValidContainerOffsetTable(empty, 0, 65536, 19));
 }
 
+TEST(ContainerFormat, ChunksTooShortToInflateToTheWindowAreRefused) {
+    // Deflate gives at most 1,032 bytes a stored byte: 65,536 bytes need 64 stored bytes.
+    struct Case {
+        uint32_t window;
+        uint64_t length;
+        bool valid;
+    } cases[] = {
+        {65536, 1, false}, {65536, 63, false}, {65536, 64, true},   {65536, 65536, true},
+        {1032, 1, true},   {1033, 1, false},   {1033, 2, true},     {4096, 3, false},
+        {4096, 4, true},   {1, 1, true},
+    };
+    for (const Case& c : cases) {
+        const uint64_t offsets[] = {28, 28 + c.length};
+        EXPECT_EQ(IsValidContainerOffsetTable(offsets, 1, c.window, 1 << 20), c.valid)
+            << "W " << c.window << " stored " << c.length;
+    }
+}
+
 TEST(ContainerFormat, DecodeKindFollowsLengthAndCipher) {
     EXPECT_EQ(ContainerDecodeKindFor(100, 100, false), kContainerDecodeRaw);
     EXPECT_EQ(ContainerDecodeKindFor(99, 100, false), kContainerDecodeInflate);

@@ -12,6 +12,7 @@
 #include "meta/MetaStream.h"
 #include "resource/HandleObjectInfo.h"
 #include "resource/PropertySet.h"
+#include "resource/support/ShortChunkBytes.h"
 #include "scene/D3DMesh.h"
 #include "scene/K3IndexBuffer.h"
 #include "scene/K3VertexBuffer.h"
@@ -20,6 +21,7 @@
 #include "scene/support/SceneFixture.h"
 #include "scene/support/SceneStreams.h"
 #include "stream/AsyncStreamManager.h"
+#include "support/HeapGauge.h"
 
 using namespace scenetest;
 
@@ -561,3 +563,20 @@ TEST_F(D3DMeshStoredFormTest, MutatedStoredMeshesReadWithoutFault) {
 }
 
 } // namespace
+
+// Index data of a mesh in a compressed section whose damaged chunks promise 57 MB: the
+// buffer grows only by what arrives, and a failed read keeps nothing.
+TEST(MeshDeviceByteBuffers, IndexDataGrowsAsItsBytesArrive) {
+    const std::vector<uint8_t> stored =
+        ShortChunkStoredForm(std::vector<uint8_t>(4, 0), HandShortChunkContainer({}, kShortChunksUndecodable));
+    MetaStream s;
+    ASSERT_TRUE(s.Open(StreamOf(stored), MetaStreamInterface::eMode_Read, 0));
+    SystemMemoryIndexBuffer buffer;
+    buffer.mNumIndicies = int32_t((kShortChunksUndecodable.Claim() - 64) / buffer.GetIndexSize());
+    const test::HeapPeak peak;
+    EXPECT_FALSE(SystemMemoryMeshDevice::Get().SerializeIndexData(buffer, s));
+    EXPECT_EQ(buffer.mData.GetData(), nullptr);
+    if (test::HeapGauge::kGauged) {
+        EXPECT_LE(peak.Growth(), 16 << 20);
+    }
+}

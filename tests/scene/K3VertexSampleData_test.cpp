@@ -15,6 +15,8 @@
 #include "scene/K3VertexBufferSample.h"
 #include "scene/K3VertexSampleDataBase.h"
 #include "scene/support/SceneStreams.h"
+#include "resource/support/ShortChunkBytes.h"
+#include "support/HeapGauge.h"
 
 namespace {
 
@@ -315,6 +317,24 @@ TEST_F(SampleBufferTest, DamagedCountsAreRefusedBeforeAllocating) {
         EXPECT_EQ(static_cast<float*>(b->GetData())[0], 7.0f) << c.what;
         b = nullptr;
         EXPECT_EQ(counting.allocs, counting.frees) << c.what;
+    }
+}
+
+// Samples in a compressed section whose damaged chunks promise 57 MB: nothing is taken from
+// the allocator until they have all arrived, and the heap grows only by what did.
+TEST_F(SampleBufferTest, SamplesFromDamagedCompressedChunksTakeNothingFromTheAllocator) {
+    ByteBuilder head;
+    head.U32(uint32_t((kShortChunksUndecodable.Claim() - 64) / 12)).U32(12);
+    const std::vector<uint8_t> stored =
+        ShortChunkStoredForm(std::vector<uint8_t>(4, 0), HandShortChunkContainer(head.Get(), kShortChunksUndecodable));
+    CountingAllocator counting;
+    K3VertexSampleDataBasePtr b = BufferOf({}, &counting);
+    const int allocs = counting.allocs;
+    const test::HeapPeak peak;
+    EXPECT_EQ(ReadStream(b.get(), GetMetaClassDescription<K3VertexSampleDataBase>(), stored, true), eMetaOp_Fail);
+    EXPECT_EQ(counting.allocs, allocs);
+    if (test::HeapGauge::kGauged) {
+        EXPECT_LE(peak.Growth(), 16 << 20);
     }
 }
 

@@ -11,6 +11,8 @@
 #include "scene/WalkBoxes.h"
 #include "scene/support/SceneFixture.h"
 #include "scene/support/SceneStreams.h"
+#include "resource/support/ShortChunkBytes.h"
+#include "support/HeapGauge.h"
 
 using namespace scenetest;
 
@@ -236,6 +238,25 @@ TEST_F(WalkBoxesTest, ACutShortBoxFailsAfterTheUpdateStillRan) {
     EXPECT_EQ(ReadSection(&read, BoxClass(), stored), eMetaOp_Fail);
     EXPECT_FALSE(gSeen.empty());
     EXPECT_EQ(read.mQuads.GetSize(), 0);
+}
+
+// A box of about 63 KB whose compressed section claims far more than its chunks can give,
+// its triangle count claiming a share of it: refused at open (one-byte chunks), or failing
+// as the damaged chunks are reached without reserving for the claim.
+TEST_F(WalkBoxesTest, BoxesClaimingMoreThanTheirChunksCanGiveCostLittle) {
+    for (const ShortChunkShape& shape : {kShortChunksOfOneByte, kShortChunksUndecodable}) {
+        SCOPED_TRACE(testing::Message() << "chunks of " << shape.mLength << " bytes");
+        ByteBuilder head;
+        head.Block(ByteBuilder().Str("")).U32(uint32_t(shape.Claim() - 64)).U32(uint32_t(shape.Claim() / 1024));
+        const std::vector<uint8_t> stored =
+            ShortChunkStoredForm(std::vector<uint8_t>(4, 0), HandShortChunkContainer(head.Get(), shape));
+        WalkBoxes read;
+        const test::HeapPeak peak;
+        EXPECT_EQ(ReadStream(&read, BoxClass(), stored, true), eMetaOp_Fail);
+        if (test::HeapGauge::kGauged) {
+            EXPECT_LE(peak.Growth(), 16 << 20);
+        }
+    }
 }
 
 TEST(WalkBoxFootsteps, EachMaterialNameMapsToItsValueAndBack) {

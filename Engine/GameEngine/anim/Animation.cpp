@@ -31,6 +31,8 @@ constexpr uint32_t kMinValueBytes = 1;
 // before it and its pieces' rounding (three pieces rounded up to 4, or pose data of S
 // stored bytes after its 4-byte size rounded up to 32).
 constexpr uint64_t kKeyDataSlackPerValue = 31 + 31;
+// The most type entries made room for before they are read.
+constexpr uint32_t kTypesReservedAhead = 256;
 
 // The description of an animated value class a stored type names, or null when none
 // matches or it cannot make an object (an interface).
@@ -264,8 +266,9 @@ bool Animation::LoadVersion4(MetaStreamInterface& stream, uint32_t count) {
     uint32_t keyDataSize = 0, typeCount = 0;
     if (!stream.Serialize4Bytes(&keyDataSize) || !stream.Serialize4Bytes(&typeCount)) return false;
     if (!ContainerMeta::CountFits(&stream, int32_t(std::min<uint32_t>(typeCount, INT32_MAX)), 12)) return false;
+    // Grown as the entries arrive: the bytes left of a compressed section are a promise.
     std::vector<TypeEntry> types;
-    types.reserve(typeCount);
+    types.reserve(std::min<uint32_t>(typeCount, kTypesReservedAhead));
     uint64_t blockSize = 0, values = 0;
     for (uint32_t t = 0; t < typeCount; ++t) {
         Symbol type;

@@ -1,10 +1,12 @@
 #include "meta/BinaryBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaStreamInterface.h"
+#include "meta/MetaStream_JSON.h"
 
 BinaryBuffer::BinaryBuffer(const BinaryBuffer& other) { Resize(other.mDataSize, other.mpData); }
 
@@ -35,6 +37,32 @@ void BinaryBuffer::Swap(BinaryBuffer& other) {
     std::swap(mDataSize, other.mDataSize);
 }
 
+void* BinaryBuffer::ReadInPieces(MetaStreamInterface& stream, uint32_t n, size_t alignment) {
+    void* data = nullptr;
+    size_t capacity = 0;
+    for (uint32_t have = 0; have < n;) {
+        const uint32_t take = std::min(n - have, kReadPiece);
+        if (size_t(have) + take > capacity) {
+            const size_t grown = std::min(std::max(size_t(have) + take, 2 * capacity), size_t(n));
+            void* bigger = EngineHeap::Alloc(grown, alignment);
+            if (!bigger) {
+                EngineHeap::Free(data);
+                return nullptr;
+            }
+            if (have) std::memcpy(bigger, data, have);
+            EngineHeap::Free(data);
+            data = bigger;
+            capacity = grown;
+        }
+        if (!stream.SerializeBytes(static_cast<uint8_t*>(data) + have, take)) {
+            EngineHeap::Free(data);
+            return nullptr;
+        }
+        have += take;
+    }
+    return data;
+}
+
 namespace {
 
 int SerializeBinaryBuffer(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
@@ -44,8 +72,17 @@ int SerializeBinaryBuffer(void* obj, MetaClassDescription*, MetaMemberDescriptio
     int32_t size = buffer->mDataSize;
     if (!stream->Serialize4Bytes(&size)) return eMetaOp_Fail;
     if (stream->IsRead()) {
-        // A damaged size must not make us allocate more than the stream could hold.
-        if (size < 0 || uint64_t(size) > stream->GetBytesLeft()) return eMetaOp_Fail;
+        // A damaged size must not make us allocate more than the stream could hold (in a
+        // JSON document, what the next base64 text decodes to).
+        if (size < 0 || uint64_t(size) > MetaStream_JSON::NextBytesLimitOf(*stream)) return eMetaOp_Fail;
+        if (uint32_t(size) > BinaryBuffer::kReadPiece && stream->GetStreamType() == MetaStreamInterface::eStreamType_Binary) {
+            void* data = BinaryBuffer::ReadInPieces(*stream, uint32_t(size), BinaryBuffer::kAlignment);
+            if (!data) return eMetaOp_Fail;
+            buffer->Free();
+            buffer->mpData = data;
+            buffer->mDataSize = size;
+            return eMetaOp_Succeed;
+        }
         if (!buffer->Resize(size)) return eMetaOp_Fail;
     }
     if (size > 0 && !stream->SerializeBytes(buffer->mpData, uint32_t(size))) return eMetaOp_Fail;

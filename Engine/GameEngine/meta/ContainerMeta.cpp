@@ -40,10 +40,11 @@ bool CountFits(MetaStreamInterface* s, int32_t count, uint32_t units) {
 
 int32_t ReserveFor(MetaStreamInterface* s, int32_t count, uint32_t units) {
     if (count <= 0) return 0;
-    if (units == 0) return std::min(count, kMaxUnstoredElements);
+    const int32_t ahead = std::min(count, kMaxElementsReservedAhead);
+    if (units == 0) return ahead;
     const uint64_t left = s->GetBytesLeft();
-    if (left == MetaStreamInterface::kBytesLeftUnknown) return std::min(count, kMaxUnstoredElements);
-    return int32_t(std::min<uint64_t>(uint64_t(count), left / units));
+    if (left == MetaStreamInterface::kBytesLeftUnknown) return ahead;
+    return int32_t(std::min<uint64_t>(uint64_t(ahead), left / units));
 }
 
 bool ReadsAsOneBlock(MetaStreamInterface* s, int32_t count, size_t size) {

@@ -50,9 +50,15 @@ bool SerializeCount(MetaStreamInterface* s, int32_t& count);
 // elements taking none, counts up to kMaxUnstoredElements.
 bool CountFits(MetaStreamInterface* s, int32_t count, uint32_t units);
 
+// The most elements made room for ahead of their reading: the bytes left of a compressed
+// section are a promise until inflated, so beyond this a container grows as elements arrive.
+constexpr int32_t kMaxElementsReservedAhead = 4096;
+// The most bytes of an array read as one block at a time, for the same reason.
+constexpr uint32_t kMaxBlockPiece = 1u << 20;
+
 // How many of count elements to make room for before they are read: no more than the
-// units left could hold at units per element, so a count that lies costs nothing; the
-// container grows as elements really arrive.
+// units left could hold at units per element, nor kMaxElementsReservedAhead, so a count
+// that lies costs nothing; the container grows as elements really arrive.
 int32_t ReserveFor(MetaStreamInterface* s, int32_t count, uint32_t units);
 
 // Whether T stores as its own bytes in a binary stream, on a little-endian host: a

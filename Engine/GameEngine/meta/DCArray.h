@@ -334,12 +334,16 @@ template <class A> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
                 s->EndAnonObject(cookie);
             }
         } else if (ContainerMeta::StoresOwnBytes<T>::value && ContainerMeta::ReadsAsOneBlock(s, count, sizeof(T))) {
-            // The stored elements are the array's own bytes: one copy instead of a call each.
-            ok = a->GrowCapacity(count);
-            if (ok) {
-                T* first = a->mpStorage + a->mSize;
-                ok = s->SerializeBytes(first, uint32_t(size_t(count) * sizeof(T)));
-                if (ok) a->mSize += count;
+            // The stored elements are the array's own bytes: one copy a piece instead of a call
+            // each, the array growing (doubling) as the pieces arrive.
+            const int32_t perPiece = int32_t(std::max<size_t>(1, ContainerMeta::kMaxBlockPiece / sizeof(T)));
+            for (int32_t done = 0; ok && done < count;) {
+                const int32_t n = std::min(perPiece, count - done);
+                if (a->mCapacity - a->mSize < n) ok = a->GrowCapacity(std::max(n, std::min(a->mCapacity, count - done)));
+                if (!ok) break;
+                ok = s->SerializeBytes(a->mpStorage + a->mSize, uint32_t(size_t(n) * sizeof(T)));
+                if (ok) a->mSize += n;
+                done += n;
             }
         } else {
             const uint32_t units = ContainerMeta::ElementUnits(s, elem);

@@ -1,5 +1,6 @@
 #include "meta/MetaStream.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -374,8 +375,16 @@ bool MetaStream::SerializeString(String* value) {
     if (!Raw(&n, 4)) return false;
     // Checked before anything is allocated: a length cannot promise more than is left.
     if (n > GetBytesLeft()) return Fail();
-    String text(n, '\0');
-    if (!Load(Current(), text.data(), n)) return false;
+    // The bytes left of a compressed section are a promise until they are inflated, so a
+    // long text grows as its bytes arrive rather than being allocated up front.
+    String text;
+    for (uint32_t have = 0; have < n;) {
+        const uint32_t take = uint32_t(std::min<uint64_t>(n - have, kReadBufferSize));
+        if (text.capacity() < size_t(have) + take) text.reserve(std::max<size_t>(size_t(have) + take, 2 * text.capacity()));
+        text.resize(size_t(have) + take);
+        if (!Load(Current(), text.data() + have, take)) return false;
+        have += take;
+    }
     *value = std::move(text);
     return true;
 }

@@ -265,6 +265,12 @@ uint64_t MetaStream_JSON::GetNextBytesLimit() const {
     return (uint64_t(next->mText.size()) + 3) / 4 * 3;
 }
 
+uint64_t MetaStream_JSON::NextBytesLimitOf(const MetaStreamInterface& s) {
+    const int type = s.GetStreamType();
+    if (type == eStreamType_JSON) return static_cast<const MetaStream_JSON&>(s).GetNextBytesLimit();
+    return type == eStreamType_Binary ? s.GetBytesLeft() : kBytesLeftUnknown;
+}
+
 bool MetaStream_JSON::WriteInteger(int64_t v) { return AddUnnamed(Integer(v)) != nullptr; }
 
 bool MetaStream_JSON::ReadInteger(int64_t lo, int64_t hi, int64_t* out) {

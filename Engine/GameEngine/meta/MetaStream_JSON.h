@@ -64,6 +64,9 @@ public:
     // base64 text decodes to at most; 0 when it is no text), so a stored byte size is
     // checked before a block is allocated for it.
     uint64_t GetNextBytesLimit() const;
+    // Reading s: the most bytes its next SerializeBytes can deliver (GetNextBytesLimit for
+    // a JSON stream, the bytes left for a binary one).
+    static uint64_t NextBytesLimitOf(const MetaStreamInterface& s);
     uint64_t GetSectionSize() const override { return 0; }
     uint64_t GetPos() const override { return 0; }
     void SetPos(uint64_t) override {}

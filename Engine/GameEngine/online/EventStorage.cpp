@@ -1,5 +1,7 @@
 #include "online/EventStorage.h"
 
+#include <algorithm>
+
 #include "core/EventLog.h"
 #include "core/MainThread.h"
 #include "core/SessionID.h"
@@ -49,7 +51,9 @@ void EventStorage::DestroyOpenPage() {
 }
 
 size_t EventStorage::GetHeapPageSize() const {
-    return mEventStoragePageSize > 0 ? size_t(mEventStoragePageSize) : EventStoragePage::kDefaultHeapPageSize;
+    if (mEventStoragePageSize <= 0) return EventStoragePage::kDefaultHeapPageSize;
+    return std::clamp(size_t(mEventStoragePageSize), EventStoragePage::kMinHeapPageSize,
+                      EventStoragePage::kMaxHeapPageSize);
 }
 
 uint32_t EventStorage::ReserveId(uint32_t frameId) {

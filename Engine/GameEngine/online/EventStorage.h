@@ -80,7 +80,8 @@ public:
     // true when it went or was never written.
     static bool DeletePage(Handle<EventStoragePage>& page);
 
-    // The heap page size of new pages (8192 for 0).
+    // The heap page size of new pages: 8192 for 0 or less, else mEventStoragePageSize
+    // clamped to EventStoragePage's bounds.
     size_t GetHeapPageSize() const;
     // The stored id reserved for frame-time id, 0 when none.
     uint32_t FindReservedId(uint32_t frameId) const;

@@ -26,6 +26,10 @@ struct EventFilter;
 class EventStoragePage {
 public:
     static constexpr size_t kDefaultHeapPageSize = 8192;
+    // The heap page sizes a store may ask for; a stored size outside them is clamped (a
+    // damaged store must not make every page cost gigabytes).
+    static constexpr size_t kMinHeapPageSize = 1024;
+    static constexpr size_t kMaxHeapPageSize = size_t(1) << 20;
     static constexpr uint32_t kIndexBuckets = 10007;
     // IsFull: this many heap pages with fewer than kFullBytesLeft bytes left in the last.
     static constexpr int32_t kFullHeapPages = 4;

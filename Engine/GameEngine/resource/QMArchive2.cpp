@@ -103,9 +103,10 @@ void QMArchive2::IndexEntries() {
 }
 
 bool QMArchive2::ReadEntries(DataStream& payload, uint32_t count, std::vector<uint32_t>* nameOffsets) {
-    mResources.resize(count);
-    if (nameOffsets) nameOffsets->resize(count);
-    // A page's worth of records at a time: the table may be 28 MB.
+    mResources.clear();
+    if (nameOffsets) nameOffsets->clear();
+    // A page's worth of records at a time: the table may be 28 MB. The entries grow as
+    // their records arrive, since a compressed payload's size is a promise until inflated.
     constexpr uint32_t kPerRead = kNamePageSize / kEntrySize;
     std::vector<uint8_t> records(size_t(std::min(count, kPerRead)) * kEntrySize);
     for (uint32_t first = 0; first < count; first += kPerRead) {
@@ -113,6 +114,8 @@ bool QMArchive2::ReadEntries(DataStream& payload, uint32_t count, std::vector<ui
         if (!payload.ReadExact(kHeaderSize + uint64_t(first) * kEntrySize, records.data(), n * kEntrySize)) {
             return false;
         }
+        mResources.resize(size_t(first) + n);
+        if (nameOffsets) nameOffsets->resize(size_t(first) + n);
         for (uint32_t k = 0; k < n; ++k) {
             const uint8_t* r = &records[size_t(k) * kEntrySize];
             ResourceEntry& e = mResources[first + k];
@@ -134,10 +137,19 @@ bool QMArchive2::ReadEntries(DataStream& payload, uint32_t count, std::vector<ui
 }
 
 bool QMArchive2::RepageNames(const std::vector<uint32_t>& nameOffsets) {
-    // The whole old table, as far as the payload holds it.
+    // The whole old table, as far as the payload holds it, a page at a time: it grows only
+    // by what really arrives.
     const uint64_t tableSize = mpNameStream ? StreamSize(*mpNameStream) : 0;
-    std::vector<uint8_t> table(tableSize);
-    const uint32_t have = tableSize ? mpNameStream->ReadSome(0, table.data(), uint32_t(tableSize)) : 0;
+    std::vector<uint8_t> table;
+    uint32_t have = 0;
+    while (have < tableSize) {
+        const uint32_t want = uint32_t(std::min<uint64_t>(tableSize - have, kNamePageSize));
+        table.resize(size_t(have) + want);
+        const uint32_t got = mpNameStream->ReadSome(have, table.data() + have, want);
+        have += got;
+        if (got < want) break;
+    }
+    table.resize(have);
 
     Ptr<DataStream> pages = DataStreamMemory::Create(mpNameStream ? mpNameStream->mResourceAddress : ResourceAddress());
     if (!pages) return false;

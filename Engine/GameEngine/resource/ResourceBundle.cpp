@@ -123,6 +123,20 @@ bool WriteEntryData(ResourceBundle& bundle, MetaStreamInterface& stream, bool* r
     return true;
 }
 
+// One table entry: offset, size, name label, name and type Symbols.
+bool SerializeBundleEntry(ResourceBundle::ResourceInfo& entry, MetaStreamInterface& stream) {
+    Symbol type = entry.mpType ? entry.mpType->GetNameSymbol() : Symbol();
+    if (!stream.Serialize4Bytes(&entry.mStreamOffset) || !stream.Serialize4Bytes(&entry.mStreamSize) ||
+        !stream.SerializeBytes(entry.mNameLabel, sizeof entry.mNameLabel) ||
+        !stream.SerializeSymbol(&entry.mResNameSymbol) || !stream.SerializeSymbol(&type))
+        return false;
+    if (stream.IsRead()) {
+        entry.mNameLabel[sizeof entry.mNameLabel - 1] = '\0';
+        entry.mpType = type.IsEmpty() ? nullptr : MetaClassDescription::FindBySymbol(type);
+    }
+    return true;
+}
+
 bool SerializeTable(ResourceBundle& bundle, MetaStreamInterface& stream) {
     uint32_t count = uint32_t(bundle.mResourceInfo.GetSize());
     if (!stream.Serialize4Bytes(&count)) return false;
@@ -131,19 +145,16 @@ bool SerializeTable(ResourceBundle& bundle, MetaStreamInterface& stream) {
         if (count > stream.GetBytesLeft() / kStoredEntrySize) return false;
         for (ResourceBundle::ResourceInfo& entry : bundle.mResourceInfo) bundle.ReleaseEntry(entry);
         bundle.mResourceInfo.ClearElements();
-        if (!bundle.mResourceInfo.SetSize(int32_t(count))) return false;
-    }
-    for (ResourceBundle::ResourceInfo& entry : bundle.mResourceInfo) {
-        Symbol type = entry.mpType ? entry.mpType->GetNameSymbol() : Symbol();
-        if (!stream.Serialize4Bytes(&entry.mStreamOffset) || !stream.Serialize4Bytes(&entry.mStreamSize) ||
-            !stream.SerializeBytes(entry.mNameLabel, sizeof entry.mNameLabel) ||
-            !stream.SerializeSymbol(&entry.mResNameSymbol) || !stream.SerializeSymbol(&type))
-            return false;
-        if (stream.IsRead()) {
-            entry.mNameLabel[sizeof entry.mNameLabel - 1] = '\0';
-            entry.mpType = type.IsEmpty() ? nullptr : MetaClassDescription::FindBySymbol(type);
+        // The bytes left of a compressed section are a promise until inflated: the table
+        // grows entry by entry as they arrive.
+        for (uint32_t i = 0; i < count; ++i) {
+            ResourceBundle::ResourceInfo* entry = bundle.mResourceInfo.PushBack(ResourceBundle::ResourceInfo());
+            if (!entry || !SerializeBundleEntry(*entry, stream)) return false;
         }
+        return true;
     }
+    for (ResourceBundle::ResourceInfo& entry : bundle.mResourceInfo)
+        if (!SerializeBundleEntry(entry, stream)) return false;
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include "core/BlockPool.h"
 #include "core/K3Allocator.h"
 #include "core/Vector.h"
+#include "core/EngineHeap.h"
+#include "meta/BinaryBuffer.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
@@ -241,14 +243,20 @@ int K3VertexSampleDataBase::Serialize(void* obj, MetaClassDescription* desc, Met
     if (buffer->mNumVerts < 0 || buffer->mVertSize < 0 || bytes > INT32_MAX) return refuse();
     // No more than the stream can deliver: the bytes left, or what a JSON document's base64
     // text holds.
-    const int type = stream->GetStreamType();
-    const uint64_t limit = type == MetaStreamInterface::eStreamType_JSON
-                               ? static_cast<const MetaStream_JSON*>(stream)->GetNextBytesLimit()
-                           : type == MetaStreamInterface::eStreamType_Binary ? stream->GetBytesLeft()
-                                                                              : MetaStreamInterface::kBytesLeftUnknown;
+    const uint64_t limit = MetaStream_JSON::NextBytesLimitOf(*stream);
     if (bytes > 0 && uint64_t(bytes) > limit) return refuse();
     void* data = nullptr;
-    if (bytes > 0) {
+    if (bytes > int64_t(BinaryBuffer::kReadPiece) &&
+        stream->GetStreamType() == MetaStreamInterface::eStreamType_Binary) {
+        // The bytes left of a compressed section are a promise: the samples are staged as
+        // they arrive, and only a whole set takes the allocator's block.
+        void* staged = BinaryBuffer::ReadInPieces(*stream, uint32_t(bytes), 16);
+        if (!staged) return refuse();
+        data = buffer->mpAllocator->Alloc(size_t(bytes));
+        if (data) std::memcpy(data, staged, size_t(bytes));
+        EngineHeap::Free(staged);
+        if (!data) return refuse();
+    } else if (bytes > 0) {
         data = buffer->mpAllocator->Alloc(size_t(bytes));
         if (!data) return refuse();
         if (!stream->SerializeBytes(data, uint32_t(bytes))) {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/EngineHeap.h"
+#include "meta/BinaryBuffer.h"
 #include "meta/MetaStreamInterface.h"
 
 bool SystemMemoryData::Resize(uint32_t n) {
@@ -19,6 +20,12 @@ bool SystemMemoryData::Assign(const void* bytes, uint32_t n) {
     if (!Resize(n)) return false;
     if (n) std::memcpy(mpData, bytes, n);
     return true;
+}
+
+void SystemMemoryData::Adopt(uint8_t* data, uint32_t n) {
+    Free();
+    mpData = data;
+    mSize = data ? n : 0;
 }
 
 void SystemMemoryData::Free() {
@@ -44,7 +51,15 @@ bool SystemMemoryMeshDevice::SerializeData(SystemMemoryData& data, uint64_t n, M
         return n == 0 || stream.SerializeBytes(data.GetData(), uint32_t(n));
     }
     const uint64_t left = stream.GetBytesLeft();
-    if (stream.GetStreamType() == MetaStreamInterface::eStreamType_Binary && n > left) return false;
+    const bool binary = stream.GetStreamType() == MetaStreamInterface::eStreamType_Binary;
+    if (binary && n > left) return false;
+    if (binary && n > BinaryBuffer::kReadPiece) {
+        // The bytes left of a compressed section are a promise: grown as they arrive.
+        auto* read = static_cast<uint8_t*>(BinaryBuffer::ReadInPieces(stream, uint32_t(n), 4));
+        data.Adopt(read, uint32_t(n));
+        if (!read) return false;
+        return true;
+    }
     if (!data.Resize(uint32_t(n))) return false;
     if (n && !stream.SerializeBytes(data.GetData(), uint32_t(n))) {
         data.Free();

@@ -26,6 +26,8 @@ public:
     // A copy of n bytes; false (empty) when refused.
     bool Assign(const void* bytes, uint32_t n);
     void Free();
+    // Frees, then owns data (n bytes from the engine heap, aligned to 4 at least).
+    void Adopt(uint8_t* data, uint32_t n);
     uint8_t* GetData() const { return mpData; }
     uint32_t GetSize() const { return mSize; }
 

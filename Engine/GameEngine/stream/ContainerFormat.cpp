@@ -13,6 +13,9 @@ bool IsValidContainerOffsetTable(const uint64_t* offsets, uint32_t chunkCount, u
         // A chunk stored in 0 bytes cannot decode to W bytes, yet would count W toward
         // the sizes a reader trusts: refused here, before anything is sized by it.
         if (offsets[i + 1] <= offsets[i] || offsets[i + 1] - offsets[i] > window) return false;
+        // Nor can a chunk too short to inflate to W bytes: such chunks would promise far
+        // more than the input can give (1-byte chunks, 64 KB each).
+        if (offsets[i + 1] - offsets[i] < ContainerMinStoredChunk(window)) return false;
     }
     return offsets[chunkCount] <= bytesAvailable;
 }

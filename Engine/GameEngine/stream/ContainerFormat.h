@@ -40,9 +40,18 @@ struct ContainerChunkedHeader {
 // n <= 0xFFFFF.
 bool IsAcceptableContainerHeader(const ContainerChunkedHeader& header);
 
+// Deflate gives at most 258 bytes for a length and a distance code of at least one bit
+// each, so a stored chunk of L bytes inflates to at most 1,032 L bytes.
+constexpr uint32_t kContainerMaxInflateRatio = 1032;
+// The fewest stored bytes that can decode to W bytes.
+constexpr uint64_t ContainerMinStoredChunk(uint32_t window) {
+    return (uint64_t(window) + kContainerMaxInflateRatio - 1) / kContainerMaxInflateRatio;
+}
+
 // True when the n + 1 offsets describe stored chunks a reader can trust: offset[0] is
-// 8n + 20, offsets increase (no chunk is stored in 0 bytes), no chunk is longer than the
-// window, and the last one ends within the bytes available from the container's first byte.
+// 8n + 20, offsets increase, no chunk is shorter than ContainerMinStoredChunk(W) (none is
+// stored in 0 bytes) nor longer than the window, and the last one ends within the bytes
+// available from the container's first byte.
 bool IsValidContainerOffsetTable(const uint64_t* offsets, uint32_t chunkCount, uint32_t window,
                                  uint64_t bytesAvailable);
 
