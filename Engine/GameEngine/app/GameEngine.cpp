@@ -261,6 +261,8 @@ bool Initialize(const char* commandLine) {
     sys.preferences->LoadPrefs();
     Step("GameEngine::LoadProjectProperties");
     sys.preferences->LoadProjectProperties();
+    Step("GameEngine::ApplyScriptLimits");
+    sys.preferences->ApplyScriptLimits();
     Step("NetworkCacheMgr::Create");
     sys.online->CreateNetworkCache();
     Step("SessionLog::Initialize");
