@@ -386,10 +386,19 @@ int ScriptFileRename(lua_State* L) {
 // A fresh empty file in the user's folder (never the system's temporary folder, which
 // scripts cannot reach).
 int ScriptFileTmpName(lua_State* L) {
-    const String folder = ResourceDirectory::GetWritableTrustedFolder();
-    const std::string name = folder.empty() ? std::string() : plat::MakeUniqueFile(folder.c_str(), "tmp_");
-    if (name.empty()) luaL_error(L, "os.tmpname: no temporary file in the user's folder");
-    lua_pushlstring(L, name.data(), name.size());
+    char name[4096];
+    size_t size = 0;
+    {
+        // Copied out, so no object with a destructor lives when Lua raises below.
+        const String folder = ResourceDirectory::GetWritableTrustedFolder();
+        const std::string made = folder.empty() ? std::string() : plat::MakeUniqueFile(folder.c_str(), "tmp_");
+        if (made.size() < sizeof(name)) {
+            std::memcpy(name, made.data(), made.size());
+            size = made.size();
+        }
+    }
+    if (size == 0) luaL_error(L, "os.tmpname: no temporary file in the user's folder");
+    lua_pushlstring(L, name, size);
     return 1;
 }
 
