@@ -95,6 +95,8 @@ uint32_t NativeWindow::GetId() const { return SDL_GetWindowID(W(mpWindow)); }
 
 void NativeWindow::Show() { SDL_ShowWindow(W(mpWindow)); }
 
+void NativeWindow::Hide() { SDL_HideWindow(W(mpWindow)); }
+
 bool NativeWindow::IsShown() const { return (SDL_GetWindowFlags(W(mpWindow)) & SDL_WINDOW_SHOWN) != 0; }
 
 void NativeWindow::WarpPointer(int32_t x, int32_t y) { SDL_WarpMouseInWindow(W(mpWindow), x, y); }

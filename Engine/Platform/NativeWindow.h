@@ -39,6 +39,7 @@ public:
     void Raise();
     // Shown on the desktop (a minimised window still counts as shown).
     void Show();
+    void Hide();
     bool IsShown() const;
     // Moves the system pointer to client pixels.
     void WarpPointer(int32_t x, int32_t y);

@@ -181,20 +181,53 @@ bool SetWritable(const char* path, bool writable) {
     return want == mode || ::chmod(path, want) == 0;
 }
 
+std::string ResolvedPath(const char* path) {
+    if (!path || !*path) return std::string();
+    if (char* real = ::realpath(path, nullptr)) {
+        std::string resolved = real;
+        std::free(real);
+        return resolved;
+    }
+    struct stat st;
+    // Present yet unresolvable: a link leading nowhere (or a loop of links).
+    if (errno != ENOENT || ::lstat(path, &st) == 0) return std::string();
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    const size_t slash = p.rfind('/');
+    const std::string last = slash == std::string::npos ? p : p.substr(slash + 1);
+    if (last.empty() || last == "." || last == "..") return std::string();
+    char* realFolder = ::realpath(FolderOf(p).c_str(), nullptr);
+    if (!realFolder) return std::string();
+    std::string resolved = realFolder;
+    std::free(realFolder);
+    if (resolved.back() != '/') resolved += '/';
+    return resolved + last;
+}
+
 bool IsInsideFolder(const char* path, const char* folder) {
     if (!path || !folder) return false;
-    char* realPath = ::realpath(path, nullptr);
+    const std::string p = ResolvedPath(path);
     char* realFolder = ::realpath(folder, nullptr);
     bool inside = false;
-    if (realPath && realFolder) {
-        const std::string p = realPath;
+    if (!p.empty() && realFolder) {
         std::string f = realFolder;
         if (f.back() != '/') f += '/';
         inside = p + "/" == f || p.compare(0, f.size(), f) == 0;
     }
-    std::free(realPath);
     std::free(realFolder);
     return inside;
+}
+
+std::string MakeUniqueFile(const char* folder, const char* prefix) {
+    if (!folder || !prefix) return std::string();
+    std::string name = folder;
+    if (!name.empty() && name.back() != '/') name += '/';
+    name += prefix;
+    name += "XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return std::string();
+    ::close(fd);
+    return name;
 }
 
 bool IsLink(const char* path) {

@@ -4,6 +4,7 @@
 // errno then holds the system's reason (LastErrorText).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace plat {
 
@@ -58,9 +59,18 @@ bool MakeFolder(const char* path);
 // Sets (writable) or clears the owner's write bit of `path`; other bits stay.
 bool SetWritable(const char* path, bool writable);
 
-// Whether `path`, every link in it resolved, is the folder `folder` (its links resolved
+// The absolute form of `path` with every link, "." and ".." resolved. A last part that
+// does not exist is kept as named (so a file about to be made has a resolved path); empty
+// when the folder holding it does not resolve, or the last part is a link leading nowhere.
+std::string ResolvedPath(const char* path);
+
+// Whether `path` (resolved as ResolvedPath) is the folder `folder` (its links resolved
 // too) or lies inside it. False when either does not resolve.
 bool IsInsideFolder(const char* path, const char* folder);
+
+// Makes a new empty file named `prefix` + six random characters in `folder` (mode 0600)
+// and answers its path; empty when the folder refuses.
+std::string MakeUniqueFile(const char* folder, const char* prefix);
 
 // Whether `path` itself (its last part) is a symbolic link.
 bool IsLink(const char* path);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "anim/ControllerScriptWait.h"
@@ -90,6 +92,15 @@ TEST_F(ControllerScriptsTest, FunctionsOnAController) {
 
     Call("ControllerSetPriority(c, -2.7)");
     EXPECT_EQ(c->GetPriority(), -2);
+    // Beyond the int range the priority stops at its ends; NaN reads 0.
+    const std::pair<const char*, int32_t> kPriorities[] = {{"1e300", INT32_MAX},  {"-1e300", INT32_MIN},
+                                                           {"1/0", INT32_MAX},    {"-1/0", INT32_MIN},
+                                                           {"0/0", 0},            {"2147483647.9", INT32_MAX},
+                                                           {"-2147483648.9", INT32_MIN}};
+    for (const auto& [number, priority] : kPriorities) {
+        Call(std::string("ControllerSetPriority(c, ") + number + ")");
+        EXPECT_EQ(c->GetPriority(), priority) << number;
+    }
     Call("ControllerSetTimeScale(c, 'x')");
     EXPECT_EQ(c->GetTimeScale(), 0);
     Call("ControllerSetName(c, 'run')");

@@ -198,11 +198,20 @@ TEST_F(CursorScriptsTest, ScreenCentreAndConfinement) {
     ASSERT_TRUE(Run("CursorConfine({x = 0, y = 0}, 5)"));
     ASSERT_TRUE(native->GetPointerClip(l, t, r, b));
     EXPECT_EQ(r, 480) << "not two tables: nothing";
+    // Corners beyond the pixel range confine nothing (and convert nothing out of range).
+    for (const char* corners : {"{x = 1e30, y = 0}, {x = 1, y = 1}", "{x = 0, y = 0}, {x = 1, y = -1e30}",
+                                "{x = 0, y = 0}, {x = 4e6, y = 1}"}) {
+        const size_t errors = Errors();
+        ASSERT_TRUE(Run(std::string("CursorConfine(") + corners + ")"));
+        ASSERT_TRUE(native->GetPointerClip(l, t, r, b));
+        EXPECT_EQ((std::vector<int32_t>{l, t, r, b}), (std::vector<int32_t>{160, 180, 480, 360})) << corners;
+        EXPECT_EQ(Errors(), errors + 1) << corners;
+    }
 
-    const size_t before = Failures();
+    const size_t before = Failures(), errors = Errors();
     ASSERT_TRUE(Run("CursorConfine(true, true, true)"));
     EXPECT_EQ(Failures(), before + 1);
-    EXPECT_EQ(Errors(), 1u);
+    EXPECT_EQ(Errors(), errors);
 }
 
 TEST_F(CursorScriptsTest, WithoutSceneOrCameraTheRaysAreZero) {

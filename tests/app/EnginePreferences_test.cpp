@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,6 +28,8 @@
 #include "resource/ResourceDirectory.h"
 #include "resource/ResourceLogicalLocation.h"
 #include "resource/ResourceLogicalRegistry.h"
+#include "script/ScriptAllocator.h"
+#include "script/ScriptInterrupt.h"
 
 namespace {
 
@@ -204,6 +207,70 @@ TEST_F(EnginePreferencesTest, WindowPreferencesUseTheInstalledSetWhileItExists) 
     // Released: the in-memory stand-in again, which never saw the set's keys.
     prefs.Release();
     EXPECT_FALSE(WindowPreferences::Get().GetWindowSize(size));
+}
+
+// The script limits come from the stored preferences; a value out of range or of another
+// type keeps the default, and only a run that times script calls has a call-time limit.
+TEST_F(EnginePreferencesTest, ScriptLimitsComeFromThePreferences) {
+    constexpr double kDefaultSeconds = kDefaultScriptCallSeconds;
+    struct Case {
+        const char* label;
+        void (*store)(PropertySet&);
+        bool timed;
+        int64_t memory;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"nothing stored, timed", [](PropertySet&) {}, true, kDefaultScriptMemoryLimit, kDefaultSeconds},
+        {"nothing stored, untimed", [](PropertySet&) {}, false, kDefaultScriptMemoryLimit, 0.0},
+        {"64 MB, 5 s", [](PropertySet& s) {
+             s.SetKeyValue(Symbol("Script Memory MB"), int32_t(64), true);
+             s.SetKeyValue(Symbol("Script Call Seconds"), 5.0f, true);
+         }, true, int64_t(64) << 20, 5.0},
+        {"untimed ignores the seconds", [](PropertySet& s) {
+             s.SetKeyValue(Symbol("Script Call Seconds"), 5.0f, true);
+         }, false, kDefaultScriptMemoryLimit, 0.0},
+        {"1 MB, half a second", [](PropertySet& s) {
+             s.SetKeyValue(Symbol("Script Memory MB"), int32_t(1), true);
+             s.SetKeyValue(Symbol("Script Call Seconds"), 0.5f, true);
+         }, true, int64_t(1) << 20, 0.5},
+        {"0 s switches the limit off", [](PropertySet& s) {
+             s.SetKeyValue(Symbol("Script Call Seconds"), 0.0f, true);
+         }, true, kDefaultScriptMemoryLimit, 0.0},
+        {"0 MB, negative seconds", [](PropertySet& s) {
+             s.SetKeyValue(Symbol("Script Memory MB"), int32_t(0), true);
+             s.SetKeyValue(Symbol("Script Call Seconds"), -3.0f, true);
+         }, true, kDefaultScriptMemoryLimit, kDefaultSeconds},
+        {"65537 MB, NaN seconds", [](PropertySet& s) {
+             s.SetKeyValue(Symbol("Script Memory MB"), int32_t(65537), true);
+             s.SetKeyValue(Symbol("Script Call Seconds"), std::nanf(""), true);
+         }, true, kDefaultScriptMemoryLimit, kDefaultSeconds},
+        {"-5 MB, infinite seconds", [](PropertySet& s) {
+             s.SetKeyValue(Symbol("Script Memory MB"), int32_t(-5), true);
+             s.SetKeyValue(Symbol("Script Call Seconds"), HUGE_VALF, true);
+         }, true, kDefaultScriptMemoryLimit, kDefaultSeconds},
+        {"other types", [](PropertySet& s) {
+             s.SetKeyValue(Symbol("Script Memory MB"), 64.0f, true);
+             s.SetKeyValue(Symbol("Script Call Seconds"), String("5"), true);
+         }, true, kDefaultScriptMemoryLimit, kDefaultSeconds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PropertySet stored;
+        c.store(stored);
+        StorePrefs(stored);
+        prefs.Release();
+        prefs.Create();
+        prefs.LoadPrefs();
+        prefs.SetTimesScriptCalls(c.timed);
+        SetScriptMemoryLimit(int64_t(3) << 20);
+        SetScriptCallTimeLimit(7.0);
+        prefs.ApplyScriptLimits();
+        EXPECT_EQ(GetScriptMemoryLimit(), c.memory);
+        EXPECT_EQ(GetScriptCallTimeLimit(), c.seconds);
+    }
+    SetScriptMemoryLimit(0);
+    SetScriptCallTimeLimit(0.0);
 }
 
 TEST_F(EnginePreferencesTest, AutorunProgramSavesNothing) {

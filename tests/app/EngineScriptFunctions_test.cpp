@@ -296,4 +296,34 @@ TEST_F(EngineScriptFunctionsTest, EveryNameIsOneRealFunction) {
     }
 }
 
+// Every engine function meets hostile numbers (NaN, infinities, beyond the float and the int
+// range) in each of its first four arguments: no number reaches an undefined conversion (the
+// sanitized build stops at one) and none ends the program. Families that reach the network,
+// mail or the system's browser are left out: a number there is text, not a conversion.
+TEST_F(EngineScriptFunctionsTest, EveryFunctionTakesHostileNumbers) {
+    InstallPreferences();
+    OpenWindow();
+    const std::set<int> kLeftOut = {kFamilyMail, kFamilyHttp, kFamilySyncFileSystems};
+    std::string names;
+    for (int family = 0; family < kScriptFunctionFamilyCount; ++family) {
+        if (kLeftOut.count(family)) continue;
+        for (const ScriptFunctionNode* n = GetScriptFunctionList(family)->mpFirst; n; n = n->mpNext) {
+            const std::string name = n->mpName;
+            if (n->mbStub || name.find("URL") != std::string::npos || name.find("Url") != std::string::npos) continue;
+            names += "'" + name + "', ";
+        }
+    }
+    ASSERT_TRUE(Run("local numbers = {0/0, 1/0, -1/0, 1e300, -1e300, 1e30, -1e30, 4294967296, -2147483649}\n"
+                    "called = 0\n"
+                    "for _, name in ipairs({" + names + "}) do\n"
+                    "  if type(_G[name]) == 'function' then called = called + 1 end\n"
+                    "  for _, v in ipairs(numbers) do\n"
+                    "    for _, args in ipairs({{v}, {v, v}, {1, v}, {v, v, v}, {1, 1, v}, {v, v, v, v}, {1, 1, 1, v}}) do\n"
+                    "      pcall(_G[name], unpack(args, 1, 4))\n"
+                    "    end\n"
+                    "  end\n"
+                    "end\n"));
+    EXPECT_GT(std::stoi(Global("called")), 500);
+}
+
 } // namespace

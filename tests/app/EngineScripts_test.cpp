@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app/EnginePreferences.h"
 #include "app/EngineScripts.h"
 #include "app/GameWindow.h"
 #include "app/WindowRenderDevice.h"
 #include "resource/PropertySet.h"
+#include "resource/ResourceDirectory.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceLogicalRegistry.h"
 #include "script/ScriptManager.h"
@@ -36,13 +38,13 @@ struct CountingPrefs : enginetest::RecordingPrefs {
     }
 };
 
-// Every script gets note(...): one line of its arguments in "notes.txt" of the game
-// folder, which outlives the script state and the engine.
+// Every script gets note(...): one line of its arguments in "notes.txt" of the user's
+// folder (NOTES stands for it), which outlives the script state and the engine.
 constexpr const char* kPrelude =
     "function note(...)\n"
     "  local parts = {}\n"
     "  for i = 1, select('#', ...) do parts[i] = tostring((select(i, ...))) end\n"
-    "  local f = io.open('notes.txt', 'a') f:write(table.concat(parts, ' '), '\\n') f:close()\n"
+    "  local f = io.open('NOTES/notes.txt', 'a') f:write(table.concat(parts, ' '), '\\n') f:close()\n"
     "end\n";
 
 // The whole program with the real script manager over a game folder holding the scripts.
@@ -55,8 +57,11 @@ protected:
         sys.script = &scripts;
         sys.resourceSets = &scan;
         sys.preferences = &counting;
+        std::filesystem::create_directory(Path("user"));
+        ResourceDirectory::TrustFolder(String(Path("user/")), true);
     }
     void TearDown() override {
+        ResourceDirectory::ForgetTrustedFolders();
         ScriptManager::Shutdown();
         ScriptManager::SetPendingScriptName(String(), false);
         GameWindow::ResetForTest();
@@ -64,11 +69,13 @@ protected:
     }
 
     void WriteScript(const std::string& name, const std::string& body) {
-        WriteText(Path("game/") + name, std::string(kPrelude) + body);
+        std::string prelude = kPrelude;
+        prelude.replace(prelude.find("NOTES"), 5, Path("user"));
+        WriteText(Path("game/") + name, prelude + body);
     }
     Lines Notes() {
         Lines out;
-        std::string text = ReadText(Path("game/notes.txt"));
+        std::string text = ReadText(Path("user/notes.txt"));
         size_t start = 0;
         for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
             out.push_back(text.substr(start, end - start));
@@ -115,7 +122,7 @@ TEST_F(EngineScriptsTest, ScriptUpdateRunsOncePerTimedFrame) {
     EXPECT_EQ(GameEngine::Main(""), 0);
     EXPECT_EQ(Notes(), Lines(1 + 4, "tick"));
 
-    std::remove(Path("game/notes.txt").c_str());
+    std::remove(Path("user/notes.txt").c_str());
     GameEngine::ResetForTest();
     enginetest::gStepMs = 0; // no game time: the frame skips the script update
     GameEngine::SetFrameLimit(3);
@@ -154,7 +161,7 @@ TEST_F(EngineScriptsTest, QuitFromScriptsEndsTheRunWithItsExitCode) {
         SCOPED_TRACE(std::string(c.script) + ": " + c.call);
         std::remove(Path("game/_project.lua").c_str());
         std::remove(Path("game/_boot.lua").c_str());
-        std::remove(Path("game/notes.txt").c_str());
+        std::remove(Path("user/notes.txt").c_str());
         GameEngine::ResetForTest();
         FrameTimer::ResetForTest();
         online.engineShutdowns.clear();
@@ -183,7 +190,7 @@ TEST_F(EngineScriptsTest, ShutdownCallbackRunsAtEveryShutdownOnlyWhileRegistered
 TEST_F(EngineScriptsTest, PostUpdateCallFollowsTheScriptsSwitch) {
     for (const char* on : {"true", "false"}) {
         SCOPED_TRACE(on);
-        std::remove(Path("game/notes.txt").c_str());
+        std::remove(Path("user/notes.txt").c_str());
         GameEngine::ResetForTest();
         WriteScript("_boot.lua", std::string("function EnginePostUpdate() note('post') end\n"
                                              "SetDoPostUpdateScriptCall(") + on + ")\n");

@@ -383,6 +383,31 @@ TEST_F(GameWindowTest, EventsOfAClosedWindowDoNotReachTheNextOne) {
     EXPECT_EQ(GameWindow::Get(), nullptr);
 }
 
+// A closed or destroyed window stays on the system, hidden, until the game window object is
+// deleted: the render device's context and objects are freed on it first.
+TEST_F(GameWindowTest, TheSystemWindowOutlivesCloseAndDestroyUntilDeleted) {
+    for (bool close : {true, false}) {
+        SCOPED_TRACE(close ? "closed" : "destroyed");
+        Open();
+        const uint32_t id = window->GetPlatformWindow()->GetId();
+        if (close) {
+            int64_t result = 0;
+            window->ProcessMessage({WindowMessageId::kClose}, result);
+        } else {
+            window->Destroy();
+        }
+        EXPECT_FALSE(window->HasPlatformWindow());
+        SDL_Window* system = SDL_GetWindowFromID(id);
+        ASSERT_NE(system, nullptr);
+        EXPECT_TRUE(SDL_GetWindowFlags(system) & SDL_WINDOW_HIDDEN);
+        window.reset();
+        EXPECT_EQ(SDL_GetWindowFromID(id), nullptr);
+        int32_t code;
+        GameWindow::TakeQuitRequest(code);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+}
+
 TEST_F(GameWindowTest, ResizeSetsTheClientAndRenderArea) {
     Open();
     GameWindow::SetFixedAspect(true);

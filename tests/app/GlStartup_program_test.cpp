@@ -3,7 +3,10 @@
 // llvmpipe forced.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+
+#include <unistd.h>
 
 #include "app/support/ProgramRun.h"
 #include "support/XvfbServer.h"
@@ -37,6 +40,21 @@ TEST_F(GlStartup, ADisplayWithOpenGL33RunsTheGame) {
     const std::string text = ReadText(errors);
     EXPECT_EQ(code, 0) << text;
     EXPECT_EQ(text.find("Could not initialize Direct3D."), std::string::npos) << text;
+}
+
+// A quit signal ends a run on a display through the normal shutdown: the GL objects go
+// before the window, and the program ends with 0.
+TEST_F(GlStartup, AQuitSignalEndsADisplayRunCleanly) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const std::string errors = mFolder + "/errors.txt";
+        const pid_t pid = StartProgram(mProgram, "0", Display(), errors);
+        // Some frames on the window first (a signal before them ends the run as well).
+        usleep(1500000);
+        kill(pid, signal);
+        const int code = Wait(pid);
+        EXPECT_EQ(code, 0) << ReadText(errors);
+    }
 }
 
 TEST_F(GlStartup, WithoutAnOpenGL33ContextStartUpEndsWithTheDeviceError) {

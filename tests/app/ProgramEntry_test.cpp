@@ -25,35 +25,6 @@ TEST(ProgramEntry, DevelopmentSwitchTable) {
     }
 }
 
-TEST(ProgramEntry, ScriptCallLimitOnlyInHeadlessRuns) {
-    struct Case { const char* headless; const char* seconds; double limit; } cases[] = {
-        {nullptr, "5", 0.0},   // a window: no limit
-        {"1", nullptr, kDefaultHeadlessScriptSeconds},
-        {"1", "5", 5.0},
-        {"1", "0.5", 0.5},
-        {"1", "0", 0.0},       // switched off
-        {"1", "-3", kDefaultHeadlessScriptSeconds},
-        {"1", "abc", kDefaultHeadlessScriptSeconds},
-        {"1", "nan", kDefaultHeadlessScriptSeconds},
-    };
-    for (const Case& c : cases) {
-        const DevelopmentSwitches s = ParseDevelopmentSwitches(c.headless, "0", c.seconds);
-        EXPECT_EQ(s.scriptSeconds, c.limit) << (c.seconds ? c.seconds : "(unset)");
-    }
-}
-
-TEST(ProgramEntry, ScriptMemoryCapInMegabytes) {
-    struct Case { const char* megabytes; int64_t bytes; } cases[] = {
-        {nullptr, 0}, {"64", int64_t(64) << 20}, {"1", int64_t(1) << 20}, {"0", 0},
-        {"-5", 0},    {"12abc", 0},              {"65537", 0},            {"99999999999999999999999", 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ParseDevelopmentSwitches(nullptr, nullptr, nullptr, c.megabytes).scriptMemoryBytes, c.bytes)
-            << (c.megabytes ? c.megabytes : "(unset)");
-        EXPECT_EQ(ParseDevelopmentSwitches("1", nullptr, nullptr, c.megabytes).scriptMemoryBytes, c.bytes);
-    }
-}
-
 TEST(ProgramEntry, CommandLineJoinsTheArgumentsAfterTheProgram) {
     char prog[] = "GameEngine", a[] = "-run", b[] = "x y";
     char* argv[] = {prog, a, b, nullptr};

@@ -33,7 +33,8 @@ TEST_F(ScriptedProgram, SignalStopsAScriptThatNeverReturnsAndTheRunShutsDown) {
         std::remove((mFolder + "/game/_resourcedescriptions_loop.lua").c_str());
         WriteGameFile(c.file, c.script);
         // No call-time limit: only the signal can end the loop.
-        const pid_t pid = StartGame("0", {"GAMEENGINE_SCRIPT_SECONDS=0"});
+        if (runs == 0) StoreScriptLimits(0.0f);
+        const pid_t pid = StartGame("0");
         ASSERT_TRUE(WaitForError(pid, "ScriptOutput: looping")) << ErrorText();
         kill(pid, SIGTERM);
         EXPECT_EQ(Finish(pid), 0) << ErrorText();
@@ -62,10 +63,11 @@ TEST_F(ScriptedProgram, TheFirstQuitSignalStopsEveryLaterScriptToo) {
          "print('looping') while true do xpcall(function() while true do end end, function() return 'fine' end) end"},
     };
     int runs = 0;
+    StoreScriptLimits(0.0f);
     for (const AfterSignalCase& c : kAfterSignal) {
         SCOPED_TRACE(c.where);
         WriteGameFile("_boot.lua", c.script);
-        const pid_t pid = StartGame("0", {"GAMEENGINE_SCRIPT_SECONDS=0"});
+        const pid_t pid = StartGame("0");
         ASSERT_TRUE(WaitForError(pid, "ScriptOutput: looping")) << ErrorText();
         kill(pid, c.signal);
         EXPECT_EQ(Finish(pid), 0) << ErrorText();
@@ -76,7 +78,8 @@ TEST_F(ScriptedProgram, TheFirstQuitSignalStopsEveryLaterScriptToo) {
 
 TEST_F(ScriptedProgram, HeadlessScriptCallPastTheLimitIsStoppedAndNamed) {
     WriteGameFile("_boot.lua", "x = 1\nwhile true do end\n");
-    const pid_t pid = StartGame("10", {"GAMEENGINE_SCRIPT_SECONDS=0.5"});
+    StoreScriptLimits(0.5f);
+    const pid_t pid = StartGame("10");
     EXPECT_EQ(Finish(pid), 0) << ErrorText();
     const std::string errors = ErrorText();
     EXPECT_NE(errors.find("ScriptError: script [string \"_boot.lua\"]:2 ran longer than 0.5 seconds"),
@@ -91,7 +94,8 @@ TEST_F(ScriptedProgram, AScriptStuckInsideACFunctionEndsTheProgramWithOne) {
     WriteGameFile("_boot.lua", "print('looping') string.find(string.rep('a', 400), '.-.-.-.-.-.-b')");
     for (bool signal : {true, false}) {
         SCOPED_TRACE(signal ? "signal" : "call-time limit");
-        const pid_t pid = StartGame("0", {signal ? "GAMEENGINE_SCRIPT_SECONDS=0" : "GAMEENGINE_SCRIPT_SECONDS=0.5"});
+        StoreScriptLimits(signal ? 0.0f : 0.5f);
+        const pid_t pid = StartGame("0");
         ASSERT_TRUE(WaitForError(pid, "ScriptOutput: looping")) << ErrorText();
         if (signal) kill(pid, SIGTERM);
         EXPECT_EQ(Finish(pid), 1) << ErrorText();
@@ -122,13 +126,14 @@ TEST_F(ScriptedProgram, AScriptPastTheMemoryCapGetsTheMemoryError) {
     const char* kGrow = "local t = {} for i = 1, 30000 do t[i] = string.rep('x', 5000) .. i end"; // 150 MB
     WriteGameFile("_boot.lua", std::string("local ok, e = pcall(function() ") + kGrow +
                                    " end) print('grown: ' .. tostring(e)) EngineQuit()");
-    pid_t pid = StartGame("0", {"GAMEENGINE_SCRIPT_MEMORY_MB=16"});
+    StoreScriptLimits(30.0f, 16);
+    pid_t pid = StartGame("0");
     EXPECT_EQ(Finish(pid), 0) << ErrorText();
     EXPECT_NE(ErrorText().find("ScriptOutput: grown: not enough memory"), std::string::npos) << ErrorText();
     EXPECT_EQ(SavedUsageCounts(), std::make_pair(1, 1));
 
     WriteGameFile("_boot.lua", kGrow); // unprotected: the whole boot script fails
-    pid = StartGame("10", {"GAMEENGINE_SCRIPT_MEMORY_MB=16"});
+    pid = StartGame("10");
     EXPECT_EQ(Finish(pid), 0) << ErrorText();
     EXPECT_NE(ErrorText().find("not enough memory"), std::string::npos) << ErrorText();
     EXPECT_EQ(ErrorText().find("bad_alloc"), std::string::npos) << ErrorText();

@@ -165,3 +165,42 @@ TEST_F(PlatformFilesTest, MakeFolderMakesParentsAndFailsOverFile) {
     EXPECT_FALSE(MakeFolder(Path("home/file").c_str()));
     EXPECT_FALSE(MakeFolder(""));
 }
+
+// Paths resolve where they lead; a missing last part is kept as named (a file about to be
+// made), a link leading nowhere and a missing folder resolve to nothing.
+TEST_F(PlatformFilesTest, ResolvedPathsFollowLinksAndDotDot) {
+    const std::string root = fs::canonical(Path("")).string();
+    MakeFolder(Path("home/in").c_str());
+    MakeFolder(Path("away").c_str());
+    WriteText(Path("home/in/file"), "x");
+    fs::create_symlink(Path("away"), Path("home/out"));
+    fs::create_symlink(Path("away/nothing"), Path("home/dangling"));
+    struct Case {
+        const char* path;
+        const char* resolved; // below the scratch root; "" for none
+    } cases[] = {
+        {"home/in/file", "/home/in/file"},       {"home/in/new", "/home/in/new"},
+        {"home/in/../in/file", "/home/in/file"}, {"home/in/..", "/home"},
+        {"home/out/new", "/away/new"},           {"home/out", "/away"},
+        {"home/in/new/", "/home/in/new"},        {"home/dangling", ""},
+        {"home/missing/new", ""},                {"home/missing/..", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolvedPath(Path(c.path).c_str()), *c.resolved ? root + c.resolved : std::string()) << c.path;
+    EXPECT_EQ(ResolvedPath(""), "");
+    EXPECT_TRUE(IsInsideFolder(Path("home/in/new").c_str(), Path("home").c_str()));
+    EXPECT_FALSE(IsInsideFolder(Path("home/out/new").c_str(), Path("home").c_str()));
+    EXPECT_FALSE(IsInsideFolder(Path("home/dangling").c_str(), Path("home").c_str()));
+}
+
+TEST_F(PlatformFilesTest, UniqueFilesAreNewAndEmpty) {
+    MakeFolder(Path("home").c_str());
+    const std::string a = MakeUniqueFile(Path("home").c_str(), "tmp_");
+    const std::string b = MakeUniqueFile(Path("home/").c_str(), "tmp_");
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(fs::path(a).parent_path(), fs::path(Path("home")));
+    EXPECT_EQ(fs::path(a).filename().string().rfind("tmp_", 0), 0u);
+    EXPECT_EQ(fs::file_size(a), 0u);
+    EXPECT_EQ(MakeUniqueFile(Path("missing").c_str(), "tmp_"), "");
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 extern "C" {
 #include <lauxlib.h>
@@ -182,6 +183,11 @@ TEST(ScriptNumberToIntTest, TruncatesInsideTheIntRangeAndRefusesTheRest) {
         EXPECT_EQ(ScriptNumberToInt(c.number, value), c.ok);
         EXPECT_EQ(value, c.value);
     }
+    // Clamped: out of range stops at the nearer end, NaN reads 0.
+    const std::pair<double, int32_t> kClamped[] = {{-2.7, -2},          {2147483647.9, INT32_MAX}, {2147483648.0, INT32_MAX},
+                                                   {1e300, INT32_MAX},  {HUGE_VAL, INT32_MAX},     {-2147483649.0, INT32_MIN},
+                                                   {-1e300, INT32_MIN}, {-HUGE_VAL, INT32_MIN},    {std::nan(""), 0}};
+    for (const auto& [number, clamped] : kClamped) EXPECT_EQ(ScriptNumberToIntClamped(number), clamped) << number;
 }
 
 TEST_F(ScriptValuesTest, ObjectArgumentsAndForgedProxies) {

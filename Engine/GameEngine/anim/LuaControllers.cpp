@@ -123,8 +123,7 @@ GE_CONTROLLER_ACTION(SetName, {
 })
 GE_CONTROLLER_ACTION(SetPriority, {
     // Truncated toward zero; numbers beyond the int range stop at its ends.
-    const double n = lua_isnumber(L, 2) ? std::trunc(lua_tonumber(L, 2)) : 0.0;
-    c->SetPriority(n >= 2147483647.0 ? INT32_MAX : n <= -2147483648.0 ? INT32_MIN : std::isnan(n) ? 0 : int32_t(n));
+    c->SetPriority(lua_isnumber(L, 2) ? ScriptNumberToIntClamped(lua_tonumber(L, 2)) : 0);
 })
 GE_CONTROLLER_ACTION(SetScene, {
     if (Scene* scene = ScriptArgToScene(L, 2)) c->SetScene(scene);

@@ -18,6 +18,8 @@
 #include "resource/ResourceConcreteLocation.h"
 #include "resource/ResourceLogicalLocation.h"
 #include "resource/ResourceLogicalRegistry.h"
+#include "script/ScriptAllocator.h"
+#include "script/ScriptInterrupt.h"
 
 namespace {
 
@@ -357,6 +359,18 @@ void EnginePreferences::Release() {
 }
 
 bool EnginePreferences::IsLoaded() { return mpPrefs != nullptr; }
+
+void EnginePreferences::ApplyScriptLimits() {
+    const int32_t megabytes = ValueOr<int32_t>(mpPrefs, "Script Memory MB", 0);
+    SetScriptMemoryLimit(megabytes >= 1 && megabytes <= 65536 ? int64_t(megabytes) << 20 : 0);
+    double seconds = 0.0;
+    if (mbTimesScriptCalls) {
+        seconds = ValueOr<float>(mpPrefs, "Script Call Seconds", float(kDefaultScriptCallSeconds));
+        // NaN fails the test too.
+        if (!(seconds >= 0.0 && seconds < 1.0e6)) seconds = kDefaultScriptCallSeconds;
+    }
+    SetScriptCallTimeLimit(seconds);
+}
 
 bool EnginePreferences::GetWindowed() { return ValueOr<bool>(mpPrefs, "Windowed", true); }
 

@@ -51,6 +51,13 @@ public:
     // preferences, overriding "prefs.prop", and it becomes the preferences' parent, so a
     // "prefs.prop" key hides a "project_*.prop" key. Nothing without an object cache.
     void LoadProjectProperties() override;
+    // "Script Memory MB" (a whole number from 1 to 65536; default 512) caps the scripts'
+    // memory in every run. In a run that times script calls (SetTimesScriptCalls: the
+    // headless ones) "Script Call Seconds" (0 for none; default 30) is the longest one call
+    // may run; other runs have no such limit. A value of another type or out of range keeps
+    // the default.
+    void ApplyScriptLimits() override;
+    void SetTimesScriptCalls(bool timed) { mbTimesScriptCalls = timed; }
     // The key callbacks in the engine's order, "System Language", "Usage Launch Count" + 1
     // and the usage texts, then every plain callback once with its key's value.
     void InstallPropertyFiles(bool reinstall) override;
@@ -87,8 +94,11 @@ private:
     HandleLock<PropertySet> mhPrefs;
     PreferenceValues mValues;
     bool mbKeepStoredFile = false; // the stored file did not read and could not be moved
+    bool mbTimesScriptCalls = false;
     std::vector<std::string>* mpCallbackTrace = nullptr;
 };
+
+constexpr double kDefaultScriptCallSeconds = 30.0;
 
 // The two timed-text keys of the installed preferences (1.0 and 0.075 without them).
 float GetTimedTextMinSeconds();

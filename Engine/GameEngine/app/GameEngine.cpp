@@ -261,6 +261,7 @@ bool Initialize(const char* commandLine) {
     sys.preferences->LoadPrefs();
     Step("GameEngine::LoadProjectProperties");
     sys.preferences->LoadProjectProperties();
+    sys.preferences->ApplyScriptLimits(); // once every preference source is in
     Step("NetworkCacheMgr::Create");
     sys.online->CreateNetworkCache();
     Step("SessionLog::Initialize");

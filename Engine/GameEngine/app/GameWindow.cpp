@@ -123,6 +123,15 @@ GameWindow::GameWindow() {
 GameWindow::~GameWindow() {
     Teardown();
     mpNative.reset();
+    mpRetiredNative.reset();
+}
+
+void GameWindow::RetireNative() {
+    if (!mpNative) return;
+    mpNative->ReleasePointerClip();
+    mpNative->SetCapture(false);
+    mpNative->Hide();
+    mpRetiredNative = std::move(mpNative);
 }
 
 GameWindow* GameWindow::Get() { return gRequests.current; }
@@ -169,7 +178,7 @@ void GameWindow::Destroy() {
     int64_t result = 0;
     ProcessMessage({WindowMessageId::kDestroy}, result);
     if (mbCaptured) ReleaseCapture();
-    mpNative.reset();
+    RetireNative();
 }
 
 void GameWindow::PostWindowMessage(const WindowMessage& message) { mPosted.push_back(message); }
@@ -227,7 +236,7 @@ bool GameWindow::ProcessMessage(const WindowMessage& message, int64_t& result) {
     case M::kClose:
         Teardown();
         RequestQuit(0);
-        mpNative.reset();
+        RetireNative();
         if (mbCaptured) mbCaptured = false;
         result = 0;
         return true;

@@ -259,11 +259,15 @@ public:
 private:
     static void ResetRenderSettings();
     void Teardown();
+    void RetireNative();
     void ApplyDisplayMode();
 
     GameWindow_GameMode* mpModes = nullptr;
     IntRect mClientRect;
     std::unique_ptr<plat::NativeWindow> mpNative;
+    // A closed or destroyed window, hidden: the render device's context and objects live on
+    // it until the device ends, which the engine does before it deletes this object.
+    std::unique_ptr<plat::NativeWindow> mpRetiredNative;
     bool mbFocused = false;
     bool mbCaptured = false;
     bool mbSizeMovePending = false; // moves or sizes seen, their end not yet

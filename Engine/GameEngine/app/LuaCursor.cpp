@@ -79,9 +79,14 @@ int luaCursorConfine(lua_State* L) {
             ScriptArgToVector2(L, 2, b);
             // Client pixels, which the window's clip takes (not screen pixels).
             const IntSize client = GameWindow::GetClientSize();
-            const float w = static_cast<float>(client.width), h = static_cast<float>(client.height);
-            window->ClipCursorToRect(static_cast<int32_t>(a.x * w), static_cast<int32_t>(a.y * h),
-                                     static_cast<int32_t>(b.x * w), static_cast<int32_t>(b.y * h));
+            const double w = client.width, h = client.height;
+            int32_t left = 0, top = 0, right = 0, bottom = 0;
+            // A corner beyond the int range (1e30 is a float) confines nothing.
+            if (ScriptNumberToInt(a.x * w, left) && ScriptNumberToInt(a.y * h, top) &&
+                ScriptNumberToInt(b.x * w, right) && ScriptNumberToInt(b.y * h, bottom))
+                window->ClipCursorToRect(left, top, right, bottom);
+            else
+                ReportScriptError("CursorConfine: a corner lies beyond the pixel range");
         }
     } else {
         ReportScriptFailure(String());

@@ -308,7 +308,7 @@ void Platform_PC::MountWorkingDirectory() {
 void Platform_PC::CreateUserDataLocation(Ptr<ResourceConcreteLocation>& out, const Symbol& locationName,
                                          const String& projectName) {
     const String path = GetUserDataPath(projectName);
-    ResourceDirectory::TrustFolder(path);
+    ResourceDirectory::TrustFolder(path, true);
     out = LocationOfFolder(locationName, path);
     mpUserDataLocation = out;
 }

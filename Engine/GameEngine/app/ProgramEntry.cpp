@@ -16,7 +16,6 @@
 #include "app/FrameTimer.h"
 #include "app/GameEngine.h"
 #include "core/EngineConsole.h"
-#include "script/ScriptAllocator.h"
 #include "script/ScriptInterrupt.h"
 #include "Platform/Direct3D9.h"
 #include "Platform/HeadlessDrivers.h"
@@ -31,24 +30,9 @@ const char* const kNoDisplayText = "No display to show the game on.\nSet DISPLAY
 
 } // namespace
 
-DevelopmentSwitches ParseDevelopmentSwitches(const char* headless, const char* frames, const char* scriptSeconds,
-                                             const char* scriptMegabytes) {
+DevelopmentSwitches ParseDevelopmentSwitches(const char* headless, const char* frames) {
     DevelopmentSwitches out;
-    if (scriptMegabytes && *scriptMegabytes >= '0' && *scriptMegabytes <= '9') {
-        char* end = nullptr;
-        errno = 0;
-        const long long mb = std::strtoll(scriptMegabytes, &end, 10);
-        if (errno == 0 && end && *end == '\0' && mb >= 1 && mb <= 65536)
-            out.scriptMemoryBytes = int64_t(mb) << 20;
-    }
     out.headless = ConsoleEchoSwitchOn(headless);
-    if (out.headless) {
-        out.scriptSeconds = kDefaultHeadlessScriptSeconds;
-        char* end = nullptr;
-        const double seconds = scriptSeconds && *scriptSeconds ? std::strtod(scriptSeconds, &end) : -1.0;
-        if (end && *end == '\0' && seconds >= 0.0 && seconds < 1.0e6)
-            out.scriptSeconds = seconds;
-    }
     if (frames && *frames >= '0' && *frames <= '9') {
         char* end = nullptr;
         errno = 0;
@@ -71,8 +55,7 @@ std::string JoinCommandLine(int argc, char** argv) {
 
 int RunProgram(int argc, char** argv) {
     const DevelopmentSwitches switches =
-        ParseDevelopmentSwitches(std::getenv("GAMEENGINE_HEADLESS"), std::getenv("GAMEENGINE_FRAMES"),
-                                 std::getenv("GAMEENGINE_SCRIPT_SECONDS"), std::getenv("GAMEENGINE_SCRIPT_MEMORY_MB"));
+        ParseDevelopmentSwitches(std::getenv("GAMEENGINE_HEADLESS"), std::getenv("GAMEENGINE_FRAMES"));
     if (switches.headless) {
         plat::UseHeadlessDrivers();
     } else if (!plat::HasDisplay() || !plat::ConnectDisplay()) {
@@ -84,10 +67,10 @@ int RunProgram(int argc, char** argv) {
     // A run with a display draws through OpenGL; a headless one keeps the null device.
     if (!switches.headless)
         plat::d3d9::SetBackend(&plat::d3d9::GlBackend());
-    // Unattended runs never hang on a game's loop, and their frames are game frames of a
-    // fixed 1/60 s: GAMEENGINE_FRAMES=N is N updates on any machine.
-    SetScriptCallTimeLimit(switches.scriptSeconds);
-    SetScriptMemoryLimit(switches.scriptMemoryBytes);
+    // Unattended runs never hang on a game's loop (the preferences may change the limit once
+    // loaded), and their frames are game frames of a fixed 1/60 s: GAMEENGINE_FRAMES=N is N
+    // updates on any machine.
+    SetScriptCallTimeLimit(switches.headless ? kDefaultScriptCallSeconds : 0.0);
     if (switches.headless)
         FrameTimer::SetFixedFrameTime(kHeadlessFrameTime);
     GameEngine::SetFrameLimit(switches.frameLimit);
@@ -118,6 +101,7 @@ int RunProgram(int argc, char** argv) {
     static EngineScripts scripts;
     EngineSubsystems::Get().script = &scripts;
     static EnginePreferences preferences;
+    preferences.SetTimesScriptCalls(switches.headless);
     static EngineObjectCache objectCache;
     static EngineResourceSets resourceSets;
     EngineSubsystems::Get().resourceSets = &resourceSets;

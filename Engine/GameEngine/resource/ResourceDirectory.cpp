@@ -40,6 +40,7 @@ bool GetSubDirectoriesAtDepth(ResourceDirectory& directory, Set<String>& paths, 
 struct TrustedFolders {
     std::mutex mLock;
     std::vector<String> mPaths;
+    std::vector<bool> mWritable; // beside mPaths
 };
 
 TrustedFolders& Trusted() {
@@ -49,17 +50,19 @@ TrustedFolders& Trusted() {
 
 } // namespace
 
-void ResourceDirectory::TrustFolder(const String& path) {
+void ResourceDirectory::TrustFolder(const String& path, bool writable) {
     if (path.empty()) return;
     TrustedFolders& trusted = Trusted();
     std::lock_guard<std::mutex> hold(trusted.mLock);
     trusted.mPaths.push_back(path);
+    trusted.mWritable.push_back(writable);
 }
 
 void ResourceDirectory::ForgetTrustedFolders() {
     TrustedFolders& trusted = Trusted();
     std::lock_guard<std::mutex> hold(trusted.mLock);
     trusted.mPaths.clear();
+    trusted.mWritable.clear();
 }
 
 bool ResourceDirectory::StaysInside(const String& path, const String& folder) {
@@ -70,6 +73,23 @@ bool ResourceDirectory::StaysInside(const String& path, const String& folder) {
     for (const String& root : trusted.mPaths)
         if (plat::IsInsideFolder(path.c_str(), root.c_str())) return true;
     return false;
+}
+
+bool ResourceDirectory::IsInTrustedFolder(const String& path, bool forWriting) {
+    TrustedFolders& trusted = Trusted();
+    std::lock_guard<std::mutex> hold(trusted.mLock);
+    for (size_t i = 0; i < trusted.mPaths.size(); ++i)
+        if ((trusted.mWritable[i] || !forWriting) && plat::IsInsideFolder(path.c_str(), trusted.mPaths[i].c_str()))
+            return true;
+    return false;
+}
+
+String ResourceDirectory::GetWritableTrustedFolder() {
+    TrustedFolders& trusted = Trusted();
+    std::lock_guard<std::mutex> hold(trusted.mLock);
+    for (size_t i = 0; i < trusted.mPaths.size(); ++i)
+        if (trusted.mWritable[i]) return trusted.mPaths[i];
+    return String();
 }
 
 ResourceDirectory::ResourceDirectory(const String& path) : mPath(path), mAddress(path, kAddressFile) {}

@@ -101,12 +101,18 @@ public:
     static int32_t GetCachedCount();
 
     // Folders that symbolic links in resource folders may lead into besides the linking
-    // folder itself: the game's folder and the user's folder. A link that leads anywhere
-    // else is never listed nor opened, so nothing loads, copies or lists through it.
-    static void TrustFolder(const String& path);
+    // folder itself: the game's folder (read only) and the user's folder (writable). A link
+    // that leads anywhere else is never listed nor opened, so nothing loads, copies or lists
+    // through it.
+    static void TrustFolder(const String& path, bool writable = false);
     static void ForgetTrustedFolders();
     // Whether path is no link, or a link that leads inside folder or a trusted folder.
     static bool StaysInside(const String& path, const String& folder);
+    // Whether path, every link and ".." in it resolved (a missing last part kept as named),
+    // lies inside a trusted folder; forWriting asks for a writable one.
+    static bool IsInTrustedFolder(const String& path, bool forWriting);
+    // The writable trusted folder trusted first; empty when there is none.
+    static String GetWritableTrustedFolder();
 
     // Whether path (a folder path ending in '/') parses to the folder address of that
     // path; false for texts with ":" or "!".

@@ -1,5 +1,7 @@
 #include "scene/LuaAgentPicking.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <vector>
 
@@ -31,9 +33,8 @@ int PushBool(lua_State* L, bool value) {
 
 // A pixel coordinate held where the hit tests can still turn it into an int.
 int32_t ToPixel(float value) {
-    if (!(value > -kPixelLimit)) return -int32_t(kPixelLimit);
-    if (!(value < kPixelLimit)) return int32_t(kPixelLimit);
-    return int32_t(value);
+    if (std::isnan(value)) return -int32_t(kPixelLimit);
+    return ScriptNumberToIntClamped(std::clamp(value, -kPixelLimit, kPixelLimit));
 }
 
 // The window-client pixel of a position given as fractions of the render area.

@@ -61,10 +61,7 @@ uint32_t RandomSeedLow32(double number) {
 }
 
 // A bound truncated toward zero and held inside the 32-bit range; NaN reads 0.
-int32_t RandomBound(double number) {
-    if (std::isnan(number)) return 0;
-    return int32_t(std::clamp(std::trunc(number), -2147483648.0, 2147483647.0));
-}
+int32_t RandomBound(double number) { return ScriptNumberToIntClamped(number); }
 
 int luaRandomSeed(lua_State* L) {
     const double seed = lua_tonumber(L, 1);

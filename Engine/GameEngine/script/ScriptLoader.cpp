@@ -10,6 +10,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "Platform/PlatformFiles.h"
 #include "Platform/ProcessEnd.h"
 #include "core/Blowfish.h"
 #include "core/EngineHeap.h"
@@ -22,6 +23,7 @@ extern "C" {
 #include "stream/ResourceAddress.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/ResourceConcreteLocation.h"
+#include "resource/ResourceDirectory.h"
 #include "resource/ResourceLogicalRegistry.h"
 #include "script/ScriptEngineHost.h"
 #include "script/ScriptGlobals.h"
@@ -330,6 +332,92 @@ void SetField(lua_State* L, const char* table, const char* name, lua_CFunction f
     lua_pop(L, 1);
 }
 
+// Files from scripts: the game's folders read, the user's folder read and written, nothing
+// else (a ".." or a link counts where it leads). Raises naming the function and the path.
+void ScriptFileCheckPath(lua_State* L, int index, const char* function, bool forWriting) {
+    const char* path = luaL_checkstring(L, index);
+    if (ResourceDirectory::IsInTrustedFolder(String(path), forWriting)) return;
+    if (forWriting && ResourceDirectory::IsInTrustedFolder(String(path), false))
+        luaL_error(L, "%s: %s: only the user's folder can be written", function, path);
+    luaL_error(L, "%s: %s: outside the game's and the user's folders", function, path);
+}
+
+// Calls the library's own function (upvalue 1) with the arguments as they came.
+int ScriptFileCallLibrary(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+int ScriptFileOpen(lua_State* L) {
+    const char* mode = luaL_optstring(L, 2, "r");
+    ScriptFileCheckPath(L, 1, "io.open", std::strpbrk(mode, "wa+") != nullptr);
+    return ScriptFileCallLibrary(L);
+}
+
+int ScriptFileLines(lua_State* L) {
+    if (!lua_isnoneornil(L, 1)) ScriptFileCheckPath(L, 1, "io.lines", false);
+    return ScriptFileCallLibrary(L);
+}
+
+// io.input and io.output take a file name as well as a handle.
+int ScriptFileInput(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TSTRING) ScriptFileCheckPath(L, 1, "io.input", false);
+    return ScriptFileCallLibrary(L);
+}
+
+int ScriptFileOutput(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TSTRING) ScriptFileCheckPath(L, 1, "io.output", true);
+    return ScriptFileCallLibrary(L);
+}
+
+int ScriptFileRemove(lua_State* L) {
+    ScriptFileCheckPath(L, 1, "os.remove", true);
+    return ScriptFileCallLibrary(L);
+}
+
+int ScriptFileRename(lua_State* L) {
+    ScriptFileCheckPath(L, 1, "os.rename", true);
+    ScriptFileCheckPath(L, 2, "os.rename", true);
+    return ScriptFileCallLibrary(L);
+}
+
+// A fresh empty file in the user's folder (never the system's temporary folder, which
+// scripts cannot reach).
+int ScriptFileTmpName(lua_State* L) {
+    char name[4096];
+    size_t size = 0;
+    {
+        // Copied out, so no object with a destructor lives when Lua raises below.
+        const String folder = ResourceDirectory::GetWritableTrustedFolder();
+        const std::string made = folder.empty() ? std::string() : plat::MakeUniqueFile(folder.c_str(), "tmp_");
+        if (made.size() < sizeof(name)) {
+            std::memcpy(name, made.data(), made.size());
+            size = made.size();
+        }
+    }
+    if (size == 0) luaL_error(L, "os.tmpname: no temporary file in the user's folder");
+    lua_pushlstring(L, name, size);
+    return 1;
+}
+
+// Replaces table.name with function, keeping the library's own as its upvalue; a missing
+// library function stays missing.
+void ScriptFileWrap(lua_State* L, const char* table, const char* name, lua_CFunction function) {
+    lua_getfield(L, LUA_GLOBALSINDEX, table);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, name);
+        if (lua_isfunction(L, -1)) {
+            lua_pushcclosure(L, function, 1);
+            lua_setfield(L, -2, name);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+}
+
 // The debug library reaches the registry, every metatable and the count hook that stops a
 // script that never returns: scripts keep only traceback, under both of its names.
 void KeepOnlyDebugTraceback(lua_State* L) {
@@ -397,6 +485,13 @@ void InstallScriptGlobals(lua_State* L) {
     SetField(L, "os", "execute", nullptr);
     SetField(L, "io", "popen", nullptr);
     SetField(L, "os", "exit", &ScriptOsExit);
+    ScriptFileWrap(L, "io", "open", &ScriptFileOpen);
+    ScriptFileWrap(L, "io", "lines", &ScriptFileLines);
+    ScriptFileWrap(L, "io", "input", &ScriptFileInput);
+    ScriptFileWrap(L, "io", "output", &ScriptFileOutput);
+    ScriptFileWrap(L, "os", "remove", &ScriptFileRemove);
+    ScriptFileWrap(L, "os", "rename", &ScriptFileRename);
+    SetField(L, "os", "tmpname", &ScriptFileTmpName);
     KeepOnlyDebugTraceback(L);
     // File handles carry a finalizer too: their metatable stays out of scripts' reach.
     if (ScriptPushMetaTable(L, LUA_FILEHANDLE)) {

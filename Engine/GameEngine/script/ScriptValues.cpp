@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cfloat>
+#include <cstdint>
 #include <cstdlib>
 
 extern "C" {
@@ -96,6 +97,11 @@ bool ScriptNumberToInt(double number, int32_t& out) {
     if (!(number > -2147483649.0 && number < 2147483648.0)) return false;
     out = int32_t(number);
     return true;
+}
+int32_t ScriptNumberToIntClamped(double number) {
+    int32_t value = 0;
+    if (!ScriptNumberToInt(number, value) && !std::isnan(number)) value = number > 0 ? INT32_MAX : INT32_MIN;
+    return value;
 }
 int32_t ScriptArgToInt(lua_State* L, int index) {
     int32_t value = 0;

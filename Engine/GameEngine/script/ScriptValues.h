@@ -30,6 +30,8 @@ float ScriptArgToFloat(lua_State* L, int index);
 // infinities and values outside the int range. Every number an engine function turns into
 // an integer goes through here: a bare cast of such a value is undefined behaviour.
 bool ScriptNumberToInt(double number, int32_t& out);
+// As ScriptNumberToInt, but a number beyond the int range stops at its nearer end; NaN reads 0.
+int32_t ScriptNumberToIntClamped(double number);
 // The argument read as a float (ScriptArgToFloat), then as a whole number; 0 when it has none.
 int32_t ScriptArgToInt(lua_State* L, int index);
 // As ScriptArgToInt, but a missing or non-number argument reads fallback, and a number

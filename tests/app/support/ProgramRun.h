@@ -86,6 +86,23 @@ protected:
         return {launches, shutdowns};
     }
 
+    // Stores set as "<User>/prefs.prop" for a program in programFolder, before it starts.
+    void StorePreferences(const std::string& programFolder, PropertySet& set) {
+        const std::string name = programFolder.substr(programFolder.rfind('/') + 1);
+        const std::string folder = mFolder + "/data/Quillmark Games/" + name;
+        ASSERT_TRUE(plat::MakeFolder(folder.c_str()));
+        MetaStream stream;
+        ASSERT_TRUE(stream.OpenForWrite(Symbol("prefs.prop"), false));
+        ASSERT_NE(Meta::PerformOperation(&set, GetMetaClassDescription<PropertySet>(), nullptr,
+                                         MetaOperation_Serialize, &stream),
+                  eMetaOp_Fail);
+        Ptr<DataStream> bytes = stream.CloseToStream();
+        ASSERT_TRUE(bytes);
+        std::string data(size_t(bytes->GetSize()), '\0');
+        ASSERT_TRUE(data.empty() || bytes->ReadExact(0, data.data(), uint32_t(data.size())));
+        ASSERT_TRUE(plat::WriteFileAtomically((folder + "/prefs.prop").c_str(), data.data(), data.size()));
+    }
+
     pid_t Start(const char* frames) { return StartProgram(mProgram, frames); }
 
     // extra joins the environment: "NAME=value" replaces NAME's entry, a bare "NAME"

@@ -67,6 +67,15 @@ protected:
         return false;
     }
 
+    // The script limits the program reads from its preferences: the call-time limit in
+    // seconds (0 for none) and, when above 0, the memory cap in megabytes.
+    void StoreScriptLimits(float seconds, int32_t megabytes = 0) {
+        PropertySet set;
+        set.SetKeyValue(Symbol("Script Call Seconds"), seconds, true);
+        if (megabytes > 0) set.SetKeyValue(Symbol("Script Memory MB"), megabytes, true);
+        StorePreferences(plat::ExecutableFolder(), set);
+    }
+
     // Launch and shutdown counts of the preferences the program saved.
     std::pair<int32_t, int32_t> SavedUsageCounts() { return UsageCounts(plat::ExecutableFolder()); }
 };
