@@ -189,7 +189,7 @@ set(GE_UNITY_APART
     "kTransient=tests/scene/SceneAgents_test.cpp,tests/scene/SceneStoredForm_test.cpp"
     "+kTransient=tests/scene/AgentScripts_test.cpp,tests/scene/SceneScripts_test.cpp"
     "QueryCase=tests/script/EngineQueries_test.cpp,tests/script/ResourceSetFunctions_test.cpp"
-    "fs=tests/script/FileFunctions_test.cpp,tests/script/SaveLoadFunctions_test.cpp,tests/script/ScriptProtection_test.cpp"
+    "fs=tests/script/FileFunctions_test.cpp,tests/script/SaveLoadFunctions_test.cpp,tests/script/ScriptFileRule_test.cpp,tests/script/ScriptProtection_test.cpp"
     "gNow=tests/script/ResourceFunctions_test.cpp,tests/script/ScriptManager_test.cpp"
     "Prefs=tests/text/LanguageSearch_test.cpp,tests/text/Languages_test.cpp"
     "+TextOf=tests/text/DependencyLoader_test.cpp,tests/text/LanguageDB_test.cpp,tests/text/LanguageLookupMap_test.cpp,tests/text/LanguageSearch_test.cpp,tests/text/LocalizationRegistry_test.cpp,tests/text/TextModules_test.cpp"
