@@ -29,6 +29,7 @@
 #include "resource/ResourceMetaOperations.h"
 #include "resource/SaveGame.h"
 #include "resource/support/ResourceRuntimeTearDown.h"
+#include "resource/support/ShortChunkBytes.h"
 #include "scene/D3DMesh.h"
 #include "scene/Rules.h"
 #include "scene/Scene.h"
@@ -121,6 +122,18 @@ ByteBuilder ByExtensionSceneOfBrokenRecords() {
     return main;
 }
 
+// The stored form again with its main section in a container whose later chunks cannot
+// inflate to the 64 KB each claims (about 63 KB promising 458 MB); empty when it does not fit.
+std::vector<uint8_t> ByExtensionShortChunked(const std::vector<uint8_t>& stored) {
+    if (stored.size() < 20 || std::memcmp(stored.data(), "5VSM", 4) != 0) return {};
+    const size_t mainStart = 20 + 12 * size_t(ReadLE32(&stored[16]));
+    const size_t mainSize = ReadLE32(&stored[4]);
+    if (mainSize > 65536 || mainStart > stored.size() || stored.size() - mainStart < mainSize) return {};
+    const std::vector<uint8_t> records(stored.begin() + 16, stored.begin() + long(mainStart));
+    const std::vector<uint8_t> main(stored.begin() + long(mainStart), stored.begin() + long(mainStart + mainSize));
+    return ShortChunkStoredForm(records, HandShortChunkContainer(main, kShortChunksOfOneByte));
+}
+
 } // namespace
 
 GE_FUZZ_HARNESS(ResourceByExtension, 8 << 20, 1100) {
@@ -161,10 +174,14 @@ GE_FUZZ_SEEDS(ResourceByExtension) {
         if (!object) continue;
         const std::vector<uint8_t> written = ByExtensionWrite(desc, object);
         if (!written.empty()) seeds.push_back(ByExtensionInput(desc->GetExtension(), written));
+        const std::vector<uint8_t> claiming = ByExtensionShortChunked(written);
+        if (!claiming.empty()) seeds.push_back(ByExtensionInput(desc->GetExtension(), claiming, true));
         desc->DeleteObject(object);
     }
     // Hostile shapes readers have been fixed for.
-    seeds.push_back(ByExtensionInput("scene", ByExtensionStored(ByExtensionSceneOfBrokenRecords(), false), true));
+    const std::vector<uint8_t> brokenScene = ByExtensionStored(ByExtensionSceneOfBrokenRecords(), false);
+    seeds.push_back(ByExtensionInput("scene", brokenScene, true));
+    seeds.push_back(ByExtensionInput("scene", ByExtensionShortChunked(brokenScene), true));
     // The sample game's own scene and rules, as its generator wrote them.
     for (const char* name : {"sample_room.scene", "sample.rules"}) {
         std::ifstream in(std::string(GE_SOURCE_DIR) + "/data/" + name, std::ios::binary);
