@@ -6,7 +6,7 @@
 //
 // Counters: "bytes_per_frame" is what the frame allocated (every operator new and the engine
 // heap) averaged over the timed frames, measured after the room has run one second.
-// The 10,000-agent row is opt-in: --benchmark_filter='AgentFrame.*/10000'.
+// The 10,000-agent row runs a fixed 20 frames so that a whole run stays short.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -39,26 +39,32 @@
 #include "scene/Skeleton.h"
 #include "scene/Trigger.h"
 
-// Every operator new of the program is counted; the frame reads the difference.
+// Every operator new of the program is counted; the frame reads the difference. The
+// helpers stay out of line so that no caller sees malloc paired with a delete.
 namespace {
 std::atomic<uint64_t> gAgentFrameNewBytes{0};
-} // namespace
 
-void* operator new(std::size_t size) {
-    gAgentFrameNewBytes.fetch_add(size, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+[[gnu::noinline]] void* AgentFrameTake(std::size_t size) noexcept {
     gAgentFrameNewBytes.fetch_add(size, std::memory_order_relaxed);
     return std::malloc(size ? size : 1);
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void AgentFrameGive(void* p) noexcept { std::free(p); }
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (void* p = AgentFrameTake(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (void* p = AgentFrameTake(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AgentFrameTake(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AgentFrameTake(size); }
+void operator delete(void* p) noexcept { AgentFrameGive(p); }
+void operator delete[](void* p) noexcept { AgentFrameGive(p); }
+void operator delete(void* p, std::size_t) noexcept { AgentFrameGive(p); }
+void operator delete[](void* p, std::size_t) noexcept { AgentFrameGive(p); }
 
 namespace {
 
