@@ -22,6 +22,7 @@ constexpr uint32_t kDefaultBudget = 0x40000000u;
 
 std::atomic<uint64_t> gBytesInUse{0};
 std::atomic<uint64_t> gPeakBytesInUse{0};
+std::atomic<uint64_t> gBytesAllocatedTotal{0}; // only grows: what a stretch of work allocated
 std::atomic<uint32_t> gBudget{kDefaultBudget};
 std::atomic<uint32_t> gFailCountdown{0}; // FailNthAllocation; 0 = off
 
@@ -63,6 +64,7 @@ void* AllocTagged(int tag, size_t size, size_t alignment) {
     h->mSize = static_cast<uint32_t>(size);
     h->mTag = tag;
     h->mOffset = static_cast<uint32_t>(user - reinterpret_cast<uintptr_t>(raw));
+    gBytesAllocatedTotal.fetch_add(size + kHeaderSize, std::memory_order_relaxed);
     const uint64_t now = gBytesInUse.fetch_add(size + kHeaderSize, std::memory_order_relaxed) + size + kHeaderSize;
     uint64_t peak = gPeakBytesInUse.load(std::memory_order_relaxed);
     while (now > peak && !gPeakBytesInUse.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
@@ -89,6 +91,8 @@ uint32_t GetBytesInUse(int) {
     const uint64_t n = gBytesInUse.load(std::memory_order_relaxed);
     return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(n);
 }
+
+uint64_t GetBytesAllocatedTotal() { return gBytesAllocatedTotal.load(std::memory_order_relaxed); }
 
 uint64_t GetPeakBytesInUse() { return gPeakBytesInUse.load(std::memory_order_relaxed); }
 void ResetPeakBytesInUse() { gPeakBytesInUse.store(gBytesInUse.load(std::memory_order_relaxed), std::memory_order_relaxed); }

@@ -29,6 +29,9 @@ uint32_t GetBytesInUse(int tag = 0);
 // The highest GetBytesInUse since the last reset (or the start); a reset starts it at
 // the bytes in use now. For tests and memory reports.
 uint64_t GetPeakBytesInUse();
+// Bytes (headers included) of every block allocated since the start; never goes down.
+// The difference over a stretch of work is what it allocated (benchmarks, memory reports).
+uint64_t GetBytesAllocatedTotal();
 void ResetPeakBytesInUse();
 
 // The budget the object cache measures against, fixed when the heap is made;
