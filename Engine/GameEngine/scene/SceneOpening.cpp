@@ -12,6 +12,7 @@
 #include "meta/Meta.h"
 #include "resource/HandleObjectInfo.h"
 #include "resource/ObjCacheMgr.h"
+#include "resource/PropertySet.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
@@ -58,8 +59,13 @@ bool IsSet(const ResourceAddress& address) {
     return address.GetKind() != 0 && (!address.GetName().IsEmpty() || address.GetParent());
 }
 
+// The key changes a scene script makes are delivered as it returns: the threads it starts
+// run again in this frame's script update, before the frame's next delivery, and must find
+// the modules following those keys up to date.
 void RunScriptText(const String& text) {
-    if (!text.empty()) ScriptExecuteString(text);
+    if (text.empty()) return;
+    ScriptExecuteString(text);
+    PropertySet::ProcessPendingChanges();
 }
 
 // Calls the global function with the scene's proxy when it exists.
@@ -68,6 +74,7 @@ void CallWithScene(const char* function, Scene* scene) {
     Handle<Scene> handle;
     scene->GetHandle(handle);
     ScriptCallWithObjects(function, ScriptObjectFromHandle(handle), Ptr<ScriptObject>());
+    PropertySet::ProcessPendingChanges();
 }
 
 void LogSceneOpen(Symbol name) {
