@@ -51,7 +51,7 @@ function sample_room()
         saved[agent] = {AgentGetProperty(agent, "Extents Min"), AgentGetProperty(agent, "Extents Max")}
     end
     ThreadStart(function()
-        Yield() -- past the frame that opened the room
+        Yield() -- to the frame's script update, once the room is open
         for _, row in ipairs(rows) do
             for _, agent in ipairs({"hero", "door"}) do
                 AgentSetProperty(agent, "Extents Min", row[2])
