@@ -168,6 +168,9 @@ public:
     static void GetDisplayResolutions(std::vector<Vector2>& out);
     // Out-of-memory recovery for a failed creation: true when the caller should retry.
     static bool HandleError(HRESULT error, int32_t sizeHint);
+    // The memory asked to be freed before creation attempt + 1 after attempt failed:
+    // size x attempt squared, saturating rather than wrapping for the largest objects.
+    static int32_t RetrySizeHint(int32_t attempt, int32_t size);
     static int32_t SurfaceFormatFromD3DFormat(uint32_t format);
     static uint32_t D3DFormatFromSurfaceFormat(int32_t surfaceFormat);
 

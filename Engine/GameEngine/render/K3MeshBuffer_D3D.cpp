@@ -1,0 +1,172 @@
+#include "render/K3MeshBuffer_D3D.h"
+
+#include <limits>
+
+#include "render/RenderDevice.h"
+
+namespace {
+
+namespace d3d = plat::d3d9;
+
+// Tries make until it succeeds, or the device cannot free memory for another try, four tries
+// at most.
+template <typename Make>
+bool MeshBufferCreateWithRetries(int32_t size, Make make) {
+    for (int32_t attempt = 1;; ++attempt) {
+        const d3d::HRESULT hr = make();
+        if (hr == d3d::kOk) return true;
+        if (attempt > 3 || !RenderDevice::HandleError(hr, RenderDevice::RetrySizeHint(attempt, size))) return false;
+    }
+}
+
+uint32_t MeshBufferStaticPool() {
+    return RenderDevice::HasCap(eRenderCap_Direct3D9Ex) ? uint32_t(d3d::kPoolDefault) : uint32_t(d3d::kPoolManaged);
+}
+
+} // namespace
+
+K3VertexBuffer_D3D::K3VertexBuffer_D3D() { SetResourceType(eRenderResource_StaticMesh); }
+
+K3VertexBuffer_D3D::~K3VertexBuffer_D3D() { ReleaseDeviceBuffer(); }
+
+int64_t K3VertexBuffer_D3D::GetByteSize() const {
+    if (mNumVerts < 0 || mVertSize < 0) return -1;
+    const int64_t bytes = int64_t(mNumVerts) * mVertSize;
+    return bytes > std::numeric_limits<int32_t>::max() ? -1 : bytes;
+}
+
+bool K3VertexBuffer_D3D::Create(int32_t numVerts, int32_t vertSize, int32_t type, int32_t usage) {
+    ReleaseDeviceBuffer();
+    mNumVerts = numVerts;
+    mVertSize = vertSize;
+    mType = type;
+    mUsage = usage;
+    if (GetByteSize() < 0) return false;
+    CreateDeviceBuffer();
+    return true;
+}
+
+void K3VertexBuffer_D3D::CreateDeviceBuffer() {
+    const int64_t bytes = GetByteSize();
+    if (mpDeviceBuffer || mNumVerts < 1 || bytes <= 0) return;
+    SetResourceSize(int32_t(bytes));
+    d3d::Device* device = RenderDevice::GetDevice();
+    if (!device) return;
+    uint32_t usage = 0, pool = MeshBufferStaticPool();
+    if (mUsage == eUsageDynamic) {
+        usage = d3d::kUsageDynamic | d3d::kUsageWriteOnly;
+        pool = d3d::kPoolDefault;
+    } else if (mUsage == eUsageSystemMemory) {
+        pool = d3d::kPoolSystemMem;
+    }
+    std::unique_ptr<d3d::VertexBuffer> made;
+    if (MeshBufferCreateWithRetries(int32_t(bytes), [&] { return device->CreateVertexBuffer(uint32_t(bytes), usage, pool, made); }))
+        mpDeviceBuffer = std::move(made);
+}
+
+bool K3VertexBuffer_D3D::Lock(bool readOnly) {
+    if (mNumVerts == 0) return true;
+    if (mLockCount > 0) {
+        ++mLockCount;
+        return true;
+    }
+    uint32_t flags = readOnly ? uint32_t(d3d::kLockReadOnly) : 0u;
+    if (mUsage == eUsageDynamic) {
+        CreateDeviceBuffer();
+        flags = d3d::kLockDiscard;
+    }
+    if (!mpDeviceBuffer) return false;
+    void* data = nullptr;
+    if (mpDeviceBuffer->Lock(0, 0, &data, flags) == d3d::kOk) {
+        mpLockedData = static_cast<uint8_t*>(data);
+        mLockCount = 1;
+    }
+    return mLockCount > 0;
+}
+
+bool K3VertexBuffer_D3D::Unlock() {
+    if (mNumVerts == 0 || mLockCount == 0) return true;
+    if (mLockCount > 1) {
+        --mLockCount;
+        return false;
+    }
+    if (!mpDeviceBuffer || mpDeviceBuffer->Unlock() != d3d::kOk) return false;
+    mLockCount = 0;
+    mpLockedData = nullptr;
+    return true;
+}
+
+void K3VertexBuffer_D3D::ReleaseDeviceObjects() {
+    if (mUsage == eUsageDynamic) ReleaseDeviceBuffer();
+}
+
+void K3VertexBuffer_D3D::ReleaseDeviceBuffer() {
+    mpDeviceBuffer.reset();
+    mpLockedData = nullptr;
+    mLockCount = 0;
+}
+
+K3IndexBuffer_D3D::K3IndexBuffer_D3D() { SetResourceType(eRenderResource_StaticMesh); }
+
+K3IndexBuffer_D3D::K3IndexBuffer_D3D(const K3IndexBuffer_D3D& other)
+    : K3IndexBuffer(other), K3RenderResource(other), mpDeviceBuffer(other.mpDeviceBuffer),
+      mIndexSize(other.mIndexSize) {}
+
+K3IndexBuffer_D3D::~K3IndexBuffer_D3D() { ReleaseDeviceBuffer(); }
+
+bool K3IndexBuffer_D3D::Create(int32_t numIndices, int32_t format, int32_t usage) {
+    ReleaseDeviceBuffer();
+    if (format != eFormatIndex16 && format != eFormatIndex32) return false;
+    mFormat = format;
+    mNumIndicies = numIndices;
+    mUsage = usage;
+    mIndexSize = format == eFormatIndex16 ? 2 : 4;
+    const int64_t bytes = int64_t(numIndices) * mIndexSize;
+    if (numIndices < 0 || bytes > std::numeric_limits<int32_t>::max()) {
+        mNumIndicies = 0;
+        return false;
+    }
+    if (numIndices == 0) return true;
+    d3d::Device* device = RenderDevice::GetDevice();
+    if (!device) return true;
+    const uint32_t flags = usage == K3VertexBuffer::eUsageDynamic ? uint32_t(d3d::kUsageWriteOnly) : 0u;
+    const uint32_t pool = usage == K3VertexBuffer::eUsageDynamic ? uint32_t(d3d::kPoolDefault) : MeshBufferStaticPool();
+    std::unique_ptr<d3d::IndexBuffer> made;
+    if (MeshBufferCreateWithRetries(int32_t(bytes), [&] {
+            return device->CreateIndexBuffer(uint32_t(bytes), flags, uint32_t(format), pool, made);
+        }))
+        mpDeviceBuffer = std::move(made);
+    SetResourceSize(int32_t(bytes));
+    return true;
+}
+
+bool K3IndexBuffer_D3D::Lock() {
+    if (!mpDeviceBuffer) return false;
+    if (mbLocked) return true;
+    void* data = nullptr;
+    if (mpDeviceBuffer->Lock(0, 0, &data, 0) == d3d::kOk) {
+        mpLockedData = static_cast<uint8_t*>(data);
+        mbLocked = true;
+    }
+    return mbLocked;
+}
+
+bool K3IndexBuffer_D3D::Unlock() {
+    if (!mpDeviceBuffer) return false;
+    if (!mbLocked) return true;
+    if (mpDeviceBuffer->Unlock() == d3d::kOk) {
+        mbLocked = false;
+        mpLockedData = nullptr;
+    }
+    return !mbLocked;
+}
+
+void K3IndexBuffer_D3D::ReleaseDeviceBuffer() {
+    if (mbLocked && mpDeviceBuffer) mpDeviceBuffer->Unlock();
+    mpDeviceBuffer.reset();
+    mNumIndicies = 0;
+    mFormat = 0;
+    mIndexSize = 0;
+    mbLocked = false;
+    mpLockedData = nullptr;
+}

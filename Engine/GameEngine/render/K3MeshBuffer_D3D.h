@@ -1,0 +1,78 @@
+#pragma once
+// The device side of the stored vertex and index buffer headers (scene/K3VertexBuffer.h,
+// scene/K3IndexBuffer.h): a device buffer, its locks, and the render-resource accounting
+// (kind 7, static mesh). Main thread only.
+#include <cstdint>
+#include <memory>
+
+#include "Platform/Direct3D9.h"
+#include "render/K3RenderResource.h"
+#include "scene/K3IndexBuffer.h"
+#include "scene/K3VertexBuffer.h"
+
+class K3VertexBuffer_D3D : public K3VertexBuffer, public K3RenderResource {
+public:
+    K3VertexBuffer_D3D();
+    K3VertexBuffer_D3D(const K3VertexBuffer_D3D&) = delete;
+    ~K3VertexBuffer_D3D() override;
+
+    // Lets go of the device buffer, takes the four values and makes the device buffer. False
+    // (no device buffer) for a negative count or size, or a byte size beyond 32 bits.
+    bool Create(int32_t numVerts, int32_t vertSize, int32_t type, int32_t usage);
+    // Makes the device buffer when there is none and there are vertices: dynamic buffers in
+    // the default pool as DYNAMIC | WRITEONLY, system-memory ones in system memory, the
+    // others managed (default pool on a 9Ex device). A refused creation goes through
+    // RenderDevice::HandleError and is tried again while that handles it, four tries at most.
+    void CreateDeviceBuffer();
+    // Locks nest: each Lock needs an Unlock, and only the last one unlocks the device buffer
+    // (the others answer false). A buffer without vertices is always locked. A dynamic buffer
+    // gets back a device buffer a reset took, and locks with DISCARD.
+    bool Lock(bool readOnly);
+    bool Unlock();
+    // Before a device reset: only a dynamic buffer lets go of its device buffer.
+    void ReleaseDeviceObjects() override;
+    void ReleaseDeviceBuffer();
+
+    // The vertices while locked, else null.
+    uint8_t* GetLockedData() const { return mpLockedData; }
+    plat::d3d9::VertexBuffer* GetDeviceBuffer() const { return mpDeviceBuffer.get(); }
+    int32_t GetLockCount() const { return mLockCount; }
+    // mNumVerts x mVertSize; -1 when negative or beyond 32 bits.
+    int64_t GetByteSize() const;
+
+private:
+    std::unique_ptr<plat::d3d9::VertexBuffer> mpDeviceBuffer;
+    uint8_t* mpLockedData = nullptr;
+    int32_t mLockCount = 0;
+};
+
+class K3IndexBuffer_D3D : public K3IndexBuffer, public K3RenderResource {
+public:
+    K3IndexBuffer_D3D();
+    // Shares the device buffer (it goes with its last holder); the copy is unlocked and its
+    // flags are clear.
+    K3IndexBuffer_D3D(const K3IndexBuffer_D3D& other);
+    ~K3IndexBuffer_D3D() override;
+
+    // Lets go of the device buffer, takes the values and, when there are indices, makes the
+    // device buffer (dynamic: default pool, WRITEONLY; others as vertex buffers), with the
+    // same retries. False (nothing made) for a format other than 16- or 32-bit indices, a
+    // negative count or a byte size beyond 32 bits.
+    bool Create(int32_t numIndices, int32_t format, int32_t usage);
+    // Locks do not nest: a second Lock answers true and the first Unlock unlocks.
+    bool Lock();
+    bool Unlock();
+    // Lets go of the device buffer; count, format, index size and the lock are cleared.
+    void ReleaseDeviceBuffer();
+
+    uint8_t* GetLockedData() const { return mpLockedData; }
+    plat::d3d9::IndexBuffer* GetDeviceBuffer() const { return mpDeviceBuffer.get(); }
+    bool IsLocked() const { return mbLocked; }
+    int32_t GetIndexBytes() const { return mIndexSize; }
+
+private:
+    std::shared_ptr<plat::d3d9::IndexBuffer> mpDeviceBuffer;
+    uint8_t* mpLockedData = nullptr;
+    bool mbLocked = false;
+    int32_t mIndexSize = 2;
+};
