@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "meta/support/MemoryMetaStream.h"
 #include "render/K3MeshBuffer_D3D.h"
+#include "render/VertexConversion.h"
 #include "support/TextureFixture.h"
 
 namespace {
@@ -216,6 +218,118 @@ TEST_F(MeshBuffersTest, SizesBeyondThirtyTwoBitsMakeNoBuffer) {
         EXPECT_TRUE(Calls("Create").empty());
         EXPECT_FALSE(vb.Lock(false));
     }
+}
+
+// position 3 floats at 0, normal 3 x S8N at 12, UV1 2 floats at 16: 24 bytes a vertex.
+void MeshBuffersStoredLayout(K3VertexBuffer& b, int32_t numVerts) {
+    b.mNumVerts = numVerts;
+    b.mVertSize = 24;
+    b.mType = 1;
+    b.SetComponent(K3VertexBuffer::eSlotPosition, 0, 3, K3VertexComponent::eVTypeFloat);
+    b.SetComponent(K3VertexBuffer::eSlotNormal, 12, 3, K3VertexComponent::eVTypeS8N);
+    b.SetComponent(K3VertexBuffer::eSlotUV1, 16, 2, K3VertexComponent::eVTypeFloat);
+}
+
+std::vector<uint8_t> MeshBuffersStoredVertices() {
+    std::vector<uint8_t> bytes(48, 0);
+    const float pos[2][3] = {{1, 2, 3}, {4, 5, 6}}, uv[2][2] = {{0.25f, 0.5f}, {0.75f, 1}};
+    const int8_t normal[2][3] = {{127, -127, 0}, {0, 127, -127}};
+    for (int v = 0; v < 2; ++v) {
+        std::memcpy(&bytes[24 * v], pos[v], 12);
+        std::memcpy(&bytes[24 * v + 12], normal[v], 3);
+        std::memcpy(&bytes[24 * v + 16], uv[v], 8);
+    }
+    return bytes;
+}
+
+MemoryMetaStream MeshBuffersReader(const std::vector<uint8_t>& bytes) {
+    MemoryMetaStream writer(MetaStreamInterface::eMode_Write);
+    if (!bytes.empty()) writer.SerializeBytes(const_cast<uint8_t*>(bytes.data()), uint32_t(bytes.size()));
+    return MemoryMetaStream::ReaderOf(writer);
+}
+
+TEST_F(MeshBuffersTest, StoredVerticesLoadInTheLayoutTheDeviceTakes) {
+    d3d::FakeProfile profile = d3d::FakeProfile::Capable();
+    profile.caps.DeclTypes &= ~(d3d::Caps::kDeclShort2N | d3d::Caps::kDeclShort4N);
+    profile.hardwareCaps = profile.caps;
+    MakeDevice(profile);
+    State().calls.clear();
+    K3VertexBuffer_D3D vb;
+    MeshBuffersStoredLayout(vb, 2);
+    MemoryMetaStream in = MeshBuffersReader(MeshBuffersStoredVertices());
+    ASSERT_TRUE(vb.SerializeData(in));
+    EXPECT_EQ(in.GetBytesLeft(), 0u);
+    EXPECT_EQ(vb.mVertSize, 32);
+    EXPECT_EQ(vb.mVertexComponents[K3VertexBuffer::eSlotNormal].mOffset, 12u);
+    EXPECT_EQ(vb.mVertexComponents[K3VertexBuffer::eSlotNormal].mType, K3VertexComponent::eVTypeFloat);
+    EXPECT_EQ(vb.mVertexComponents[K3VertexBuffer::eSlotUV1].mOffset, 24u);
+    EXPECT_EQ(Calls("CreateVertexBuffer"), (std::vector<std::string>{"CreateVertexBuffer 64 0x0 1"}));
+    float normals[2][4] = {};
+    ASSERT_TRUE(vb.ReadComponentAsFloats(&normals[0][0], 16, 5, K3VertexBuffer::eSlotNormal));
+    EXPECT_FLOAT_EQ(normals[0][0], 1.0f);
+    EXPECT_FLOAT_EQ(normals[0][1], -1.0f);
+    EXPECT_FLOAT_EQ(normals[1][2], -1.0f);
+    EXPECT_EQ(normals[0][3], 0.0f); // the stride gap stays untouched
+    float uv[2][2] = {};
+    ASSERT_TRUE(vb.ReadComponentAsFloats(&uv[0][0], 8, 2, K3VertexBuffer::eSlotUV1));
+    EXPECT_EQ(uv[1][0], 0.75f);
+    float none[2];
+    EXPECT_FALSE(vb.ReadComponentAsFloats(none, 4, 2, K3VertexBuffer::eSlotColor));
+    EXPECT_EQ(vb.GetLockCount(), 0);
+}
+
+TEST_F(MeshBuffersTest, VerticesTheDeviceTakesAsStoredRoundTripUnchanged) {
+    const std::vector<uint8_t> stored = MeshBuffersStoredVertices();
+    K3VertexBuffer_D3D vb; // the capable profile takes SHORT2N/4N: S8N becomes S16N
+    MeshBuffersStoredLayout(vb, 2);
+    vb.SetComponent(K3VertexBuffer::eSlotNormal, 12, 4, K3VertexComponent::eVTypeU8N);
+    MemoryMetaStream in = MeshBuffersReader(stored);
+    ASSERT_TRUE(vb.SerializeData(in));
+    EXPECT_EQ(vb.mVertSize, 24);
+    MemoryMetaStream out(MetaStreamInterface::eMode_Write);
+    ASSERT_TRUE(vb.SerializeData(out));
+    MemoryMetaStream back = MemoryMetaStream::ReaderOf(out);
+    std::vector<uint8_t> bytes(stored.size());
+    ASSERT_TRUE(back.SerializeBytes(bytes.data(), uint32_t(bytes.size())));
+    EXPECT_EQ(bytes, stored);
+}
+
+TEST_F(MeshBuffersTest, DamagedHeadersAndStreamsAreRefusedBeforeAnyBufferOrLock) {
+    const struct {
+        const char* what;
+        void (*damage)(K3VertexBuffer&);
+        size_t streamBytes;
+    } rows[] = {
+        {"a short stream", [](K3VertexBuffer&) {}, 47},
+        {"a count x size past 32 bits", [](K3VertexBuffer& b) { b.mNumVerts = 0x10000; b.mVertSize = 0x10000; }, 48},
+        {"more bytes than the stream has", [](K3VertexBuffer& b) { b.mNumVerts = 3; }, 48},
+        {"a component past the vertex",
+         [](K3VertexBuffer& b) { b.SetComponent(K3VertexBuffer::eSlotUV1, 20, 2, K3VertexComponent::eVTypeFloat); }, 48},
+        {"a component far past the vertex",
+         [](K3VertexBuffer& b) { b.mVertexComponents[K3VertexBuffer::eSlotNormal].mOffset = 0xFFFFFFFEu; }, 48},
+        {"an unknown component type", [](K3VertexBuffer& b) { b.mVertexComponents[5] = {0, 1, 12}; }, 48},
+        {"vertices of size 0", [](K3VertexBuffer& b) { b.mVertSize = 0; b.mVertexComponents = VertexComponentSlots(); }, 48},
+        {"a negative vertex count", [](K3VertexBuffer& b) { b.mNumVerts = -2; }, 48},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        State().calls.clear();
+        K3VertexBuffer_D3D vb;
+        MeshBuffersStoredLayout(vb, 2);
+        row.damage(vb);
+        std::vector<uint8_t> bytes = MeshBuffersStoredVertices();
+        bytes.resize(row.streamBytes);
+        MemoryMetaStream in = MeshBuffersReader(bytes);
+        EXPECT_FALSE(vb.SerializeData(in));
+        EXPECT_EQ(vb.GetDeviceBuffer(), nullptr);
+        EXPECT_TRUE(Calls("CreateVertexBuffer").empty());
+        EXPECT_TRUE(Calls("VertexBufferLock").empty());
+    }
+    // No vertices: nothing to exchange.
+    K3VertexBuffer_D3D empty;
+    MeshBuffersStoredLayout(empty, 0);
+    MemoryMetaStream in = MeshBuffersReader({});
+    EXPECT_TRUE(empty.SerializeData(in));
 }
 
 } // namespace

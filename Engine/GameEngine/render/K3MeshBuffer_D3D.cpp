@@ -1,8 +1,13 @@
 #include "render/K3MeshBuffer_D3D.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
+#include <new>
 
+#include "meta/MetaStreamInterface.h"
 #include "render/RenderDevice.h"
+#include "render/VertexConversion.h"
 
 namespace {
 
@@ -93,6 +98,60 @@ bool K3VertexBuffer_D3D::Unlock() {
     if (!mpDeviceBuffer || mpDeviceBuffer->Unlock() != d3d::kOk) return false;
     mLockCount = 0;
     mpLockedData = nullptr;
+    return true;
+}
+
+bool K3VertexBuffer_D3D::SerializeData(MetaStreamInterface& stream) {
+    if (mNumVerts == 0) return true;
+    if (mVertSize <= 0 || mNumVerts < 0 || !IsVertexLayoutInside(mVertexComponents, mVertSize)) return false;
+    const int64_t n = GetByteSize();
+    if (n <= 0) return false;
+    const VertexComponentSlots stored = mVertexComponents;
+    const int32_t storedSize = mVertSize;
+    if (stream.IsWrite()) {
+        if (!Lock(true)) return false;
+        const bool ok = stream.SerializeBytes(mpLockedData, uint32_t(n));
+        Unlock();
+        return ok;
+    }
+    if (uint64_t(n) > stream.GetBytesLeft()) return false;
+    DeviceVertexLayout device;
+    if (!BuildDeviceVertexLayout(stored, storedSize, RenderDevice::GetVertexComponentSupport, device)) return false;
+    if (device.mbChanged) {
+        if (int64_t(device.mVertSize) * mNumVerts > std::numeric_limits<int32_t>::max()) return false;
+        if (!Create(mNumVerts, device.mVertSize, mType, mUsage)) return false;
+        mVertexComponents = device.mComponents;
+    } else {
+        CreateDeviceBuffer();
+    }
+    if (!device.mbChanged) {
+        if (!Lock(false)) return false;
+        const bool ok = stream.SerializeBytes(mpLockedData, uint32_t(n));
+        Unlock();
+        return ok;
+    }
+    std::unique_ptr<uint8_t[]> staged(new (std::nothrow) uint8_t[size_t(n)]);
+    if (!staged || !stream.SerializeBytes(staged.get(), uint32_t(n))) return false;
+    if (!Lock(false)) return false;
+    const bool ok = ConvertVertices(mpLockedData, mVertexComponents, mVertSize, staged.get(), stored, storedSize,
+                                    uint32_t(mNumVerts));
+    Unlock();
+    return ok;
+}
+
+bool K3VertexBuffer_D3D::ReadComponentAsFloats(float* dst, uint32_t strideBytes, int32_t limit, int32_t slot) {
+    if (slot < 0 || slot >= kComponentSlots || !dst) return false;
+    const K3VertexComponent c = mVertexComponents[slot];
+    if (c.mType == K3VertexComponent::eVTypeNone || !IsVertexLayoutInside(mVertexComponents, mVertSize)) return false;
+    if (!Lock(true)) return false;
+    const int32_t count = std::min(mNumVerts, limit);
+    auto* out = reinterpret_cast<uint8_t*>(dst);
+    for (int32_t v = 0; v < count && mpLockedData; ++v) {
+        DecodeVertexComponent(c.mType, c.mCount, mpLockedData + size_t(v) * size_t(mVertSize) + c.mOffset,
+                              reinterpret_cast<float*>(out));
+        out += strideBytes;
+    }
+    Unlock();
     return true;
 }
 

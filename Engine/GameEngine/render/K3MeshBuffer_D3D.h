@@ -10,6 +10,8 @@
 #include "scene/K3IndexBuffer.h"
 #include "scene/K3VertexBuffer.h"
 
+class MetaStreamInterface;
+
 class K3VertexBuffer_D3D : public K3VertexBuffer, public K3RenderResource {
 public:
     K3VertexBuffer_D3D();
@@ -32,6 +34,17 @@ public:
     // Before a device reset: only a dynamic buffer lets go of its device buffer.
     void ReleaseDeviceObjects() override;
     void ReleaseDeviceBuffer();
+
+    // The raw vertex data after the header: mNumVerts x mVertSize bytes in the stored layout.
+    // Reading converts every component the device does not take (render/VertexConversion.h),
+    // making the buffer anew in the device's layout. False, before any buffer is made or
+    // locked, for a layout with a component outside its vertex or of an unknown type,
+    // vertices of size 0, or a byte count beyond 32 bits or beyond what the stream has left;
+    // false too when the stream ends early or the lock fails. No vertices: true.
+    bool SerializeData(MetaStreamInterface& stream);
+    // Decodes slot's elements of the first min(mNumVerts, limit) vertices as floats into dst,
+    // one vertex every strideBytes. False for an absent slot or a refused lock.
+    bool ReadComponentAsFloats(float* dst, uint32_t strideBytes, int32_t limit, int32_t slot);
 
     // The vertices while locked, else null.
     uint8_t* GetLockedData() const { return mpLockedData; }
