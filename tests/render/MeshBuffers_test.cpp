@@ -7,6 +7,7 @@
 #include "meta/support/MemoryMetaStream.h"
 #include "render/K3MeshBuffer_D3D.h"
 #include "render/VertexConversion.h"
+#include "scene/D3DMesh.h"
 #include "support/TextureFixture.h"
 
 namespace {
@@ -330,6 +331,88 @@ TEST_F(MeshBuffersTest, DamagedHeadersAndStreamsAreRefusedBeforeAnyBufferOrLock)
     MeshBuffersStoredLayout(empty, 0);
     MemoryMetaStream in = MeshBuffersReader({});
     EXPECT_TRUE(empty.SerializeData(in));
+}
+
+TEST_F(MeshBuffersTest, PositionsOfAMeshWithAnimatedVerticesAreReadVerbatim) {
+    d3d::FakeProfile profile = d3d::FakeProfile::Capable();
+    profile.caps.DeclTypes &= ~(d3d::Caps::kDeclShort2N | d3d::Caps::kDeclShort4N);
+    profile.hardwareCaps = profile.caps;
+    MakeDevice(profile);
+    const std::vector<uint8_t> stored = MeshBuffersStoredVertices();
+    for (int32_t animated : {0, 1}) {
+        SCOPED_TRACE(animated);
+        D3DMesh mesh;
+        mesh.mAnimatedVertexCount = animated;
+        K3VertexBuffer_D3D vb;
+        MeshBuffersStoredLayout(vb, 2);
+        MemoryMetaStream in = MeshBuffersReader(stored);
+        ASSERT_TRUE(vb.SerializePositions(mesh, in));
+        EXPECT_EQ(in.GetBytesLeft(), 0u);
+        EXPECT_EQ(vb.mVertSize, animated ? 24 : 32);
+        ASSERT_TRUE(vb.Lock(true));
+        if (animated) {
+            EXPECT_EQ(std::memcmp(vb.GetLockedData(), stored.data(), stored.size()), 0);
+        }
+        vb.Unlock();
+
+        // A short stream or a compressed buffer answers false without a device buffer.
+        for (bool compressed : {false, true}) {
+            State().calls.clear();
+            K3VertexBuffer_D3D bad;
+            MeshBuffersStoredLayout(bad, 2);
+            if (compressed) bad.mFlags.Set(K3VertexBuffer::eFlagCompressed);
+            MemoryMetaStream shortIn = MeshBuffersReader(std::vector<uint8_t>(stored.begin(), stored.end() - (compressed ? 0 : 1)));
+            EXPECT_FALSE(bad.SerializePositions(mesh, shortIn)) << compressed;
+            EXPECT_TRUE(Calls("CreateVertexBuffer").empty()) << compressed;
+        }
+    }
+}
+
+TEST_F(MeshBuffersTest, IndexDataRoundTripsAndDamagedHeadersAreRefused) {
+    for (int32_t format : {101, 102}) {
+        SCOPED_TRACE(format);
+        K3IndexBuffer_D3D ib;
+        ASSERT_TRUE(ib.Create(3, format, 0));
+        ASSERT_TRUE(ib.Lock());
+        for (int i = 0; i < 3 * ib.GetIndexBytes(); ++i) ib.GetLockedData()[i] = uint8_t(i + 1);
+        ASSERT_TRUE(ib.Unlock());
+        MemoryMetaStream out(MetaStreamInterface::eMode_Write);
+        ASSERT_TRUE(ib.SerializeData(out));
+        MemoryMetaStream in = MemoryMetaStream::ReaderOf(out);
+        K3IndexBuffer_D3D back;
+        back.mFormat = format;
+        back.mNumIndicies = 3;
+        ASSERT_TRUE(back.SerializeData(in));
+        EXPECT_EQ(in.GetBytesLeft(), 0u);
+        EXPECT_EQ(back.GetIndexBytes(), format == 101 ? 2 : 4);
+        ASSERT_TRUE(back.Lock());
+        for (int i = 0; i < 3 * back.GetIndexBytes(); ++i) EXPECT_EQ(back.GetLockedData()[i], uint8_t(i + 1)) << i;
+        back.Unlock();
+    }
+    const struct {
+        const char* what;
+        int32_t format, count;
+        bool compressed;
+        size_t streamBytes;
+    } rows[] = {
+        {"a short stream", 101, 3, false, 5},
+        {"an unknown format", 103, 3, false, 12},
+        {"a count past 32 bits", 102, 0x40000000, false, 12},
+        {"a negative count", 101, -1, false, 12},
+        {"compressed data", 101, 3, true, 12},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        State().calls.clear();
+        K3IndexBuffer_D3D ib;
+        ib.mFormat = row.format;
+        ib.mNumIndicies = row.count;
+        if (row.compressed) ib.mFlags.Set(K3IndexBuffer::eFlagCompressed);
+        MemoryMetaStream in = MeshBuffersReader(std::vector<uint8_t>(row.streamBytes, 7));
+        EXPECT_FALSE(ib.SerializeData(in));
+        EXPECT_EQ(ib.GetDeviceBuffer(), nullptr);
+        EXPECT_TRUE(Calls("CreateIndexBuffer").empty());
+    }
 }
 
 } // namespace

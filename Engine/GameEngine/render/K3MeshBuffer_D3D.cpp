@@ -8,6 +8,7 @@
 #include "meta/MetaStreamInterface.h"
 #include "render/RenderDevice.h"
 #include "render/VertexConversion.h"
+#include "scene/D3DMesh.h"
 
 namespace {
 
@@ -101,20 +102,40 @@ bool K3VertexBuffer_D3D::Unlock() {
     return true;
 }
 
+int64_t K3VertexBuffer_D3D::ExchangeableBytes(const MetaStreamInterface& stream) const {
+    if (mVertSize <= 0 || mNumVerts < 0 || !IsVertexLayoutInside(mVertexComponents, mVertSize)) return -1;
+    const int64_t n = GetByteSize();
+    if (n <= 0 || (stream.IsRead() && uint64_t(n) > stream.GetBytesLeft())) return -1;
+    return n;
+}
+
+bool K3VertexBuffer_D3D::ExchangeLocked(MetaStreamInterface& stream, int64_t n) {
+    if (!Lock(stream.IsWrite())) return false;
+    const bool ok = stream.SerializeBytes(mpLockedData, uint32_t(n));
+    Unlock();
+    return ok;
+}
+
+bool K3VertexBuffer_D3D::SerializePositions(const D3DMesh& mesh, MetaStreamInterface& stream) {
+    if (IsCompressed()) return false;
+    if (stream.IsWrite() || mesh.mAnimatedVertexCount <= 0) {
+        if (stream.IsRead() && mNumVerts != 0 && ExchangeableBytes(stream) < 0) return false;
+        if (stream.IsRead() && !Create(mNumVerts, mVertSize, mType, mUsage)) return false;
+        return SerializeData(stream);
+    }
+    if (mNumVerts == 0) return Create(0, mVertSize, mType, mUsage);
+    const int64_t n = ExchangeableBytes(stream);
+    if (n < 0 || !Create(mNumVerts, mVertSize, mType, mUsage)) return false;
+    return ExchangeLocked(stream, n);
+}
+
 bool K3VertexBuffer_D3D::SerializeData(MetaStreamInterface& stream) {
     if (mNumVerts == 0) return true;
-    if (mVertSize <= 0 || mNumVerts < 0 || !IsVertexLayoutInside(mVertexComponents, mVertSize)) return false;
-    const int64_t n = GetByteSize();
-    if (n <= 0) return false;
+    const int64_t n = ExchangeableBytes(stream);
+    if (n < 0) return false;
     const VertexComponentSlots stored = mVertexComponents;
     const int32_t storedSize = mVertSize;
-    if (stream.IsWrite()) {
-        if (!Lock(true)) return false;
-        const bool ok = stream.SerializeBytes(mpLockedData, uint32_t(n));
-        Unlock();
-        return ok;
-    }
-    if (uint64_t(n) > stream.GetBytesLeft()) return false;
+    if (stream.IsWrite()) return ExchangeLocked(stream, n);
     DeviceVertexLayout device;
     if (!BuildDeviceVertexLayout(stored, storedSize, RenderDevice::GetVertexComponentSupport, device)) return false;
     if (device.mbChanged) {
@@ -124,12 +145,7 @@ bool K3VertexBuffer_D3D::SerializeData(MetaStreamInterface& stream) {
     } else {
         CreateDeviceBuffer();
     }
-    if (!device.mbChanged) {
-        if (!Lock(false)) return false;
-        const bool ok = stream.SerializeBytes(mpLockedData, uint32_t(n));
-        Unlock();
-        return ok;
-    }
+    if (!device.mbChanged) return ExchangeLocked(stream, n);
     std::unique_ptr<uint8_t[]> staged(new (std::nothrow) uint8_t[size_t(n)]);
     if (!staged || !stream.SerializeBytes(staged.get(), uint32_t(n))) return false;
     if (!Lock(false)) return false;
@@ -197,6 +213,22 @@ bool K3IndexBuffer_D3D::Create(int32_t numIndices, int32_t format, int32_t usage
         mpDeviceBuffer = std::move(made);
     SetResourceSize(int32_t(bytes));
     return true;
+}
+
+bool K3IndexBuffer_D3D::SerializeData(MetaStreamInterface& stream) {
+    if (IsCompressed()) return false;
+    if (mFormat != eFormatIndex16 && mFormat != eFormatIndex32) return false;
+    const int64_t n = int64_t(mNumIndicies) * (mFormat == eFormatIndex16 ? 2 : 4);
+    if (mNumIndicies < 0 || n > std::numeric_limits<int32_t>::max()) return false;
+    if (stream.IsRead()) {
+        if (uint64_t(n) > stream.GetBytesLeft()) return false;
+        if (!Create(mNumIndicies, mFormat, mUsage)) return false;
+    }
+    if (n == 0) return true;
+    if (!Lock()) return false;
+    const bool ok = stream.SerializeBytes(mpLockedData, uint32_t(n));
+    Unlock();
+    return ok;
 }
 
 bool K3IndexBuffer_D3D::Lock() {

@@ -10,6 +10,7 @@
 #include "scene/K3IndexBuffer.h"
 #include "scene/K3VertexBuffer.h"
 
+class D3DMesh;
 class MetaStreamInterface;
 
 class K3VertexBuffer_D3D : public K3VertexBuffer, public K3RenderResource {
@@ -42,6 +43,10 @@ public:
     // vertices of size 0, or a byte count beyond 32 bits or beyond what the stream has left;
     // false too when the stream ends early or the lock fails. No vertices: true.
     bool SerializeData(MetaStreamInterface& stream);
+    // A position stream: reading makes the buffer with the stored members, then takes the
+    // bytes verbatim when the mesh has animated vertices (their samples index the stored
+    // layout), else as SerializeData. Refuses what SerializeData refuses, and compressed data.
+    bool SerializePositions(const D3DMesh& mesh, MetaStreamInterface& stream);
     // Decodes slot's elements of the first min(mNumVerts, limit) vertices as floats into dst,
     // one vertex every strideBytes. False for an absent slot or a refused lock.
     bool ReadComponentAsFloats(float* dst, uint32_t strideBytes, int32_t limit, int32_t slot);
@@ -54,6 +59,10 @@ public:
     int64_t GetByteSize() const;
 
 private:
+    // The bytes the data routines exchange; -1 for a header they refuse.
+    int64_t ExchangeableBytes(const MetaStreamInterface& stream) const;
+    bool ExchangeLocked(MetaStreamInterface& stream, int64_t n);
+
     std::unique_ptr<plat::d3d9::VertexBuffer> mpDeviceBuffer;
     uint8_t* mpLockedData = nullptr;
     int32_t mLockCount = 0;
@@ -72,6 +81,11 @@ public:
     // same retries. False (nothing made) for a format other than 16- or 32-bit indices, a
     // negative count or a byte size beyond 32 bits.
     bool Create(int32_t numIndices, int32_t format, int32_t usage);
+    // The index data after the header: mNumIndicies x the index size bytes. Reading makes the
+    // buffer from the stored members first. False, before any buffer is made, for an unknown
+    // format, a negative count, a byte count beyond 32 bits or beyond what the stream has left,
+    // and for compressed data; false too when the stream ends early or the lock fails.
+    bool SerializeData(MetaStreamInterface& stream);
     // Locks do not nest: a second Lock answers true and the first Unlock unlocks.
     bool Lock();
     bool Unlock();
