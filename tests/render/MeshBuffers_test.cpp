@@ -8,6 +8,7 @@
 #include "render/K3MeshBuffer_D3D.h"
 #include "render/VertexConversion.h"
 #include "scene/D3DMesh.h"
+#include "support/BitWriter.h"
 #include "support/TextureFixture.h"
 
 namespace {
@@ -399,7 +400,8 @@ TEST_F(MeshBuffersTest, IndexDataRoundTripsAndDamagedHeadersAreRefused) {
         {"an unknown format", 103, 3, false, 12},
         {"a count past 32 bits", 102, 0x40000000, false, 12},
         {"a negative count", 101, -1, false, 12},
-        {"compressed data", 101, 3, true, 12},
+        {"compressed bits past the section", 101, 3, true, 12},
+        {"compressed 32-bit indices", 102, 3, true, 12},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -413,6 +415,78 @@ TEST_F(MeshBuffersTest, IndexDataRoundTripsAndDamagedHeadersAreRefused) {
         EXPECT_EQ(ib.GetDeviceBuffer(), nullptr);
         EXPECT_TRUE(Calls("CreateIndexBuffer").empty());
     }
+}
+
+// A stream of a byte count and bits, after the given fixed fields.
+MemoryMetaStream MeshBuffersCompressed(const std::vector<uint8_t>& fields, const testbits::BitWriter& bits,
+                                       uint32_t extraCount = 0) {
+    std::vector<uint8_t> bytes = fields;
+    const uint32_t count = uint32_t(bits.Bytes().size()) + extraCount;
+    const uint8_t* c = reinterpret_cast<const uint8_t*>(&count);
+    bytes.insert(bytes.end(), c, c + 4);
+    bytes.insert(bytes.end(), bits.Bytes().begin(), bits.Bytes().end());
+    return MeshBuffersReader(bytes);
+}
+
+TEST_F(MeshBuffersTest, CompressedStreamsDecodeIntoTheBuffers) {
+    // UVs: header (3-bit ranges, 3-bit widths, 4-bit runs, range [0.5, 2], first (0.25, 0.75)),
+    // then one group of a raw range 0.5 and widths (0, 2): v rises by 0.5.
+    std::vector<uint8_t> header = {3, 3, 3, 4};
+    for (float f : {0.5f, 2.0f, 0.25f, 0.75f}) {
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&f);
+        header.insert(header.end(), b, b + 4);
+    }
+    testbits::BitWriter uvBits;
+    uvBits.WriteBits(0, 1).WriteFloat(0.5f).WriteBits(0, 3).WriteBits(2, 3).WriteBits(1, 4).WriteBits(3, 2);
+    // Indices: 10, then +5.
+    testbits::BitWriter indexBits;
+    indexBits.WriteBits(3, 4).WriteBits(1, 7).WriteBits(0, 1).WriteBits(5, 3);
+    for (uint32_t extra : {0u, 1u}) {
+        SCOPED_TRACE(extra ? "a byte count past the section" : "whole");
+        State().calls.clear();
+        K3VertexBuffer_D3D uv;
+        uv.mNumVerts = 2;
+        uv.mVertSize = 12;
+        uv.mType = 3;
+        uv.mFlags.Set(K3VertexBuffer::eFlagCompressed);
+        MemoryMetaStream in = MeshBuffersCompressed(header, uvBits, extra);
+        EXPECT_EQ(uv.SerializeUVs(in), extra == 0);
+        K3IndexBuffer_D3D ib;
+        ib.mNumIndicies = 2;
+        ib.mFlags.Set(K3IndexBuffer::eFlagCompressed);
+        MemoryMetaStream indexIn = MeshBuffersCompressed({10, 0}, indexBits, extra);
+        EXPECT_EQ(ib.SerializeData(indexIn), extra == 0);
+        if (extra) {
+            EXPECT_TRUE(Calls("Create").empty());
+            continue;
+        }
+        ASSERT_TRUE(uv.Lock(true));
+        float got[6];
+        std::memcpy(got, uv.GetLockedData(), sizeof got);
+        EXPECT_EQ(got[0], 0.25f);
+        EXPECT_EQ(got[1], 0.75f);
+        EXPECT_EQ(got[3], 0.25f);
+        EXPECT_EQ(got[4], 1.25f);
+        uv.Unlock();
+        ASSERT_TRUE(ib.Lock());
+        uint16_t indices[2];
+        std::memcpy(indices, ib.GetLockedData(), 4);
+        EXPECT_EQ(indices[0], 10);
+        EXPECT_EQ(indices[1], 15);
+        ib.Unlock();
+        // Writing a compressed buffer stores nothing.
+        MemoryMetaStream out(MetaStreamInterface::eMode_Write);
+        EXPECT_FALSE(uv.SerializeUVs(out));
+    }
+    // A vertex too small for the decoded values is refused before anything is made.
+    State().calls.clear();
+    K3VertexBuffer_D3D narrow;
+    narrow.mNumVerts = 2;
+    narrow.mVertSize = 8;
+    narrow.mFlags.Set(K3VertexBuffer::eFlagCompressed);
+    MemoryMetaStream in = MeshBuffersCompressed(header, uvBits);
+    EXPECT_FALSE(narrow.SerializeNormals(nullptr, in));
+    EXPECT_TRUE(Calls("Create").empty());
 }
 
 } // namespace

@@ -4,8 +4,11 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "meta/MetaStreamInterface.h"
+#include "anim/KeyDataBuffer.h"
+#include "render/CompressedVertexStreams.h"
 #include "render/RenderDevice.h"
 #include "render/VertexConversion.h"
 #include "scene/D3DMesh.h"
@@ -27,6 +30,15 @@ bool MeshBufferCreateWithRetries(int32_t size, Make make) {
 
 uint32_t MeshBufferStaticPool() {
     return RenderDevice::HasCap(eRenderCap_Direct3D9Ex) ? uint32_t(d3d::kPoolDefault) : uint32_t(d3d::kPoolManaged);
+}
+
+// The byte count and bit data of a compressed stream; false (nothing allocated) for a count
+// past what the stream has left.
+bool MeshBufferReadBits(MetaStreamInterface& stream, std::vector<uint8_t>& bytes) {
+    uint32_t count = 0;
+    if (!stream.Serialize4Bytes(&count) || count > stream.GetBytesLeft()) return false;
+    bytes.assign(count, 0);
+    return count == 0 || stream.SerializeBytes(bytes.data(), count);
 }
 
 } // namespace
@@ -116,13 +128,57 @@ bool K3VertexBuffer_D3D::ExchangeLocked(MetaStreamInterface& stream, int64_t n) 
     return ok;
 }
 
-bool K3VertexBuffer_D3D::SerializePositions(const D3DMesh& mesh, MetaStreamInterface& stream) {
-    if (IsCompressed()) return false;
-    if (stream.IsWrite() || mesh.mAnimatedVertexCount <= 0) {
-        if (stream.IsRead() && mNumVerts != 0 && ExchangeableBytes(stream) < 0) return false;
-        if (stream.IsRead() && !Create(mNumVerts, mVertSize, mType, mUsage)) return false;
-        return SerializeData(stream);
+bool K3VertexBuffer_D3D::ReadCompressed(MetaStreamInterface& stream, int32_t kind, const float* references) {
+    if (stream.IsWrite()) return false;
+    const int32_t floats = kind == 1 + int32_t(CompressedChannels::eUVs) ? 2 : 3;
+    if (mNumVerts < 0 || mVertSize < 4 * floats || GetByteSize() < 0) return false;
+    CompressedChannelHeader h;
+    if (kind != 0) {
+        bool ok = stream.Serialize1Byte(&h.mRangeBits) && stream.Serialize1Byte(&h.mFirstWidthBits) &&
+                  stream.Serialize1Byte(&h.mSecondWidthBits) && stream.Serialize1Byte(&h.mRunBits) &&
+                  stream.SerializeFloat(&h.mRangeMin) && stream.SerializeFloat(&h.mRangeMax) &&
+                  stream.SerializeFloat(&h.mFirst[0]) && stream.SerializeFloat(&h.mFirst[1]);
+        if (!ok) return false;
     }
+    std::vector<uint8_t> bytes;
+    if (!MeshBufferReadBits(stream, bytes)) return false;
+    if (!Create(mNumVerts, mVertSize, mType, mUsage)) return false;
+    if (mNumVerts == 0) return true;
+    if (!Lock(false)) return false;
+    KeyDataBuffer bits;
+    bits.Attach(bytes.data(), uint32_t(bytes.size()));
+    auto* out = reinterpret_cast<float*>(mpLockedData);
+    const bool ok = kind == 0 ? DecodeCompressedPositions(bits, uint32_t(mNumVerts), out, uint32_t(mVertSize))
+                              : DecodeCompressedChannels(CompressedChannels(kind - 1), h, bits, uint32_t(mNumVerts),
+                                                         references, out, uint32_t(mVertSize));
+    Unlock();
+    return ok;
+}
+
+bool K3VertexBuffer_D3D::SerializeStream(MetaStreamInterface& stream, int32_t kind, const float* references) {
+    if (IsCompressed()) return ReadCompressed(stream, kind, references);
+    if (stream.IsRead()) {
+        if (mNumVerts != 0 && ExchangeableBytes(stream) < 0) return false;
+        if (!Create(mNumVerts, mVertSize, mType, mUsage)) return false;
+    }
+    return SerializeData(stream);
+}
+
+bool K3VertexBuffer_D3D::SerializeNormals(const float* references, MetaStreamInterface& stream) {
+    return SerializeStream(stream, 1 + int32_t(CompressedChannels::eNormals), references);
+}
+
+bool K3VertexBuffer_D3D::SerializeUVs(MetaStreamInterface& stream) {
+    return SerializeStream(stream, 1 + int32_t(CompressedChannels::eUVs), nullptr);
+}
+
+bool K3VertexBuffer_D3D::SerializeBlendWeights(MetaStreamInterface& stream) {
+    return SerializeStream(stream, 1 + int32_t(CompressedChannels::eBlendWeights), nullptr);
+}
+
+bool K3VertexBuffer_D3D::SerializePositions(const D3DMesh& mesh, MetaStreamInterface& stream) {
+    if (IsCompressed()) return ReadCompressed(stream, 0, nullptr);
+    if (stream.IsWrite() || mesh.mAnimatedVertexCount <= 0) return SerializeStream(stream, 0, nullptr);
     if (mNumVerts == 0) return Create(0, mVertSize, mType, mUsage);
     const int64_t n = ExchangeableBytes(stream);
     if (n < 0 || !Create(mNumVerts, mVertSize, mType, mUsage)) return false;
@@ -216,10 +272,24 @@ bool K3IndexBuffer_D3D::Create(int32_t numIndices, int32_t format, int32_t usage
 }
 
 bool K3IndexBuffer_D3D::SerializeData(MetaStreamInterface& stream) {
-    if (IsCompressed()) return false;
     if (mFormat != eFormatIndex16 && mFormat != eFormatIndex32) return false;
     const int64_t n = int64_t(mNumIndicies) * (mFormat == eFormatIndex16 ? 2 : 4);
     if (mNumIndicies < 0 || n > std::numeric_limits<int32_t>::max()) return false;
+    if (IsCompressed()) {
+        // 16-bit indices only; read, never written.
+        uint16_t first = 0;
+        std::vector<uint8_t> bytes;
+        if (stream.IsWrite() || mFormat != eFormatIndex16 || !stream.Serialize2Bytes(&first) ||
+            !MeshBufferReadBits(stream, bytes) || !Create(mNumIndicies, mFormat, mUsage))
+            return false;
+        if (n == 0) return true;
+        if (!Lock()) return false;
+        KeyDataBuffer bits;
+        bits.Attach(bytes.data(), uint32_t(bytes.size()));
+        const bool ok = DecodeCompressedIndices(first, bits, uint32_t(mNumIndicies), reinterpret_cast<uint16_t*>(mpLockedData));
+        Unlock();
+        return ok;
+    }
     if (stream.IsRead()) {
         if (uint64_t(n) > stream.GetBytesLeft()) return false;
         if (!Create(mNumIndicies, mFormat, mUsage)) return false;

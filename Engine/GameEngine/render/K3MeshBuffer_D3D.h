@@ -47,6 +47,15 @@ public:
     // bytes verbatim when the mesh has animated vertices (their samples index the stored
     // layout), else as SerializeData. Refuses what SerializeData refuses, and compressed data.
     bool SerializePositions(const D3DMesh& mesh, MetaStreamInterface& stream);
+    // The other stream routines. A compressed buffer is read only (writing answers false):
+    // its bit data is read whole (a byte count past what the stream has left is refused
+    // first), then the buffer is made and the values decoded at the start of each vertex
+    // (render/CompressedVertexStreams.h); a vertex size too small for them is refused.
+    // Uncompressed data goes through SerializeData. references: azimuth and inclination per
+    // vertex for compressed normals and tangents (null: none).
+    bool SerializeNormals(const float* references, MetaStreamInterface& stream);
+    bool SerializeUVs(MetaStreamInterface& stream);
+    bool SerializeBlendWeights(MetaStreamInterface& stream);
     // Decodes slot's elements of the first min(mNumVerts, limit) vertices as floats into dst,
     // one vertex every strideBytes. False for an absent slot or a refused lock.
     bool ReadComponentAsFloats(float* dst, uint32_t strideBytes, int32_t limit, int32_t slot);
@@ -62,6 +71,9 @@ private:
     // The bytes the data routines exchange; -1 for a header they refuse.
     int64_t ExchangeableBytes(const MetaStreamInterface& stream) const;
     bool ExchangeLocked(MetaStreamInterface& stream, int64_t n);
+    // kind: 0 positions, else 1 + CompressedChannels.
+    bool ReadCompressed(MetaStreamInterface& stream, int32_t kind, const float* references);
+    bool SerializeStream(MetaStreamInterface& stream, int32_t kind, const float* references);
 
     std::unique_ptr<plat::d3d9::VertexBuffer> mpDeviceBuffer;
     uint8_t* mpLockedData = nullptr;
