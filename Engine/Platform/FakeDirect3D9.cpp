@@ -24,6 +24,63 @@ private:
     uint32_t mWidth, mHeight, mFormat;
 };
 
+// Vertex and index buffers in memory, fresh bytes zero; a buffer locks once at a time.
+class FakeBufferBytes {
+public:
+    FakeBufferBytes(std::shared_ptr<FakeState> state, uint32_t length) : mpState(std::move(state)), mBytes(length, 0) {}
+    HRESULT LockBytes(const char* name, uint32_t offset, uint32_t size, void** data, uint32_t flags) {
+        mpState->Log(std::string(name) + "Lock " + std::to_string(offset) + " " + std::to_string(size) + " " + Hex(flags));
+        const HRESULT hr = mpState->Next(std::string(name) + "Lock");
+        if (hr != kOk) return hr;
+        if (mLocked || !data || uint64_t(offset) + size > mBytes.size()) return kInvalidCall;
+        mLocked = true;
+        *data = mBytes.data() + offset;
+        return kOk;
+    }
+    HRESULT UnlockBytes(const char* name) {
+        mpState->Log(std::string(name) + "Unlock");
+        if (!mLocked) return kInvalidCall;
+        mLocked = false;
+        return kOk;
+    }
+
+protected:
+    std::shared_ptr<FakeState> mpState;
+    std::vector<uint8_t> mBytes;
+    bool mLocked = false;
+};
+
+class FakeVertexBuffer final : public VertexBuffer, FakeBufferBytes {
+public:
+    FakeVertexBuffer(std::shared_ptr<FakeState> state, uint32_t length) : FakeBufferBytes(std::move(state), length) {
+        ++mpState->vertexBuffersAlive;
+    }
+    ~FakeVertexBuffer() override { --mpState->vertexBuffersAlive; }
+    uint32_t GetSize() const override { return uint32_t(mBytes.size()); }
+    HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
+        return LockBytes("VertexBuffer", offset, size, data, flags);
+    }
+    HRESULT Unlock() override { return UnlockBytes("VertexBuffer"); }
+};
+
+class FakeIndexBuffer final : public IndexBuffer, FakeBufferBytes {
+public:
+    FakeIndexBuffer(std::shared_ptr<FakeState> state, uint32_t length, uint32_t format)
+        : FakeBufferBytes(std::move(state), length), mFormat(format) {
+        ++mpState->indexBuffersAlive;
+    }
+    ~FakeIndexBuffer() override { --mpState->indexBuffersAlive; }
+    uint32_t GetSize() const override { return uint32_t(mBytes.size()); }
+    uint32_t GetFormat() const override { return mFormat; }
+    HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
+        return LockBytes("IndexBuffer", offset, size, data, flags);
+    }
+    HRESULT Unlock() override { return UnlockBytes("IndexBuffer"); }
+
+private:
+    uint32_t mFormat;
+};
+
 // A texture in memory: every level lockable (targets too), pitch the row of blocks rounded
 // up to 4 bytes, fresh texels zero.
 class FakeTexture final : public Texture {
@@ -190,6 +247,25 @@ public:
             levels > FullMipChainLength(w, h))
             return kInvalidCall;
         out = std::make_unique<FakeTexture>(mpState, w, h, levels, usage, format, pool);
+        return kOk;
+    }
+    HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t pool,
+                               std::unique_ptr<VertexBuffer>& out) override {
+        mpState->Log("CreateVertexBuffer " + std::to_string(length) + " " + Hex(usage) + " " + std::to_string(pool));
+        const HRESULT hr = mpState->Next("CreateVertexBuffer");
+        if (hr != kOk) return hr;
+        if (length == 0) return kInvalidCall;
+        out = std::make_unique<FakeVertexBuffer>(mpState, length);
+        return kOk;
+    }
+    HRESULT CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                              std::unique_ptr<IndexBuffer>& out) override {
+        mpState->Log("CreateIndexBuffer " + std::to_string(length) + " " + Hex(usage) + " " + std::to_string(format) +
+                     " " + std::to_string(pool));
+        const HRESULT hr = mpState->Next("CreateIndexBuffer");
+        if (hr != kOk) return hr;
+        if (length == 0 || (format != kFmtIndex16 && format != kFmtIndex32)) return kInvalidCall;
+        out = std::make_unique<FakeIndexBuffer>(mpState, length, format);
         return kOk;
     }
     HRESULT CreateDepthStencilSurface(uint32_t w, uint32_t h, uint32_t format,

@@ -44,12 +44,15 @@ struct FakeState {
     bool record = true;
     std::vector<std::string> calls;
     // Queued answers by call name ("Present", "PresentEx", "TestCooperativeLevel",
-    // "Reset", "BeginScene", "CreateTexture", "CreateDepthStencilSurface"); an empty
-    // queue answers kOk.
+    // "Reset", "BeginScene", "CreateTexture", "CreateDepthStencilSurface",
+    // "CreateVertexBuffer", "CreateIndexBuffer", "VertexBufferLock", "IndexBufferLock");
+    // an empty queue answers kOk.
     std::map<std::string, std::deque<HRESULT>> results;
     int64_t presents = 0;
     int32_t devicesAlive = 0;
     int32_t texturesAlive = 0;
+    int32_t vertexBuffersAlive = 0;
+    int32_t indexBuffersAlive = 0;
     PresentParameters lastParameters;
     bool lastHadModeEx = false;
     DisplayModeEx lastModeEx;

@@ -329,12 +329,18 @@ TEST_F(RenderDeviceTest, CapabilitiesFallBackPerProfile) {
     EXPECT_EQ(RenderDevice::GetAddressMode(2), d3d::kAddressClamp);
     EXPECT_EQ(State().CallsStartingWith("SetSamplerState 3 10 ").front(), "SetSamplerState 3 10 2");
     // UBYTE4N beats the USHORT rule for U8N; without both SHORTs the signed types are floats.
-    EXPECT_EQ(RenderDevice::GetVertexComponentSupport(eVTypeU8N), eVTypeU8N);
-    EXPECT_EQ(RenderDevice::GetVertexComponentSupport(eVTypeU16N), eVTypeU16N);
-    EXPECT_EQ(RenderDevice::GetVertexComponentSupport(eVTypeS8N), eVTypeFloat);
-    EXPECT_EQ(RenderDevice::GetVertexComponentSupport(eVTypeU8), eVTypeFloat);
-    EXPECT_EQ(RenderDevice::GetVertexComponentSupport(eVTypeS16), eVTypeS16);
-    EXPECT_EQ(RenderDevice::GetVertexComponentSupport(eVTypeNone), eVTypeNone);
+    // The table is indexed and answered in the stored component numbering.
+    using VC = K3VertexComponent;
+    const struct { int32_t stored; int32_t device; } supportRows[] = {
+        {VC::eVTypeNone, VC::eVTypeNone}, {VC::eVTypeFloat, VC::eVTypeFloat}, {VC::eVTypeS8N, VC::eVTypeFloat},
+        {VC::eVTypeU8N, VC::eVTypeU8N}, {VC::eVTypeS16N, VC::eVTypeFloat}, {VC::eVTypeU16N, VC::eVTypeU16N},
+        {VC::eVTypeN11_11_10, VC::eVTypeFloat}, {VC::eVTypeS8, VC::eVTypeFloat}, {VC::eVTypeU8, VC::eVTypeFloat},
+        {VC::eVTypeS16, VC::eVTypeS16}, {VC::eVTypeU16, VC::eVTypeFloat},
+    };
+    for (const auto& row : supportRows)
+        EXPECT_EQ(RenderDevice::GetVertexComponentSupport(uint32_t(row.stored)), uint32_t(row.device)) << row.stored;
+    EXPECT_EQ(uint32_t(eVTypeS8N), 2u);
+    EXPECT_EQ(uint32_t(eVTypeS16), 9u);
 }
 
 TEST_F(RenderDeviceTest, NoAnisotropyWithoutShaderModel3) {

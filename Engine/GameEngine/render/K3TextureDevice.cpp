@@ -25,13 +25,6 @@ bool IsBlockCompressed(uint32_t format) {
 
 uint32_t RoundUp(uint32_t v, uint32_t a) { return (v + a - 1) / a * a; }
 
-// The memory asked to be freed before a retry grows with the attempts; it saturates
-// rather than wrap for the largest textures.
-int32_t RetrySizeHint(int32_t attempt, int32_t size) {
-    const int64_t hint = int64_t(attempt) * attempt * std::max(size, 0);
-    return int32_t(std::min<int64_t>(hint, INT32_MAX));
-}
-
 uint32_t DepthFormatFor(int32_t format) {
     switch (format) {
     case eSurface_Depth16: return d3d::kFmtD16;
@@ -246,7 +239,7 @@ bool K3Texture::CreateDeviceTexture(uint32_t width, uint32_t height, uint32_t le
         const d3d::HRESULT hr = device->CreateTexture(width, height, levels, usage, format, pool, out);
         if (hr == d3d::kOk) return out != nullptr;
         out.reset();
-        if (attempt > 3 || !RenderDevice::HandleError(hr, RetrySizeHint(attempt, sizeHint))) return false;
+        if (attempt > 3 || !RenderDevice::HandleError(hr, RenderDevice::RetrySizeHint(attempt, sizeHint))) return false;
     }
 }
 
@@ -293,7 +286,7 @@ bool K3Texture::CreateFromDescription(const K3TextureDesc& desc) {
                 break;
             }
             mpOwnedSurface.reset();
-            if (attempt > 3 || !RenderDevice::HandleError(hr, RetrySizeHint(attempt, size))) break;
+            if (attempt > 3 || !RenderDevice::HandleError(hr, RenderDevice::RetrySizeHint(attempt, size))) break;
         }
         mpSurface = mpOwnedSurface.get();
     } else {

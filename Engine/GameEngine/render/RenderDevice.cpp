@@ -681,6 +681,11 @@ void RenderDevice::GetDisplayResolutions(std::vector<Vector2>& out) {
     }
 }
 
+int32_t RenderDevice::RetrySizeHint(int32_t attempt, int32_t size) {
+    const int64_t hint = int64_t(attempt) * attempt * std::max(size, 0);
+    return int32_t(std::min<int64_t>(hint, INT32_MAX));
+}
+
 bool RenderDevice::HandleError(HRESULT error, int32_t sizeHint) {
     if (error == d3d::kOk) return false;
     ConsolePrintf("D3D reported error (0x%08X) \"%s\", sizeHint is %d, attempting to process...\n", uint32_t(error),

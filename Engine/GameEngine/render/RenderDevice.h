@@ -14,6 +14,7 @@
 #include "core/Color.h"
 #include "core/Vector.h"
 #include "render/K3RenderStateBlock.h"
+#include "scene/K3VertexBuffer.h"
 
 class PropertySet;
 
@@ -29,10 +30,15 @@ enum SurfaceFormat : int32_t {
     eSurface_Count = 129,
 };
 
-// Vertex component types (index and values of the vertex component support table).
+// Vertex component types (index and values of the vertex component support table): the
+// numbering of the stored component type, K3VertexComponent::Type.
 enum VertexComponentType : uint32_t {
-    eVTypeNone = 0, eVTypeFloat, eVTypeS8, eVTypeS8N, eVTypeU8, eVTypeU8N, eVTypeS16, eVTypeS16N, eVTypeU16,
-    eVTypeU16N, eVTypeU32, eVTypeCount
+    eVTypeNone = K3VertexComponent::eVTypeNone, eVTypeFloat = K3VertexComponent::eVTypeFloat,
+    eVTypeS8N = K3VertexComponent::eVTypeS8N, eVTypeU8N = K3VertexComponent::eVTypeU8N,
+    eVTypeS16N = K3VertexComponent::eVTypeS16N, eVTypeU16N = K3VertexComponent::eVTypeU16N,
+    eVTypeN11_11_10 = K3VertexComponent::eVTypeN11_11_10, eVTypeS8 = K3VertexComponent::eVTypeS8,
+    eVTypeU8 = K3VertexComponent::eVTypeU8, eVTypeS16 = K3VertexComponent::eVTypeS16,
+    eVTypeU16 = K3VertexComponent::eVTypeU16, eVTypeCount
 };
 
 enum RenderCap : uint32_t {
@@ -162,6 +168,9 @@ public:
     static void GetDisplayResolutions(std::vector<Vector2>& out);
     // Out-of-memory recovery for a failed creation: true when the caller should retry.
     static bool HandleError(HRESULT error, int32_t sizeHint);
+    // The memory asked to be freed before creation attempt + 1 after attempt failed:
+    // size x attempt squared, saturating rather than wrapping for the largest objects.
+    static int32_t RetrySizeHint(int32_t attempt, int32_t size);
     static int32_t SurfaceFormatFromD3DFormat(uint32_t format);
     static uint32_t D3DFormatFromSurfaceFormat(int32_t surfaceFormat);
 

@@ -1,0 +1,333 @@
+#include "render/K3MeshBuffer_D3D.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "meta/MetaStreamInterface.h"
+#include "anim/KeyDataBuffer.h"
+#include "render/CompressedVertexStreams.h"
+#include "render/RenderDevice.h"
+#include "render/VertexConversion.h"
+#include "scene/D3DMesh.h"
+
+namespace {
+
+namespace d3d = plat::d3d9;
+
+// Tries make until it succeeds, or the device cannot free memory for another try, four tries
+// at most.
+template <typename Make>
+bool MeshBufferCreateWithRetries(int32_t size, Make make) {
+    for (int32_t attempt = 1;; ++attempt) {
+        const d3d::HRESULT hr = make();
+        if (hr == d3d::kOk) return true;
+        if (attempt > 3 || !RenderDevice::HandleError(hr, RenderDevice::RetrySizeHint(attempt, size))) return false;
+    }
+}
+
+uint32_t MeshBufferStaticPool() {
+    return RenderDevice::HasCap(eRenderCap_Direct3D9Ex) ? uint32_t(d3d::kPoolDefault) : uint32_t(d3d::kPoolManaged);
+}
+
+// The byte count and bit data of a compressed stream; false (nothing allocated) for a count
+// past what the stream has left.
+bool MeshBufferReadBits(MetaStreamInterface& stream, std::vector<uint8_t>& bytes) {
+    uint32_t count = 0;
+    if (!stream.Serialize4Bytes(&count) || count > stream.GetBytesLeft()) return false;
+    bytes.assign(count, 0);
+    return count == 0 || stream.SerializeBytes(bytes.data(), count);
+}
+
+} // namespace
+
+K3VertexBuffer_D3D::K3VertexBuffer_D3D() { SetResourceType(eRenderResource_StaticMesh); }
+
+K3VertexBuffer_D3D::~K3VertexBuffer_D3D() { ReleaseDeviceBuffer(); }
+
+int64_t K3VertexBuffer_D3D::GetByteSize() const {
+    if (mNumVerts < 0 || mVertSize < 0) return -1;
+    const int64_t bytes = int64_t(mNumVerts) * mVertSize;
+    return bytes > std::numeric_limits<int32_t>::max() ? -1 : bytes;
+}
+
+bool K3VertexBuffer_D3D::Create(int32_t numVerts, int32_t vertSize, int32_t type, int32_t usage) {
+    ReleaseDeviceBuffer();
+    mNumVerts = numVerts;
+    mVertSize = vertSize;
+    mType = type;
+    mUsage = usage;
+    if (GetByteSize() < 0) return false;
+    CreateDeviceBuffer();
+    return true;
+}
+
+void K3VertexBuffer_D3D::CreateDeviceBuffer() {
+    const int64_t bytes = GetByteSize();
+    if (mpDeviceBuffer || mNumVerts < 1 || bytes <= 0) return;
+    SetResourceSize(int32_t(bytes));
+    d3d::Device* device = RenderDevice::GetDevice();
+    if (!device) return;
+    uint32_t usage = 0, pool = MeshBufferStaticPool();
+    if (mUsage == eUsageDynamic) {
+        usage = d3d::kUsageDynamic | d3d::kUsageWriteOnly;
+        pool = d3d::kPoolDefault;
+    } else if (mUsage == eUsageSystemMemory) {
+        pool = d3d::kPoolSystemMem;
+    }
+    std::unique_ptr<d3d::VertexBuffer> made;
+    if (MeshBufferCreateWithRetries(int32_t(bytes), [&] { return device->CreateVertexBuffer(uint32_t(bytes), usage, pool, made); }))
+        mpDeviceBuffer = std::move(made);
+}
+
+bool K3VertexBuffer_D3D::Lock(bool readOnly) {
+    if (mNumVerts == 0) return true;
+    if (mLockCount > 0) {
+        ++mLockCount;
+        return true;
+    }
+    uint32_t flags = readOnly ? uint32_t(d3d::kLockReadOnly) : 0u;
+    if (mUsage == eUsageDynamic) {
+        CreateDeviceBuffer();
+        flags = d3d::kLockDiscard;
+    }
+    if (!mpDeviceBuffer) return false;
+    void* data = nullptr;
+    if (mpDeviceBuffer->Lock(0, 0, &data, flags) == d3d::kOk) {
+        mpLockedData = static_cast<uint8_t*>(data);
+        mLockCount = 1;
+    }
+    return mLockCount > 0;
+}
+
+bool K3VertexBuffer_D3D::Unlock() {
+    if (mNumVerts == 0 || mLockCount == 0) return true;
+    if (mLockCount > 1) {
+        --mLockCount;
+        return false;
+    }
+    if (!mpDeviceBuffer || mpDeviceBuffer->Unlock() != d3d::kOk) return false;
+    mLockCount = 0;
+    mpLockedData = nullptr;
+    return true;
+}
+
+int64_t K3VertexBuffer_D3D::ExchangeableBytes(const MetaStreamInterface& stream) const {
+    if (mVertSize <= 0 || mNumVerts < 0 || !IsVertexLayoutInside(mVertexComponents, mVertSize)) return -1;
+    const int64_t n = GetByteSize();
+    if (n <= 0 || (stream.IsRead() && uint64_t(n) > stream.GetBytesLeft())) return -1;
+    return n;
+}
+
+bool K3VertexBuffer_D3D::ExchangeLocked(MetaStreamInterface& stream, int64_t n) {
+    if (!Lock(stream.IsWrite())) return false;
+    const bool ok = stream.SerializeBytes(mpLockedData, uint32_t(n));
+    Unlock();
+    return ok;
+}
+
+bool K3VertexBuffer_D3D::ReadCompressed(MetaStreamInterface& stream, int32_t kind, const float* references) {
+    if (stream.IsWrite()) return false;
+    const int32_t floats = kind == 1 + int32_t(CompressedChannels::eUVs) ? 2 : 3;
+    if (mNumVerts < 0 || mVertSize < 4 * floats || GetByteSize() < 0) return false;
+    CompressedChannelHeader h;
+    if (kind != 0) {
+        bool ok = stream.Serialize1Byte(&h.mRangeBits) && stream.Serialize1Byte(&h.mFirstWidthBits) &&
+                  stream.Serialize1Byte(&h.mSecondWidthBits) && stream.Serialize1Byte(&h.mRunBits) &&
+                  stream.SerializeFloat(&h.mRangeMin) && stream.SerializeFloat(&h.mRangeMax) &&
+                  stream.SerializeFloat(&h.mFirst[0]) && stream.SerializeFloat(&h.mFirst[1]);
+        if (!ok) return false;
+    }
+    std::vector<uint8_t> bytes;
+    if (!MeshBufferReadBits(stream, bytes)) return false;
+    if (!Create(mNumVerts, mVertSize, mType, mUsage)) return false;
+    if (mNumVerts == 0) return true;
+    if (!Lock(false)) return false;
+    KeyDataBuffer bits;
+    bits.Attach(bytes.data(), uint32_t(bytes.size()));
+    auto* out = reinterpret_cast<float*>(mpLockedData);
+    const bool ok = kind == 0 ? DecodeCompressedPositions(bits, uint32_t(mNumVerts), out, uint32_t(mVertSize))
+                              : DecodeCompressedChannels(CompressedChannels(kind - 1), h, bits, uint32_t(mNumVerts),
+                                                         references, out, uint32_t(mVertSize));
+    Unlock();
+    return ok;
+}
+
+bool K3VertexBuffer_D3D::SerializeStream(MetaStreamInterface& stream, int32_t kind, const float* references) {
+    if (IsCompressed()) return ReadCompressed(stream, kind, references);
+    if (stream.IsRead()) {
+        if (mNumVerts != 0 && ExchangeableBytes(stream) < 0) return false;
+        if (!Create(mNumVerts, mVertSize, mType, mUsage)) return false;
+    }
+    return SerializeData(stream);
+}
+
+bool K3VertexBuffer_D3D::SerializeNormals(const float* references, MetaStreamInterface& stream) {
+    return SerializeStream(stream, 1 + int32_t(CompressedChannels::eNormals), references);
+}
+
+bool K3VertexBuffer_D3D::SerializeUVs(MetaStreamInterface& stream) {
+    return SerializeStream(stream, 1 + int32_t(CompressedChannels::eUVs), nullptr);
+}
+
+bool K3VertexBuffer_D3D::SerializeBlendWeights(MetaStreamInterface& stream) {
+    return SerializeStream(stream, 1 + int32_t(CompressedChannels::eBlendWeights), nullptr);
+}
+
+bool K3VertexBuffer_D3D::SerializePositions(const D3DMesh& mesh, MetaStreamInterface& stream) {
+    if (IsCompressed()) return ReadCompressed(stream, 0, nullptr);
+    if (stream.IsWrite() || mesh.mAnimatedVertexCount <= 0) return SerializeStream(stream, 0, nullptr);
+    if (mNumVerts == 0) return Create(0, mVertSize, mType, mUsage);
+    const int64_t n = ExchangeableBytes(stream);
+    if (n < 0 || !Create(mNumVerts, mVertSize, mType, mUsage)) return false;
+    return ExchangeLocked(stream, n);
+}
+
+bool K3VertexBuffer_D3D::SerializeData(MetaStreamInterface& stream) {
+    if (mNumVerts == 0) return true;
+    const int64_t n = ExchangeableBytes(stream);
+    if (n < 0) return false;
+    const VertexComponentSlots stored = mVertexComponents;
+    const int32_t storedSize = mVertSize;
+    if (stream.IsWrite()) return ExchangeLocked(stream, n);
+    DeviceVertexLayout device;
+    if (!BuildDeviceVertexLayout(stored, storedSize, RenderDevice::GetVertexComponentSupport, device)) return false;
+    if (device.mbChanged) {
+        if (int64_t(device.mVertSize) * mNumVerts > std::numeric_limits<int32_t>::max()) return false;
+        if (!Create(mNumVerts, device.mVertSize, mType, mUsage)) return false;
+        mVertexComponents = device.mComponents;
+    } else {
+        CreateDeviceBuffer();
+    }
+    if (!device.mbChanged) return ExchangeLocked(stream, n);
+    std::unique_ptr<uint8_t[]> staged(new (std::nothrow) uint8_t[size_t(n)]);
+    if (!staged || !stream.SerializeBytes(staged.get(), uint32_t(n))) return false;
+    if (!Lock(false)) return false;
+    const bool ok = ConvertVertices(mpLockedData, mVertexComponents, mVertSize, staged.get(), stored, storedSize,
+                                    uint32_t(mNumVerts));
+    Unlock();
+    return ok;
+}
+
+bool K3VertexBuffer_D3D::ReadComponentAsFloats(float* dst, uint32_t strideBytes, int32_t limit, int32_t slot) {
+    if (slot < 0 || slot >= kComponentSlots || !dst) return false;
+    const K3VertexComponent c = mVertexComponents[slot];
+    if (c.mType == K3VertexComponent::eVTypeNone || !IsVertexLayoutInside(mVertexComponents, mVertSize)) return false;
+    if (!Lock(true)) return false;
+    const int32_t count = std::min(mNumVerts, limit);
+    auto* out = reinterpret_cast<uint8_t*>(dst);
+    for (int32_t v = 0; v < count && mpLockedData; ++v) {
+        DecodeVertexComponent(c.mType, c.mCount, mpLockedData + size_t(v) * size_t(mVertSize) + c.mOffset,
+                              reinterpret_cast<float*>(out));
+        out += strideBytes;
+    }
+    Unlock();
+    return true;
+}
+
+void K3VertexBuffer_D3D::ReleaseDeviceObjects() {
+    if (mUsage == eUsageDynamic) ReleaseDeviceBuffer();
+}
+
+void K3VertexBuffer_D3D::ReleaseDeviceBuffer() {
+    mpDeviceBuffer.reset();
+    mpLockedData = nullptr;
+    mLockCount = 0;
+}
+
+K3IndexBuffer_D3D::K3IndexBuffer_D3D() { SetResourceType(eRenderResource_StaticMesh); }
+
+K3IndexBuffer_D3D::K3IndexBuffer_D3D(const K3IndexBuffer_D3D& other)
+    : K3IndexBuffer(other), K3RenderResource(other), mpDeviceBuffer(other.mpDeviceBuffer),
+      mIndexSize(other.mIndexSize) {}
+
+K3IndexBuffer_D3D::~K3IndexBuffer_D3D() { ReleaseDeviceBuffer(); }
+
+bool K3IndexBuffer_D3D::Create(int32_t numIndices, int32_t format, int32_t usage) {
+    ReleaseDeviceBuffer();
+    if (format != eFormatIndex16 && format != eFormatIndex32) return false;
+    mFormat = format;
+    mNumIndicies = numIndices;
+    mUsage = usage;
+    mIndexSize = format == eFormatIndex16 ? 2 : 4;
+    const int64_t bytes = int64_t(numIndices) * mIndexSize;
+    if (numIndices < 0 || bytes > std::numeric_limits<int32_t>::max()) {
+        mNumIndicies = 0;
+        return false;
+    }
+    if (numIndices == 0) return true;
+    d3d::Device* device = RenderDevice::GetDevice();
+    if (!device) return true;
+    const uint32_t flags = usage == K3VertexBuffer::eUsageDynamic ? uint32_t(d3d::kUsageWriteOnly) : 0u;
+    const uint32_t pool = usage == K3VertexBuffer::eUsageDynamic ? uint32_t(d3d::kPoolDefault) : MeshBufferStaticPool();
+    std::unique_ptr<d3d::IndexBuffer> made;
+    if (MeshBufferCreateWithRetries(int32_t(bytes), [&] {
+            return device->CreateIndexBuffer(uint32_t(bytes), flags, uint32_t(format), pool, made);
+        }))
+        mpDeviceBuffer = std::move(made);
+    SetResourceSize(int32_t(bytes));
+    return true;
+}
+
+bool K3IndexBuffer_D3D::SerializeData(MetaStreamInterface& stream) {
+    if (mFormat != eFormatIndex16 && mFormat != eFormatIndex32) return false;
+    const int64_t n = int64_t(mNumIndicies) * (mFormat == eFormatIndex16 ? 2 : 4);
+    if (mNumIndicies < 0 || n > std::numeric_limits<int32_t>::max()) return false;
+    if (IsCompressed()) {
+        // 16-bit indices only; read, never written.
+        uint16_t first = 0;
+        std::vector<uint8_t> bytes;
+        if (stream.IsWrite() || mFormat != eFormatIndex16 || !stream.Serialize2Bytes(&first) ||
+            !MeshBufferReadBits(stream, bytes) || !Create(mNumIndicies, mFormat, mUsage))
+            return false;
+        if (n == 0) return true;
+        if (!Lock()) return false;
+        KeyDataBuffer bits;
+        bits.Attach(bytes.data(), uint32_t(bytes.size()));
+        const bool ok = DecodeCompressedIndices(first, bits, uint32_t(mNumIndicies), reinterpret_cast<uint16_t*>(mpLockedData));
+        Unlock();
+        return ok;
+    }
+    if (stream.IsRead()) {
+        if (uint64_t(n) > stream.GetBytesLeft()) return false;
+        if (!Create(mNumIndicies, mFormat, mUsage)) return false;
+    }
+    if (n == 0) return true;
+    if (!Lock()) return false;
+    const bool ok = stream.SerializeBytes(mpLockedData, uint32_t(n));
+    Unlock();
+    return ok;
+}
+
+bool K3IndexBuffer_D3D::Lock() {
+    if (!mpDeviceBuffer) return false;
+    if (mbLocked) return true;
+    void* data = nullptr;
+    if (mpDeviceBuffer->Lock(0, 0, &data, 0) == d3d::kOk) {
+        mpLockedData = static_cast<uint8_t*>(data);
+        mbLocked = true;
+    }
+    return mbLocked;
+}
+
+bool K3IndexBuffer_D3D::Unlock() {
+    if (!mpDeviceBuffer) return false;
+    if (!mbLocked) return true;
+    if (mpDeviceBuffer->Unlock() == d3d::kOk) {
+        mbLocked = false;
+        mpLockedData = nullptr;
+    }
+    return !mbLocked;
+}
+
+void K3IndexBuffer_D3D::ReleaseDeviceBuffer() {
+    if (mbLocked && mpDeviceBuffer) mpDeviceBuffer->Unlock();
+    mpDeviceBuffer.reset();
+    mNumIndicies = 0;
+    mFormat = 0;
+    mIndexSize = 0;
+    mbLocked = false;
+    mpLockedData = nullptr;
+}
