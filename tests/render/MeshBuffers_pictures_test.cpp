@@ -92,7 +92,7 @@ void MeshPictureDraw(d3d::Device* dev, std::vector<test::Rgba>& actual) {
     for (int i = 0; i < 12; ++i) {
         if (i < 4) attributes[i] = {{255, 255, 255, 255}, 1, 1};
         else if (i < 8) attributes[i] = {{255, 0, 0, 255}, 1, 0};
-        else attributes[i] = {{0, 255, 0, 255}, 0, 1};
+        else attributes[i] = {{255, 255, 0, 255}, 0, 1};
     }
 
     K3VertexBuffer_D3D positionBuffer, attributeBuffer;
@@ -121,7 +121,7 @@ void MeshPictureDraw(d3d::Device* dev, std::vector<test::Rgba>& actual) {
     std::unique_ptr<d3d::PixelShader> pixel;
     ASSERT_EQ(dev->CreateVertexShader(kMeshPicturePass, std::strlen(kMeshPicturePass), vertex), d3d::kOk);
     const std::string pixelText = "in vec4 vColour; in vec4 vTexCoord;\n"
-                                  "void main() { oC0 = vec4(vColour.r, vColour.g, vTexCoord.y, vTexCoord.x); }";
+                                  "void main() { oC0 = vec4(vColour.r * vTexCoord.x, vColour.g, vTexCoord.y, 1.0); }";
     ASSERT_EQ(dev->CreatePixelShader(pixelText.data(), pixelText.size(), pixel), d3d::kOk);
     const d3d::VertexElement elements[] = {
         {0, 0, d3d::kDeclFloat3, 0, d3d::kUsagePosition, 0},
@@ -169,7 +169,7 @@ TEST_F(MeshBufferPictures, TwoStreamsDrawWithSixteenAndThirtyTwoBitIndices) {
     MeshPictureDraw(RenderDevice::GetDevice(), actual);
     for (uint32_t y = 0; y < kMeshPictureH; ++y)
         for (uint32_t x = 0; x < kMeshPictureW; ++x) {
-            // Left: red with u = 1 -> (255, 0, 0); right: green with v = 1 -> (0, 255, 255).
+            // Red is colour red x u, blue is v. Left: (255, 0, 0), u 1, v 0; right: (255, 255, 0), u 0, v 1.
             expected.push_back(x < kMeshPictureW / 2 ? test::Rgba{255, 0, 0, 255} : test::Rgba{0, 255, 255, 255});
         }
     EXPECT_TRUE(test::SamePicture("mesh-two-streams", actual, expected, kMeshPictureW, kMeshPictureH));
