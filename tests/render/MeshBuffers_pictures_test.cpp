@@ -24,19 +24,6 @@ namespace d3d = plat::d3d9;
 
 constexpr uint32_t kMeshPictureW = 160, kMeshPictureH = 90;
 
-const char* const kMeshPicturePass = R"(
-layout(location = 0) in vec4 aPosition;
-layout(location = 4) in vec4 aColour;
-layout(location = 6) in vec4 aTexCoord;
-out vec4 vColour;
-out vec4 vTexCoord;
-void main() {
-    gl_Position = aPosition;
-    vColour = aColour;
-    vTexCoord = aTexCoord;
-}
-)";
-
 class MeshBufferPictures : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -119,7 +106,7 @@ void MeshPictureDraw(d3d::Device* dev, std::vector<test::Rgba>& actual) {
 
     std::unique_ptr<d3d::VertexShader> vertex;
     std::unique_ptr<d3d::PixelShader> pixel;
-    ASSERT_EQ(dev->CreateVertexShader(kMeshPicturePass, std::strlen(kMeshPicturePass), vertex), d3d::kOk);
+    ASSERT_EQ(dev->CreateVertexShader(test::PassThroughShaderText(), std::strlen(test::PassThroughShaderText()), vertex), d3d::kOk);
     const std::string pixelText = "in vec4 vColour; in vec4 vTexCoord;\n"
                                   "void main() { oC0 = vec4(vColour.r * vTexCoord.x, vColour.g, vTexCoord.y, 1.0); }";
     ASSERT_EQ(dev->CreatePixelShader(pixelText.data(), pixelText.size(), pixel), d3d::kOk);

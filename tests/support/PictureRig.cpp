@@ -60,6 +60,8 @@ d3d::PresentParameters Parameters(uint32_t width, uint32_t height) {
 
 } // namespace
 
+const char* PassThroughShaderText() { return kPassThrough; }
+
 PictureRig& PictureRig::Get() {
     static PictureRig* sRig = [] {
         auto* rig = new PictureRig;

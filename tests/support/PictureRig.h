@@ -34,6 +34,10 @@ struct Rgba {
 };
 std::ostream& operator<<(std::ostream& out, const Rgba& c);
 
+// The text of the rig's pass-through vertex shader (position, colour and texture coordinate
+// at locations 0, 4 and 6), for tests that make their own device.
+const char* PassThroughShaderText();
+
 class PictureRig {
 public:
     static constexpr uint32_t kWidth = 160, kHeight = 90;
