@@ -21,6 +21,7 @@
 #include "scene/support/AgentWorld.h"
 #include "support/MixerTestKit.h"
 #include "support/PoseTestKit.h"
+#include "support/KnightRoom.h"
 #include "support/MathExpect.h"
 
 namespace {
@@ -500,15 +501,8 @@ TEST_F(SkeletonWorld, AKeyframedTransformPosesItsBoneInTheNextUpdate) {
 // The agent's own place does not enter.
 TEST_F(SkeletonWorld, APosedArmSkinsToMatricesWorkedByHand) {
     Skeleton arm;
-    const auto bone = [&](const char* name, int32_t parent, Vector3 pos) {
-        Skeleton::Entry e;
-        e.mJointName = Symbol(name);
-        e.mParentIndex = parent;
-        e.mLocalPos = pos;
-        arm.mEntries.PushBack(e);
-    };
-    bone("base", -1, {0, 2, 0});
-    bone("tip", 0, {2, 0, 0});
+    animtest::AddBone(arm, "base", -1, {0, 2, 0});
+    animtest::AddBone(arm, "tip", 0, {2, 0, 0});
     PutSkeleton("arm.skl", std::move(arm));
     Agent* agent =
         mRoom->CreateAgent("arm", SkeletonClass("arm.prop", "arm.skl"), Vector3(10, 0, -4), AboutY(90), false);

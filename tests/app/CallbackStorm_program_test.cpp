@@ -63,10 +63,8 @@ protected:
     void SetUp() override {
         ProgramRun::SetUp();
         if (IsSkipped()) return;
-        CopySampleGame();
-        std::ofstream(mFolder + "/game/_boot.lua", std::ios::binary) << kCallbackStormBoot;
+        CopySampleGameWithBoot(kCallbackStormBoot);
     }
-    std::string ErrorText() const { return ReadText(mFolder + "/errors.txt"); }
 };
 
 TEST_F(CallbackStorm, CallbacksThatTearDownWhatTheEngineWalksEndCleanly) {

@@ -79,10 +79,8 @@ protected:
     void SetUp() override {
         ProgramRun::SetUp();
         if (IsSkipped()) return;
-        CopySampleGame();
-        std::ofstream(mFolder + "/game/_boot.lua", std::ios::binary) << kHostileSelectionBoot;
+        CopySampleGameWithBoot(kHostileSelectionBoot);
     }
-    std::string ErrorText() const { return ReadText(mFolder + "/errors.txt"); }
 };
 
 TEST_F(HostileSelection, HostileSelectionBoxesAreOutlinedPickedAndOccludedWithoutHarm) {

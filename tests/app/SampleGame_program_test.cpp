@@ -21,7 +21,6 @@ protected:
         CopySampleGame();
     }
 
-    std::string ErrorText() const { return ReadText(mFolder + "/errors.txt"); }
 };
 
 TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {

@@ -39,8 +39,7 @@ protected:
     void SetUp() override {
         ProgramRun::SetUp();
         if (IsSkipped()) return;
-        CopySampleGame();
-        std::ofstream(mFolder + "/game/_boot.lua", std::ios::binary) << kStartScriptSelectionBoot;
+        CopySampleGameWithBoot(kStartScriptSelectionBoot);
     }
 };
 

@@ -14,18 +14,20 @@
 
 namespace animtest {
 
+// Adds a bone at pos in its parent's frame (-1: the root).
+inline void AddBone(Skeleton& s, const char* name, int32_t parent, Vector3 pos) {
+    Skeleton::Entry e;
+    e.mJointName = Symbol(name);
+    e.mParentIndex = parent;
+    e.mLocalPos = pos;
+    s.mEntries.PushBack(e);
+}
+
 // hip (root) -> spine, the spine at height above the hip.
 inline Skeleton TwoBones(float height = 2.0f) {
     Skeleton s;
-    auto add = [&](const char* name, int32_t parent, Vector3 pos) {
-        Skeleton::Entry e;
-        e.mJointName = Symbol(name);
-        e.mParentIndex = parent;
-        e.mLocalPos = pos;
-        s.mEntries.PushBack(e);
-    };
-    add("hip", -1, {0, 1, 0});
-    add("spine", 0, {0, height, 0});
+    AddBone(s, "hip", -1, {0, 1, 0});
+    AddBone(s, "spine", 0, {0, height, 0});
     return s;
 }
 

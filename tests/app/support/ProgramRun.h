@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,6 +161,15 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(data / "_boot.lua")) << "no sample game at " << data;
         std::filesystem::copy(data, mFolder + "/game", std::filesystem::copy_options::recursive);
     }
+
+    // The sample game with its boot script replaced by boot.
+    void CopySampleGameWithBoot(const char* boot) {
+        CopySampleGame();
+        std::ofstream(mFolder + "/game/_boot.lua", std::ios::binary) << boot;
+    }
+
+    // What the program wrote to the error file the tests hand it (<mFolder>/errors.txt).
+    std::string ErrorText() const { return ReadText(mFolder + "/errors.txt"); }
 
     // The text of a file, empty when it does not read.
     static std::string ReadText(const std::string& path) {
