@@ -218,12 +218,16 @@ TEST_F(ContainerStreamThreads, ChunksDecodeInParallelOnTheChunkPool) {
         for (std::thread& thread : threads) thread.join();
         EXPECT_EQ(mismatches, 0) << form.mName;
 
-        // A damaged chunk among many fails the read and only that chunk.
+        // A damaged chunk among many fails the read and only that chunk. Read through a
+        // fresh stream: the one above may still hold the chunk, decoded before the damage.
         Bytes& stored = TestStream::Of(destination).mBytes;
         const uint64_t chunk5 = ReadLE64(&stored[12 + 8 * 5]);
         stored[chunk5] ^= 0x06;
+        Ptr<DataStream> damaged;
+        DataStream_Container::Open(damaged, destination, 0);
+        ASSERT_TRUE(damaged);
         bool ok = true;
-        const Bytes got = ReadRange(*stream, 0, 10 * kW, &ok);
+        const Bytes got = ReadRange(*damaged, 0, 10 * kW, &ok);
         EXPECT_FALSE(ok) << form.mName;
         EXPECT_EQ(Bytes(got.begin(), got.begin() + 5 * kW), Bytes(payload.begin(), payload.begin() + 5 * kW));
     }
