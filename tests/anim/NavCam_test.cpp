@@ -264,4 +264,13 @@ TEST_F(NavCamModule, ACopyOwnsItsValuesAndStaysOutOfTheList) {
     EXPECT_EQ(mNav->mpTransformValue->mValue.mTrans, Vector3(0, 0, -5));
 }
 
+TEST_F(NavCamModule, DescribingTheControllerLeavesAnmFilesToAnimations) {
+    // A NavCam is an animation in memory only: describing it must not claim "anm", or
+    // loading a stored animation would make a camera controller.
+    MetaClassDescription* nav = GetMetaClassDescription<NavCam>();
+    EXPECT_EQ(nav->GetExtension(), nullptr);
+    for (int i = 0; i < 2; ++i) // the look-up moves what it finds to the front
+        EXPECT_EQ(MetaClassDescription::FindByExtension("anm"), GetMetaClassDescription<Animation>());
+}
+
 } // namespace

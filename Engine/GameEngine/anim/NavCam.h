@@ -197,6 +197,9 @@ public:
     Polar mPendingOrbitPos{1.0f, 0.0f, 0.0f};
 
     GE_META_CLASS("NavCam", 0);
+    // Not a stored resource: without this it would inherit Animation's "anm", and the
+    // extension look-up could then answer NavCam for an animation file.
+    static constexpr const char* kMetaExtension = nullptr;
 
 private:
     // The agent whose property set holds the callbacks (the bound agent).
