@@ -6,7 +6,7 @@
 
 namespace {
 
-struct AfterEffectState {
+struct AfterEffectGlobals {
     uint32_t flags = 0;
     float dimAmount = 0.0f;
     Vector2 texel{0.0f, 0.0f};
@@ -18,7 +18,7 @@ struct AfterEffectState {
     bool enabled = true;
 };
 
-AfterEffectState gAfterEffects;
+AfterEffectGlobals gAfterEffects;
 
 } // namespace
 
@@ -75,4 +75,4 @@ bool GetAfterEffectSharpShadows() { return gAfterEffects.sharpShadows; }
 void SetAfterEffectsEnabled(bool on) { gAfterEffects.enabled = on; }
 bool AreAfterEffectsEnabled() { return gAfterEffects.enabled; }
 
-void ResetAfterEffectStateForTest() { gAfterEffects = AfterEffectState(); }
+void ResetAfterEffectStateForTest() { gAfterEffects = AfterEffectGlobals(); }

@@ -10,7 +10,7 @@ using RenderTargetList = IntrusiveList<K3RenderTarget, 0>;
 
 RenderTargetList gRenderTargetPool;
 
-bool KindHasChanges(int32_t kind) { return kind >= 1 && kind <= 10; }
+bool RenderTargetKindHasChanges(int32_t kind) { return kind >= 1 && kind <= 10; }
 
 } // namespace
 
@@ -35,7 +35,7 @@ int32_t K3RenderTarget::SurfaceFormatForKind(int32_t kind) {
 
 K3SamplerStateBlock K3RenderTarget::SamplerForKind(int32_t kind) {
     K3SamplerStateBlock s = K3SamplerStateBlock::GetDefault();
-    if (KindHasChanges(kind)) {
+    if (RenderTargetKindHasChanges(kind)) {
         switch (kind) {
         case 1: case 2: s.SetField(eSamplerState_RenderTarget, 1); break;
         case 3: case 4: s.SetField(eSamplerState_Filtered, RenderDevice::HasCap(eRenderCap_ShadowMapDepth) ? 1 : 0); break;

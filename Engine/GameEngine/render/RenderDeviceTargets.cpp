@@ -28,21 +28,21 @@ struct TargetBinding {
     std::unique_ptr<K3RenderTarget> depthTarget;
 };
 
-TargetBinding gBinding;
+TargetBinding gTargetBinding;
 
-bool ClearsStencil(const d3d::Surface* surface) {
+bool TargetClearsStencil(const d3d::Surface* surface) {
     const uint32_t f = surface->GetFormat();
     return f == d3d::kFmtD24S8 || f == d3d::kFmtD24FS8 || f == d3d::kFmtINTZ;
 }
 
 // Truncated toward zero; what no int32 holds (NaN, huge) counts as 0.
-int32_t ClearChannel(float channel) {
+int32_t TargetClearChannel(float channel) {
     const float v = channel * 255.0f;
     if (!(v > -2147483648.0f && v < 2147483648.0f)) return 0;
     return int32_t(v);
 }
 
-void ClearDevice(uint32_t flags, const ClearParams& c) {
+void TargetClearDevice(uint32_t flags, const ClearParams& c) {
     d3d::Device* device = RenderDevice::GetDevice();
     if (!device || !flags) return;
     device->Clear(flags, RenderDevice::PackClearColor(c.mRed, c.mGreen, c.mBlue, c.mAlpha), c.mDepth,
@@ -67,8 +67,8 @@ void RenderTargetSet::SetDepthTarget(K3RenderTarget* target) {
 }
 
 uint32_t RenderDevice::PackClearColor(float r, float g, float b, float a) {
-    return uint32_t(ClearChannel(a)) << 24 | (uint32_t(ClearChannel(r)) & 0xFF) << 16 |
-           (uint32_t(ClearChannel(g)) & 0xFF) << 8 | (uint32_t(ClearChannel(b)) & 0xFF);
+    return uint32_t(TargetClearChannel(a)) << 24 | (uint32_t(TargetClearChannel(r)) & 0xFF) << 16 |
+           (uint32_t(TargetClearChannel(g)) & 0xFF) << 8 | (uint32_t(TargetClearChannel(b)) & 0xFF);
 }
 
 void RenderDevice::BindRenderTargets(const RenderTargetSet& set, const ClearParams& clear, bool bindColor,
@@ -79,11 +79,11 @@ void RenderDevice::BindRenderTargets(const RenderTargetSet& set, const ClearPara
     if (bindDepth) {
         d3d::Surface* surface = set.mpDepth ? set.mpDepth->GetSurface() : nullptr;
         if (surface) {
-            if (clear.mbClearStencil && ClearsStencil(surface)) flags |= d3d::kClearStencil;
+            if (clear.mbClearStencil && TargetClearsStencil(surface)) flags |= d3d::kClearStencil;
             if (clear.mbClearDepth) flags |= d3d::kClearZBuffer;
         }
         if (device) device->SetDepthStencilSurface(surface);
-        gBinding.current.mpDepth = set.mpDepth;
+        gTargetBinding.current.mpDepth = set.mpDepth;
     }
     if (bindColor) {
         for (int32_t i = 0; i < 4; ++i) {
@@ -91,18 +91,18 @@ void RenderDevice::BindRenderTargets(const RenderTargetSet& set, const ClearPara
             if (i == 0 && !surface) surface = GetDepthOnlyColorSurface(set.mWidth, set.mHeight);
             if (surface && clear.mbClearColor) flags |= d3d::kClearTarget;
             if (device) device->SetRenderTarget(uint32_t(i), surface);
-            gBinding.current.mpColor[i] = set.mpColor[i];
+            gTargetBinding.current.mpColor[i] = set.mpColor[i];
         }
     }
-    gBinding.viewport.Set(set.mWidth, set.mHeight, 0, 0, 0.0f, 1.0f);
-    gBinding.current.mWidth = set.mWidth;
-    gBinding.current.mHeight = set.mHeight;
-    if (doClear) ClearDevice(flags, clear);
+    gTargetBinding.viewport.Set(set.mWidth, set.mHeight, 0, 0, 0.0f, 1.0f);
+    gTargetBinding.current.mWidth = set.mWidth;
+    gTargetBinding.current.mHeight = set.mHeight;
+    if (doClear) TargetClearDevice(flags, clear);
 }
 
 void RenderDevice::SetRenderTargets(const RenderTargetSet& set, const ClearParams& clear) {
     BindRenderTargets(set, clear, true, true, true);
-    gBinding.backBufferBound = false;
+    gTargetBinding.backBufferBound = false;
 }
 
 void RenderDevice::SetColorTargets(const RenderTargetSet& set, const ClearParams& clear) {
@@ -111,8 +111,8 @@ void RenderDevice::SetColorTargets(const RenderTargetSet& set, const ClearParams
 
 void RenderDevice::SetBackBufferTarget(const ClearParams& clear) {
     RenderTargetSet set;
-    set.SetColorTarget(gBinding.backBufferTarget.get(), 0);
-    set.SetDepthTarget(gBinding.depthTarget.get());
+    set.SetColorTarget(gTargetBinding.backBufferTarget.get(), 0);
+    set.SetDepthTarget(gTargetBinding.depthTarget.get());
     BindRenderTargets(set, clear, true, true, true);
     int32_t w = 0, h = 0, x = 0, y = 0;
     GetRenderSize(w, h);
@@ -120,26 +120,26 @@ void RenderDevice::SetBackBufferTarget(const ClearParams& clear) {
     RenderViewport v;
     v.Set(w, h, x, y, 0.0f, 1.0f);
     SetViewport(v);
-    gBinding.backBufferBound = true;
+    gTargetBinding.backBufferBound = true;
 }
 
 void RenderDevice::PushRenderTargets(const RenderTargetSet& set, const ClearParams& clear) {
-    gBinding.stack.push_back({gBinding.current, gBinding.viewport});
+    gTargetBinding.stack.push_back({gTargetBinding.current, gTargetBinding.viewport});
     BindRenderTargets(set, clear, true, true, true);
 }
 
 void RenderDevice::PopRenderTargets() {
-    if (gBinding.stack.empty()) return;
-    const TargetStackEntry entry = gBinding.stack.back();
-    gBinding.stack.pop_back();
+    if (gTargetBinding.stack.empty()) return;
+    const TargetStackEntry entry = gTargetBinding.stack.back();
+    gTargetBinding.stack.pop_back();
     BindRenderTargets(entry.set, ClearParams::None(), true, true, false);
     SetViewport(entry.viewport);
 }
 
 void RenderDevice::SetViewport(const RenderViewport& v) {
-    if (v == gBinding.viewport) return;
-    gBinding.viewport = v;
-    gBinding.viewport.mReserved = 0;
+    if (v == gTargetBinding.viewport) return;
+    gTargetBinding.viewport = v;
+    gTargetBinding.viewport.mReserved = 0;
     if (d3d::Device* device = GetDevice()) {
         d3d::Viewport dv;
         dv.X = uint32_t(v.mX);
@@ -161,12 +161,12 @@ void RenderDevice::SetViewport(const d3d::Viewport& viewport) {
 
 void RenderDevice::Clear(const ClearParams& clear) {
     uint32_t flags = clear.mbClearColor ? uint32_t(d3d::kClearTarget) : 0u;
-    const K3RenderTarget* depth = gBinding.current.mpDepth;
+    const K3RenderTarget* depth = gTargetBinding.current.mpDepth;
     if (const d3d::Surface* surface = depth ? depth->GetSurface() : nullptr) {
         if (clear.mbClearDepth) flags |= d3d::kClearZBuffer;
-        if (clear.mbClearStencil && ClearsStencil(surface)) flags |= d3d::kClearStencil;
+        if (clear.mbClearStencil && TargetClearsStencil(surface)) flags |= d3d::kClearStencil;
     }
-    ClearDevice(flags, clear);
+    TargetClearDevice(flags, clear);
 }
 
 void RenderDevice::Clear(uint32_t flags, const Color& color, float z, uint32_t stencil) {
@@ -177,11 +177,11 @@ void RenderDevice::Clear(uint32_t flags, const Color& color, float z, uint32_t s
     c.mAlpha = color.a;
     c.mDepth = z;
     c.mStencil = int32_t(stencil);
-    ClearDevice(flags, c);
+    TargetClearDevice(flags, c);
 }
 
 d3d::Surface* RenderDevice::GetDepthOnlyColorSurface(int32_t width, int32_t height) {
-    for (const auto& s : gBinding.depthOnly)
+    for (const auto& s : gTargetBinding.depthOnly)
         if (int64_t(s->GetWidth()) == width && int64_t(s->GetHeight()) == height) return s.get();
     d3d::Device* device = GetDevice();
     if (!device || width <= 0 || height <= 0) return nullptr;
@@ -190,27 +190,27 @@ d3d::Surface* RenderDevice::GetDepthOnlyColorSurface(int32_t width, int32_t heig
             d3d::kOk ||
         !made)
         return nullptr;
-    gBinding.depthOnly.push_back(std::move(made));
-    return gBinding.depthOnly.back().get();
+    gTargetBinding.depthOnly.push_back(std::move(made));
+    return gTargetBinding.depthOnly.back().get();
 }
 
-void RenderDevice::ReleaseDepthOnlyColorSurfaces() { gBinding.depthOnly.clear(); }
-int32_t RenderDevice::GetDepthOnlyColorSurfaceCount() { return int32_t(gBinding.depthOnly.size()); }
+void RenderDevice::ReleaseDepthOnlyColorSurfaces() { gTargetBinding.depthOnly.clear(); }
+int32_t RenderDevice::GetDepthOnlyColorSurfaceCount() { return int32_t(gTargetBinding.depthOnly.size()); }
 
-const RenderViewport& RenderDevice::GetCurrentViewport() { return gBinding.viewport; }
+const RenderViewport& RenderDevice::GetCurrentViewport() { return gTargetBinding.viewport; }
 K3RenderTarget* RenderDevice::GetCurrentColorTarget(int32_t index) {
-    return index >= 0 && index < 4 ? gBinding.current.mpColor[index] : nullptr;
+    return index >= 0 && index < 4 ? gTargetBinding.current.mpColor[index] : nullptr;
 }
-K3RenderTarget* RenderDevice::GetCurrentDepthTarget() { return gBinding.current.mpDepth; }
-int32_t RenderDevice::GetCurrentWidth() { return gBinding.current.mWidth; }
-int32_t RenderDevice::GetCurrentHeight() { return gBinding.current.mHeight; }
-int32_t RenderDevice::GetTargetStackDepth() { return int32_t(gBinding.stack.size()); }
-bool RenderDevice::IsBackBufferBound() { return gBinding.backBufferBound; }
-K3RenderTarget* RenderDevice::GetBackBufferTarget() { return gBinding.backBufferTarget.get(); }
-K3RenderTarget* RenderDevice::GetDepthTarget() { return gBinding.depthTarget.get(); }
+K3RenderTarget* RenderDevice::GetCurrentDepthTarget() { return gTargetBinding.current.mpDepth; }
+int32_t RenderDevice::GetCurrentWidth() { return gTargetBinding.current.mWidth; }
+int32_t RenderDevice::GetCurrentHeight() { return gTargetBinding.current.mHeight; }
+int32_t RenderDevice::GetTargetStackDepth() { return int32_t(gTargetBinding.stack.size()); }
+bool RenderDevice::IsBackBufferBound() { return gTargetBinding.backBufferBound; }
+K3RenderTarget* RenderDevice::GetBackBufferTarget() { return gTargetBinding.backBufferTarget.get(); }
+K3RenderTarget* RenderDevice::GetDepthTarget() { return gTargetBinding.depthTarget.get(); }
 
 d3d::Surface* RenderDevice::GetCurrentTarget() {
-    K3RenderTarget* t = gBinding.current.mpColor[0];
+    K3RenderTarget* t = gTargetBinding.current.mpColor[0];
     return t ? t->GetSurface() : nullptr;
 }
 
@@ -234,29 +234,29 @@ void RenderDevice::GetRenderOffset(int32_t& x, int32_t& y) {
 }
 
 void RenderDevice::MakeTargetWrappers() {
-    gBinding.backBufferTarget.reset();
-    gBinding.depthTarget.reset();
+    gTargetBinding.backBufferTarget.reset();
+    gTargetBinding.depthTarget.reset();
     if (!GetDevice()) return;
-    gBinding.backBufferTarget = std::make_unique<K3RenderTarget>();
-    gBinding.backBufferTarget->InitWrapper(eRenderTarget_BackBuffer);
-    gBinding.backBufferTarget->mTexture.WrapSurface(GetBackBuffer());
-    gBinding.depthTarget = std::make_unique<K3RenderTarget>();
-    gBinding.depthTarget->InitWrapper(eRenderTarget_DepthStencil);
-    gBinding.depthTarget->mTexture.WrapSurface(GetDepthSurface());
+    gTargetBinding.backBufferTarget = std::make_unique<K3RenderTarget>();
+    gTargetBinding.backBufferTarget->InitWrapper(eRenderTarget_BackBuffer);
+    gTargetBinding.backBufferTarget->mTexture.WrapSurface(GetBackBuffer());
+    gTargetBinding.depthTarget = std::make_unique<K3RenderTarget>();
+    gTargetBinding.depthTarget->InitWrapper(eRenderTarget_DepthStencil);
+    gTargetBinding.depthTarget->mTexture.WrapSurface(GetDepthSurface());
 }
 
-void RenderDevice::ForgetCurrentTargets() { gBinding.current = RenderTargetSet(); }
+void RenderDevice::ForgetCurrentTargets() { gTargetBinding.current = RenderTargetSet(); }
 
 void RenderDevice::DropTargetBinding() {
     ForgetCurrentTargets();
-    gBinding.stack.clear();
-    gBinding.backBufferBound = false;
-    gBinding.backBufferTarget.reset();
-    gBinding.depthTarget.reset();
+    gTargetBinding.stack.clear();
+    gTargetBinding.backBufferBound = false;
+    gTargetBinding.backBufferTarget.reset();
+    gTargetBinding.depthTarget.reset();
     ReleaseDepthOnlyColorSurfaces();
 }
 
-void RenderDevice::ResetViewportCache() { gBinding.viewport.Clear(); }
+void RenderDevice::ResetViewportCache() { gTargetBinding.viewport.Clear(); }
 
 void RenderDevice::ForgetRenderTarget(const K3RenderTarget* target) {
     if (!target) return;
@@ -265,6 +265,6 @@ void RenderDevice::ForgetRenderTarget(const K3RenderTarget* target) {
             if (c == target) c = nullptr;
         if (set.mpDepth == target) set.mpDepth = nullptr;
     };
-    forget(gBinding.current);
-    for (TargetStackEntry& e : gBinding.stack) forget(e.set);
+    forget(gTargetBinding.current);
+    for (TargetStackEntry& e : gTargetBinding.stack) forget(e.set);
 }
