@@ -60,6 +60,11 @@ TEST_F(ScreenTargetsTest, BlurLevelsFollowTheLargerSideOfTheRenderArea) {
             EXPECT_EQ(Size(slot), (std::vector<int32_t>{row.w, row.h}));
         for (int32_t slot : {10, 17}) EXPECT_EQ(Size(slot), (std::vector<int32_t>{row.w / 2, row.h / 2}));
     }
+    // A reset gives what the slots held back to the pool.
+    ASSERT_TRUE(EnsureScreenTarget(0));
+    K3RenderTarget* held = GetScreenTargetSlot(0)->mpPrimary;
+    ResetScreenTargets();
+    EXPECT_FALSE(held->mbInUse);
     // Primaries are taken at the slot's size and kind.
     gScreenAreaW = 801;
     gScreenAreaH = 451;

@@ -38,8 +38,11 @@ struct RenderViewport {
         mMaxZ = maxZ;
     }
     void Clear() { *this = RenderViewport(); }
-    // The six values (the reserved word never differs).
-    friend bool operator==(const RenderViewport&, const RenderViewport&) = default;
+    // The six values (the reserved word is not compared).
+    friend bool operator==(const RenderViewport& a, const RenderViewport& b) {
+        return a.mWidth == b.mWidth && a.mHeight == b.mHeight && a.mX == b.mX && a.mY == b.mY && a.mMinZ == b.mMinZ &&
+               a.mMaxZ == b.mMaxZ;
+    }
 };
 
 struct ClearParams {

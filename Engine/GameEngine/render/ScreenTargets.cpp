@@ -47,6 +47,9 @@ int32_t ScreenTargetKind(int32_t slot) {
 }
 
 void ResetScreenTargets() {
+    // Targets still held go back to the pool rather than staying taken for ever.
+    if (gScreenTargets.made)
+        for (ScreenTargetSlot& s : gScreenTargets.slots) ScreenGiveBack(s);
     gScreenTargets.slots = {};
     gScreenTargets.made = true;
     gScreenTargets.glowSubstitution = false;
