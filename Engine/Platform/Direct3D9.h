@@ -34,7 +34,7 @@ enum Format : uint32_t {
     kFmtX4R4G4B4 = 30, kFmtA2B10G10R10 = 31, kFmtG16R16 = 34, kFmtA2R10G10B10 = 35,
     kFmtA16B16G16R16 = 36, kFmtL8 = 50, kFmtA8L8 = 51, kFmtA4L4 = 52,
     kFmtD16Lockable = 70, kFmtD32 = 71, kFmtD15S1 = 73, kFmtD24S8 = 75, kFmtD24X8 = 77,
-    kFmtD24X4S4 = 79, kFmtD16 = 80, kFmtL16 = 81,
+    kFmtD24X4S4 = 79, kFmtD16 = 80, kFmtL16 = 81, kFmtD24FS8 = 83,
     kFmtR16F = 111, kFmtG16R16F = 112, kFmtA16B16G16R16F = 113, kFmtR32F = 114, kFmtG32R32F = 115,
     kFmtA32B32G32R32F = 116,
     kFmtDXT1 = FourCC('D', 'X', 'T', '1'), kFmtDXT2 = FourCC('D', 'X', 'T', '2'),
@@ -339,6 +339,13 @@ public:
     // A depth-stencil surface without multisampling that is not discarded.
     virtual HRESULT CreateDepthStencilSurface(uint32_t /*width*/, uint32_t /*height*/, uint32_t /*format*/,
                                               std::unique_ptr<Surface>& /*out*/) {
+        return kFail;
+    }
+    // A colour surface to draw into that is no texture (CreateRenderTarget); multisample
+    // type and quality as in the presentation parameters.
+    virtual HRESULT CreateRenderTarget(uint32_t /*width*/, uint32_t /*height*/, uint32_t /*format*/,
+                                       uint32_t /*multisample*/, uint32_t /*quality*/, bool /*lockable*/,
+                                       std::unique_ptr<Surface>& /*out*/) {
         return kFail;
     }
     virtual HRESULT CreateVertexBuffer(uint32_t /*length*/, uint32_t /*usage*/, uint32_t /*pool*/,

@@ -13,16 +13,34 @@ std::string Hex(uint32_t v) {
     return text;
 }
 
+// A surface unbinds itself when it ends; one made on its own (not a texture level, back
+// buffer or automatic depth surface) counts in surfacesAlive.
 class FakeSurface final : public Surface {
 public:
-    FakeSurface(uint32_t w, uint32_t h, uint32_t f) : mWidth(w), mHeight(h), mFormat(f) {}
+    FakeSurface(std::shared_ptr<FakeState> state, uint32_t w, uint32_t h, uint32_t f, bool standalone = false)
+        : mpState(std::move(state)), mWidth(w), mHeight(h), mFormat(f), mbStandalone(standalone) {
+        if (mbStandalone) ++mpState->surfacesAlive;
+    }
+    ~FakeSurface() override {
+        if (mbStandalone) --mpState->surfacesAlive;
+        for (Surface*& bound : mpState->renderTargets)
+            if (bound == this) bound = nullptr;
+        if (mpState->depthStencil == this) mpState->depthStencil = nullptr;
+    }
     uint32_t GetWidth() const override { return mWidth; }
     uint32_t GetHeight() const override { return mHeight; }
     uint32_t GetFormat() const override { return mFormat; }
 
 private:
+    std::shared_ptr<FakeState> mpState;
     uint32_t mWidth, mHeight, mFormat;
+    bool mbStandalone;
 };
+
+std::string SurfaceText(const Surface* s) {
+    if (!s) return "null";
+    return std::to_string(s->GetWidth()) + "x" + std::to_string(s->GetHeight()) + " " + Hex(s->GetFormat());
+}
 
 // Vertex and index buffers in memory, fresh bytes zero; a buffer locks once at a time.
 class FakeBufferBytes {
@@ -98,7 +116,7 @@ public:
             const FormatBlock b = GetFormatBlock(format);
             level.pitch = (FormatRowBytes(format, level.width) + 3) / 4 * 4;
             level.bytes.assign(size_t(level.pitch) * ((level.height + b.height - 1) / b.height), 0);
-            level.surface = std::make_unique<FakeSurface>(level.width, level.height, format);
+            level.surface = std::make_unique<FakeSurface>(mpState, level.width, level.height, format);
         }
     }
     ~FakeTexture() override { --mpState->texturesAlive; }
@@ -273,14 +291,40 @@ public:
         mpState->Log("CreateDepthStencilSurface " + std::to_string(w) + " " + std::to_string(h) + " " + Hex(format));
         const HRESULT hr = mpState->Next("CreateDepthStencilSurface");
         if (hr != kOk) return hr;
-        out = std::make_unique<FakeSurface>(w, h, format);
+        if (w == 0 || h == 0) return kInvalidCall;
+        out = std::make_unique<FakeSurface>(mpState, w, h, format, true);
+        return kOk;
+    }
+    HRESULT CreateRenderTarget(uint32_t w, uint32_t h, uint32_t format, uint32_t multisample, uint32_t quality,
+                               bool lockable, std::unique_ptr<Surface>& out) override {
+        mpState->Log("CreateRenderTarget " + std::to_string(w) + " " + std::to_string(h) + " " + Hex(format) + " " +
+                     std::to_string(multisample) + " " + std::to_string(quality) + " " + (lockable ? "1" : "0"));
+        const HRESULT hr = mpState->Next("CreateRenderTarget");
+        if (hr != kOk) return hr;
+        if (w == 0 || h == 0) return kInvalidCall;
+        out = std::make_unique<FakeSurface>(mpState, w, h, format, true);
+        return kOk;
+    }
+    HRESULT SetRenderTarget(uint32_t index, Surface* target) override {
+        mpState->Log("SetRenderTarget " + std::to_string(index) + " " + SurfaceText(target));
+        if (index >= mpState->renderTargets.size() || (index == 0 && !target)) return kInvalidCall;
+        mpState->renderTargets[index] = target;
+        return kOk;
+    }
+    HRESULT SetDepthStencilSurface(Surface* surface) override {
+        mpState->Log("SetDepthStencilSurface " + SurfaceText(surface));
+        mpState->depthStencil = surface;
         return kOk;
     }
 
 private:
     void MakeSurfaces(const PresentParameters& pp) {
-        mpBackBuffer = std::make_unique<FakeSurface>(pp.BackBufferWidth, pp.BackBufferHeight, pp.BackBufferFormat);
-        mpDepth = std::make_unique<FakeSurface>(pp.BackBufferWidth, pp.BackBufferHeight, pp.AutoDepthStencilFormat);
+        mpBackBuffer =
+            std::make_unique<FakeSurface>(mpState, pp.BackBufferWidth, pp.BackBufferHeight, pp.BackBufferFormat);
+        mpDepth =
+            std::make_unique<FakeSurface>(mpState, pp.BackBufferWidth, pp.BackBufferHeight, pp.AutoDepthStencilFormat);
+        mpState->renderTargets = {mpBackBuffer.get(), nullptr, nullptr, nullptr};
+        mpState->depthStencil = mpDepth.get();
     }
 
     std::shared_ptr<FakeState> mpState;

@@ -3,6 +3,7 @@
 // profile says what the adapters, caps, formats and modes are and what the creation
 // calls answer; queued results answer the per-frame calls; every call is recorded as
 // one line of text ("SetRenderState 22 2"). Main thread only.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -44,7 +45,7 @@ struct FakeState {
     bool record = true;
     std::vector<std::string> calls;
     // Queued answers by call name ("Present", "PresentEx", "TestCooperativeLevel",
-    // "Reset", "BeginScene", "CreateTexture", "CreateDepthStencilSurface",
+    // "Reset", "BeginScene", "CreateTexture", "CreateDepthStencilSurface", "CreateRenderTarget",
     // "CreateVertexBuffer", "CreateIndexBuffer", "VertexBufferLock", "IndexBufferLock");
     // an empty queue answers kOk.
     std::map<std::string, std::deque<HRESULT>> results;
@@ -53,6 +54,12 @@ struct FakeState {
     int32_t texturesAlive = 0;
     int32_t vertexBuffersAlive = 0;
     int32_t indexBuffersAlive = 0;
+    // Surfaces made by CreateRenderTarget and CreateDepthStencilSurface still alive.
+    int32_t surfacesAlive = 0;
+    // What SetRenderTarget and SetDepthStencilSurface bound (a (re)set device binds its back
+    // buffer and depth surface); an ended surface reads null.
+    std::array<Surface*, 4> renderTargets{};
+    Surface* depthStencil = nullptr;
     PresentParameters lastParameters;
     bool lastHadModeEx = false;
     DisplayModeEx lastModeEx;

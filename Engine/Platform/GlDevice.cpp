@@ -780,6 +780,25 @@ HRESULT GlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels
     return kOk;
 }
 
+HRESULT GlDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
+                                            std::unique_ptr<Surface>& out) {
+    std::unique_ptr<Texture> texture;
+    const HRESULT hr = CreateTexture(width, height, 1, kUsageDepthStencil, format, kPoolDefault, texture);
+    if (hr != kOk) return hr;
+    out = std::make_unique<GlOwnedSurface>(this, std::unique_ptr<GlTexture>(static_cast<GlTexture*>(texture.release())));
+    return kOk;
+}
+
+HRESULT GlDevice::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format, uint32_t multisample,
+                                     uint32_t, bool, std::unique_ptr<Surface>& out) {
+    if (multisample != 0) return kInvalidCall; // no multisampled targets here
+    std::unique_ptr<Texture> texture;
+    const HRESULT hr = CreateTexture(width, height, 1, kUsageRenderTarget, format, kPoolDefault, texture);
+    if (hr != kOk) return hr;
+    out = std::make_unique<GlOwnedSurface>(this, std::unique_ptr<GlTexture>(static_cast<GlTexture*>(texture.release())));
+    return kOk;
+}
+
 HRESULT GlDevice::CreateVertexBuffer(uint32_t length, uint32_t, uint32_t, std::unique_ptr<VertexBuffer>& out) {
     if (length == 0) return kInvalidCall;
     out = std::make_unique<GlVertexBuffer>(this, length);

@@ -41,7 +41,7 @@ protected:
     bool mOrphaned = false;
 };
 
-class GlSurface final : public Surface {
+class GlSurface : public Surface {
 public:
     GlSurface(const gl::FormatInfo& format, uint32_t width, uint32_t height, GLuint texture, uint32_t level)
         : mFormat(format), mWidth(width), mHeight(height), mTexture(texture), mLevel(level) {}
@@ -93,6 +93,17 @@ private:
     uint32_t mPool;
     uint32_t mLod = 0;
     std::vector<Level> mLevels;
+};
+
+// A surface made on its own (CreateRenderTarget, CreateDepthStencilSurface): level 0 of a
+// one-level target texture that it owns; it unbinds itself when it ends.
+class GlOwnedSurface final : public GlSurface, public GlResource {
+public:
+    GlOwnedSurface(GlDevice* device, std::unique_ptr<GlTexture> texture);
+    ~GlOwnedSurface() override;
+
+private:
+    std::unique_ptr<GlTexture> mpTexture;
 };
 
 // The buffer behind vertex and index buffers: a copy in memory that locks hand out, sent
@@ -207,6 +218,10 @@ public:
 
     HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
                           uint32_t pool, std::unique_ptr<Texture>& out) override;
+    HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
+                                      std::unique_ptr<Surface>& out) override;
+    HRESULT CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format, uint32_t multisample,
+                               uint32_t quality, bool lockable, std::unique_ptr<Surface>& out) override;
     HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t pool,
                                std::unique_ptr<VertexBuffer>& out) override;
     HRESULT CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,

@@ -58,6 +58,15 @@ GlTexture::~GlTexture() {
     if (mName) G().DeleteTextures(1, &mName);
 }
 
+GlOwnedSurface::GlOwnedSurface(GlDevice* device, std::unique_ptr<GlTexture> texture)
+    : GlSurface(texture->Format(), texture->GetSurfaceLevel(0)->GetWidth(), texture->GetSurfaceLevel(0)->GetHeight(),
+                texture->Name(), 0),
+      GlResource(device), mpTexture(std::move(texture)) {}
+
+GlOwnedSurface::~GlOwnedSurface() {
+    if (!mOrphaned && mpDevice) mpDevice->DropSurface(this);
+}
+
 Surface* GlTexture::GetSurfaceLevel(uint32_t level) {
     return level < mLevels.size() ? mLevels[level].surface.get() : nullptr;
 }

@@ -273,8 +273,11 @@ bool K3Texture::CreateFromDescription(const K3TextureDesc& desc) {
         break;
     default: pool = ManagedPool(); break;
     }
-    const int32_t size = int32_t(EstimateSize(
-        RenderDevice::SurfaceFormatFromD3DFormat(textureFormat ? textureFormat : depthFormat), width, height, levels));
+    // Sized by what the device holds; a device format without a surface format of its own
+    // (the float and vendor depth formats) by the format asked for.
+    int32_t heldFormat = RenderDevice::SurfaceFormatFromD3DFormat(textureFormat ? textureFormat : depthFormat);
+    if (heldFormat < 0) heldFormat = desc.mFormat;
+    const int32_t size = int32_t(EstimateSize(heldFormat, width, height, levels));
 
     bool made = false;
     if (depthFormat && !textureFormat) {

@@ -12,7 +12,10 @@
 #include "resource/PropertySet.h"
 #include "resource/ResourceRuntimeHooks.h"
 #include "render/EffectSystem.h"
+#include "render/AfterEffectState.h"
 #include "render/K3RenderResource.h"
+#include "render/K3RenderTarget.h"
+#include "render/ScreenTargets.h"
 #include "render/K3Texture.h"
 
 namespace d3d = plat::d3d9;
@@ -43,13 +46,11 @@ struct DeviceState {
     std::array<uint32_t, 3> addressModes{};
     d3d::Surface* backBuffer = nullptr;
     d3d::Surface* depthSurface = nullptr;
-    d3d::Surface* currentTarget = nullptr;
     Color clearColor{0.0f, 0.0f, 0.0f, 0.0f};
     bool fxaaOn = false;
     int32_t fxaaType = 0;
     int32_t textureQuality = 0;
     K3RenderStateBlock stateCache = kNoBlockApplied;
-    d3d::Viewport viewport;
     float gamma = 0.5f;
 };
 
@@ -66,6 +67,15 @@ void Step(RenderDeviceStep step) {
     // device goes on without effects (the next creation tries again).
     if (step == RenderDeviceStep::InitialiseEffectsAndBuiltIns) (void)InitEffectSystem();
     if (step == RenderDeviceStep::ShutdownEffectSystem) ShutdownEffectSystem();
+    // So are the depth-only surfaces, the screen targets and the temporary pool.
+    if (step == RenderDeviceStep::ReleaseDepthOnlySurfaces) RenderDevice::ReleaseDepthOnlyColorSurfaces();
+    if (step == RenderDeviceStep::ReleaseScreenTargets) {
+        ReleaseScreenTargets();
+        K3RenderTargetPool::ReleaseAll();
+    }
+    if (step == RenderDeviceStep::InitialiseEffectsAndBuiltIns || step == RenderDeviceStep::ResetScreenTargets)
+        ResetScreenTargets();
+    if (step == RenderDeviceStep::ShutdownScreenTargets) ShutdownScreenTargets();
     if (gHooks.step) gHooks.step(step);
 }
 
@@ -264,27 +274,11 @@ bool HasShaderModel2(const d3d::Caps& c) {
 }
 
 void DropBoundState() {
-    gDev.currentTarget = nullptr;
+    RenderDevice::DropTargetBinding();
     gDev.backBuffer = nullptr;
     gDev.depthSurface = nullptr;
     Step(RenderDeviceStep::ReleaseDepthOnlySurfaces);
     Step(RenderDeviceStep::ReleaseScreenTargets);
-}
-
-uint32_t ArgbOf(const Color& c) {
-    auto byte = [](float f) { return uint32_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return byte(c.a) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
-}
-
-void BindAndClearBackBuffer() {
-    gDev.currentTarget = gDev.backBuffer;
-    if (gDev.backBuffer) {
-        d3d::Viewport v;
-        v.Width = gDev.backBuffer->GetWidth();
-        v.Height = gDev.backBuffer->GetHeight();
-        RenderDevice::SetViewport(v);
-    }
-    gDev.device->Clear(d3d::kClearTarget | d3d::kClearZBuffer | d3d::kClearStencil, 0, 1.0f, 0);
 }
 
 bool Fail() {
@@ -512,6 +506,7 @@ bool RenderDevice::Create(d3d::WindowHandle window) {
     gDev.device->SetRenderState(kRsLighting, 0);
     gDev.backBuffer = gDev.device->GetRenderTarget(0);
     gDev.depthSurface = gDev.device->GetDepthStencilSurface();
+    MakeTargetWrappers();
     // 15.
     FillLateCapabilities();
     // 16.
@@ -523,20 +518,20 @@ bool RenderDevice::Create(d3d::WindowHandle window) {
     Step(RenderDeviceStep::RaiseWindow);
     Step(RenderDeviceStep::MarkCamerasDirty);
     // 18.
-    gDev.viewport = Viewport{0, 0, 0, 0, 0.0f, 0.0f};
+    ResetViewportCache();
     gDev.stateCache = kNoBlockApplied;
     gDev.resetRequested = false;
     gDev.ready = true;
     ResourceRuntimeHooks::SetDeviceReady(true);
     // 19.
-    BindAndClearBackBuffer();
+    SetBackBufferTarget(ClearParams::All(0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0));
     return true;
 }
 
 bool RenderDevice::Shutdown() {
     Step(RenderDeviceStep::ReleaseCursorResources);
     Step(RenderDeviceStep::ReleaseEngineResources);
-    gDev.currentTarget = nullptr;
+    DropTargetBinding();
     gDev.backBuffer = nullptr;
     gDev.depthSurface = nullptr;
     Step(RenderDeviceStep::ReleaseDepthOnlySurfaces);
@@ -579,7 +574,7 @@ bool RenderDevice::BeginScene() {
 void RenderDevice::EndScene() {
     if (!gDev.inScene) return;
     if (gDev.device) gDev.device->EndScene();
-    gDev.currentTarget = nullptr;
+    ForgetCurrentTargets();
     gDev.inScene = false;
 }
 
@@ -763,15 +758,6 @@ uint32_t RenderDevice::D3DFormatFromSurfaceFormat(int32_t surfaceFormat) {
     }
 }
 
-void RenderDevice::SetViewport(const d3d::Viewport& viewport) {
-    gDev.viewport = viewport;
-    if (gDev.device) gDev.device->SetViewport(viewport);
-}
-
-void RenderDevice::Clear(uint32_t flags, const Color& color, float z, uint32_t stencil) {
-    if (gDev.device) gDev.device->Clear(flags, ArgbOf(color), z, stencil);
-}
-
 // ---- state
 
 d3d::Device* RenderDevice::GetDevice() { return gDev.device.get(); }
@@ -805,9 +791,12 @@ int32_t RenderDevice::GetTextureQuality() { return gDev.textureQuality; }
 uint32_t RenderDevice::GetAdapter() { return gDev.adapter; }
 d3d::Surface* RenderDevice::GetBackBuffer() { return gDev.backBuffer; }
 d3d::Surface* RenderDevice::GetDepthSurface() { return gDev.depthSurface; }
-d3d::Surface* RenderDevice::GetCurrentTarget() { return gDev.currentTarget; }
 
 void RenderDevice::ResetForTest() {
+    DropTargetBinding();
+    ResetViewportCache();
+    ShutdownScreenTargets();
+    ResetAfterEffectStateForTest();
     gDev.device.reset();
     gDev.d3d.reset();
     gDev = DeviceState();

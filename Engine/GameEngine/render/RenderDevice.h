@@ -14,9 +14,11 @@
 #include "core/Color.h"
 #include "core/Vector.h"
 #include "render/K3RenderStateBlock.h"
+#include "render/RenderTargetSet.h"
 #include "scene/K3VertexBuffer.h"
 
 class PropertySet;
+class K3RenderTarget;
 
 // Texture surface formats (eSurface_* values index the device's format table).
 enum SurfaceFormat : int32_t {
@@ -174,9 +176,70 @@ public:
     static int32_t SurfaceFormatFromD3DFormat(uint32_t format);
     static uint32_t D3DFormatFromSurfaceFormat(int32_t surfaceFormat);
 
-    // Viewports and clears of the current target.
+    // ---- target binding (RenderDeviceTargets.cpp)
+    //
+    // The device remembers the bound colour targets, depth target and set size, and caches
+    // the viewport: binding a set makes the cache the whole set (binding target 0 resets
+    // the device's viewport so), and a SetViewport equal to the cache never reaches the
+    // device. Main thread only.
+
+    // Binds colour and/or depth of the set and clears what is asked of the bound surfaces.
+    // A set of width or height 0 binds and clears nothing. No colour at index 0 binds the
+    // depth-only colour surface of the set's size. Stencil is cleared only on D24S8,
+    // D24FS8 and INTZ surfaces.
+    static void BindRenderTargets(const RenderTargetSet& set, const ClearParams& clear, bool bindColor,
+                                  bool bindDepth, bool doClear);
+    // Colour and depth; the back buffer is no longer bound.
+    static void SetRenderTargets(const RenderTargetSet& set, const ClearParams& clear);
+    // Colour only; the bound depth target stays.
+    static void SetColorTargets(const RenderTargetSet& set, const ClearParams& clear);
+    // The back-buffer and depth targets; then the viewport is the render area (at the render
+    // offset inside the back buffer, depth 0..1) and the back buffer counts as bound.
+    static void SetBackBufferTarget(const ClearParams& clear);
+    // Saves the bound set and the viewport, then binds set (colour and depth) and clears.
+    static void PushRenderTargets(const RenderTargetSet& set, const ClearParams& clear);
+    // Binds the last saved set without clearing and sets its viewport; nothing on an empty
+    // stack.
+    static void PopRenderTargets();
+    // Viewports of the bound targets, through the cache (both forms alike).
+    static void SetViewport(const RenderViewport& viewport);
     static void SetViewport(const plat::d3d9::Viewport& viewport);
+    // Clears the bound targets without changing the binding. Colour is packed from each
+    // channel x 255 truncated toward zero, the low 8 bits of each.
+    static void Clear(const ClearParams& clear);
+    // The same with Direct3D's clear flags (kClearTarget, kClearZBuffer, kClearStencil).
     static void Clear(uint32_t flags, const Color& color, float z, uint32_t stencil);
+    static uint32_t PackClearColor(float r, float g, float b, float a);
+    // The pooled dummy colour surface of that size (made on first use; null when the device
+    // refuses, the pool unchanged), and the release of them all.
+    static plat::d3d9::Surface* GetDepthOnlyColorSurface(int32_t width, int32_t height);
+    static void ReleaseDepthOnlyColorSurfaces();
+    static int32_t GetDepthOnlyColorSurfaceCount();
+
+    // What is bound now.
+    static const RenderViewport& GetCurrentViewport();
+    static K3RenderTarget* GetCurrentColorTarget(int32_t index);
+    static K3RenderTarget* GetCurrentDepthTarget();
+    static int32_t GetCurrentWidth();
+    static int32_t GetCurrentHeight();
+    static int32_t GetTargetStackDepth();
+    static bool IsBackBufferBound();
+    // The wrappers of the back buffer (kind 0) and the automatic depth surface (kind 6);
+    // null without a device.
+    static K3RenderTarget* GetBackBufferTarget();
+    static K3RenderTarget* GetDepthTarget();
+    // The render area inside the back buffer (the game window's); the whole back buffer
+    // while the window reports no area.
+    static void GetRenderSize(int32_t& width, int32_t& height);
+    static void GetRenderOffset(int32_t& x, int32_t& y);
+
+    // Creation, reset, shutdown and EndScene use these.
+    static void MakeTargetWrappers();
+    static void DropTargetBinding();  // targets, stack, wrappers, depth-only surfaces
+    static void ForgetCurrentTargets();
+    static void ResetViewportCache();
+    // A target being deleted is forgotten wherever it is bound or saved.
+    static void ForgetRenderTarget(const K3RenderTarget* target);
 
     // State others read.
     static plat::d3d9::Device* GetDevice();

@@ -1,0 +1,270 @@
+// Target binding of the render device: target sets, the viewport cache, the target stack,
+// the depth-only colour surfaces and the wrappers of the back buffer and depth buffer.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "render/K3RenderTarget.h"
+#include "render/RenderDevice.h"
+#include "scene/CameraHost.h"
+
+namespace d3d = plat::d3d9;
+
+namespace {
+
+struct TargetStackEntry {
+    RenderTargetSet set;
+    RenderViewport viewport;
+};
+
+struct TargetBinding {
+    RenderTargetSet current;
+    RenderViewport viewport; // the cache
+    std::vector<TargetStackEntry> stack;
+    std::vector<std::unique_ptr<d3d::Surface>> depthOnly;
+    bool backBufferBound = false;
+    std::unique_ptr<K3RenderTarget> backBufferTarget;
+    std::unique_ptr<K3RenderTarget> depthTarget;
+};
+
+TargetBinding gTargetBinding;
+
+bool TargetClearsStencil(const d3d::Surface* surface) {
+    const uint32_t f = surface->GetFormat();
+    return f == d3d::kFmtD24S8 || f == d3d::kFmtD24FS8 || f == d3d::kFmtINTZ;
+}
+
+// Truncated toward zero; what no int32 holds (NaN, huge) counts as 0.
+int32_t TargetClearChannel(float channel) {
+    const float v = channel * 255.0f;
+    if (!(v > -2147483648.0f && v < 2147483648.0f)) return 0;
+    return int32_t(v);
+}
+
+void TargetClearDevice(uint32_t flags, const ClearParams& c) {
+    d3d::Device* device = RenderDevice::GetDevice();
+    if (!device || !flags) return;
+    device->Clear(flags, RenderDevice::PackClearColor(c.mRed, c.mGreen, c.mBlue, c.mAlpha), c.mDepth,
+                  uint32_t(c.mStencil));
+}
+
+} // namespace
+
+void RenderTargetSet::SetColorTarget(K3RenderTarget* target, int32_t index) {
+    if (index < 0 || index > 3) return;
+    mpColor[index] = target;
+    if (!target) return;
+    mWidth = std::max(mWidth, target->GetWidth());
+    mHeight = std::max(mHeight, target->GetHeight());
+}
+
+void RenderTargetSet::SetDepthTarget(K3RenderTarget* target) {
+    mpDepth = target;
+    if (!target) return;
+    mWidth = std::max(mWidth, target->GetWidth());
+    mHeight = std::max(mHeight, target->GetHeight());
+}
+
+uint32_t RenderDevice::PackClearColor(float r, float g, float b, float a) {
+    return uint32_t(TargetClearChannel(a)) << 24 | (uint32_t(TargetClearChannel(r)) & 0xFF) << 16 |
+           (uint32_t(TargetClearChannel(g)) & 0xFF) << 8 | (uint32_t(TargetClearChannel(b)) & 0xFF);
+}
+
+void RenderDevice::BindRenderTargets(const RenderTargetSet& set, const ClearParams& clear, bool bindColor,
+                                     bool bindDepth, bool doClear) {
+    if (set.mWidth == 0 || set.mHeight == 0) return;
+    d3d::Device* device = GetDevice();
+    uint32_t flags = 0;
+    if (bindDepth) {
+        d3d::Surface* surface = set.mpDepth ? set.mpDepth->GetSurface() : nullptr;
+        if (surface) {
+            if (clear.mbClearStencil && TargetClearsStencil(surface)) flags |= d3d::kClearStencil;
+            if (clear.mbClearDepth) flags |= d3d::kClearZBuffer;
+        }
+        if (device) device->SetDepthStencilSurface(surface);
+        gTargetBinding.current.mpDepth = set.mpDepth;
+    }
+    if (bindColor) {
+        for (int32_t i = 0; i < 4; ++i) {
+            d3d::Surface* surface = set.mpColor[i] ? set.mpColor[i]->GetSurface() : nullptr;
+            if (i == 0 && !surface) surface = GetDepthOnlyColorSurface(set.mWidth, set.mHeight);
+            if (surface && clear.mbClearColor) flags |= d3d::kClearTarget;
+            if (device) device->SetRenderTarget(uint32_t(i), surface);
+            gTargetBinding.current.mpColor[i] = set.mpColor[i];
+        }
+    }
+    gTargetBinding.viewport.Set(set.mWidth, set.mHeight, 0, 0, 0.0f, 1.0f);
+    gTargetBinding.current.mWidth = set.mWidth;
+    gTargetBinding.current.mHeight = set.mHeight;
+    if (doClear) TargetClearDevice(flags, clear);
+}
+
+void RenderDevice::SetRenderTargets(const RenderTargetSet& set, const ClearParams& clear) {
+    BindRenderTargets(set, clear, true, true, true);
+    gTargetBinding.backBufferBound = false;
+}
+
+void RenderDevice::SetColorTargets(const RenderTargetSet& set, const ClearParams& clear) {
+    BindRenderTargets(set, clear, true, false, true);
+}
+
+void RenderDevice::SetBackBufferTarget(const ClearParams& clear) {
+    RenderTargetSet set;
+    set.SetColorTarget(gTargetBinding.backBufferTarget.get(), 0);
+    set.SetDepthTarget(gTargetBinding.depthTarget.get());
+    BindRenderTargets(set, clear, true, true, true);
+    int32_t w = 0, h = 0, x = 0, y = 0;
+    GetRenderSize(w, h);
+    GetRenderOffset(x, y);
+    RenderViewport v;
+    v.Set(w, h, x, y, 0.0f, 1.0f);
+    SetViewport(v);
+    gTargetBinding.backBufferBound = true;
+}
+
+void RenderDevice::PushRenderTargets(const RenderTargetSet& set, const ClearParams& clear) {
+    gTargetBinding.stack.push_back({gTargetBinding.current, gTargetBinding.viewport});
+    BindRenderTargets(set, clear, true, true, true);
+}
+
+void RenderDevice::PopRenderTargets() {
+    if (gTargetBinding.stack.empty()) return;
+    const TargetStackEntry entry = gTargetBinding.stack.back();
+    gTargetBinding.stack.pop_back();
+    BindRenderTargets(entry.set, ClearParams::None(), true, true, false);
+    SetViewport(entry.viewport);
+}
+
+void RenderDevice::SetViewport(const RenderViewport& v) {
+    if (v == gTargetBinding.viewport) return;
+    gTargetBinding.viewport = v;
+    gTargetBinding.viewport.mReserved = 0;
+    if (d3d::Device* device = GetDevice()) {
+        d3d::Viewport dv;
+        dv.X = uint32_t(v.mX);
+        dv.Y = uint32_t(v.mY);
+        dv.Width = uint32_t(v.mWidth);
+        dv.Height = uint32_t(v.mHeight);
+        dv.MinZ = v.mMinZ;
+        dv.MaxZ = v.mMaxZ;
+        device->SetViewport(dv);
+    }
+}
+
+void RenderDevice::SetViewport(const d3d::Viewport& viewport) {
+    RenderViewport v;
+    v.Set(int32_t(viewport.Width), int32_t(viewport.Height), int32_t(viewport.X), int32_t(viewport.Y), viewport.MinZ,
+          viewport.MaxZ);
+    SetViewport(v);
+}
+
+void RenderDevice::Clear(const ClearParams& clear) {
+    uint32_t flags = clear.mbClearColor ? uint32_t(d3d::kClearTarget) : 0u;
+    const K3RenderTarget* depth = gTargetBinding.current.mpDepth;
+    if (const d3d::Surface* surface = depth ? depth->GetSurface() : nullptr) {
+        if (clear.mbClearDepth) flags |= d3d::kClearZBuffer;
+        if (clear.mbClearStencil && TargetClearsStencil(surface)) flags |= d3d::kClearStencil;
+    }
+    TargetClearDevice(flags, clear);
+}
+
+void RenderDevice::Clear(uint32_t flags, const Color& color, float z, uint32_t stencil) {
+    ClearParams c;
+    c.mRed = color.r;
+    c.mGreen = color.g;
+    c.mBlue = color.b;
+    c.mAlpha = color.a;
+    c.mDepth = z;
+    c.mStencil = int32_t(stencil);
+    TargetClearDevice(flags, c);
+}
+
+d3d::Surface* RenderDevice::GetDepthOnlyColorSurface(int32_t width, int32_t height) {
+    for (const auto& s : gTargetBinding.depthOnly)
+        if (int64_t(s->GetWidth()) == width && int64_t(s->GetHeight()) == height) return s.get();
+    d3d::Device* device = GetDevice();
+    if (!device || width <= 0 || height <= 0) return nullptr;
+    std::unique_ptr<d3d::Surface> made;
+    if (device->CreateRenderTarget(uint32_t(width), uint32_t(height), GetDepthOnlyColorFormat(), 0, 0, false, made) !=
+            d3d::kOk ||
+        !made)
+        return nullptr;
+    gTargetBinding.depthOnly.push_back(std::move(made));
+    return gTargetBinding.depthOnly.back().get();
+}
+
+void RenderDevice::ReleaseDepthOnlyColorSurfaces() { gTargetBinding.depthOnly.clear(); }
+int32_t RenderDevice::GetDepthOnlyColorSurfaceCount() { return int32_t(gTargetBinding.depthOnly.size()); }
+
+const RenderViewport& RenderDevice::GetCurrentViewport() { return gTargetBinding.viewport; }
+K3RenderTarget* RenderDevice::GetCurrentColorTarget(int32_t index) {
+    return index >= 0 && index < 4 ? gTargetBinding.current.mpColor[index] : nullptr;
+}
+K3RenderTarget* RenderDevice::GetCurrentDepthTarget() { return gTargetBinding.current.mpDepth; }
+int32_t RenderDevice::GetCurrentWidth() { return gTargetBinding.current.mWidth; }
+int32_t RenderDevice::GetCurrentHeight() { return gTargetBinding.current.mHeight; }
+int32_t RenderDevice::GetTargetStackDepth() { return int32_t(gTargetBinding.stack.size()); }
+bool RenderDevice::IsBackBufferBound() { return gTargetBinding.backBufferBound; }
+K3RenderTarget* RenderDevice::GetBackBufferTarget() { return gTargetBinding.backBufferTarget.get(); }
+K3RenderTarget* RenderDevice::GetDepthTarget() { return gTargetBinding.depthTarget.get(); }
+
+d3d::Surface* RenderDevice::GetCurrentTarget() {
+    K3RenderTarget* t = gTargetBinding.current.mpColor[0];
+    return t ? t->GetSurface() : nullptr;
+}
+
+void RenderDevice::GetRenderSize(int32_t& width, int32_t& height) {
+    CameraHostRenderSize(width, height);
+    if (width > 0 && height > 0) return;
+    const d3d::Surface* back = GetBackBuffer();
+    width = back ? int32_t(back->GetWidth()) : 0;
+    height = back ? int32_t(back->GetHeight()) : 0;
+}
+
+void RenderDevice::GetRenderOffset(int32_t& x, int32_t& y) {
+    int32_t w = 0, h = 0;
+    CameraHostRenderSize(w, h);
+    if (w > 0 && h > 0) {
+        CameraHostRenderOffset(x, y);
+    } else {
+        x = 0;
+        y = 0;
+    }
+}
+
+void RenderDevice::MakeTargetWrappers() {
+    gTargetBinding.backBufferTarget.reset();
+    gTargetBinding.depthTarget.reset();
+    if (!GetDevice()) return;
+    gTargetBinding.backBufferTarget = std::make_unique<K3RenderTarget>();
+    gTargetBinding.backBufferTarget->InitWrapper(eRenderTarget_BackBuffer);
+    gTargetBinding.backBufferTarget->mTexture.WrapSurface(GetBackBuffer());
+    gTargetBinding.depthTarget = std::make_unique<K3RenderTarget>();
+    gTargetBinding.depthTarget->InitWrapper(eRenderTarget_DepthStencil);
+    gTargetBinding.depthTarget->mTexture.WrapSurface(GetDepthSurface());
+}
+
+void RenderDevice::ForgetCurrentTargets() { gTargetBinding.current = RenderTargetSet(); }
+
+void RenderDevice::DropTargetBinding() {
+    ForgetCurrentTargets();
+    gTargetBinding.stack.clear();
+    gTargetBinding.backBufferBound = false;
+    gTargetBinding.backBufferTarget.reset();
+    gTargetBinding.depthTarget.reset();
+    ReleaseDepthOnlyColorSurfaces();
+}
+
+void RenderDevice::ResetViewportCache() { gTargetBinding.viewport.Clear(); }
+
+void RenderDevice::ForgetRenderTarget(const K3RenderTarget* target) {
+    if (!target) return;
+    auto forget = [target](RenderTargetSet& set) {
+        for (K3RenderTarget*& c : set.mpColor)
+            if (c == target) c = nullptr;
+        if (set.mpDepth == target) set.mpDepth = nullptr;
+    };
+    forget(gTargetBinding.current);
+    for (TargetStackEntry& e : gTargetBinding.stack) forget(e.set);
+}
