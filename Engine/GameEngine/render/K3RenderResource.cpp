@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "render/DynamicDrawData.h"
 #include "resource/ResourceRuntimeHooks.h"
 
 namespace {
@@ -20,6 +21,8 @@ int32_t ClampType(int32_t type) { return type >= 0 && type < eRenderResource_Cou
 class RenderDeviceMemory final : public ResourceDeviceMemory {
 public:
     uint32_t GetSecondaryBytesInUse() override { return uint32_t(sTotalResourceSize < 0 ? 0 : sTotalResourceSize); }
+    // Free dynamic draw records first.
+    void ReleaseSpareBuffers(uint32_t bytes) override { DynamicDrawData::FreeMemory(bytes); }
 };
 
 } // namespace

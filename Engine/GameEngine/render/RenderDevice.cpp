@@ -11,6 +11,8 @@
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceRuntimeHooks.h"
+#include "render/BuiltInRenderResources.h"
+#include "render/DynamicDrawData.h"
 #include "render/EffectSystem.h"
 #include "render/K3RenderResource.h"
 #include "render/K3Texture.h"
@@ -66,6 +68,11 @@ void Step(RenderDeviceStep step) {
     // device goes on without effects (the next creation tries again).
     if (step == RenderDeviceStep::InitialiseEffectsAndBuiltIns) (void)InitEffectSystem();
     if (step == RenderDeviceStep::ShutdownEffectSystem) ShutdownEffectSystem();
+    // So are the dynamic draw records and the built-in resources.
+    if (step == RenderDeviceStep::EmptyDynamicPools) DynamicDrawData::ReleaseAll();
+    if (step == RenderDeviceStep::InitialiseEffectsAndBuiltIns) BuiltInRenderResources::Create();
+    if (step == RenderDeviceStep::ReleaseEngineResources) BuiltInRenderResources::Release();
+    if (step == RenderDeviceStep::ReleaseLookupHandles) BuiltInRenderResources::ReleaseLookupHandles();
     if (gHooks.step) gHooks.step(step);
 }
 
@@ -808,6 +815,7 @@ d3d::Surface* RenderDevice::GetDepthSurface() { return gDev.depthSurface; }
 d3d::Surface* RenderDevice::GetCurrentTarget() { return gDev.currentTarget; }
 
 void RenderDevice::ResetForTest() {
+    BuiltInRenderResources::Release();
     gDev.device.reset();
     gDev.d3d.reset();
     gDev = DeviceState();
