@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "render/DynamicDrawData.h"
 #include "render/K3RenderTarget.h"
 #include "resource/ResourceRuntimeHooks.h"
 
@@ -21,7 +22,11 @@ int32_t ClampType(int32_t type) { return type >= 0 && type < eRenderResource_Cou
 class RenderDeviceMemory final : public ResourceDeviceMemory {
 public:
     uint32_t GetSecondaryBytesInUse() override { return uint32_t(sTotalResourceSize < 0 ? 0 : sTotalResourceSize); }
-    void ReleaseSpareBuffers(uint32_t /*bytes*/) override { K3RenderTargetPool::AgeAll(); }
+    // Dynamic draw records first, then targets the pool has not used lately.
+    void ReleaseSpareBuffers(uint32_t bytes) override {
+        DynamicDrawData::FreeMemory(bytes);
+        K3RenderTargetPool::AgeAll();
+    }
 };
 
 } // namespace

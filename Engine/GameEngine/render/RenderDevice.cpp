@@ -11,6 +11,8 @@
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceRuntimeHooks.h"
+#include "render/BuiltInRenderResources.h"
+#include "render/DynamicDrawData.h"
 #include "render/EffectSystem.h"
 #include "render/AfterEffectState.h"
 #include "render/K3RenderResource.h"
@@ -76,6 +78,11 @@ void Step(RenderDeviceStep step) {
     if (step == RenderDeviceStep::InitialiseEffectsAndBuiltIns || step == RenderDeviceStep::ResetScreenTargets)
         ResetScreenTargets();
     if (step == RenderDeviceStep::ShutdownScreenTargets) ShutdownScreenTargets();
+    // So are the dynamic draw records and the built-in resources.
+    if (step == RenderDeviceStep::EmptyDynamicPools) DynamicDrawData::ReleaseAll();
+    if (step == RenderDeviceStep::InitialiseEffectsAndBuiltIns) BuiltInRenderResources::Create();
+    if (step == RenderDeviceStep::ReleaseEngineResources) BuiltInRenderResources::Release();
+    if (step == RenderDeviceStep::ReleaseLookupHandles) BuiltInRenderResources::ReleaseLookupHandles();
     if (gHooks.step) gHooks.step(step);
 }
 
@@ -797,6 +804,7 @@ void RenderDevice::ResetForTest() {
     ResetViewportCache();
     ShutdownScreenTargets();
     ResetAfterEffectStateForTest();
+    BuiltInRenderResources::Release();
     gDev.device.reset();
     gDev.d3d.reset();
     gDev = DeviceState();

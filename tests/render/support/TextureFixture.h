@@ -15,6 +15,7 @@
 #include "meta/ValueTypes.h"
 #include "meta/support/ByteBuilder.h"
 #include "meta/support/StreamBytes.h"
+#include "render/BuiltInRenderResources.h"
 #include "render/K3Texture.h"
 #include "render/RenderDevice.h"
 #include "resource/HandleObjectInfo.h"
@@ -150,6 +151,9 @@ protected:
         mPrefs.SetKeyValue(Symbol("Window Size"), Vector2(800, 450), true);
         PropertySet::ProcessPendingChanges();
         ASSERT_TRUE(RenderDevice::Create(&mWindowTag));
+        // These tests count the device objects and calls they make themselves.
+        BuiltInRenderResources::Release();
+        State().calls.clear();
     }
     d3d::FakeState& State() { return mBackend->State(); }
     int Count(const std::string& prefix) { return int(State().CallsStartingWith(prefix).size()); }
