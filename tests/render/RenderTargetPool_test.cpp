@@ -65,7 +65,7 @@ TEST_F(RenderTargetPoolTest, FreeTargetsAgeOutAfterTenFramesOrAtAnyLaterAgeAll) 
     test::FakeDeviceRig::sFrame = f + 10;
     EXPECT_TRUE(K3RenderTargetPool::EndFrame());
     EXPECT_EQ(K3RenderTargetPool::GetCount(), 0);
-    EXPECT_EQ(rig.State().texturesAlive, 0);
+    EXPECT_EQ(rig.TexturesMadeSinceStart(), 0);
 
     // AgeAll, also as the object cache's spare-buffer release: not in the frame it was
     // taken, in any later one.
@@ -93,7 +93,7 @@ TEST_F(RenderTargetPoolTest, TakenTargetsNeverAgeAndReleaseOnlyWhatIsTaken) {
     ASSERT_TRUE(K3RenderTargetPool::Acquire(8, 8, 1));
     K3RenderTargetPool::ReleaseAll();
     EXPECT_EQ(K3RenderTargetPool::GetCount(), 0);
-    EXPECT_EQ(rig.State().texturesAlive, 0);
+    EXPECT_EQ(rig.TexturesMadeSinceStart(), 0);
 }
 
 struct RenderTargetKindRow {
@@ -205,7 +205,7 @@ TEST_F(RenderTargetPoolTest, RefusedOrEmptyCreationsGiveNullAndLeaveThePoolAlone
     EXPECT_EQ(K3RenderTargetPool::Acquire(-4, 8, 1), nullptr);
     EXPECT_TRUE(rig.State().CallsStartingWith("CreateTexture").empty());
     EXPECT_EQ(Pool(), std::vector<K3RenderTarget*>{kept});
-    EXPECT_EQ(rig.State().texturesAlive, 1);
+    EXPECT_EQ(rig.TexturesMadeSinceStart(), 1);
     EXPECT_EQ(K3RenderResource::GetResourceSizeByType(eRenderResource_RenderTarget), kept->mTexture.GetResourceSize());
 }
 

@@ -174,7 +174,7 @@ TEST_F(ScreenTargetsTest, ARestartShutsTheRegistryDownAndMakesItAgainOnTheSameDe
     RenderDevice::ShutdownForRestart();
     EXPECT_EQ(GetScreenTargetSlot(0), nullptr);
     EXPECT_EQ(K3RenderTargetPool::GetCount(), 0);
-    EXPECT_EQ(rig.State().texturesAlive, 0);
+    EXPECT_EQ(rig.TexturesMadeSinceStart(), 0);
     EXPECT_FALSE(EnsureScreenTarget(0));
     gScreenAreaW = 1920;
     gScreenAreaH = 1080;

@@ -31,7 +31,9 @@ public:
         prefs.SetKeyValue(Symbol("Windowed"), true, true);
         prefs.SetKeyValue(Symbol("Window Size"), Vector2(800, 450), true);
         PropertySet::ProcessPendingChanges();
-        return RenderDevice::Create(&windowTag);
+        const bool created = RenderDevice::Create(&windowTag);
+        builtInTextures = State().texturesAlive;
+        return created;
     }
     void Stop() {
         RenderDevice::ResetForTest();
@@ -42,10 +44,13 @@ public:
         sPrefs = nullptr;
     }
     plat::d3d9::FakeState& State() { return backend->State(); }
+    // Device textures beyond the built-in ones the creation made (white, black, spot light).
+    int32_t TexturesMadeSinceStart() { return State().texturesAlive - builtInTextures; }
 
     PropertySet prefs;
     std::unique_ptr<plat::d3d9::FakeBackend> backend;
     int windowTag = 0;
+    int32_t builtInTextures = 0;
 };
 
 } // namespace test
