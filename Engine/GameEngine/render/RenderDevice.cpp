@@ -14,6 +14,7 @@
 #include "render/EffectSystem.h"
 #include "render/K3RenderResource.h"
 #include "render/K3Texture.h"
+#include "render/MeshDevice_D3D.h"
 
 namespace d3d = plat::d3d9;
 
@@ -528,12 +529,15 @@ bool RenderDevice::Create(d3d::WindowHandle window) {
     gDev.resetRequested = false;
     gDev.ready = true;
     ResourceRuntimeHooks::SetDeviceReady(true);
+    // Meshes read from now on keep their buffers on this device.
+    SetMeshDevice(&MeshDevice_D3D::Get());
     // 19.
     BindAndClearBackBuffer();
     return true;
 }
 
 bool RenderDevice::Shutdown() {
+    SetMeshDevice(nullptr);
     Step(RenderDeviceStep::ReleaseCursorResources);
     Step(RenderDeviceStep::ReleaseEngineResources);
     gDev.currentTarget = nullptr;
@@ -808,6 +812,7 @@ d3d::Surface* RenderDevice::GetDepthSurface() { return gDev.depthSurface; }
 d3d::Surface* RenderDevice::GetCurrentTarget() { return gDev.currentTarget; }
 
 void RenderDevice::ResetForTest() {
+    SetMeshDevice(nullptr);
     gDev.device.reset();
     gDev.d3d.reset();
     gDev = DeviceState();

@@ -157,6 +157,15 @@ void D3DMesh::SetVertexStream(int32_t stream, K3VertexBuffer* buffer) {
     mpVertexStreams[stream] = buffer;
 }
 
+float D3DMesh::GetVertexAlpha(int32_t vertex) const { return GetMeshDevice().GetVertexAlpha(*this, vertex); }
+
+float D3DMesh::GetAverageVertexAlpha() const { return GetMeshDevice().GetAverageVertexAlpha(*this); }
+
+bool D3DMesh::ReadComponentAsFloats(K3VertexBuffer& buffer, float* dst, uint32_t strideBytes, int32_t limit,
+                                    int32_t slot) {
+    return GetMeshDevice().ReadComponentAsFloats(buffer, dst, strideBytes, limit, slot);
+}
+
 void D3DMesh::ReleaseBuffers() {
     mReleaseCallbacks.CallAll(this, GetMetaClassDescription<D3DMesh>());
     mReleaseCallbacks.DeleteAll();

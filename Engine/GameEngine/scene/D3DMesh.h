@@ -142,6 +142,14 @@ public:
     bool AddReleaseCallback(FunctionBase* callback) { return mReleaseCallbacks.Add(callback); }
     const CallbackList& GetReleaseCallbacks() const { return mReleaseCallbacks; }
 
+    // Vertex data through the mesh device (scene/MeshDevice.h): the alpha of a vertex of
+    // the colour stream (byte 3 / 255; 1.0 without colours), their mean (0 without
+    // colours or vertices), and slot's elements of buffer's first vertices as floats.
+    float GetVertexAlpha(int32_t vertex) const;
+    float GetAverageVertexAlpha() const;
+    static bool ReadComponentAsFloats(K3VertexBuffer& buffer, float* dst, uint32_t strideBytes, int32_t limit,
+                                      int32_t slot);
+
     // The whole stored form (operation 20): 1, or 0 as the header comment says.
     int Serialize(MetaStreamInterface& stream, MetaMemberDescription* member);
 
