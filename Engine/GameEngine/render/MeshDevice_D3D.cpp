@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "core/Color.h"
 #include "core/String.h"
@@ -26,12 +27,9 @@ namespace {
 
 using Routine = MeshDevice::StreamRoutine;
 
-// prefix + " - " + text, hashed on from the prefix: the Symbol of the whole text.
-Symbol MeshDevicePropertyKey(Symbol prefix, const char* text) { return prefix.Concat(" - ").Concat(text); }
-
 template <class T> void MeshDeviceKeyDefault(PropertySet& set, Symbol prefix, const char* text, const T& value) {
     // Without force a key the set already holds keeps its value.
-    set.SetKeyValue(MeshDevicePropertyKey(prefix, text), value, false);
+    set.SetKeyValue(MakePropertyKey(prefix, text), value, false);
 }
 
 // The "Alpha Mode" key: the reflected "BlendMode" value ("Default", -1).
@@ -67,14 +65,6 @@ bool MeshDeviceReadPacked(K3VertexBuffer& buffer, int32_t slot, uint32_t values,
         for (int32_t v = 0; v < count; ++v)
             std::memcpy(out + size_t(v) * values, staged.data() + size_t(v) * width, std::min(width, values) * 4u);
     return true;
-}
-
-K3VertexBuffer* MeshDeviceSampleSource(const D3DMesh& mesh, int32_t slot, int32_t own) {
-    for (int32_t stream : {int32_t(D3DMesh::eInterleavedStream), int32_t(D3DMesh::eSoftwareSkinningStream), own}) {
-        K3VertexBuffer* buffer = mesh.GetVertexStream(stream);
-        if (buffer && buffer->HasComponent(slot)) return buffer;
-    }
-    return nullptr;
 }
 
 // Fills samples (made private, resized to count) from slot of source.
@@ -199,7 +189,7 @@ void MeshDevice_D3D::AddTexturePropertyKeys(Symbol prefix, int32_t kind, Propert
     }
     if (kind == 2 || kind == 5) MeshDeviceKeyDefault(set, prefix, "Bump Scale", 1.0f);
     if (kind != 0) return;
-    MeshDeviceAlphaModeDefault(set, MeshDevicePropertyKey(prefix, "Alpha Mode"));
+    MeshDeviceAlphaModeDefault(set, MakePropertyKey(prefix, "Alpha Mode"));
     MeshDeviceKeyDefault(set, prefix, "Alpha Ref", -1.0f);
     MeshDeviceKeyDefault(set, prefix, "Glow Intensity", -1.0f);
     MeshDeviceKeyDefault(set, prefix, "Light Intensity", 1.0f);
@@ -236,7 +226,7 @@ void MeshDevice_D3D::CreateMeshProperties(D3DMesh& mesh) {
     auto* set = static_cast<PropertySet*>(setClass->NewObject());
     if (!set) return;
     set->mPropertyFlags |= PropertySet::eBuiltInMemory;
-    set->SetKeyValue(MeshDevicePropertyKey(mesh.mPropertyKeyPrefix, "Visible"), true, false);
+    set->SetKeyValue(mesh.GetPropertyKey("Visible"), true, false);
     for (int32_t kind = 0; kind < D3DMesh::kTextureKindCount; ++kind)
         for (const D3DMeshTexture& texture : mesh.mTextures[kind])
             AddTexturePropertyKeys(texture.mNameSymbol, kind, *set);
@@ -258,12 +248,9 @@ void MeshDevice_D3D::CreateMeshProperties(D3DMesh& mesh) {
 void MeshDevice_D3D::InitVertexAnimationSamples(D3DMesh& mesh) {
     const int32_t count = mesh.mAnimatedVertexCount;
     if (count <= 0) return;
-    MeshDeviceFillSamples(mesh.mpBasePositionSamples,
-                          MeshDeviceSampleSource(mesh, K3VertexBuffer::eSlotPosition, D3DMesh::ePosStream),
-                          K3VertexBuffer::eSlotPosition, count);
-    MeshDeviceFillSamples(mesh.mpBaseNormalSamples,
-                          MeshDeviceSampleSource(mesh, K3VertexBuffer::eSlotNormal, D3DMesh::eNormStream),
-                          K3VertexBuffer::eSlotNormal, count);
+    for (auto [samples, slot] : {std::pair{&mesh.mpBasePositionSamples, int32_t(K3VertexBuffer::eSlotPosition)},
+                                 std::pair{&mesh.mpBaseNormalSamples, int32_t(K3VertexBuffer::eSlotNormal)}})
+        MeshDeviceFillSamples(*samples, mesh.GetVertexBufferForComponent(slot), slot, count);
 }
 
 void MeshDevice_D3D::AttachToHandle(D3DMesh& mesh, HandleObjectInfo& record) {
