@@ -185,7 +185,8 @@ function(ge_fuzz_sources out)
     set(${out} ${CMAKE_SOURCE_DIR}/tests/fuzz/FuzzSupport.cpp ${support}
         ${CMAKE_SOURCE_DIR}/tests/resource/support/ArchiveBytes.cpp
         ${CMAKE_SOURCE_DIR}/tests/resource/support/ContainerBytes.cpp
-        ${CMAKE_SOURCE_DIR}/tests/platform/support/SoundFileBytes.cpp PARENT_SCOPE)
+        ${CMAKE_SOURCE_DIR}/tests/platform/support/SoundFileBytes.cpp
+        ${CMAKE_SOURCE_DIR}/tests/support/BitWriter.cpp PARENT_SCOPE)
 endfunction()
 # The sound seeds are encoded by libvorbisenc.
 macro(ge_fuzz_encoder)

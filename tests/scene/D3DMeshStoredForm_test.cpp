@@ -9,6 +9,7 @@
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "core/EngineHeap.h"
+#include "core/ThreadScratch.h"
 #include "meta/MetaStream.h"
 #include "resource/HandleObjectInfo.h"
 #include "resource/PropertySet.h"
@@ -480,6 +481,50 @@ TEST_F(D3DMeshStoredFormTest, RestSamplesAreAskedForOnlyWithinTheirSourceStreams
         }
         EXPECT_EQ(read.mpBasePositionSamples, nullptr);
     }
+}
+
+// A device whose data routines take blocks of the thread's scratch and keep them, as
+// decoders of compressed streams do.
+class ScratchTakingMeshDevice : public SystemMemoryMeshDevice {
+public:
+    bool SerializeIndexData(K3IndexBuffer& buffer, MetaStreamInterface& stream) override {
+        mTaken += ThreadScratch::Alloc(256) != nullptr;
+        return SystemMemoryMeshDevice::SerializeIndexData(buffer, stream);
+    }
+    bool SerializeVertexData(K3VertexBuffer& buffer, StreamRoutine routine, int32_t uvSet, const float* references,
+                             D3DMesh& mesh, MetaStreamInterface& stream) override {
+        mTaken += ThreadScratch::Alloc(1024) != nullptr;
+        return SystemMemoryMeshDevice::SerializeVertexData(buffer, routine, uvSet, references, mesh, stream);
+    }
+    int mTaken = 0;
+};
+
+// The sections' scratch is given back after the read or write, also when a section stops;
+// what was taken before stays.
+TEST_F(D3DMeshStoredFormTest, ScratchTakenByTheSectionsIsGivenBackAfterThem) {
+    ASSERT_TRUE(ThreadScratch::CreateDefault());
+    ScratchTakingMeshDevice device;
+    SetMeshDevice(&device);
+    D3DMesh mesh;
+    AddIndices(mesh, 6);
+    AddStream(mesh, D3DMesh::ePosStream, 3, 12, K3VertexBuffer::eSlotPosition, 3, kFloat);
+    AddStream(mesh, D3DMesh::eNormStream, 3, 12, K3VertexBuffer::eSlotNormal, 3, kFloat);
+    const size_t start = ThreadScratch::GetMark();
+    void* before = ThreadScratch::Alloc(64);
+    ASSERT_NE(before, nullptr);
+    const size_t mark = ThreadScratch::GetMark();
+    const std::vector<uint8_t> stored = StoredMesh(mesh);
+    EXPECT_EQ(ThreadScratch::GetMark(), mark) << "writing";
+    std::vector<uint8_t> cut = stored;
+    cut.resize(cut.size() - 4); // the normals' data ends early
+    for (const std::vector<uint8_t>* bytes : {&stored, static_cast<const std::vector<uint8_t>*>(&cut)}) {
+        D3DMesh read;
+        ReadMesh(read, *bytes);
+        EXPECT_EQ(ThreadScratch::GetMark(), mark) << (bytes == &cut ? "a cut read" : "reading");
+    }
+    SetMeshDevice(nullptr);
+    EXPECT_EQ(device.mTaken, 3 + 3 + 3);
+    ThreadScratch::SetMark(start);
 }
 
 TEST_F(D3DMeshStoredFormTest, LockAndUnlockSucceedAndAttachingReachesTheDevice) {

@@ -28,6 +28,15 @@ bool MeshBufferCreateWithRetries(int32_t size, Make make) {
     }
 }
 
+// Decoded bytes a compressed stream may make per stored byte (its fixed fields, byte count
+// and bits): a few hostile bytes claiming millions of vertices are refused before the
+// buffer is made, as a deflated section is held to what deflate can give.
+constexpr uint64_t kMeshBufferMaxExpansion = 1024;
+
+bool MeshBufferExpansionFits(int64_t decoded, size_t storedBytes) {
+    return decoded >= 0 && uint64_t(decoded) <= kMeshBufferMaxExpansion * uint64_t(storedBytes);
+}
+
 uint32_t MeshBufferStaticPool() {
     return RenderDevice::HasCap(eRenderCap_Direct3D9Ex) ? uint32_t(d3d::kPoolDefault) : uint32_t(d3d::kPoolManaged);
 }
@@ -142,6 +151,7 @@ bool K3VertexBuffer_D3D::ReadCompressed(MetaStreamInterface& stream, int32_t kin
     }
     std::vector<uint8_t> bytes;
     if (!MeshBufferReadBits(stream, bytes)) return false;
+    if (!MeshBufferExpansionFits(GetByteSize(), (kind == 0 ? 4 : 24) + bytes.size())) return false;
     if (!Create(mNumVerts, mVertSize, mType, mUsage)) return false;
     if (mNumVerts == 0) return true;
     if (!Lock(false)) return false;
@@ -280,7 +290,8 @@ bool K3IndexBuffer_D3D::SerializeData(MetaStreamInterface& stream) {
         uint16_t first = 0;
         std::vector<uint8_t> bytes;
         if (stream.IsWrite() || mFormat != eFormatIndex16 || !stream.Serialize2Bytes(&first) ||
-            !MeshBufferReadBits(stream, bytes) || !Create(mNumIndicies, mFormat, mUsage))
+            !MeshBufferReadBits(stream, bytes) || !MeshBufferExpansionFits(n, 6 + bytes.size()) ||
+            !Create(mNumIndicies, mFormat, mUsage))
             return false;
         if (n == 0) return true;
         if (!Lock()) return false;

@@ -11,14 +11,15 @@
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceRuntimeHooks.h"
+#include "render/AfterEffectState.h"
 #include "render/BuiltInRenderResources.h"
 #include "render/DynamicDrawData.h"
 #include "render/EffectSystem.h"
-#include "render/AfterEffectState.h"
 #include "render/K3RenderResource.h"
 #include "render/K3RenderTarget.h"
-#include "render/ScreenTargets.h"
 #include "render/K3Texture.h"
+#include "render/MeshDevice_D3D.h"
+#include "render/ScreenTargets.h"
 
 namespace d3d = plat::d3d9;
 
@@ -530,12 +531,15 @@ bool RenderDevice::Create(d3d::WindowHandle window) {
     gDev.resetRequested = false;
     gDev.ready = true;
     ResourceRuntimeHooks::SetDeviceReady(true);
+    // Meshes read from now on keep their buffers on this device.
+    SetMeshDevice(&MeshDevice_D3D::Get());
     // 19.
     SetBackBufferTarget(ClearParams::All(0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0));
     return true;
 }
 
 bool RenderDevice::Shutdown() {
+    SetMeshDevice(nullptr);
     Step(RenderDeviceStep::ReleaseCursorResources);
     Step(RenderDeviceStep::ReleaseEngineResources);
     DropTargetBinding();
@@ -805,6 +809,7 @@ void RenderDevice::ResetForTest() {
     ShutdownScreenTargets();
     ResetAfterEffectStateForTest();
     BuiltInRenderResources::Release();
+    SetMeshDevice(nullptr);
     gDev.device.reset();
     gDev.d3d.reset();
     gDev = DeviceState();

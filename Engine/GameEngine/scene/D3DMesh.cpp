@@ -8,11 +8,13 @@
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "core/FunctionBase.h"
+#include "core/ThreadScratch.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
 #include "meta/ValueTypes.h"
 #include "resource/HandleObjectInfo.h"
+#include "scene/EnumPlatformType.h"
 #include "scene/K3IndexBuffer.h"
 #include "scene/K3VertexBuffer.h"
 #include "scene/MeshDevice.h"
@@ -54,6 +56,26 @@ constexpr StreamRow kStreamRows[D3DMesh::kStreamCount] = {
     {D3DMesh::eHasColor2Stream, D3DMesh::eColor2Stream, Routine::ePlain, 0, 0, 0, 0, 0},
     {D3DMesh::eHasInterleavedStream, D3DMesh::eInterleavedStream, Routine::ePlain, 0, 0, 0, 0, 0},
     {D3DMesh::eHasSoftwareSkinningStream, D3DMesh::eSoftwareSkinningStream, Routine::ePlain, 0, 0, 0, 0, 0},
+};
+
+// The stream whose own slot is slot (the slot column of the stream table), per slot.
+constexpr int32_t kMeshStreamOfSlot[K3VertexBuffer::kComponentSlots] = {
+    D3DMesh::ePosStream,      D3DMesh::eUV1Stream,         D3DMesh::eNormStream, D3DMesh::eBlendWeightStream,
+    D3DMesh::eBlendIdxStream, D3DMesh::eColorStream,       D3DMesh::eColor2Stream, D3DMesh::eTangentStream,
+    D3DMesh::eSmoothNormStream, D3DMesh::eUV2Stream,       D3DMesh::eUV3Stream,  D3DMesh::eUV4Stream,
+};
+
+// Per texture kind: the coordinate slot it reads (-1: none) and the texture type it is
+// drawn as (K3Texture's eTxStandard, eTxLightmapHDR, eTxNormalMap, eTxEnvMap, ...).
+struct MeshTextureKindRow {
+    int32_t mUVSlot;
+    int32_t mTextureType;
+};
+constexpr MeshTextureKindRow kMeshTextureKinds[D3DMesh::kTextureKindCount] = {
+    {K3VertexBuffer::eSlotUV1, 15}, {K3VertexBuffer::eSlotUV2, 10}, {K3VertexBuffer::eSlotUV1, 3},
+    {-1, 12},                       {K3VertexBuffer::eSlotUV3, 8},  {K3VertexBuffer::eSlotUV3, 3},
+    {K3VertexBuffer::eSlotUV1, 13}, {K3VertexBuffer::eSlotUV1, 7},  {-1, 14},
+    {K3VertexBuffer::eSlotUV1, 16}, {K3VertexBuffer::eSlotUV4, 9},
 };
 
 // ---- whole-copy checks: a copy is whole when every block a copy needs was had ----
@@ -145,6 +167,46 @@ K3VertexBuffer* D3DMesh::GetVertexStream(int32_t stream) const {
     return stream >= 0 && stream < kStreamCount ? mpVertexStreams[stream] : nullptr;
 }
 
+int32_t D3DMesh::GetVertexCount() const {
+    const K3VertexBuffer* from = mpVertexStreams[eInterleavedStream] ? mpVertexStreams[eInterleavedStream]
+                                                                      : mpVertexStreams[ePosStream];
+    return from ? std::max(from->mNumVerts, 0) : 0;
+}
+
+K3VertexBuffer* D3DMesh::GetVertexBufferForComponent(int32_t slot) const {
+    if (slot < 0 || slot >= K3VertexBuffer::kComponentSlots) return nullptr;
+    for (int32_t stream : {int32_t(eInterleavedStream), int32_t(eSoftwareSkinningStream), kMeshStreamOfSlot[slot]})
+        if (mpVertexStreams[stream] && mpVertexStreams[stream]->HasComponent(slot)) return mpVertexStreams[stream];
+    return nullptr;
+}
+
+K3VertexBuffer* D3DMesh::GetUVBufferForTextureKind(int32_t kind) const {
+    if (kind < 0 || kind >= kTextureKindCount) return nullptr;
+    return GetVertexBufferForComponent(kMeshTextureKinds[kind].mUVSlot);
+}
+
+bool D3DMesh::TextureKindUsesUV(int32_t kind) { return kind != eMeshTexEnvMap && kind != eMeshTexToonLookup; }
+
+int32_t D3DMesh::GetTextureTypeForKind(int32_t kind) {
+    return kind >= 0 && kind < kTextureKindCount ? kMeshTextureKinds[kind].mTextureType : 0;
+}
+
+D3DMesh::VertexAnimation* D3DMesh::FindVertexAnimation(Symbol name) {
+    for (VertexAnimation& animation : mVertexAnimations)
+        if (animation.mName == name) return &animation;
+    return nullptr;
+}
+
+const D3DMesh::VertexAnimation* D3DMesh::FindVertexAnimation(Symbol name) const {
+    return const_cast<D3DMesh*>(this)->FindVertexAnimation(name);
+}
+
+Symbol D3DMesh::GetPropertyKey(const char* key) const { return MakePropertyKey(mPropertyKeyPrefix, key); }
+
+Symbol MakePropertyKey(Symbol prefix, const char* key) { return prefix.Concat(" - ").Concat(key); }
+
+int32_t GetMaxBonesPerPalette(int32_t platform) { return platform == ePlatform_iPhone ? 28 : 64; }
+
 void D3DMesh::SetIndexBuffer(K3IndexBuffer* buffer) {
     if (buffer == mpIndexBuffer) return;
     delete mpIndexBuffer;
@@ -155,6 +217,15 @@ void D3DMesh::SetVertexStream(int32_t stream, K3VertexBuffer* buffer) {
     if (stream < 0 || stream >= kStreamCount || buffer == mpVertexStreams[stream]) return;
     delete mpVertexStreams[stream];
     mpVertexStreams[stream] = buffer;
+}
+
+float D3DMesh::GetVertexAlpha(int32_t vertex) const { return GetMeshDevice().GetVertexAlpha(*this, vertex); }
+
+float D3DMesh::GetAverageVertexAlpha() const { return GetMeshDevice().GetAverageVertexAlpha(*this); }
+
+bool D3DMesh::ReadComponentAsFloats(K3VertexBuffer& buffer, float* dst, uint32_t strideBytes, int32_t limit,
+                                    int32_t slot) {
+    return GetMeshDevice().ReadComponentAsFloats(buffer, dst, strideBytes, limit, slot);
 }
 
 void D3DMesh::ReleaseBuffers() {
@@ -242,7 +313,12 @@ int D3DMesh::Serialize(MetaStreamInterface& s, MetaMemberDescription* member) {
         Report("members could not be stored; its buffer sections are skipped");
         return eMetaOp_Fail;
     }
-    const bool sectionsOk = SerializeSections(s, mFlags.mFlags);
+    bool sectionsOk;
+    {
+        // What the data routines take from the thread's scratch lives only for the sections.
+        ThreadScratch::ScopedMark scratch;
+        sectionsOk = SerializeSections(s, mFlags.mFlags);
+    }
     bool finished = true;
     if (!writing) {
         if (mVersion < kFirstVersionWithComponents) GiveLegacyComponents();
@@ -314,13 +390,8 @@ bool D3DMesh::FinishRead() {
     if (mAnimatedVertexCount <= 0) return true;
     // The rest samples are sized by mAnimatedVertexCount and filled from these streams: a
     // count beyond either would read past its vertices.
-    auto source = [&](int32_t slot, int32_t own) -> K3VertexBuffer* {
-        for (int32_t stream : {int32_t(eInterleavedStream), int32_t(eSoftwareSkinningStream), own})
-            if (mpVertexStreams[stream] && mpVertexStreams[stream]->HasComponent(slot)) return mpVertexStreams[stream];
-        return nullptr;
-    };
-    for (K3VertexBuffer* from : {source(K3VertexBuffer::eSlotPosition, ePosStream),
-                                 source(K3VertexBuffer::eSlotNormal, eNormStream)}) {
+    for (K3VertexBuffer* from : {GetVertexBufferForComponent(K3VertexBuffer::eSlotPosition),
+                                 GetVertexBufferForComponent(K3VertexBuffer::eSlotNormal)}) {
         if (!from) {
             Report(("animates " + std::to_string(mAnimatedVertexCount) +
                     " vertices without a position or normal stream to take them from; it is refused")

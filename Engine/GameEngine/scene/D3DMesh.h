@@ -60,6 +60,13 @@ class K3IndexBuffer;
 class K3VertexBuffer;
 class MetaStreamInterface;
 
+// The Symbol of prefix's text + " - " + key (the CRC continued, so it equals the Symbol of
+// the whole text): the name of a mesh or mesh-texture property key.
+Symbol MakePropertyKey(Symbol prefix, const char* key);
+
+// Bones a skinning palette may hold on platform (a PlatformType): 28 on the iPhone, else 64.
+int32_t GetMaxBonesPerPalette(int32_t platform);
+
 class D3DMesh {
 public:
     using TriangleSet = D3DMeshTriangleSet;
@@ -114,6 +121,20 @@ public:
         kStreamCount,
     };
     static constexpr int32_t kTextureKindCount = 11;
+    // Texture kinds: the index of mTextures and of a triangle set's mTxIndex.
+    enum TextureKind : int32_t {
+        eMeshTexDiffuse,
+        eMeshTexLightmap,
+        eMeshTexNormalMap,
+        eMeshTexEnvMap,
+        eMeshTexDetailMap,
+        eMeshTexDetailNormalMap,
+        eMeshTexSpecularColor,
+        eMeshTexSubsurfaceScattering,
+        eMeshTexToonLookup,
+        eMeshTexOutlineDiscontinuity,
+        eMeshTexStaticShadowMap,
+    };
     // What every write stores in mVersion.
     static constexpr int32_t kCurrentVersion = 13;
     // Meshes stored below this version get the legacy component of each stream on reading.
@@ -137,10 +158,43 @@ public:
     // Takes buffer over, deleting the one held before (null: none).
     void SetIndexBuffer(K3IndexBuffer* buffer);
     void SetVertexStream(int32_t stream, K3VertexBuffer* buffer);
+    // mNumVerts of the interleaved stream when there is one, else of the position stream,
+    // else 0 (a negative stored count counts as 0).
+    int32_t GetVertexCount() const;
+    // The buffer that carries component slot (0 .. 11): the interleaved stream, else the
+    // software-skinning stream, else the slot's own stream, each only when that slot has a
+    // type there; null when none does.
+    K3VertexBuffer* GetVertexBufferForComponent(int32_t slot) const;
+    bool HasVertexComponent(int32_t slot) const { return GetVertexBufferForComponent(slot) != nullptr; }
+    // The buffer of the coordinates kind reads (UV1 slot 1, UV2 slot 9, UV3 slot 10, UV4
+    // slot 11), found as above; null for the kinds without coordinates (environment map,
+    // toon lookup) and for kinds outside 0 .. 10.
+    K3VertexBuffer* GetUVBufferForTextureKind(int32_t kind) const;
+    // False for the environment-map and toon-lookup kinds, true for every other value.
+    static bool TextureKindUsesUV(int32_t kind);
+    // The texture type (K3Texture's mType) a texture of kind is drawn as; 0 outside 0 .. 10.
+    static int32_t GetTextureTypeForKind(int32_t kind);
+    // The first vertex animation named name, or null.
+    VertexAnimation* FindVertexAnimation(Symbol name);
+    const VertexAnimation* FindVertexAnimation(Symbol name) const;
+    // The mesh property key "<mPropertyKeyPrefix> - <key>".
+    Symbol GetPropertyKey(const char* key) const;
+    const Sphere& GetBoundingSphere() const { return mBoundingSphere; }
+    const K3VertexSampleDataBasePtr& GetBasePositionSamples() const { return mpBasePositionSamples; }
+    const K3VertexSampleDataBasePtr& GetBaseNormalSamples() const { return mpBaseNormalSamples; }
+
     // Appends a callback called (mesh, D3DMesh description) when the mesh gives up its
     // buffers; the mesh owns it. False (not kept) for null.
     bool AddReleaseCallback(FunctionBase* callback) { return mReleaseCallbacks.Add(callback); }
     const CallbackList& GetReleaseCallbacks() const { return mReleaseCallbacks; }
+
+    // Vertex data through the mesh device (scene/MeshDevice.h): the alpha of a vertex of
+    // the colour stream (byte 3 / 255; 1.0 without colours), their mean (0 without
+    // colours or vertices), and slot's elements of buffer's first vertices as floats.
+    float GetVertexAlpha(int32_t vertex) const;
+    float GetAverageVertexAlpha() const;
+    static bool ReadComponentAsFloats(K3VertexBuffer& buffer, float* dst, uint32_t strideBytes, int32_t limit,
+                                      int32_t slot);
 
     // The whole stored form (operation 20): 1, or 0 as the header comment says.
     int Serialize(MetaStreamInterface& stream, MetaMemberDescription* member);

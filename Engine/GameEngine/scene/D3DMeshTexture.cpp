@@ -4,6 +4,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/ValueTypes.h"
+#include "scene/D3DMesh.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ int SerializeTexture(void* obj, MetaClassDescription* desc, MetaMemberDescriptio
 }
 
 } // namespace
+
+Symbol D3DMeshTexture::GetPropertyKey(const char* key) const { return MakePropertyKey(mNameSymbol, key); }
 
 void D3DMeshTexture::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, D3DMeshTexture, mName, 0);

@@ -20,6 +20,9 @@ class D3DMeshTexture {
 public:
     enum : uint32_t { eFlagHasLightmap = 0x1, eFlagHasNonLightmap = 0x2, eFlagHasSpecular = 0x4 };
 
+    // The property key "<mNameSymbol> - <key>" of this texture (MakePropertyKey).
+    Symbol GetPropertyKey(const char* key) const;
+
     Handle<K3Texture> mName;
     Flags mFlags;
     Symbol mNameSymbol;

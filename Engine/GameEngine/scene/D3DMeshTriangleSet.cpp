@@ -20,6 +20,12 @@ D3DMeshTriangleSet::D3DMeshTriangleSet() {
     for (int32_t& index : mTxIndex) index = -1;
 }
 
+bool D3DMeshTriangleSet::HasReflection() const {
+    if (!(mfReflectivity > 0.01f)) return false;
+    const float luminance = 0.3f * mSpecularColor.r + 0.59f * mSpecularColor.g + 0.11f * mSpecularColor.b;
+    return mTxIndex[kSpecularColorKind] >= 0 || luminance > 0.0f;
+}
+
 void D3DMeshTriangleSet::BuildMetaClass(MetaClassDescription& d) {
     using T = D3DMeshTriangleSet;
     GE_META_MEMBER(d, T, mFlags, MemberFlag_FlagNames)

@@ -83,6 +83,9 @@ public:
     float GetGlowIntensity() const override { return mGlowIntensity; }
     bool IsBumpAsNormalMap() const override { return mFlags.Test(eFlagBumpAsNormalMap); }
     float GetSpecularOnAlpha() const override { return mSpecularOnAlpha; }
+    // Reflectivity above 0.01 with a specular-colour texture or a specular colour whose
+    // luminance (0.3 r + 0.59 g + 0.11 b) is above 0.
+    bool HasReflection() const;
 
     Flags mFlags{eFlagReceiveShadows | eFlagCastShadows};
     SArray<int32_t, kTextureKindCount> mTxIndex; // texture index per kind; -1 none

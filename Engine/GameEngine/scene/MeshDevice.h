@@ -51,7 +51,25 @@ public:
     // The three engine-wide words every new mesh render object's triangle-set instance
     // starts with.
     virtual void GetTriangleSetDefaults(uint32_t out[3]) = 0;
+
+    // Vertex data, which only the device can reach. The alpha of a vertex of the colour
+    // stream: byte 3 of the vertex / 255; 1.0 without a colour stream, for a vertex outside
+    // it, a vertex smaller than 4 bytes or a buffer that cannot be locked.
+    virtual float GetVertexAlpha(const D3DMesh& mesh, int32_t vertex) = 0;
+    // The mean of those alphas over the colour stream; 0 without a colour stream or
+    // without vertices in it, or when it cannot be locked.
+    virtual float GetAverageVertexAlpha(const D3DMesh& mesh) = 0;
+    // Decodes slot's elements of the first min(mNumVerts, limit) vertices of buffer as
+    // floats into dst, one vertex every strideBytes (the component's values, up to its
+    // count). False for an absent slot or a buffer that cannot be read.
+    virtual bool ReadComponentAsFloats(K3VertexBuffer& buffer, float* dst, uint32_t strideBytes, int32_t limit,
+                                       int32_t slot) = 0;
 };
+
+// The alpha rules of the accessors above on vertex data (numVerts vertices of vertSize bytes
+// at data; null data: no stream), for every device to share.
+float MeshVertexAlphaOf(const uint8_t* data, int32_t numVerts, int32_t vertSize, int32_t vertex);
+float MeshAverageVertexAlphaOf(const uint8_t* data, int32_t numVerts, int32_t vertSize);
 
 // The installed device, else the system-memory stand-in.
 MeshDevice& GetMeshDevice();

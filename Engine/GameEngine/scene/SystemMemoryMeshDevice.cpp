@@ -1,9 +1,11 @@
 #include "scene/SystemMemoryMeshDevice.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "core/EngineHeap.h"
+#include "scene/D3DMesh.h"
 #include "meta/BinaryBuffer.h"
 #include "meta/MetaStreamInterface.h"
 
@@ -112,6 +114,47 @@ void SystemMemoryMeshDevice::SetTriangleSetDefaults(uint32_t a, uint32_t b, uint
     mTriangleSetDefaults[0] = a;
     mTriangleSetDefaults[1] = b;
     mTriangleSetDefaults[2] = c;
+}
+
+namespace {
+
+// The colour stream's bytes when they hold every vertex, else null.
+const SystemMemoryVertexBuffer* SystemMemoryColorStream(const D3DMesh& mesh) {
+    auto* colors = dynamic_cast<const SystemMemoryVertexBuffer*>(mesh.GetVertexStream(D3DMesh::eColorStream));
+    if (!colors || colors->mNumVerts < 0 || colors->mVertSize < 0 ||
+        uint64_t(colors->mNumVerts) * uint64_t(colors->mVertSize) > colors->mData.GetSize())
+        return nullptr;
+    return colors;
+}
+
+} // namespace
+
+float SystemMemoryMeshDevice::GetVertexAlpha(const D3DMesh& mesh, int32_t vertex) {
+    const SystemMemoryVertexBuffer* colors = SystemMemoryColorStream(mesh);
+    if (!colors) return 1.0f;
+    return MeshVertexAlphaOf(colors->mData.GetData(), colors->mNumVerts, colors->mVertSize, vertex);
+}
+
+float SystemMemoryMeshDevice::GetAverageVertexAlpha(const D3DMesh& mesh) {
+    const SystemMemoryVertexBuffer* colors = SystemMemoryColorStream(mesh);
+    if (!colors) return 0.0f;
+    return MeshAverageVertexAlphaOf(colors->mData.GetData(), colors->mNumVerts, colors->mVertSize);
+}
+
+bool SystemMemoryMeshDevice::ReadComponentAsFloats(K3VertexBuffer& buffer, float* dst, uint32_t strideBytes,
+                                                   int32_t limit, int32_t slot) {
+    auto* own = dynamic_cast<SystemMemoryVertexBuffer*>(&buffer);
+    if (!own || !dst || slot < 0 || slot >= K3VertexBuffer::kComponentSlots) return false;
+    const K3VertexComponent c = buffer.mVertexComponents[slot];
+    if (c.mType != K3VertexComponent::eVTypeFloat || buffer.mNumVerts < 0 || buffer.mVertSize < 0) return false;
+    const uint64_t bytes = uint64_t(c.mCount) * 4u;
+    if (uint64_t(c.mOffset) + bytes > uint64_t(buffer.mVertSize) ||
+        uint64_t(buffer.mNumVerts) * uint64_t(buffer.mVertSize) > own->mData.GetSize())
+        return false;
+    auto* out = reinterpret_cast<uint8_t*>(dst);
+    for (int32_t v = 0; v < std::min(buffer.mNumVerts, limit); ++v, out += strideBytes)
+        std::memcpy(out, own->mData.GetData() + size_t(v) * size_t(buffer.mVertSize) + c.mOffset, size_t(bytes));
+    return true;
 }
 
 void SystemMemoryMeshDevice::Record(Op op, const void* object, int32_t arg, const HandleObjectInfo* record) {

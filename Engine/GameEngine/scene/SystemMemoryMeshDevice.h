@@ -4,8 +4,10 @@
 // mVertSize bytes as they are; index data mNumIndicies x the index size bytes). Compressed
 // buffers are refused (it has no decoders), and so is a size that overflows 32 bits or,
 // when reading, does not fit in what is left of the stream, before anything is allocated.
-// The other operations only record that they were asked (Calls), while recording is on
-// (tests switch it on), so that tests see what a mesh hands its device.
+// The vertex-data accessors read its data bytes (ReadComponentAsFloats: float components
+// only, it has no decoders). The other operations only record that they were asked
+// (Calls), while recording is on (tests switch it on), so that tests see what a mesh hands
+// its device.
 #include <cstdint>
 #include <vector>
 
@@ -76,6 +78,10 @@ public:
     void InitVertexAnimationSamples(D3DMesh& mesh) override;
     void AttachToHandle(D3DMesh& mesh, HandleObjectInfo& record) override;
     void GetTriangleSetDefaults(uint32_t out[3]) override;
+    float GetVertexAlpha(const D3DMesh& mesh, int32_t vertex) override;
+    float GetAverageVertexAlpha(const D3DMesh& mesh) override;
+    bool ReadComponentAsFloats(K3VertexBuffer& buffer, float* dst, uint32_t strideBytes, int32_t limit,
+                               int32_t slot) override;
 
     // What was asked since the last ClearCalls, oldest first.
     const std::vector<Call>& GetCalls() const { return mCalls; }
