@@ -12,8 +12,10 @@
 #include "resource/PropertySet.h"
 #include "resource/ResourceRuntimeHooks.h"
 #include "render/EffectSystem.h"
+#include "render/K3GlslEffect.h"
 #include "render/K3RenderResource.h"
 #include "render/K3Texture.h"
+#include "scene/Camera.h"
 
 namespace d3d = plat::d3d9;
 
@@ -64,8 +66,14 @@ void Step(RenderDeviceStep step) {
     if (step == RenderDeviceStep::RestoreRenderResources) K3RenderResource::RestoreAllDeviceObjects();
     // The effect system is this layer's too; a failed start is reported by it, and the
     // device goes on without effects (the next creation tries again).
-    if (step == RenderDeviceStep::InitialiseEffectsAndBuiltIns) (void)InitEffectSystem();
+    if (step == RenderDeviceStep::InitialiseEffectsAndBuiltIns) {
+        // A new or reset device holds no binding the effects' caches remember.
+        ResetEffectDeviceCaches();
+        (void)InitEffectSystem();
+    }
     if (step == RenderDeviceStep::ShutdownEffectSystem) ShutdownEffectSystem();
+    // A new or reset device may have a new render area: every camera rebuilds its matrices.
+    if (step == RenderDeviceStep::MarkCamerasDirty) Camera::InvalidateAll();
     if (gHooks.step) gHooks.step(step);
 }
 
@@ -763,6 +771,8 @@ uint32_t RenderDevice::D3DFormatFromSurfaceFormat(int32_t surfaceFormat) {
     }
 }
 
+const d3d::Viewport& RenderDevice::GetViewport() { return gDev.viewport; }
+
 void RenderDevice::SetViewport(const d3d::Viewport& viewport) {
     gDev.viewport = viewport;
     if (gDev.device) gDev.device->SetViewport(viewport);
@@ -815,5 +825,6 @@ void RenderDevice::ResetForTest() {
     gPrefs = RenderPrefs();
     gInvalidator = nullptr;
     ResetEffectSystemForTest();
+    ResetEffectDeviceStateForTest();
     ResourceRuntimeHooks::SetDeviceReady(true);
 }

@@ -176,6 +176,8 @@ public:
 
     // Viewports and clears of the current target.
     static void SetViewport(const plat::d3d9::Viewport& viewport);
+    // The viewport last set (all zero before the first).
+    static const plat::d3d9::Viewport& GetViewport();
     static void Clear(uint32_t flags, const Color& color, float z, uint32_t stencil);
 
     // State others read.
