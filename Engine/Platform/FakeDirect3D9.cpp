@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace plat::d3d9 {
 
@@ -11,6 +12,19 @@ std::string Hex(uint32_t v) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%X", v);
     return text;
+}
+
+// The number a fake object carries in recorded lines.
+class FakeObject {
+public:
+    explicit FakeObject(FakeState& state) : mFakeId(state.nextObjectId++) {}
+    virtual ~FakeObject() = default;
+    uint32_t mFakeId;
+};
+
+template <class T> uint32_t FakeIdOf(const T* object) {
+    const auto* fake = dynamic_cast<const FakeObject*>(object);
+    return fake ? fake->mFakeId : 0;
 }
 
 // A surface unbinds itself when it ends; one made on its own (not a texture level, back
@@ -68,9 +82,10 @@ protected:
     bool mLocked = false;
 };
 
-class FakeVertexBuffer final : public VertexBuffer, FakeBufferBytes {
+class FakeVertexBuffer final : public VertexBuffer, FakeBufferBytes, public FakeObject {
 public:
-    FakeVertexBuffer(std::shared_ptr<FakeState> state, uint32_t length) : FakeBufferBytes(std::move(state), length) {
+    FakeVertexBuffer(std::shared_ptr<FakeState> state, uint32_t length)
+        : FakeBufferBytes(state, length), FakeObject(*state) {
         ++mpState->vertexBuffersAlive;
     }
     ~FakeVertexBuffer() override { --mpState->vertexBuffersAlive; }
@@ -81,10 +96,10 @@ public:
     HRESULT Unlock() override { return UnlockBytes("VertexBuffer"); }
 };
 
-class FakeIndexBuffer final : public IndexBuffer, FakeBufferBytes {
+class FakeIndexBuffer final : public IndexBuffer, FakeBufferBytes, public FakeObject {
 public:
     FakeIndexBuffer(std::shared_ptr<FakeState> state, uint32_t length, uint32_t format)
-        : FakeBufferBytes(std::move(state), length), mFormat(format) {
+        : FakeBufferBytes(state, length), FakeObject(*state), mFormat(format) {
         ++mpState->indexBuffersAlive;
     }
     ~FakeIndexBuffer() override { --mpState->indexBuffersAlive; }
@@ -101,11 +116,11 @@ private:
 
 // A texture in memory: every level lockable (targets too), pitch the row of blocks rounded
 // up to 4 bytes, fresh texels zero.
-class FakeTexture final : public Texture {
+class FakeTexture final : public Texture, public FakeObject {
 public:
     FakeTexture(std::shared_ptr<FakeState> state, uint32_t w, uint32_t h, uint32_t levels, uint32_t usage,
                 uint32_t format, uint32_t pool)
-        : mpState(std::move(state)), mFormat(format), mUsage(usage), mPool(pool) {
+        : FakeObject(*state), mpState(std::move(state)), mFormat(format), mUsage(usage), mPool(pool) {
         ++mpState->texturesAlive;
         const uint32_t full = FullMipChainLength(w, h);
         mLevels.resize(levels == 0 ? full : std::min(levels, full));
@@ -165,6 +180,28 @@ private:
     uint32_t mLod = 0;
     std::vector<Level> mLevels;
 };
+
+// Declarations and shaders: counted, numbered, nothing else.
+template <class Base> class FakeCounted final : public Base, public FakeObject {
+public:
+    FakeCounted(std::shared_ptr<FakeState> state, int32_t FakeState::*alive)
+        : FakeObject(*state), mpState(std::move(state)), mAlive(alive) {
+        ++((*mpState).*mAlive);
+    }
+    ~FakeCounted() override { --((*mpState).*mAlive); }
+
+private:
+    std::shared_ptr<FakeState> mpState;
+    int32_t FakeState::*mAlive;
+};
+
+// Direct3D byte code starts with a version token whose high word is 0xFFFE or 0xFFFF.
+bool FakeIsByteCode(const void* program, size_t size) {
+    if (size < 4) return false;
+    uint32_t token;
+    std::memcpy(&token, program, 4);
+    return (token >> 16) == 0xFFFEu || (token >> 16) == 0xFFFFu;
+}
 
 class FakeDevice final : public Device {
 public:
@@ -317,7 +354,78 @@ public:
         return kOk;
     }
 
+    HRESULT CreateVertexDeclaration(const VertexElement* elements,
+                                    std::unique_ptr<VertexDeclaration>& out) override {
+        std::string line = "CreateVertexDeclaration";
+        bool valid = elements != nullptr;
+        for (const VertexElement* e = elements; e && e->Stream != 0xFF; ++e) {
+            line += " " + std::to_string(e->Stream) + ":" + std::to_string(e->Offset) + ":" + std::to_string(e->Type) +
+                    ":" + std::to_string(e->Usage) + ":" + std::to_string(e->UsageIndex);
+            if (e->Type >= kDeclUnused) valid = false;
+        }
+        mpState->Log(line);
+        const HRESULT hr = mpState->Next("CreateVertexDeclaration");
+        if (hr != kOk) return hr;
+        if (!valid) return kInvalidCall;
+        out = std::make_unique<FakeCounted<VertexDeclaration>>(mpState, &FakeState::declarationsAlive);
+        return kOk;
+    }
+    HRESULT CreateVertexShader(const void* program, size_t size, std::unique_ptr<VertexShader>& out) override {
+        mpState->Log("CreateVertexShader " + std::to_string(size));
+        const HRESULT hr = mpState->Next("CreateVertexShader");
+        if (hr != kOk) return hr;
+        if (!program || size == 0 || FakeIsByteCode(program, size)) return kInvalidCall;
+        out = std::make_unique<FakeCounted<VertexShader>>(mpState, &FakeState::shadersAlive);
+        return kOk;
+    }
+    HRESULT CreatePixelShader(const void* program, size_t size, std::unique_ptr<PixelShader>& out) override {
+        mpState->Log("CreatePixelShader " + std::to_string(size));
+        const HRESULT hr = mpState->Next("CreatePixelShader");
+        if (hr != kOk) return hr;
+        if (!program || size == 0 || FakeIsByteCode(program, size)) return kInvalidCall;
+        out = std::make_unique<FakeCounted<PixelShader>>(mpState, &FakeState::shadersAlive);
+        return kOk;
+    }
+    HRESULT SetTexture(uint32_t stage, Texture* texture) override {
+        mpState->Log("SetTexture " + std::to_string(stage) + " " + FakeObjectTag(texture));
+        return kOk;
+    }
+    HRESULT SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) override {
+        mpState->Log("SetStreamSource " + std::to_string(stream) + " " + FakeObjectTag(buffer) + " " +
+                     std::to_string(offset) + " " + std::to_string(stride));
+        return kOk;
+    }
+    HRESULT SetIndices(IndexBuffer* buffer) override {
+        mpState->Log("SetIndices " + FakeObjectTag(buffer));
+        return kOk;
+    }
+    HRESULT SetVertexDeclaration(VertexDeclaration* declaration) override {
+        mpState->Log("SetVertexDeclaration " + FakeObjectTag(declaration));
+        return kOk;
+    }
+    HRESULT SetVertexShader(VertexShader* shader) override {
+        mpState->Log("SetVertexShader " + FakeObjectTag(shader));
+        return kOk;
+    }
+    HRESULT SetPixelShader(PixelShader* shader) override {
+        mpState->Log("SetPixelShader " + FakeObjectTag(shader));
+        return kOk;
+    }
+    HRESULT SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) override {
+        return SetConstants("SetVertexShaderConstantF", mpState->vertexConstants, start, data, count);
+    }
+    HRESULT SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) override {
+        return SetConstants("SetPixelShaderConstantF", mpState->pixelConstants, start, data, count);
+    }
+
 private:
+    HRESULT SetConstants(const char* name, std::vector<float>& bank, uint32_t start, const float* data,
+                         uint32_t count) {
+        mpState->Log(std::string(name) + " " + std::to_string(start) + " " + std::to_string(count));
+        if (!data || uint64_t(start) + count > bank.size() / 4) return kInvalidCall;
+        std::copy(data, data + size_t(count) * 4, bank.begin() + size_t(start) * 4);
+        return kOk;
+    }
     void MakeSurfaces(const PresentParameters& pp) {
         mpBackBuffer =
             std::make_unique<FakeSurface>(mpState, pp.BackBufferWidth, pp.BackBufferHeight, pp.BackBufferFormat);
@@ -456,6 +564,13 @@ std::unique_ptr<Direct3D> FakeBackend::Create9Ex(uint32_t sdkVersion) {
     if (!mpState->profile.has9Ex) return nullptr;
     return std::make_unique<FakeDirect3D>(mpState, true);
 }
+
+uint32_t FakeObjectId(const Texture* object) { return FakeIdOf(object); }
+uint32_t FakeObjectId(const VertexBuffer* object) { return FakeIdOf(object); }
+uint32_t FakeObjectId(const IndexBuffer* object) { return FakeIdOf(object); }
+uint32_t FakeObjectId(const VertexDeclaration* object) { return FakeIdOf(object); }
+uint32_t FakeObjectId(const VertexShader* object) { return FakeIdOf(object); }
+uint32_t FakeObjectId(const PixelShader* object) { return FakeIdOf(object); }
 
 int32_t FakeBackend::GetPerfStatus() { return mpState->profile.perfStatus; }
 

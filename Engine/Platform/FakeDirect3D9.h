@@ -60,6 +60,13 @@ struct FakeState {
     // buffer and depth surface); an ended surface reads null.
     std::array<Surface*, 4> renderTargets{};
     Surface* depthStencil = nullptr;
+    int32_t declarationsAlive = 0;
+    int32_t shadersAlive = 0;
+    // What the two constant banks hold (512 four-float registers each).
+    std::vector<float> vertexConstants = std::vector<float>(512 * 4, 0.0f);
+    std::vector<float> pixelConstants = std::vector<float>(512 * 4, 0.0f);
+    // Numbers the fake objects in recorded lines ("SetTexture 0 #3"); 0 is never used.
+    uint32_t nextObjectId = 1;
     PresentParameters lastParameters;
     bool lastHadModeEx = false;
     DisplayModeEx lastModeEx;
@@ -69,6 +76,18 @@ struct FakeState {
     // The recorded lines that start with prefix, in order.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
 };
+
+// The number a fake object shows in recorded lines; 0 for null or an object of another backend.
+uint32_t FakeObjectId(const Texture* object);
+uint32_t FakeObjectId(const VertexBuffer* object);
+uint32_t FakeObjectId(const IndexBuffer* object);
+uint32_t FakeObjectId(const VertexDeclaration* object);
+uint32_t FakeObjectId(const VertexShader* object);
+uint32_t FakeObjectId(const PixelShader* object);
+// "#<id>", or "null" for a null object.
+template <class T> std::string FakeObjectTag(const T* object) {
+    return object ? "#" + std::to_string(FakeObjectId(object)) : std::string("null");
+}
 
 class FakeBackend final : public Backend {
 public:

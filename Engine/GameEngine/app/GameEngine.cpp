@@ -10,6 +10,7 @@
 #include "app/EngineSubsystems.h"
 #include "app/FrameTimer.h"
 #include "render/K3EffectBinary.h"
+#include "render/K3EffectBinaryDataGlsl.h"
 #include "render/K3Texture.h"
 #include "app/Platform.h"
 #include "app/SystemMessages.h"
@@ -153,6 +154,7 @@ void RegisterMetaClassDescriptions() {
     InstallHandleMixer<K3EffectBinary>();
     // Effect binaries find their entries' types by name.
     GetMetaClassDescription<K3EffectBinaryDataHlsl_D3D>();
+    GetMetaClassDescription<K3EffectBinaryDataGlsl>();
     GetMetaClassDescription<K3RenderStateBlock>();
     // Computed but never mixed: its Handle<T> description brings operation 48 only.
     GetMetaClassDescription<Handle<LanguageRes>>();

@@ -8,6 +8,7 @@
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
 #include "render/EffectSystem.h"
+#include "render/K3EffectBinaryDataGlsl.h"
 #include "resource/HandleObjectInfo.h"
 
 namespace {
@@ -132,7 +133,7 @@ MetaClassDescription* K3EffectBinaryDataCg::GetMetaClassDescription() const {
 K3Effect* K3EffectBinaryDataHlsl_D3D::CreateEffect(K3EffectBinary& binary) {
     ReportRender(1, "Effect binary " + binary.GetReportName() +
                         ": Direct3D byte code cannot run on this device; its effect draws nothing.\n");
-    return new K3Effect(&binary);
+    return new K3Effect(&binary, binary.mEffectType, mVariance);
 }
 
 int32_t K3EffectBinaryDataHlsl_D3D::GetByteSize() const {
@@ -291,6 +292,9 @@ int K3EffectBinary::Read(MetaStreamInterface& s) {
     if (left != MetaStreamInterface::kBytesLeftUnknown && uint64_t(count) * unit > left)
         return refuse("the entry count exceeds the stored data.");
     MetaClassDescription* base = ::GetMetaClassDescription<K3EffectBinaryData>();
+    // The engine's own variant types are found by name from the first read on.
+    ::GetMetaClassDescription<K3EffectBinaryDataHlsl_D3D>();
+    ::GetMetaClassDescription<K3EffectBinaryDataGlsl>();
     for (uint32_t i = 0; i < count; ++i) {
         const String which = "entry " + String(std::to_string(i).c_str());
         Symbol typeName;

@@ -27,20 +27,36 @@ class HandleObjectInfo;
 class K3EffectBinary;
 class MetaStreamInterface;
 
-// A draw-ready effect, made by a variant for its binary, which owns it. The effects item
-// gives it passes; until then an effect made here has none and draws nothing.
+struct K3EffectDraw;
+
+// A draw-ready effect, made by a variant for its binary, which owns it; its effect type
+// and variance are fixed when it is made. The passes and everything that draws with them
+// belong to the device effect (render/K3GlslEffect.h); an effect of this base type has
+// none and draws nothing.
 class K3Effect : public ListNode<K3Effect, 0> {
 public:
-    explicit K3Effect(K3EffectBinary* binary) : mpBinary(binary) {}
+    explicit K3Effect(K3EffectBinary* binary, int32_t effectType = 0, uint32_t variance = 0)
+        : mpBinary(binary), mEffectType(effectType), mVariance(variance) {}
     K3Effect(const K3Effect&) = delete;
     K3Effect& operator=(const K3Effect&) = delete;
     virtual ~K3Effect() = default;
 
     K3EffectBinary* GetBinary() const { return mpBinary; }
+    int32_t GetEffectType() const { return mEffectType; }
+    uint32_t GetVariance() const { return mVariance; }
+
+    // How a draw loop uses an effect: for each pass BeginPass, Draw per draw, EndPass
+    // (then ClearEffectParameterGroupCaches); UnbindAll after the last pass.
     virtual int32_t GetPassCount() const { return 0; }
+    virtual void BeginPass(int32_t /*index*/) {}
+    virtual void EndPass() {}
+    virtual void Draw(const K3EffectDraw& /*draw*/) {}
+    virtual void UnbindAll() {}
 
 private:
     K3EffectBinary* mpBinary;
+    int32_t mEffectType;
+    uint32_t mVariance;
 };
 
 // The vertex components a vertex shader reads: bit k for component slot k.

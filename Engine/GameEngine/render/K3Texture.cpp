@@ -7,6 +7,7 @@
 #include "core/EngineConsole.h"
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
+#include "render/K3GlslEffect.h"
 #include "resource/HandleObjectInfo.h"
 #include "stream/AsyncStreamManager.h"
 
@@ -171,6 +172,7 @@ K3Texture::K3Texture(const K3Texture& o)
     mNumMipLevelsRequired = from.mNumMipLevelsRequired;
     mNumMipLevelsLoaded = from.mNumMipLevelsLoaded;
     mpTexture = std::move(from.mpTexture);
+    ForgetEffectTexture(&from);
     mpOwnedSurface = std::move(from.mpOwnedSurface);
     mpSurface = from.mpSurface;
     from.mpSurface = nullptr;

@@ -126,6 +126,8 @@ public:
     // The description only: device objects are never shared (K3Texture's copy moves them).
     K3Texture_D3D(const K3Texture_D3D& other) : K3TextureBase(other) {}
     K3Texture_D3D& operator=(const K3Texture_D3D&) = delete;
+    // Leaves the effects' texture caches.
+    ~K3Texture_D3D() override;
 
     void ReleaseDeviceObjects() override {}
     void RestoreDeviceObjects() override {}

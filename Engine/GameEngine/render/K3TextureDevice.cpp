@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/EngineHeap.h"
+#include "render/K3GlslEffect.h"
 #include "render/K3Texture.h"
 #include "stream/AsyncStreamManager.h"
 
@@ -206,7 +207,11 @@ uint32_t K3Texture::EstimateSize(int32_t format, uint32_t width, uint32_t height
 
 // ---- device objects ----
 
+K3Texture_D3D::~K3Texture_D3D() { ForgetEffectTexture(this); }
+
 void K3Texture_D3D::DropDeviceObjects() {
+    // A stage the effects think holds this texture no longer does.
+    ForgetEffectTexture(this);
     mpSurface = nullptr;
     mpOwnedSurface.reset();
     mpTexture.reset();
@@ -330,6 +335,7 @@ bool K3Texture::EnsureAllocatedLevels(int32_t wanted) {
             d3d::CopyLevel(*mpTexture, old - 1 - i, *grown, levels - 1 - i, RenderDevice::GetDevice());
     }
     mpTexture = std::move(grown);
+    ForgetEffectTexture(this);
     mNumMipLevelsAllocated = levels;
     SetResourceSize(size);
     return true;

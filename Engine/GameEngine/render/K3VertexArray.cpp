@@ -1,5 +1,7 @@
 #include "render/K3VertexArray.h"
 
+#include "render/K3GlslEffect.h"
+
 K3VertexArray::K3VertexArray(const K3VertexArray& other) : K3RenderResource(other), mpIndexBuffer(other.mpIndexBuffer) {
     for (int32_t s = 0; s < K3VertexBuffer::kComponentSlots; ++s) mpVertexBuffers[s] = other.mpVertexBuffers[s];
 }
@@ -7,6 +9,8 @@ K3VertexArray::K3VertexArray(const K3VertexArray& other) : K3RenderResource(othe
 K3VertexArray::~K3VertexArray() { Clear(); }
 
 void K3VertexArray::EmptyEffectData() {
+    // The bindings the effects remember for this array are gone with its records.
+    ForgetEffectVertexArray(this);
     mEffectData.clear_and_dispose([](K3VertexArrayEffectData* d) { delete d; });
 }
 

@@ -15,11 +15,13 @@
 #include "render/BuiltInRenderResources.h"
 #include "render/DynamicDrawData.h"
 #include "render/EffectSystem.h"
+#include "render/K3GlslEffect.h"
 #include "render/K3RenderResource.h"
 #include "render/K3RenderTarget.h"
 #include "render/K3Texture.h"
 #include "render/MeshDevice_D3D.h"
 #include "render/ScreenTargets.h"
+#include "scene/Camera.h"
 
 namespace d3d = plat::d3d9;
 
@@ -68,7 +70,11 @@ void Step(RenderDeviceStep step) {
     if (step == RenderDeviceStep::RestoreRenderResources) K3RenderResource::RestoreAllDeviceObjects();
     // The effect system is this layer's too; a failed start is reported by it, and the
     // device goes on without effects (the next creation tries again).
-    if (step == RenderDeviceStep::InitialiseEffectsAndBuiltIns) (void)InitEffectSystem();
+    if (step == RenderDeviceStep::InitialiseEffectsAndBuiltIns) {
+        // A new or reset device holds no binding the effects' caches remember.
+        ResetEffectDeviceCaches();
+        (void)InitEffectSystem();
+    }
     if (step == RenderDeviceStep::ShutdownEffectSystem) ShutdownEffectSystem();
     // So are the depth-only surfaces, the screen targets and the temporary pool.
     if (step == RenderDeviceStep::ReleaseDepthOnlySurfaces) RenderDevice::ReleaseDepthOnlyColorSurfaces();
@@ -84,6 +90,8 @@ void Step(RenderDeviceStep step) {
     if (step == RenderDeviceStep::InitialiseEffectsAndBuiltIns) BuiltInRenderResources::Create();
     if (step == RenderDeviceStep::ReleaseEngineResources) BuiltInRenderResources::Release();
     if (step == RenderDeviceStep::ReleaseLookupHandles) BuiltInRenderResources::ReleaseLookupHandles();
+    // A new or reset device may have a new render area: every camera rebuilds its matrices.
+    if (step == RenderDeviceStep::MarkCamerasDirty) Camera::InvalidateAll();
     if (gHooks.step) gHooks.step(step);
 }
 
@@ -817,5 +825,6 @@ void RenderDevice::ResetForTest() {
     gPrefs = RenderPrefs();
     gInvalidator = nullptr;
     ResetEffectSystemForTest();
+    ResetEffectDeviceStateForTest();
     ResourceRuntimeHooks::SetDeviceReady(true);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The texture fixture's device, cache and memory location, plus what the effect tests
-// share: a variant type whose effects count their lives, stream helpers and the "Render"
-// lines the console saw.
+// share: the test variant type (TestEffectEntry.h), stream helpers and the "Render" lines
+// the console saw.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,51 +10,12 @@
 #include "core/ConsoleBase.h"
 #include "render/EffectSystem.h"
 #include "render/K3EffectBinary.h"
+#include "render/support/TestEffectEntry.h"
 #include "render/support/TextureFixture.h"
 
 namespace effecttest {
 
 using namespace texturetest;
-
-// Lives of the test variant's effects.
-struct EffectLives {
-    int made = 0;
-    int ended = 0;
-};
-inline EffectLives gLives;
-
-class CountedEffect final : public K3Effect {
-public:
-    explicit CountedEffect(K3EffectBinary* binary) : K3Effect(binary) { ++gLives.made; }
-    ~CountedEffect() override { ++gLives.ended; }
-};
-
-// A variant with a stated device size whose effects are counted. Stored: its base
-// (platform and variance, in a block), then the size.
-class TestEffectEntry final : public K3EffectBinaryData {
-public:
-    K3Effect* CreateEffect(K3EffectBinary& binary) override { return new CountedEffect(&binary); }
-    int32_t GetByteSize() const override { return mByteSize; }
-    MetaClassDescription* GetMetaClassDescription() const override {
-        return ::GetMetaClassDescription<TestEffectEntry>();
-    }
-
-    int32_t mByteSize = 0;
-
-    GE_META_CLASS("TestEffectEntry", 0) {
-        GE_META_BASE(d, TestEffectEntry, K3EffectBinaryData);
-        GE_META_MEMBER(d, TestEffectEntry, mByteSize, 0);
-    }
-};
-
-// A new entry from its description (the binary deletes it the same way).
-inline TestEffectEntry* NewTestEntry(int32_t platform, uint32_t variance, int32_t bytes) {
-    auto* e = static_cast<TestEffectEntry*>(::GetMetaClassDescription<TestEffectEntry>()->NewObject());
-    e->mPlatform = platform;
-    e->mVariance = variance;
-    e->mByteSize = bytes;
-    return e;
-}
 
 // The five header members and the entry count, as stored.
 inline ByteBuilder BinaryHeader(uint32_t crc, int32_t version, int32_t type, uint32_t features, int32_t technique,

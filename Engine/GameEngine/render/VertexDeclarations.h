@@ -1,0 +1,54 @@
+#pragma once
+// Per (vertex array, stream mask) the vertex declaration and stream sources a pass binds,
+// built on first use and kept in the array's record set; identical declarations are shared
+// by every array through one cache keyed by the CRC-32 of their elements, each entry living
+// exactly as long as a record holds it. Main thread only.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "Platform/Direct3D9.h"
+#include "core/Symbol.h"
+#include "render/K3VertexArray.h"
+
+struct VertexDeclarationCacheEntry;
+
+class K3VertexArrayEffectData_D3D : public K3VertexArrayEffectData {
+public:
+    explicit K3VertexArrayEffectData_D3D(uint32_t streamMask);
+    // Lets go of the declaration (the cache entry goes with its last holder).
+    ~K3VertexArrayEffectData_D3D() override;
+
+    // The kind every record of this type carries.
+    static Symbol Kind();
+
+    // The streams and elements of the mask's slots that have a device buffer, sorted by
+    // stream then offset; the declaration shared or made (none when the device refuses it,
+    // for instance an element of a type the declaration cannot express).
+    void Build(const K3VertexArray& array);
+
+    plat::d3d9::VertexDeclaration* GetDeclaration() const;
+    const std::vector<plat::d3d9::VertexElement>& GetElements() const { return mElements; }
+
+    uint32_t mDeclarationCrc = 0;
+    plat::d3d9::IndexBuffer* mpIndexBuffer = nullptr;
+    std::array<plat::d3d9::VertexBuffer*, K3VertexBuffer::kComponentSlots> mpStreamBuffers{};
+    std::array<uint32_t, K3VertexBuffer::kComponentSlots> mStreamStrides{};
+    int32_t mStreamCount = 0;
+
+private:
+    std::vector<plat::d3d9::VertexElement> mElements; // without the end marker
+    VertexDeclarationCacheEntry* mpDeclaration = nullptr;
+};
+
+// The array's record for the mask, built and added on first use.
+K3VertexArrayEffectData_D3D* GetVertexArrayEffectData(K3VertexArray& array, uint32_t streamMask);
+
+// The declaration type of a component: 0xFF when it has none.
+uint8_t VertexDeclarationType(int32_t componentType, uint32_t count);
+// Entries in the declaration cache.
+size_t GetVertexDeclarationCacheSize();
+// The CRC the cache is keyed by (null: CRC-32 of the elements, eight bytes each); tests
+// force collisions with it.
+using VertexDeclarationCrcFunction = uint32_t (*)(const plat::d3d9::VertexElement* elements, size_t count);
+void SetVertexDeclarationCrcForTest(VertexDeclarationCrcFunction crc);
