@@ -6,6 +6,8 @@
 #include "meta/FunctionImpl.h"
 #include "meta/IntrinsicTypes.h"
 #include "resource/PropertySet.h"
+#include "scene/RenderObjectInterface.h"
+#include "scene/Scene.h"
 
 namespace {
 
@@ -82,6 +84,43 @@ TEST_F(WindowRenderPrefsTest, RemovedCallbacksHearNothingAndInstallNeedsPreferen
     // Once removed they may be installed again (the next engine cycle).
     WindowRenderPrefs::Install(&prefs);
     EXPECT_TRUE(WindowRenderPrefs::Get().extendedSpecular);
+}
+
+class PrefsRenderObject : public RenderObjectInterface {
+public:
+    explicit PrefsRenderObject(Scene* scene) : RenderObjectInterface(scene) { ClearAllDirtyFlags(); }
+    MetaClassDescription* GetMetaClassDescription() override { return nullptr; }
+    void* GetConcreteObject() override { return this; }
+};
+
+// The window's own wiring: a light or specular preference change reaches every render
+// object of every open scene, once until the scenes are prepared again.
+TEST_F(WindowRenderPrefsTest, LightChangesMarkEveryRenderObjectOfEveryScene) {
+    WindowRenderPrefs::SetSceneInvalidator(&Scene::SetAllScenesRenderDirty);
+    Scene hall, cellar;
+    hall.mName = "hall";
+    cellar.mName = "cellar";
+    ASSERT_TRUE(hall.EnterSceneList());
+    ASSERT_TRUE(cellar.EnterSceneList());
+    PrefsRenderObject lamp(&hall), table(&hall), barrel(&cellar);
+    WindowRenderPrefs::Install(&prefs);
+
+    Change("Legacy Light Limits", false);
+    for (PrefsRenderObject* o : {&lamp, &table, &barrel}) EXPECT_EQ(o->GetDirtyFlags(), 0x24u);
+
+    // Cleared by their owners, they are not told again by a second change in the frame.
+    for (PrefsRenderObject* o : {&lamp, &table, &barrel}) o->ClearAllDirtyFlags();
+    Change("Extended Specular", true);
+    for (PrefsRenderObject* o : {&lamp, &table, &barrel}) EXPECT_EQ(o->GetDirtyFlags(), 0u);
+
+    // Once a scene is prepared it hears the next change.
+    hall.PrepareRender(nullptr, nullptr);
+    Change("Extended Specular", false);
+    EXPECT_EQ(lamp.GetDirtyFlags(), 0x24u);
+    EXPECT_EQ(table.GetDirtyFlags(), 0x24u);
+    EXPECT_EQ(barrel.GetDirtyFlags(), 0u);
+    hall.LeaveSceneList();
+    cellar.LeaveSceneList();
 }
 
 } // namespace

@@ -121,12 +121,71 @@ public:
     explicit RecordingObject(Scene* scene) : RenderObjectInterface(scene) { mRenderDirty.mFlags = 0; }
     MetaClassDescription* GetMetaClassDescription() override { return nullptr; }
     void* GetConcreteObject() override { return this; }
-    void PrepareForCamera(Camera* camera) override { mCameraPrepares.push_back(camera); }
+    void PrepareToRender(Camera* camera) override { mCameraPrepares.push_back(camera); }
     void PrepareForFrame(const RenderFrameParams& p) override { mFrames.push_back(p); }
 
     std::vector<Camera*> mCameraPrepares;
     std::vector<RenderFrameParams> mFrames;
 };
+
+// A render object that keeps the dirty bits it was made with.
+class PlainRenderObject : public RenderObjectInterface {
+public:
+    explicit PlainRenderObject(Scene* scene) : RenderObjectInterface(scene) {}
+    MetaClassDescription* GetMetaClassDescription() override { return nullptr; }
+    void* GetConcreteObject() override { return this; }
+};
+
+std::vector<RenderObjectInterface*> SceneRenderObjectOrder(const Scene& scene) {
+    std::vector<RenderObjectInterface*> out;
+    for (RenderObjectInterface* o = scene.GetRenderObjects().GetHead(); o; o = Scene::RenderObjectList::Next(o))
+        out.push_back(o);
+    return out;
+}
+
+TEST(RenderObjectLifecycle, JoinsItsSceneAtTheTailAndLeavesOnDestruction) {
+    Scene scene;
+    EXPECT_FALSE(scene.mbRenderObjectsChanged);
+    PlainRenderObject first(&scene);
+    EXPECT_TRUE(scene.mbRenderObjectsChanged);
+    EXPECT_EQ(first.GetDirtyFlags(), 0x3Fu);
+    EXPECT_EQ(first.mpScene, &scene);
+    scene.mbRenderObjectsChanged = false;
+    {
+        PlainRenderObject second(&scene);
+        PlainRenderObject third(&scene);
+        EXPECT_TRUE(scene.mbRenderObjectsChanged);
+        EXPECT_EQ(scene.GetRenderObjects().GetCount(), 3);
+        EXPECT_EQ(SceneRenderObjectOrder(scene),
+                  (std::vector<RenderObjectInterface*>{&first, &second, &third}));
+    }
+    EXPECT_EQ(SceneRenderObjectOrder(scene), std::vector<RenderObjectInterface*>{&first});
+
+    // Without a scene the object is in no list and marks nothing.
+    PlainRenderObject loose(nullptr);
+    EXPECT_EQ(scene.GetRenderObjects().GetCount(), 1);
+    EXPECT_EQ(loose.GetDirtyFlags(), 0x3Fu);
+    EXPECT_EQ(loose.GetMeshObject(), nullptr);
+}
+
+TEST(RenderObjectLifecycle, DirtyBitsAndAgent) {
+    PlainRenderObject object(nullptr);
+    object.ClearDirtyFlags(0x24);
+    EXPECT_EQ(object.GetDirtyFlags(), 0x1Bu);
+    object.SetDirtyFlags(0x104);
+    EXPECT_EQ(object.GetDirtyFlags(), 0x11Fu);
+    object.ClearDirtyFlags(0x100);
+    EXPECT_EQ(object.GetDirtyFlags(), 0x1Fu);
+    object.ClearAllDirtyFlags();
+    EXPECT_EQ(object.GetDirtyFlags(), 0u);
+
+    EXPECT_EQ(object.GetAgentName(), String());
+    Agent agent("lamp");
+    object.SetAgent(&agent);
+    EXPECT_EQ(object.GetAgentName(), String("lamp"));
+    object.SetAgent(nullptr);
+    EXPECT_EQ(object.GetAgentName(), String());
+}
 
 TEST(SceneRenderDirty, EachBitReachesEachObjectOncePerFrame) {
     Scene scene;

@@ -15,6 +15,7 @@
 #include "Platform/Direct3D9.h"
 #include "core/CallbackList.h"
 #include "core/Color.h"
+#include "core/ObjectId.h"
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Vector.h"
@@ -118,6 +119,8 @@ public:
     uint32_t mNumMipLevelsRequired = 0;
     uint32_t mNumMipLevelsLoaded = 0;
     K3SamplerStateBlock mSamplerState = K3SamplerStateBlock::GetDefault();
+    // What sort keys and parameter hashes take for this texture (never its address).
+    ObjectId mObjectId;
 };
 
 class K3Texture_D3D : public K3TextureBase {

@@ -25,6 +25,7 @@
 #include "core/CallbackList.h"
 #include "core/IntrusiveList.h"
 #include "core/IntrusiveSet.h"
+#include "core/ObjectId.h"
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Symbol.h"
@@ -166,6 +167,8 @@ public:
     bool mbHidden = false;
     bool mbReferenced = false;
     int32_t mScriptLockCount = 0;
+    // What sort keys and parameter hashes take for this agent (never its address).
+    ObjectId mObjectId;
 
     GE_META_CLASS("Agent", 0);
 

@@ -24,6 +24,7 @@
 #include "core/Color.h"
 #include "core/IntrusiveList.h"
 #include "core/Matrix4.h"
+#include "core/ObjectId.h"
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Transform.h"
@@ -272,6 +273,8 @@ public:
     WeakPtr<Agent> mpAudioListenerOverride;
     WeakPtr<Agent> mpAudioPlayerOriginOverride;
     Handle<SoundReverbDefinition> mhAudioReverbOverride;
+    // What sort keys and parameter hashes take for this camera (never its address).
+    ObjectId mObjectId;
 
     GE_META_CLASS("Camera", 0);
 

@@ -16,6 +16,7 @@
 
 #include "core/Color.h"
 #include "core/IntrusiveList.h"
+#include "core/ObjectId.h"
 #include "core/Ptr.h"
 #include "core/Symbol.h"
 #include "core/Transform.h"
@@ -109,6 +110,8 @@ public:
     int32_t mShadowCascades = 1;
     float mShadowBias = 0.0f;
     Set<Symbol> mGroups;
+    // What sort keys and parameter hashes take for this light (never its address).
+    ObjectId mObjectId;
 
     GE_META_CLASS("LightInstance", 0);
 

@@ -13,6 +13,8 @@ RenderObjectInterface::~RenderObjectInterface() {
     if (mpScene) mpScene->RemoveRenderObject(this);
 }
 
+String RenderObjectInterface::GetAgentName() const { return mpAgent ? mpAgent->mName : String(); }
+
 bool RenderObjectInterface::IsAgentHidden() const { return mpAgent && mpAgent->mbHidden; }
 
 void RenderObjectInterface::BuildMetaClass(MetaClassDescription& d) {

@@ -52,6 +52,7 @@ public:
 
     MetaClassDescription* GetMetaClassDescription() override;
     void* GetConcreteObject() override { return this; }
+    RenderObjectInterface* GetMeshObject() override { return this; }
 
     // ---- what scripts ask of the object (docs/meshes.md)
     // A new reference to the base instance's mesh.

@@ -367,7 +367,8 @@ public:
     using ViewportList = IntrusiveList<RenderObject_Viewport, 0>;
     using RenderTextureList = IntrusiveList<RenderToTexture, 0>;
 
-    // Appends the object and marks the lights dirty (it may cast or take shadows).
+    // Appends the object, marks the render objects changed and the lights dirty (it may
+    // cast or take shadows).
     void AddRenderObject(RenderObjectInterface* object);
     void RemoveRenderObject(RenderObjectInterface* object);
     void AddViewport(RenderObject_Viewport* viewport);
@@ -457,6 +458,8 @@ public:
     float mCameraFXColorOpacity = 0.0f;
     uint32_t mRenderDirtyMask = 0;
     bool mbLightsDirty = false;
+    // Set when a render object joins; the renderer clears it once it has taken the change.
+    bool mbRenderObjectsChanged = false;
     SceneRenderData mRenderData;
 
     String mName;

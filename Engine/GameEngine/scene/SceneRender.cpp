@@ -74,6 +74,7 @@ RenderToTexture::~RenderToTexture() {
 void Scene::AddRenderObject(RenderObjectInterface* object) {
     if (!object) return;
     mRenderObjects.PushBack(object);
+    mbRenderObjectsChanged = true;
     mbLightsDirty = true;
 }
 
@@ -123,7 +124,7 @@ void Scene::PrepareRender(Camera* camera, RenderContext* context) {
 void Scene::PrepareRenderObjects() {
     Camera* camera = GetActiveCamera();
     for (RenderObjectInterface* o = mRenderObjects.GetHead(); o; o = RenderObjectList::Next(o))
-        if (!o->IsAgentHidden()) o->PrepareForCamera(camera);
+        if (!o->IsAgentHidden()) o->PrepareToRender(camera);
 }
 
 void Scene::ResetRenderState() {
