@@ -215,6 +215,33 @@ TEST_F(BuiltInRenderResourcesTest, BufferContentsMatchTheTable) {
     EXPECT_EQ(BIR::GetVertexArray(6)->GetVertexBuffer(K3VertexBuffer::eSlotColor), BIR::GetVertexBuffer(7));
 }
 
+TEST_F(BuiltInRenderResourcesTest, WhatTheDeviceRefusedIsMadeAtTheNextCreation) {
+    // Refused: the screen quad (first vertex buffer), VB 0 (third), the white texture (first)
+    // and IB 4 (second index buffer).
+    State().results["CreateVertexBuffer"] = {d3d::kInvalidCall, d3d::kOk, d3d::kInvalidCall};
+    State().results["CreateTexture"] = {d3d::kInvalidCall};
+    State().results["CreateIndexBuffer"] = {d3d::kOk, d3d::kInvalidCall};
+    BIR::Create();
+    EXPECT_EQ(BIR::GetVertexBuffer(BIR::eVB_ScreenQuad)->GetDeviceBuffer(), nullptr);
+    EXPECT_EQ(BIR::GetVertexBuffer(BIR::eVB_DefaultColor), nullptr);
+    EXPECT_EQ(BIR::GetWhiteTexture(), nullptr);
+    EXPECT_EQ(BIR::GetIndexBuffer(BIR::eIB_Quads), nullptr);
+    EXPECT_NE(BIR::GetVertexBuffer(BIR::eVB_DefaultColor2), nullptr);
+    EXPECT_NE(BIR::GetBlackTexture(), nullptr);
+
+    BIR::Create();
+    ASSERT_NE(BIR::GetVertexBuffer(BIR::eVB_DefaultColor), nullptr);
+    const std::vector<uint32_t> colours = Contents<uint32_t>(BIR::GetVertexBuffer(BIR::eVB_DefaultColor));
+    EXPECT_EQ(std::count(colours.begin(), colours.end(), 0xFF000000u), 65535);
+    ASSERT_NE(BIR::GetWhiteTexture(), nullptr);
+    EXPECT_EQ(std::string(BIR::GetWhiteTexture()->mName.c_str()), "Static White Texture");
+    ASSERT_NE(BIR::GetIndexBuffer(BIR::eIB_Quads), nullptr);
+    EXPECT_EQ(Indices(BIR::GetIndexBuffer(BIR::eIB_Quads)).size(), 98304u);
+    EXPECT_EQ(Floats(BIR::eVB_ScreenQuad), (std::vector<float>{0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 0}));
+    EXPECT_EQ(BIR::GetVertexArray(BIR::eVA_ScreenQuad)->GetVertexBuffer(K3VertexBuffer::eSlotPosition),
+              BIR::GetVertexBuffer(BIR::eVB_ScreenQuad));
+}
+
 TEST_F(BuiltInRenderResourcesTest, SolidTexturesAndToonGradients) {
     BIR::Create();
     K3SamplerStateBlock spot = K3SamplerStateBlock::GetDefault();
@@ -274,6 +301,12 @@ TEST_F(BuiltInRenderResourcesTest, SolidTexturesAndToonGradients) {
         EXPECT_EQ(flat[0], 0xFF000000u | grey * 0x010101u);
         EXPECT_EQ(std::string(t->mName.c_str()), "ToonTexture_" + std::to_string(steps));
     }
+    // A refused gradient is not kept: the next call makes it.
+    State().results["CreateTexture"] = {d3d::kInvalidCall};
+    EXPECT_EQ(BIR::GetToonTexture(5), nullptr);
+    EXPECT_EQ(BIR::Get().mToonTextures.count(5), 0u);
+    ASSERT_NE(BIR::GetToonTexture(5), nullptr);
+    EXPECT_EQ(BIR::GetToonTexture(5), BIR::GetToonTexture(5));
 }
 
 TEST_F(BuiltInRenderResourcesTest, ReleaseEmptiesEverySlotAndLookupsComeBackByName) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "render/DynamicDrawData.h"
 #include "resource/HandleObjectInfo.h"
@@ -173,16 +174,14 @@ BuiltInRenderResources& BuiltInRenderResources::Get() {
 
 void BuiltInRenderResources::Create() {
     BIR& r = Get();
-    if (!r.mpVertexBuffers[eVB_ScreenQuad]) {
-        r.mpVertexBuffers[eVB_ScreenQuad] = new K3VertexBuffer_D3D;
-        DynamicDrawData::CreateVertexBuffer(*r.mpVertexBuffers[eVB_ScreenQuad], DynamicDrawData::eFormatPosition2UV2, 4);
+    // The quads are made empty (filled last); one the device refused is made again.
+    for (auto [vb, format] : {std::pair{eVB_ScreenQuad, DynamicDrawData::eFormatPosition2UV2},
+                              std::pair{eVB_ClipQuad, DynamicDrawData::eFormatPosition3UV3}}) {
+        K3VertexBuffer_D3D*& slot = r.mpVertexBuffers[vb];
+        if (!slot) slot = new K3VertexBuffer_D3D;
+        if (!slot->GetDeviceBuffer()) DynamicDrawData::CreateVertexBuffer(*slot, format, 4);
+        BuiltInBindArray(vb == eVB_ScreenQuad ? eVA_ScreenQuad : eVA_ClipQuad);
     }
-    BuiltInBindArray(eVA_ScreenQuad);
-    if (!r.mpVertexBuffers[eVB_ClipQuad]) {
-        r.mpVertexBuffers[eVB_ClipQuad] = new K3VertexBuffer_D3D;
-        DynamicDrawData::CreateVertexBuffer(*r.mpVertexBuffers[eVB_ClipQuad], DynamicDrawData::eFormatPosition3UV3, 4);
-    }
-    BuiltInBindArray(eVA_ClipQuad);
 
     if (!r.mpWhiteTexture) r.mpWhiteTexture = BuiltInSolidTexture("Static White Texture", Color(1, 1, 1, 1));
     if (!r.mpBlackTexture) r.mpBlackTexture = BuiltInSolidTexture("Static Black Texture", Color(0, 0, 0, 0));

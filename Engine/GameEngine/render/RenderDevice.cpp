@@ -703,7 +703,7 @@ int32_t RenderDevice::RetrySizeHint(int32_t attempt, int32_t size) {
 bool RenderDevice::HandleError(HRESULT error, int32_t sizeHint) {
     if (error == d3d::kOk) return false;
     ConsolePrintf("D3D reported error (0x%08X) \"%s\", sizeHint is %d, attempting to process...\n", uint32_t(error),
-                  "Unknown Error", sizeHint);
+                  GetDirect3DErrorText(int32_t(error)), sizeHint);
     if (error != d3d::kOutOfMemory) {
         ConsolePrintf("  D3D error was NOT handled!\n");
         return false;
