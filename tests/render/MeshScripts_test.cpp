@@ -15,6 +15,7 @@ extern "C" {
 #include "scene/D3DMesh.h"
 #include "scene/LuaMeshes.h"
 #include "scene/SystemMemoryMeshDevice.h"
+#include "scene/support/HostileArguments.h"
 #include "scene/support/SceneScriptWorld.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleValues.h"
@@ -215,6 +216,14 @@ TEST_F(MeshScriptsTest, ArgumentsThatNameNoMeshAreReportedNamingTheFunction) {
     // Another resource's name made no record of it, and the texture stays a texture.
     EXPECT_EQ(mCache->FindHandleObjectInfo(ResourceAddress("ghost.d3dtx")).get(), mCache->GetEmptyRecord());
     EXPECT_EQ(mFloor.GetHandleObjectInfo()->GetObjectDescription(), GetMetaClassDescription<K3Texture>());
+}
+
+// Hostile values in every position raise no Lua error and harm no mesh.
+TEST_F(MeshScriptsTest, HostileArgumentsRaiseNothing) {
+    EXPECT_EQ(Eval(scenetest::HostileCallFailures("'MeshGetVertCount', 'MeshGetAlphaMode', 'MeshSetAlphaMode', "
+                                                  "'MeshSetDiffuseTexture', 'MeshGetDiffuseTexture'")),
+              "");
+    EXPECT_EQ(Modes(), "1 5 6");
 }
 
 // The mesh's texture-type numbers are the texture resource's.
