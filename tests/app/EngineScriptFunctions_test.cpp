@@ -285,7 +285,9 @@ TEST_F(EngineScriptFunctionsTest, EveryNameIsOneRealFunction) {
         "MathRotateAroundAxis", "MathPointLineDistance", "MathRayPlaneIntersect", "MathDoRayAndPlaneIntersect",
         "MathRayAgentIntersect", "VectorAddInPlace", "VectorSubtractInPlace", "VectorCrossInPlace",
         "VectorScaleInPlace", "VectorNegateInPlace", "VectorNormalizeInPlace", "VectorSetLengthInPlace",
-        "VectorClampInPlace"};
+        "VectorClampInPlace",
+        // meshes
+        "MeshGetVertCount", "MeshGetAlphaMode", "MeshSetAlphaMode", "MeshSetDiffuseTexture", "MeshGetDiffuseTexture"};
     for (const char* name : names) {
         int real = 0, stubs = 0;
         for (int family = 0; family < kScriptFunctionFamilyCount; ++family)

@@ -146,14 +146,19 @@ const LegacyRow kLegacyRows[] = {
 };
 constexpr int32_t kStoredKind = 77;
 
+// A slot other than slot, for a second stored component.
+int32_t LegacyOtherSlot(int32_t slot) { return (slot + 1) % K3VertexBuffer::kComponentSlots; }
+
 // A mesh holding every stream, each with one stored component in its row's slot that no
-// legacy declaration matches, and the stored kind 77; stored as version storedVersion.
+// legacy declaration matches and a second one in the next slot, and the stored kind 77;
+// stored as version storedVersion.
 std::vector<uint8_t> EveryStreamStoredAs(uint32_t storedVersion) {
     D3DMesh mesh;
     AddIndices(mesh, 3);
     for (const LegacyRow& row : kLegacyRows) {
         K3VertexBuffer* buffer = AddStream(mesh, row.mStream, 2, 4, row.mSlot, 2, K3VertexComponent::eVTypeU16);
         buffer->mVertexComponents[row.mSlot].mOffset = 2;
+        buffer->SetComponent(LegacyOtherSlot(row.mSlot), 0, 1, K3VertexComponent::eVTypeU8);
         buffer->mType = kStoredKind;
     }
     std::vector<uint8_t> stored = StoredMesh(mesh);
@@ -177,6 +182,8 @@ TEST_F(D3DMeshStoredFormTest, ReadingGivesKindsAndBelowVersion10TheLegacyCompone
             EXPECT_EQ(c.mOffset, legacy ? 0u : 2u);
             EXPECT_EQ(c.mCount, legacy ? row.mCount : 2u);
             EXPECT_EQ(c.mType, legacy ? row.mType : int32_t(K3VertexComponent::eVTypeU16));
+            // The legacy component is the whole layout: the other stored one is gone.
+            EXPECT_EQ(buffer->HasComponent(LegacyOtherSlot(row.mSlot)), !legacy);
         }
         ASSERT_NE(read.GetIndexBuffer(), nullptr);
         EXPECT_EQ(DataOf(read.GetIndexBuffer()).size(), 6u);

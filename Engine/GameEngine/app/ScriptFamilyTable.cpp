@@ -20,6 +20,7 @@
 #include "movement/LuaWalkAnimator.h"
 #include "scene/LuaAgents.h"
 #include "scene/LuaLightsShaders.h"
+#include "scene/LuaMeshes.h"
 #include "scene/LuaScenes.h"
 #include "scene/LuaGameLogic.h"
 #include "scene/LuaRules.h"
@@ -38,6 +39,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddCameraScriptFunctions,
     &AddSceneScriptFunctions,
     &AddLightsShadersScriptFunctions,
+    &AddMeshScriptFunctions,
     &AddControllerScriptFunctions,
     &AddAnimationScriptFunctions,
     &AddGameLogicScriptFunctions,

@@ -380,7 +380,10 @@ bool D3DMesh::SerializeSections(MetaStreamInterface& s, uint32_t flags) {
 void D3DMesh::GiveLegacyComponents() {
     for (const StreamRow& row : kStreamRows) {
         K3VertexBuffer* buffer = mpVertexStreams[row.mStream];
-        if (buffer && row.mLegacyCount) buffer->SetComponent(row.mLegacySlot, 0, row.mLegacyCount, row.mLegacyType);
+        if (!buffer || !row.mLegacyCount) continue;
+        // The stored tables of such meshes mean nothing: the one component is the whole layout.
+        for (K3VertexComponent& component : buffer->mVertexComponents) component = K3VertexComponent();
+        buffer->SetComponent(row.mLegacySlot, 0, row.mLegacyCount, row.mLegacyType);
     }
 }
 

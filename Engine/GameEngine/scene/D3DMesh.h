@@ -20,6 +20,8 @@
 //   first header or data the device cannot read (a compressed buffer the stand-in
 //   refuses, a size beyond the stream), with a report, and answers 0; so do members that
 //   cannot be read, before any section.
+// - The index and stream sections run under a thread-scratch mark: what the device's data
+//   routines take from the thread's scratch is given back when they end.
 // - After reading: the device's mesh properties, then its rest samples when
 //   mAnimatedVertexCount is above 0 and no larger than the vertex count of each stream
 //   its samples come from; a larger count, or one without a position or normal stream to
