@@ -60,6 +60,13 @@ TEST_F(GlslEffectEntryTest, FixedLayoutKeepsEveryGroupContiguousWithinTheBanks) 
     EXPECT_EQ(EffectFixedRegister(162), -1);
 }
 
+TEST_F(GlslEffectEntryTest, TheEffectMapDescribesItsElements) {
+    Map<uint32_t, K3Effect*> map;
+    MetaClassDescription* element = map.GetElementDescription();
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->GetNameSymbol(), Symbol("K3Effect*"));
+}
+
 TEST_F(GlslEffectEntryTest, WriteReadWriteIsByteIdentical) {
     K3EffectBinary binary(16, 0x5, 1);
     binary.AddData(RichEntry(0x40));
