@@ -139,16 +139,34 @@ TEST_F(GlslEffectEntryTest, CreateEffectCopiesThePassesWithFixedRegistersAndStag
 }
 
 TEST_F(GlslEffectEntryTest, AnEntryOfAnotherPlatformMakesNoEffect) {
-    K3EffectBinary binary(16, 0, 0);
-    binary.AddData(NewGlslEntry({GlslPass({36}, {})}, 0x40, ePlatform_Mac));
-    EXPECT_EQ(binary.GetEffect(0x40), nullptr);
+    K3EffectBinary mac(16, 0, 0), pc(16, 0, 0);
+    mac.AddData(NewGlslEntry({GlslPass({36}, {})}, 0, ePlatform_Mac));
+    pc.AddData(NewGlslEntry({GlslPass({36}, {})}, 0, ePlatform_PC));
+    EXPECT_EQ(mac.GetEffect(0), nullptr);
+    EXPECT_NE(pc.GetEffect(0), nullptr);
+
+    // Read back, only the entry of this platform makes an effect.
+    mac.AddData(NewGlslEntry({GlslPass({36}, {})}, 0, ePlatform_PC));
     std::vector<uint8_t> bytes;
-    ASSERT_EQ(WriteBinary(binary, bytes), eMetaOp_Succeed);
+    ASSERT_EQ(WriteBinary(mac, bytes), eMetaOp_Succeed);
     K3EffectBinary back;
+    ClearCalls();
     ASSERT_EQ(ReadBinary(back, SplitStream(bytes).main), eMetaOp_Succeed);
-    EXPECT_EQ(back.GetDataList().GetCount(), 1);
-    EXPECT_EQ(back.GetEffectList().GetCount(), 0);
-    EXPECT_EQ(Count("CreateVertexShader"), 0);
+    EXPECT_EQ(back.GetDataList().GetCount(), 2);
+    EXPECT_EQ(back.GetEffectList().GetCount(), 1);
+    EXPECT_EQ(Count("CreateVertexShader"), 1);
+}
+
+TEST_F(GlslEffectEntryTest, WithoutADeviceTheEffectIsMadeOnceThereIsOne) {
+    K3EffectBinary binary(16, 0, 0);
+    binary.AddData(NewGlslEntry({GlslPass({36}, {121})}, 0));
+    RenderDevice::Shutdown();
+    EXPECT_EQ(binary.GetEffect(0), nullptr);
+    EXPECT_TRUE(RenderLines().empty());
+    ASSERT_TRUE(RenderDevice::Create(&mWindowTag));
+    K3Effect* effect = binary.GetEffect(0);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetPassCount(), 1);
 }
 
 TEST_F(GlslEffectEntryTest, AnUnusablePassLeavesAnEffectWithoutPassesAndOneRenderLine) {
