@@ -5,6 +5,7 @@
 #include <set>
 
 #include "render/support/GlslEffectFixture.h"
+#include "support/HeapGauge.h"
 
 namespace {
 
@@ -233,7 +234,11 @@ TEST_F(GlslEffectEntryTest, CountsPastTheStoredBytesFailTheBinaryWithOneLine) {
         SCOPED_TRACE(row.what);
         mLines.clear();
         K3EffectBinary binary;
-        EXPECT_EQ(ReadBinary(binary, OneEntryMain(row.bytes)), row.reads ? eMetaOp_Succeed : eMetaOp_Fail);
+        const std::vector<uint8_t> main = OneEntryMain(row.bytes);
+        test::HeapPeak peak;
+        EXPECT_EQ(ReadBinary(binary, main), row.reads ? eMetaOp_Succeed : eMetaOp_Fail);
+        // Nothing is reserved for what the bytes cannot hold.
+        EXPECT_LE(peak.Growth(), 1 << 20);
         EXPECT_EQ(binary.GetDataList().GetCount(), row.reads ? 1 : 0);
         ASSERT_EQ(RenderLines().size(), row.reads ? 0u : 1u);
         if (!row.reads) {
