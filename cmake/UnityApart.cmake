@@ -151,6 +151,7 @@ set(GE_UNITY_APART
     "d3d=tests/platform/GlDevice_pictures_test.cpp,tests/platform/GlFormats_pictures_test.cpp,tests/platform/GlStates_pictures_test.cpp"
     "kRate=tests/platform/AudioDevice_threads_test.cpp,tests/platform/AudioOutput_threads_test.cpp"
     "Members=tests/render/EffectParameters_test.cpp,tests/render/TextureStoredForm_test.cpp"
+    "d3d=tests/render/GlslEffect_pictures_test.cpp,tests/render/MeshBuffers_pictures_test.cpp"
     "Frame=tests/resource/ResourceBundleDamaged_test.cpp,tests/resource/SaveLoadManager_test.cpp"
     "Listener=tests/resource/PropertySetHostile_test.cpp,tests/resource/PropertySetParents_test.cpp,tests/resource/PropertySet_test.cpp,tests/resource/SaveLoadManager_test.cpp"
     "OpenBytes=tests/resource/ContainerMalformed_test.cpp,tests/resource/DataStream_Container_test.cpp"
