@@ -5,6 +5,7 @@
 #include <set>
 
 #include "render/support/GlslEffectFixture.h"
+#include "support/HeapGauge.h"
 
 namespace {
 
@@ -58,6 +59,13 @@ TEST_F(GlslEffectEntryTest, FixedLayoutKeepsEveryGroupContiguousWithinTheBanks) 
     EXPECT_EQ(next, 350);
     EXPECT_EQ(EffectFixedRegister(-1), -1);
     EXPECT_EQ(EffectFixedRegister(162), -1);
+}
+
+TEST_F(GlslEffectEntryTest, TheEffectMapDescribesItsElements) {
+    Map<uint32_t, K3Effect*> map;
+    MetaClassDescription* element = map.GetElementDescription();
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->GetNameSymbol(), Symbol("K3Effect*"));
 }
 
 TEST_F(GlslEffectEntryTest, WriteReadWriteIsByteIdentical) {
@@ -132,16 +140,34 @@ TEST_F(GlslEffectEntryTest, CreateEffectCopiesThePassesWithFixedRegistersAndStag
 }
 
 TEST_F(GlslEffectEntryTest, AnEntryOfAnotherPlatformMakesNoEffect) {
-    K3EffectBinary binary(16, 0, 0);
-    binary.AddData(NewGlslEntry({GlslPass({36}, {})}, 0x40, ePlatform_Mac));
-    EXPECT_EQ(binary.GetEffect(0x40), nullptr);
+    K3EffectBinary mac(16, 0, 0), pc(16, 0, 0);
+    mac.AddData(NewGlslEntry({GlslPass({36}, {})}, 0, ePlatform_Mac));
+    pc.AddData(NewGlslEntry({GlslPass({36}, {})}, 0, ePlatform_PC));
+    EXPECT_EQ(mac.GetEffect(0), nullptr);
+    EXPECT_NE(pc.GetEffect(0), nullptr);
+
+    // Read back, only the entry of this platform makes an effect.
+    mac.AddData(NewGlslEntry({GlslPass({36}, {})}, 0, ePlatform_PC));
     std::vector<uint8_t> bytes;
-    ASSERT_EQ(WriteBinary(binary, bytes), eMetaOp_Succeed);
+    ASSERT_EQ(WriteBinary(mac, bytes), eMetaOp_Succeed);
     K3EffectBinary back;
+    ClearCalls();
     ASSERT_EQ(ReadBinary(back, SplitStream(bytes).main), eMetaOp_Succeed);
-    EXPECT_EQ(back.GetDataList().GetCount(), 1);
-    EXPECT_EQ(back.GetEffectList().GetCount(), 0);
-    EXPECT_EQ(Count("CreateVertexShader"), 0);
+    EXPECT_EQ(back.GetDataList().GetCount(), 2);
+    EXPECT_EQ(back.GetEffectList().GetCount(), 1);
+    EXPECT_EQ(Count("CreateVertexShader"), 1);
+}
+
+TEST_F(GlslEffectEntryTest, WithoutADeviceTheEffectIsMadeOnceThereIsOne) {
+    K3EffectBinary binary(16, 0, 0);
+    binary.AddData(NewGlslEntry({GlslPass({36}, {121})}, 0));
+    RenderDevice::Shutdown();
+    EXPECT_EQ(binary.GetEffect(0), nullptr);
+    EXPECT_TRUE(RenderLines().empty());
+    ASSERT_TRUE(RenderDevice::Create(&mWindowTag));
+    K3Effect* effect = binary.GetEffect(0);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetPassCount(), 1);
 }
 
 TEST_F(GlslEffectEntryTest, AnUnusablePassLeavesAnEffectWithoutPassesAndOneRenderLine) {
@@ -208,7 +234,11 @@ TEST_F(GlslEffectEntryTest, CountsPastTheStoredBytesFailTheBinaryWithOneLine) {
         SCOPED_TRACE(row.what);
         mLines.clear();
         K3EffectBinary binary;
-        EXPECT_EQ(ReadBinary(binary, OneEntryMain(row.bytes)), row.reads ? eMetaOp_Succeed : eMetaOp_Fail);
+        const std::vector<uint8_t> main = OneEntryMain(row.bytes);
+        test::HeapPeak peak;
+        EXPECT_EQ(ReadBinary(binary, main), row.reads ? eMetaOp_Succeed : eMetaOp_Fail);
+        // Nothing is reserved for what the bytes cannot hold.
+        EXPECT_LE(peak.Growth(), 1 << 20);
         EXPECT_EQ(binary.GetDataList().GetCount(), row.reads ? 1 : 0);
         ASSERT_EQ(RenderLines().size(), row.reads ? 0u : 1u);
         if (!row.reads) {

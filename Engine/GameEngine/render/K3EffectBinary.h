@@ -59,6 +59,14 @@ private:
     uint32_t mVariance;
 };
 
+// The element type of a binary's effect map: named, never stored, no lifecycle of its own.
+template <> struct MetaClassTraits<K3Effect*> {
+    static constexpr const char* kName = "K3Effect*";
+    static constexpr uint32_t kFlags = 0;
+    static constexpr const char* kExtension = nullptr;
+    static void Build(MetaClassDescription& d) { d.mLifecycle = MetaLifecycleTable(); }
+};
+
 // The vertex components a vertex shader reads: bit k for component slot k.
 struct K3VertexDeclaration {
     uint32_t mStreamFlags = 0;

@@ -150,10 +150,6 @@ int K3EffectBinaryDataGlsl::Serialize(MetaStreamInterface& s) {
 
 bool K3EffectBinaryDataGlsl::BuildPasses(K3GlslEffect& effect, String& why) const {
     plat::d3d9::Device* device = RenderDevice::GetDevice();
-    if (!device) {
-        why = "there is no device";
-        return false;
-    }
     for (size_t i = 0; i < mPasses.size(); ++i) {
         const Pass& data = mPasses[i];
         const String which = "pass " + String(std::to_string(i).c_str());
@@ -188,6 +184,8 @@ bool K3EffectBinaryDataGlsl::BuildPasses(K3GlslEffect& effect, String& why) cons
 }
 
 K3Effect* K3EffectBinaryDataGlsl::CreateEffect(K3EffectBinary& binary) {
+    // Without a device nothing is kept: the binary asks again once there is one.
+    if (!RenderDevice::GetDevice()) return nullptr;
     auto* effect = new K3GlslEffect(&binary, binary.mEffectType, mVariance, binary.mEffectFeatures);
     String why;
     if (!BuildPasses(*effect, why)) {

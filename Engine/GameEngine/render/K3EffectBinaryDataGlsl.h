@@ -43,7 +43,7 @@ public:
     K3EffectBinaryDataGlsl() { mPlatform = ePlatform_PC; }
     K3EffectBinaryDataGlsl(const K3EffectBinaryDataGlsl&) = default;
 
-    // An effect for the binary. A pass naming an id outside 0..161, a range past the banks,
+    // An effect for the binary; null while there is no device. A pass naming an id outside 0..161, a range past the banks,
     // more than 16 textures in a stage, or a stage the device refuses leaves it without
     // passes, with one "Render" line naming the binary.
     K3Effect* CreateEffect(K3EffectBinary& binary) override;
