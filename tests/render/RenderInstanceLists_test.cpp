@@ -17,7 +17,8 @@ namespace {
 // An effect with a fixed number of passes and a name for the record.
 class ListsTestEffect : public K3Effect {
 public:
-    ListsTestEffect(const char* name, int32_t passes) : K3Effect(nullptr), mName(name), mPasses(passes) {}
+    ListsTestEffect(const char* name, int32_t passes)
+        : K3Effect(nullptr), mName(name), mPasses(passes) {}
     int32_t GetPassCount() const override { return mPasses; }
     std::string mName;
     int32_t mPasses;
@@ -29,7 +30,9 @@ class ListsRecordingDriver : public RenderEffectDriver {
 public:
     explicit ListsRecordingDriver(std::vector<std::string>* calls = nullptr) : mpCalls(calls) {}
     int32_t GetPassCount(K3Effect& e) override { return e.GetPassCount(); }
-    void BeginPass(K3Effect& e, int32_t pass) override { mpCalls->push_back("Begin " + Name(e) + std::to_string(pass)); }
+    void BeginPass(K3Effect& e, int32_t pass) override {
+        mpCalls->push_back("Begin " + Name(e) + std::to_string(pass));
+    }
     void Draw(K3Effect& e, const RenderInstance& i) override {
         mpCalls->push_back("Draw " + Name(e) + " " + mTags[&i]);
         i.DrawRanges();
@@ -75,7 +78,8 @@ protected:
     static std::vector<std::string> Tags(const RenderInstanceLists& lists, int32_t pass,
                                          std::map<const RenderInstance*, std::string>& tags) {
         std::vector<std::string> out;
-        for (uint32_t i = 0; i < lists.GetCount(pass); ++i) out.push_back(tags[lists.GetSorted(pass)[i]]);
+        for (uint32_t i = 0; i < lists.GetCount(pass); ++i)
+            out.push_back(tags[lists.GetSorted(pass)[i]]);
         return out;
     }
 
@@ -109,12 +113,16 @@ TEST_F(RenderInstanceListsTest, EachEffectRunsItsPassesOverItsWholeRun) {
     // B and C tie: whichever comes first, each gets only its own passes over its own instance.
     const bool bFirst = Tags(lists, 3, driver.mTags)[4] == "b";
     std::vector<std::string> b{"Begin B0", "Draw B b", "DrawPrimitive 4 0 1", "End B", "Forget",
-                               "Begin B1", "Draw B b", "DrawPrimitive 4 0 1", "End B", "Forget", "Unbind B"};
-    std::vector<std::string> c{"Begin C0", "Draw C c", "DrawPrimitive 4 0 1", "End C", "Forget", "Unbind C"};
-    for (auto& part : bFirst ? std::vector{b, c} : std::vector{c, b}) expected.insert(expected.end(), part.begin(), part.end());
+                               "Begin B1", "Draw B b", "DrawPrimitive 4 0 1", "End B", "Forget",
+                               "Unbind B"};
+    std::vector<std::string> c{"Begin C0", "Draw C c", "DrawPrimitive 4 0 1",
+                               "End C",    "Forget",   "Unbind C"};
+    for (auto& part : bFirst ? std::vector{b, c} : std::vector{c, b})
+        expected.insert(expected.end(), part.begin(), part.end());
     EXPECT_EQ(calls, expected);
     int draws = 0;
-    for (const std::string& call : calls) draws += call.rfind("DrawPrimitive", 0) == 0;
+    for (const std::string& call : calls)
+        draws += call.rfind("DrawPrimitive", 0) == 0;
     EXPECT_EQ(draws, 12 + 2 + 1);
 }
 
@@ -126,14 +134,15 @@ TEST_F(RenderInstanceListsTest, EffectsWithoutPassesAndInstancesWithoutEffectDra
     lists.Push(0, Make("bare", 3, nullptr));
     lists.Push(0, Make("a", 4, &one));
     EXPECT_EQ(Record(lists, 1u),
-              (std::vector<std::string>{"Forget", "Unbind N", "Begin A0", "Draw A a", "DrawPrimitive 4 0 1", "End A",
-                                        "Forget", "Unbind A"}));
+              (std::vector<std::string>{"Forget", "Unbind N", "Begin A0", "Draw A a",
+                                        "DrawPrimitive 4 0 1", "End A", "Forget", "Unbind A"}));
 }
 
 TEST_F(RenderInstanceListsTest, SortingStartsFromPushOrderAndRepeatsAcrossRuns) {
     ListsTestEffect effect("A", 1);
     RenderInstanceLists lists;
-    for (const char* tag : {"first", "second", "third"}) lists.Push(1, Make(tag, 5, &effect));
+    for (const char* tag : {"first", "second", "third"})
+        lists.Push(1, Make(tag, 5, &effect));
     EXPECT_EQ(driver.mTags[lists.GetHead(1)], "third"); // the list itself is newest first
     lists.SortPasses(1u << 1);
     // Three equal keys: a short array keeps the order it was filled in, which is push order.
@@ -147,7 +156,8 @@ TEST_F(RenderInstanceListsTest, SortingStartsFromPushOrderAndRepeatsAcrossRuns) 
         RewindRenderFrameHeap();
         if (frame == 1) GetRenderFrameHeap().Alloc(200, 8); // every instance moves
         RenderInstanceLists many;
-        for (int i = 0; i < 300; ++i) many.Push(2, Make(std::to_string(i).c_str(), uint64_t((i * 7919) % 5), &effect));
+        for (int i = 0; i < 300; ++i)
+            many.Push(2, Make(std::to_string(i).c_str(), uint64_t((i * 7919) % 5), &effect));
         many.SortPasses(RenderInstanceLists::kAllPasses);
         orders.push_back(Tags(many, 2, driver.mTags));
         for (uint32_t i = 1; i < many.GetCount(2); ++i)
@@ -213,7 +223,8 @@ TEST_F(RenderInstanceListsTest, TheDefaultDriverDrawsTheRangesOfEveryPass) {
     lists.SortPasses(1u << 6);
     State().calls.clear();
     lists.DrawPasses(1u << 6);
-    EXPECT_EQ(State().CallsStartingWith("Draw"), (std::vector<std::string>{"DrawPrimitive 4 7 1", "DrawPrimitive 4 7 1"}));
+    EXPECT_EQ(State().CallsStartingWith("Draw"),
+              (std::vector<std::string>{"DrawPrimitive 4 7 1", "DrawPrimitive 4 7 1"}));
     ListsRecordingDriver other(&State().calls);
     SetRenderEffectDriver(&other);
     EXPECT_EQ(&GetRenderEffectDriver(), &other);

@@ -32,24 +32,33 @@ TEST(RenderSortKeys, OutOfRangeInputsSortLikeTheirLimits) {
         const char* what;
         uint64_t key, sameAs;
     } rows[] = {
-        {"depth 2000 like 1000", MakeBlendedSortKey(1, 0, 0, 2000.0f), MakeBlendedSortKey(1, 0, 0, 1000.0f)},
-        {"negative depth like 0", MakeBlendedSortKey(1, 0, 0, -5.0f), MakeBlendedSortKey(1, 0, 0, 0.0f)},
-        {"no-number depth like 0", MakeBlendedSortKey(1, 0, 0, nan), MakeBlendedSortKey(1, 0, 0, 0.0f)},
+        {"depth 2000 like 1000", MakeBlendedSortKey(1, 0, 0, 2000.0f),
+         MakeBlendedSortKey(1, 0, 0, 1000.0f)},
+        {"negative depth like 0", MakeBlendedSortKey(1, 0, 0, -5.0f),
+         MakeBlendedSortKey(1, 0, 0, 0.0f)},
+        {"no-number depth like 0", MakeBlendedSortKey(1, 0, 0, nan),
+         MakeBlendedSortKey(1, 0, 0, 0.0f)},
         {"near depth past the far end", MakeDepthSortKey(1e9f), MakeDepthSortKey(1000.0f)},
-        {"layer 100000 like 32767", MakeOpaqueSortKey(0, 100000, 7), MakeOpaqueSortKey(0, 32767, 7)},
-        {"layer -100000 like -32768", MakeOpaqueSortKey(0, -100000, 7), MakeOpaqueSortKey(0, -32768, 7)},
-        {"order 5000 like 1023", MakeBlendedSortKey(0, 0, 5000, 1.0f), MakeBlendedSortKey(0, 0, 1023, 1.0f)},
+        {"layer 100000 like 32767", MakeOpaqueSortKey(0, 100000, 7),
+         MakeOpaqueSortKey(0, 32767, 7)},
+        {"layer -100000 like -32768", MakeOpaqueSortKey(0, -100000, 7),
+         MakeOpaqueSortKey(0, -32768, 7)},
+        {"order 5000 like 1023", MakeBlendedSortKey(0, 0, 5000, 1.0f),
+         MakeBlendedSortKey(0, 0, 1023, 1.0f)},
         {"order -3 like 0", MakeBlendedSortKey(0, 0, -3, 1.0f), MakeBlendedSortKey(0, 0, 0, 1.0f)},
-        {"pre-pass ignores depth", MakePrePassSortKey(3, true, 900.0f, 9), MakePrePassSortKey(3, true, 1.0f, 9)},
+        {"pre-pass ignores depth", MakePrePassSortKey(3, true, 900.0f, 9),
+         MakePrePassSortKey(3, true, 1.0f, 9)},
     };
-    for (const auto& row : rows) EXPECT_EQ(row.key, row.sameAs) << row.what;
+    for (const auto& row : rows)
+        EXPECT_EQ(row.key, row.sameAs) << row.what;
     EXPECT_NE(MakeOpaqueSortKey(0, 32766, 7), MakeOpaqueSortKey(0, 32767, 7));
     EXPECT_NE(MakeBlendedSortKey(0, 0, 1022, 1.0f), MakeBlendedSortKey(0, 0, 1023, 1.0f));
 }
 
 TEST(RenderSortKeys, FieldsSitWhereTheOrderNeedsThem) {
     // Class on top, then the layer offset to unsigned, then the effect id.
-    EXPECT_EQ(MakeOpaqueSortKey(2, -1, 0xDEADBEEF), (2ull << 62) | (32767ull << 46) | 0xDEADBEEFull);
+    EXPECT_EQ(MakeOpaqueSortKey(2, -1, 0xDEADBEEF),
+              (2ull << 62) | (32767ull << 46) | 0xDEADBEEFull);
     EXPECT_EQ(MakeOpaqueSortKey(7, 0, 0) >> 62, 3u); // the class keeps two bits
     EXPECT_EQ(MakePrePassSortKey(0, false, 0.0f, 5), (1ull << 63) | (32768ull << 46) | 5u);
     EXPECT_EQ(MakePrePassSortKey(0, true, 0.0f, 5), (32768ull << 46) | 5u);
@@ -59,20 +68,23 @@ TEST(RenderSortKeys, FieldsSitWhereTheOrderNeedsThem) {
     EXPECT_EQ((MakeBlendedSortKey(0, 0, 7, 500.0f) & kSortKeyDepthMask) >> 22, 8388607u);
     EXPECT_EQ((MakeBlendedSortKey(0, 0, 7, 500.0f) & kSortKeyOrderMask) >> 12, 7u);
     EXPECT_LT(MakeBlendedSortKey(0, 0, 0, 900.0f), MakeBlendedSortKey(0, 0, 0, 100.0f));
-    EXPECT_LT(MakeBlendedSortKey(0, 0, 1023, 0.0f), MakeBlendedSortKey(0, 1, 0, 1000.0f)); // the layer first
+    EXPECT_LT(MakeBlendedSortKey(0, 0, 1023, 0.0f),
+              MakeBlendedSortKey(0, 1, 0, 1000.0f)); // the layer first
     // Depth alone: near first.
     EXPECT_EQ(MakeDepthSortKey(1000.0f), kSortKeyDepthMask);
     EXPECT_LT(MakeDepthSortKey(100.0f), MakeDepthSortKey(900.0f));
     // Nearest: blended with the whole depth field set, and what SetSortKey stores.
-    EXPECT_EQ(MakeNearestSortKey(1, -4, 12), MakeBlendedSortKey(1, -4, 12, 0.0f) | kSortKeyDepthMask);
+    EXPECT_EQ(MakeNearestSortKey(1, -4, 12),
+              MakeBlendedSortKey(1, -4, 12, 0.0f) | kSortKeyDepthMask);
     EXPECT_EQ(MakeNearestSortKey(1, -4, 12) & kSortKeyDepthMask, kSortKeyDepthMask);
     RenderInstance text;
     text.SetSortKey(1, -4, 12);
     EXPECT_EQ(text.mSortKey, MakeNearestSortKey(1, -4, 12));
 
     for (int32_t layer : {-32768, -1, 0, 5, 32767})
-        for (uint64_t key : {MakeOpaqueSortKey(3, layer, ~0u), MakeBlendedSortKey(3, layer, 1023, 0.0f),
-                             MakePrePassSortKey(layer, false, 0.0f, ~0u)})
+        for (uint64_t key :
+             {MakeOpaqueSortKey(3, layer, ~0u), MakeBlendedSortKey(3, layer, 1023, 0.0f),
+              MakePrePassSortKey(layer, false, 0.0f, ~0u)})
             EXPECT_EQ(GetSortKeyLayer(key), layer);
     EXPECT_EQ(GetSortKeyLayer(MakeOpaqueSortKey(0, -70000, 0)), -32768);
 }
@@ -122,7 +134,8 @@ TEST_F(RenderFrameHeapTest, NewInstancesStartAsTheDefaultDrawEvenOnReusedMemory)
     ASSERT_EQ(again, first); // the same memory, rewound
     EXPECT_EQ(again->mSortKey, 0u);
     EXPECT_EQ(again->mpEffect, nullptr);
-    for (const RenderParamBlockHeader* block : again->mpParamBlocks) EXPECT_EQ(block, nullptr);
+    for (const RenderParamBlockHeader* block : again->mpParamBlocks)
+        EXPECT_EQ(block, nullptr);
     EXPECT_EQ(again->mRenderState, K3RenderStateBlock::GetDefault());
     EXPECT_EQ(again->mpDrawRanges, nullptr);
     EXPECT_EQ(again->mpVertexArray, nullptr);
@@ -205,14 +218,16 @@ TEST_F(RenderInstanceRangesTest, RangesDrawNewestFirstIndexedByTheirArray) {
     ASSERT_TRUE(instance.AddDrawRange(5, 6, 1));
     State().calls.clear();
     instance.DrawRanges();
-    EXPECT_EQ(State().CallsStartingWith("Draw"), (std::vector<std::string>{"DrawPrimitive 5 6 1", "DrawPrimitive 4 0 2"}));
+    EXPECT_EQ(State().CallsStartingWith("Draw"),
+              (std::vector<std::string>{"DrawPrimitive 5 6 1", "DrawPrimitive 4 0 2"}));
 
     K3IndexBuffer_D3D indices;
     array.SetIndexBuffer(&indices);
     State().calls.clear();
     instance.DrawRanges();
-    EXPECT_EQ(State().CallsStartingWith("Draw"), (std::vector<std::string>{"DrawIndexedPrimitive 5 0 10 10 6 1",
-                                                                          "DrawIndexedPrimitive 4 0 10 10 0 2"}));
+    EXPECT_EQ(State().CallsStartingWith("Draw"),
+              (std::vector<std::string>{"DrawIndexedPrimitive 5 0 10 10 6 1",
+                                        "DrawIndexedPrimitive 4 0 10 10 0 2"}));
     // A highest vertex below the lowest names no vertices; without an array nothing draws.
     instance.SetVertexRange(19, 10);
     RenderInstance loose;

@@ -40,7 +40,11 @@ void NoteRenderFrameHeapFailure() {
     // Once per frame: a heap that cannot grow fails every push of the frame.
     if (gRenderFrameHeapFailures++ == 0)
         if (ConsoleBase* console = GetEngineConsole())
-            console->WriteMessage(0, "Render", "The render frame heap is out of memory; draws of this frame are skipped.\n");
+            console->WriteMessage(
+                0, "Render",
+                "The render frame heap is out of memory; draws of this frame are skipped.\n");
 }
 
-int32_t GetRenderFrameHeapFailures() { return gRenderFrameHeapFailures; }
+int32_t GetRenderFrameHeapFailures() {
+    return gRenderFrameHeapFailures;
+}

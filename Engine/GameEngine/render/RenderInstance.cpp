@@ -11,7 +11,9 @@ uint64_t SortKeyLayerBits(int32_t layer) {
     return uint64_t(uint32_t(clamped + 32768)) << RenderSortKey::kLayerShift;
 }
 
-uint64_t SortKeyClassBits(uint32_t sortClass) { return uint64_t(sortClass & 3u) << RenderSortKey::kClassShift; }
+uint64_t SortKeyClassBits(uint32_t sortClass) {
+    return uint64_t(sortClass & 3u) << RenderSortKey::kClassShift;
+}
 
 uint64_t SortKeyOrderBits(int32_t order) {
     const uint32_t clamped = order <= 0 ? 0u : order > 1023 ? 1023u : uint32_t(order);
@@ -43,17 +45,22 @@ uint64_t MakePrePassSortKey(int32_t layer, bool maskWrite, float depth, uint32_t
 }
 
 uint64_t MakeBlendedSortKey(uint32_t sortClass, int32_t layer, int32_t order, float depth) {
-    return SortKeyClassBits(sortClass) | SortKeyLayerBits(layer) | SortKeyDepthBits(1.0f - SortKeyDepthFraction(depth)) |
+    return SortKeyClassBits(sortClass) | SortKeyLayerBits(layer) |
+           SortKeyDepthBits(1.0f - SortKeyDepthFraction(depth)) | SortKeyOrderBits(order);
+}
+
+uint64_t MakeDepthSortKey(float depth) {
+    return SortKeyDepthBits(SortKeyDepthFraction(depth));
+}
+
+uint64_t MakeNearestSortKey(uint32_t sortClass, int32_t layer, int32_t order) {
+    return SortKeyClassBits(sortClass) | SortKeyLayerBits(layer) | RenderSortKey::kDepthBits |
            SortKeyOrderBits(order);
 }
 
-uint64_t MakeDepthSortKey(float depth) { return SortKeyDepthBits(SortKeyDepthFraction(depth)); }
-
-uint64_t MakeNearestSortKey(uint32_t sortClass, int32_t layer, int32_t order) {
-    return SortKeyClassBits(sortClass) | SortKeyLayerBits(layer) | RenderSortKey::kDepthBits | SortKeyOrderBits(order);
+int32_t GetSortKeyLayer(uint64_t key) {
+    return int32_t((key >> RenderSortKey::kLayerShift) & 0xFFFFu) - 32768;
 }
-
-int32_t GetSortKeyLayer(uint64_t key) { return int32_t((key >> RenderSortKey::kLayerShift) & 0xFFFFu) - 32768; }
 
 RenderInstance::RenderInstance() : mRenderState(K3RenderStateBlock::GetDefault()) {}
 
@@ -92,8 +99,9 @@ void RenderInstance::DrawRanges() const {
     if (indexed && mMaxVertex < mMinVertex) return;
     for (const RenderDrawRange* r = mpDrawRanges; r; r = r->mpNext) {
         if (indexed)
-            RenderDevice::DrawIndexedPrimitive(r->mPrimitiveType, mMinVertex, uint32_t(mMaxVertex) - mMinVertex + 1,
-                                               r->mStart, r->mPrimitiveCount);
+            RenderDevice::DrawIndexedPrimitive(r->mPrimitiveType, mMinVertex,
+                                               uint32_t(mMaxVertex) - mMinVertex + 1, r->mStart,
+                                               r->mPrimitiveCount);
         else
             RenderDevice::DrawPrimitive(r->mPrimitiveType, r->mStart, r->mPrimitiveCount);
     }

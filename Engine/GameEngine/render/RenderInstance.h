@@ -55,7 +55,9 @@ struct RenderInstance {
     // A new range (frame heap) at the head of the ranges, so ranges are drawn newest first.
     // False, with nothing added, when the frame heap has no memory.
     bool AddDrawRange(uint16_t primitiveType, uint16_t start, uint16_t primitiveCount);
-    void SetVertexRange(uint16_t minVertex, uint16_t maxVertex) { mMinVertex = minVertex, mMaxVertex = maxVertex; }
+    void SetVertexRange(uint16_t minVertex, uint16_t maxVertex) {
+        mMinVertex = minVertex, mMaxVertex = maxVertex;
+    }
     // The nearest key of (class, layer, order): text draws over everything of its layer.
     void SetSortKey(uint32_t sortClass, int32_t layer, int32_t order);
     // Each range as one device draw, in list order: indexed (type, min vertex, max - min + 1

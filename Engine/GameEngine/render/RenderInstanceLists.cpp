@@ -23,15 +23,21 @@ RenderEffectDriver* gRenderEffectDriver = &gRangeOnlyEffectDriver;
 
 } // namespace
 
-RenderEffectDriver& GetRenderEffectDriver() { return *gRenderEffectDriver; }
+RenderEffectDriver& GetRenderEffectDriver() {
+    return *gRenderEffectDriver;
+}
 
 void SetRenderEffectDriver(RenderEffectDriver* driver) {
     gRenderEffectDriver = driver ? driver : &gRangeOnlyEffectDriver;
 }
 
-RenderInstanceLists::RenderInstanceLists() { mEndMarker.mRenderState = K3RenderStateBlock(); }
+RenderInstanceLists::RenderInstanceLists() {
+    mEndMarker.mRenderState = K3RenderStateBlock();
+}
 
-void RenderInstanceLists::Reset() { Clear(kAllPasses); }
+void RenderInstanceLists::Reset() {
+    Clear(kAllPasses);
+}
 
 void RenderInstanceLists::Clear(uint32_t passMask) {
     for (int32_t p = 0; p < kPassCount; ++p) {
@@ -62,7 +68,9 @@ void RenderInstanceLists::SortPasses(uint32_t passMask) {
         if (passMask & (1u << p)) SortPass(p);
 }
 
-void RenderInstanceLists::DrawPasses(uint32_t passMask) { DrawPasses(passMask, GetRenderEffectDriver()); }
+void RenderInstanceLists::DrawPasses(uint32_t passMask) {
+    DrawPasses(passMask, GetRenderEffectDriver());
+}
 
 void RenderInstanceLists::DrawPasses(uint32_t passMask, RenderEffectDriver& driver) {
     for (int32_t p = 0; p < kPassCount; ++p)
@@ -73,8 +81,8 @@ void RenderInstanceLists::SortPass(int32_t pass) {
     if (!IsPass(pass)) return;
     const uint32_t n = mCounts[size_t(pass)];
     if (n == 0) return;
-    auto** sorted = static_cast<RenderInstance**>(
-        GetRenderFrameHeap().Alloc(sizeof(RenderInstance*) * (size_t(n) + 1), alignof(RenderInstance*)));
+    auto** sorted = static_cast<RenderInstance**>(GetRenderFrameHeap().Alloc(
+        sizeof(RenderInstance*) * (size_t(n) + 1), alignof(RenderInstance*)));
     if (!sorted) {
         NoteRenderFrameHeapFailure();
         mpSorted[size_t(pass)] = nullptr;
@@ -84,9 +92,11 @@ void RenderInstanceLists::SortPass(int32_t pass) {
     // Newest first in the list, so filling from the back leaves the array in push order.
     sorted[n] = &mEndMarker;
     uint32_t i = n;
-    for (RenderInstance* r = mpHeads[size_t(pass)]; r && i > 0; r = r->mpNext) sorted[--i] = r;
-    std::sort(sorted, sorted + n,
-              [](const RenderInstance* a, const RenderInstance* b) { return a->mSortKey < b->mSortKey; });
+    for (RenderInstance* r = mpHeads[size_t(pass)]; r && i > 0; r = r->mpNext)
+        sorted[--i] = r;
+    std::sort(sorted, sorted + n, [](const RenderInstance* a, const RenderInstance* b) {
+        return a->mSortKey < b->mSortKey;
+    });
     mpSorted[size_t(pass)] = sorted;
     mSortedCounts[size_t(pass)] = n;
 }
@@ -101,13 +111,15 @@ void RenderInstanceLists::DrawPass(int32_t pass, RenderEffectDriver& driver) {
     for (uint32_t start = 0; start < n;) {
         K3Effect* effect = sorted[start]->mpEffect;
         uint32_t end = start + 1;
-        while (end < n && sorted[end]->mpEffect == effect) ++end;
+        while (end < n && sorted[end]->mpEffect == effect)
+            ++end;
         if (effect) {
             // Every pass of the effect over its whole run before the next pass.
             const int32_t passes = driver.GetPassCount(*effect);
             for (int32_t p = 0; p < passes; ++p) {
                 driver.BeginPass(*effect, p);
-                for (uint32_t i = start; i < end; ++i) driver.Draw(*effect, *sorted[i]);
+                for (uint32_t i = start; i < end; ++i)
+                    driver.Draw(*effect, *sorted[i]);
                 driver.EndPass(*effect);
                 driver.ForgetAppliedGroups();
             }

@@ -57,10 +57,14 @@ public:
     void SortPass(int32_t pass);
     void DrawPass(int32_t pass, RenderEffectDriver& driver);
 
-    RenderInstance* GetHead(int32_t pass) const { return IsPass(pass) ? mpHeads[size_t(pass)] : nullptr; }
+    RenderInstance* GetHead(int32_t pass) const {
+        return IsPass(pass) ? mpHeads[size_t(pass)] : nullptr;
+    }
     // The sorted array of the pass (its count instances, then the end marker), or null
     // before sorting.
-    RenderInstance* const* GetSorted(int32_t pass) const { return IsPass(pass) ? mpSorted[size_t(pass)] : nullptr; }
+    RenderInstance* const* GetSorted(int32_t pass) const {
+        return IsPass(pass) ? mpSorted[size_t(pass)] : nullptr;
+    }
     uint32_t GetCount(int32_t pass) const { return IsPass(pass) ? mCounts[size_t(pass)] : 0u; }
     const RenderInstance& GetEndMarker() const { return mEndMarker; }
 
