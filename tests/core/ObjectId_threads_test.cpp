@@ -15,11 +15,14 @@ TEST(ObjectIdThreads, ConcurrentTakersNeverShareAnId) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&taken, t] {
-            for (int i = 0; i < kEach; ++i) taken[t].push_back(NewObjectId());
+            for (int i = 0; i < kEach; ++i)
+                taken[t].push_back(NewObjectId());
         });
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : threads)
+        t.join();
     std::vector<uint32_t> all;
-    for (auto& v : taken) all.insert(all.end(), v.begin(), v.end());
+    for (auto& v : taken)
+        all.insert(all.end(), v.begin(), v.end());
     std::sort(all.begin(), all.end());
     EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
     EXPECT_NE(all.front(), 0u);

@@ -2,6 +2,32 @@
 
 #include "core/EngineHeap.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace {
+
+// Under AddressSanitizer a rewound page is poisoned until it is handed out again, so a
+// block kept past the rewind is caught when it is read.
+void LinearHeapPoison(void* p, size_t n) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(p, n);
+#else
+    (void)p, (void)n;
+#endif
+}
+
+void LinearHeapUnpoison(void* p, size_t n) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+#else
+    (void)p, (void)n;
+#endif
+}
+
+} // namespace
+
 static_assert(sizeof(LinearHeap::Page) <= 32);
 
 LinearHeap::LinearHeap(size_t defaultPageSize, int memoryTag)
@@ -38,6 +64,7 @@ void* LinearHeap::Alloc(size_t size, size_t alignment) {
             const size_t offset = at - data;
             if (offset <= mpCurrentPage->mSize && size <= mpCurrentPage->mSize - offset) {
                 mOffset = offset + size;
+                LinearHeapUnpoison(reinterpret_cast<void*>(at), size);
                 return reinterpret_cast<void*>(at);
             }
             if (mpCurrentPage->mpNext) {
@@ -68,6 +95,7 @@ void LinearHeap::DestroyObjects() {
 
 void LinearHeap::DestroyAllObjects() {
     DestroyObjects();
+    for (Page* p = mpFirstPage; p; p = p->mpNext) LinearHeapPoison(p->Data(), p->mSize);
     mpCurrentPage = mpFirstPage;
     mOffset = 0;
 }
@@ -76,6 +104,7 @@ void LinearHeap::ReleaseAll() {
     DestroyObjects();
     while (mpFirstPage) {
         Page* next = mpFirstPage->mpNext;
+        LinearHeapUnpoison(mpFirstPage->Data(), mpFirstPage->mSize);
         EngineHeap::Free(mpFirstPage);
         mpFirstPage = next;
     }
@@ -125,5 +154,6 @@ void LinearHeap::FreeFirstPage() {
     }
     --mPageCount;
     mTotalBytes -= page->mSize;
+    LinearHeapUnpoison(page->Data(), page->mSize);
     EngineHeap::Free(page);
 }

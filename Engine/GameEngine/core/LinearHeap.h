@@ -1,7 +1,9 @@
 #pragma once
 // A bump heap over a chain of numbered pages from the engine heap. Blocks are never
-// freed singly: DestroyAllObjects rewinds the heap (keeping its pages) and
-// ReleaseAll frees the pages. One thread at a time; it takes no lock.
+// freed singly: DestroyAllObjects rewinds the heap (keeping its pages; under
+// AddressSanitizer their data stays poisoned until handed out again, so a block kept past
+// the rewind is caught when read) and ReleaseAll frees the pages. One thread at a time;
+// it takes no lock.
 #include <cstddef>
 #include <cstdint>
 #include <new>
