@@ -19,6 +19,7 @@
 #include "resource/PropertySet.h"
 #include "resource/ResourceBundle.h"
 #include "resource/SaveGame.h"
+#include "render/BlendMode.h"
 #include "render/K3EffectBinary.h"
 #include "scene/AudioData.h"
 #include "scene/D3DMesh.h"
@@ -190,7 +191,7 @@ void ExpectMixerStartupState() {
         GetMetaClassDescription<Handle<S::Rule>>(), GetMetaClassDescription<Handle<S::Rules>>(),
         GetMetaClassDescription<Handle<PropertySet>>(), GetMetaClassDescription<Handle<InputMapper>>(),
         GetMetaClassDescription<Handle<D3DMesh>>(), GetMetaClassDescription<Handle<K3Texture>>(),
-        GetMetaClassDescription<Handle<K3EffectBinary>>(), GetMetaClassDescription<Handle<S::BlendMode>>(),
+        GetMetaClassDescription<Handle<K3EffectBinary>>(), GetMetaClassDescription<Handle<EnumBlendMode>>(),
         GetMetaClassDescription<Handle<S::Font>>(), GetMetaClassDescription<Handle<Dlg>>(),
         GetMetaClassDescription<Handle<DialogResource>>(), GetMetaClassDescription<Handle<S::LanguageDatabase>>(),
         GetMetaClassDescription<Handle<S::LanguageResource>>(), GetMetaClassDescription<Handle<EventStorage>>(),

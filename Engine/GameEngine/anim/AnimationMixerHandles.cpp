@@ -36,7 +36,6 @@ void InstallHandleMixerOperations() {
     InstallHandleMixer<PropertySet>();
     InstallHandleMixer<D3DMesh>();
     InstallHandleMixer<K3Texture>();
-    InstallHandleMixer<BlendMode>();
     InstallHandleMixer<Font>();
     InstallHandleMixer<LanguageDatabase>();
     InstallHandleMixer<LanguageResource>();

@@ -19,7 +19,8 @@ template <class T> void InstallHandleMixer() {
     AnimationMixerMeta::InstallMixer<Handle<T>>();
 }
 
-// The handle mixers of the resource types at or below anim (23 of the 30). The seven whose
+// The handle mixers of the resource types at or below anim (21 of the 30). The nine whose
 // types live above anim (SoundData, Dlg, DialogResource, AgentMap, ActorAgentMapper,
-// InputMapper, EventStorage) are installed by the application's registration.
+// InputMapper, EventStorage, K3EffectBinary, BlendMode) are installed by the application's
+// registration.
 void InstallHandleMixerOperations();

@@ -9,6 +9,7 @@
 #include "app/Application.h"
 #include "app/EngineSubsystems.h"
 #include "app/FrameTimer.h"
+#include "render/BlendMode.h"
 #include "render/K3EffectBinary.h"
 #include "render/K3Texture.h"
 #include "app/Platform.h"
@@ -151,6 +152,7 @@ void RegisterMetaClassDescriptions() {
     InstallHandleMixer<InputMapper>();
     InstallHandleMixer<EventStorage>();
     InstallHandleMixer<K3EffectBinary>();
+    InstallHandleMixer<EnumBlendMode>();
     // Effect binaries find their entries' types by name.
     GetMetaClassDescription<K3EffectBinaryDataHlsl_D3D>();
     GetMetaClassDescription<K3RenderStateBlock>();

@@ -3,6 +3,8 @@
 // reflected under the names in the comments.
 #include <cstdint>
 
+#include "meta/EnumBase.h"
+
 enum BlendMode : int32_t {
     eBlendMode_Default = -1,                   // "Default"
     eBlendMode_Normal = 0,                     // "Normal"
@@ -26,3 +28,17 @@ enum BlendMode : int32_t {
 // "Normal" become "Alpha", "Add" becomes "Alpha Add". Without flags "Default" becomes
 // "Normal". Every other value comes back unchanged.
 BlendMode AdjustBlendModeForAlpha(BlendMode mode, bool first, bool second);
+
+// The reflected value of a blend mode, for property keys (a mesh texture's "Alpha Mode") and
+// animated values: description "BlendMode", flags 0x8008, "mVal" carrying the names above,
+// then "Baseclass_EnumBase"; stored as a block holding the int. Text reads and writes by
+// name, and other values convert from an int. A new one is "Default".
+struct EnumBlendMode : EnumBase {
+    int32_t mVal = eBlendMode_Default;
+
+    EnumBlendMode() = default;
+    EnumBlendMode(int32_t value) : mVal(value) {}
+    operator BlendMode() const { return BlendMode(mVal); }
+
+    GE_META_CLASS("BlendMode", 0);
+};
