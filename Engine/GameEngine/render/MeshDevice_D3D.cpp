@@ -11,6 +11,7 @@
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
 #include "render/VertexConversion.h"
+#include "render/BlendMode.h"
 #include "render/K3MeshBuffer_D3D.h"
 #include "render/K3RenderStateBlock.h"
 #include "render/K3Texture.h"
@@ -30,19 +31,6 @@ using Routine = MeshDevice::StreamRoutine;
 template <class T> void MeshDeviceKeyDefault(PropertySet& set, Symbol prefix, const char* text, const T& value) {
     // Without force a key the set already holds keeps its value.
     set.SetKeyValue(MakePropertyKey(prefix, text), value, false);
-}
-
-// The "Alpha Mode" key: the reflected "BlendMode" value ("Default", -1).
-void MeshDeviceAlphaModeDefault(PropertySet& set, Symbol key) {
-    MetaClassDescription* type = MetaClassDescription::FindBySymbol(Symbol("BlendMode"));
-    MetaMemberDescription* value = type ? type->GetMemberDescription("mVal") : nullptr;
-    if (!value || type->mClassSize < value->mOffset + sizeof(int32_t) || type->mClassSize > 64) return;
-    alignas(16) uint8_t place[64];
-    type->ConstructObject(place);
-    const int32_t def = -1;
-    std::memcpy(place + value->mOffset, &def, sizeof def);
-    set.SetKeyValue(key, place, type, false);
-    type->DestroyObject(place);
 }
 
 // The first min(buffer's count, n) vertices of slot as `values` packed floats each (values a
@@ -189,7 +177,7 @@ void MeshDevice_D3D::AddTexturePropertyKeys(Symbol prefix, int32_t kind, Propert
     }
     if (kind == 2 || kind == 5) MeshDeviceKeyDefault(set, prefix, "Bump Scale", 1.0f);
     if (kind != 0) return;
-    MeshDeviceAlphaModeDefault(set, MakePropertyKey(prefix, "Alpha Mode"));
+    MeshDeviceKeyDefault(set, prefix, "Alpha Mode", EnumBlendMode(eBlendMode_Default));
     MeshDeviceKeyDefault(set, prefix, "Alpha Ref", -1.0f);
     MeshDeviceKeyDefault(set, prefix, "Glow Intensity", -1.0f);
     MeshDeviceKeyDefault(set, prefix, "Light Intensity", 1.0f);
