@@ -26,8 +26,6 @@
 
 namespace {
 
-using Routine = MeshDevice::StreamRoutine;
-
 template <class T> void MeshDeviceKeyDefault(PropertySet& set, Symbol prefix, const char* text, const T& value) {
     // Without force a key the set already holds keeps its value.
     set.SetKeyValue(MakePropertyKey(prefix, text), value, false);
@@ -110,11 +108,11 @@ bool MeshDevice_D3D::SerializeVertexData(K3VertexBuffer& buffer, StreamRoutine r
     auto* own = dynamic_cast<K3VertexBuffer_D3D*>(&buffer);
     if (!own) return SystemMemoryMeshDevice::Get().SerializeVertexData(buffer, routine, uvSet, references, mesh, stream);
     switch (routine) {
-    case Routine::ePositions: return own->SerializePositions(mesh, stream);
-    case Routine::eNormals: return own->SerializeNormals(references, stream);
-    case Routine::eUVs: return own->SerializeUVs(stream);
-    case Routine::eBlendWeights: return own->SerializeBlendWeights(stream);
-    case Routine::ePlain: break;
+    case StreamRoutine::ePositions: return own->SerializePositions(mesh, stream);
+    case StreamRoutine::eNormals: return own->SerializeNormals(references, stream);
+    case StreamRoutine::eUVs: return own->SerializeUVs(stream);
+    case StreamRoutine::eBlendWeights: return own->SerializeBlendWeights(stream);
+    case StreamRoutine::ePlain: break;
     }
     if (own->IsCompressed()) return false;
     return own->SerializeData(stream);
