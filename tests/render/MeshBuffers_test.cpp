@@ -7,8 +7,10 @@
 #include "meta/support/MemoryMetaStream.h"
 #include "render/K3MeshBuffer_D3D.h"
 #include "render/VertexConversion.h"
+#include "resource/support/ShortChunkBytes.h"
 #include "scene/D3DMesh.h"
 #include "support/BitWriter.h"
+#include "support/HeapGauge.h"
 #include "support/TextureFixture.h"
 
 namespace {
@@ -490,3 +492,57 @@ TEST_F(MeshBuffersTest, CompressedStreamsDecodeIntoTheBuffers) {
 }
 
 } // namespace
+
+// Data in a compressed section whose damaged chunks promise 57 MB: the bytes are taken as
+// they arrive, before any device buffer is made, so the read costs what the section holds.
+TEST_F(MeshBuffersTest, DataOfASectionPromisingMoreThanItHoldsMakesNoBuffer) {
+    const uint64_t claim = kShortChunksUndecodable.Claim() - 64;
+    std::vector<uint8_t> uvHead = {3, 3, 3, 4};
+    uvHead.resize(20, 0);
+    const uint32_t bitBytes = uint32_t(claim - 64);
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(&bitBytes);
+    uvHead.insert(uvHead.end(), b, b + 4);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> head;
+        bool (*read)(MetaStreamInterface& s, uint64_t claim);
+    } rows[] = {
+        {"vertices", {},
+         [](MetaStreamInterface& s, uint64_t c) {
+             K3VertexBuffer_D3D vb;
+             vb.mNumVerts = int32_t(c / 12);
+             vb.mVertSize = 12;
+             vb.SetComponent(K3VertexBuffer::eSlotPosition, 0, 3, K3VertexComponent::eVTypeFloat);
+             return vb.SerializeUVs(s) || vb.GetDeviceBuffer() != nullptr;
+         }},
+        {"indices", {},
+         [](MetaStreamInterface& s, uint64_t c) {
+             K3IndexBuffer_D3D ib;
+             ib.mNumIndicies = int32_t(c / 2);
+             return ib.SerializeData(s) || ib.GetDeviceBuffer() != nullptr;
+         }},
+        {"compressed bits", uvHead,
+         [](MetaStreamInterface& s, uint64_t) {
+             K3VertexBuffer_D3D vb;
+             vb.mNumVerts = 2;
+             vb.mVertSize = 12;
+             vb.mFlags.Set(K3VertexBuffer::eFlagCompressed);
+             return vb.SerializeUVs(s) || vb.GetDeviceBuffer() != nullptr;
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::vector<uint8_t> stored =
+            ShortChunkStoredForm(std::vector<uint8_t>(4, 0), HandShortChunkContainer(row.head, kShortChunksUndecodable));
+        MetaStream s;
+        ASSERT_TRUE(s.Open(StreamOf(stored), MetaStreamInterface::eMode_Read, 0));
+        ASSERT_GT(s.GetBytesLeft(), claim / 2);
+        State().calls.clear();
+        const test::HeapPeak peak;
+        EXPECT_FALSE(row.read(s, claim));
+        EXPECT_TRUE(Calls("Create").empty());
+        if (test::HeapGauge::kGauged) {
+            EXPECT_LE(peak.Growth(), 16 << 20);
+        }
+    }
+}

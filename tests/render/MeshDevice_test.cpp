@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "meta/support/MainSection.h"
+#include "render/BlendMode.h"
 #include "render/K3MeshBuffer_D3D.h"
 #include "render/K3RenderStateBlock.h"
 #include "render/MeshDevice_D3D.h"
@@ -313,13 +314,9 @@ TEST_F(MeshDeviceTest, AMeshGetsItsPropertySetOnceWithTheKeysOfItsTextures) {
     int32_t size = 0;
     EXPECT_TRUE(set->GetKeyValue(key(0, "Render Size"), size, false));
     EXPECT_EQ(size, 512);
-    MetaClassDescription* alphaMode = set->GetKeyMetaClassDescription(key(0, "Alpha Mode"));
-    ASSERT_NE(alphaMode, nullptr);
-    EXPECT_EQ(alphaMode->GetNameSymbol(), Symbol("BlendMode"));
-    int32_t mode = 0;
-    std::memcpy(&mode, static_cast<const uint8_t*>(set->GetKeyValuePtr(key(0, "Alpha Mode"), false)) +
-                           alphaMode->GetMemberDescription("mVal")->mOffset, 4);
-    EXPECT_EQ(mode, -1);
+    EnumBlendMode alphaMode(eBlendMode_Normal);
+    EXPECT_TRUE(set->GetKeyValue(key(0, "Alpha Mode"), alphaMode, false));
+    EXPECT_EQ(alphaMode.mVal, -1);
     EXPECT_EQ(set->GetNumKeys(false), expectedKeys);
 
     // A second load while the set is loaded takes it as it is.

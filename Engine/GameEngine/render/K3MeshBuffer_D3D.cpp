@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "core/EngineHeap.h"
+#include "meta/BinaryBuffer.h"
 #include "meta/MetaStreamInterface.h"
 #include "anim/KeyDataBuffer.h"
 #include "render/CompressedVertexStreams.h"
@@ -41,13 +43,38 @@ uint32_t MeshBufferStaticPool() {
     return RenderDevice::HasCap(eRenderCap_Direct3D9Ex) ? uint32_t(d3d::kPoolDefault) : uint32_t(d3d::kPoolManaged);
 }
 
-// The byte count and bit data of a compressed stream; false (nothing allocated) for a count
-// past what the stream has left.
-bool MeshBufferReadBits(MetaStreamInterface& stream, std::vector<uint8_t>& bytes) {
+struct MeshBufferStagedFree {
+    void operator()(uint8_t* block) const { EngineHeap::Free(block); }
+};
+
+// n bytes read before any buffer is made for them. A binary stream is read in pieces, the
+// block growing as they arrive: a compressed section's bytes left are only a promise, and a
+// damaged one then costs what it holds, not what it claims.
+struct MeshBufferStaged {
+    std::unique_ptr<uint8_t, MeshBufferStagedFree> mpBytes;
+    uint32_t mSize = 0;
+
+    bool Read(MetaStreamInterface& stream, uint32_t n) {
+        mpBytes.reset();
+        mSize = 0;
+        if (n == 0) return true;
+        if (n > stream.GetBytesLeft()) return false;
+        if (stream.GetStreamType() == MetaStreamInterface::eStreamType_Binary && n > BinaryBuffer::kReadPiece) {
+            mpBytes.reset(static_cast<uint8_t*>(BinaryBuffer::ReadInPieces(stream, n, 4)));
+        } else {
+            mpBytes.reset(static_cast<uint8_t*>(EngineHeap::Alloc(n, 4)));
+            if (mpBytes && !stream.SerializeBytes(mpBytes.get(), n)) mpBytes.reset();
+        }
+        if (mpBytes) mSize = n;
+        return mpBytes != nullptr;
+    }
+};
+
+// The byte count and bit data of a compressed stream; false (nothing kept) for a count past
+// what the stream has left or bits that do not arrive.
+bool MeshBufferReadBits(MetaStreamInterface& stream, MeshBufferStaged& bytes) {
     uint32_t count = 0;
-    if (!stream.Serialize4Bytes(&count) || count > stream.GetBytesLeft()) return false;
-    bytes.assign(count, 0);
-    return count == 0 || stream.SerializeBytes(bytes.data(), count);
+    return stream.Serialize4Bytes(&count) && bytes.Read(stream, count);
 }
 
 } // namespace
@@ -130,6 +157,12 @@ int64_t K3VertexBuffer_D3D::ExchangeableBytes(const MetaStreamInterface& stream)
     return n;
 }
 
+bool K3VertexBuffer_D3D::FillLocked(const uint8_t* bytes, int64_t n) {
+    if (!Lock(false)) return false;
+    std::memcpy(mpLockedData, bytes, size_t(n));
+    return Unlock();
+}
+
 bool K3VertexBuffer_D3D::ExchangeLocked(MetaStreamInterface& stream, int64_t n) {
     if (!Lock(stream.IsWrite())) return false;
     const bool ok = stream.SerializeBytes(mpLockedData, uint32_t(n));
@@ -149,14 +182,14 @@ bool K3VertexBuffer_D3D::ReadCompressed(MetaStreamInterface& stream, int32_t kin
                   stream.SerializeFloat(&h.mFirst[0]) && stream.SerializeFloat(&h.mFirst[1]);
         if (!ok) return false;
     }
-    std::vector<uint8_t> bytes;
+    MeshBufferStaged bytes;
     if (!MeshBufferReadBits(stream, bytes)) return false;
-    if (!MeshBufferExpansionFits(GetByteSize(), (kind == 0 ? 4 : 24) + bytes.size())) return false;
+    if (!MeshBufferExpansionFits(GetByteSize(), (kind == 0 ? 4 : 24) + size_t(bytes.mSize))) return false;
     if (!Create(mNumVerts, mVertSize, mType, mUsage)) return false;
     if (mNumVerts == 0) return true;
     if (!Lock(false)) return false;
     KeyDataBuffer bits;
-    bits.Attach(bytes.data(), uint32_t(bytes.size()));
+    bits.Attach(bytes.mpBytes.get(), bytes.mSize);
     auto* out = reinterpret_cast<float*>(mpLockedData);
     const bool ok = kind == 0 ? DecodeCompressedPositions(bits, uint32_t(mNumVerts), out, uint32_t(mVertSize))
                               : DecodeCompressedChannels(CompressedChannels(kind - 1), h, bits, uint32_t(mNumVerts),
@@ -169,7 +202,9 @@ bool K3VertexBuffer_D3D::SerializeStream(MetaStreamInterface& stream, int32_t ki
     if (IsCompressed()) return ReadCompressed(stream, kind, references);
     if (stream.IsRead()) {
         if (mNumVerts != 0 && ExchangeableBytes(stream) < 0) return false;
-        if (!Create(mNumVerts, mVertSize, mType, mUsage)) return false;
+        // SerializeData makes the device buffer once the bytes have arrived.
+        if (GetByteSize() < 0) return false;
+        ReleaseDeviceBuffer();
     }
     return SerializeData(stream);
 }
@@ -191,8 +226,9 @@ bool K3VertexBuffer_D3D::SerializePositions(const D3DMesh& mesh, MetaStreamInter
     if (stream.IsWrite() || mesh.mAnimatedVertexCount <= 0) return SerializeStream(stream, 0, nullptr);
     if (mNumVerts == 0) return Create(0, mVertSize, mType, mUsage);
     const int64_t n = ExchangeableBytes(stream);
-    if (n < 0 || !Create(mNumVerts, mVertSize, mType, mUsage)) return false;
-    return ExchangeLocked(stream, n);
+    MeshBufferStaged staged;
+    if (n < 0 || !staged.Read(stream, uint32_t(n)) || !Create(mNumVerts, mVertSize, mType, mUsage)) return false;
+    return FillLocked(staged.mpBytes.get(), n);
 }
 
 bool K3VertexBuffer_D3D::SerializeData(MetaStreamInterface& stream) {
@@ -204,19 +240,18 @@ bool K3VertexBuffer_D3D::SerializeData(MetaStreamInterface& stream) {
     if (stream.IsWrite()) return ExchangeLocked(stream, n);
     DeviceVertexLayout device;
     if (!BuildDeviceVertexLayout(stored, storedSize, RenderDevice::GetVertexComponentSupport, device)) return false;
-    if (device.mbChanged) {
-        if (int64_t(device.mVertSize) * mNumVerts > std::numeric_limits<int32_t>::max()) return false;
-        if (!Create(mNumVerts, device.mVertSize, mType, mUsage)) return false;
-        mVertexComponents = device.mComponents;
-    } else {
+    if (device.mbChanged && int64_t(device.mVertSize) * mNumVerts > std::numeric_limits<int32_t>::max()) return false;
+    MeshBufferStaged staged;
+    if (!staged.Read(stream, uint32_t(n))) return false;
+    if (!device.mbChanged) {
         CreateDeviceBuffer();
+        return FillLocked(staged.mpBytes.get(), n);
     }
-    if (!device.mbChanged) return ExchangeLocked(stream, n);
-    std::unique_ptr<uint8_t[]> staged(new (std::nothrow) uint8_t[size_t(n)]);
-    if (!staged || !stream.SerializeBytes(staged.get(), uint32_t(n))) return false;
+    if (!Create(mNumVerts, device.mVertSize, mType, mUsage)) return false;
+    mVertexComponents = device.mComponents;
     if (!Lock(false)) return false;
-    const bool ok = ConvertVertices(mpLockedData, mVertexComponents, mVertSize, staged.get(), stored, storedSize,
-                                    uint32_t(mNumVerts));
+    const bool ok = ConvertVertices(mpLockedData, mVertexComponents, mVertSize, staged.mpBytes.get(), stored,
+                                    storedSize, uint32_t(mNumVerts));
     Unlock();
     return ok;
 }
@@ -288,22 +323,26 @@ bool K3IndexBuffer_D3D::SerializeData(MetaStreamInterface& stream) {
     if (IsCompressed()) {
         // 16-bit indices only; read, never written.
         uint16_t first = 0;
-        std::vector<uint8_t> bytes;
+        MeshBufferStaged bytes;
         if (stream.IsWrite() || mFormat != eFormatIndex16 || !stream.Serialize2Bytes(&first) ||
-            !MeshBufferReadBits(stream, bytes) || !MeshBufferExpansionFits(n, 6 + bytes.size()) ||
+            !MeshBufferReadBits(stream, bytes) || !MeshBufferExpansionFits(n, 6 + size_t(bytes.mSize)) ||
             !Create(mNumIndicies, mFormat, mUsage))
             return false;
         if (n == 0) return true;
         if (!Lock()) return false;
         KeyDataBuffer bits;
-        bits.Attach(bytes.data(), uint32_t(bytes.size()));
+        bits.Attach(bytes.mpBytes.get(), bytes.mSize);
         const bool ok = DecodeCompressedIndices(first, bits, uint32_t(mNumIndicies), reinterpret_cast<uint16_t*>(mpLockedData));
         Unlock();
         return ok;
     }
     if (stream.IsRead()) {
-        if (uint64_t(n) > stream.GetBytesLeft()) return false;
-        if (!Create(mNumIndicies, mFormat, mUsage)) return false;
+        MeshBufferStaged staged;
+        if (!staged.Read(stream, uint32_t(n)) || !Create(mNumIndicies, mFormat, mUsage)) return false;
+        if (n == 0) return true;
+        if (!Lock()) return false;
+        std::memcpy(mpLockedData, staged.mpBytes.get(), size_t(n));
+        return Unlock();
     }
     if (n == 0) return true;
     if (!Lock()) return false;

@@ -37,8 +37,9 @@ public:
     void ReleaseDeviceBuffer();
 
     // The raw vertex data after the header: mNumVerts x mVertSize bytes in the stored layout.
-    // Reading converts every component the device does not take (render/VertexConversion.h),
-    // making the buffer anew in the device's layout. False, before any buffer is made or
+    // Reading takes the bytes first (a binary stream in pieces, so a section that promises
+    // more than it holds costs what it holds), then makes the buffer, converting every
+    // component the device does not take (render/VertexConversion.h) into the device's layout. False, before any buffer is made or
     // locked, for a layout with a component outside its vertex or of an unknown type,
     // vertices of size 0, or a byte count beyond 32 bits or beyond what the stream has left;
     // false too when the stream ends early or the lock fails. No vertices: true.
@@ -71,6 +72,8 @@ private:
     // The bytes the data routines exchange; -1 for a header they refuse.
     int64_t ExchangeableBytes(const MetaStreamInterface& stream) const;
     bool ExchangeLocked(MetaStreamInterface& stream, int64_t n);
+    // Copies n bytes in through a lock.
+    bool FillLocked(const uint8_t* bytes, int64_t n);
     // kind: 0 positions, else 1 + CompressedChannels.
     bool ReadCompressed(MetaStreamInterface& stream, int32_t kind, const float* references);
     bool SerializeStream(MetaStreamInterface& stream, int32_t kind, const float* references);

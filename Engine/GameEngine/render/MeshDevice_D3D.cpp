@@ -11,6 +11,7 @@
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
 #include "render/VertexConversion.h"
+#include "render/BlendMode.h"
 #include "render/K3MeshBuffer_D3D.h"
 #include "render/K3RenderStateBlock.h"
 #include "render/K3Texture.h"
@@ -25,24 +26,9 @@
 
 namespace {
 
-using Routine = MeshDevice::StreamRoutine;
-
 template <class T> void MeshDeviceKeyDefault(PropertySet& set, Symbol prefix, const char* text, const T& value) {
     // Without force a key the set already holds keeps its value.
     set.SetKeyValue(MakePropertyKey(prefix, text), value, false);
-}
-
-// The "Alpha Mode" key: the reflected "BlendMode" value ("Default", -1).
-void MeshDeviceAlphaModeDefault(PropertySet& set, Symbol key) {
-    MetaClassDescription* type = MetaClassDescription::FindBySymbol(Symbol("BlendMode"));
-    MetaMemberDescription* value = type ? type->GetMemberDescription("mVal") : nullptr;
-    if (!value || type->mClassSize < value->mOffset + sizeof(int32_t) || type->mClassSize > 64) return;
-    alignas(16) uint8_t place[64];
-    type->ConstructObject(place);
-    const int32_t def = -1;
-    std::memcpy(place + value->mOffset, &def, sizeof def);
-    set.SetKeyValue(key, place, type, false);
-    type->DestroyObject(place);
 }
 
 // The first min(buffer's count, n) vertices of slot as `values` packed floats each (values a
@@ -122,11 +108,11 @@ bool MeshDevice_D3D::SerializeVertexData(K3VertexBuffer& buffer, StreamRoutine r
     auto* own = dynamic_cast<K3VertexBuffer_D3D*>(&buffer);
     if (!own) return SystemMemoryMeshDevice::Get().SerializeVertexData(buffer, routine, uvSet, references, mesh, stream);
     switch (routine) {
-    case Routine::ePositions: return own->SerializePositions(mesh, stream);
-    case Routine::eNormals: return own->SerializeNormals(references, stream);
-    case Routine::eUVs: return own->SerializeUVs(stream);
-    case Routine::eBlendWeights: return own->SerializeBlendWeights(stream);
-    case Routine::ePlain: break;
+    case StreamRoutine::ePositions: return own->SerializePositions(mesh, stream);
+    case StreamRoutine::eNormals: return own->SerializeNormals(references, stream);
+    case StreamRoutine::eUVs: return own->SerializeUVs(stream);
+    case StreamRoutine::eBlendWeights: return own->SerializeBlendWeights(stream);
+    case StreamRoutine::ePlain: break;
     }
     if (own->IsCompressed()) return false;
     return own->SerializeData(stream);
@@ -189,7 +175,7 @@ void MeshDevice_D3D::AddTexturePropertyKeys(Symbol prefix, int32_t kind, Propert
     }
     if (kind == 2 || kind == 5) MeshDeviceKeyDefault(set, prefix, "Bump Scale", 1.0f);
     if (kind != 0) return;
-    MeshDeviceAlphaModeDefault(set, MakePropertyKey(prefix, "Alpha Mode"));
+    MeshDeviceKeyDefault(set, prefix, "Alpha Mode", EnumBlendMode(eBlendMode_Default));
     MeshDeviceKeyDefault(set, prefix, "Alpha Ref", -1.0f);
     MeshDeviceKeyDefault(set, prefix, "Glow Intensity", -1.0f);
     MeshDeviceKeyDefault(set, prefix, "Light Intensity", 1.0f);
