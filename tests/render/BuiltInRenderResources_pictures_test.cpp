@@ -16,8 +16,8 @@
 #include "render/RenderDevice.h"
 #include "resource/PropertySet.h"
 #include "scene/CameraHost.h"
+#include "support/GlDevicePictures.h"
 #include "support/PictureRig.h"
-#include "support/XvfbServer.h"
 
 namespace {
 
@@ -25,52 +25,28 @@ namespace d3d = plat::d3d9;
 
 int32_t gBuiltInPictureW = 160, gBuiltInPictureH = 90;
 
-class BuiltInResourcePictures : public ::testing::Test {
+class BuiltInResourcePictures : public test::GlDevicePictures {
 protected:
     void SetUp() override {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-        std::string why;
-        ASSERT_TRUE(mServer.Start(&why)) << why;
-        mWindow = plat::NativeWindow::Create("Built-in pictures", 160, 90, false);
-        ASSERT_TRUE(mWindow);
-        RegisterIntrinsicMetaClasses();
-        RegisterValueTypeMetaClasses();
-        ASSERT_TRUE(CreateEngineConsole(false));
-        d3d::SetBackend(&d3d::GlBackend());
-        RenderDevice::Hooks hooks;
-        static PropertySet* sPrefs = nullptr;
-        sPrefs = &mPrefs;
-        hooks.getPreferences = [] { return sPrefs; };
-        RenderDevice::SetHooks(hooks);
+        ASSERT_NO_FATAL_FAILURE(StartWindow("Built-in pictures", 160, 90));
         CameraHost host;
         host.getRenderSize = [](int32_t& w, int32_t& h) {
             w = gBuiltInPictureW;
             h = gBuiltInPictureH;
         };
         SetCameraHost(&host);
-        mPrefs.SetKeyValue(Symbol("Windowed"), true, true);
     }
     void TearDown() override {
-        RenderDevice::ResetForTest();
+        GlDevicePictures::TearDown();
         SetCameraHost(nullptr);
-        d3d::SetBackend(nullptr);
-        DestroyEngineConsole();
-        mWindow.reset();
-        mServer.Stop();
     }
     // Creates (or resets) the device at w x h.
     bool MakeDevice(int32_t w, int32_t h) {
         gBuiltInPictureW = w;
         gBuiltInPictureH = h;
-        mPrefs.SetKeyValue(Symbol("Window Size"), Vector2(float(w), float(h)), true);
-        PropertySet::ProcessPendingChanges();
-        return RenderDevice::Create(mWindow.get());
+        return CreateDevice(uint32_t(w), uint32_t(h));
     }
 
-    test::XvfbServer mServer;
-    std::unique_ptr<plat::NativeWindow> mWindow;
-    PropertySet mPrefs;
 };
 
 // A texel of the pattern: every neighbour differs in every channel.

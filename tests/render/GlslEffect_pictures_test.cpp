@@ -21,8 +21,8 @@
 #include "render/K3VertexArray.h"
 #include "render/RenderDevice.h"
 #include "resource/PropertySet.h"
+#include "support/GlDevicePictures.h"
 #include "support/PictureRig.h"
-#include "support/XvfbServer.h"
 
 namespace {
 
@@ -30,40 +30,12 @@ namespace d3d = plat::d3d9;
 
 constexpr uint32_t kEffectPictureW = 160, kEffectPictureH = 90;
 
-class GlslEffectPictures : public ::testing::Test {
+class GlslEffectPictures : public test::GlDevicePictures {
 protected:
     void SetUp() override {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-        std::string why;
-        ASSERT_TRUE(mServer.Start(&why)) << why;
-        mWindow = plat::NativeWindow::Create("Effect pictures", kEffectPictureW, kEffectPictureH, false);
-        ASSERT_TRUE(mWindow);
-        RegisterIntrinsicMetaClasses();
-        RegisterValueTypeMetaClasses();
-        ASSERT_TRUE(CreateEngineConsole(false));
-        d3d::SetBackend(&d3d::GlBackend());
-        RenderDevice::Hooks hooks;
-        static PropertySet* sPrefs = nullptr;
-        sPrefs = &mPrefs;
-        hooks.getPreferences = [] { return sPrefs; };
-        RenderDevice::SetHooks(hooks);
-        mPrefs.SetKeyValue(Symbol("Windowed"), true, true);
-        mPrefs.SetKeyValue(Symbol("Window Size"), Vector2(float(kEffectPictureW), float(kEffectPictureH)), true);
-        PropertySet::ProcessPendingChanges();
-        ASSERT_TRUE(RenderDevice::Create(mWindow.get()));
+        ASSERT_NO_FATAL_FAILURE(StartWindow("Effect pictures", kEffectPictureW, kEffectPictureH));
+        ASSERT_TRUE(CreateDevice(kEffectPictureW, kEffectPictureH));
     }
-    void TearDown() override {
-        RenderDevice::ResetForTest();
-        d3d::SetBackend(nullptr);
-        DestroyEngineConsole();
-        mWindow.reset();
-        mServer.Stop();
-    }
-
-    test::XvfbServer mServer;
-    std::unique_ptr<plat::NativeWindow> mWindow;
-    PropertySet mPrefs;
 };
 
 // A quad over the left half, moved right by its world matrix, coloured fog colour x texture.

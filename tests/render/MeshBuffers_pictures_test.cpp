@@ -15,8 +15,8 @@
 #include "render/K3MeshBuffer_D3D.h"
 #include "render/RenderDevice.h"
 #include "resource/PropertySet.h"
+#include "support/GlDevicePictures.h"
 #include "support/PictureRig.h"
-#include "support/XvfbServer.h"
 
 namespace {
 
@@ -24,40 +24,12 @@ namespace d3d = plat::d3d9;
 
 constexpr uint32_t kMeshPictureW = 160, kMeshPictureH = 90;
 
-class MeshBufferPictures : public ::testing::Test {
+class MeshBufferPictures : public test::GlDevicePictures {
 protected:
     void SetUp() override {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-        std::string why;
-        ASSERT_TRUE(mServer.Start(&why)) << why;
-        mWindow = plat::NativeWindow::Create("Mesh pictures", kMeshPictureW, kMeshPictureH, false);
-        ASSERT_TRUE(mWindow);
-        RegisterIntrinsicMetaClasses();
-        RegisterValueTypeMetaClasses();
-        ASSERT_TRUE(CreateEngineConsole(false));
-        d3d::SetBackend(&d3d::GlBackend());
-        RenderDevice::Hooks hooks;
-        static PropertySet* sPrefs = nullptr;
-        sPrefs = &mPrefs;
-        hooks.getPreferences = [] { return sPrefs; };
-        RenderDevice::SetHooks(hooks);
-        mPrefs.SetKeyValue(Symbol("Windowed"), true, true);
-        mPrefs.SetKeyValue(Symbol("Window Size"), Vector2(float(kMeshPictureW), float(kMeshPictureH)), true);
-        PropertySet::ProcessPendingChanges();
-        ASSERT_TRUE(RenderDevice::Create(mWindow.get()));
+        ASSERT_NO_FATAL_FAILURE(StartWindow("Mesh pictures", kMeshPictureW, kMeshPictureH));
+        ASSERT_TRUE(CreateDevice(kMeshPictureW, kMeshPictureH));
     }
-    void TearDown() override {
-        RenderDevice::ResetForTest();
-        d3d::SetBackend(nullptr);
-        DestroyEngineConsole();
-        mWindow.reset();
-        mServer.Stop();
-    }
-
-    test::XvfbServer mServer;
-    std::unique_ptr<plat::NativeWindow> mWindow;
-    PropertySet mPrefs;
 };
 
 struct MeshPictureAttributes {

@@ -15,8 +15,8 @@
 #include "render/K3RenderTarget.h"
 #include "render/RenderDevice.h"
 #include "resource/PropertySet.h"
+#include "support/GlDevicePictures.h"
 #include "support/PictureRig.h"
-#include "support/XvfbServer.h"
 
 namespace {
 
@@ -24,28 +24,11 @@ namespace d3d = plat::d3d9;
 
 constexpr uint32_t kTargetPictureW = 160, kTargetPictureH = 90;
 
-class RenderTargetPictures : public ::testing::Test {
+class RenderTargetPictures : public test::GlDevicePictures {
 protected:
     void SetUp() override {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-        std::string why;
-        ASSERT_TRUE(mServer.Start(&why)) << why;
-        mWindow = plat::NativeWindow::Create("Target pictures", kTargetPictureW, kTargetPictureH, false);
-        ASSERT_TRUE(mWindow);
-        RegisterIntrinsicMetaClasses();
-        RegisterValueTypeMetaClasses();
-        ASSERT_TRUE(CreateEngineConsole(false));
-        d3d::SetBackend(&d3d::GlBackend());
-        RenderDevice::Hooks hooks;
-        static PropertySet* sPrefs = nullptr;
-        sPrefs = &mPrefs;
-        hooks.getPreferences = [] { return sPrefs; };
-        RenderDevice::SetHooks(hooks);
-        mPrefs.SetKeyValue(Symbol("Windowed"), true, true);
-        mPrefs.SetKeyValue(Symbol("Window Size"), Vector2(float(kTargetPictureW), float(kTargetPictureH)), true);
-        PropertySet::ProcessPendingChanges();
-        ASSERT_TRUE(RenderDevice::Create(mWindow.get()));
+        ASSERT_NO_FATAL_FAILURE(StartWindow("Target pictures", kTargetPictureW, kTargetPictureH));
+        ASSERT_TRUE(CreateDevice(kTargetPictureW, kTargetPictureH));
         d3d::Device* dev = RenderDevice::GetDevice();
         const char* pass = test::PassThroughShaderText();
         ASSERT_EQ(dev->CreateVertexShader(pass, std::strlen(pass), mVertex), d3d::kOk);
@@ -67,11 +50,7 @@ protected:
         mColour.reset();
         mVertex.reset();
         mDeclaration.reset();
-        RenderDevice::ResetForTest();
-        d3d::SetBackend(nullptr);
-        DestroyEngineConsole();
-        mWindow.reset();
-        mServer.Stop();
+        GlDevicePictures::TearDown();
     }
 
     std::unique_ptr<d3d::PixelShader> Pixel(const std::string& text) {
@@ -120,9 +99,6 @@ protected:
         return out;
     }
 
-    test::XvfbServer mServer;
-    std::unique_ptr<plat::NativeWindow> mWindow;
-    PropertySet mPrefs;
     std::unique_ptr<d3d::VertexShader> mVertex;
     std::unique_ptr<d3d::VertexDeclaration> mDeclaration;
     std::unique_ptr<d3d::PixelShader> mColour;
