@@ -100,11 +100,7 @@ class AgentFrameRoom {
 public:
     explicit AgentFrameRoom(int agents) {
         ThreadScratch::CreateDefault();
-        AnimationMixerInitFullWeights();
-        InstallAnimationMixerOperations();
-        InstallComputedValueOperations();
-        RegisterAnimatedValueType<float>();
-        RegisterAnimatedValueType<Transform>();
+        StartAnimationSystem();
         GetMetaClassDescription<PropertySet>();
         ResourceRuntimeHooks::SetFrameCounter(&AgentFrameNumber);
         mCache = new ObjCacheMgr;
