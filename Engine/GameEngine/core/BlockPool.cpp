@@ -98,11 +98,6 @@ struct BlockPool::Chunk {
     char* mpStorage;
     Chunk* mpNext;
     uint32_t mHolders; // threads' caches pointing here: Trim keeps the chunk
-
-    bool Holds(const void* p) const {
-        const char* c = static_cast<const char*>(p);
-        return c >= mpStorage && c <= mpStorage + (size_t(mCount) - 1) * mBlockSize;
-    }
 };
 
 // One thread's cache of one pool. Only that thread touches it, but for mCount, which
