@@ -100,11 +100,7 @@ class AgentFrameRoom {
 public:
     explicit AgentFrameRoom(int agents) {
         ThreadScratch::CreateDefault();
-        AnimationMixerInitFullWeights();
-        InstallAnimationMixerOperations();
-        InstallComputedValueOperations();
-        RegisterAnimatedValueType<float>();
-        RegisterAnimatedValueType<Transform>();
+        StartAnimationSystem();
         GetMetaClassDescription<PropertySet>();
         ResourceRuntimeHooks::SetFrameCounter(&AgentFrameNumber);
         mCache = new ObjCacheMgr;
@@ -322,5 +318,7 @@ void BM_Baseline_AgentFrame_PlainLoop(benchmark::State& state) {
     state.counters["agents"] = agents;
 }
 BENCHMARK(BM_Baseline_AgentFrame_PlainLoop)->Arg(1000)->Unit(benchmark::kMillisecond);
+// Its own growth from 1,000 to 10,000 agents: what the matrices alone cost once they leave the caches.
+BENCHMARK(BM_Baseline_AgentFrame_PlainLoop)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

@@ -75,9 +75,7 @@ class AnimationManagerTest : public scenetest::AgentWorld {
 protected:
     void SetUp() override {
         AgentWorld::SetUp();
-        AnimationMixerInitFullWeights();
-        InstallAnimationMixerOperations();
-        InstallComputedValueOperations();
+        StartAnimationSystem();
         PC::CollectReleased();
         mBaseline = PC::GetCount();
         SetAnimationTargets(&mTargets);

@@ -640,3 +640,31 @@ TEST_F(DiscreteTest, AnimOrChoreMixesAsAStringDoes) {
     }
     HandleObjectInfo::DestroyUnreferenced();
 }
+
+// Its own suite, so its process starts with nothing installed: one call brings up what an
+// animation needs, and a second call (an engine restart) adds nothing.
+TEST(AnimationStartUp, OneCallFillsTheWeightsInstallsTheFactoriesAndNamesTheKeyedClasses) {
+    std::fill(std::begin(kFullWeights), std::end(kFullWeights), 0.0f);
+    auto count = [](MetaClassDescription* d, int id) {
+        int n = 0;
+        for (MetaOperationDescription* op = d->mpFirstOperation; op; op = op->mpNext) n += op->mId == id;
+        return n;
+    };
+    for (int run = 0; run < 2; ++run) {
+        StartAnimationSystem();
+        EXPECT_TRUE(std::all_of(std::begin(kFullWeights), std::end(kFullWeights), [](float w) { return w == 1.0f; }));
+        for (MetaClassDescription* d : {GetMetaClassDescription<float>(), GetMetaClassDescription<Transform>(),
+                                        GetMetaClassDescription<Quaternion>(), GetMetaClassDescription<SkeletonPose>()}) {
+            EXPECT_EQ(count(d, MetaOperation_CreateAnimationMixer), 1) << d->GetTypeName() << " run " << run;
+            EXPECT_EQ(count(d, MetaOperation_CreateComputedValue), d == GetMetaClassDescription<SkeletonPose>() ? 0 : 1)
+                << d->GetTypeName() << " run " << run;
+        }
+        for (const char* name : {"KeyframedValue<float>", "CompressedKeys<float>", "SingleValue<float>",
+                                 "KeyframedValue<Transform>", "CompressedKeys<Transform>", "SingleValue<Transform>"})
+            EXPECT_NE(MetaClassDescription::FindByHash(Symbol(MetaClassDescription::NormalizeTypeName(name)).GetCRC()), nullptr)
+                << name;
+    }
+    std::unique_ptr<AnimationMixerBase> mixer(CreateAnimationMixer(GetMetaClassDescription<Transform>()));
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(mixer->GetValueType(), GetMetaClassDescription<Transform>());
+}

@@ -57,11 +57,7 @@ protected:
         ASSERT_TRUE(animtest::kScriptFamiliesInstalled);
         ScriptCacheFixture::SetUp();
         ThreadScratch::CreateDefault();
-        AnimationMixerInitFullWeights();
-        InstallAnimationMixerOperations();
-        InstallComputedValueOperations();
-        RegisterAnimatedValueType<float>();
-        RegisterAnimatedValueType<Transform>();
+        StartAnimationSystem();
         gFrame = 1;
         ResourceRuntimeHooks::SetFrameCounter(&FrameNumber);
         PC::CollectReleased();

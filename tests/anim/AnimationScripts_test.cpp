@@ -40,10 +40,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(animtest::kScriptFamiliesInstalled);
         ScriptCacheFixture::SetUp();
-        AnimationMixerInitFullWeights();
-        InstallAnimationMixerOperations();
-        InstallComputedValueOperations();
-        RegisterAnimatedValueType<float>();
+        StartAnimationSystem();
         PC::CollectReleased();
         mBaseline = PC::GetCount();
         const std::vector<uint8_t> walk = WalkFile();

@@ -99,9 +99,7 @@ protected:
     void SetUp() override {
         AgentWorld::SetUp();
         ThreadScratch::CreateDefault();
-        AnimationMixerInitFullWeights();
-        InstallAnimationMixerOperations();
-        InstallComputedValueOperations();
+        StartAnimationSystem();
         InitModulePropertyHandles(nullptr);
         SIA::InstallHooks();
         gFrame = 1;

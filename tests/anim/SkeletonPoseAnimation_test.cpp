@@ -90,8 +90,6 @@ protected:
     void SetUp() override {
         MixerTest::SetUp();
         ThreadScratch::CreateDefault();
-        RegisterAnimatedValueType<float>();
-        RegisterAnimatedValueType<Transform>();
         GetMetaClassDescription<CompressedSkeletonPoseKeys>();
         GetMetaClassDescription<SkeletonPoseValue>();
     }

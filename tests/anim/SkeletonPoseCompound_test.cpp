@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "anim/AnimationMixerBase.h"
+#include "anim/AnimationMixerInstall.h"
 #include "anim/SkeletonPoseCompoundValue.h"
 #include "core/ComputedValueDerived.h"
 #include "support/PoseTestKit.h"
@@ -41,7 +42,7 @@ struct Bone final : AnimationValueInterfaceBase {
 
 class CompoundTest : public ::testing::Test {
 protected:
-    void SetUp() override { AnimationMixerInitFullWeights(); }
+    void SetUp() override { StartAnimationSystem(); }
     void TearDown() override {
         for (Bone* b : mBones) delete b;
     }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -240,6 +242,79 @@ TEST_F(SmallPool, FreeIntoANewerChunkServesBeforeTheOlderOne) {
     EXPECT_EQ(pool.GetBytesInUse(), 6u * 32);
     for (void* p : b) pool.Free(p);
     EXPECT_EQ(pool.GetBytesInUse(), 0u);
+}
+
+// Against a model of the pool as if every call took the lock: the newest chunk with a free
+// block serves, each chunk's list gives back its last freed block first, and a new chunk
+// serves in address order. Long runs of frees spread over many chunks reach every way a
+// thread hands frees back (its own run, the deferred list, a full deferred list).
+TEST_F(SmallPool, BlocksComeInTheOrderOfTheLockedModelThroughLongRunsOfFrees) {
+    struct ModelChunk {
+        char* first;
+        int count;
+        std::vector<char*> free; // back() is the list's head
+    };
+    std::vector<ModelChunk> chunks; // newest first
+    auto modelAlloc = [&]() -> char* {
+        for (ModelChunk& c : chunks) {
+            if (c.free.empty()) continue;
+            char* p = c.free.back();
+            c.free.pop_back();
+            return p;
+        }
+        return nullptr; // the pool grows
+    };
+    std::mt19937 rng(5);
+    std::vector<char*> live;
+    for (int round = 0; round < 12; ++round) {
+        const int allocs = 100 + int(rng() % 150);
+        for (int i = 0; i < allocs; ++i) {
+            char* expected = modelAlloc();
+            char* got = At(pool.Alloc());
+            ASSERT_NE(got, nullptr);
+            if (!expected) {
+                const int count = chunks.empty() ? 4 : 2;
+                ModelChunk c{got, count, {}};
+                for (int k = count - 1; k >= 1; --k) c.free.push_back(got + 32 * k);
+                chunks.insert(chunks.begin(), c);
+                expected = got;
+            }
+            ASSERT_EQ(got, expected) << "round " << round << " allocation " << i;
+            live.push_back(got);
+        }
+        std::shuffle(live.begin(), live.end(), rng);
+        const size_t frees = live.size() * (round % 3 == 2 ? 1 : 2) / 3;
+        for (size_t i = 0; i < frees; ++i) {
+            char* p = live.back();
+            live.pop_back();
+            pool.Free(p);
+            auto c = std::find_if(chunks.begin(), chunks.end(),
+                                  [&](const ModelChunk& m) { return p >= m.first && p < m.first + 32 * m.count; });
+            ASSERT_NE(c, chunks.end());
+            c->free.push_back(p);
+        }
+    }
+    EXPECT_EQ(pool.GetBytesInUse(), live.size() * 32);
+    for (char* p : live) pool.Free(p);
+    EXPECT_EQ(pool.GetBytesInUse(), 0u);
+}
+
+// Enough frees into a newer chunk to go back under the lock while this thread still
+// serves from an older chunk: the newer chunk serves next all the same.
+TEST(BlockPool, FreesHandedBackFromAFullListServeBeforeTheOlderRun) {
+    BlockPool pool(false, "TestRun", 32, 100, 100, -2);
+    std::vector<void*> a, b;
+    for (int i = 0; i < 100; ++i) a.push_back(pool.Alloc());
+    for (int i = 0; i < 100; ++i) b.push_back(pool.Alloc()); // the newer chunk
+    ASSERT_EQ(pool.GetChunkCount(), 2u);
+    for (int i = 1; i <= 3; ++i) pool.Free(a[i]);
+    EXPECT_EQ(pool.Alloc(), a[3]) << "only the older chunk has room";
+    for (int i = 0; i < 65; ++i) pool.Free(b[i]);
+    EXPECT_EQ(pool.Alloc(), b[64]);
+    EXPECT_EQ(pool.Alloc(), b[63]);
+    for (int i = 0; i < 63; ++i) pool.Alloc();
+    EXPECT_EQ(pool.Alloc(), a[2]) << "the newer chunk is full again";
+    EXPECT_EQ(pool.GetBytesInUse(), 199u * 32);
 }
 
 // Blocks whose size is not a power of two: the start test of Free must refuse a pointer

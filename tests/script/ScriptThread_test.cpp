@@ -43,6 +43,26 @@ TEST_F(ScriptThreadTest, TimedSleepResumesWhenTheFrameTimesAddUp) {
     EXPECT_EQ(Global("r"), "0") << "Sleep returns nothing";
 }
 
+// A start from inside a running thread hands its arguments over and leaves the caller's
+// stack alone; a started function that raises ends only its own thread, and the engine's
+// own start answers the message in place of results.
+TEST_F(ScriptThreadTest, StartsPassArgumentsAndAnErrorEndsOnlyTheStartedThread) {
+    ASSERT_TRUE(Run("ThreadStart(function(p) "
+                    "  local t = ThreadStart(function(a, b) note(a .. b); Yield(); note('late') end, 'x', 'y') "
+                    "  local bad = ThreadStart(function(a) local t; t.x = a; note('unreached') end, 'z') "
+                    "  badRunning = ThreadIsRunning(bad); innerRunning = ThreadIsRunning(t); note(p) "
+                    "end, 'outer')"));
+    EXPECT_EQ(Global("log"), "xy0 outer0 ");
+    EXPECT_EQ(Global("badRunning"), "false");
+    EXPECT_EQ(Global("innerRunning"), "true");
+    Frame();
+    EXPECT_EQ(Global("log"), "xy0 outer0 late1 ");
+    const DCArray<String> failed = ScriptExecuteString("local t; return t.x");
+    ASSERT_EQ(failed.GetSize(), 1);
+    EXPECT_NE(failed[0].find("attempt to index"), std::string::npos) << failed[0];
+    EXPECT_EQ(lua_gettop(ScriptManager::GetState()), 0);
+}
+
 TEST_F(ScriptThreadTest, SleepOfNaNOrAHugeTimeWakesAtTheNextUpdate) {
     ASSERT_TRUE(Run("ThreadStart(function() Sleep(0/0); note('n') end) "
                     "ThreadStart(function() Sleep(1e300); note('h') end)"));

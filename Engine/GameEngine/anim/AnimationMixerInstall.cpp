@@ -1,5 +1,7 @@
 #include "anim/AnimationMixerInstall.h"
 
+#include "anim/AnimatedValueRegistration.h"
+#include "anim/AnimationMixerBase.h"
 #include "anim/AnimationMixerHandles.h"
 #include "anim/AnimationMixerRules.h"
 #include "meta/IntrinsicTypes.h"
@@ -28,6 +30,14 @@ void InstallAnimationMixerOperations() {
 void InstallComputedValueOperations() {
     InstallComputedValues<Vector3, Quaternion, Transform, float, int32_t, bool, String, Color, AnimOrChore, PhonemeKey,
                           Polar>();
+}
+
+void StartAnimationSystem() {
+    AnimationMixerInitFullWeights();
+    InstallAnimationMixerOperations();
+    InstallComputedValueOperations();
+    RegisterAnimatedValueType<float>();
+    RegisterAnimatedValueType<Transform>();
 }
 
 void InstallScriptEnumMixerOperations(MetaClassDescription& desc) {

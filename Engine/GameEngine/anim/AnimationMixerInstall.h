@@ -13,5 +13,11 @@ void InstallAnimationMixerOperations();
 // Operation 48 on the same value types but the vertex-buffer kinds (Handle<T> descriptions
 // bring their own).
 void InstallComputedValueOperations();
+// The animation start-up in one call, for the engine and for anything that plays
+// animations without it (tools, tests, benchmarks): the full weights, both installers
+// above, and the keyed classes of float and Transform (property and bone tracks), so that
+// a stored animation finds them by name. The application registers every other value
+// type's keyed classes. Running it again changes nothing.
+void StartAnimationSystem();
 // Operations 7 and 48 of ScriptEnum on desc (ScriptEnum's or an enumeration type's).
 void InstallScriptEnumMixerOperations(MetaClassDescription& desc);

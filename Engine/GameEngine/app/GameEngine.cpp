@@ -141,7 +141,7 @@ void RegisterMetaClassDescriptions() {
     GetMetaClassDescription<Handle<K3Texture>>();
     RegisterChoreMetaClasses();
     RegisterEventStoreMetaClasses();
-    InstallAnimationMixerOperations();
+    StartAnimationSystem();
     InstallHandleMixer<SoundData>();
     InstallHandleMixer<Dlg>();
     InstallHandleMixer<DialogResource>();
@@ -160,7 +160,6 @@ void RegisterMetaClassDescriptions() {
     GetMetaClassDescription<K3RenderStateBlock>();
     // Computed but never mixed: its Handle<T> description brings operation 48 only.
     GetMetaClassDescription<Handle<LanguageRes>>();
-    InstallComputedValueOperations();
     RegisterAnimatedValueTypes();
     MetaClassDescription::RegisterKnownTypes();
 }

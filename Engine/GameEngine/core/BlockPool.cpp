@@ -98,11 +98,6 @@ struct BlockPool::Chunk {
     char* mpStorage;
     Chunk* mpNext;
     uint32_t mHolders; // threads' caches pointing here: Trim keeps the chunk
-
-    bool Holds(const void* p) const {
-        const char* c = static_cast<const char*>(p);
-        return c >= mpStorage && c <= mpStorage + (size_t(mCount) - 1) * mBlockSize;
-    }
 };
 
 // One thread's cache of one pool. Only that thread touches it, but for mCount, which
@@ -118,6 +113,9 @@ struct BlockPoolThreadCache {
     std::atomic<uint32_t> mCount;
     // Frees into other chunks, in the order they came; nothing is written into them yet.
     uint32_t mDeferred;
+    // Frees into other chunks went back since the run was taken: a newer chunk may serve
+    // before it now, so the next allocation looks at the lists again.
+    bool mListsChanged;
     void* mpDeferred[kDeferCount ? kDeferCount : 1];
 };
 
@@ -204,13 +202,20 @@ bool BlockPool::IsBlockOffset(size_t offset) const {
     return (offset & low) == 0 && (uint64_t(offset) >> mOddShift) * mOddInverse <= mOddLimit;
 }
 
-BlockPool::Chunk* BlockPool::FindChunk(const void* block) const {
+// Inline into the loops that hand deferred frees back, so consecutive frees overlap.
+[[gnu::always_inline]] inline BlockPool::Chunk* BlockPool::FindChunk(const void* block) const {
     const char* p = static_cast<const char*>(block);
-    auto it = std::upper_bound(mByAddress.begin(), mByAddress.end(), p,
-                               [](const char* q, const Chunk* c) { return q < c->mpStorage; });
-    if (it == mByAddress.begin()) return nullptr;
-    Chunk* c = *(it - 1);
-    return c->Holds(block) ? c : nullptr;
+    size_t count = mByAddress.size();
+    if (count == 0) return nullptr;
+    // The last chunk starting at or below p, without a branch on the comparisons: frees
+    // come in any order, so such a branch would be mispredicted about every other time.
+    const ChunkSpan* base = mByAddress.data();
+    while (count > 1) {
+        const size_t half = count / 2;
+        base += size_t(base[half].mpFirst <= p) * half;
+        count -= half;
+    }
+    return p >= base->mpFirst && p <= base->mpLast ? base->mpChunk : nullptr;
 }
 
 BlockPool::Chunk* BlockPool::AddChunk(uint32_t count) {
@@ -222,9 +227,9 @@ BlockPool::Chunk* BlockPool::AddChunk(uint32_t count) {
         return nullptr;
     }
     auto at = std::upper_bound(mByAddress.begin(), mByAddress.end(), storage,
-                               [](const char* q, const Chunk* c) { return q < c->mpStorage; });
+                               [](const char* q, const ChunkSpan& c) { return q < c.mpFirst; });
     try {
-        mByAddress.insert(at, chunk);
+        mByAddress.insert(at, ChunkSpan{storage, storage + size_t(count - 1) * mBlockSize, chunk});
     } catch (const std::bad_alloc&) {
         EngineHeap::Free(storage);
         EngineHeap::Free(chunk);
@@ -245,8 +250,8 @@ BlockPool::Chunk* BlockPool::AddChunk(uint32_t count) {
 
 void BlockPool::ReleaseChunk(Chunk* chunk) {
     auto it = std::lower_bound(mByAddress.begin(), mByAddress.end(), chunk->mpStorage,
-                               [](const Chunk* c, const char* q) { return c->mpStorage < q; });
-    if (it != mByAddress.end() && *it == chunk) mByAddress.erase(it);
+                               [](const ChunkSpan& c, const char* q) { return c.mpFirst < q; });
+    if (it != mByAddress.end() && it->mpChunk == chunk) mByAddress.erase(it);
     POOL_UNPOISON(chunk->mpStorage, size_t(chunk->mCount) * chunk->mBlockSize);
     EngineHeap::Free(chunk->mpStorage);
     EngineHeap::Free(chunk);
@@ -282,6 +287,7 @@ BlockPool::ThreadCache* BlockPool::CacheForThisThreadLocked() {
     c->mpHead = c->mpTail = nullptr;
     c->mCount.store(0, std::memory_order_relaxed);
     c->mDeferred = 0;
+    c->mListsChanged = false;
     return c;
 }
 
@@ -300,6 +306,11 @@ void BlockPool::ReturnCacheLocked(ThreadCache* c) {
     c->mpLo = c->mpHi = nullptr;
     c->mpHead = c->mpTail = nullptr;
     c->mCount.store(0, std::memory_order_relaxed);
+    c->mListsChanged = false;
+    ReturnDeferredLocked(c);
+}
+
+void BlockPool::ReturnDeferredLocked(ThreadCache* c) {
     const uint32_t deferred = c->mDeferred;
     c->mDeferred = 0;
     // The blocks were freed in any order: ask for all of them before the first is read.
@@ -316,7 +327,7 @@ void* BlockPool::Alloc(size_t, const char*) {
     // first (it may belong to a chunk that now serves before this one).
     if (ThreadCache* c = CachedForThisThread()) {
         FreeBlock* b = c->mpHead;
-        if (b && c->mDeferred == 0) {
+        if (b && c->mDeferred == 0 && !c->mListsChanged) {
             c->mpHead = b->mpNext;
             // Freed in any order, the list hops around memory: start loading the next
             // link now, not when the next allocation waits for it.
@@ -396,8 +407,12 @@ void BlockPool::Free(void* block) {
 void BlockPool::FreeSlow(void* block) {
     {
         std::lock_guard<std::mutex> guard(mLock);
-        // This thread's run goes back too, so its next allocation looks at the lists again.
-        ReturnOwnCacheLocked();
+        // This thread keeps its run, so frees into the run's chunk stay quick; its next
+        // allocation looks at the lists again.
+        if (ThreadCache* c = CachedForThisThread()) {
+            ReturnDeferredLocked(c);
+            c->mListsChanged = c->mpChunk != nullptr;
+        }
         auto* b = static_cast<FreeBlock*>(block);
         if (FindChunk(block)) {
             FreeLocked(b);
@@ -410,7 +425,7 @@ void BlockPool::FreeSlow(void* block) {
     EngineHeap::Free(block);
 }
 
-void BlockPool::FreeLocked(void* block) {
+[[gnu::always_inline]] inline void BlockPool::FreeLocked(void* block) {
     Chunk* c = FindChunk(block);
     if (!c) {
         // A deferred free of the heap fallback cannot happen (those pools keep no cache),

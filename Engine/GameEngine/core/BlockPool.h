@@ -90,6 +90,7 @@ private:
     ThreadCache* CachedForThisThread() const;
     ThreadCache* CacheForThisThreadLocked();
     void ReturnCacheLocked(ThreadCache* cache);
+    void ReturnDeferredLocked(ThreadCache* cache);
     void ReturnOwnCacheLocked();
     static void CloseThreadCaches();
 
@@ -100,7 +101,14 @@ private:
     int mTag;
     bool mIsSizeClass;
     Chunk* mpChunks = nullptr; // newest first
-    std::vector<Chunk*> mByAddress; // the same chunks in storage order, for Free
+    // The same chunks in storage order, for Free: where each one's first and last block
+    // lie, so a search reads no chunk.
+    struct ChunkSpan {
+        const char* mpFirst;
+        const char* mpLast;
+        Chunk* mpChunk;
+    };
+    std::vector<ChunkSpan> mByAddress;
     // offset % mBlockSize == 0 as a shift and a multiply (Free's fast path)
     unsigned mOddShift = 0;
     uint64_t mOddInverse = 1, mOddLimit = 0;

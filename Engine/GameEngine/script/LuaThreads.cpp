@@ -120,7 +120,8 @@ int luaGetCurrentThread(lua_State* L) {
 
 int luaGetNumExecutingThreads(lua_State* L) {
     lua_settop(L, 0);
-    ScriptPushNumber(L, float(GetScriptThreadList().GetCount()));
+    // A count is exact as a Lua number: no float on the way, no stack top to answer.
+    lua_pushnumber(L, lua_Number(GetScriptThreadList().GetCount()));
     return 1;
 }
 

@@ -167,6 +167,35 @@ int ScriptCall(lua_State* L, int nargs, int nresults) {
     return lua_pcall(L, nargs, nresults, 0);
 }
 
+int ScriptResume(lua_State* L, lua_State* co, int nargs) {
+    WatchedCall watched;
+    // Suspended: yielded, or never started (a function on the stack and no call active).
+    lua_Debug ar;
+    const int status = lua_status(co);
+    const bool suspended =
+        status == LUA_YIELD || (status == 0 && lua_gettop(co) > 0 && lua_getstack(co, 0, &ar) == 0);
+    if (nargs > 0 && !lua_checkstack(co, nargs)) {
+        lua_pop(L, nargs);
+        return LUA_ERRRUN;
+    }
+    if (!suspended) {
+        lua_pop(L, nargs);
+        if (lua_checkstack(L, 1)) lua_pushliteral(L, "cannot resume non-suspended coroutine");
+        return LUA_ERRRUN;
+    }
+    lua_xmove(L, co, nargs);
+    lua_setlevel(L, co);
+    const int result = lua_resume(co, nargs);
+    if (result != 0 && result != LUA_YIELD) {
+        lua_xmove(co, L, 1);
+        return result;
+    }
+    const int count = lua_gettop(co);
+    if (count > 0 && !lua_checkstack(L, count)) return LUA_ERRRUN; // the results stay on co
+    lua_xmove(co, L, count);
+    return result;
+}
+
 int ScriptCallNative(lua_State* L, lua_CFunction function, void* data) {
     WatchedCall watched;
     return lua_cpcall(L, function, data);

@@ -29,6 +29,14 @@ double GetScriptCallTimeLimit();
 // (no ScriptCall running) starts the call-time clock. Answers lua_pcall's status.
 int ScriptCall(lua_State* L, int nargs, int nresults);
 
+// coroutine.resume(co, ...) as an engine call into scripts, under the same call clock, with
+// the nargs values on top of L's stack, but without the protected call of the library
+// function around it. Answers lua_resume's status and leaves, in the arguments' place, the
+// results (0 or LUA_YIELD) or the error message. A coroutine that is not suspended leaves
+// the message "cannot resume non-suspended coroutine"; a stack without room for the values
+// leaves nothing (LUA_ERRRUN).
+int ScriptResume(lua_State* L, lua_State* co, int nargs);
+
 // lua_cpcall(L, function, data) as an engine call into scripts, under the same call clock: for
 // engine work that may run script code, such as a collection step running finalizers. Lua runs
 // no hook inside a finalizer, so one that never returns is ended by the watchdog.

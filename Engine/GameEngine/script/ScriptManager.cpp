@@ -67,10 +67,10 @@ struct State {
     int mLastStepCount = 0;
 };
 
-State& S() {
-    static State sState;
-    return sState;
-}
+// Constant-initialised, so it is there before any static initialiser reaches it and its
+// accessor, called several times for every script call, needs no guard.
+constinit State gScriptManagerState;
+State& S() { return gScriptManagerState; }
 
 uint64_t Now() { return S().mpClock ? S().mpClock() : GetCycleCount(); }
 double SecondsSince(uint64_t stamp) { return double((Now() - stamp) * GetSecondsPerCycle()); }

@@ -124,15 +124,13 @@ Ptr<ScriptObject> ScriptThreadStart(lua_State* L, int funcIndex) {
     }
     thread->GetThreadData()->mCoroutineRef = coRef;
 
-    // Leave only the resume call above funcIndex: resume, coroutine, arguments.
-    lua_rawgeti(L, LUA_GLOBALSINDEX, ScriptManager::GetCoroutineResumeRef());
-    lua_pushvalue(L, coIndex);
-    for (int i = 1; i <= nargs; ++i) lua_pushvalue(L, funcIndex + i);
-    for (int i = 0; i < nargs + 2; ++i) lua_remove(L, funcIndex);
+    // Leave only the arguments above funcIndex; the reference keeps the coroutine.
+    lua_settop(L, coIndex - 1);
+    lua_remove(L, funcIndex);
 
     {
         CurrentThreadScope scope(thread.get(), co);
-        ScriptCall(L, nargs + 1, LUA_MULTRET);
+        ScriptResume(L, co, nargs);
     }
     if (lua_status(co) != LUA_YIELD) {
         thread->SetThreadState(ThreadData::kDead);
@@ -144,7 +142,6 @@ Ptr<ScriptObject> ScriptThreadStart(lua_State* L, int funcIndex) {
             GiveBackCoroutine(main, coRef);
         }
     }
-    if (lua_gettop(L) >= funcIndex) lua_remove(L, funcIndex); // resume's success flag
     return thread;
 }
 

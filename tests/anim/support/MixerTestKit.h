@@ -72,9 +72,7 @@ struct TestTransform final : AnimationValueInterfaceBase {
 class MixerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AnimationMixerInitFullWeights();
-        InstallAnimationMixerOperations();
-        InstallComputedValueOperations();
+        StartAnimationSystem();
         PC::CollectReleased();
         mBaseline = PC::GetCount();
     }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "anim/AnimationManager.h"
-#include "anim/AnimationMixerBase.h"
+#include "anim/AnimationMixerInstall.h"
 #include "anim/Mover.h"
 #include "anim/NavCam.h"
 #include "anim/NavCamServices.h"
@@ -52,7 +52,7 @@ protected:
     void SetUp() override {
         CameraWorld::SetUp();
         ASSERT_TRUE(CreateEngineConsole(false));
-        AnimationMixerInitFullWeights(); // the start-up step the samples are weighed by
+        StartAnimationSystem(); // the full weights the samples are weighed by
         GetNavCamServiceLog().clear();
         SetNavCamServices(&mServices);
         NavCam::RegisterModule();
