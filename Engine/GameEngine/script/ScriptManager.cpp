@@ -57,7 +57,6 @@ struct State {
     String mCurrentScript;
     bool mbThreadsEnabled = true;
     int mKeyRefs[ScriptManager::kKeyCount] = {};
-    int mResumeRef = LUA_NOREF;
     int mMetaTableRefs[ScriptManager::kMetaTableCount] = {};
     int mCreateCoroutineRef = LUA_NOREF;
     int mResumeCoroutineRef = LUA_NOREF;
@@ -113,11 +112,6 @@ int SetUpState(lua_State* L) {
         lua_pushstring(L, kKeyTexts[i]);
         s.mKeyRefs[i] = luaL_ref(L, LUA_GLOBALSINDEX);
     }
-    lua_getfield(L, LUA_GLOBALSINDEX, "coroutine");
-    lua_pushstring(L, "resume");
-    lua_gettable(L, -2);
-    s.mResumeRef = luaL_ref(L, LUA_GLOBALSINDEX);
-    lua_pop(L, 1);
 
     RunBuiltInChunks(L);
     MakeMetaTables(L);
@@ -194,7 +188,6 @@ void ScriptManager::Shutdown() {
             ref = LUA_NOREF;
         };
         for (int& ref : s.mKeyRefs) unref(ref);
-        unref(s.mResumeRef);
         for (int& ref : s.mMetaTableRefs) unref(ref);
         unref(s.mCreateCoroutineRef);
         unref(s.mResumeCoroutineRef);
@@ -337,7 +330,6 @@ bool ScriptManager::IndexProtected(lua_State* L, int table, String& error) {
 int ScriptManager::GetMetaTableRef(MetaTable table) {
     return S().mpMain && table >= 0 && table < kMetaTableCount ? S().mMetaTableRefs[table] : LUA_NOREF;
 }
-int ScriptManager::GetCoroutineResumeRef() { return S().mpMain ? S().mResumeRef : LUA_NOREF; }
 int ScriptManager::GetCreateCoroutineRef() { return S().mpMain ? S().mCreateCoroutineRef : LUA_NOREF; }
 int ScriptManager::GetResumeCoroutineRef() { return S().mpMain ? S().mResumeCoroutineRef : LUA_NOREF; }
 const std::vector<int>& ScriptManager::GetAgentSetupCallbackRefs() { return S().mAgentSetupRefs; }

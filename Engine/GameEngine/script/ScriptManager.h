@@ -83,9 +83,8 @@ public:
     // the value is nil and the answer false, with the error's text in error.
     static bool IndexProtected(lua_State* L, int table, String& error);
     static int GetMetaTableRef(MetaTable table);
-    // coroutine.resume, qmCreateCoroutine and qmResumeCoroutine as references in the
-    // globals table; -1 without a state.
-    static int GetCoroutineResumeRef();
+    // qmCreateCoroutine and qmResumeCoroutine as references in the globals table; -1
+    // without a state.
     static int GetCreateCoroutineRef();
     static int GetResumeCoroutineRef();
     // One entry per RunScript: the reference of its "OnSetupAgent", -1 when it had none.
