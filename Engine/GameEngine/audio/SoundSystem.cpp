@@ -5,12 +5,16 @@
 #include <cstring>
 #include <cmath>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "Platform/Audio/AudioChannelGroup.h"
 #include "Platform/Audio/AudioMemory.h"
 #include "Platform/Audio/AudioSystem.h"
 #include "core/EngineHeap.h"
 #include "core/TLSFHeap.h"
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "resource/ResourceConcreteLocation.h"
 #include "stream/AsyncStreamManager.h"
 #include "stream/DataStream.h"
@@ -36,7 +40,6 @@ struct SoundSystemState {
     SoundReverbDefinition from, current, to;
     Handle<SoundReverbDefinition> currentHandle;
     float progress = 1.0f;
-    bool currentHandleSet = false;
 };
 
 SoundSystemState gSound;
@@ -50,6 +53,48 @@ SoundSystemHost gSoundDefaultHost;
 SoundSystemHost* gSoundHost = &gSoundDefaultHost;
 SetupForTest gSoundSetup = nullptr;
 bool gSoundReportedPreset = false;
+std::set<uint64_t> gSoundReportedDefinitions;
+
+void SoundReport(const std::string& text) {
+    if (ConsoleBase* console = GetEngineConsole()) console->WriteLine(0, "Sound", text);
+}
+
+// The loaded definition a handle names, or "Off" when it is empty, does not load or holds a
+// member that is not finite (reported once by name).
+SoundReverbDefinition SoundReverbTarget(const Handle<SoundReverbDefinition>& handle) {
+    const SoundReverbDefinition* loaded = handle.GetObject();
+    if (!loaded) return SoundReverbDefinition::FromPreset(0);
+    if (!loaded->IsFinite()) {
+        const Symbol name = handle.GetObjectName();
+        if (gSoundReportedDefinitions.insert(name.GetCRC()).second)
+            SoundReport("Reverb definition " + std::string(name.DisplayText().c_str()) +
+                        " has a value that is not a number or is infinite; using Off");
+        return SoundReverbDefinition::FromPreset(0);
+    }
+    return *loaded;
+}
+
+void SoundAdvancedReverb(plat::AudioSystem* system) {
+    Scene* scene = Scene::GetFirstVisible();
+    float step = gSoundHost->GetFrameStep() * gSoundHost->GetTimeScale();
+    if (scene) {
+        step *= scene->mTimeScale;
+        Handle<SoundReverbDefinition> target = scene->GetReverbDefinition();
+        if (!(target == gSound.currentHandle)) {
+            gSound.to = SoundReverbTarget(target);
+            gSound.currentHandle = target;
+            gSound.from = gSound.current;
+            gSound.progress = 0.0f;
+        }
+    }
+    if (gSound.progress < 1.0f && step > 1e-6f) {
+        // Half a second of scaled time, at most a tenth of it per frame.
+        gSound.progress += 2.0f * std::min(step, 0.05f);
+        gSound.current = SoundReverbDefinition::Interpolate(gSound.from, gSound.to, gSound.progress);
+        const plat::AudioReverbProperties record = gSound.current.ToLibraryProperties();
+        system->setReverbProperties(&record);
+    }
+}
 
 } // namespace
 
@@ -114,11 +159,19 @@ void Update() {
     if (!gSound.pool) return;
     plat::AudioDebugSetLevel(2);
     plat::AudioSystem* system = gSound.system;
-    if (system && !gSoundAdvanced) {
+    if (system && gSoundAdvanced) {
+        SoundAdvancedReverb(system);
+    } else if (system) {
         // A scene may set any index; one past the table sends "Off".
         const int32_t index = SceneAudioSettings::GetReverbPreset();
         const plat::AudioReverbProperties* record = SceneAudioSettings::GetReverbPresetProperties(index);
-        if (!record) record = SceneAudioSettings::GetReverbPresetProperties(0);
+        if (!record) {
+            if (!gSoundReportedPreset)
+                SoundReport("Reverb preset " + std::to_string(index) + " is not one of the " +
+                            std::to_string(SceneAudioSettings::kReverbPresetCount) + " presets; using Off");
+            gSoundReportedPreset = true;
+            record = SceneAudioSettings::GetReverbPresetProperties(0);
+        }
         system->setReverbProperties(record);
     }
     if (system) {
@@ -148,6 +201,7 @@ void Shutdown() {
     if (!gSound.pool) return;
     plat::AudioDebugSetLevel(1);
     gSound.currentHandle = Handle<SoundReverbDefinition>();
+    gSound.progress = 1.0f;
     if (gSound.system) {
         for (plat::AudioChannelGroup*& group : gSound.groups) {
             if (group) group->release();
@@ -179,7 +233,20 @@ void SetMute(bool mute) {
 void ActivateAdvancedFeatures() { gSoundAdvanced = true; }
 bool IsAdvancedFeaturesActive() { return gSoundAdvanced; }
 
-Vector3 GetListenerRelativePosition(const Vector3& position) { return position; }
+Vector3 GetListenerRelativePosition(const Vector3& position) {
+    Scene* scene = gSound.system ? Scene::GetFirstVisible() : nullptr;
+    Ptr<Agent> origin = scene ? scene->GetAudioPlayerOrigin() : Ptr<Agent>();
+    if (!origin) return position;
+    const Vector3 agent = origin->GetWorldPos();
+    plat::AudioVector heard{};
+    if (gSound.system->get3DListenerAttributes(0, &heard, nullptr, nullptr, nullptr) != plat::kAudioOk)
+        return position;
+    const Vector3 listener{heard.x, heard.y, heard.z};
+    const Vector3 away = position - listener;
+    const float squared = away.LengthSquared();
+    const float length = squared < 1e-20f ? 1.0f : std::sqrt(squared);
+    return listener + away * ((position - agent).Length() / length);
+}
 
 void SetHost(SoundSystemHost* host) { gSoundHost = host ? host : &gSoundDefaultHost; }
 
@@ -320,6 +387,7 @@ void ResetForTest() {
     gSoundAdvanced = false;
     gSoundPurgeRequested = false;
     gSoundReportedPreset = false;
+    gSoundReportedDefinitions.clear();
     gSoundHost = &gSoundDefaultHost;
     gSoundSetup = nullptr;
 }
