@@ -10,81 +10,13 @@
 
 #include "Platform/Audio/AudioTypes.h"
 #include "audio/SoundSystem.h"
-#include "resource/ResourceConcreteLocation.h"
-#include "resource/ResourceLocationInfo.h"
-#include "stream/DataStream.h"
+#include "audio/support/SoundFileLocation.h"
 
 namespace {
 
-std::atomic<int> gSoundFileStreamsAlive{0};
-
-// Bytes with a size it may overstate; reads fail when told to.
-class SoundFileStream final : public DataStream {
-public:
-    SoundFileStream(std::vector<uint8_t> bytes, uint64_t claimedSize, bool failReads)
-        : DataStream(ResourceAddress(Symbol("sound.bytes"))), mBytes(std::move(bytes)), mClaimed(claimedSize),
-          mFail(failReads) {
-        ++gSoundFileStreamsAlive;
-    }
-    ~SoundFileStream() override { --gSoundFileStreamsAlive; }
-    bool Read(DataStreamIORequest& r) override {
-        if (mFail) return false;
-        const uint64_t from = std::min<uint64_t>(r.mOffset, mBytes.size());
-        r.mBytesDone = uint32_t(std::min<uint64_t>(r.mSize, mBytes.size() - from));
-        if (r.mBytesDone) std::memcpy(r.mpBuffer, mBytes.data() + from, r.mBytesDone);
-        return true;
-    }
-    bool Write(DataStreamIORequest&) override { return false; }
-    void GetInfo(DataStreamInfo& info) override { info.mSize = mClaimed; }
-
-private:
-    std::vector<uint8_t> mBytes;
-    uint64_t mClaimed;
-    bool mFail;
-};
-
-// A registered location making a fresh stream per open.
-class SoundFileLocation final : public ResourceConcreteLocation {
-public:
-    explicit SoundFileLocation(const char* name) : ResourceConcreteLocation(Symbol(name), 1) {}
-    struct Entry {
-        std::vector<uint8_t> bytes;
-        uint64_t claimed;
-        bool fail;
-    };
-    std::map<std::string, Entry> entries;
-
-    bool GetResourceNames(Set<Symbol>& names, const String*) override {
-        for (auto& [n, e] : entries) names.insert(Symbol(std::string_view(n)));
-        return true;
-    }
-    const ResourceAddress& GetAddress() override { return mAddress; }
-    bool HasResource(const Symbol& name) override { return Find(name) != nullptr; }
-    int32_t GetResourceAccess(const Symbol& name) override { return HasResource(name) ? 1 : 0; }
-    bool SetResourceAccess(const Symbol&, int32_t) override { return false; }
-    bool MakeResourceWritable(const Symbol&) override { return false; }
-    bool ReservedResourceQuery(const Symbol&) override { return false; }
-    bool GetResourceInfo(const Symbol& name, ResourceLocationInfo&) override { return HasResource(name); }
-    String GetResourceName(const Symbol&) override { return String(); }
-    Ptr<DataStream> CreateResource(const String&, int32_t) override { return nullptr; }
-    Ptr<DataStream> OpenResource(const Symbol& name, int32_t, int32_t) override {
-        const Entry* e = Find(name);
-        return e ? Ptr<DataStream>(new SoundFileStream(e->bytes, e->claimed, e->fail)) : nullptr;
-    }
-    bool DeleteResource(const Symbol&) override { return false; }
-
-private:
-    const Entry* Find(const Symbol& name) const {
-        for (auto& [n, e] : entries)
-            if (Symbol(std::string_view(n)) == name) return &e;
-        return nullptr;
-    }
-    ResourceAddress mAddress{"/sound-files/", kAddressFile};
-};
-
-std::string SoundFileName(const char* location, const char* resource) {
-    return std::to_string(Symbol(location).GetCRC()) + "/" + std::to_string(Symbol(resource).GetCRC());
-}
+using soundtest::gSoundFileStreamsAlive;
+using soundtest::SoundFileLocation;
+using soundtest::SoundFileName;
 
 TEST(SoundSystemFiles, OpensRegisteredResourcesByNumberAndReadsThem) {
     SoundFileLocation location("sound-files");

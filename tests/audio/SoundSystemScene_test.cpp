@@ -25,9 +25,7 @@ void SoundSceneSilentOutput(plat::AudioSystem* system) {
 
 struct SoundSceneHost final : SoundSystemHost {
     float GetFrameStep() override { return step; }
-    float GetTimeScale() override { return scale; }
     float step = 0.0f;
-    float scale = 1.0f;
 };
 
 class SoundSystemSceneTest : public AgentWorld {
@@ -86,11 +84,12 @@ TEST_F(SoundSystemSceneTest, TheAdvancedReverbCrossFadesOverHalfASecondOfScaledT
     EXPECT_TRUE(SoundSystem::GetCurrentReverb().mbEnabled); // switched on at once
 
     MarkUnsent();
-    mHost.scale = 0.0f; // frozen
+    mRoom->mTimeScale = 0.0f; // frozen
     Frame(0.1f);
+    Frame(0.0f);
     EXPECT_FLOAT_EQ(SoundSystem::GetReverbProgress(), 0.05f);
     EXPECT_EQ(Sent().room, 4321);
-    mHost.scale = 1.0f;
+    mRoom->mTimeScale = 1.0f;
 
     Frame(1.0f); // a long frame advances a tenth at most
     EXPECT_NEAR(SoundSystem::GetReverbProgress(), 0.15f, 1e-6f);

@@ -76,7 +76,7 @@ SoundReverbDefinition SoundReverbTarget(const Handle<SoundReverbDefinition>& han
 
 void SoundAdvancedReverb(plat::AudioSystem* system) {
     Scene* scene = Scene::GetFirstVisible();
-    float step = gSoundHost->GetFrameStep() * gSoundHost->GetTimeScale();
+    float step = gSoundHost->GetFrameStep();
     if (scene) {
         step *= scene->mTimeScale;
         Handle<SoundReverbDefinition> target = scene->GetReverbDefinition();

@@ -17,9 +17,8 @@ struct SoundSystemHost {
     virtual ~SoundSystemHost() = default;
     // A preference volume or mix ("Volume Master", "Audio Mix Voice", ...); 1.0 until set.
     virtual float GetPreference(const char* /*key*/) { return 1.0f; }
-    // The frame's game-time step in seconds, and the global time scale.
+    // The frame's game-time step in seconds, the global time scale already applied.
     virtual float GetFrameStep() { return 0.0f; }
-    virtual float GetTimeScale() { return 1.0f; }
 };
 
 namespace SoundSystem {
