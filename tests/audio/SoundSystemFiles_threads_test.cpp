@@ -24,29 +24,6 @@ void SoundThreadsSilentOutput(plat::AudioSystem* system) {
     system->setOutputClock(&gSoundThreadsClock);
 }
 
-// A mono 16-bit PCM WAV of `frames` frames.
-std::vector<uint8_t> SoundThreadsWav(uint32_t frames) {
-    std::vector<uint8_t> b;
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); };
-    auto u16 = [&](uint16_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
-    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
-    tag("RIFF");
-    u32(36 + frames * 2);
-    tag("WAVE");
-    tag("fmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(22050);
-    u32(44100);
-    u16(2);
-    u16(16);
-    tag("data");
-    u32(frames * 2);
-    for (uint32_t i = 0; i < frames; ++i) u16(uint16_t(int16_t((i % 64) * 500 - 16000)));
-    return b;
-}
-
 TEST(SoundSystemFilesThreads, OpensOnTheLayersThreadsWhileLocationsComeAndGo) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SoundSystem::ResetForTest();
@@ -55,7 +32,7 @@ TEST(SoundSystemFilesThreads, OpensOnTheLayersThreadsWhileLocationsComeAndGo) {
     plat::AudioSystem* system = SoundSystem::GetAudioSystem();
     {
         soundtest::SoundFileLocation location("sound-threads");
-        location.entries["tone.wav"] = {SoundThreadsWav(40000), 0, false};
+        location.entries["tone.wav"] = {soundtest::SoundFileWav(40000), 0, false};
         location.entries["tone.wav"].claimed = location.entries["tone.wav"].bytes.size();
         const std::string name = soundtest::SoundFileName("sound-threads", "tone.wav");
 

@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cmath>
 #include <map>
+#include <vector>
 #include <string>
 
 #include "Platform/Audio/AudioChannelGroup.h"
 #include "Platform/Audio/AudioClock.h"
 #include "Platform/Audio/AudioDevice.h"
 #include "Platform/Audio/AudioSystem.h"
+#include "Platform/Audio/AudioChannel.h"
+#include "Platform/Audio/AudioSound.h"
 #include "audio/SoundSystem.h"
+#include "audio/support/SoundFileLocation.h"
 #include "scene/SceneAudioSettings.h"
 
 namespace {
@@ -23,9 +28,9 @@ void SoundTestSilentOutput(plat::AudioSystem* system) {
     system->setOutputClock(&gSoundTestClock);
 }
 
-// A playback device that lists one driver; opens fail when asked to. Counts its calls.
+// A playback device that lists one driver (none when told to); opens fail when asked to. Counts its calls.
 struct SoundTestDevice final : plat::AudioDevice {
-    int CountDrivers() override { return 1; }
+    int CountDrivers() override { return noDrivers ? 0 : 1; }
     bool DriverName(char* name, int length) override {
         std::snprintf(name, size_t(length), "stand-in");
         return true;
@@ -43,6 +48,7 @@ struct SoundTestDevice final : plat::AudioDevice {
     void Shutdown() override {}
 
     bool failOpens = false;
+    bool noDrivers = false;
     int opens = 0;
     int closes = 0;
     unsigned changes = 0;
@@ -239,6 +245,57 @@ TEST_F(SoundSystemTest, ThePlainModeSendsThePresetTheScenesLastSet) {
         EXPECT_EQ(sent.reverb, want->reverb);
         EXPECT_FLOAT_EQ(sent.decayTime, want->decayTime);
     }
+}
+
+// Sum of squares of the blocks the output mixed since the last take.
+double gSoundTestEnergy = 0.0;
+void SoundTestTap(const float* samples, unsigned frames, void*) {
+    for (unsigned i = 0; i < frames * 2; ++i) gSoundTestEnergy += double(samples[i]) * samples[i];
+}
+
+TEST_F(SoundSystemTest, WithoutADriverSoundsPlaySilentlyAndMutingSilencesTheMix) {
+    SoundTestDevice device;
+    device.noDrivers = true;
+    gSoundTestDevice = &device;
+    SoundSystem::SetSetupForTest([](plat::AudioSystem* system) {
+        system->setOutputDevice(gSoundTestDevice);
+        system->setOutputClock(&gSoundTestClock);
+        system->setOutputTap(&SoundTestTap, nullptr);
+    });
+    ASSERT_TRUE(SoundSystem::Initialize());
+    EXPECT_EQ(device.opens, 0); // the no-sound output was chosen
+    plat::AudioSystem* system = SoundSystem::GetAudioSystem();
+
+    soundtest::SoundFileLocation location("sound-test");
+    location.entries["tone.wav"] = {soundtest::SoundFileWav(22050), 0, false};
+    location.entries["tone.wav"].claimed = location.entries["tone.wav"].bytes.size();
+    plat::AudioSound* sound = nullptr;
+    ASSERT_EQ(system->createSound(soundtest::SoundFileName("sound-test", "tone.wav").c_str(), 0, nullptr, &sound),
+              plat::kAudioOk);
+    plat::AudioChannel channel;
+    ASSERT_EQ(system->playSound(plat::kAudioChannelFree, sound, false, &channel), plat::kAudioOk);
+    SoundSystem::Update();
+    gSoundTestEnergy = 0.0;
+    gSoundTestClock.AdvanceMilliseconds(100);
+    SoundSystem::Update();
+    unsigned position = 0;
+    channel.getPosition(&position, plat::kAudioTimeUnitMs);
+    EXPECT_GT(position, 50u); // the sound advances
+    EXPECT_GT(gSoundTestEnergy, 1.0);
+
+    SoundSystem::SetMute(true);
+    gSoundTestClock.AdvanceMilliseconds(100);
+    SoundSystem::Update();
+    gSoundTestEnergy = 0.0;
+    gSoundTestClock.AdvanceMilliseconds(100);
+    SoundSystem::Update();
+    EXPECT_EQ(gSoundTestEnergy, 0.0);
+    SoundSystem::SetMute(false);
+    gSoundTestClock.AdvanceMilliseconds(100);
+    SoundSystem::Update();
+    EXPECT_GT(gSoundTestEnergy, 1.0);
+    sound->release();
+    SoundSystem::Shutdown(); // before the device goes
 }
 
 TEST_F(SoundSystemTest, MutingMutesTheMasterGroupAndUnmutingRestoresIt) {

@@ -81,6 +81,29 @@ private:
     ResourceAddress mAddress{"/sound-files/", kAddressFile};
 };
 
+// A mono 16-bit PCM WAV of `frames` frames.
+inline std::vector<uint8_t> SoundFileWav(uint32_t frames) {
+    std::vector<uint8_t> b;
+    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); };
+    auto u16 = [&](uint16_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
+    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+    tag("RIFF");
+    u32(36 + frames * 2);
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(22050);
+    u32(44100);
+    u16(2);
+    u16(16);
+    tag("data");
+    u32(frames * 2);
+    for (uint32_t i = 0; i < frames; ++i) u16(uint16_t(int16_t((i % 64) * 500 - 16000)));
+    return b;
+}
+
 // The name the sound system opens a resource of a location by.
 inline std::string SoundFileName(const char* location, const char* resource) {
     return std::to_string(Symbol(location).GetCRC()) + "/" + std::to_string(Symbol(resource).GetCRC());
