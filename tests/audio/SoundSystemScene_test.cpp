@@ -12,8 +12,6 @@
 #include "scene/SceneAudioSettings.h"
 #include "scene/support/AgentWorld.h"
 
-using namespace scenetest;
-
 namespace {
 
 plat::AudioManualClock gSoundSceneClock;
@@ -28,7 +26,7 @@ struct SoundSceneHost final : SoundSystemHost {
     float step = 0.0f;
 };
 
-class SoundSystemSceneTest : public AgentWorld {
+class SoundSystemSceneTest : public scenetest::AgentWorld {
 protected:
     void SetUp() override {
         AgentWorld::SetUp();
@@ -48,7 +46,7 @@ protected:
 
     Handle<SoundReverbDefinition> StoredReverb(const char* name, const SoundReverbDefinition& d) {
         SoundReverbDefinition copy = d;
-        mGame->Put(name, StreamBytesOf(&copy, GetMetaClassDescription<SoundReverbDefinition>()));
+        mGame->Put(name, scenetest::StreamBytesOf(&copy, GetMetaClassDescription<SoundReverbDefinition>()));
         return Handle<SoundReverbDefinition>(ResourceAddress(name));
     }
     static plat::AudioReverbProperties Sent() {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cmath>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 
