@@ -9,6 +9,7 @@
 #include "Platform/Audio/AudioClock.h"
 #include "Platform/Audio/AudioSystem.h"
 #include "audio/SoundSystem.h"
+#include "scene/Camera.h"
 #include "scene/SceneAudioSettings.h"
 #include "scene/support/AgentWorld.h"
 
@@ -140,6 +141,25 @@ TEST_F(SoundSystemSceneTest, ADamagedOrNonFiniteDefinitionFadesToOff) {
         EXPECT_EQ(sent.environment, -1);
         EXPECT_EQ(sent.room, off.ToLibraryProperties().room);
     }
+}
+
+TEST_F(SoundSystemSceneTest, ALoadableCameraOverrideBeatsTheScenesDefinition) {
+    SoundSystem::ActivateAdvancedFeatures();
+    const SoundReverbDefinition cave = SoundReverbDefinition::FromPreset(9);
+    const SoundReverbDefinition hall = SoundReverbDefinition::FromPreset(10);
+    mRoom->OnReverbDefinition(StoredReverb("hall.reverb", hall));
+    Camera camera;
+    mRoom->SetActiveCamera(&camera);
+    camera.mhAudioReverbOverride = Handle<SoundReverbDefinition>(ResourceAddress("missing.reverb"));
+    for (int i = 0; i < 12; ++i) Frame(0.05f);
+    EXPECT_EQ(SoundSystem::GetCurrentReverb(), hall); // an override that does not load counts for nothing
+    camera.mhAudioReverbOverride = StoredReverb("cave.reverb", cave);
+    Frame(0.05f);
+    EXPECT_EQ(SoundSystem::GetFromReverb(), hall);
+    for (int i = 0; i < 12; ++i) Frame(0.05f);
+    EXPECT_EQ(SoundSystem::GetCurrentReverb(), cave);
+    EXPECT_EQ(Sent().decayTime, cave.mfDecayTime);
+    mRoom->SetActiveCamera(nullptr);
 }
 
 TEST_F(SoundSystemSceneTest, SoundsKeepTheListenersDirectionAndThePlayerOriginsDistance) {
