@@ -2,12 +2,15 @@
 // and the scene callbacks that take them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "meta/MethodOptimizedImpl.h"
 #include "resource/Handle.h"
 #include "scene/Scene.h"
+#include "scene/SceneAudioSettings.h"
 #include "scene/SoundReverbDefinition.h"
 #include "scene/SoundReverbPreset.h"
 #include "scene/support/SceneFixture.h"
@@ -126,6 +129,139 @@ TEST(SoundReverb, APresetIsOneUnnamedIntStartingAtZero) {
     SoundReverbPreset p;
     p.mPreset = 23;
     EXPECT_EQ(MainSectionOf(&p, d), ByteBuilder().U32(23).Get());
+}
+
+// Every float member of a definition, writable, in stored order.
+std::vector<float*> ReverbFloatsOf(SoundReverbDefinition& r) {
+    return {&r.mfRoomEffectLevel, &r.mfRoomEffectLevelHighFrequency, &r.mfRoomEffectLevelLowFrequency,
+            &r.mfDecayTime, &r.mfDecayHighFrequencyRatio, &r.mfReflections, &r.mfReflectionsDelay,
+            &r.mfReverb, &r.mfReverbDelay, &r.mfHighFrequencyReference, &r.mfLowFrequencyReference,
+            &r.mfDiffusion, &r.mfDensity};
+}
+
+TEST(SoundReverbConversion, PresetsReadTheirRecordsAndDifferOnlyWhereTheTableSays) {
+    const SoundReverbDefinition generic;
+    EXPECT_EQ(SoundReverbDefinition::FromPreset(-1), generic);
+    EXPECT_EQ(SoundReverbDefinition::FromPreset(-7), generic);
+    const SoundReverbDefinition one = SoundReverbDefinition::FromPreset(1);
+    EXPECT_TRUE(one.mbEnabled);
+    const std::vector<float> oneFloats = FloatsOf(one);
+    for (size_t i = 0; i < kDefaults.size(); ++i) EXPECT_NEAR(oneFloats[i], kDefaults[i], 1e-5f) << i;
+
+    const SoundReverbDefinition off = SoundReverbDefinition::FromPreset(0);
+    EXPECT_FALSE(off.mbEnabled);
+    EXPECT_EQ(SceneAudioSettings::GetReverbPresetProperties(0)->environment, -1);
+    EXPECT_EQ(off.ToLibraryProperties().environment, -1);
+    EXPECT_EQ(SoundReverbDefinition::FromPreset(24), off); // past the table: off
+    EXPECT_EQ(SceneAudioSettings::GetReverbPresetProperties(24), nullptr);
+    EXPECT_EQ(SceneAudioSettings::GetReverbPresetProperties(-1), nullptr);
+
+    // Decay time, room and reverb level of presets 2 .. 23; the rest is preset 1's.
+    struct Shape { float decay, room, reverb; };
+    const Shape shapes[] = {{0.25f, -10, -12}, {0.8f, -10, -6}, {1.2f, -10, 0},   {0.6f, -12, -12}, {2.0f, -10, -3},
+                            {3.5f, -10, -6},   {3.0f, -10, -3}, {2.5f, -10, 0},   {6.0f, -10, -6},  {8.0f, -10, -3},
+                            {0.4f, -12, -20},  {1.2f, -10, -3}, {2.0f, -10, 0},   {1.0f, -12, -6},  {0.8f, -20, -12},
+                            {1.0f, -20, -20},  {3.0f, -25, -20}, {1.2f, -12, -3}, {0.5f, -25, -20}, {1.2f, -10, -6},
+                            {3.0f, -10, 3},    {1.0f, -30, 0}};
+    ASSERT_EQ(std::size(shapes) + 2, size_t(SceneAudioSettings::kReverbPresetCount));
+    for (int i = 2; i < SceneAudioSettings::kReverbPresetCount; ++i) {
+        SCOPED_TRACE(SceneAudioSettings::GetReverbPresetName(i));
+        const plat::AudioReverbProperties* r = SceneAudioSettings::GetReverbPresetProperties(i);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->environment, 0);
+        SoundReverbDefinition d = SoundReverbDefinition::FromPreset(i);
+        SoundReverbDefinition expected = one;
+        expected.mfDecayTime = shapes[i - 2].decay;
+        expected.mfRoomEffectLevel = shapes[i - 2].room;
+        expected.mfReverb = shapes[i - 2].reverb;
+        EXPECT_EQ(FloatsOf(d), FloatsOf(expected));
+        EXPECT_TRUE(d.mbEnabled);
+    }
+}
+
+TEST(SoundReverbConversion, TheLibraryRecordTruncatesLevelsAndFixesTheOtherFields) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case { float db; int hundredths; };
+    const Case cases[] = {{-10.0f, -1000}, {-0.019f, -1}, {0.019f, 1}, {2.0f, 200}, {-26.02f, -2602},
+                          {std::nanf(""), -10000}, {inf, kMax}, {-inf, kMin}, {1e30f, kMax}, {-1e30f, kMin}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.db);
+        SoundReverbDefinition d;
+        d.mfRoomEffectLevel = d.mfRoomEffectLevelHighFrequency = d.mfRoomEffectLevelLowFrequency = c.db;
+        d.mfReflections = d.mfReverb = c.db;
+        const plat::AudioReverbProperties r = d.ToLibraryProperties();
+        EXPECT_EQ(r.room, c.hundredths);
+        EXPECT_EQ(r.roomHF, c.hundredths);
+        EXPECT_EQ(r.roomLF, c.hundredths);
+        EXPECT_EQ(r.reflections, c.hundredths);
+        EXPECT_EQ(r.reverb, c.hundredths);
+    }
+
+    SoundReverbDefinition d = Changed();
+    d.mbEnabled = true;
+    const plat::AudioReverbProperties r = d.ToLibraryProperties();
+    EXPECT_EQ(r.instance, 0);
+    EXPECT_EQ(r.environment, 0);
+    EXPECT_EQ(r.environmentDiffusion, 1.0f);
+    EXPECT_EQ(r.decayLFRatio, 1.0f);
+    EXPECT_EQ(r.modulationTime, 0.25f);
+    EXPECT_EQ(r.modulationDepth, 0.0f);
+    EXPECT_EQ(r.flags, 0x33Fu);
+    EXPECT_EQ(r.diffusion, d.mfDiffusion); // a percentage, not a level: unchanged
+    const std::vector<float> passed = {r.decayTime, r.decayHFRatio, r.reflectionsDelay, r.reverbDelay,
+                                       r.hfReference, r.lfReference, r.diffusion, r.density};
+    const std::vector<float> members = {d.mfDecayTime, d.mfDecayHighFrequencyRatio, d.mfReflectionsDelay,
+                                        d.mfReverbDelay, d.mfHighFrequencyReference, d.mfLowFrequencyReference,
+                                        d.mfDiffusion, d.mfDensity};
+    EXPECT_EQ(passed, members);
+}
+
+TEST(SoundReverbConversion, BlendingClampsAndKeepsASwitchedOffReverbOnUntilTheEnd) {
+    SoundReverbDefinition from = SoundReverbDefinition::FromPreset(22);
+    SoundReverbDefinition to = Changed(); // disabled
+    // Values whose plain blend at 1 would not land exactly on "to".
+    from.mfDecayTime = 0.3f;
+    to.mfDecayTime = 0.1f;
+
+    SoundReverbDefinition end = SoundReverbDefinition::Interpolate(from, to, 1.5f);
+    EXPECT_EQ(end, to);
+    EXPECT_EQ(SoundReverbDefinition::Interpolate(from, to, 1.0f), to);
+    for (float t : {-0.2f, std::nanf(""), 0.0f}) {
+        SCOPED_TRACE(t);
+        SoundReverbDefinition start = SoundReverbDefinition::Interpolate(from, to, t);
+        EXPECT_EQ(FloatsOf(start), FloatsOf(from));
+        EXPECT_TRUE(start.mbEnabled); // "from" is on and the blend has not ended
+    }
+    for (float t : {0.25f, 0.5f, 0.999f}) EXPECT_TRUE(SoundReverbDefinition::Interpolate(from, to, t).mbEnabled) << t;
+    const SoundReverbDefinition half = SoundReverbDefinition::Interpolate(from, to, 0.5f);
+    EXPECT_FLOAT_EQ(half.mfDecayTime, 0.2f);
+    EXPECT_FLOAT_EQ(half.mfRoomEffectLevel, (from.mfRoomEffectLevel + to.mfRoomEffectLevel) / 2);
+
+    // Switched on: on from the first step, and a blend from off to off stays off.
+    EXPECT_TRUE(SoundReverbDefinition::Interpolate(to, from, 0.0f).mbEnabled);
+    EXPECT_FALSE(SoundReverbDefinition::Interpolate(to, to, 0.5f).mbEnabled);
+}
+
+TEST(SoundReverbConversion, EqualityComparesEveryMemberExactly) {
+    const SoundReverbDefinition base;
+    EXPECT_TRUE(base == SoundReverbDefinition());
+    EXPECT_FALSE(base != SoundReverbDefinition());
+    SoundReverbDefinition flag;
+    flag.mbEnabled = false;
+    EXPECT_NE(base, flag);
+    for (size_t i = 0; i < kDefaults.size(); ++i) {
+        SoundReverbDefinition nudged;
+        float* f = ReverbFloatsOf(nudged)[i];
+        *f = std::nextafter(*f, 1e9f);
+        EXPECT_NE(base, nudged) << i;
+        EXPECT_TRUE(base.IsFinite());
+        *f = std::nanf("");
+        EXPECT_NE(nudged, nudged) << i; // NaN equals nothing, itself included
+        EXPECT_FALSE(nudged.IsFinite()) << i;
+        *f = -std::numeric_limits<float>::infinity();
+        EXPECT_FALSE(nudged.IsFinite()) << i;
+    }
 }
 
 // A scene with the argument types of its reverb keys; it notes what its handlers see.

@@ -18,6 +18,34 @@ const char* const kPresetNames[kReverbPresetCount] = {
     "Mountains", "Quarry",    "Plain",            "Parking Lot", "Sewer Pipe", "Underwater",
 };
 
+// Decay time (s), room level and reverb level (dB) of presets 2 .. 23; every other field,
+// and all of preset 1, is the record a new definition converts to.
+struct SceneAudioPresetShape {
+    float decayTime;
+    float roomDb;
+    float reverbDb;
+};
+constexpr SceneAudioPresetShape kPresetShapes[kReverbPresetCount - 2] = {
+    {0.25f, -10, -12}, {0.8f, -10, -6}, {1.2f, -10, 0},  {0.6f, -12, -12}, {2.0f, -10, -3}, {3.5f, -10, -6},
+    {3.0f, -10, -3},   {2.5f, -10, 0},  {6.0f, -10, -6}, {8.0f, -10, -3},  {0.4f, -12, -20}, {1.2f, -10, -3},
+    {2.0f, -10, 0},    {1.0f, -12, -6}, {0.8f, -20, -12}, {1.0f, -20, -20}, {3.0f, -25, -20}, {1.2f, -12, -3},
+    {0.5f, -25, -20},  {1.2f, -10, -6}, {3.0f, -10, 3},  {1.0f, -30, 0},
+};
+
+struct SceneAudioPresetTable {
+    plat::AudioReverbProperties records[kReverbPresetCount];
+    SceneAudioPresetTable() {
+        // The record's defaults are the Generic values with the reverb off.
+        for (int i = 1; i < kReverbPresetCount; ++i) records[i].environment = 0;
+        for (int i = 2; i < kReverbPresetCount; ++i) {
+            const SceneAudioPresetShape& shape = kPresetShapes[i - 2];
+            records[i].decayTime = shape.decayTime;
+            records[i].room = static_cast<int>(shape.roomDb * 100.0f);
+            records[i].reverb = static_cast<int>(shape.reverbDb * 100.0f);
+        }
+    }
+};
+
 // The setting, first re-read from its key in the first visible scene's scene agent.
 float Refreshed(Setting setting, const char* key) {
     Scene* scene = Scene::GetFirstVisible();
@@ -52,6 +80,11 @@ float GetAmbientVolume() { return Refreshed(eAmbient, "Scene Audio: Ambient"); }
 
 const char* GetReverbPresetName(int32_t index) {
     return index >= 0 && index < kReverbPresetCount ? kPresetNames[index] : nullptr;
+}
+
+const plat::AudioReverbProperties* GetReverbPresetProperties(int32_t index) {
+    static const SceneAudioPresetTable table;
+    return index >= 0 && index < kReverbPresetCount ? &table.records[index] : nullptr;
 }
 
 void ResetForTest() {

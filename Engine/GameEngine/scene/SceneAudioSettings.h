@@ -6,6 +6,8 @@
 // system. Main thread only.
 #include <cstdint>
 
+#include "Platform/Audio/AudioTypes.h"
+
 namespace SceneAudioSettings {
 
 enum Setting : int {
@@ -35,6 +37,8 @@ float GetAmbientVolume();
 
 // "Off" .. "Underwater"; null outside 0 .. 23.
 const char* GetReverbPresetName(int32_t index);
+// The library reverb record of a preset (docs/scene-data-types.md); null outside 0 .. 23.
+const plat::AudioReverbProperties* GetReverbPresetProperties(int32_t index);
 
 // Back to the initial values (tests only).
 void ResetForTest();

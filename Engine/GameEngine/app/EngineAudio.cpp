@@ -1,0 +1,42 @@
+#include "app/EngineAudio.h"
+
+#include <cstring>
+
+#include "app/EnginePreferences.h"
+#include "app/FrameTimer.h"
+
+void EngineAudio::Initialize() {
+    SoundSystem::SetHost(this);
+    SoundSystem::Initialize();
+}
+
+void EngineAudio::Update() { SoundSystem::Update(); }
+
+void EngineAudio::Shutdown() {
+    SoundSystem::Shutdown();
+    SoundSystem::SetHost(nullptr);
+}
+
+void EngineAudio::SetPaused(bool paused) { SoundSystem::SetMute(paused); }
+
+float EngineAudio::GetPreference(const char* key) {
+    auto* prefs = dynamic_cast<EnginePreferences*>(EngineSubsystems::Get().preferences);
+    if (!prefs || !key) return 1.0f;
+    const PreferenceValues& v = prefs->GetValues();
+    struct Entry {
+        const char* key;
+        float PreferenceValues::* value;
+    };
+    static constexpr Entry kEngineAudioKeys[] = {
+        {"Volume Master", &PreferenceValues::volumeMaster},   {"Volume Voice", &PreferenceValues::volumeVoice},
+        {"Volume Sound", &PreferenceValues::volumeSound},     {"Volume Music", &PreferenceValues::volumeMusic},
+        {"Volume Ambient", &PreferenceValues::volumeAmbient}, {"Audio Mix Master", &PreferenceValues::mixMaster},
+        {"Audio Mix Voice", &PreferenceValues::mixVoice},     {"Audio Mix Sound", &PreferenceValues::mixSound},
+        {"Audio Mix Music", &PreferenceValues::mixMusic},     {"Audio Mix Ambient", &PreferenceValues::mixAmbient},
+    };
+    for (const Entry& e : kEngineAudioKeys)
+        if (std::strcmp(e.key, key) == 0) return v.*(e.value);
+    return 1.0f;
+}
+
+float EngineAudio::GetFrameStep() { return FrameTimer::GetFrameTime(); }

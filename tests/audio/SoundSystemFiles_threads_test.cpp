@@ -1,0 +1,75 @@
+// The sound system's file callbacks run on the output layer's loader and file threads
+// while the main thread mounts and unmounts locations: opens and reads stay whole.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Audio/AudioClock.h"
+#include "Platform/Audio/AudioSound.h"
+#include "Platform/Audio/AudioSystem.h"
+#include "audio/SoundSystem.h"
+#include "audio/support/SoundFileLocation.h"
+
+namespace {
+
+plat::AudioManualClock gSoundThreadsClock;
+
+void SoundThreadsSilentOutput(plat::AudioSystem* system) {
+    system->setOutput(plat::kAudioOutputNoSound);
+    system->setOutputClock(&gSoundThreadsClock);
+}
+
+TEST(SoundSystemFilesThreads, OpensOnTheLayersThreadsWhileLocationsComeAndGo) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SoundSystem::ResetForTest();
+    SoundSystem::SetSetupForTest(&SoundThreadsSilentOutput);
+    ASSERT_TRUE(SoundSystem::Initialize());
+    plat::AudioSystem* system = SoundSystem::GetAudioSystem();
+    {
+        soundtest::SoundFileLocation location("sound-threads");
+        location.entries["tone.wav"] = {soundtest::SoundFileWav(40000), 0, false};
+        location.entries["tone.wav"].claimed = location.entries["tone.wav"].bytes.size();
+        const std::string name = soundtest::SoundFileName("sound-threads", "tone.wav");
+
+        constexpr int kSounds = 8;
+        std::vector<plat::AudioSound*> sounds(kSounds, nullptr);
+        for (int i = 0; i < kSounds; ++i)
+            ASSERT_EQ(system->createSound(name.c_str(), plat::kAudioModeNonBlocking | (i % 2 ? plat::kAudioModeCreateStream : 0),
+                                          nullptr, &sounds[i]),
+                      plat::kAudioOk);
+        // Mount and unmount other locations until every open has ended.
+        for (int round = 0; round < 20000; ++round) {
+            auto other = std::make_unique<soundtest::SoundFileLocation>(("mount-" + std::to_string(round % 5)).c_str());
+            other.reset();
+            int ready = 0;
+            for (plat::AudioSound* s : sounds) {
+                int state = 1;
+                s->getOpenState(&state, nullptr, nullptr, nullptr);
+                ready += state != 1;
+            }
+            if (ready == kSounds) break;
+            gSoundThreadsClock.AdvanceMilliseconds(5);
+            system->update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (plat::AudioSound* s : sounds) {
+            int state = 1;
+            s->getOpenState(&state, nullptr, nullptr, nullptr);
+            EXPECT_EQ(state, 0); // opened
+            unsigned length = 0;
+            EXPECT_EQ(s->getLength(&length, plat::kAudioTimeUnitMs), plat::kAudioOk);
+            EXPECT_EQ(length, 40000u * 1000 / 22050); // milliseconds
+            s->release();
+        }
+    }
+    SoundSystem::Shutdown();
+    EXPECT_EQ(soundtest::gSoundFileStreamsAlive.load(), 0);
+    SoundSystem::ResetForTest();
+}
+
+} // namespace
