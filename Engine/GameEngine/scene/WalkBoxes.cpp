@@ -32,24 +32,36 @@ void WalkBoxes::Update() {
     if (gUpdateHook) gUpdateHook(*this);
 }
 
-int32_t WalkBoxes::FindOrAddVert(const Vector3& pos) {
-    for (int32_t i = 0; i < mVerts.GetSize(); ++i)
-        if (mVerts[i].mPos == pos) return i;
+int32_t WalkBoxes::AddVert(const Vector3& pos, bool noMerge) {
+    if (!noMerge)
+        for (int32_t i = 0; i < mVerts.GetSize(); ++i)
+            if (DistanceSquared(mVerts[i].mPos, pos) <= 1e-12f) return i;
     Vert v;
     v.mPos = pos;
     return mVerts.PushBack(v) ? mVerts.GetSize() - 1 : -1;
 }
 
-int32_t WalkBoxes::AddTri(const Vector3& a, const Vector3& b, const Vector3& c) {
+int32_t WalkBoxes::AddNormal(const Vector3& v) {
+    for (int32_t i = 0; i < mNormals.GetSize(); ++i)
+        if (NormalsMatch(mNormals[i], v)) return i;
+    return mNormals.PushBack(v) ? mNormals.GetSize() - 1 : -1;
+}
+
+int32_t WalkBoxes::AppendTri(const Vector3& a, const Vector3& b, const Vector3& c, bool noMerge) {
     Tri tri;
     const Vector3* corners[3] = {&a, &b, &c};
     for (int32_t i = 0; i < 3; ++i) {
-        tri.mVerts[i] = FindOrAddVert(*corners[i]);
+        tri.mVerts[i] = AddVert(*corners[i], noMerge);
         if (tri.mVerts[i] < 0) return -1;
     }
     if (!mTris.PushBack(tri)) return -1;
-    Update();
     return mTris.GetSize() - 1;
+}
+
+int32_t WalkBoxes::AddTri(const Vector3& a, const Vector3& b, const Vector3& c, bool noMerge) {
+    const int32_t index = AppendTri(a, b, c, noMerge);
+    if (index >= 0) Update();
+    return index;
 }
 
 int32_t WalkBoxes::DropTrianglesOutsideVerts() {
@@ -82,8 +94,9 @@ int32_t WalkBoxes::TriangulateQuads() {
         // Copies: AddTri may move the vertex block.
         const Vector3 p0 = mVerts[q[0]].mPos, p1 = mVerts[q[1]].mPos, p2 = mVerts[q[2]].mPos,
                       p3 = mVerts[q[3]].mPos;
-        AddTri(p0, p1, p2);
-        AddTri(p3, p2, p1);
+        // One update at the end of the load serves every triangle made here.
+        AppendTri(p0, p1, p2, false);
+        AppendTri(p3, p2, p1, false);
     }
     mQuads.ClearElements();
     return skipped;
