@@ -105,6 +105,62 @@ TEST_F(WalkBoxGeometryTest, AnEdgeOfThreeTrianglesKeepsTheLastMatch) {
     }
 }
 
+// Every pair compared, the later match overwriting: what the sorted search must equal.
+TEST_F(WalkBoxGeometryTest, NeighboursEqualAComparisonOfEveryPair) {
+    WalkBoxes b;
+    for (int32_t z = 0; z < 4; ++z)
+        for (int32_t x = 0; x < 4; ++x) {
+            const float fx = float(x), fz = float(z);
+            b.AddTri(At(fx, fz), At(fx + 1, fz), At(fx, fz + 1));
+            b.AddTri(At(fx + 1, fz + 1), At(fx, fz + 1), At(fx + 1, fz));
+            if ((x + z) % 3 == 0) b.AddTri(At(fx, fz + 1), At(fx + 1, fz), Vector3(fx, 1, fz)); // a third on the diagonal
+        }
+    for (int32_t t = 0; t < b.mTris.GetSize(); ++t)
+        for (int32_t u = 0; u < 3; ++u) {
+            int32_t dest = -1, destEdge = -1;
+            for (int32_t o = 0; o < b.mTris.GetSize(); ++o) {
+                if (o == t) continue;
+                for (int32_t k = 0; k < 3; ++k) {
+                    const WalkBoxes::Edge &mine = b.mTris[t].mEdgeInfo[u], &theirs = b.mTris[o].mEdgeInfo[k];
+                    if ((mine.mV1 == theirs.mV1 && mine.mV2 == theirs.mV2) ||
+                        (mine.mV1 == theirs.mV2 && mine.mV2 == theirs.mV1))
+                        dest = o, destEdge = k;
+                }
+            }
+            SCOPED_TRACE(testing::Message() << "triangle " << t << " edge " << u);
+            EXPECT_EQ(b.mTris[t].mEdgeInfo[u].mEdgeDest, dest);
+            if (dest >= 0) {
+                EXPECT_EQ(b.mTris[t].mEdgeInfo[u].mEdgeDestEdge, destEdge);
+            }
+        }
+}
+
+TEST_F(WalkBoxGeometryTest, RebuildTakesThePoolsFirstEntryWithinReach) {
+    WalkBoxes b;
+    // The face normal is (0, -1, 0): entry 1 is within reach (in a neighbouring cell of
+    // any grid finer than the reach), entry 2 is exact.
+    for (const Vector3& n : {Vector3(5, 5, 5), Vector3(-0.0009f, -1, 0), Vector3(0, -1, 0)}) b.mNormals.PushBack(n);
+    b.AddTri(At(0, 0), At(1, 0), At(0, 1));
+    EXPECT_EQ(b.mTris[0].mNormal, 1);
+    EXPECT_EQ(b.mNormals[0], Vector3(5, 5, 5)) << "entries stay";
+}
+
+// Four triangles at (0, 0): a square's two halves sharing their diagonal, then two
+// loose triangles touching there. The outline edges counted at (0, 0) are the first found
+// (the square's edge along z 0) and the first of the last triangle with one (the last
+// triangle's edge along x = z), not the next ones found.
+TEST_F(WalkBoxGeometryTest, AtACrowdedVertexTheLastTrianglesEdgeIsTheSecondLine) {
+    WalkBoxes b;
+    b.AddTri(At(0, 0), At(2, 0), At(2, 2));
+    b.AddTri(At(0, 0), At(2, 2), At(0, 2));
+    b.AddTri(At(0, 0), At(2, -1), At(2, -2));
+    b.AddTri(At(0, 0), At(-2, -2), At(-2, 0));
+    // z = 0.01 meets x - z = -0.01 sqrt(2) at x = 0.01 (1 - sqrt(2)).
+    const Vector3 want = At(1 - std::sqrt(2.0f), 1);
+    ExpectNear(WalkTestCornerMove(b, 0, 0), want, 1e-3f);
+    ExpectNear(WalkTestCornerMove(b, 1, 0), want, 1e-3f);
+}
+
 // A triangle with no area in the floor, stored fourth (so the quads load as 4 to 7).
 TEST_F(WalkBoxGeometryTest, DegenerateTrianglesAreFlaggedFiniteAndLeaveTheirNeighboursAlone) {
     const WalkBoxes floor = walkfloor::LoadedFloor();

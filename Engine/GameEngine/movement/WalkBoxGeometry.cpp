@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -54,13 +55,24 @@ private:
         return (uint64_t(x) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(y) * 0xC2B2AE3D27D4EB4Full) ^
                (uint64_t(z) * 0x165667B19E3779F9ull);
     }
+    // A repeat of an earlier entry can never be the first match, so only the first of
+    // equal entries is kept: a pool of many equal entries stays quick to search.
     void Insert(int32_t i) {
         const Vector3& v = mBox.mNormals[i];
-        if (WalkFinite(v)) mCells[Key(Cell(v.x), Cell(v.y), Cell(v.z))].push_back(i);
+        if (!WalkFinite(v)) return;
+        uint32_t bits[3];
+        std::memcpy(bits, &v.x, 4), std::memcpy(bits + 1, &v.y, 4), std::memcpy(bits + 2, &v.z, 4);
+        const uint64_t exact = (uint64_t(bits[0]) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(bits[1]) << 21) ^ bits[2];
+        auto& sameHash = mExact[exact];
+        for (int32_t j : sameHash)
+            if (mBox.mNormals[j] == v) return;
+        sameHash.push_back(i);
+        mCells[Key(Cell(v.x), Cell(v.y), Cell(v.z))].push_back(i);
     }
 
     WalkBoxes& mBox;
     std::unordered_map<uint64_t, std::vector<int32_t>> mCells;
+    std::unordered_map<uint64_t, std::vector<int32_t>> mExact;
 };
 
 bool WalkCornersInside(const WalkBoxes& box, const WalkTri& t) {
@@ -162,6 +174,19 @@ void WalkInsetBoundaryCorners(WalkBoxes& box, WalkNormalPool& pool) {
             if (edge.mV2 != edge.mV1) atVert[size_t(edge.mV2)].push_back({t, e});
         }
     }
+    // Keep only the two boundary edges that count at each vertex: the first found, and
+    // the first of the last triangle with one when that is a later triangle, else the
+    // next one of the first's triangle.
+    for (std::vector<BoundaryEdge>& found : atVert) {
+        if (found.size() < 2) continue;
+        if (found.back().tri != found[0].tri) {
+            const int32_t last = found.back().tri;
+            size_t i = found.size() - 1;
+            while (found[i - 1].tri == last) --i;
+            found[1] = found[i];
+        }
+        found.resize(2);
+    }
     // Scratch copies: every inset below reads the corner data as pass 3 left it.
     std::vector<SArray<int32_t, 3>> offsets(static_cast<size_t>(box.mTris.GetSize()));
     std::vector<SArray<float, 3>> scales(offsets.size());
@@ -182,16 +207,7 @@ void WalkInsetBoundaryCorners(WalkBoxes& box, WalkNormalPool& pool) {
                 const int32_t v = tri.mVerts[corner];
                 const std::vector<BoundaryEdge>& found = atVert[size_t(v)];
                 if (found.size() < 2) continue;
-                // The second: the first of the last triangle with one, when that is a later
-                // triangle; else the next one of the first's triangle.
-                const BoundaryEdge first = found.front();
-                BoundaryEdge second = found[1];
-                if (found.back().tri != first.tri)
-                    for (const BoundaryEdge& b : found)
-                        if (b.tri == found.back().tri) {
-                            second = b;
-                            break;
-                        }
+                const BoundaryEdge first = found[0], second = found[1];
                 const bool secondIsOwn = second.tri == t;
                 const BoundaryEdge lineA = secondIsOwn ? second : first;
                 const BoundaryEdge lineB = secondIsOwn ? first : second;
