@@ -234,6 +234,26 @@ TEST_F(WalkBoxGeometryTest, AQueryAtAPointNotFiniteFindsNothing) {
     }
 }
 
+// Derived data as a file might hold it, never rebuilt: indices past the pool and the
+// vertices are not followed.
+TEST_F(WalkBoxGeometryTest, StaleIndicesOfABoxNeverRebuiltAreNotFollowed) {
+    WalkBoxes b = walkfloor::LoadedFloor();
+    b.mTris[3].mNormal = 1000;
+    b.mTris[3].mVertOffsets[0] = -5;
+    b.mTris[4].mVerts[1] = 99;
+    b.mTris[5].mVertOffsets[2] = 1 << 30;
+    Vector3 out;
+    EXPECT_EQ(WalkBoxFindTri(b, At(0.5f, 0.5f)), -1) << "triangle 3 has no normal to project along";
+    EXPECT_TRUE(WalkBoxGetNearestPoint(b, At(3, 0.5f), 0.25f, out, false, -1));
+    EXPECT_TRUE(WalkBoxRayCast(b, Vector3(3, 1, 0.5f), Vector3::Down, 0.25f, out, false, -1));
+    EXPECT_EQ(WalkBoxGetEdgeCrossing(b, 4, 0, 0, At(1, 1), At(2, 2)), At(1, 1));
+    WalkBoxSetTrisInBoxEnabled(b, Vector3(-9, -9, -9), Vector3(9, 9, 9), Transform(), false);
+    EXPECT_FALSE(b.mTris[4].mFlags.Test(WalkBoxes::Tri::eDisabled)) << "no corners to place";
+    WalkBoxRebuild(b);
+    EXPECT_TRUE(b.mTris[4].mFlags.Test(WalkBoxes::Tri::eDegenerate));
+    EXPECT_EQ(WalkBoxFindTri(b, At(0.5f, 0.5f)), 3);
+}
+
 TEST_F(WalkBoxGeometryTest, NearestPointsKeepAnAgentsRadiusFromTheOutline) {
     const WalkBoxes b = walkfloor::LoadedFloor();
     struct Case {
@@ -307,6 +327,38 @@ TEST_F(WalkBoxGeometryTest, RayCastsWithAHeightLookNearTheLevelAndMeasureAcross)
     out = Vector3(9, 9, 9);
     EXPECT_FALSE(WalkBoxRayCast(floor, Vector3(-1, 0, 1), Vector3(1, 0, 0), 0, out, true, -1));
     EXPECT_EQ(out, Vector3::Zero);
+}
+
+TEST_F(WalkBoxGeometryTest, ClosestPointInTriProjectsAlongTheNormalAndClampsToTheInset) {
+    const WalkBoxes b = walkfloor::LoadedFloor(); // triangle 3: (0, 0), (2, 0), (0, 2)
+    struct Case {
+        Vector3 p;
+        float radius;
+        bool projectOnly, withOut;
+        bool want;
+        Vector3 wantOut; // unchanged (9, 9, 9) when nothing is written
+    };
+    const Vector3 untouched(9, 9, 9);
+    const Case cases[] = {
+        {Vector3(0.5f, 3, 0.5f), 0, true, true, true, At(0.5f, 0.5f)},
+        {Vector3(0.5f, 3, 0.5f), 0, false, true, true, At(0.5f, 0.5f)},
+        {Vector3(0.5f, 3, 0.5f), 0.75f, true, true, false, At(0.5f, 0.5f)}, // outside the inset
+        {Vector3(0.5f, 3, 0.5f), 0.75f, false, true, true, At(0.75f, 0.75f)},
+        {Vector3(3, -1, -1), 0, true, true, false, At(3, -1)},
+        {Vector3(3, -1, -1), 0, false, true, true, At(2, 0)},
+        {Vector3(3, -1, -1), 0, false, false, false, untouched},
+        {Vector3(0.5f, 1, 0.5f), 0, false, false, true, untouched},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.p.x << " " << c.p.z << " r " << c.radius << " project " << c.projectOnly
+                                        << " out " << c.withOut);
+        Vector3 out = untouched;
+        EXPECT_EQ(WalkBoxClosestPointInTri(b, 3, c.p, c.radius, c.withOut ? &out : nullptr, c.projectOnly), c.want);
+        ExpectNear(out, c.wantOut, 1e-4f);
+    }
+    Vector3 out = untouched;
+    EXPECT_FALSE(WalkBoxClosestPointInTri(b, 7, At(0.5f, 0.5f), 0, &out, false)) << "no such triangle";
+    EXPECT_EQ(out, untouched);
 }
 
 TEST_F(WalkBoxGeometryTest, FindTriTakesThePlaneNearestAlongItsNormal) {

@@ -92,7 +92,9 @@ Vector3 WalkNormalAt(const WalkBoxes& box, int32_t i) {
 bool WalkUnusable(const WalkBoxes& box, int32_t tri) {
     if (tri < 0 || tri >= box.mTris.GetSize()) return true;
     const WalkTri& t = box.mTris[tri];
-    return t.mFlags.Test(WalkTri::eDegenerate) || !WalkCornersInside(box, t);
+    // A plane without a unit normal would contain every point.
+    return t.mFlags.Test(WalkTri::eDegenerate) || !WalkCornersInside(box, t) ||
+           !(WalkNormalAt(box, t.mNormal).LengthSquared() > 0.5f);
 }
 
 // No area: an edge of zero length, or two edges of a corner (near) parallel, or a corner
