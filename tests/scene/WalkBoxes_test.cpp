@@ -207,15 +207,23 @@ TEST_F(WalkBoxesTest, AddNormalReusesTheFirstEntryJustWithinItsReach) {
 }
 
 TEST_F(WalkBoxesTest, AStoredQuadsNearCornersMergeIntoOneVertex) {
-    WalkBoxes written = QuadBox();
-    written.mVerts.PushBack(VertAt(1e-7f, 0, 0)); // vertex 4, beside vertex 0
-    written.mQuads[0].mVerts[0] = 4;
-    const std::vector<uint8_t> stored = MainSectionOf(&written, BoxClass());
-    WalkBoxes read;
-    ASSERT_EQ(ReadSection(&read, BoxClass(), stored), eMetaOp_Succeed);
-    ASSERT_EQ(read.mTris.GetSize(), 2);
-    EXPECT_EQ(Corners(read.mTris[0]), (std::vector<int32_t>{0, 1, 2})) << "corner 4 found at vertex 0";
-    EXPECT_EQ(read.mVerts.GetSize(), 5) << "nothing appended";
+    // Vertex 4 beside vertex 0 at (0, 0, 0), as the quad's first corner.
+    const std::pair<Vector3, int32_t> cases[] = {
+        {Vector3(1e-7f, 0, 0), 0}, {Vector3(-1e-7f, 0, 1e-7f), 0}, {Vector3(0, 2e-6f, 0), 4},
+        {Vector3(NAN, 0, 0), 5}, // matches nothing, not even itself: a vertex of its own
+    };
+    for (const auto& [at, want] : cases) {
+        SCOPED_TRACE(testing::Message() << at.x << " " << at.y << " " << at.z);
+        WalkBoxes written = QuadBox();
+        written.mVerts.PushBack(VertAt(at.x, at.y, at.z));
+        written.mQuads[0].mVerts[0] = 4;
+        const std::vector<uint8_t> stored = MainSectionOf(&written, BoxClass());
+        WalkBoxes read;
+        ASSERT_EQ(ReadSection(&read, BoxClass(), stored), eMetaOp_Succeed);
+        ASSERT_EQ(read.mTris.GetSize(), 2);
+        EXPECT_EQ(Corners(read.mTris[0]), (std::vector<int32_t>{want, 1, 2}));
+        EXPECT_EQ(read.mVerts.GetSize(), want == 5 ? 6 : 5);
+    }
 }
 
 TEST_F(WalkBoxesTest, ABoxLoadedThroughTheCacheEndsWithItsName) {

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "core/Geometry.h"
+#include "scene/WalkBoxPointGrid.h"
 
 namespace {
 
@@ -15,64 +14,28 @@ using WalkTri = WalkBoxes::Tri;
 bool WalkFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 Vector3 WalkFiniteOrZero(const Vector3& v) { return WalkFinite(v) ? v : Vector3::Zero; }
 
-// Finds AddNormal's entry through a grid of the pool's finite entries: the first entry
-// that matches is the one AddNormal would take, without scanning the whole pool.
+// Finds AddNormal's entry through a grid of the pool: the first entry that matches is the
+// one AddNormal would take, without scanning the whole pool.
 class WalkNormalPool {
 public:
     explicit WalkNormalPool(WalkBoxes& box) : mBox(box) {
-        for (int32_t i = 0; i < box.mNormals.GetSize(); ++i) Insert(i);
+        for (int32_t i = 0; i < box.mNormals.GetSize(); ++i) mGrid.Insert(i, box.mNormals[i]);
     }
 
     int32_t Add(const Vector3& v) {
-        if (WalkFinite(v)) {
-            int32_t best = -1;
-            const int64_t cx = Cell(v.x), cy = Cell(v.y), cz = Cell(v.z);
-            for (int64_t dx = -1; dx <= 1; ++dx)
-                for (int64_t dy = -1; dy <= 1; ++dy)
-                    for (int64_t dz = -1; dz <= 1; ++dz) {
-                        auto it = mCells.find(Key(cx + dx, cy + dy, cz + dz));
-                        if (it == mCells.end()) continue;
-                        for (int32_t i : it->second)
-                            if ((best < 0 || i < best) && WalkBoxes::NormalsMatch(mBox.mNormals[i], v)) best = i;
-                    }
-            if (best >= 0) return best;
-        }
-        // Nothing matches a vector that is not finite.
+        const int32_t found =
+            mGrid.FindFirst(v, [this, &v](int32_t i) { return WalkBoxes::NormalsMatch(mBox.mNormals[i], v); });
+        if (found >= 0) return found;
         if (!mBox.mNormals.PushBack(v)) return -1;
         const int32_t index = mBox.mNormals.GetSize() - 1;
-        Insert(index);
+        mGrid.Insert(index, v);
         return index;
     }
 
 private:
-    // Wider than the match distance (about 1e-3), so a match lies in a neighbouring cell.
-    static constexpr double kCellSize = 0.004;
-    static int64_t Cell(float c) {
-        const double cell = std::floor(double(c) / kCellSize);
-        return int64_t(std::clamp(cell, -1e9, 1e9));
-    }
-    static uint64_t Key(int64_t x, int64_t y, int64_t z) {
-        return (uint64_t(x) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(y) * 0xC2B2AE3D27D4EB4Full) ^
-               (uint64_t(z) * 0x165667B19E3779F9ull);
-    }
-    // A repeat of an earlier entry can never be the first match, so only the first of
-    // equal entries is kept: a pool of many equal entries stays quick to search.
-    void Insert(int32_t i) {
-        const Vector3& v = mBox.mNormals[i];
-        if (!WalkFinite(v)) return;
-        uint32_t bits[3];
-        std::memcpy(bits, &v.x, 4), std::memcpy(bits + 1, &v.y, 4), std::memcpy(bits + 2, &v.z, 4);
-        const uint64_t exact = (uint64_t(bits[0]) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(bits[1]) << 21) ^ bits[2];
-        auto& sameHash = mExact[exact];
-        for (int32_t j : sameHash)
-            if (mBox.mNormals[j] == v) return;
-        sameHash.push_back(i);
-        mCells[Key(Cell(v.x), Cell(v.y), Cell(v.z))].push_back(i);
-    }
-
     WalkBoxes& mBox;
-    std::unordered_map<uint64_t, std::vector<int32_t>> mCells;
-    std::unordered_map<uint64_t, std::vector<int32_t>> mExact;
+    // Wider than the match distance (about 1e-3).
+    WalkBoxPointGrid mGrid{0.004};
 };
 
 bool WalkCornersInside(const WalkBoxes& box, const WalkTri& t) {

@@ -93,6 +93,8 @@ public:
     // The index of the first entry of mNormals that NormalsMatch v, else of v appended;
     // -1 when the heap refuses.
     int32_t AddNormal(const Vector3& v);
+    // Whether AddVert takes the vertex at pos for p: squared distance at most 1e-12.
+    static bool VertsMerge(const Vector3& pos, const Vector3& p) { return DistanceSquared(pos, p) <= 1e-12f; }
     // Whether AddNormal takes the entry as v: squared distance below 1.0000001e-6.
     static bool NormalsMatch(const Vector3& entry, const Vector3& v) {
         return DistanceSquared(entry, v) < 1.0000001e-6f;
@@ -121,6 +123,8 @@ private:
     int32_t DropTrianglesOutsideVerts();
     // AddTri without the update.
     int32_t AppendTri(const Vector3& a, const Vector3& b, const Vector3& c, bool noMerge);
+    // Appends a triangle with the defaults over the vertices a, b, c; -1 when the heap refuses.
+    int32_t AppendTriAt(int32_t a, int32_t b, int32_t c);
     // Turns the quads into triangles; how many were skipped for a corner outside mVerts.
     int32_t TriangulateQuads();
 };
