@@ -176,6 +176,7 @@ TEST_F(WalkBoxGeometryTest, DegenerateTrianglesAreFlaggedFiniteAndLeaveTheirNeig
         {"two equal corner indices", At(4, 1), 2, 5, 5},
         {"a corner not a number", Vector3(NAN, 0, 1), 2, 5, 11},
         {"a corner at infinity", Vector3(INFINITY, 0, 1), 2, 11, 5},
+        {"a corner too far to measure", Vector3(3e38f, 0, 1), 2, 5, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

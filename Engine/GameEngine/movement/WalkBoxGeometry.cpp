@@ -68,8 +68,10 @@ bool WalkDegenerate(const WalkBoxes& box, const WalkTri& t) {
         const Vector3 p = WalkCorner(box, t, i);
         if (!WalkFinite(p)) return true;
         const Vector3 c = WalkCorner(box, t, i + 1) - p, d = WalkCorner(box, t, i + 2) - p;
-        if (c.LengthSquared() < 1e-20f || d.LengthSquared() < 1e-20f) return true;
-        if (std::fabs(Dot(c.Normalized(), d.Normalized())) >= 0.99999f) return true;
+        // Too short, or too long to measure in floats.
+        const float cc = c.LengthSquared(), dd = d.LengthSquared();
+        if (!(cc >= 1e-20f && dd >= 1e-20f && std::isfinite(cc) && std::isfinite(dd))) return true;
+        if (!(std::fabs(Dot(c.Normalized(), d.Normalized())) < 0.99999f)) return true;
     }
     return false;
 }
@@ -193,8 +195,10 @@ void WalkInsetBoundaryCorners(WalkBoxes& box, WalkNormalPool& pool) {
                 else
                     ClosestPointsSegmentSegment(a0, a1, b0, b1, f, nullptr);
                 const Vector3 move = f - pos;
+                const float scale = move.Length() * 100.0f;
+                if (!WalkFinite(move) || !std::isfinite(scale)) continue; // past float range: keep the bisector
                 offsets[size_t(t)][corner] = pool.Add(move.Normalized());
-                scales[size_t(t)][corner] = move.Length() * 100.0f;
+                scales[size_t(t)][corner] = scale;
             }
         }
     }
