@@ -34,6 +34,7 @@
 #include "scene/Selectable.h"
 #include "scene/SelectionModules.h"
 #include "scene/Trigger.h"
+#include "scene/WalkBoxes.h"
 #include "stream/DataStreamFile.h"
 #include "script/ScriptEngineHost.h"
 #include "script/ScriptManager.h"
@@ -319,6 +320,15 @@ TEST_F(SampleSceneActivated, PropsAreSelectableAndTheDoorIsATrigger) {
 }
 
 // The navigation camera of the sample scene looks at "hero" once it is the scene's camera.
+TEST_F(SampleRoom, TheEngineHooksRebuildWalkBoxes) {
+    WalkBoxes box;
+    ASSERT_EQ(box.AddTri(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 0, 1)), 0);
+    WalkBoxes::SetUpdateHook(nullptr);
+    EXPECT_EQ(box.mTris[0].mMaxRadius, 100000.0f);
+    EXPECT_EQ(box.mTris[0].mEdgeInfo[1].mV1, 1);
+    EXPECT_FALSE(box.mNormals.IsEmpty());
+}
+
 TEST_F(SampleRoom, TheNavigationCameraFacesTheHeroOnceActive) {
     Scene* scene = OpenAsFarAsCameras();
     ASSERT_TRUE(scene);

@@ -2,6 +2,7 @@
 // corners outside the vertices, and the footstep materials.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -156,12 +157,11 @@ TEST_F(WalkBoxesTest, AQuadReadsBackAsTwoTrianglesAndTheUpdateRunsLast) {
     EXPECT_EQ(read.mName, address.AsString());
     ASSERT_FALSE(read.mName.empty());
     EXPECT_EQ(read.mName.find_first_not_of("0123456789"), String::npos);
-    // One update per added triangle, then the last one with everything in place.
-    ASSERT_EQ(gSeen.size(), 3u);
+    // One update for the whole load, with everything in place.
+    ASSERT_EQ(gSeen.size(), 1u);
     EXPECT_EQ(gSeen.back().mTris, 2);
     EXPECT_EQ(gSeen.back().mQuads, 0);
     EXPECT_EQ(gSeen.back().mName, address.AsString());
-    EXPECT_EQ(gSeen[0].mName, "stored name") << "the name is replaced after the quads";
 
     // Writing wrote the quad, then turned it into triangles in memory.
     EXPECT_EQ(written.mTris.GetSize(), 2);
@@ -180,6 +180,50 @@ TEST_F(WalkBoxesTest, AddTriFindsOrAddsEachCornerAndReturnsTheNewIndex) {
     EXPECT_EQ(Corners(b.mTris[1]), (std::vector<int32_t>{1, 3, 2}));
     EXPECT_EQ(b.mVerts.GetCapacity(), 4) << "grown by four from empty";
     EXPECT_EQ(gSeen.size(), 2u);
+}
+
+TEST_F(WalkBoxesTest, AddTriMergesNearCornersUnlessToldNotTo) {
+    WalkBoxes b;
+    ASSERT_EQ(b.AddTri(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 0, 1)), 0);
+    // 1e-7 apart (squared 1e-14) merges; 1e-5 apart (squared 1e-10) does not.
+    ASSERT_EQ(b.AddTri(Vector3(1e-7f, 0, 0), Vector3(1, 0, 1e-5f), Vector3(0, 0, 1)), 1);
+    EXPECT_EQ(Corners(b.mTris[1]), (std::vector<int32_t>{0, 3, 2}));
+    ASSERT_EQ(b.AddTri(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 0, 1), true), 2);
+    EXPECT_EQ(Corners(b.mTris[2]), (std::vector<int32_t>{4, 5, 6})) << "no-merge always appends";
+    EXPECT_EQ(b.AddVert(Vector3(0, 0, 0)), 0) << "the first match wins";
+    EXPECT_EQ(b.mVerts[4].mFlags.mFlags, 0u);
+    EXPECT_EQ(gSeen.size(), 3u);
+}
+
+TEST_F(WalkBoxesTest, AddNormalReusesTheFirstEntryJustWithinItsReach) {
+    WalkBoxes b;
+    EXPECT_EQ(b.AddNormal(Vector3(0, 1, 0)), 0);
+    EXPECT_EQ(b.mNormals.GetCapacity(), 10) << "grown by ten from empty";
+    EXPECT_EQ(b.AddNormal(Vector3(0, 1, 0.0009f)), 0) << "squared 8.1e-7";
+    EXPECT_EQ(b.AddNormal(Vector3(0, 1, 0.0011f)), 1) << "squared 1.21e-6";
+    EXPECT_EQ(b.AddNormal(Vector3(0, 1, 0.00055f)), 0) << "within both: the first";
+    EXPECT_EQ(b.AddNormal(Vector3(NAN, 0, 0)), 2);
+    EXPECT_EQ(b.AddNormal(Vector3(NAN, 0, 0)), 3) << "nothing matches a vector that is not a number";
+}
+
+TEST_F(WalkBoxesTest, AStoredQuadsNearCornersMergeIntoOneVertex) {
+    // Vertex 4 beside vertex 0 at (0, 0, 0), as the quad's first corner.
+    const std::pair<Vector3, int32_t> cases[] = {
+        {Vector3(1e-7f, 0, 0), 0}, {Vector3(-1e-7f, 0, 1e-7f), 0}, {Vector3(0, 2e-6f, 0), 4},
+        {Vector3(NAN, 0, 0), 5}, // matches nothing, not even itself: a vertex of its own
+    };
+    for (const auto& [at, want] : cases) {
+        SCOPED_TRACE(testing::Message() << at.x << " " << at.y << " " << at.z);
+        WalkBoxes written = QuadBox();
+        written.mVerts.PushBack(VertAt(at.x, at.y, at.z));
+        written.mQuads[0].mVerts[0] = 4;
+        const std::vector<uint8_t> stored = MainSectionOf(&written, BoxClass());
+        WalkBoxes read;
+        ASSERT_EQ(ReadSection(&read, BoxClass(), stored), eMetaOp_Succeed);
+        ASSERT_EQ(read.mTris.GetSize(), 2);
+        EXPECT_EQ(Corners(read.mTris[0]), (std::vector<int32_t>{want, 1, 2}));
+        EXPECT_EQ(read.mVerts.GetSize(), want == 5 ? 6 : 5);
+    }
 }
 
 TEST_F(WalkBoxesTest, ABoxLoadedThroughTheCacheEndsWithItsName) {

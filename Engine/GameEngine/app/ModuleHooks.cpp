@@ -9,6 +9,7 @@
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
 #include "app/SelectionPicking.h"
+#include "movement/WalkBoxGeometry.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
 #include "scene/CameraHost.h"
@@ -70,6 +71,7 @@ void InstallEngineModuleHooks() {
     NavCam::RegisterModule();
     InstallNavCamServices();
     InstallTextModules();
+    InstallMovementModules();
     InstallSelectionModules();
     InstallSelectionPicking();
     SetModuleDefaultsHook("module_cursor.prop", &Cursor::RegisterModuleDefaults);

@@ -7,6 +7,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
+#include "scene/WalkBoxPointGrid.h"
 
 namespace {
 
@@ -32,24 +33,42 @@ void WalkBoxes::Update() {
     if (gUpdateHook) gUpdateHook(*this);
 }
 
-int32_t WalkBoxes::FindOrAddVert(const Vector3& pos) {
-    for (int32_t i = 0; i < mVerts.GetSize(); ++i)
-        if (mVerts[i].mPos == pos) return i;
+int32_t WalkBoxes::AddVert(const Vector3& pos, bool noMerge) {
+    if (!noMerge)
+        for (int32_t i = 0; i < mVerts.GetSize(); ++i)
+            if (VertsMerge(mVerts[i].mPos, pos)) return i;
     Vert v;
     v.mPos = pos;
     return mVerts.PushBack(v) ? mVerts.GetSize() - 1 : -1;
 }
 
-int32_t WalkBoxes::AddTri(const Vector3& a, const Vector3& b, const Vector3& c) {
+int32_t WalkBoxes::AddNormal(const Vector3& v) {
+    for (int32_t i = 0; i < mNormals.GetSize(); ++i)
+        if (NormalsMatch(mNormals[i], v)) return i;
+    return mNormals.PushBack(v) ? mNormals.GetSize() - 1 : -1;
+}
+
+int32_t WalkBoxes::AppendTriAt(int32_t a, int32_t b, int32_t c) {
     Tri tri;
-    const Vector3* corners[3] = {&a, &b, &c};
-    for (int32_t i = 0; i < 3; ++i) {
-        tri.mVerts[i] = FindOrAddVert(*corners[i]);
-        if (tri.mVerts[i] < 0) return -1;
-    }
+    tri.mVerts[0] = a, tri.mVerts[1] = b, tri.mVerts[2] = c;
     if (!mTris.PushBack(tri)) return -1;
-    Update();
     return mTris.GetSize() - 1;
+}
+
+int32_t WalkBoxes::AppendTri(const Vector3& a, const Vector3& b, const Vector3& c, bool noMerge) {
+    int32_t corners[3];
+    const Vector3* at[3] = {&a, &b, &c};
+    for (int32_t i = 0; i < 3; ++i) {
+        corners[i] = AddVert(*at[i], noMerge);
+        if (corners[i] < 0) return -1;
+    }
+    return AppendTriAt(corners[0], corners[1], corners[2]);
+}
+
+int32_t WalkBoxes::AddTri(const Vector3& a, const Vector3& b, const Vector3& c, bool noMerge) {
+    const int32_t index = AppendTri(a, b, c, noMerge);
+    if (index >= 0) Update();
+    return index;
 }
 
 int32_t WalkBoxes::DropTrianglesOutsideVerts() {
@@ -70,7 +89,19 @@ int32_t WalkBoxes::DropTrianglesOutsideVerts() {
 
 int32_t WalkBoxes::TriangulateQuads() {
     int32_t skipped = 0;
-    // AddTri may grow mVerts but never touches mQuads.
+    // What AddVert finds, through a grid of the vertices: a quad's corner always finds its
+    // own vertex or an earlier one, so many quads over many vertices load without scanning
+    // the vertices for every corner.
+    WalkBoxPointGrid grid(1e-5);
+    for (int32_t v = 0; v < mVerts.GetSize(); ++v) grid.Insert(v, mVerts[v].mPos);
+    auto corner = [&](int32_t v) {
+        const Vector3 p = mVerts[v].mPos;
+        const int32_t found = grid.FindFirst(p, [&](int32_t i) { return VertsMerge(mVerts[i].mPos, p); });
+        if (found >= 0) return found;
+        const int32_t added = AddVert(p); // not finite: a vertex of its own
+        if (added >= 0) grid.Insert(added, p);
+        return added;
+    };
     for (int32_t i = 0; i < mQuads.GetSize(); ++i) {
         const SArray<int32_t, 4> q = mQuads[i].mVerts;
         const int32_t verts = mVerts.GetSize();
@@ -79,11 +110,11 @@ int32_t WalkBoxes::TriangulateQuads() {
             ++skipped;
             continue;
         }
-        // Copies: AddTri may move the vertex block.
-        const Vector3 p0 = mVerts[q[0]].mPos, p1 = mVerts[q[1]].mPos, p2 = mVerts[q[2]].mPos,
-                      p3 = mVerts[q[3]].mPos;
-        AddTri(p0, p1, p2);
-        AddTri(p3, p2, p1);
+        const int32_t c0 = corner(q[0]), c1 = corner(q[1]), c2 = corner(q[2]), c3 = corner(q[3]);
+        if (c0 < 0 || c1 < 0 || c2 < 0 || c3 < 0) continue;
+        // One update at the end of the load serves every triangle made here.
+        AppendTriAt(c0, c1, c2);
+        AppendTriAt(c3, c2, c1);
     }
     mQuads.ClearElements();
     return skipped;

@@ -57,7 +57,11 @@ public:
 
     // A triangle (148 bytes stored); edge i runs from corner i to corner i+1 (mod 3).
     struct Tri {
-        enum : uint32_t { eDegenerate = 0x40 }; // its two edges from corner 0 are parallel
+        enum : uint32_t {
+            eVisited = 0x10,    // the path search's mark
+            eDisabled = 0x20,   // switched off at run time
+            eDegenerate = 0x40, // no area (parallel or zero-length edges, or a corner not finite)
+        };
 
         SoundFootsteps::EnumMaterial mFootstepMaterial;
         Flags mFlags;
@@ -76,20 +80,29 @@ public:
     using UpdateHook = void (*)(WalkBoxes& boxes);
     static void SetUpdateHook(UpdateHook hook);
 
-    // Appends a triangle with the defaults above whose corners are the vertices at a, b
-    // and c (the first vertex at exactly that position, else a new one), then runs the
-    // update. The new triangle's index; -1 (and no triangle) when the heap refuses.
-    int32_t AddTri(const Vector3& a, const Vector3& b, const Vector3& c);
+    // Appends a triangle with the defaults above whose corners are AddVert(a), AddVert(b)
+    // and AddVert(c), then runs the update. The new triangle's index; -1 (and no
+    // triangle) when the heap refuses.
+    int32_t AddTri(const Vector3& a, const Vector3& b, const Vector3& c, bool noMerge = false);
     // Recomputes the derived triangle data through the installed hook.
     void Update();
 
-    // The index of the first vertex at exactly pos, appended when there is none; -1 when
-    // the heap refuses.
-    int32_t FindOrAddVert(const Vector3& pos);
+    // The index of the first vertex within squared distance 1e-12 of pos (never with
+    // noMerge), else of a new vertex (flags 0) appended there; -1 when the heap refuses.
+    int32_t AddVert(const Vector3& pos, bool noMerge = false);
+    // The index of the first entry of mNormals that NormalsMatch v, else of v appended;
+    // -1 when the heap refuses.
+    int32_t AddNormal(const Vector3& v);
+    // Whether AddVert takes the vertex at pos for p: squared distance at most 1e-12.
+    static bool VertsMerge(const Vector3& pos, const Vector3& p) { return DistanceSquared(pos, p) <= 1e-12f; }
+    // Whether AddNormal takes the entry as v: squared distance below 1.0000001e-6.
+    static bool NormalsMatch(const Vector3& entry, const Vector3& v) {
+        return DistanceSquared(entry, v) < 1.0000001e-6f;
+    }
 
     // Operation 20. Both ways: the members; then every quad becomes two triangles
-    // (corners q0 q1 q2 and q3 q2 q1, through AddTri) and mQuads empties (its storage
-    // stays). Reading also first drops every triangle with a corner outside mVerts, and
+    // (corners q0 q1 q2 and q3 q2 q1, merged through AddVert, the update held back to
+    // the end) and mQuads empties (its storage stays). Reading also first drops every triangle with a corner outside mVerts, and
     // afterwards names the box by the stream's resource Symbol as decimal text. Quads
     // with a corner outside mVerts are skipped. Dropped triangles and skipped quads are
     // reported once per serialise. The update runs last. Answers 0 when a member failed
@@ -99,7 +112,7 @@ public:
     String mName;
     DCArray<Tri> mTris;
     DCArray<Vert> mVerts;
-    DCArray<Vector3> mNormals;
+    DCArray<Vector3, 10> mNormals; // grows by max(10, capacity)
     DCArray<Quad> mQuads;
 
     GE_META_CLASS("WalkBoxes", 0);
@@ -108,6 +121,10 @@ public:
 private:
     // Removes the triangles with a corner outside mVerts; how many.
     int32_t DropTrianglesOutsideVerts();
+    // AddTri without the update.
+    int32_t AppendTri(const Vector3& a, const Vector3& b, const Vector3& c, bool noMerge);
+    // Appends a triangle with the defaults over the vertices a, b, c; -1 when the heap refuses.
+    int32_t AppendTriAt(int32_t a, int32_t b, int32_t c);
     // Turns the quads into triangles; how many were skipped for a corner outside mVerts.
     int32_t TriangulateQuads();
 };
