@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/EngineAnimation.h"
+#include "app/EngineAudio.h"
 #include "app/EngineObjectCache.h"
 #include "app/EngineOnlineServices.h"
 #include "app/EnginePreferences.h"
@@ -111,6 +112,8 @@ int RunProgram(int argc, char** argv) {
     EngineSubsystems::Get().game = &saveLoad;
     static EngineAnimation animation;
     EngineSubsystems::Get().animation = &animation;
+    static EngineAudio audio;
+    EngineSubsystems::Get().audio = &audio;
     static EngineWindow window;
     static EngineInput input;
     EngineSubsystems::Get().window = &window;
