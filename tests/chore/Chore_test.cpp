@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/AnimOrChore.h"
 #include "chore/Chore.h"
 #include "chore/ChoreMetaClasses.h"
 #include "core/ConsoleBase.h"
@@ -617,4 +618,22 @@ TEST_F(ChoreTest, AFailedChoreFileIsReportedByItsLoadAlone) {
         failed += line.find("Failed to load resource big.chore") != std::string::npos;
     }
     EXPECT_EQ(failed, 1) << ConsoleText();
+}
+
+TEST_F(ChoreTest, OneDescriptionServesEveryLayer) {
+    MetaClassDescription* d = Chore::OwnDescription();
+    EXPECT_EQ(GetMetaClassDescription<Chore>(), d);
+    EXPECT_EQ(GetMetaClassDescription<ResourceStandIn::Chore>(), d);
+    EXPECT_EQ(MetaClassDescription::FindByExtension("chore"), d);
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("Chore")), d);
+    EXPECT_EQ(d->GetExtension() ? std::string(d->GetExtension()) : std::string(), "chore");
+
+    // Names of animations and chores find the real chore, and its length.
+    Chore* c = NewChore();
+    c->mLength = 4.5f;
+    Record("greet.chore", d, c);
+    AnimOrChore value;
+    value.SetFromString("greet.chore");
+    EXPECT_EQ(value.GetObject(), c);
+    EXPECT_EQ(value.GetLength(), 4.5f);
 }

@@ -9,6 +9,19 @@
 #include "meta/MetaStreamInterface.h"
 #include "resource/HandleObjectInfo.h"
 
+// ---- Chore's description, handed to the layers below (they name Handle<Chore>)
+
+MetaClassDescription* Chore::OwnDescription() {
+    static MetaClassDescription sDesc;
+    if (!sDesc.IsReady())
+        MetaClassDescription::BuildOnce(sDesc, &::GetMetaClassDescription<Chore>, &MetaDetail::Build<Chore>);
+    return &sDesc;
+}
+
+namespace {
+[[maybe_unused]] const bool kChoreDescriptionHandedOver = (SetChoreDescriptionGetter(&Chore::OwnDescription), true);
+} // namespace
+
 // ---- ChoreAgent
 
 void ChoreAgent::AddResource(int32_t index) {

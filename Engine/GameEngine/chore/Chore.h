@@ -135,6 +135,9 @@ public:
 
     static int MetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
                                        void* arg);
+    // The one description "Chore"; GetMetaClassDescription<Chore>() answers it once this
+    // layer is in the program (anim/ResourceStandIns.h).
+    static MetaClassDescription* OwnDescription();
 
     GE_META_CLASS("Chore", 0);
     static constexpr const char* kMetaExtension = "chore";

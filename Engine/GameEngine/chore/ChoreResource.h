@@ -20,6 +20,7 @@
 
 #include "anim/Animation.h"
 #include "anim/KeyframedValue.h"
+#include "anim/ResourceStandIns.h"
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Symbol.h"
@@ -31,7 +32,6 @@
 #include "resource/Handle.h"
 #include "resource/PropertySet.h"
 
-class Chore;
 class MetaStreamInterface;
 
 // The back pointer of resources and agents: uncounted, never stored, no part of a value.
