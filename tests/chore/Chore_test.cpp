@@ -637,3 +637,25 @@ TEST_F(ChoreTest, OneDescriptionServesEveryLayer) {
     EXPECT_EQ(value.GetObject(), c);
     EXPECT_EQ(value.GetLength(), 4.5f);
 }
+
+TEST_F(ChoreTest, PreloadStartsOnlyEnabledResourcesOfTheirOwn) {
+    mGame->Put("a.anm", {1, 2, 3, 4});
+    mGame->Put("b.anm", {1, 2, 3, 4});
+    mGame->Put("c.anm", {1, 2, 3, 4});
+    Chore c;
+    std::vector<HOI*> records;
+    for (const char* name : {"a.anm", "b.anm", "c.anm"}) {
+        ChoreResource* r = c.GetResource(c.AddResource(Symbol("x"), nullptr, 0));
+        r->mhObject.SetObjectByAddress(ResourceAddress(String(name)), GetMetaClassDescription<Animation>());
+        records.push_back(r->mhObject.GetHandleObjectInfo());
+    }
+    c.GetResource(1)->mbEnabled = false;
+    c.GetResource(2)->mbEmbedded = true;
+    float time = 1.0f;
+    EXPECT_EQ(Meta::PerformOperation(&c, ChoreClass(), nullptr, MetaOperation_PreloadDependantResources, &time),
+              eMetaOp_Succeed);
+    EXPECT_TRUE(records[0]->HasFlags(HOI::Preloading));
+    EXPECT_FALSE(records[1]->HasFlags(HOI::Preloading));
+    EXPECT_FALSE(records[2]->HasFlags(HOI::Preloading));
+    c.GetResource(2)->mbEmbedded = false; // it holds no object of its own
+}
