@@ -553,6 +553,21 @@ TEST_F(ChoreTest, HostileFilesFailOrLoseOnlyWhatIsBad) {
         EXPECT_EQ(scenetest::ReadStream(&read, ChoreClass(), bytes), eMetaOp_Fail);
         EXPECT_EQ(read.mNumResources, read.GetNumResources());
     }
+    // An agent record cut short inside a well-formed stream: its name alone.
+    {
+        Chore shell;
+        shell.mNumAgents = 1;
+        MetaStream meta;
+        Ptr<DataStream> out = EmptyStream();
+        ASSERT_TRUE(meta.Open(out, MetaStreamInterface::eMode_Write, 0));
+        Meta::MetaOperation_Serialize(&shell, ChoreClass(), nullptr, &meta);
+        String name = "Bob";
+        Meta::PerformOperation(&name, GetMetaClassDescription<String>(), nullptr, MetaOperation_Serialize, &meta);
+        ASSERT_TRUE(meta.Close());
+        Chore read;
+        EXPECT_EQ(scenetest::ReadStream(&read, ChoreClass(), BytesOf(out)), eMetaOp_Fail);
+        EXPECT_EQ(read.mNumAgents, read.GetNumAgents());
+    }
     // Cut short anywhere after the header.
     for (size_t cut : {good.size() - 1, good.size() - 9, good.size() / 2}) {
         SCOPED_TRACE(cut);

@@ -63,9 +63,9 @@ void ChoreAgent::Attachment::BuildMetaClass(MetaClassDescription& d) {
 
 namespace {
 int ChoreAgentLoadDependants(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return eMetaOp_Succeed; }
+// An agent that does not read fails its chore: the records after it cannot be trusted.
 int ChoreAgentSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* arg) {
-    Meta::MetaOperation_Serialize(obj, desc, member, arg);
-    return eMetaOp_Succeed;
+    return Meta::MetaOperation_Serialize(obj, desc, member, arg) == eMetaOp_Fail ? eMetaOp_Fail : eMetaOp_Succeed;
 }
 } // namespace
 
