@@ -28,6 +28,7 @@
 #include "meta/support/MemoryMetaStream.h"
 #include "meta/support/StreamBytes.h"
 #include "resource/HandleObjectInfo.h"
+#include "scene/support/SceneStreams.h"
 #include "support/HeapGauge.h"
 
 namespace {
@@ -741,3 +742,27 @@ TEST_F(AnimationTest, InstalledOperations) {
 }
 
 } // namespace
+
+TEST_F(AnimationTest, AddedFloatCurvesAreEmptyTransientAndOfTheirClass) {
+    Animation anim;
+    Ptr<AnimationValueInterfaceBase> v = anim.AddKeyframedFloatValue(Symbol("time"), 3);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(anim.GetNumValues(), 1);
+    EXPECT_EQ(v->GetMetaClassDescription(), GetMetaClassDescription<KeyframedValue<float>>());
+    EXPECT_EQ(v->GetName(), Symbol("time"));
+    EXPECT_EQ(v->GetFlagsHighByte(), 3u);
+    EXPECT_EQ(v->GetFlags() & 0xFFFFFFu, uint32_t(AnimationValueInterfaceBase::eValueTransientProperty));
+    EXPECT_TRUE(v->IsEmptyValue());
+    EXPECT_EQ(anim.FindValue(Symbol("time"), nullptr, 3), v);
+}
+
+TEST_F(AnimationTest, AnAnimationWithoutValuesReadsBackFromJson) {
+    Animation source;
+    source.mName = Symbol("idle");
+    source.mLength = 2.5f;
+    Animation read;
+    scenetest::JsonRoundTrip(&source, &read, GetMetaClassDescription<Animation>());
+    EXPECT_EQ(read.mName, Symbol("idle"));
+    EXPECT_EQ(read.mLength, 2.5f);
+    EXPECT_EQ(read.GetNumValues(), 0);
+}

@@ -2,6 +2,9 @@
 // does not depend on the value type, and the sample arrays' container behaviour.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "anim/KeyframedValue.h"
 #include "anim/ResourceStandIns.h"
 #include "resource/HandleObjectInfo.h"
@@ -310,4 +313,32 @@ TEST(KeyframedSampleArray, EquivalenceAndCrcOverTheSamples) {
                            MetaOperation_ObjectCrc, &single);
     EXPECT_EQ(crc(one), single.mCrc + 1);
     EXPECT_NE(crc(two), crc(one));
+}
+
+TEST(KeyframedSampleAtTime, FindsTheSampleInEffect) {
+    struct Row {
+        const char* what;
+        std::vector<float> keys;
+        float time;
+        int expect; // index of the sample; -1: none
+    } const rows[] = {
+        {"no samples", {}, 1.0f, -1},
+        {"one sample, before", {5.0f}, 1.0f, 0},
+        {"one sample, after", {5.0f}, 9.0f, 0},
+        {"before the first", {1.0f, 2.0f, 3.0f}, 0.5f, 0},
+        {"at the first", {1.0f, 2.0f, 3.0f}, 1.0f, 0},
+        {"between", {1.0f, 2.0f, 3.0f}, 1.5f, 0},
+        {"at the second", {1.0f, 2.0f, 3.0f}, 2.0f, 1},
+        {"after the last", {1.0f, 2.0f, 3.0f}, 7.0f, 2},
+        {"equal times: the first of them", {1.0f, 2.0f, 2.0f}, 2.0f, 1},
+        {"equal times before: the later", {1.0f, 1.0f, 3.0f}, 2.0f, 1},
+        {"NaN: the last", {1.0f, 2.0f, 3.0f}, std::nanf(""), 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        KeyframedValue<String> v;
+        for (float t : r.keys) v.mSamples.PushBack(Key(t, String("k"), eTangentStepped));
+        void* found = FindSampleAtTime(r.time, v);
+        EXPECT_EQ(found, r.expect < 0 ? nullptr : &v.mSamples[r.expect]);
+    }
 }

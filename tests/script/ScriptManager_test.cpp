@@ -166,6 +166,37 @@ TEST(ScriptAllocator, LargeBlocksMoveToTheEngineHeapAndBack) {
     EXPECT_EQ(ScriptLuaAlloc(nullptr, back, 4095, 0), nullptr);
 }
 
+TEST(ScriptAllocator, TheScriptHeapIsMadeOnceAndServesOnlyWhatFits) {
+    ASSERT_TRUE(CreateScriptHeap());
+    TLSFHeap* heap = GetScriptHeap();
+    auto* first = static_cast<char*>(GetScriptHeapBlock());
+    ASSERT_NE(first, nullptr);
+    void* held = heap->Realloc(nullptr, 100);
+    ASSERT_NE(held, nullptr);
+    std::memset(held, 0x3C, 100);
+    const size_t inUse = heap->GetBytesInUse();
+
+    ASSERT_TRUE(CreateScriptHeap());
+    EXPECT_EQ(GetScriptHeap(), heap);
+    EXPECT_EQ(GetScriptHeapBlock(), first);
+    EXPECT_EQ(heap->GetBytesInUse(), inUse);
+    EXPECT_EQ(heap->GetPoolSize(), kScriptHeapSize);
+
+    EXPECT_TRUE(heap->Contains(first));
+    EXPECT_TRUE(heap->Contains(first + kScriptHeapSize - 1));
+    EXPECT_FALSE(heap->Contains(first + kScriptHeapSize));
+    void* engine = EngineHeap::Alloc(64, 16);
+    EXPECT_FALSE(heap->Contains(engine));
+    EngineHeap::Free(engine);
+
+    // A resize the pool cannot serve: null, and the old block stays with its bytes.
+    EXPECT_EQ(heap->Realloc(held, kScriptHeapSize), nullptr);
+    EXPECT_TRUE(heap->Contains(held));
+    EXPECT_EQ(static_cast<unsigned char*>(held)[99], 0x3C);
+    EXPECT_EQ(heap->GetBytesInUse(), inUse);
+    heap->Free(held);
+}
+
 TEST(ScriptAllocator, LargeBlockCountStaysRightPast2GiB) {
     ASSERT_TRUE(CreateScriptHeap());
     const int64_t before = GetScriptLargeBlockBytes();

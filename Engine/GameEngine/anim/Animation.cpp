@@ -8,6 +8,7 @@
 #include "anim/AddToChore.h"
 #include "anim/AnimationMixerBase.h"
 #include "anim/KeyDataLoadContext.h"
+#include "anim/KeyframedValue.h"
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "core/EngineHeap.h"
@@ -126,6 +127,20 @@ Ptr<AnimationValueInterfaceBase> Animation::FindValue(Symbol name, MetaClassDesc
         return value;
     }
     return nullptr;
+}
+
+Ptr<AnimationValueInterfaceBase> Animation::AddKeyframedFloatValue(Symbol name, uint32_t classNumber) {
+    MetaClassDescription* desc = ::GetMetaClassDescription<KeyframedValue<float>>();
+    auto* value = static_cast<KeyframedValue<float>*>(desc->NewObject());
+    if (!value) return nullptr;
+    value->SetName(name);
+    value->SetFlagsHighByte(classNumber);
+    value->AnimationValueInterfaceBase::SetFlags(AnimationValueInterfaceBase::eValueTransientProperty);
+    if (!AddValue(value)) {
+        desc->DeleteObject(value);
+        return nullptr;
+    }
+    return value;
 }
 
 bool Animation::AddValue(AnimationValueInterfaceBase* value) {
@@ -251,6 +266,8 @@ bool Animation::LoadBlock(MetaStreamInterface& stream) {
     if (!stream.Serialize4Bytes(&count)) return false;
     // The written form ends here: an animation stored without its values.
     if (mVersion == kCurrentVersion && stream.GetBytesLeft() == 0) return true;
+    // No values: nothing that follows can add any (a JSON block cannot tell its end).
+    if (count == 0) return true;
     if (count > uint32_t(INT32_MAX)) return false;
     if (!mValues.Reserve(ContainerMeta::ReserveFor(&stream, int32_t(count), kMinValueBytes))) return false;
     const bool ok = mVersion == 4 ? LoadVersion4(stream, count) : LoadGroups(stream, count);

@@ -72,6 +72,9 @@ public:
     // Appends value (null ignored); the animation owns it unless it carries 0x20000. False
     // when the list cannot grow (the value is then neither listed nor released).
     bool AddValue(AnimationValueInterfaceBase* value);
+    // A new KeyframedValue<float> without keys named name, its class number classNumber and
+    // flag 0x100000 set, appended to the list; null when the value cannot be made or listed.
+    Ptr<AnimationValueInterfaceBase> AddKeyframedFloatValue(Symbol name, uint32_t classNumber);
     // Removes the first entry equal to value (later ones move down), clears the caller's
     // reference and releases the value as under Ownership. Nothing when it is not listed.
     void RemoveValue(Ptr<AnimationValueInterfaceBase>& value);

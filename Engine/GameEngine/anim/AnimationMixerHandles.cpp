@@ -1,5 +1,7 @@
 #include "anim/AnimationMixerHandles.h"
 
+#include <atomic>
+
 #include "anim/AnimOrChore.h"
 #include "anim/Animation.h"
 #include "anim/ResourceStandIns.h"
@@ -16,6 +18,23 @@
 
 int ResourceStandIn::RefuseSerialize(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
     return eMetaOp_Fail;
+}
+
+namespace {
+std::atomic<ChoreDescriptionGetter> sChoreDescriptionGetter{nullptr};
+
+// Chore's description while no chore layer has handed over its own.
+struct ChoreStandInObject {
+    static constexpr const char* kMetaExtension = "chore";
+    GE_META_CLASS("Chore", 0) { d.InstallOperation(MetaOperation_Serialize, &ResourceStandIn::RefuseSerialize); }
+};
+} // namespace
+
+void SetChoreDescriptionGetter(ChoreDescriptionGetter getter) { sChoreDescriptionGetter.store(getter); }
+
+template <> MetaClassDescription* GetMetaClassDescription<Chore>() {
+    if (ChoreDescriptionGetter getter = sChoreDescriptionGetter.load()) return getter();
+    return GetMetaClassDescription<ChoreStandInObject>();
 }
 
 void InstallHandleMixerOperations() {

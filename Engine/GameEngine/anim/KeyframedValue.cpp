@@ -81,3 +81,15 @@ bool ReadFast(AnimationValueInterfaceBase& base, MetaClassDescription* valueDesc
 }
 
 } // namespace KeyframedMeta
+
+void* FindSampleAtTime(float time, KeyframedValueInterface& value) {
+    const int32_t count = value.GetNumKeys();
+    if (count <= 0) return nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        void* sample = value.GetSample(i);
+        // Every sample record starts with its float time.
+        const float at = sample ? *static_cast<const float*>(sample) : 0.0f;
+        if (sample && at >= time) return at == time || i == 0 ? sample : value.GetSample(i - 1);
+    }
+    return value.GetSample(count - 1);
+}

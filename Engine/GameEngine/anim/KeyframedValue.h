@@ -98,6 +98,11 @@ public:
     GE_META_CLASS("KeyframedValueInterface", MetaFlag_NotSerialized);
 };
 
+// The sample of value (keys in ascending time) in effect at time: the first key exactly at
+// time, else the last key before it; the first key for a time before every key and the
+// last for a time after them (also for NaN). Null without keys.
+void* FindSampleAtTime(float time, KeyframedValueInterface& value);
+
 template <class T> struct KeyframedSample {
     float mTime = 0.0f;
     float mRecipTimeToNextSample = 1.0f;

@@ -18,7 +18,6 @@ int RefuseSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription
         GE_META_CLASS(NameText, 0) { d.InstallOperation(MetaOperation_Serialize, &RefuseSerialize); } \
     }
 
-GE_RESOURCE_STAND_IN(Chore, "Chore", "chore");
 GE_RESOURCE_STAND_IN(PhonemeTable, "PhonemeTable", "ptable");
 GE_RESOURCE_STAND_IN(StyleGuide, "StyleGuide", "style");
 GE_RESOURCE_STAND_IN(StyleGuideRef, "StyleGuideRef", nullptr);
@@ -32,3 +31,16 @@ GE_RESOURCE_STAND_IN(VoiceData, "VoiceData", nullptr);
 #undef GE_RESOURCE_STAND_IN
 
 } // namespace ResourceStandIn
+
+// The chore resource lives in the chore layer, above this one. Code here names it through
+// Handle<Chore> and its description only: the chore layer hands its description over with
+// SetChoreDescriptionGetter (before main). A program without the chore layer (the tests of
+// the layers below it) gets a stand-in of the same name and extension whose objects hold
+// nothing and whose stored form is refused.
+class Chore;
+namespace ResourceStandIn {
+using Chore = ::Chore;
+} // namespace ResourceStandIn
+template <> MetaClassDescription* GetMetaClassDescription<Chore>();
+using ChoreDescriptionGetter = MetaClassDescription* (*)();
+void SetChoreDescriptionGetter(ChoreDescriptionGetter getter);

@@ -2,8 +2,17 @@
 
 #include "chore/ActorAgentMapper.h"
 #include "chore/AgentMap.h"
+#include "anim/AnimOrChore.h"
+#include "chore/Chore.h"
+#include "meta/Meta.h"
 
 void RegisterChoreMetaClasses() {
     GetMetaClassDescription<AgentMap>();
     GetMetaClassDescription<ActorAgentMapper>();
+    SetChoreDescriptionGetter(&Chore::OwnDescription);
+    GetMetaClassDescription<Chore>();
+    AnimOrChore::SetChoreLengthHook([](void* chore) { return static_cast<Chore*>(chore)->GetLength(); });
+    GetMetaClassDescription<ChoreResource>();
+    GetMetaClassDescription<ChoreAgent>();
+    Meta::SetSetupChoreResourceDefault(&ChoreResource::SetupChoreResourceDefault);
 }

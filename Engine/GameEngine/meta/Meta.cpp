@@ -1,6 +1,7 @@
 #include "meta/Meta.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "meta/ContainerInterface.h"
@@ -320,10 +321,14 @@ int GetLengthDefault(void*, MetaClassDescription*, MetaMemberDescription*, void*
 int ClearDlgObjIDsDefault(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg) {
     return PerformOperationOnMembers(obj, desc, m, MetaOperation_ClearDlgObjIDs, &ClearDlgObjIDsDefault, arg);
 }
+std::atomic<MetaOperationFn> sSetupChoreResourceDefault{nullptr};
 } // namespace
+
+void SetSetupChoreResourceDefault(MetaOperationFn body) { sSetupChoreResourceDefault.store(body); }
 
 MetaOperationFn GetDefaultOperation(int id) {
     switch (id) {
+    case MetaOperation_SetupChoreResource: return sSetupChoreResourceDefault.load();
     case MetaOperation_AddToChore: return &MetaOperation_AddToChoreDefault;
     case ::MetaOperation_ConvertFrom: return &MetaOperation_ConvertFrom;
     case ::MetaOperation_Equivalence: return &MetaOperation_Equivalence;

@@ -13,6 +13,10 @@ int PerformOperation(void* obj, MetaClassDescription* desc, MetaMemberDescriptio
 // The default body of an operation id, or null when it has none.
 MetaOperationFn GetDefaultOperation(int id);
 
+// The default body of operation 2 (SetupChoreResource) lives with the chores, above this
+// layer: they fill it here. Null (the default) leaves the operation without a default.
+void SetSetupChoreResourceDefault(MetaOperationFn body);
+
 // Runs id on every member of obj (the member type's own body, else fallback, else skipped)
 // and answers 1 when no member answered 0; every member is visited.
 int PerformOperationOnMembers(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,

@@ -74,6 +74,8 @@ TLSFHeap* GetScriptHeap() {
     return h.mpBlock ? &h.mHeap : nullptr;
 }
 
+void* GetScriptHeapBlock() { return Holder().mpBlock; }
+
 void ScriptLuaFree(void* block) {
     if (!block) return;
     if (InScriptHeap(block)) {

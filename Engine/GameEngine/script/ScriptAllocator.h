@@ -23,6 +23,8 @@ constexpr int64_t kDefaultScriptMemoryLimit = int64_t(512) << 20;
 bool CreateScriptHeap();
 // The script heap; null before CreateScriptHeap.
 TLSFHeap* GetScriptHeap();
+// The script heap's block (kScriptHeapSize bytes); null before CreateScriptHeap.
+void* GetScriptHeapBlock();
 
 // The lua_Alloc of the state (user pointer unused).
 void* ScriptLuaAlloc(void* ud, void* block, size_t oldSize, size_t newSize);

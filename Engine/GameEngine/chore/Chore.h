@@ -1,0 +1,163 @@
+#pragma once
+// Chore: the timeline resource ("chore"). It binds named agents to resources: each
+// ChoreResource names one object to play with its blocks and control curves, each
+// ChoreAgent lists the indices of the resources acting on it and how it is attached while
+// the chore plays. Dialogs, lip sync, text and scripts build chores at run time with the
+// editing operations here.
+//
+// Descriptions (docs/chores.md has the stored form):
+//   "Chore"  extension "chore"; members mName, mFlags, mLength, mNumResources, mNumAgents,
+//            mEditorProps, mChoreSceneFile, mRenderDelay, mSynchronizedToLocalization,
+//            mDependencies, mToolProps (0x20); operations GetLength, LoadDependantResources,
+//            SetObjectName, ObjectCrc, Serialize, AttachToHandle, CollectObjectsOfType,
+//            PreloadDependantResources.
+//   "ChoreAgent"  mpChore (never stored), mAgentName, mFlags, mResources, mAttachment,
+//            mAABinding.
+//   "ChoreAgent::Attachment", "ActorAgentBinding": plain values.
+// The chore owns its resources and agents (created and deleted by it); they point back at
+// it without a count. mNumResources and mNumAgents always equal the array sizes. Not
+// copyable yet. Main thread only.
+#include <cstdint>
+
+#include "chore/ChoreResource.h"
+#include "core/Quaternion.h"
+#include "core/String.h"
+#include "core/Vector.h"
+#include "meta/ValueTypes.h"
+#include "scene/ToolProps.h"
+#include "text/DependencyLoader.h"
+
+class HandleObjectInfo;
+
+struct ActorAgentBinding {
+    String mActorName;
+
+    GE_META_CLASS("ActorAgentBinding", 0);
+};
+
+class ChoreAgent {
+public:
+    struct Attachment {
+        bool mbDoAttach = false;
+        String mAttachTo;
+        String mAttachToNode;
+        Vector3 mAttachPos;
+        Quaternion mAttachQuat;
+        bool mbAttachPreserveWorldPos = true;
+        bool mbLeaveAttachedWhenComplete = false;
+
+        GE_META_CLASS("ChoreAgent::Attachment", 0);
+    };
+
+    // mFlags: the agent stands for the chore itself, not for a scene agent.
+    static constexpr uint32_t eChoreAgent = 0x4;
+
+    ChoreAgent() = default;
+    ChoreAgent(const ChoreAgent&) = delete;
+    ChoreAgent& operator=(const ChoreAgent&) = delete;
+
+    const String& GetAgentName() const { return mAgentName; }
+    void SetAgentName(const String& name) { mAgentName = name; }
+    Chore* GetChore() const { return mpChore.get(); }
+    void SetChore(Chore* chore) { mpChore = chore; }
+    int32_t GetNumResources() const { return mResources.GetSize(); }
+    int32_t GetResourceIndex(int32_t i) const { return mResources[i]; }
+    // Lists index unless it is listed already.
+    void AddResource(int32_t index);
+    // Drops every entry equal to index and moves the later indices down by one.
+    void OnResourceRemoved(int32_t index);
+    // The chore's first resource named by this agent's name; null when none.
+    ChoreResource* GetAgentResource() const;
+
+    GE_META_CLASS("ChoreAgent", 0);
+
+    Ptr<Chore> mpChore;
+    String mAgentName; // compared without regard to case
+    Flags mFlags;
+    DCArray<int32_t> mResources;
+    Attachment mAttachment;
+    ActorAgentBinding mAABinding;
+};
+
+class Chore {
+public:
+    // mFlags.
+    enum : uint32_t {
+        eResetNavCamsOnExit = 0x1,
+        eBackgroundFade = 0x2,
+        eBackgroundLoop = 0x4, // set on every new chore
+        eEndPause = 0x8,
+    };
+    // AddResource flags.
+    enum : uint32_t {
+        eAddAgentsOfNested = 0x1,    // a nested chore's missing agents are added
+        eNestedToItsAgents = 0x2,    // the nested chore's agents here get the new resource
+        eReuseNamed = 0x8,           // a resource of that name answers instead of a new one
+        eAddAsAgentResource = 0x10,
+    };
+
+    Chore() { mFlags.Set(eBackgroundLoop); }
+    Chore(const Chore&) = delete;
+    Chore& operator=(const Chore&) = delete;
+    // Resources last to first, then agents last to first.
+    ~Chore();
+
+    int32_t GetNumAgents() const { return mAgents.GetSize(); }
+    int32_t GetNumResources() const { return mResources.GetSize(); }
+    // Null outside the array.
+    ChoreAgent* GetAgent(int32_t index) const;
+    // index must be below GetNumResources().
+    ChoreResource* GetResource(int32_t index) const { return mResources[index]; }
+    // The first agent named name, letters compared without case; -1 when none.
+    int32_t FindAgentIndex(const String& name) const;
+    // Empties out and lists every resource named name in array order; whether any is.
+    bool FindResourcesByName(Symbol name, DCArray<int32_t>& out) const;
+    void GetAgentNames(DCArray<String>& out) const;
+    // The index of the agent named name, appended when there is none. -1 only when the
+    // array cannot grow.
+    int32_t AddAgent(const String& name);
+    void RemoveAgent(int32_t index);
+    // See docs/chores.md (flags above). -1 only when the array cannot grow.
+    int32_t AddResource(Symbol name, MetaClassDescription* type, uint32_t flags);
+    void RemoveResource(int32_t index);
+    void RemoveAll();
+    // The end of the last block of every resource and the last key of every control
+    // value, whichever is latest; never negative.
+    float ComputeLength() const;
+    // A positive length is kept; otherwise computed, and -2 never shortens the chore.
+    void SetLength(float length);
+    float GetLength() const { return mLength; }
+    // The first agent flagged eChoreAgent; -1 when none.
+    int32_t FindChoreAgentIndex() const;
+    static float GetBackgroundFadeTime() { return 0.25f; }
+    // The record MetaOperation_AttachToHandle kept (uncounted); null until then.
+    HandleObjectInfo* GetHandle() const { return mpHandle; }
+
+    static int MetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
+                                       void* arg);
+    // The one description "Chore"; GetMetaClassDescription<Chore>() answers it once this
+    // layer is in the program (anim/ResourceStandIns.h).
+    static MetaClassDescription* OwnDescription();
+
+    GE_META_CLASS("Chore", 0);
+    static constexpr const char* kMetaExtension = "chore";
+
+    String mName;
+    Flags mFlags;
+    float mLength = 0.0f;
+    int32_t mNumResources = 0;
+    int32_t mNumAgents = 0;
+    DCArray<ChoreResource*> mResources;
+    DCArray<ChoreAgent*> mAgents;
+    PropertySet mEditorProps;
+    int32_t mRenderDelay = 0;
+    Symbol mSynchronizedToLocalization;
+    String mChoreSceneFile;
+    HandleObjectInfo* mpHandle = nullptr;
+    DependencyLoader<1> mDependencies;
+    ToolProps mToolProps;
+
+private:
+    bool SerializeRecords(MetaStreamInterface& stream);
+    void DropBadResourceIndices(MetaStreamInterface& stream);
+};
