@@ -11,7 +11,7 @@ set(GE_UNITY_APART_BY_HAND
 )
 set(GE_UNITY_APART
     "Equivalence=Engine/GameEngine/anim/AnimOrChore.cpp,Engine/GameEngine/anim/PhonemeKey.cpp"
-    "+Evaluate=Engine/GameEngine/anim/AnimationMixerInstall.cpp,Engine/GameEngine/anim/CompressedKeys.cpp,Engine/GameEngine/anim/CompressedPackedKeys.cpp,Engine/GameEngine/anim/CompressedPhonemeKeys.cpp,Engine/GameEngine/anim/KeyframedValue.cpp,Engine/GameEngine/anim/SkeletonPoseValue.cpp"
+    "+Evaluate=Engine/GameEngine/anim/Animation.cpp,Engine/GameEngine/anim/AnimationMixerInstall.cpp,Engine/GameEngine/anim/CompressedKeys.cpp,Engine/GameEngine/anim/CompressedPackedKeys.cpp,Engine/GameEngine/anim/CompressedPhonemeKeys.cpp,Engine/GameEngine/anim/KeyframedValue.cpp,Engine/GameEngine/anim/SkeletonPoseValue.cpp"
     "Evaluate=Engine/GameEngine/anim/KeyedValueRoutines.cpp"
     "Floor=Engine/GameEngine/anim/AnimationMixerContinuous.cpp,Engine/GameEngine/anim/AnimationMixerRotation.cpp,Engine/GameEngine/anim/AnimationMixerVertex.cpp"
     "FromString=Engine/GameEngine/anim/AnimOrChore.cpp,Engine/GameEngine/anim/PhonemeKey.cpp"
