@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "render/CameraParameters.h"
+#include "render/ObjectParameters.h"
 #include "render/K3Texture.h"
 #include "render/K3VertexArray.h"
 #include "render/RenderDevice.h"
@@ -30,6 +31,7 @@ struct EffectDeviceState {
     EffectDeviceState() {
         samplerWords.fill(kUnknownSamplerWord);
         handlers[eEffectParameterGroup_Camera] = &SetCameraParameters;
+        handlers[eEffectParameterGroup_Object] = &SetObjectParameters;
     }
 };
 
