@@ -6,6 +6,7 @@
 
 #include "render/CameraParameters.h"
 #include "render/ObjectParameters.h"
+#include "render/ScreenParameters.h"
 #include "render/K3Texture.h"
 #include "render/K3VertexArray.h"
 #include "render/RenderDevice.h"
@@ -32,6 +33,7 @@ struct EffectDeviceState {
         samplerWords.fill(kUnknownSamplerWord);
         handlers[eEffectParameterGroup_Camera] = &SetCameraParameters;
         handlers[eEffectParameterGroup_Object] = &SetObjectParameters;
+        handlers[eEffectParameterGroup_Screen] = &SetScreenParameters;
     }
 };
 
