@@ -8,6 +8,7 @@
 
 #include "render/ObjectParameters.h"
 #include "render/RenderFrameHeap.h"
+#include "render/RenderInstanceLists.h"
 #include "render/support/GlslEffectFixture.h"
 #include "scene/SkeletonInstance.h"
 
@@ -71,17 +72,18 @@ TEST_F(ObjectParametersTest, SetScaleKeysByFnv1aAndFillsTakeFreshKeys) {
 
 TEST_F(ObjectParametersTest, FillsStoreTheFirstThreeColumnsOfTheProducts) {
     const Matrix4 joints[2] = {ObjectTestJoint(1.0f), ObjectTestJoint(20.0f)};
-    const uint32_t indices[3] = {1, 0, 7}; // 7 lies outside the joints
+    const int32_t indices[4] = {1, 0, 7, -1}; // 7 and -1 lie outside the joints
     Matrix4 local;
     MatrixScalingTranslation(local, Vector3(2, 2, 2), Vector3(1, 0, 0));
     const Vector3 near(1.0f, 1.00001f, 1.0f); // within 1e-8 squared of the unit scale
 
     SkinningParams direct;
-    direct.SetFromJoints(joints, 2, indices, 3, near, Vector3(1, 1, 1), local, false);
-    ASSERT_EQ(direct.mBoneCount, 3);
+    direct.SetFromJoints(joints, 2, indices, 4, near, Vector3(1, 1, 1), local, false);
+    ASSERT_EQ(direct.mBoneCount, 4);
     ObjectExpectRows(direct, 0, joints[1], "direct");
     ObjectExpectRows(direct, 1, joints[0], "direct");
     ObjectExpectRows(direct, 2, Matrix4(), "direct, out of range");
+    ObjectExpectRows(direct, 3, Matrix4(), "direct, negative");
 
     SkinningParams scaled;
     scaled.SetFromJoints(joints, 2, indices, 3, Vector3(2, 1, 1), Vector3(1, 1, 3), local, true);
@@ -135,8 +137,8 @@ TEST_F(ObjectParametersTest, TheHandlerWritesBonesWhenThereAreAndTheScaleWhenItM
 
     // More bones than id 158 holds: 64 go up, the rest of the bank is untouched.
     std::vector<Matrix4> joints(70);
-    std::vector<uint32_t> indices(70);
-    for (uint32_t i = 0; i < 70; ++i) joints[i] = ObjectTestJoint(float(i)), indices[i] = i;
+    std::vector<int32_t> indices(70);
+    for (int32_t i = 0; i < 70; ++i) joints[size_t(i)] = ObjectTestJoint(float(i)), indices[size_t(i)] = i;
     SkinningParams many;
     many.SetFromJoints(joints.data(), 70, indices.data(), 70, Vector3(1, 1, 1), Vector3(1, 1, 1), Matrix4(), false);
     ASSERT_EQ(many.mBoneCount, 70);
@@ -153,6 +155,41 @@ TEST_F(ObjectParametersTest, TheHandlerWritesBonesWhenThereAreAndTheScaleWhenItM
     SetObjectParameters(*effect, used, &odd, nullptr);
     EXPECT_TRUE(std::isnan(scaleRegister[0]));
     EXPECT_TRUE(std::isinf(scaleRegister[1]));
+}
+
+TEST_F(ObjectParametersTest, TwoSkinnedDrawsInARowEachUploadTheirOwnBones) {
+    K3VertexBuffer_D3D vb;
+    MakeVertexBuffer(vb, 12, {{0, 0, 3, K3VertexComponent::eVTypeFloat}});
+    K3VertexArray array;
+    array.SetVertexBuffer(&vb);
+    auto effect = Make(NewGlslEntry({GlslPass({108, 158}, {}, 0x2)}));
+
+    const Matrix4 joints[2] = {ObjectTestJoint(1.0f), ObjectTestJoint(50.0f)};
+    const int32_t firstBone = 0, secondBone = 1;
+    std::vector<std::vector<float>> uploaded;
+    RenderInstanceLists lists;
+    SkinningParams* blocks[2] = {GetRenderFrameHeap().New<SkinningParams>(), GetRenderFrameHeap().New<SkinningParams>()};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(blocks[i], nullptr);
+        blocks[i]->SetScale(Vector3(1, 1, 1)); // equal scales: equal keys until filled
+        blocks[i]->SetFromJoints(joints, 2, i == 0 ? &firstBone : &secondBone, 1, Vector3(1, 1, 1),
+                                 Vector3(1, 1, 1), Matrix4(), false);
+        RenderInstance* r = NewRenderInstance();
+        r->mpEffect = effect.get();
+        r->mSortKey = uint64_t(i);
+        r->mpVertexArray = &array;
+        r->mpParamBlocks[eEffectParameterGroup_Object] = blocks[i];
+        r->GatherParamBlocks();
+        ASSERT_TRUE(r->AddDrawRange(4, 0, 1));
+        lists.Push(0, r);
+    }
+    EXPECT_NE(blocks[0]->mKey, blocks[1]->mKey);
+    lists.SortPasses(1u);
+    ClearCalls();
+    lists.DrawPasses(1u);
+    // Each draw sent its own bones: two uploads of the object group's registers.
+    EXPECT_EQ(Calls("SetVertexShaderConstantF " + std::to_string(EffectFixedRegister(108))).size(), 2u);
+    EXPECT_EQ(std::memcmp(GetEffectConstantBanks().mVertex[EffectFixedRegister(158)], blocks[1]->mpBones, 3 * 16), 0);
 }
 
 TEST_F(ObjectParametersTest, TheEffectDispatchesGroupOneToTheHandler) {

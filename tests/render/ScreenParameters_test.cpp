@@ -126,7 +126,11 @@ TEST_F(ScreenParametersTest, TexturesComeFromTheBlockTheSlotsOrTheWhiteTexture) 
     plain.UpdateHash();
     EXPECT_NE(withDepth.mKey, plain.mKey);
 
+    ASSERT_EQ(depth.miLastWaitFrame, -1);
     SetScreenParameters(*effect, effect->GetPass(0)->mUsedParameters, &withDepth, nullptr);
+    // Every bound texture was waited on first.
+    EXPECT_EQ(depth.miLastWaitFrame, K3Texture::GetFrameStamp());
+    EXPECT_EQ(BuiltInRenderResources::GetWhiteTexture()->miLastWaitFrame, K3Texture::GetFrameStamp());
     EXPECT_EQ(GetEffectStageTexture(0), BuiltInRenderResources::GetWhiteTexture());
     EXPECT_EQ(GetEffectStageTexture(1), &GetScreenTargetForRead(0)->mTexture);
     EXPECT_EQ(GetEffectStageTexture(2), &depth); // even though slot 1 has a target

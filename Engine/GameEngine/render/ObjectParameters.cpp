@@ -67,7 +67,7 @@ void SkinningParams::SetIdentity() {
     for (int32_t i = 0; i < mBoneCount; ++i) ObjectStoreColumns(mpBones + 3 * i, Matrix4());
 }
 
-void SkinningParams::SetFromSkeleton(SkeletonInstance& skeleton, const uint32_t* boneIndices, int32_t count,
+void SkinningParams::SetFromSkeleton(SkeletonInstance& skeleton, const int32_t* boneIndices, int32_t count,
                                      const Vector3& scale, const Vector3& renderScale, const Matrix4& local,
                                      bool hasLocal) {
     const SkeletonAnimData* data = SkeletonInstanceAnim::GetAnimData(skeleton, false);
@@ -75,7 +75,7 @@ void SkinningParams::SetFromSkeleton(SkeletonInstance& skeleton, const uint32_t*
     SetFromJoints(joints, joints ? data->mSkinningCount : 0, boneIndices, count, scale, renderScale, local, hasLocal);
 }
 
-void SkinningParams::SetFromJoints(const Matrix4* joints, int32_t jointCount, const uint32_t* boneIndices,
+void SkinningParams::SetFromJoints(const Matrix4* joints, int32_t jointCount, const int32_t* boneIndices,
                                    int32_t count, const Vector3& scale, const Vector3& renderScale,
                                    const Matrix4& local, bool hasLocal) {
     if (!boneIndices || !AllocBones(count)) return;
@@ -83,9 +83,9 @@ void SkinningParams::SetFromJoints(const Matrix4* joints, int32_t jointCount, co
     const Matrix4 before = hasLocal ? ObjectScaling(scale) * local : ObjectScaling(scale);
     const Matrix4 after = ObjectScaling(renderScale);
     for (int32_t i = 0; i < count; ++i) {
-        const uint32_t k = boneIndices[i];
-        // Indices come from mesh files: one past the joints gets identity rows.
-        const Matrix4 joint = joints && k < uint32_t(jointCount) ? joints[k] : Matrix4();
+        const int32_t k = boneIndices[i];
+        // Indices come from mesh files: one outside the joints gets identity rows.
+        const Matrix4 joint = joints && k >= 0 && k < jointCount ? joints[k] : Matrix4();
         ObjectStoreColumns(mpBones + 3 * i, direct ? joint : before * joint * after);
     }
 }

@@ -33,9 +33,9 @@ struct SkinningParams : RenderParamBlockHeader {
     // current skinning matrix of that joint; J's columns directly with no local matrix and
     // both scales (1, 1, 1) within 1e-8 squared. An index outside the joints (or a skeleton
     // not posed yet) gives that entry identity rows.
-    void SetFromSkeleton(SkeletonInstance& skeleton, const uint32_t* boneIndices, int32_t count,
+    void SetFromSkeleton(SkeletonInstance& skeleton, const int32_t* boneIndices, int32_t count,
                          const Vector3& scale, const Vector3& renderScale, const Matrix4& local, bool hasLocal);
-    void SetFromJoints(const Matrix4* joints, int32_t jointCount, const uint32_t* boneIndices, int32_t count,
+    void SetFromJoints(const Matrix4* joints, int32_t jointCount, const int32_t* boneIndices, int32_t count,
                        const Vector3& scale, const Vector3& renderScale, const Matrix4& local, bool hasLocal);
     // Entry i = S(axis scale) x matrices[i]; the matrices' columns directly when the scale is
     // (1, 1, 1) within 1e-8 squared.
