@@ -13,7 +13,9 @@
 #include "render/ScreenParameters.h"
 #include "render/ScreenTargets.h"
 #include "render/support/GlslEffectFixture.h"
+#include "scene/Camera.h"
 #include "scene/CameraHost.h"
+#include "scene/Scene.h"
 #include "scene/SceneRenderSeam.h"
 
 namespace {
@@ -192,6 +194,43 @@ TEST_F(ScreenParametersTest, ConstantsOfTheFrame) {
     EXPECT_FLOAT_EQ(ScreenRegister(143)[0], 1.0f / 640);
     EXPECT_FLOAT_EQ(ScreenRegister(144)[0], 1.0f / 360);
     EXPECT_FLOAT_EQ(ScreenRegister(135)[0], 0.8f); // unused: left alone
+}
+
+TEST_F(ScreenParametersTest, TheAfterEffectSceneGivesCameraValuesAndSharpShadows) {
+    Scene scene;
+    Camera camera;
+    camera.mHFOV = 60.0f;
+    camera.mFarClip = 200.0f;
+    camera.mAspectRatio = 1.5f;
+    camera.mDOFFar = 9.0f;
+    camera.mDOFNear = 3.0f;
+    camera.mDOFFarRamp = 5.0f;
+    camera.mDOFNearRamp = 0.05f;
+    scene.SetActiveCamera(&camera);
+    scene.mRenderSettings.mAmbientOcclusionRadius = 0.75f;
+    scene.mRenderSettings.mbSharpShadows = true;
+    SetupAfterEffectScene(&scene);
+
+    ScreenParams p;
+    p.UpdateHash();
+    EXPECT_TRUE(p.mVariance & kEffectVarianceSharpShadows);
+
+    auto effect = ConstantsEffect({130, 131, 132, 133, 145, 146});
+    SetScreenParameters(*effect, effect->GetPass(0)->mUsedParameters, &p, nullptr);
+    EXPECT_EQ(ScreenRegister(130)[0], 9.0f);
+    EXPECT_EQ(ScreenRegister(131)[0], 3.0f);
+    EXPECT_FLOAT_EQ(ScreenRegister(132)[0], 0.2f);
+    EXPECT_FLOAT_EQ(ScreenRegister(133)[0], 10.0f); // below 0.1 counts as 0.1
+    float h = 0, v = 0;
+    GetAfterEffectFrustumFactors(h, v);
+    ASSERT_GT(h, 0.0f);
+    const float a = 2.0f * std::tan(h / 2), b = 2.0f * std::tan(v / 2);
+    const std::vector<float> factors = ScreenRegister(145);
+    const float expected[4] = {a, b, 1.0f / (a * 200.0f * 800.0f), 1.0f / (b * 200.0f * 800.0f)};
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(factors[size_t(i)], expected[i]) << i;
+    EXPECT_EQ(ScreenRegister(146), (std::vector<float>{0.75f, 0, 0, 0}));
+    scene.SetActiveCamera(nullptr);
+    SetupAfterEffectScene(nullptr);
 }
 
 TEST_F(ScreenParametersTest, TheEffectDispatchesGroupSixToTheHandler) {
