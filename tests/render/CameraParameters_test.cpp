@@ -6,6 +6,7 @@
 #include <limits>
 #include <set>
 
+#include "core/ObjectId.h"
 #include "render/CameraParameters.h"
 #include "render/support/GlslEffectFixture.h"
 #include "scene/Camera.h"
@@ -177,6 +178,23 @@ TEST_F(CameraParametersTest, VarianceBitsAndFreshKeys) {
         keys.insert(p.mKey);
     }
     EXPECT_EQ(keys.size(), std::size(rows));
+}
+
+TEST_F(CameraParametersTest, KeysAreObjectIdsAndTheBlockGathersByItsHeader) {
+    // One counter for every id: the key is the next one handed out.
+    const uint32_t before = NewObjectId();
+    CameraParams p;
+    p.mFogEnd = 2.0f;
+    p.UpdateVariance();
+    EXPECT_EQ(p.mKey, before + 1);
+    EXPECT_EQ(NewObjectId(), before + 2);
+
+    // Handlers get the block at its header's address; the instance reads key and variance.
+    EXPECT_EQ(static_cast<const void*>(static_cast<const RenderParamBlockHeader*>(&p)), static_cast<const void*>(&p));
+    RenderInstance instance;
+    instance.mpParamBlocks[eEffectParameterGroup_Camera] = &p;
+    EXPECT_EQ(instance.GatherParamBlocks(), kEffectVarianceFog);
+    EXPECT_EQ(instance.mParamKeys[eEffectParameterGroup_Camera], p.mKey);
 }
 
 TEST_F(CameraParametersTest, FacingMatricesTurnTheObjectsZToTheCamera) {

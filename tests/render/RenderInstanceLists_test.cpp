@@ -217,6 +217,8 @@ TEST_F(RenderInstanceListsTest, PushesAfterSortingWaitForTheNextSort) {
 }
 
 TEST_F(RenderInstanceListsTest, TheDefaultDriverDrawsTheRangesOfEveryPass) {
+    // The device's effect system installed its own driver; back to the default one.
+    SetRenderEffectDriver(nullptr);
     ListsTestEffect effect("A", 2);
     RenderInstanceLists lists;
     lists.Push(6, Make("a", 1, &effect, 7));

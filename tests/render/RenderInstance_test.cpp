@@ -10,6 +10,7 @@
 #include "core/ConsoleBase.h"
 #include "core/EngineHeap.h"
 #include "core/WeakPtr.h"
+#include "render/K3EffectBinary.h"
 #include "render/K3MeshBuffer_D3D.h"
 #include "render/K3VertexArray.h"
 #include "render/RenderFrameHeap.h"
@@ -106,6 +107,21 @@ TEST(RenderInstanceBlocks, GatherTakesKeysAndVariancesFromThePresentBlocks) {
     bare.mRenderState.SetBlendMode(BlendMode::eBlendMode_Alpha);
     EXPECT_EQ(bare.GatherParamBlocks(), 128u);
     EXPECT_EQ(RenderInstance().GatherParamBlocks(), 0u);
+}
+
+TEST(RenderSortKeys, InstancesKeyTheirEffectByItsObjectId) {
+    K3Effect first(nullptr), second(nullptr);
+    EXPECT_NE(first.GetObjectId(), 0u);
+    EXPECT_LT(first.GetObjectId(), second.GetObjectId()); // made first, sorts first
+    RenderInstance r;
+    r.mpEffect = &second;
+    r.SetOpaqueSortKey(1, -4);
+    EXPECT_EQ(r.mSortKey, MakeOpaqueSortKey(1, -4, second.GetObjectId()));
+    r.SetPrePassSortKey(2, false, 3.0f);
+    EXPECT_EQ(r.mSortKey, MakePrePassSortKey(2, false, 3.0f, second.GetObjectId()));
+    r.mpEffect = nullptr;
+    r.SetOpaqueSortKey(1, -4);
+    EXPECT_EQ(r.mSortKey, MakeOpaqueSortKey(1, -4, 0));
 }
 
 // The frame heap is process-wide: each test starts it empty and leaves it so.

@@ -12,6 +12,7 @@
 #include "render/BlendMode.h"
 #include "render/K3EffectBinary.h"
 #include "render/K3EffectBinaryDataGlsl.h"
+#include "render/ScreenParameters.h"
 #include "render/K3Texture.h"
 #include "app/Platform.h"
 #include "app/SystemMessages.h"
@@ -487,6 +488,7 @@ bool Loop() {
     GetSecondsPerCycle();
     Step("FrameTimer::Tick");
     FrameTimer::Tick();
+    SetScreenFrameTime(FrameTimer::GetFrameTime());
     ++gState.cacheFrame;
     if (FrameTimer::GetFrameCount() == 3 && sys.preferences->IsLoaded()) {
         Step("GameWindow::SetWindowed");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/ObjectId.h"
 #include "render/EffectParameters.h"
 #include "render/K3GlslEffect.h"
 #include "render/RenderDevice.h"
@@ -21,8 +22,6 @@ enum CameraParameterId : int32_t {
     eCamPosition = 55, eCamBackbuffer = 56, eCamParams = 57, eCamViewport = 58, eCamFog = 59, eCamClipPlane = 60,
     eCamFogColor = 121, eCamFrustumCorners = 160,
 };
-
-uint32_t gCameraParamsNextKey = 0;
 
 // A normalised vector; a squared length below 1e-20 divides by 1 instead.
 Vector3 CameraSafeNormal(const Vector3& v) {
@@ -66,8 +65,7 @@ void CameraMatrix(K3GlslEffect& e, const K3EffectParameters& used, int32_t id, c
 // ---- the block
 
 void CameraParams::UpdateVariance() {
-    if (++gCameraParamsNextKey == 0) ++gCameraParamsNextKey;
-    mKey = gCameraParamsNextKey;
+    mKey = NewObjectId();
     mVariance = 0;
     if (mFogEnd >= mFogStart) mVariance |= kEffectVarianceFog;
     for (float c : mClipPlane)

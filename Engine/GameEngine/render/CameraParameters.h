@@ -8,6 +8,7 @@
 #include "core/Color.h"
 #include "core/Matrix4.h"
 #include "core/Transform.h"
+#include "render/RenderInstance.h"
 
 class Agent;
 class Camera;
@@ -17,10 +18,9 @@ struct K3EffectParameters;
 constexpr uint32_t kEffectVarianceFog = 0x40;
 constexpr uint32_t kEffectVarianceClipPlane = 0x2000;
 
-struct CameraParams {
-    // The block's identity for the group cache; a fresh id from UpdateVariance.
-    uint64_t mKey = 0;
-    uint32_t mVariance = 0;
+// Begins with the common block header (mKey: the block's identity for the group cache, a
+// fresh object id from UpdateVariance; mVariance).
+struct CameraParams : RenderParamBlockHeader {
     Matrix4 mWorldMatrix;
     Camera* mpCamera = nullptr;
     float mClipPlane[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -29,7 +29,7 @@ struct CameraParams {
     float mFogEnd = 0.0f;
     Matrix4 mPreviousWorldViewProjection;
 
-    // Call after filling the block: a fresh key (never 0); fog bit when fog end >= start,
+    // Call after filling the block: a fresh key (a new object id, never 0); fog bit when fog end >= start,
     // clip bit when a clip component is non-zero (NaN counts as non-zero).
     void UpdateVariance();
     void SetFog(float start, float end, const Color& color);

@@ -2,6 +2,7 @@
 
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
+#include "render/DeviceEffectDriver.h"
 #include "render/EffectParameters.h"
 #include "render/K3EffectBinary.h"
 #include "render/K3RenderStateBlock.h"
@@ -248,6 +249,7 @@ bool InitEffectSystem() {
         return false;
     }
     gEffects.manager = manager;
+    SetRenderEffectDriver(&GetDeviceEffectDriver());
     return true;
 }
 
@@ -257,6 +259,7 @@ void ShutdownEffectSystem() {
         cache->UnloadAllOfClass(GetMetaClassDescription<K3EffectBinary>());
     delete gEffects.manager;
     gEffects.manager = nullptr;
+    SetRenderEffectDriver(nullptr);
 }
 
 bool IsEffectSystemInitialized() { return gEffects.manager != nullptr; }
@@ -280,4 +283,5 @@ Handle<K3EffectBinary> GetEffectBinaryHandleAtQuality(int32_t type, uint32_t fea
 void ResetEffectSystemForTest() {
     delete gEffects.manager;
     gEffects = EffectSystemState{};
+    SetRenderEffectDriver(nullptr);
 }

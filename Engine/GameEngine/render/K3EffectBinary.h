@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/IntrusiveList.h"
+#include "core/ObjectId.h"
 #include "meta/BinaryBuffer.h"
 #include "meta/DArray.h"
 #include "meta/DCArray.h"
@@ -44,6 +45,8 @@ public:
     K3EffectBinary* GetBinary() const { return mpBinary; }
     int32_t GetEffectType() const { return mEffectType; }
     uint32_t GetVariance() const { return mVariance; }
+    // The effect's process-wide id: what sort keys order by (docs/object-ids.md).
+    uint32_t GetObjectId() const { return mObjectId.Get(); }
 
     // How a draw loop uses an effect: for each pass BeginPass, Draw per draw, EndPass
     // (then ClearEffectParameterGroupCaches); UnbindAll after the last pass.
@@ -57,6 +60,7 @@ private:
     K3EffectBinary* mpBinary;
     int32_t mEffectType;
     uint32_t mVariance;
+    ObjectId mObjectId;
 };
 
 // The element type of a binary's effect map: named, never stored, no lifecycle of its own.

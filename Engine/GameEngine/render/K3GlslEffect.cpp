@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "render/CameraParameters.h"
+#include "render/ObjectParameters.h"
+#include "render/ScreenParameters.h"
 #include "render/K3Texture.h"
 #include "render/K3VertexArray.h"
 #include "render/RenderDevice.h"
@@ -30,6 +32,8 @@ struct EffectDeviceState {
     EffectDeviceState() {
         samplerWords.fill(kUnknownSamplerWord);
         handlers[eEffectParameterGroup_Camera] = &SetCameraParameters;
+        handlers[eEffectParameterGroup_Object] = &SetObjectParameters;
+        handlers[eEffectParameterGroup_Screen] = &SetScreenParameters;
     }
 };
 

@@ -1,5 +1,6 @@
 #include "render/RenderInstance.h"
 
+#include "render/K3EffectBinary.h"
 #include "render/K3VertexArray.h"
 #include "render/RenderDevice.h"
 #include "render/RenderFrameHeap.h"
@@ -34,6 +35,10 @@ uint64_t SortKeyDepthBits(float fraction) {
 }
 
 } // namespace
+
+uint32_t GetSortKeyEffectId(const K3Effect* effect) {
+    return effect ? effect->GetObjectId() : 0u;
+}
 
 uint64_t MakeOpaqueSortKey(uint32_t sortClass, int32_t layer, uint32_t effectId) {
     return SortKeyClassBits(sortClass) | SortKeyLayerBits(layer) | effectId;
@@ -90,6 +95,14 @@ bool RenderInstance::AddDrawRange(uint16_t primitiveType, uint16_t start, uint16
 
 void RenderInstance::SetSortKey(uint32_t sortClass, int32_t layer, int32_t order) {
     mSortKey = MakeNearestSortKey(sortClass, layer, order);
+}
+
+void RenderInstance::SetOpaqueSortKey(uint32_t sortClass, int32_t layer) {
+    mSortKey = MakeOpaqueSortKey(sortClass, layer, GetSortKeyEffectId(mpEffect));
+}
+
+void RenderInstance::SetPrePassSortKey(int32_t layer, bool maskWrite, float depth) {
+    mSortKey = MakePrePassSortKey(layer, maskWrite, depth, GetSortKeyEffectId(mpEffect));
 }
 
 void RenderInstance::DrawRanges() const {

@@ -60,6 +60,9 @@ struct RenderInstance {
     }
     // The nearest key of (class, layer, order): text draws over everything of its layer.
     void SetSortKey(uint32_t sortClass, int32_t layer, int32_t order);
+    // Opaque and pre-pass keys of the instance's effect (its object id; 0 without one).
+    void SetOpaqueSortKey(uint32_t sortClass, int32_t layer);
+    void SetPrePassSortKey(int32_t layer, bool maskWrite, float depth);
     // Each range as one device draw, in list order: indexed (type, min vertex, max - min + 1
     // vertices, start, count) when the vertex array has an index buffer, else plain (type,
     // start, count). Nothing without a vertex array, nor indexed with max below min.
@@ -94,6 +97,8 @@ constexpr int kClassShift = 62;
 constexpr uint64_t kDepthBits = 0xFFFFFFull << kDepthShift;
 } // namespace RenderSortKey
 
+// The id an effect enters a key with: its object id, 0 for none.
+uint32_t GetSortKeyEffectId(const K3Effect* effect);
 uint64_t MakeOpaqueSortKey(uint32_t sortClass, int32_t layer, uint32_t effectId);
 uint64_t MakePrePassSortKey(int32_t layer, bool maskWrite, float depth, uint32_t effectId);
 uint64_t MakeBlendedSortKey(uint32_t sortClass, int32_t layer, int32_t order, float depth);
