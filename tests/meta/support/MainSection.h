@@ -9,23 +9,14 @@
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "meta/support/ByteBuilder.h"
+#include "meta/support/MainSectionBytes.h"
 #include "meta/support/StreamBytes.h"
 
 // The main-section bytes of obj written alone into a version-5 binary stream.
 inline std::vector<uint8_t> MainSectionOf(void* obj, MetaClassDescription* desc) {
-    MetaStream meta;
-    Ptr<DataStream> out = EmptyStream();
-    EXPECT_TRUE(meta.Open(out, MetaStreamInterface::eMode_Write, 0));
-    EXPECT_EQ(Meta::PerformOperation(obj, desc, nullptr, MetaOperation_Serialize, &meta), eMetaOp_Succeed);
-    EXPECT_TRUE(meta.Close());
-    const std::vector<uint8_t> all = BytesOf(out);
-    if (all.size() < 20) return {};
-    uint32_t mainSize, records;
-    std::memcpy(&mainSize, all.data() + 4, 4);
-    std::memcpy(&records, all.data() + 16, 4);
-    const size_t start = 20 + size_t(records) * 12;
-    if (start + mainSize > all.size()) return {};
-    return {all.begin() + long(start), all.begin() + long(start + mainSize)};
+    std::vector<uint8_t> section;
+    EXPECT_TRUE(WriteMainSection(obj, desc, section));
+    return section;
 }
 
 // A stream of the given version holding section as its main section and no version

@@ -7,7 +7,7 @@
 
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
-#include "meta/support/StreamBytes.h"
+#include "meta/support/MainSectionBytes.h"
 #include "render/K3MeshBuffer_D3D.h"
 #include "scene/D3DMesh.h"
 #include "scene/MeshDevice.h"
@@ -18,19 +18,9 @@ namespace meshdevicetest {
 // The main-section bytes of obj written alone into a binary meta stream (empty when the
 // write fails).
 inline std::vector<uint8_t> MeshDeviceSectionOf(void* obj, MetaClassDescription* desc) {
-    MetaStream meta;
-    Ptr<DataStream> out = EmptyStream();
-    if (!meta.Open(out, MetaStreamInterface::eMode_Write, 0) ||
-        Meta::PerformOperation(obj, desc, nullptr, MetaOperation_Serialize, &meta) != eMetaOp_Succeed || !meta.Close())
-        return {};
-    const std::vector<uint8_t> all = BytesOf(out);
-    if (all.size() < 20) return {};
-    uint32_t mainSize, records;
-    std::memcpy(&mainSize, all.data() + 4, 4);
-    std::memcpy(&records, all.data() + 16, 4);
-    const size_t start = 20 + size_t(records) * 12;
-    if (start + mainSize > all.size()) return {};
-    return {all.begin() + long(start), all.begin() + long(start + mainSize)};
+    std::vector<uint8_t> section;
+    WriteMainSection(obj, desc, section);
+    return section;
 }
 
 constexpr int32_t kMeshDeviceFloat = K3VertexComponent::eVTypeFloat;
