@@ -13,7 +13,14 @@ namespace {
 
 struct ListedModes : WindowRenderDevice {
     std::vector<Vector2> modes;
+    bool backBufferBound = true;
+    int32_t targetWidth = 0, targetHeight = 0;
     void EnumDisplayModes(std::vector<Vector2>& out) override { out = modes; }
+    bool IsBackBufferBound() override { return backBufferBound; }
+    void GetBoundTargetSize(int32_t& width, int32_t& height) override {
+        width = targetWidth;
+        height = targetHeight;
+    }
 };
 
 class GameWindowRenderTest : public test::GameFolderCache {
@@ -76,6 +83,15 @@ TEST_F(GameWindowRenderTest, ViewportsAndClearsReachTheDevice) {
     EXPECT_EQ(device.mViewport, (WindowRenderDevice::Viewport{0, 0, 1000, 500, 0.0f, 1.0f}));
     GameWindow::SetViewport(1, 2, 3, 4, 0.25f, 0.5f);
     EXPECT_EQ(device.mViewport, (WindowRenderDevice::Viewport{1, 2, 3, 4, 0.25f, 0.5f}));
+    // Drawing into a target of its own: the render area from the target's corner, the full
+    // viewport the target's size.
+    device.backBufferBound = false;
+    device.targetWidth = 256;
+    device.targetHeight = 128;
+    GameWindow::SetViewportToRenderArea();
+    EXPECT_EQ(device.mViewport, (WindowRenderDevice::Viewport{0, 0, 888, 500, 0.0f, 1.0f}));
+    GameWindow::SetViewportToClient();
+    EXPECT_EQ(device.mViewport, (WindowRenderDevice::Viewport{0, 0, 256, 128, 0.0f, 1.0f}));
 
     using D = WindowRenderDevice;
     GameWindow::SetClearColor(Color(0.5f, 0.25f, 1.0f, 0.0f)); // the alpha is not the key's

@@ -17,15 +17,25 @@ void GameWindow::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height
     Device::Get().SetViewport({x, y, width, height, minDepth, maxDepth});
 }
 
+// The render offset places the area inside the back buffer only; a target of its own
+// starts at its corner.
 void GameWindow::SetViewportToRenderArea() {
-    const IntPoint offset = GetRenderOffset();
+    const bool backBuffer = Device::Get().IsBackBufferBound();
+    const IntPoint offset = backBuffer ? GetRenderOffset() : IntPoint{0, 0};
     const IntSize size = GetRenderSize();
     SetViewport(offset.x, offset.y, size.width, size.height, 0.0f, 1.0f);
 }
 
 void GameWindow::SetViewportToClient() {
-    const IntSize size = GetClientSize();
-    SetViewport(0, 0, size.width, size.height, 0.0f, 1.0f);
+    int32_t width = 0, height = 0;
+    if (Device::Get().IsBackBufferBound()) {
+        const IntSize size = GetClientSize();
+        width = size.width;
+        height = size.height;
+    } else {
+        Device::Get().GetBoundTargetSize(width, height);
+    }
+    SetViewport(0, 0, width, height, 0.0f, 1.0f);
 }
 
 void GameWindow::ClearTargets() {

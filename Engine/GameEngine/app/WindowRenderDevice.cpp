@@ -35,6 +35,13 @@ void WindowRenderDevice::EnumDisplayModes(std::vector<Vector2>& out) {
     RenderDevice::GetDisplayResolutions(out);
 }
 
+bool WindowRenderDevice::IsBackBufferBound() { return !RenderDevice::Exists() || RenderDevice::IsBackBufferBound(); }
+
+void WindowRenderDevice::GetBoundTargetSize(int32_t& width, int32_t& height) {
+    width = RenderDevice::GetCurrentWidth();
+    height = RenderDevice::GetCurrentHeight();
+}
+
 WindowRenderDevice& WindowRenderDevice::Get() { return gDevice ? *gDevice : gRenderDevice; }
 
 void WindowRenderDevice::Set(WindowRenderDevice* device) {

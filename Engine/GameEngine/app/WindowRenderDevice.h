@@ -34,6 +34,10 @@ public:
     virtual void Clear(uint32_t targets, const Color& color, float depth);
     // Every display resolution as (width, height); empty when unknown.
     virtual void EnumDisplayModes(std::vector<Vector2>& out);
+    // Whether drawing goes to the back buffer (also while there is no device), and else the
+    // size of the targets bound instead.
+    virtual bool IsBackBufferBound();
+    virtual void GetBoundTargetSize(int32_t& width, int32_t& height);
 
     // The device in use: the one given to Set, else the render device's.
     static WindowRenderDevice& Get();
