@@ -399,8 +399,6 @@ TEST_F(ChoreTest, StoredFormRoundTripsInBothStreams) {
         SCOPED_TRACE(json ? "JSON" : "binary");
         Chore read;
         if (json) {
-            // An animation's JSON form reads back only without values.
-            for (int32_t i = 0; i < source.GetNumResources(); ++i) source.GetResource(i)->mControlAnimation.ClearValues();
             scenetest::JsonRoundTrip(&source, &read, ChoreClass());
         } else {
             EXPECT_EQ(scenetest::ReadStream(&read, ChoreClass(), scenetest::StreamBytesOf(&source, ChoreClass())),
