@@ -2,6 +2,7 @@
 // chores, their resources and agents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -564,6 +565,21 @@ TEST_F(ChoreTest, HostileFilesFailOrLoseOnlyWhatIsBad) {
         ASSERT_TRUE(meta.Close());
         Chore read;
         EXPECT_EQ(scenetest::ReadStream(&read, ChoreClass(), BytesOf(out)), eMetaOp_Fail);
+        EXPECT_EQ(read.mNumAgents, read.GetNumAgents());
+    }
+    // An agent record of the full size whose attachment node name claims more bytes than
+    // the stream holds: the record fails inside, and so does the chore.
+    {
+        const std::string node = "hand_L";
+        auto at = std::search(good.begin(), good.end(), node.begin(), node.end());
+        ASSERT_NE(at, good.end());
+        ASSERT_GE(at - good.begin(), 4);
+        std::vector<uint8_t> bytes = good;
+        const size_t length = size_t(at - good.begin()) - 4;
+        ASSERT_EQ(bytes[length], node.size());
+        bytes[length + 3] = 0x7F;
+        Chore read;
+        EXPECT_EQ(scenetest::ReadStream(&read, ChoreClass(), bytes), eMetaOp_Fail);
         EXPECT_EQ(read.mNumAgents, read.GetNumAgents());
     }
     // Cut short anywhere after the header.
