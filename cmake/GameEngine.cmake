@@ -110,8 +110,8 @@ endfunction()
 # GameEngine program) become test_<sub>_program, labelled "program" too, which the plain
 # optimised build runs; files named *_pictures_test.cpp (tests that draw through the OpenGL
 # device under an Xvfb server of their own) become test_<sub>_pictures, labelled "pictures"
-# too, which the plain and the sanitizer builds run. tests/<sub>/support/*.cpp and
-# tests/support/*.cpp are shared helpers.
+# too, which the plain and the sanitizer builds run. tests/<sub>/support/*.cpp,
+# tests/support/*.cpp and the files GE_TESTS_SUPPORT_<sub> lists are shared helpers.
 function(ge_tests sub lib)
     set(dir ${CMAKE_SOURCE_DIR}/tests/${sub})
     file(GLOB all CONFIGURE_DEPENDS ${dir}/*_test.cpp)
@@ -119,6 +119,8 @@ function(ge_tests sub lib)
     file(GLOB program CONFIGURE_DEPENDS ${dir}/*_program_test.cpp)
     file(GLOB pictures CONFIGURE_DEPENDS ${dir}/*_pictures_test.cpp)
     file(GLOB support CONFIGURE_DEPENDS ${dir}/support/*.cpp ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+    # Helpers of a lower layer's tests this folder's tests use too (GE_TESTS_SUPPORT_<sub>).
+    list(APPEND support ${GE_TESTS_SUPPORT_${sub}})
     set(plain ${all})
     if(threads OR program OR pictures)
         list(REMOVE_ITEM plain ${threads} ${program} ${pictures})
@@ -186,7 +188,8 @@ function(ge_fuzz_sources out)
         ${CMAKE_SOURCE_DIR}/tests/resource/support/ArchiveBytes.cpp
         ${CMAKE_SOURCE_DIR}/tests/resource/support/ContainerBytes.cpp
         ${CMAKE_SOURCE_DIR}/tests/platform/support/SoundFileBytes.cpp
-        ${CMAKE_SOURCE_DIR}/tests/support/BitWriter.cpp PARENT_SCOPE)
+        ${CMAKE_SOURCE_DIR}/tests/support/BitWriter.cpp
+        ${CMAKE_SOURCE_DIR}/tests/anim/support/AnimEncoder.cpp PARENT_SCOPE)
 endfunction()
 # The sound seeds are encoded by libvorbisenc.
 macro(ge_fuzz_encoder)

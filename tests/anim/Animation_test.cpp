@@ -766,3 +766,36 @@ TEST_F(AnimationTest, AnAnimationWithoutValuesReadsBackFromJson) {
     EXPECT_EQ(read.mLength, 2.5f);
     EXPECT_EQ(read.GetNumValues(), 0);
 }
+
+TEST_F(AnimationTest, AnAnimationWithKeyframedValuesReadsBackFromJsonAsFromBinary) {
+    Animation source;
+    source.mName = Symbol("walk");
+    source.mLength = 1.5f;
+    source.mAdditiveMask = 0.25f;
+    source.mFlags.mFlags = 3;
+    auto* floats = Made<KeyframedValue<float>>();
+    floats->SetName(Symbol("time"));
+    floats->AddSample(0.0f, 1.0f, eTangentKnot);
+    floats->AddSample(1.0f, 2.0f, eTangentKnot);
+    ASSERT_TRUE(source.AddValue(floats));
+    auto* transforms = Made<KeyframedValue<Transform>>();
+    transforms->SetName(Symbol("spine"));
+    transforms->AddSample(0.5f, Transform(), eTangentKnot);
+    ASSERT_TRUE(source.AddValue(transforms));
+    MetaClassDescription* d = GetMetaClassDescription<Animation>();
+
+    Animation fromBinary;
+    ASSERT_EQ(scenetest::ReadStream(&fromBinary, d, scenetest::StreamBytesOf(&source, d)), eMetaOp_Succeed);
+    Animation fromJson;
+    scenetest::JsonRoundTrip(&source, &fromJson, d);
+    // The values are not stored: both forms give the members back and no values.
+    for (Animation* read : {&fromBinary, &fromJson}) {
+        SCOPED_TRACE(read == &fromJson ? "JSON" : "binary");
+        EXPECT_EQ(read->mName, Symbol("walk"));
+        EXPECT_EQ(read->mLength, 1.5f);
+        EXPECT_EQ(read->mAdditiveMask, 0.25f);
+        EXPECT_EQ(read->mFlags.mFlags, 3u);
+        EXPECT_EQ(read->GetNumValues(), 0);
+    }
+    EXPECT_EQ(source.GetNumValues(), 2);
+}

@@ -2,16 +2,20 @@
 // chores, their resources and agents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "anim/AnimOrChore.h"
+#include "anim/KeyframedValue.h"
+#include "anim/support/AnimEncoder.h"
 #include "chore/Chore.h"
 #include "chore/ChoreMetaClasses.h"
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "meta/Meta.h"
+#include "meta/MetaStream.h"
 #include "scene/support/SceneFixture.h"
 #include "scene/support/SceneStreams.h"
 
@@ -399,8 +403,6 @@ TEST_F(ChoreTest, StoredFormRoundTripsInBothStreams) {
         SCOPED_TRACE(json ? "JSON" : "binary");
         Chore read;
         if (json) {
-            // An animation's JSON form reads back only without values.
-            for (int32_t i = 0; i < source.GetNumResources(); ++i) source.GetResource(i)->mControlAnimation.ClearValues();
             scenetest::JsonRoundTrip(&source, &read, ChoreClass());
         } else {
             EXPECT_EQ(scenetest::ReadStream(&read, ChoreClass(), scenetest::StreamBytesOf(&source, ChoreClass())),
@@ -568,6 +570,21 @@ TEST_F(ChoreTest, HostileFilesFailOrLoseOnlyWhatIsBad) {
         EXPECT_EQ(scenetest::ReadStream(&read, ChoreClass(), BytesOf(out)), eMetaOp_Fail);
         EXPECT_EQ(read.mNumAgents, read.GetNumAgents());
     }
+    // An agent record of the full size whose attachment node name claims more bytes than
+    // the stream holds: the record fails inside, and so does the chore.
+    {
+        const std::string node = "hand_L";
+        auto at = std::search(good.begin(), good.end(), node.begin(), node.end());
+        ASSERT_NE(at, good.end());
+        ASSERT_GE(at - good.begin(), 4);
+        std::vector<uint8_t> bytes = good;
+        const size_t length = size_t(at - good.begin()) - 4;
+        ASSERT_EQ(bytes[length], node.size());
+        bytes[length + 3] = 0x7F;
+        Chore read;
+        EXPECT_EQ(scenetest::ReadStream(&read, ChoreClass(), bytes), eMetaOp_Fail);
+        EXPECT_EQ(read.mNumAgents, read.GetNumAgents());
+    }
     // Cut short anywhere after the header.
     for (size_t cut : {good.size() - 1, good.size() - 9, good.size() / 2}) {
         SCOPED_TRACE(cut);
@@ -575,6 +592,44 @@ TEST_F(ChoreTest, HostileFilesFailOrLoseOnlyWhatIsBad) {
         Chore read;
         EXPECT_EQ(scenetest::ReadStream(&read, ChoreClass(), bytes), eMetaOp_Fail);
     }
+}
+
+TEST_F(ChoreTest, StoredControlCurvesReachTheResource) {
+    // The engine writes control animations without values: this resource's comes from the
+    // animation encoder, a version-3 block holding a keyframed "time" curve.
+    KeyframedValue<float> curve;
+    curve.AddSample(0.0f, 0.0f, eTangentKnot);
+    curve.AddSample(2.0f, 2.0f, eTangentKnot);
+    MetaClassDescription* curveDesc = GetMetaClassDescription<KeyframedValue<float>>();
+    const std::vector<anmenc::StoredValue> values{
+        {curveDesc, anmenc::StoredFormOf(&curve, curveDesc), {}, 0x80000, Symbol("time")}};
+    ChoreResource res;
+    res.mResName = Symbol("walk.anm");
+    Chore shell;
+    shell.mNumResources = 1;
+    MetaStream meta;
+    Ptr<DataStream> out = EmptyStream();
+    ASSERT_TRUE(meta.Open(out, MetaStreamInterface::eMode_Write, 0));
+    ASSERT_EQ(Meta::MetaOperation_Serialize(&shell, ChoreClass(), nullptr, &meta), eMetaOp_Succeed);
+    anmenc::Header header;
+    header.version = 3;
+    header.length = 2.0f;
+    ASSERT_TRUE(anmenc::WriteMembersWithAnimation(meta, &res, GetMetaClassDescription<ChoreResource>(), header, values));
+    ASSERT_TRUE(meta.Close());
+
+    Chore read;
+    ASSERT_EQ(scenetest::ReadStream(&read, ChoreClass(), BytesOf(out)), eMetaOp_Succeed);
+    ASSERT_EQ(read.GetNumResources(), 1);
+    ChoreResource* back = read.GetResource(0);
+    EXPECT_EQ(back->mResName, Symbol("walk.anm"));
+    ASSERT_EQ(back->mControlAnimation.GetNumValues(), 1);
+    Ptr<AnimationValueInterfaceBase> time = back->mControlAnimation.FindValue(Symbol("time"), nullptr, 0);
+    ASSERT_NE(time, nullptr);
+    ASSERT_EQ(time->GetMetaClassDescription(), curveDesc);
+    auto* keys = static_cast<KeyframedValue<float>*>(time.get());
+    ASSERT_EQ(keys->mSamples.GetSize(), 2);
+    EXPECT_EQ(keys->mSamples[1].mTime, 2.0f);
+    EXPECT_EQ(keys->mSamples[1].mValue, 2.0f);
 }
 
 TEST_F(ChoreTest, EmbeddedTypesMustBeKnownAndNestingIsBounded) {

@@ -233,9 +233,19 @@ bool Animation::Serialize(MetaStreamInterface& stream) {
     bool ok = Meta::MetaOperation_Serialize(this, GetMetaClassDescription(), nullptr, &stream) != eMetaOp_Fail;
     // The values are not written; the count says how many there were.
     uint32_t count = uint32_t(mValues.GetSize());
+    BeginValueBlock(stream);
     ok = stream.BeginBlock() && ok;
     ok = stream.Serialize4Bytes(&count) && ok;
-    return stream.EndBlock() && ok;
+    ok = stream.EndBlock() && ok;
+    stream.EndObject(kValueBlockName);
+    return ok;
+}
+
+// The block is an array of its own in JSON, so a reader sees where it ends as it does in
+// the binary form (no-ops there).
+void Animation::BeginValueBlock(MetaStreamInterface& stream) {
+    stream.BeginObject(kValueBlockName);
+    stream.SetObjectAsArrayType();
 }
 
 bool Animation::Load(MetaStreamInterface& stream) {
@@ -252,13 +262,18 @@ bool Animation::Load(MetaStreamInterface& stream) {
         mLength = 0.0f;
         return false;
     }
-    if (!stream.BeginBlock()) return false;
-    // The length came from the members; keep it over a failed block (ClearValues zeroes it).
-    const float length = mLength;
-    const bool ok = LoadBlock(stream);
-    if (!ok) ClearValues();
-    mLength = length;
-    return stream.EndBlock() && ok;
+    BeginValueBlock(stream);
+    bool ok = stream.BeginBlock();
+    if (ok) {
+        // The length came from the members; keep it over a failed block (ClearValues zeroes it).
+        const float length = mLength;
+        ok = LoadBlock(stream);
+        if (!ok) ClearValues();
+        mLength = length;
+        ok = stream.EndBlock() && ok;
+    }
+    stream.EndObject(kValueBlockName);
+    return ok;
 }
 
 bool Animation::LoadBlock(MetaStreamInterface& stream) {
@@ -266,7 +281,7 @@ bool Animation::LoadBlock(MetaStreamInterface& stream) {
     if (!stream.Serialize4Bytes(&count)) return false;
     // The written form ends here: an animation stored without its values.
     if (mVersion == kCurrentVersion && stream.GetBytesLeft() == 0) return true;
-    // No values: nothing that follows can add any (a JSON block cannot tell its end).
+    // No values: nothing that follows can add any.
     if (count == 0) return true;
     if (count > uint32_t(INT32_MAX)) return false;
     if (!mValues.Reserve(ContainerMeta::ReserveFor(&stream, int32_t(count), kMinValueBytes))) return false;

@@ -137,6 +137,8 @@ private:
     void ReleaseValue(AnimationValueInterfaceBase* value);
     bool Load(MetaStreamInterface& stream);
     bool LoadBlock(MetaStreamInterface& stream);
+    static constexpr const char* kValueBlockName = "mValueBlock";
+    static void BeginValueBlock(MetaStreamInterface& stream);
     bool LoadVersion4(MetaStreamInterface& stream, uint32_t count);
     bool LoadGroups(MetaStreamInterface& stream, uint32_t count);
     bool LoadFlagsAndNames(MetaStreamInterface& stream, uint32_t count);

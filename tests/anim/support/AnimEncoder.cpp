@@ -118,6 +118,43 @@ std::vector<uint8_t> EncodeAnimation(const Header& header, const std::vector<Sto
     return BytesOf(out);
 }
 
+bool WriteMembersWithAnimation(MetaStream& meta, void* obj, MetaClassDescription* desc, const Header& header,
+                               const std::vector<StoredValue>& values) {
+    MetaClassDescription* animDesc = GetMetaClassDescription<Animation>();
+    meta.AddVersionInfo(desc);
+    for (MetaMemberDescription* m = desc->GetFirstMember(); m; m = m->mpNextMember) {
+        MetaClassDescription* md = m->GetMemberClassDescription();
+        const uint32_t flags = m->mFlags | (md ? md->mFlags : 0);
+        if (!md || (flags & MetaFlag_NotSerialized)) continue;
+        const bool block = !(flags & MetaFlag_NoBlock);
+        if (block && !meta.BeginBlock()) return false;
+        if (md == animDesc) {
+            Animation a;
+            a.mVersion = header.version;
+            a.mFlags.mFlags = header.flags;
+            a.mName = header.name;
+            a.mLength = header.length;
+            a.mAdditiveMask = header.additiveMask;
+            std::vector<uint8_t> content = BlockContent(header.version, values);
+            if (Meta::MetaOperation_Serialize(&a, animDesc, nullptr, &meta) == eMetaOp_Fail || !meta.BeginBlock() ||
+                (!content.empty() && !meta.SerializeBytes(content.data(), uint32_t(content.size()))) ||
+                !meta.EndBlock())
+                return false;
+        } else if (Meta::PerformOperation(static_cast<uint8_t*>(obj) + m->mOffset, md, m, MetaOperation_Serialize,
+                                          &meta) == eMetaOp_Fail) {
+            return false;
+        }
+        if (block && !meta.EndBlock()) return false;
+    }
+    std::set<MetaClassDescription*> seen;
+    for (const StoredValue& v : values) {
+        AddRecords(meta, v.type, seen);
+        AddRecords(meta, ValueTypeOf(v.type), seen);
+        for (MetaClassDescription* d : v.records) AddRecords(meta, d, seen);
+    }
+    return true;
+}
+
 std::vector<uint8_t> StoredFormOf(void* obj, MetaClassDescription* desc) {
     MemoryMetaStream w(MetaStreamInterface::eMode_Write);
     if (Meta::PerformOperation(obj, desc, nullptr, MetaOperation_Serialize, &w) == eMetaOp_Fail) return {};

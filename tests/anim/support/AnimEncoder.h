@@ -13,6 +13,7 @@
 #include "core/Symbol.h"
 
 class MetaClassDescription;
+class MetaStream;
 
 namespace anmenc {
 
@@ -59,6 +60,12 @@ std::vector<uint8_t> BlockContent(int32_t version, const std::vector<StoredValue
 // A whole binary meta stream holding one animation.
 std::vector<uint8_t> EncodeAnimation(const Header& header, const std::vector<StoredValue>& values,
                                      const Damage& damage = {});
+
+// Writes obj's members as the generic serialiser does, except that every Animation member
+// is stored as header and values (with the values' version records): for records that hold
+// a control animation.
+bool WriteMembersWithAnimation(MetaStream& meta, void* obj, MetaClassDescription* desc, const Header& header,
+                               const std::vector<StoredValue>& values);
 
 // The stored form the engine's writer gives obj (a single or keyframed value).
 std::vector<uint8_t> StoredFormOf(void* obj, MetaClassDescription* desc);
