@@ -64,6 +64,10 @@ protected:
                                           {x1, y1, z, 1, argb, 1, 0},
                                           {x0, y0, z, 1, argb, 0, 1},
                                           {x1, y0, z, 1, argb, 1, 1}};
+        Strip(v, pixel);
+    }
+    // Four vertices drawn as a triangle strip.
+    void Strip(const test::PictureVertex (&v)[4], d3d::PixelShader* pixel) {
         d3d::Device* dev = RenderDevice::GetDevice();
         std::unique_ptr<d3d::VertexBuffer> buffer;
         ASSERT_EQ(dev->CreateVertexBuffer(sizeof v, d3d::kUsageWriteOnly, d3d::kPoolManaged, buffer), d3d::kOk);
@@ -162,21 +166,8 @@ TEST_F(RenderTargetPictures, ATargetDrawnThenSampledOneToOneReadsBackExactly) {
                                       {1, 1, 0.5f, 1, 0x80FF0000u, 1, 0},
                                       {-1, -1, 0.5f, 1, 0x4000FF00u, 0, 1},
                                       {1, -1, 0.5f, 1, 0xFFFFFFFFu, 1, 1}};
+    ASSERT_NO_FATAL_FAILURE(Strip(v, mColour.get()));
     d3d::Device* dev = RenderDevice::GetDevice();
-    {
-        std::unique_ptr<d3d::VertexBuffer> buffer;
-        ASSERT_EQ(dev->CreateVertexBuffer(sizeof v, d3d::kUsageWriteOnly, d3d::kPoolManaged, buffer), d3d::kOk);
-        void* data = nullptr;
-        ASSERT_EQ(buffer->Lock(0, 0, &data, 0), d3d::kOk);
-        std::memcpy(data, v, sizeof v);
-        buffer->Unlock();
-        dev->SetVertexDeclaration(mDeclaration.get());
-        dev->SetVertexShader(mVertex.get());
-        dev->SetPixelShader(mColour.get());
-        dev->SetStreamSource(0, buffer.get(), 0, sizeof(test::PictureVertex));
-        ASSERT_EQ(dev->DrawPrimitive(d3d::kPtTriangleStrip, 0, 2), d3d::kOk);
-        dev->SetStreamSource(0, nullptr, 0, 0);
-    }
     const std::vector<test::Rgba> drawn = Read(source);
     ASSERT_NE(drawn.front(), drawn.back());
 

@@ -90,24 +90,32 @@ std::vector<uint8_t> BlockContent(int32_t version, const std::vector<StoredValue
     return b.Get();
 }
 
-std::vector<uint8_t> EncodeAnimation(const Header& header, const std::vector<StoredValue>& values,
-                                     const Damage& damage) {
+namespace {
+
+// The header's members through the generic serialiser (the installed one writes version 4),
+// then content as the value block.
+bool WriteAnimationHeaderAndBlock(MetaStream& meta, const Header& header, const std::vector<uint8_t>& content) {
     Animation a;
     a.mVersion = header.version;
     a.mFlags.mFlags = header.flags;
     a.mName = header.name;
     a.mLength = header.length;
     a.mAdditiveMask = header.additiveMask;
-    MetaClassDescription* desc = GetMetaClassDescription<Animation>();
+    return Meta::MetaOperation_Serialize(&a, GetMetaClassDescription<Animation>(), nullptr, &meta) != eMetaOp_Fail &&
+           meta.BeginBlock() &&
+           (content.empty() || meta.SerializeBytes(const_cast<uint8_t*>(content.data()), uint32_t(content.size()))) &&
+           meta.EndBlock();
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeAnimation(const Header& header, const std::vector<StoredValue>& values,
+                                     const Damage& damage) {
     MetaStream meta;
     Ptr<DataStream> out = EmptyStream();
     if (!meta.Open(out, MetaStreamInterface::eMode_Write, 0)) return {};
-    // The members alone, through the generic serialiser (the installed one writes version 4).
-    if (Meta::MetaOperation_Serialize(&a, desc, nullptr, &meta) == eMetaOp_Fail) return {};
     const std::vector<uint8_t> content = damage.block ? *damage.block : BlockContent(header.version, values, damage);
-    if (!meta.BeginBlock() || (!content.empty() && !meta.SerializeBytes(const_cast<uint8_t*>(content.data()), uint32_t(content.size()))) ||
-        !meta.EndBlock())
-        return {};
+    if (!WriteAnimationHeaderAndBlock(meta, header, content)) return {};
     std::set<MetaClassDescription*> seen;
     for (const StoredValue& v : values) {
         AddRecords(meta, v.type, seen);
@@ -129,17 +137,7 @@ bool WriteMembersWithAnimation(MetaStream& meta, void* obj, MetaClassDescription
         const bool block = !(flags & MetaFlag_NoBlock);
         if (block && !meta.BeginBlock()) return false;
         if (md == animDesc) {
-            Animation a;
-            a.mVersion = header.version;
-            a.mFlags.mFlags = header.flags;
-            a.mName = header.name;
-            a.mLength = header.length;
-            a.mAdditiveMask = header.additiveMask;
-            std::vector<uint8_t> content = BlockContent(header.version, values);
-            if (Meta::MetaOperation_Serialize(&a, animDesc, nullptr, &meta) == eMetaOp_Fail || !meta.BeginBlock() ||
-                (!content.empty() && !meta.SerializeBytes(content.data(), uint32_t(content.size()))) ||
-                !meta.EndBlock())
-                return false;
+            if (!WriteAnimationHeaderAndBlock(meta, header, BlockContent(header.version, values))) return false;
         } else if (Meta::PerformOperation(static_cast<uint8_t*>(obj) + m->mOffset, md, m, MetaOperation_Serialize,
                                           &meta) == eMetaOp_Fail) {
             return false;
