@@ -4,11 +4,14 @@
 
 #include "app/EnginePreferences.h"
 #include "app/FrameTimer.h"
+#include "audio/SoundBusSystem.h"
 
 void EngineAudio::Initialize() {
     SoundSystem::SetHost(this);
     SoundSystem::Initialize();
 }
+
+void EngineAudio::InitializeBuses() { SoundBusSystem::Initialize(); }
 
 void EngineAudio::Update() { SoundSystem::Update(); }
 

@@ -1,13 +1,15 @@
 #pragma once
 // The program's audio service: the lifecycle's sound steps run the sound system, and the
 // sound system reads the preferences and the frame's game-time step through this host.
-// The buses' start-up stays empty until the bus system joins.
+// The buses are built at the end of start-up and torn down with the sound system.
 #include "app/EngineSubsystems.h"
 #include "audio/SoundSystem.h"
 
 struct EngineAudio final : AudioService, SoundSystemHost {
     // Installs itself as the sound system's host, then starts the sound system.
     void Initialize() override;
+    // The bus tree (from "master.audiobus", else the default tree).
+    void InitializeBuses() override;
     void Update() override;
     void Shutdown() override;
     // Mutes the master group while paused.

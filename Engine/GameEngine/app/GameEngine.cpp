@@ -16,6 +16,7 @@
 #include "render/K3Texture.h"
 #include "app/Platform.h"
 #include "app/SystemMessages.h"
+#include "audio/SoundBusDescription.h"
 #include "audio/SoundData.h"
 #include "chore/ActorAgentMapper.h"
 #include "chore/AgentMap.h"
@@ -162,6 +163,8 @@ void RegisterMetaClassDescriptions() {
     // Computed but never mixed: its Handle<T> description brings operation 48 only.
     GetMetaClassDescription<Handle<LanguageRes>>();
     RegisterAnimatedValueTypes();
+    GetMetaClassDescription<SoundBusSystem::BusDescription>();
+    GetMetaClassDescription<SoundBusSystem::BusHolder>();
     MetaClassDescription::RegisterKnownTypes();
 }
 

@@ -12,6 +12,7 @@
 #include "Platform/Audio/AudioChannelGroup.h"
 #include "Platform/Audio/AudioMemory.h"
 #include "Platform/Audio/AudioSystem.h"
+#include "audio/SoundBusSystem.h"
 #include "core/EngineHeap.h"
 #include "core/TLSFHeap.h"
 #include "core/ConsoleBase.h"
@@ -193,6 +194,7 @@ void Update() {
         };
         for (int i = 0; i < kGroupCount; ++i)
             if (gSound.groups[i]) gSound.groups[i]->setVolume(levels[i]);
+        SoundBusSystem::Update();
         system->update();
     }
     gSoundPurgeRequested = false;
@@ -203,6 +205,7 @@ void Shutdown() {
     plat::AudioDebugSetLevel(1);
     gSound.currentHandle = Handle<SoundReverbDefinition>();
     gSound.progress = 1.0f;
+    SoundBusSystem::Shutdown();
     if (gSound.system) {
         for (plat::AudioChannelGroup*& group : gSound.groups) {
             if (group) group->release();
@@ -228,7 +231,7 @@ void SetMute(bool mute) {
     if (!gSound.pool || !gSound.system) return;
     plat::AudioChannelGroup* master = nullptr;
     if (gSound.system->getMasterChannelGroup(&master) == plat::kAudioOk && master) master->setMute(mute);
-    // The buses follow with the bus system.
+    SoundBusSystem::SetMute(mute);
 }
 
 void ActivateAdvancedFeatures() { gSoundAdvanced = true; }
@@ -250,6 +253,7 @@ Vector3 GetListenerRelativePosition(const Vector3& position) {
 }
 
 void SetHost(SoundSystemHost* host) { gSoundHost = host ? host : &gSoundDefaultHost; }
+SoundSystemHost& GetHost() { return *gSoundHost; }
 
 plat::AudioSystem* GetAudioSystem() { return gSound.system; }
 plat::AudioChannelGroup* GetGroup(Group group) {
@@ -385,6 +389,7 @@ void SetSetupForTest(SetupForTest setup) { gSoundSetup = setup; }
 
 void ResetForTest() {
     Shutdown();
+    SoundBusSystem::ResetForTest();
     gSoundAdvanced = false;
     gSoundPurgeRequested = false;
     gSoundReportedPreset = false;

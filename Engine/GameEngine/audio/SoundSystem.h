@@ -41,6 +41,7 @@ Vector3 GetListenerRelativePosition(const Vector3& position);
 
 // Null restores a host answering the defaults.
 void SetHost(SoundSystemHost* host);
+SoundSystemHost& GetHost();
 
 // The system object and the fixed groups (null before start-up).
 plat::AudioSystem* GetAudioSystem();
