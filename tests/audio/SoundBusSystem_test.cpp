@@ -321,6 +321,40 @@ TEST_F(SoundBusSystemTest, WithoutATreeEveryOperationActsAsWithNoBus) {
     }
 }
 
+TEST_F(SoundBusSystemTest, ShutdownReleasesEveryGroupAndUnitAndUnlocksTheFileAndARestartBuildsAgain) {
+    BusHolder holder = SampleHolder();
+    PutBusFile(holder);
+    plat::AudioChannel channel = PlayTone();
+    SoundSystem::Update();
+    const uint32_t bytesBefore = SoundSystem::GetBytesInUse();
+    ASSERT_TRUE(SoundBusSystem::Initialize());
+    EXPECT_GT(SoundSystem::GetBytesInUse(), bytesBefore);
+    ASSERT_TRUE(SoundBusSystem::AssignChannelToBus(channel, Symbol("wind")));
+    HandleObjectInfo* record = BusFileRecord();
+    ASSERT_EQ(record->GetLockCount(), 1);
+
+    SoundBusSystem::Shutdown();
+    EXPECT_EQ(SoundSystem::GetBytesInUse(), bytesBefore); // every group and unit freed
+    EXPECT_EQ(GroupOf(channel), LibraryMaster());         // its group let go of it
+    EXPECT_EQ(record->GetLockCount(), 0);
+    EXPECT_TRUE(SoundBusSystem::GetBuses().empty());
+    EXPECT_EQ(SoundBusSystem::GetMasterBus(), nullptr);
+    EXPECT_EQ(SoundBusSystem::GetSfxBus(), nullptr);
+    SoundBusSystem::Shutdown(); // nothing left to do
+
+    // A restart builds the same tree again from the loaded file.
+    SoundSystem::Update();
+    ASSERT_TRUE(SoundBusSystem::Initialize());
+    EXPECT_EQ(SoundBusSystem::GetBuses().size(), 6u);
+    EXPECT_EQ(record->GetLockCount(), 1);
+    EXPECT_FALSE(SoundBusSystem::IsBeforeFirstUpdate());
+    EXPECT_FLOAT_EQ(BusOf("master").mfVolume, 0.1f);
+    // The sound system's shutdown takes the tree with it.
+    SoundSystem::Shutdown();
+    EXPECT_EQ(SoundBusSystem::GetMasterBus(), nullptr);
+    EXPECT_EQ(record->GetLockCount(), 0);
+}
+
 TEST_F(SoundBusSystemTest, GroupsAndUnitsTheOutputCannotMakeAreSkipped) {
     // No output: no group or unit can be made, yet the tree, its parameters and its
     // teardown run.
