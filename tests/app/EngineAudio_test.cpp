@@ -9,6 +9,7 @@
 #include "Platform/Audio/AudioSystem.h"
 #include "app/EngineAudio.h"
 #include "app/FrameTimer.h"
+#include "audio/SoundBusSystem.h"
 
 namespace {
 
@@ -54,6 +55,25 @@ TEST(EngineAudio, StartsPausesAndStopsTheSoundSystem) {
 
     audio.Shutdown();
     EXPECT_FALSE(SoundSystem::IsStarted());
+    SoundSystem::ResetForTest();
+}
+
+TEST(EngineAudio, BuildsTheBusTreeAtTheEndOfStartUpAndTearsItDownWithTheSoundSystem) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SoundSystem::ResetForTest();
+    SoundSystem::SetSetupForTest(&EngineAudioSilentOutput);
+    EngineAudio audio;
+    audio.Initialize();
+    EXPECT_EQ(SoundBusSystem::GetMasterBus(), nullptr);
+    audio.InitializeBuses(); // no "master.audiobus" anywhere: the default tree
+    ASSERT_NE(SoundBusSystem::GetMasterBus(), nullptr);
+    EXPECT_EQ(SoundBusSystem::GetBuses().size(), 3u);
+    EXPECT_NE(SoundBusSystem::GetMusicBus()->mpChannelGroup, nullptr);
+    EXPECT_TRUE(SoundBusSystem::IsBeforeFirstUpdate());
+    audio.Update();
+    EXPECT_FALSE(SoundBusSystem::IsBeforeFirstUpdate());
+    audio.Shutdown();
+    EXPECT_EQ(SoundBusSystem::GetMasterBus(), nullptr);
     SoundSystem::ResetForTest();
 }
 

@@ -436,6 +436,8 @@ TEST_F(GameEngineTest, StartUpInstallsTheValueOperationsAndDescribesTheActorMaps
             EXPECT_NE(i->FindOperation(id), nullptr) << id;
         EXPECT_NE(MetaClassDescription::FindByExtension("amap"), nullptr);
         EXPECT_NE(MetaClassDescription::FindByExtension("aam"), nullptr);
+        EXPECT_NE(MetaClassDescription::FindByExtension("audiobus"), nullptr);
+        EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("SoundBusSystem::BusDescription")), nullptr);
         GameEngine::RequestRestart();
         GameEngine::Shutdown();
     }

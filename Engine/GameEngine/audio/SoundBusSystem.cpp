@@ -51,14 +51,14 @@ void ReleaseHolder() {
     shBusHolder.Clear();
 }
 
-plat::AudioChannelGroup* NewGroup(const std::string& name) {
+plat::AudioChannelGroup* BusNewGroup(const std::string& name) {
     plat::AudioSystem* system = SoundSystem::GetAudioSystem();
     plat::AudioChannelGroup* group = nullptr;
     if (!system || system->createChannelGroup(name.c_str(), &group) != plat::kAudioOk) return nullptr;
     return group;
 }
 
-plat::AudioDsp* NewFilter(int type, plat::AudioChannelGroup* group, float cutoff) {
+plat::AudioDsp* BusNewFilter(int type, plat::AudioChannelGroup* group, float cutoff) {
     plat::AudioSystem* system = SoundSystem::GetAudioSystem();
     plat::AudioDsp* dsp = nullptr;
     if (!system || !group || system->createDSPByType(type, &dsp) != plat::kAudioOk || !dsp) return nullptr;
@@ -95,10 +95,10 @@ Bus* CreateBus(Bus* parent, const String& name, const BusDescription& descriptio
     bus.mfLowPassCutoff = description.fLowPassFrequencyCutoff;
     bus.mfHighPassCutoff = description.fHighPassFrequencyCutoff;
 
-    bus.mpChannelGroup = NewGroup(name.c_str());
+    bus.mpChannelGroup = BusNewGroup(name.c_str());
     bus.mpOutputChannelGroup = bus.mpChannelGroup;
     if (hasUserGroup) {
-        bus.mpUserChannelGroup = NewGroup(std::string(name.c_str()) + "_User");
+        bus.mpUserChannelGroup = BusNewGroup(std::string(name.c_str()) + "_User");
         if (bus.mpUserChannelGroup && bus.mpChannelGroup) bus.mpChannelGroup->addGroup(bus.mpUserChannelGroup);
         // A user group that could not be made leaves the own group as the output.
         if (bus.mpUserChannelGroup) bus.mpOutputChannelGroup = bus.mpUserChannelGroup;
@@ -107,9 +107,9 @@ Bus* CreateBus(Bus* parent, const String& name, const BusDescription& descriptio
         parent->mpOutputChannelGroup != bus.mpChannelGroup)
         parent->mpOutputChannelGroup->addGroup(bus.mpChannelGroup);
     if (description.bEnableLowPass)
-        bus.mpLowPassDSP = NewFilter(plat::kAudioDspLowPassSimple, bus.mpChannelGroup, bus.mfLowPassCutoff);
+        bus.mpLowPassDSP = BusNewFilter(plat::kAudioDspLowPassSimple, bus.mpChannelGroup, bus.mfLowPassCutoff);
     if (description.bEnableHighPass)
-        bus.mpHighPassDSP = NewFilter(plat::kAudioDspHighPassSimple, bus.mpChannelGroup, bus.mfHighPassCutoff);
+        bus.mpHighPassDSP = BusNewFilter(plat::kAudioDspHighPassSimple, bus.mpChannelGroup, bus.mfHighPassCutoff);
     if (bus.mpChannelGroup) bus.mpChannelGroup->setVolume(bus.mfVolume);
     if (parent) parent->mChildren.push_back(&bus);
 
@@ -234,20 +234,29 @@ void BusParameterTarget::AdjustRefCount(int delta) {
 
 // ---- the system
 
-bool Initialize() {
-    if (sBuses) return true;
+namespace {
+void BuildTree(const BusHolder* holder) {
     sBuses = new Map<Symbol, Bus>();
     sMasterBus = sMusicBus = sSfxBus = nullptr;
     ++sTreeCount;
-    LoadBusHolder(kBusFileName);
-    if (BusHolder* holder = shBusHolder.GetObjectIfPresent() ? shBusHolder.GetObject() : nullptr) {
-        sMasterBus = CreateBus(nullptr, String("master"), holder->masterBus, 1);
-    } else {
-        ReleaseHolder();
-        sMasterBus = CreateBus(nullptr, String("master"), DefaultBusDescription(), 1);
-    }
+    sMasterBus = CreateBus(nullptr, String("master"), holder ? holder->masterBus : DefaultBusDescription(), 1);
     sMusicBus = FindOrCreateBus("music");
     sSfxBus = FindOrCreateBus("sfx");
+}
+} // namespace
+
+bool Initialize() {
+    if (sBuses) return true;
+    LoadBusHolder(kBusFileName);
+    BusHolder* holder = shBusHolder.GetObjectIfPresent() ? shBusHolder.GetObject() : nullptr;
+    if (!holder) ReleaseHolder();
+    BuildTree(holder);
+    return true;
+}
+
+bool InitializeFromHolder(const BusHolder& holder) {
+    if (sBuses) return true;
+    BuildTree(&holder);
     return true;
 }
 

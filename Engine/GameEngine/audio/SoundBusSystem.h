@@ -97,6 +97,9 @@ inline void PtrModifyRefCount(BusParameterTarget* target, int delta) { target->A
 
 // Builds the tree; true, also when it exists already.
 bool Initialize();
+// Builds the tree from a holder the caller keeps until Shutdown, without the bus file (its
+// asset map is not used for routing): for tools and tests.
+bool InitializeFromHolder(const BusHolder& holder);
 // Releases every bus's units and groups in Symbol order and unlocks the holder.
 void Shutdown();
 // The frame pass's step: user-group volumes from "Volume Master" and "Volume Music" with
