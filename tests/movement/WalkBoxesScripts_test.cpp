@@ -160,6 +160,10 @@ TEST_F(WalkBoxesScriptsTest, SetVertexPosMovesTheVertexAndKeepsTheDerivedData) {
         Run(call);
         for (const WalkBoxes::Vert& v : b.mVerts) EXPECT_NE(v.mPos, Vector3(9, 9, 9)) << call;
     }
+    ClearReports();
+    Exec("WalkBoxesSetVertexPos('floor.wbox', 1, 5)");
+    EXPECT_EQ(b.mVerts[1].mPos, At(2, 0)) << "a position that does not read moves nothing";
+    EXPECT_EQ(Reports("ScriptError"), 1);
 }
 
 TEST_F(WalkBoxesScriptsTest, PosOnWalkBoxesFindsTheNearestEnabledPoint) {

@@ -1,6 +1,8 @@
 #include "movement/LuaWalkBoxes.h"
 
+#include <cmath>
 #include <iterator>
+#include <limits>
 
 extern "C" {
 #include <lua.h>
@@ -106,9 +108,12 @@ int luaWalkBoxesSetVertexPos(lua_State* L) {
     WalkBoxes* boxes = WalkBoxesArg(L, 1);
     int32_t index = -1;
     const bool haveIndex = WalkBoxesIndexArg(L, 2, index);
-    Vector3 position;
+    // A position that does not read (the reader reports it) leaves the vertex where it is.
+    const float unread = std::numeric_limits<float>::quiet_NaN();
+    Vector3 position(unread, unread, unread);
     ScriptArgToVector3(L, 3, position);
     lua_settop(L, 0);
+    if (std::isnan(position.x) || std::isnan(position.y) || std::isnan(position.z)) return 0;
     // The derived data stays as it is until the walk boxes are loaded again.
     if (boxes && haveIndex && index >= 0 && index < boxes->mVerts.GetSize()) boxes->mVerts[index].mPos = position;
     return 0;
