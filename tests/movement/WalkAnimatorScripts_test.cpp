@@ -4,7 +4,6 @@
 
 #include "movement/LuaWalkAnimator.h"
 #include "movement/WalkAnimatorPriorities.h"
-#include "movement/support/MovementScriptFamilies.h"
 #include "scene/Agent.h"
 #include "scene/SceneScriptServices.h"
 #include "script/ScriptFamilies.h"
@@ -12,6 +11,13 @@
 #include "script/support/ScriptCacheFixture.h"
 
 namespace {
+
+void AddFamilies() {
+    AddScriptManagerFamilies();
+    AddWalkAnimatorScriptFunctions();
+}
+const ScriptFamilyAdder kAdders[] = {&AddFamilies};
+const bool kAddersInstalled = (SetScriptFamilyAdders(kAdders, 1), true);
 
 // Two agents: "walker" with a walk animator, "statue" without; the walker has a skeleton
 // whose nodes the test lists.
@@ -50,7 +56,7 @@ struct World {
 class WalkAnimatorScriptsTest : public test::ScriptCacheFixture {
 protected:
     void SetUp() override {
-        movementtest::InstallMovementScriptFamilies();
+        ASSERT_TRUE(kAddersInstalled);
         ScriptCacheFixture::SetUp();
         World::current = &mWorld;
         SceneScriptServices services;

@@ -9,7 +9,7 @@
 #include "movement/support/MovementScriptFamilies.h"
 #include "movement/support/WalkFloor.h"
 #include "scene/SceneScriptServices.h"
-#include "scene/support/SceneScriptWorld.h"
+#include "scene/support/SceneScriptWorldOf.h"
 #include "scene/support/SelectionWorld.h"
 
 namespace {

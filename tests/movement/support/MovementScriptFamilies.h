@@ -1,8 +1,5 @@
 #pragma once
-// The script families of the movement test program. The family lists are built once, by
-// the first script state of the program, so every movement test that makes a state
-// installs this same table in its SetUp (a header of a lower layer's tests may have
-// installed its own at start-up).
+// The script families of the movement tests that make a script state.
 #include "movement/LuaWalkAnimator.h"
 #include "movement/LuaWalkBoxes.h"
 #include "script/ScriptFamilies.h"
@@ -17,6 +14,13 @@ inline void AddMovementScriptFamilies() {
 }
 inline const ScriptFamilyAdder kMovementFamilyAdders[] = {&AddMovementScriptFamilies};
 
-inline void InstallMovementScriptFamilies() { SetScriptFamilyAdders(kMovementFamilyAdders, 1); }
+// Makes the next script state register the WalkBoxes family. The lists are built once per
+// program, by its first state, from the table installed then: when another test file's
+// table without the family built them first, the family is added to them now.
+inline void InstallMovementScriptFamilies() {
+    SetScriptFamilyAdders(kMovementFamilyAdders, 1);
+    const ScriptFunctionList* walkBoxes = GetScriptFunctionList(kFamilyWalkBoxes);
+    if (walkBoxes && !walkBoxes->mpFirst) AddWalkBoxesScriptFunctions();
+}
 
 } // namespace movementtest
