@@ -229,6 +229,9 @@ TEST_F(WalkBoxesScriptsTest, AreasAroundAnAgentFollowItsSelectionBox) {
     // The crate stands at (1, 0, 1); its box reaches 0.2 across and 1 up and down.
     Agent* crate = Box(mRoom, "crate", Vector3(1, 0, 1));
     SetBox(crate, Vector3(-0.2f, -1, -0.2f), Vector3(0.2f, 1, 0.2f));
+    // The shelf's box, at the same place, floats 0.5 to 1.5 above the floor.
+    Agent* shelf = Box(mRoom, "shelf", Vector3(1, 0, 1));
+    SetBox(shelf, Vector3(-0.2f, 0.5f, -0.2f), Vector3(0.2f, 1.5f, 0.2f));
     Make(mRoom, "ghost", Vector3(1, 0, 1), StoredSet("plain.prop"));
     struct Case {
         const char* call;
@@ -238,6 +241,10 @@ TEST_F(WalkBoxesScriptsTest, AreasAroundAnAgentFollowItsSelectionBox) {
         {"WalkBoxesDisableAreaAroundAgent('floor.wbox', 'crate')", {1, 3, 4}},
         {"WalkBoxesDisableAreaAroundAgent('floor.wbox', 'crate', 1)", {0, 1, 3, 4, 5, 6}},
         {"WalkBoxesDisableAreaAroundAgent('floor.wbox', 'crate', {x=1, y=0, z=0})", {1, 3, 4, 5}},
+        {"WalkBoxesDisableAreaAroundAgent('floor.wbox', 'shelf')", {1}},
+        {"WalkBoxesDisableAreaAroundAgent('floor.wbox', 'shelf', 0.5)", {1, 3, 4}},
+        {"WalkBoxesDisableAreaAroundAgent('floor.wbox', 'shelf', {x=0, y=0.5, z=0})", {1, 3, 4}},
+        {"WalkBoxesDisableAreaAroundAgent('floor.wbox', 'shelf', {x=1, y=0, z=1})", {1}},
         {"WalkBoxesDisableAreaAroundAgent('floor.wbox', 'ghost', 1)", {1}}, // no Selectable
         {"WalkBoxesDisableAreaAroundAgent('floor.wbox', 'nobody')", {1}},
         {"WalkBoxesDisableAreaAroundAgent('missing.wbox', 'crate')", {1}},
