@@ -51,7 +51,8 @@ public:
 
     // Empties the triangle set, then deletes every segment from the head on.
     void Clear();
-    // Links segment (owned from now on) in front of the head.
+    // Links segment, which must not be linked elsewhere, in front of the head; the path owns
+    // it from then on.
     void PushFront(PathBase* segment);
     // The sum of the segments' lengths; 0 without segments.
     float GetLength() const;
