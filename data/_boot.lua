@@ -22,6 +22,9 @@ function sample_room()
     end
     print("Agents: " .. table.concat(names, ", "))
     print("Camera: " .. AgentGetName(SceneGetCamera("sample_room")))
+    -- The walkable point nearest a spot off the floor, for someone half a unit wide.
+    local onFloor = WalkBoxesPosOnWalkBoxes({x = -1, y = 0, z = -1}, 0.5)
+    print(string.format("%.2f %.2f %.2f", onFloor.x, onFloor.y, onFloor.z))
     -- Pointing where the hero stands on screen finds the hero.
     print(AgentGetName(AgentAtLogicalScreenPos(AgentGetLogicalScreenPos("hero"))))
     AgentSetWorldPos("hero", {x = 0, y = 0, z = 4})

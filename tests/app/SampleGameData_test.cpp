@@ -273,10 +273,16 @@ TEST_F(SampleGameOpened, TheBootScriptOpensTheRoomWhoseStartScriptListsItAndQuit
     ASSERT_TRUE(camera);
     EXPECT_EQ(camera->mpAgent.get(), Agent::FindByName(Symbol("cam_main")));
     EXPECT_EQ(Agent::FindByName(Symbol("tmp_marker")), nullptr);
+    // The scene agent names the floor, loaded with its quads as triangles and its derived data.
+    WalkBoxes* floor = room->mhWalkBoxes.GetObject();
+    ASSERT_TRUE(floor);
+    EXPECT_EQ(room->mhWalkBoxes.GetObjectName(), Symbol("sample.wbox"));
+    ASSERT_EQ(floor->mTris.GetSize(), 7);
+    EXPECT_EQ(floor->mTris[3].mMaxRadius, 100000.0f);
     EXPECT_EQ(Output(),
               (std::vector<std::string>{"Sample game booted",
                                         "Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door, cam_nav",
-                                        "Camera: cam_main", "hero"}));
+                                        "Camera: cam_main", "0.50 0.00 0.50", "hero"}));
     // It picked the hero at the hero's place on screen, then walked the hero into the door;
     // its trigger fires at the next step.
     EXPECT_FALSE(mHost.mQuitRequested);

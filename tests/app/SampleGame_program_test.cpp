@@ -49,6 +49,7 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     EXPECT_EQ(game, "ScriptOutput: Sample project loaded\nScriptOutput: Sample game booted\n"
                       "ScriptOutput: Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door, cam_nav\n"
                       "ScriptOutput: Camera: cam_main\n"
+                      "ScriptOutput: 0.50 0.00 0.50\n"
                       "ScriptOutput: hero\n"
                       "ScriptOutput: hero entered door (1)\n");
 }

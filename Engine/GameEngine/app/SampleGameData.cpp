@@ -16,6 +16,7 @@
 #include "scene/LightType.h"
 #include "scene/Rules.h"
 #include "scene/Scene.h"
+#include "scene/WalkBoxes.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ const char* const kRulesFile = "sample.rules";
 const char* const kProjectFile = "project.prop";
 const char* const kTriggerClassFile = "cls_trigger.prop";
 const char* const kNavCamClassFile = "cls_navcam.prop";
+const char* const kWalkBoxesFile = "sample.wbox";
 
 // Writes object as name into location, replacing what is there.
 bool WriteObject(const Ptr<ResourceConcreteLocation>& location, const char* name, void* object,
@@ -108,13 +110,43 @@ bool AddNavCamAgents(Scene& scene) {
     return true;
 }
 
+// The room's floor, points given as (x, z) at y 0: an L of three 2 x 2 squares (two
+// stored as quads, one as two triangles, the last of them "Grass") and a separate island
+// triangle at x 6-7.
+bool WriteWalkBoxes(const Ptr<ResourceConcreteLocation>& location) {
+    WalkBoxes floor;
+    const float points[][2] = {{0, 0}, {2, 0}, {4, 0}, {0, 2}, {2, 2}, {4, 2}, {2, 4}, {4, 4}, {6, 0}, {7, 0}, {6, 1}};
+    for (const auto& p : points) {
+        WalkBoxes::Vert v;
+        v.mPos = Vector3(p[0], 0.0f, p[1]);
+        floor.mVerts.PushBack(v);
+    }
+    const int32_t tris[][3] = {{4, 5, 6}, {7, 6, 5}, {8, 9, 10}};
+    for (const auto& corners : tris) {
+        WalkBoxes::Tri t;
+        for (int32_t i = 0; i < 3; ++i) t.mVerts[i] = corners[i];
+        floor.mTris.PushBack(t);
+    }
+    floor.mTris[1].mFootstepMaterial.mVal = 6;
+    const int32_t quads[][4] = {{0, 1, 3, 4}, {1, 2, 4, 5}};
+    for (const auto& corners : quads) {
+        WalkBoxes::Quad q;
+        for (int32_t i = 0; i < 4; ++i) q.mVerts[i] = corners[i];
+        floor.mQuads.PushBack(q);
+    }
+    return WriteObject(location, kWalkBoxesFile, &floor, GetMetaClassDescription<WalkBoxes>());
+}
+
 bool WriteScene(const Ptr<ResourceConcreteLocation>& location) {
     Scene scene;
     // The scene functions find a scene's own record by the scene's resource name.
     scene.mName = kSceneFile;
     const Handle<PropertySet> none;
     const Handle<PropertySet> cls{ResourceAddress(kClassFile)};
-    scene.AddAgentInfo(kSceneFile, Handle<PropertySet>(ResourceAddress(kSceneClassFile)), Vector3(), Quaternion(), false);
+    Scene::AgentInfo* self = scene.AddAgentInfo(kSceneFile, Handle<PropertySet>(ResourceAddress(kSceneClassFile)),
+                                                Vector3(), Quaternion(), false);
+    if (!self) return false;
+    self->mAgentSceneProps.SetKeyValue(Symbol("Walk Boxes"), Handle<WalkBoxes>(ResourceAddress(kWalkBoxesFile)), true);
     scene.AddAgentInfo("crate", cls, Vector3(1.0f, 0.0f, 2.0f), Quaternion(), false);
     scene.AddAgentInfo("light_key", Handle<PropertySet>(ResourceAddress(kPointLightClassFile)), Vector3(2.0f, 3.0f, -2.0f),
                        Quaternion(), false);
@@ -186,6 +218,7 @@ bool WriteSampleGameData(const char* folder) {
     ok &= WriteModuleClassSets(location);
     ok &= WriteSelectionClassSets(location);
     ok &= WriteNavCamClassSet(location);
+    ok &= WriteWalkBoxes(location);
     ok &= WriteScene(location);
     ok &= WriteSampleGameLogic(location);
     location = nullptr;

@@ -1,8 +1,9 @@
 #pragma once
 // The sample game's data, written through the engine's own writers: the module property
 // files (InitModulePropertySets), the class sets "cls_prop.prop" and "cls_camera.prop"
-// (parent "module_camera.prop") and the scene "sample_room.scene" with the records
-// "sample_room.scene" (the scene's own agent), "crate" (of class "cls_prop.prop"), the
+// (parent "module_camera.prop"), the walk boxes "sample.wbox" and the scene
+// "sample_room.scene" with the records "sample_room.scene" (the scene's own agent, whose
+// "Walk Boxes" name "sample.wbox"), "crate" (of class "cls_prop.prop"), the
 // transient "tmp_marker" (which reading drops) and "cam_main" (class "cls_camera.prop", at
 // (0, 1.6, -6), "Camera Push" true); the game-logic defaults "sample_logic_defaults.prop"
 // (door_unlocked false, visits 0, door_open false), named by the preference "Default Game

@@ -18,6 +18,7 @@
 #include "app/LuaPlatformStatus.h"
 #include "app/LuaRollover.h"
 #include "movement/LuaWalkAnimator.h"
+#include "movement/LuaWalkBoxes.h"
 #include "scene/LuaAgents.h"
 #include "scene/LuaLightsShaders.h"
 #include "scene/LuaMeshes.h"
@@ -45,6 +46,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddGameLogicScriptFunctions,
     &AddRulesScriptFunctions,
     &AddWalkAnimatorScriptFunctions,
+    &AddWalkBoxesScriptFunctions,
     &AddFrameTimeScriptFunctions,
     &AddDisplayScriptFunctions,
     &AddEngineIdentityScriptFunctions,

@@ -1,8 +1,6 @@
 #pragma once
 // AgentWorld (or a world built on it, SceneScriptWorldOf) with a script state that has the
-// Agents, Scenes, GameLogic and Rules families, a console that keeps its lines, and helpers
-// that run script text as a script thread (so the functions' "ScriptError" reports are
-// made) and count the reports.
+// Agents, Scenes, GameLogic and Rules families (SceneScriptWorldOf.h has the world itself).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,6 +17,7 @@ extern "C" {
 #include "scene/LuaRules.h"
 #include "scene/LuaScenes.h"
 #include "scene/support/AgentWorld.h"
+#include "scene/support/SceneScriptWorldOf.h"
 #include "script/ScriptEngineHost.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
@@ -34,56 +33,6 @@ inline const ScriptFamilyAdder kSceneFamilyAdders[] = {&AddScriptManagerFamilies
                                                        &AddRulesScriptFunctions};
 inline const bool kSceneFamiliesInstalled =
     (SetScriptFamilyAdders(kSceneFamilyAdders, sizeof kSceneFamilyAdders / sizeof kSceneFamilyAdders[0]), true);
-
-template <class World> class SceneScriptWorldOf : public World {
-public:
-    void SetUp() override {
-        World::SetUp();
-        ASSERT_TRUE(CreateEngineConsole(false));
-        SetScriptEngineHost(&mHost);
-    }
-    void TearDown() override {
-        // Scenes first: their agents' destroy callbacks still find the state.
-        Scene::RemoveAll();
-        ScriptManager::Shutdown();
-        SetScriptEngineHost(nullptr);
-        DestroyEngineConsole();
-        World::TearDown();
-    }
-
-    void StartScripts() {
-        ScriptManager::Initialize(false, false);
-        ASSERT_NE(ScriptManager::GetState(), nullptr);
-        GetEngineConsole()->ClearLines();
-    }
-
-    // Runs text as a script thread; its results as text.
-    std::vector<std::string> Exec(const std::string& text) {
-        std::vector<std::string> out;
-        for (const String& s : ScriptExecuteString(text)) out.push_back(s);
-        return out;
-    }
-    // Runs text that gives nothing back: an error (its message comes back) fails the test.
-    void Run(const std::string& text) { EXPECT_EQ(Exec(text), std::vector<std::string>{}) << text; }
-    // The first result of "return <expression>", "none" when it gave none.
-    std::string Eval(const std::string& expression) {
-        const std::vector<std::string> r = Exec("return " + expression);
-        return r.empty() ? "none" : r[0];
-    }
-    std::string Global(const char* name) { return Eval(std::string("tostring(") + name + ")"); }
-
-    // Lines of a channel ("" for those without one) since the last ClearReports.
-    int Reports(const char* channel) {
-        ConsoleBase* c = GetEngineConsole();
-        int count = 0;
-        for (size_t i = 0; i < c->GetLineCount(); ++i)
-            if (c->GetLine(i).mChannel == channel) ++count;
-        return count;
-    }
-    void ClearReports() { GetEngineConsole()->ClearLines(); }
-
-    ScriptEngineHostStandIn mHost;
-};
 
 using SceneScriptWorld = SceneScriptWorldOf<AgentWorld>;
 
