@@ -194,7 +194,8 @@ TEST_F(WalkAnimatorTest, TheSlots) {
     EXPECT_EQ(w->mpIdleController->GetPriority(), -1000);
     EXPECT_EQ(w->mpIdleController->GetTime(), 2.0f) << "forced start";
     EXPECT_EQ(w->mpIdleController->GetTimeScale(), 1.0f);
-    EXPECT_TRUE(w->mpIdleController->HasFlags(PC::eActive | PC::eLooping));
+    EXPECT_TRUE(w->mpIdleController->HasFlags(PC::eActive));
+    EXPECT_TRUE(w->mpIdleController->HasFlags(PC::eLooping));
     EXPECT_EQ(w->mpFaceIdleController->GetPriority(), -1001);
     EXPECT_EQ(w->mpEyeController->GetPriority(), -1000);
     for (PC* c : {w->mpFaceIdleController.get(), w->mpEyeController.get()}) {
