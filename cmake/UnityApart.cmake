@@ -21,7 +21,6 @@ set(GE_UNITY_APART
     "+kFloor=Engine/GameEngine/anim/AnimationMixerContinuous.cpp,Engine/GameEngine/anim/AnimationMixerRotation.cpp,Engine/GameEngine/anim/AnimationMixerVertex.cpp"
     "kFloor=Engine/GameEngine/anim/AnimationMixerSkeletonPose.cpp"
     "kHeaderBits=Engine/GameEngine/anim/CompressedPackedKeys.cpp,Engine/GameEngine/anim/CompressedPhonemeKeys.cpp"
-    "kMaxLogLines=Engine/GameEngine/anim/Mover.cpp,Engine/GameEngine/anim/NavCamServices.cpp"
     "Queue=Engine/GameEngine/app/GamePad.cpp,Engine/GameEngine/app/SystemMessages.cpp"
     "RenderOffset=Engine/GameEngine/app/Cursor.cpp,Engine/GameEngine/app/ModuleHooks.cpp"
     "+SetSize=Engine/GameEngine/app/AnimatedValueTypes.cpp,Engine/GameEngine/app/EngineAnimation.cpp,Engine/GameEngine/app/EngineOnlineServices.cpp,Engine/GameEngine/app/EngineResourceSets.cpp,Engine/GameEngine/app/EngineSaveLoad.cpp,Engine/GameEngine/app/EngineScriptHost.cpp,Engine/GameEngine/app/EngineScripts.cpp,Engine/GameEngine/app/EngineWindow.cpp,Engine/GameEngine/app/GameEngine.cpp,Engine/GameEngine/app/GamePad.cpp,Engine/GameEngine/app/GameWinMessageMap.cpp,Engine/GameEngine/app/InputCodes.cpp,Engine/GameEngine/app/InputMapper.cpp,Engine/GameEngine/app/InputMapperScriptHooks.cpp,Engine/GameEngine/app/LuaCursor.cpp,Engine/GameEngine/app/LuaInput.cpp,Engine/GameEngine/app/LuaRollover.cpp,Engine/GameEngine/app/ModuleHooks.cpp,Engine/GameEngine/app/PlatformInputMapper.cpp,Engine/GameEngine/app/Platform_PC.cpp,Engine/GameEngine/app/ProgramEntry.cpp,Engine/GameEngine/app/SampleGameData.cpp"
