@@ -255,11 +255,11 @@ class WalkAnimatorRecords : public SceneFixture {};
 
 TEST_F(WalkAnimatorRecords, ItCollectsOneRecordPerSlotAndPreloadsThemAll) {
     WalkAnimator walker;
-    Handle<PropertySet> idle(ResourceAddress("idle.prop")), idleChore(ResourceAddress("idle_chore.prop")),
-        eyes(ResourceAddress("eyes.prop"));
-    walker.mSlots[0].mhAnimation = idle;
-    walker.mSlots[0].mhChore = idleChore; // the animation stands for the slot
-    walker.mSlots[3].mhChore = eyes;       // a chore alone does
+    Handle<Animation> idle(ResourceAddress("idle.anm"));
+    Handle<Chore> idleChore(ResourceAddress("idle.chore")), eyes(ResourceAddress("eyes.chore"));
+    walker.mIdleAnim.mhAnim = idle;
+    walker.mIdleAnim.mhChore = idleChore; // the animation stands for the slot
+    walker.mEyesAnim.mhChore = eyes;      // a chore alone does
     Set<HandleObjectInfo*> records;
     MetaClassDescription* d = GetMetaClassDescription<WalkAnimator>();
     EXPECT_EQ(Meta::PerformOperation(&walker, d, nullptr, MetaOperation_CollectHandleObjectInfos, &records),
@@ -271,7 +271,7 @@ TEST_F(WalkAnimatorRecords, ItCollectsOneRecordPerSlotAndPreloadsThemAll) {
     const int32_t handles = idle.GetHandleObjectInfo()->GetHandleCount();
     CopyThroughDescription(&walker, [&](WalkAnimator& copy) {
         EXPECT_EQ(idle.GetHandleObjectInfo()->GetHandleCount(), handles + 1);
-        EXPECT_EQ(copy.mSlots[3].GetRecord(), eyes.GetHandleObjectInfo());
+        EXPECT_EQ(copy.mEyesAnim.mhChore.GetHandleObjectInfo(), eyes.GetHandleObjectInfo());
     });
     EXPECT_EQ(idle.GetHandleObjectInfo()->GetHandleCount(), handles);
 

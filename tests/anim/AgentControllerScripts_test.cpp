@@ -123,13 +123,11 @@ TEST_F(AgentControllerScriptsTest, ControllersAndTheirHighestPriority) {
 TEST_F(AgentControllerScriptsTest, EnableMoverMakesTheMoverAndSwitchesIt) {
     Agent* hero = Make("hero");
     ASSERT_EQ(hero->mpNode->GetObjData<Mover>(Symbol(), false), nullptr);
-    GetMoverCallLog().clear();
     ASSERT_TRUE(Run("AgentEnableMover('hero', false)"));
     Mover* mover = hero->mpNode->GetObjData<Mover>(Symbol(), false);
     ASSERT_NE(mover, nullptr) << "made on demand";
     EXPECT_EQ(mover->mFlags, uint32_t(Mover::eDisabled));
     EXPECT_EQ(mover->mpAgent.get(), hero);
-    EXPECT_EQ(GetMoverCallLog(), std::vector<std::string>{"Mover::SetAgent hero"});
 
     mover->mFlags |= 0x1; // other bits are left alone
     ASSERT_TRUE(Run("AgentEnableMover('hero', true)"));
@@ -137,7 +135,6 @@ TEST_F(AgentControllerScriptsTest, EnableMoverMakesTheMoverAndSwitchesIt) {
     EXPECT_EQ(mover->mFlags, 0x1u);
     ASSERT_TRUE(Run("AgentEnableMover('hero', false)"));
     EXPECT_EQ(mover->mFlags, 0x1u | Mover::eDisabled);
-    EXPECT_EQ(GetMoverCallLog().size(), 3u);
 
     // A mover bound to another agent keeps it.
     Agent* other = Make("other");

@@ -15,7 +15,14 @@
 #include "core/EngineConsole.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
+#include "anim/AnimationManager.h"
+#include "anim/AnimationMixerInstall.h"
+#include "anim/Mover.h"
 #include "anim/NavCam.h"
+#include "anim/NavCamServices.h"
+#include "anim/SingleValue.h"
+#include "anim/WalkAnimator.h"
+#include "app/EngineAnimation.h"
 #include "app/ModuleHooks.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
@@ -87,8 +94,11 @@ protected:
         mRoom = Handle<Scene>();
         SetModuleAttachHook(eAttach_Camera, nullptr);
         SetModuleAttachHook(eAttach_NavCam, nullptr);
+        SetModuleAttachHook(eAttach_WalkAnimator, nullptr);
         SetCameraHost(nullptr);
         ShutdownModulePropertyHandles();
+        // The hero's walk animator killed its controllers with the scene's agents.
+        PlaybackController::CollectReleased();
         SceneFixture::TearDown();
     }
     // Activation as far as cameras go: the base layer, every record's agent, the set-up
@@ -333,6 +343,57 @@ TEST_F(SampleRoom, TheEngineHooksRebuildWalkBoxes) {
     EXPECT_EQ(box.mTris[0].mMaxRadius, 100000.0f);
     EXPECT_EQ(box.mTris[0].mEdgeInfo[1].mV1, 1);
     EXPECT_FALSE(box.mNormals.IsEmpty());
+}
+
+// The hero stands and walks with its walk animator; root motion applied to it moves it
+// through the program's animation targets and mover step.
+TEST_F(SampleRoom, TheHeroStandsAndWalksWithTheProgramsMovementSteps) {
+    StartAnimationSystem();
+    ScriptEngineHostStandIn host;
+    SetScriptEngineHost(&host);
+    Scene* scene = OpenAsFarAsCameras();
+    ASSERT_TRUE(scene);
+    Agent* hero = Agent::FindByName(Symbol("hero"));
+    ASSERT_TRUE(hero);
+    WalkAnimator* walk = hero->mpNode->GetObjData<WalkAnimator>(Symbol(), false);
+    ASSERT_TRUE(walk && walk->mpIdleController && walk->mpForwardController);
+    EXPECT_EQ(walk->mpIdleController->GetName(), Symbol("hero_idle.anm"));
+    EXPECT_TRUE(walk->mpIdleController->HasFlags(PlaybackController::eActive));
+    EXPECT_EQ(walk->mpRelativeNodeValue.get(), nullptr) << "stored without its values";
+
+    EngineAnimation animation;
+    host.mFrameTime = 0.1f;
+    hero->mpNode->mLocalXform.mTrans = Vector3(0.0f, 0.0f, 0.2f); // moved by the test
+    hero->mpNode->InvalidateWorldTransform();
+    animation.UpdateWalkAnimators(0.1f);
+    EXPECT_NEAR(walk->mpForwardController->GetTime(), 0.1f, 1e-5f) << "the plain frame time";
+    EXPECT_GT(walk->mpForwardController->GetEffectiveContribution(), 0.0f);
+
+    // Root motion through the animation manager's mover target.
+    Animation drift;
+    drift.mLength = 1.0f;
+    auto* velocity = static_cast<SingleValue<Transform>*>(GetMetaClassDescription<SingleValue<Transform>>()->NewObject());
+    velocity->SetName(Symbol("relativeNode"));
+    velocity->SetFlagsHighByte(4);
+    velocity->SetValue(Transform(Quaternion(), Vector3(0.0f, 0.0f, 1.0f)));
+    ASSERT_TRUE(drift.AddValue(velocity));
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->SetLength(1.0f);
+    controller->SetFlags(PlaybackController::eLooping);
+    AnimationManager* manager = hero->mpNode->GetObjData<AnimationManager>(Symbol(), true);
+    manager->mpAgent = hero;
+    manager->ApplyAnimation(controller.get(), &drift, AnimationManager::eTargetMover);
+    controller->Play();
+    Mover* mover = hero->mpNode->GetObjData<Mover>(Symbol(), false);
+    ASSERT_TRUE(mover);
+    GetNavCamServices().UpdateMover(*mover, 0.0f); // takes the test's move over
+    animation.UpdateMovers(0.1f);
+    GetNavCamServices().UpdateMover(*mover, 0.0f); // within the frame: no second step
+    EXPECT_NEAR(hero->mpNode->mLocalXform.mTrans.z, 0.3f, 1e-5f);
+    controller->Kill();
+    controller = nullptr;
+    Close(scene);
+    SetScriptEngineHost(nullptr);
 }
 
 TEST_F(SampleRoom, TheNavigationCameraFacesTheHeroOnceActive) {

@@ -2,9 +2,15 @@
 
 #include <string>
 
+#include "anim/PlaybackController.h"
+#include "anim/SingleValue.h"
+#include "anim/SkeletonInstanceAnim.h"
+#include "anim/WalkAnimator.h"
 #include "movement/LuaWalkAnimator.h"
 #include "movement/WalkAnimatorPriorities.h"
 #include "scene/Agent.h"
+#include "scene/Node.h"
+#include "scene/SkeletonInstance.h"
 #include "scene/SceneScriptServices.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
@@ -19,37 +25,19 @@ void AddFamilies() {
 const ScriptFamilyAdder kAdders[] = {&AddFamilies};
 const bool kAddersInstalled = (SetScriptFamilyAdders(kAdders, 1), true);
 
-// Two agents: "walker" with a walk animator, "statue" without; the walker has a skeleton
-// whose nodes the test lists.
+// Two agents: "walker", whose root node carries a walk animator and a skeleton instance
+// once Equip runs, and "statue" without either.
 struct World {
     Agent walker{String("walker")};
     Agent statue{String("statue")};
-    Vector3 prevPos{9.0f, 9.0f, 9.0f};
-    Vector3 velocity{3.0f, 0.0f, 4.0f};
-    int idleController = 0;
-    int heldDelta = 0;
-    Symbol askedNode;
+    // Dies before the agents: its walk animator reads its agent on the way out.
+    Ptr<Node> walkerNode = Node::Create();
     static inline World* current = nullptr;
 
     static Agent* Find(Symbol name) {
         if (name == Symbol("walker")) return &current->walker;
         if (name == Symbol("statue")) return &current->statue;
         return nullptr;
-    }
-    static bool Walk(Agent* agent, WalkAnimatorView& out) {
-        if (agent != &current->walker) return false;
-        out.mpPrevPos = &current->prevPos;
-        out.mpIdleController = &current->idleController;
-        out.mpControllerDescription = GetMetaClassDescription<int32_t>();
-        out.modifyControllerRefCount = [](void*, int delta) { current->heldDelta += delta; };
-        out.mForwardAnimVelocity = current->velocity;
-        return true;
-    }
-    static bool HasSkeleton(Agent* agent) { return agent == &current->walker; }
-    static bool NodePosition(Agent*, Symbol node, Vector3& out) {
-        current->askedNode = node;
-        out = Vector3(1.0f, 2.0f, 3.0f);
-        return true;
     }
 };
 
@@ -59,28 +47,39 @@ protected:
         ASSERT_TRUE(kAddersInstalled);
         ScriptCacheFixture::SetUp();
         World::current = &mWorld;
+        mWorld.walker.mpNode = mWorld.walkerNode.get();
         SceneScriptServices services;
         services.findAgentByName = &World::Find;
         SetSceneScriptServices(&services);
         WalkAnimatorPriorities::Reset();
     }
     void TearDown() override {
-        SetAgentAnimationAccess(nullptr);
         SetSceneScriptServices(nullptr);
         WalkAnimatorPriorities::Reset();
         mWorld.walker.mhAgentProps.Clear();
         ScriptCacheFixture::TearDown();
     }
-    void InstallAccess() {
-        AgentAnimationAccess access;
-        access.findWalkAnimator = &World::Walk;
-        access.hasSkeleton = &World::HasSkeleton;
-        access.lookAtNodeWorldPosition = &World::NodePosition;
-        SetAgentAnimationAccess(&access);
+    // A walk animator whose forward animation moves (3, 0, 4) a second, and a skeleton
+    // instance, on the walker's node.
+    void Equip() {
+        Node& node = *mWorld.walkerNode;
+        mWalk = node.GetObjData<WalkAnimator>(Symbol(), true);
+        mSkeleton = node.GetObjData<SkeletonInstance>(Symbol(), true);
+        ASSERT_TRUE(mWalk && mSkeleton);
+        mWalk->mpAgent = &mWorld.walker;
+        mSkeleton->mpAgent = &mWorld.walker;
+        mVelocity.SetName(Symbol("relativeNode"));
+        mVelocity.SetValue(Transform(Quaternion(), Vector3(3.0f, 0.0f, 4.0f)));
+        mWalk->mpForwardController = new PlaybackController();
+        mWalk->mpRelativeNodeValue = &mVelocity;
+        mWalk->mPrevPos = Vector3(9.0f, 9.0f, 9.0f);
     }
     std::string Count(const std::string& call) { return Eval("select('#', " + call + ")"); }
 
     World mWorld;
+    WalkAnimator* mWalk = nullptr;
+    SkeletonInstance* mSkeleton = nullptr;
+    SingleValue<Transform> mVelocity;
 };
 
 TEST_F(WalkAnimatorScriptsTest, WithoutAgentOrWalkAnimatorTheAnswersAreEmpty) {
@@ -93,23 +92,27 @@ TEST_F(WalkAnimatorScriptsTest, WithoutAgentOrWalkAnimatorTheAnswersAreEmpty) {
         ASSERT_TRUE(Run("AgentSetWalkAnimatorPrevPos(" + a + ", {x = 1, y = 1, z = 1})"));
     }
     EXPECT_EQ(Count("AgentGetWalkAnimatorForwardController('nobody')"), "0");
-    EXPECT_EQ(mWorld.prevPos, Vector3(9.0f, 9.0f, 9.0f));
     EXPECT_EQ(Errors(), 0u) << "a name that finds no agent is not reported";
 }
 
 TEST_F(WalkAnimatorScriptsTest, TheWalkAnimatorsValues) {
-    InstallAccess();
+    Equip();
     EXPECT_EQ(Eval("AgentGetForwardAnimVelocity('walker')"), "5");
     EXPECT_EQ(Eval("AgentGetForwardAnimVelocity('statue')"), "0");
     ASSERT_TRUE(Run("AgentSetWalkAnimatorPrevPos('walker', {x = 1, y = 2, z = 3})"));
-    EXPECT_EQ(mWorld.prevPos, Vector3(1.0f, 2.0f, 3.0f));
-    EXPECT_EQ(Eval("AgentGetWalkAnimatorForwardController('walker')"), "nil") << "no forward controller";
-    EXPECT_EQ(Count("AgentGetWalkAnimatorIdleController('walker')"), "1");
-    EXPECT_EQ(mWorld.heldDelta, 0) << "held while its script object is made, then released";
+    EXPECT_EQ(mWalk->mPrevPos, Vector3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(Eval("AgentGetWalkAnimatorIdleController('walker')"), "nil") << "no idle controller";
+    ASSERT_TRUE(Run("forward = AgentGetWalkAnimatorForwardController('walker')"));
+    EXPECT_EQ(Eval("forward ~= nil"), "true");
+    mWalk->mpIdleController = new PlaybackController();
+    EXPECT_EQ(Eval("AgentGetWalkAnimatorIdleController('walker') ~= forward"), "true");
+    ASSERT_TRUE(Run("forward = nil"));
 }
 
 TEST_F(WalkAnimatorScriptsTest, LookAtFollowsTheAgentsTargetNodeName) {
-    InstallAccess();
+    Equip();
+    mWorld.walkerNode->mLocalXform.mTrans = Vector3(1.0f, 2.0f, 3.0f);
+    mWorld.walkerNode->InvalidateWorldTransform();
     PropertySet* props = nullptr;
     HandleObjectInfo* record = MakeRecord("walker.prop", GetMetaClassDescription<PropertySet>());
     props = static_cast<PropertySet*>(record->GetObject());
@@ -119,10 +122,13 @@ TEST_F(WalkAnimatorScriptsTest, LookAtFollowsTheAgentsTargetNodeName) {
     props->SetKeyValue(Symbol(kLookAtTargetNodeNameKey), String("Eyes"), true);
     EXPECT_EQ(Eval("(function(v) return v.x .. ',' .. v.y .. ',' .. v.z end)(AgentGetLookAtPosition('walker'))"),
               "1,2,3");
-    EXPECT_EQ(mWorld.askedNode, Symbol("Eyes"));
+    ExtraNodeData* eyes = SkeletonInstanceAnim::FindOrCreateNode(*mSkeleton, Symbol("Eyes"), false);
+    ASSERT_NE(eyes, nullptr) << "made on demand";
+    EXPECT_EQ(eyes->mNode.GetParent(), mWorld.walkerNode.get()) << "hung under the agent";
     props->SetKeyValue(Symbol(kLookAtTargetNodeNameKey), 7.0f, true);
     EXPECT_EQ(Eval("AgentGetLookAtPosition('walker').z"), "3");
-    EXPECT_EQ(mWorld.askedNode, Symbol(kDefaultLookAtNodeName)) << "a key without a String names LookHere";
+    EXPECT_NE(SkeletonInstanceAnim::FindOrCreateNode(*mSkeleton, Symbol(kDefaultLookAtNodeName), false), nullptr)
+        << "a key without a String names LookHere";
 }
 
 TEST_F(WalkAnimatorScriptsTest, PrioritySchemes) {

@@ -1,22 +1,25 @@
 #pragma once
 // WalkAnimator: the walk, idle, talk and eye controllers of one agent, attached to the
-// agent's node under the empty name. This is the record and its reflected form; walking
-// itself (reading the module's keys, fading the walk cycle, the per-frame step) comes
-// with movement, which may move the record to its folder. Every constructed walk animator
-// is appended to the global list of walk animators; destruction unlinks it.
+// agent's node under the empty name. This is the record, its reflected form and its
+// teardown; the behaviour (binding to the agent, the key handlers, the slots, the per-frame
+// step) is movement's and is defined there (movement/WalkAnimatorBehaviour.cpp), so only
+// programs that link movement call it. Every constructed walk animator is appended to the
+// global list of walk animators; destruction unlinks it.
 //
-// A copy takes the source's agent, controllers (one more reference each, the old ones
-// released), animation slots (one more handle reference each) and values, but fresh links
-// and an empty forward-animation callback list: it is in no list, and callbacks registered
-// on the source stay the source's.
+// A copy takes the source's agent, controllers (one more reference each), animation slots
+// (one more handle reference each, unlocked), walk boxes (one more lock) and values, but
+// fresh links and an empty forward-animation callback list: it is in no list, callbacks
+// registered on the source stay the source's, and its death releases the controllers
+// without killing them.
 //
 // Description "WalkAnimator", flags 0, members in order mpAgent (never stored),
 // mpIdleController, mpFaceIdleController, mpEyeController, mpTalkController,
 // mpForwardController (Ptr<PlaybackController>, never stored), mPrevPos, mPrevQuat,
-// mIdleScaleRange, mIdleForceStart; operations 54 (preload the record of every handle of
-// the five animation slots with the float priority given) and 62 (insert, per slot, the
-// animation's record, else the chore's, into the Set<HandleObjectInfo*> given).
-// Main thread only.
+// mIdleScaleRange, mIdleForceStart; operations 54 (preload every animation slot's object
+// with the float priority given) and 62 (insert, per slot, the animation's record, else
+// the chore's, into the Set<HandleObjectInfo*> given). Main thread only.
+#include "anim/AnimOrChore.h"
+#include "anim/AnimationValueInterface.h"
 #include "anim/ControllerSet.h"
 #include "core/CallbackList.h"
 #include "core/IntrusiveList.h"
@@ -25,54 +28,118 @@
 #include "core/TRange.h"
 #include "core/Vector.h"
 #include "meta/MetaClass.h"
+#include "meta/Set.h"
 #include "resource/Handle.h"
+#include "scene/WalkBoxes.h"
 
 class Agent;
+class Animation;
+class PropertySet;
 
 class WalkAnimator : public ListNode<WalkAnimator, 0> {
 public:
     using List = IntrusiveList<WalkAnimator, 0>;
-
-    // An animation slot: the animation or the chore it plays. Until the animation and
-    // chore types exist their records are held untyped.
-    struct AnimSlot {
-        HandleBase mhAnimation;
-        HandleBase mhChore;
-        // The record that stands for the slot: the animation's, else the chore's.
-        HandleObjectInfo* GetRecord() const;
-    };
     static constexpr int kSlotCount = 5;
 
     WalkAnimator();
     WalkAnimator(const WalkAnimator& other);
     WalkAnimator& operator=(const WalkAnimator&) = delete;
+    // Leaves the list; kills and releases the eye, idle, face-idle, forward and talk
+    // controllers; removes its key callbacks from the agent's property set; releases the
+    // walk boxes' lock and the slots; deletes the forward-animation callbacks.
     ~WalkAnimator();
 
     // The walk animators in order of construction.
     static List& GetList();
 
-    // Called with the new forward animation each time it is assigned.
+    // The five animation slots in the order idle, face idle, forward, eyes, talking idle.
+    const AnimOrChore* GetSlot(int index) const;
+
+    // ---- movement's (movement/WalkAnimatorBehaviour.cpp)
+    // The module's attach step: a walk animator for an agent whose property set is the
+    // module file or has it as an ancestor, hung on the root node and bound.
+    static void Attach(Agent* agent, const Handle<PropertySet>& moduleFile);
+    // Drops the key callbacks of the previous agent, binds agent (null: none) and, for an
+    // agent, registers the 22 key handlers, calls each once and takes the node's world
+    // position and rotation as the previous ones.
+    void SetAgent(Agent* agent);
+    // One frame: measures the node's movement and fades and advances the walk cycle.
+    void Update();
+    // Update on every walk animator, from the oldest (the argument is not used).
+    static void UpdateAll(float frameTime);
+    // The next update takes the movement since the last one as a jump.
+    void SkipNextUpdate() { mbSkipUpdate = true; }
+    // The forward animation's own velocity times "Walk Speed Scale"; zero without a
+    // "relativeNode" value.
+    Vector3 GetForwardAnimVelocity();
+    // begin: keeps the forward controller's active state and contribution, then makes it
+    // active at full contribution; otherwise restores both. mbSkipUpdate is kept either way.
+    void SetForwardSampling(bool begin);
+
+    // Key handlers (each typed by its key's value).
+    void SetForwardAnimation(const AnimOrChore& value);
+    void SetIdleAnimation(const AnimOrChore& value);
+    void SetIdleFaceAnimation(const AnimOrChore& value);
+    void SetEyesAnimation(const AnimOrChore& value);
+    void SetIdleScaleRange(const TRange<float>& value) { mIdleScaleRange = value; }
+    void SetIdleForceStart(float value) { mIdleForceStart = value; }
+    void SetBlendAnimations(bool value) { mbBlendAnimations = value; }
+    void SetFadeInTime(float value) { mFadeInTime = value; }
+    void SetFadeOutTime(float value) { mFadeOutTime = value; }
+    void SetTurnDampen(float value) { mTurnDampen = value; }
+    void SetUseForwardScaleMinClamp(bool value) { mbUseForwardScaleMinClamp = value; }
+    void SetForwardScaleMinClamp(float value) { mForwardScaleMinClamp = value; }
+    void SetWalkSpeedScale(float value) { mWalkSpeedScale = value; }
+    void SetEnabled(bool value) { mbEnabled = value; }
+    void SetMaxWalkSpeed(float value) { mMaxWalkSpeed = value; }
+    // Talking, look-at targets, shadow, animation set and walk boxes: registered and
+    // called, but they keep nothing yet.
+    void SetTalking(bool value);
+    void SetTalkingIdleAnimation(const AnimOrChore& value);
+    void SetEyeLookAtProperties(const Handle<PropertySet>& value);
+    void SetShadowProperties(const Handle<PropertySet>& value);
+    void SetAnimationSet(const Set<String>& value);
+    void SetLookAtTargetPosition(const Vector3& value);
+    void SetWalkBoxes(const Handle<WalkBoxes>& value);
+
+    // Called with the new forward Ptr<Animation>'s object (possibly null) each time the
+    // forward animation is assigned.
     CallbackList mForwardAnimCallbacks;
     Ptr<Agent> mpAgent; // not counted
     Ptr<PlaybackController> mpIdleController;
     Ptr<PlaybackController> mpFaceIdleController;
     Ptr<PlaybackController> mpEyeController;
     Ptr<PlaybackController> mpTalkController;
-    // Idle, face idle, forward, eyes, talking idle.
-    AnimSlot mSlots[kSlotCount];
+    AnimOrChore mIdleAnim;
+    AnimOrChore mIdleFaceAnim;
+    AnimOrChore mForwardAnim;
+    AnimOrChore mEyesAnim;
+    AnimOrChore mTalkingIdleAnim;
+    Ptr<Animation> mpForwardAnimation;
     Ptr<PlaybackController> mpForwardController;
+    Ptr<AnimationValueInterfaceBase> mpRelativeNodeValue; // the forward animation's "relativeNode"
+    Handle<WalkBoxes> mhWalkBoxes;
     bool mbSkipUpdate = false;
     Vector3 mPrevPos;
     Quaternion mPrevQuat;
     bool mbEnabled = true;
     float mMaxWalkSpeed = 1000000.0f;
     bool mbBlendAnimations = true;
+    // The forward controller's state kept by SetForwardSampling.
+    bool mbSavedForwardActive = false;
+    float mSavedForwardContribution = 0.0f;
+    // Members only a key sets start from the module's own defaults (docs/movement.md).
+    bool mbUseForwardScaleMinClamp = false;
+    float mForwardScaleMinClamp = 0.0f;
     float mWalkSpeedScale = 1.0f;
-    float mTurnDampen = 0.0f;
+    float mTurnDampen = 12.5f;
     TRange<float> mIdleScaleRange;
-    float mFadeInTime = 0.0f;
-    float mFadeOutTime = 0.0f;
-    float mIdleForceStart = 0.0f;
+    float mFadeInTime = 0.25f;
+    float mFadeOutTime = 0.25f;
+    float mIdleForceStart = -1.0f;
 
     GE_META_CLASS("WalkAnimator", 0);
+
+private:
+    bool mbCopy = false;
 };

@@ -1,8 +1,10 @@
 #include "app/EngineAnimation.h"
 
 #include "anim/AnimationManager.h"
+#include "anim/Mover.h"
 #include "anim/NavCam.h"
 #include "anim/PlaybackController.h"
+#include "anim/WalkAnimator.h"
 
 void EngineAnimation::UpdateControllers(float frameTime, float rawFrameTime) {
     PlaybackController::UpdateAll(frameTime, rawFrameTime);
@@ -16,3 +18,6 @@ void EngineAnimation::ResynchroniseControllers() { PlaybackController::Resynchro
 
 void EngineAnimation::UpdateNavCams() { NavCam::UpdateAll(); }
 void EngineAnimation::UpdateAnimationManager() { AnimationManager::UpdateAll(AnimationManager::kFrameTargets); }
+
+void EngineAnimation::UpdateMovers(float) { Mover::UpdateAll(); }
+void EngineAnimation::UpdateWalkAnimators(float frameTime) { WalkAnimator::UpdateAll(frameTime); }

@@ -15,4 +15,8 @@ struct EngineAnimation final : AnimationService {
     void UpdateNavCams() override;
     // AnimationManager::UpdateAll with every target bit but the skeleton's.
     void UpdateAnimationManager() override;
+    // Mover::UpdateAll with the frame's game step (read through the script host).
+    void UpdateMovers(float frameTime) override;
+    // WalkAnimator::UpdateAll.
+    void UpdateWalkAnimators(float frameTime) override;
 };

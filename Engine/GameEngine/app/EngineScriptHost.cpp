@@ -21,6 +21,8 @@ PropertySet* EngineScriptHost::GetPreferences() { return GameEngine::GetPreferen
 bool EngineScriptHost::SavePrefs() { return EngineSubsystems::Get().preferences->SavePrefs(); }
 
 float EngineScriptHost::GetFrameTime() { return FrameTimer::GetFrameTime(); }
+float EngineScriptHost::GetTimeScale() { return FrameTimer::GetTimeScale(); }
+double EngineScriptHost::GetTotalGameTime() { return FrameTimer::GetTotalGameTimeD(); }
 
 uint32_t EngineScriptHost::GetResetFlags() { return GameEngine::GetResetCode(); }
 

@@ -13,6 +13,9 @@ public:
     bool SavePrefs() override;
     // The frame timer's game time of this frame.
     float GetFrameTime() override;
+    // The frame timer's global time scale and total game time.
+    float GetTimeScale() override;
+    double GetTotalGameTime() override;
 
     // The lifecycle's reset code; exclusive replaces its kind bits.
     uint32_t GetResetFlags() override;

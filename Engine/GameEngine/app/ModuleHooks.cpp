@@ -1,14 +1,17 @@
 #include "app/ModuleHooks.h"
 
 #include "anim/AnimSceneHooks.h"
+#include "anim/Mover.h"
 #include "anim/NavCam.h"
 #include "anim/NavCamServices.h"
 #include "app/Cursor.h"
+#include "app/EngineAnimationTargets.h"
 #include "app/EngineSceneHooks.h"
 #include "app/FrameTimer.h"
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
 #include "app/SelectionPicking.h"
+#include "movement/WalkAnimatorBehaviour.h"
 #include "movement/WalkBoxGeometry.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
@@ -39,9 +42,10 @@ bool CursorRenderPosition(int32_t cursorIndex, float& x, float& y) {
     return true;
 }
 
-// The navigation camera's frame-time source; chores and movement still record.
+// The navigation camera's frame-time source and the mover's step; chores still record.
 struct EngineNavCamServices final : NavCamServices {
     float GetAverageFrameTime() override { return FrameTimer::GetMeanFrameTime(); }
+    void UpdateMover(Mover& mover, float step) override { mover.Update(step); }
 };
 
 } // namespace
@@ -72,6 +76,8 @@ void InstallEngineModuleHooks() {
     InstallNavCamServices();
     InstallTextModules();
     InstallMovementModules();
+    RegisterWalkAnimatorModule();
+    InstallEngineAnimationTargets();
     InstallSelectionModules();
     InstallSelectionPicking();
     SetModuleDefaultsHook("module_cursor.prop", &Cursor::RegisterModuleDefaults);

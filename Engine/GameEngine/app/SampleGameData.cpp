@@ -1,7 +1,10 @@
 #include "app/SampleGameData.h"
 
 #include <cstdio>
+#include <utility>
 
+#include "anim/AnimOrChore.h"
+#include "anim/Animation.h"
 #include "app/ModuleHooks.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
@@ -32,6 +35,9 @@ const char* const kProjectFile = "project.prop";
 const char* const kTriggerClassFile = "cls_trigger.prop";
 const char* const kNavCamClassFile = "cls_navcam.prop";
 const char* const kWalkBoxesFile = "sample.wbox";
+const char* const kHeroClassFile = "cls_hero.prop";
+const char* const kHeroIdleFile = "hero_idle.anm";
+const char* const kHeroWalkFile = "hero_walk.anm";
 
 // Writes object as name into location, replacing what is there.
 bool WriteObject(const Ptr<ResourceConcreteLocation>& location, const char* name, void* object,
@@ -98,6 +104,28 @@ bool WriteNavCamClassSet(const Ptr<ResourceConcreteLocation>& location) {
     cls.AddParent(Handle<PropertySet>(ResourceAddress("module_camera.prop")), false);
     cls.AddParent(Handle<PropertySet>(ResourceAddress("module_nav_cam.prop")), false);
     return WriteObject(location, kNavCamClassFile, &cls, GetMetaClassDescription<PropertySet>());
+}
+
+// The hero: a prop that stands and walks with the walk animator, an idle of 2 s and a walk
+// cycle of 1 s (the animations' values are not stored, so the cycle follows the frame time).
+bool WriteHeroClassSet(const Ptr<ResourceConcreteLocation>& location) {
+    bool ok = true;
+    for (auto [file, length] : {std::pair{kHeroIdleFile, 2.0f}, std::pair{kHeroWalkFile, 1.0f}}) {
+        Animation animation;
+        animation.mName = Symbol(file);
+        animation.mLength = length;
+        ok &= WriteObject(location, file, &animation, GetMetaClassDescription<Animation>());
+    }
+    PropertySet cls;
+    cls.AddParent(Handle<PropertySet>(ResourceAddress(kClassFile)), false);
+    cls.AddParent(Handle<PropertySet>(ResourceAddress("module_walk_animator.prop")), false);
+    AnimOrChore idle, walk;
+    idle.SetFromString(kHeroIdleFile);
+    walk.SetFromString(kHeroWalkFile);
+    cls.SetKeyValue(Symbol("Walk Animation - Idle"), idle, true);
+    cls.SetKeyValue(Symbol("Walk Animation - Forward"), walk, true);
+    ok &= WriteObject(location, kHeroClassFile, &cls, GetMetaClassDescription<PropertySet>());
+    return ok;
 }
 
 // "cam_nav", a navigation camera looking at "hero" (a plain record of that name is added
@@ -194,7 +222,7 @@ bool WriteSelectionClassSets(const Ptr<ResourceConcreteLocation>& location) {
 }
 
 void AddSelectionRecords(Scene& scene) {
-    scene.AddAgentInfo("hero", Handle<PropertySet>(ResourceAddress(kClassFile)), Vector3(), Quaternion(), false);
+    scene.AddAgentInfo("hero", Handle<PropertySet>(ResourceAddress(kHeroClassFile)), Vector3(), Quaternion(), false);
     Scene::AgentInfo* door = scene.AddAgentInfo("door", Handle<PropertySet>(ResourceAddress(kTriggerClassFile)),
                                                 Vector3(0.0f, 0.0f, 4.0f), Quaternion(), false);
     if (door) door->mAgentSceneProps.SetKeyValue(Symbol("Trigger Entered Callback"), String("OnDoorEntered"), true);
@@ -219,6 +247,7 @@ bool WriteSampleGameData(const char* folder) {
     ok &= WriteSelectionClassSets(location);
     ok &= WriteNavCamClassSet(location);
     ok &= WriteWalkBoxes(location);
+    ok &= WriteHeroClassSet(location);
     ok &= WriteScene(location);
     ok &= WriteSampleGameLogic(location);
     location = nullptr;

@@ -7,9 +7,14 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "anim/PlaybackController.h"
+#include "anim/SkeletonInstanceAnim.h"
+#include "anim/WalkAnimator.h"
 #include "movement/WalkAnimatorPriorities.h"
 #include "resource/PropertySet.h"
 #include "scene/Agent.h"
+#include "scene/Node.h"
+#include "scene/SkeletonInstance.h"
 #include "scene/SceneScriptServices.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptObject.h"
@@ -17,10 +22,8 @@ extern "C" {
 
 namespace {
 
-AgentAnimationAccess gAccess;
-
-bool FindWalkAnimator(Agent* agent, WalkAnimatorView& out) {
-    return agent && gAccess.findWalkAnimator && gAccess.findWalkAnimator(agent, out);
+WalkAnimator* FindWalkAnimator(Agent* agent) {
+    return agent && agent->mpNode ? agent->mpNode->GetObjData<WalkAnimator>(Symbol(), false) : nullptr;
 }
 
 int luaAgentSetWalkAnimatorPrevPos(lua_State* L) {
@@ -28,8 +31,7 @@ int luaAgentSetWalkAnimatorPrevPos(lua_State* L) {
     Vector3 position;
     ScriptArgToVector3(L, 2, position);
     lua_settop(L, 0);
-    WalkAnimatorView walk;
-    if (FindWalkAnimator(agent.get(), walk) && walk.mpPrevPos) *walk.mpPrevPos = position;
+    if (WalkAnimator* walk = FindWalkAnimator(agent.get())) walk->mPrevPos = position;
     return 0;
 }
 
@@ -38,18 +40,14 @@ int PushController(lua_State* L, bool forward) {
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
     if (!agent) return 0;
-    WalkAnimatorView walk;
-    void* controller = nullptr;
-    if (FindWalkAnimator(agent.get(), walk)) controller = forward ? walk.mpForwardController : walk.mpIdleController;
-    if (!controller || !walk.mpControllerDescription) {
-        lua_pushnil(L);
-        return 1;
-    }
-    if (walk.modifyControllerRefCount) walk.modifyControllerRefCount(controller, +1);
-    Ptr<ScriptObject> proxy = ScriptObject::FindOrCreate(controller, walk.mpControllerDescription);
+    Ptr<PlaybackController> controller;
+    if (WalkAnimator* walk = FindWalkAnimator(agent.get()))
+        controller = forward ? walk->mpForwardController : walk->mpIdleController;
+    Ptr<ScriptObject> proxy;
+    if (controller)
+        proxy = ScriptObject::FindOrCreate(controller.get(), GetMetaClassDescription<PlaybackController>());
     if (proxy) proxy->Push(L, false);
     else lua_pushnil(L);
-    if (walk.modifyControllerRefCount) walk.modifyControllerRefCount(controller, -1);
     return 1;
 }
 
@@ -59,10 +57,9 @@ int luaAgentGetWalkAnimatorForwardController(lua_State* L) { return PushControll
 int luaAgentGetForwardAnimVelocity(lua_State* L) {
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
-    WalkAnimatorView walk;
     float speed = 0.0f;
-    if (FindWalkAnimator(agent.get(), walk)) {
-        const Vector3& v = walk.mForwardAnimVelocity;
+    if (WalkAnimator* walk = FindWalkAnimator(agent.get())) {
+        const Vector3 v = walk->GetForwardAnimVelocity();
         speed = std::sqrt(v.y * v.y + v.x * v.x + v.z * v.z);
     }
     ScriptPushNumber(L, speed);
@@ -73,16 +70,21 @@ int luaAgentGetLookAtPosition(lua_State* L) {
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
     lua_pushnil(L);
-    if (!agent || !gAccess.hasSkeleton || !gAccess.hasSkeleton(agent.get())) return 1;
+    SkeletonInstance* skeleton =
+        agent && agent->mpNode ? agent->mpNode->GetObjData<SkeletonInstance>(Symbol(), false) : nullptr;
+    if (!skeleton) return 1;
     Handle<PropertySet> props;
     PropertySet* set = agent->GetProperties(props).GetObject();
     const Symbol key(kLookAtTargetNodeNameKey);
     if (!set || !set->HasKey(key, true)) return 1;
     String name(kDefaultLookAtNodeName);
     set->GetKeyValue(key, name, true);
-    Vector3 position;
-    if (!gAccess.lookAtNodeWorldPosition || !gAccess.lookAtNodeWorldPosition(agent.get(), Symbol(name.c_str()), position))
-        return 1;
+    ExtraNodeData* data = SkeletonInstanceAnim::FindOrCreateNode(*skeleton, Symbol(name.c_str()), true);
+    if (!data) return 1;
+    Node& node = data->mNode;
+    // A node made here hangs under the agent, placed relative to it.
+    if (!node.GetParent() && agent->mpNode) node.AttachToParent(*agent->mpNode, false);
+    const Vector3 position = node.GetWorldTransform().mTrans;
     lua_settop(L, 0);
     ScriptPushVector3(L, position);
     return 1;
@@ -111,8 +113,6 @@ constexpr ScriptFunctionEntry kWalkAnimatorFunctions[] = {
 };
 
 } // namespace
-
-void SetAgentAnimationAccess(const AgentAnimationAccess* access) { gAccess = access ? *access : AgentAnimationAccess(); }
 
 void AddWalkAnimatorScriptFunctions() {
     AddScriptFunctions(kFamilyEngine, kWalkAnimatorFunctions, std::size(kWalkAnimatorFunctions));

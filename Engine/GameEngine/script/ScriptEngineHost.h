@@ -29,6 +29,10 @@ public:
     virtual bool SavePrefs() { return false; }
     // Game time of the current frame in seconds (what timed script sleeps count down).
     virtual float GetFrameTime() = 0;
+    // The global time scale (SetTimeScale); the frame's game step already carries it once.
+    virtual float GetTimeScale() { return 1.0f; }
+    // Game time since start in seconds.
+    virtual double GetTotalGameTime() { return 0.0; }
 
     // The program-wide reset-flags word; restarts keep it.
     virtual uint32_t GetResetFlags() = 0;
@@ -86,6 +90,8 @@ public:
         return mbSavePrefsResult;
     }
     float GetFrameTime() override { return mFrameTime; }
+    float GetTimeScale() override { return mTimeScale; }
+    double GetTotalGameTime() override { return mTotalGameTime; }
     uint32_t GetResetFlags() override { return mResetFlags; }
     void SetResetBits(uint32_t bits, bool exclusive) override;
     void SetResetUserBit(int32_t index, bool on) override;
@@ -111,6 +117,8 @@ public:
     int mPrefsSaves = 0;
     bool mbSavePrefsResult = true;
     float mFrameTime = 0.0f;
+    float mTimeScale = 1.0f;
+    double mTotalGameTime = 0.0;
     uint32_t mResetFlags = kResetColdStart;
     int mRestartRequests = 0;
     bool mQuitRequested = false;
