@@ -9,6 +9,8 @@
 
 #include "anim/AnimationValueInterface.h"
 #include "core/ComputedValueDerived.h"
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "render/BuiltInRenderResources.h"
 #include "render/K3VertexArray.h"
 #include "render/MeshRenderObject.h"
@@ -422,11 +424,25 @@ TEST_F(MeshRenderInstancesTest, TheMeshCheckClearsBadTextureIndicesAndSkipsSetsW
         set->mLocalTransformPaletteIndex = row.localPalette;
         set->mLocalTransformIndex = row.localEntry;
     }
+    ASSERT_TRUE(CreateEngineConsole(false));
+    auto renderLines = [] {
+        std::vector<std::string> lines;
+        for (size_t i = 0; i < GetEngineConsole()->GetLineCount(); ++i)
+            if (GetEngineConsole()->GetLine(i).mChannel == "Render")
+                lines.emplace_back(GetEngineConsole()->GetLine(i).mText.c_str());
+        return lines;
+    };
     EXPECT_EQ(MeshRenderObject::CheckMeshForDraw(mesh), 4);
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(mesh.mTriangleSets[int32_t(i)].mTxIndex[0], rows[i].expectedTexture) << rows[i].what;
         EXPECT_EQ(mesh.mTriangleSets[int32_t(i)].mbSkippedByDraw, rows[i].skipped) << rows[i].what;
     }
+    const std::vector<std::string> first = renderLines();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_NE(first[0].find("crate.d3dmesh"), std::string::npos) << first[0];
+    EXPECT_EQ(MeshRenderObject::CheckMeshForDraw(mesh), 4) << "a second check finds the same sets";
+    EXPECT_EQ(renderLines().size(), 1u) << "and reports nothing new";
+    DestroyEngineConsole();
 }
 
 TEST_F(MeshRenderInstancesTest, DestroyingTheAgentReleasesBuiltInstances) {

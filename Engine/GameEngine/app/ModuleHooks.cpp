@@ -10,6 +10,7 @@
 #include "app/GameWindow.h"
 #include "app/SelectionPicking.h"
 #include "movement/WalkBoxGeometry.h"
+#include "render/MeshRenderObject.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
 #include "scene/CameraHost.h"
@@ -74,5 +75,6 @@ void InstallEngineModuleHooks() {
     InstallMovementModules();
     InstallSelectionModules();
     InstallSelectionPicking();
+    MeshRenderObject::Install();
     SetModuleDefaultsHook("module_cursor.prop", &Cursor::RegisterModuleDefaults);
 }

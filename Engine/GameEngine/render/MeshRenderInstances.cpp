@@ -344,11 +344,13 @@ int32_t MeshRenderObject::CheckMeshForDraw(D3DMesh& mesh) {
             const int32_t entries = mesh.mLocalTransformPalettes[set.mLocalTransformPaletteIndex].GetSize();
             outside = set.mLocalTransformIndex < -1 || set.mLocalTransformIndex >= entries;
         }
-        set.mbSkippedByDraw = outside;
         if (outside) {
             ++skipped;
-            if (!fault) fault = "a triangle set names a palette or an entry the mesh lacks; it is not drawn";
+            // Reported when first found: a mesh shared by many agents is checked at each set-up.
+            if (!fault && !set.mbSkippedByDraw)
+                fault = "a triangle set names a palette or an entry the mesh lacks; it is not drawn";
         }
+        set.mbSkippedByDraw = outside;
     }
     if (fault) ReportMeshFault(mesh, fault);
     return skipped;

@@ -234,10 +234,7 @@ void MeshRenderObject::Uninstall() {
 // ---- creation
 
 void MeshRenderObject::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleFile) {
-    if (!agent || !agent->mpNode) return;
-    Handle<PropertySet> props;
-    PropertySet* set = agent->GetProperties(props).GetObject();
-    if (!set || moduleFile.IsEmpty() || !set->IsParentOrSelf(moduleFile, true)) return;
+    if (!AgentUsesModule(agent, moduleFile) || !agent->mpNode) return;
     RenderObject_Mesh* object = RenderObject_Mesh::Create(agent->mpScene);
     if (!object) {
         ReportNoPoolBlock(agent);

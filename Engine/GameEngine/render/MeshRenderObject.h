@@ -112,7 +112,7 @@ public:
     // The one check of a mesh before its triangle sets index its textures and palettes: a
     // texture index at or past its kind's count becomes -1; a set whose bone-palette,
     // local-transform-palette or bone-data index lies outside the mesh is marked skipped.
-    // Answers how many sets were skipped; the first fault is reported on "Render" naming
-    // the mesh. Safe on any mesh a read produced.
+    // Answers how many sets are skipped; the first fault not found before is reported on
+    // "Render" naming the mesh. Safe on any mesh a read produced.
     static int32_t CheckMeshForDraw(D3DMesh& mesh);
 };
