@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "anim/AnimationValueInterface.h"
+#include "core/BlockPool.h"
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
+#include "core/EngineHeap.h"
 #include "render/MeshRenderObject.h"
 #include "render/support/MeshRenderWorld.h"
 #include "resource/PropertyResourceFile.h"
@@ -191,6 +195,30 @@ TEST_F(MeshRenderObjectTest, KeyChangesStoreAndMarkAsTheirTableSays) {
         EXPECT_TRUE(row.holds(*object)) << row.what;
         EXPECT_EQ(object->GetDirtyFlags(), row.dirty) << row.what;
     }
+}
+
+TEST_F(MeshRenderObjectTest, WithoutAPoolBlockNothingIsAttachedAndTheAgentIsReportedOnce) {
+    Agent* hero = MeshAgent("hero", Handle<D3DMesh>());
+    ASSERT_TRUE(hero->mpNode->RemoveObjData<RenderObject_Mesh>(Symbol()));
+    // Fill the pool: take blocks until it grows, then the rest of the new chunk.
+    BlockPool& pool = RenderObject_Mesh::GetPool();
+    std::vector<void*> taken;
+    const size_t chunks = pool.GetChunkCount();
+    while (pool.GetChunkCount() == chunks && taken.size() < 100000) taken.push_back(pool.Alloc());
+    for (int i = 1; i < 64; ++i) taken.push_back(pool.Alloc());
+    ASSERT_TRUE(CreateEngineConsole(false));
+    EngineHeap::FailNthAllocation(1);
+    MeshRenderObject::CreateForAgent(hero, GetModulePropertyHandle(eModuleFile_Renderable));
+    EngineHeap::FailNthAllocation(0);
+    EXPECT_EQ(ObjectOf(hero), nullptr);
+    int reports = 0;
+    for (size_t i = 0; i < GetEngineConsole()->GetLineCount(); ++i)
+        if (GetEngineConsole()->GetLine(i).mChannel == "Render" &&
+            GetEngineConsole()->GetLine(i).mText.find("'hero'") != String::npos)
+            ++reports;
+    EXPECT_EQ(reports, 1);
+    DestroyEngineConsole();
+    for (void* block : taken) pool.Free(block);
 }
 
 TEST_F(MeshRenderObjectTest, ReceiveShadowsMarksTheScenesLights) {
