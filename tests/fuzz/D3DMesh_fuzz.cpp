@@ -12,6 +12,7 @@
 #include "meta/support/StreamBytes.h"
 #include "render/K3MeshBuffer_D3D.h"
 #include "render/MeshDevice_D3D.h"
+#include "render/MeshRenderObject.h"
 #include "render/support/MeshDeviceBytes.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
@@ -101,6 +102,19 @@ GE_FUZZ_HARNESS(D3DMesh, 1 << 20, 6144) {
                 D3DMesh::ReadComponentAsFloats(*buffer, values, 4 * 4, 4, slot);
     mesh.GetAverageVertexAlpha();
     for (int32_t v = -1; v < 3; ++v) mesh.GetVertexAlpha(v);
+    // The draw's check: afterwards every texture index it keeps names a texture, and every
+    // set it lets through names palettes and entries the mesh has.
+    MeshRenderObject::CheckMeshForDraw(mesh);
+    for (const D3DMesh::TriangleSet& set : mesh.mTriangleSets) {
+        for (int32_t kind = 0; kind < D3DMesh::kTextureKindCount; ++kind)
+            FUZZ_CHECK(set.mTxIndex[kind] < mesh.mTextures[kind].GetSize());
+        if (set.mbSkippedByDraw) continue;
+        FUZZ_CHECK(set.mBonePaletteIndex < mesh.mBonePalettes.GetSize());
+        FUZZ_CHECK(set.mLocalTransformPaletteIndex < mesh.mLocalTransformPalettes.GetSize());
+        if (set.mLocalTransformPaletteIndex >= 0)
+            FUZZ_CHECK(set.mLocalTransformIndex <
+                       mesh.mLocalTransformPalettes[set.mLocalTransformPaletteIndex].GetSize());
+    }
     // A mesh stored below version 10 takes the components of its version after its data,
     // which that data need not fit: only later meshes are held to reading back alike.
     if (answer != eMetaOp_Succeed || mesh.mVersion < D3DMesh::kFirstVersionWithComponents) return;

@@ -372,7 +372,7 @@ TEST_F(LightsShadersScriptsTest, RenderScaleAndTheRenderersStandIn) {
     EXPECT_EQ(wall.mShaderScale, Vector3(2, 1, 1));
     Run("ShaderSetMoveU('a', 'wall.d3dtx', 0)");
     SetSceneRenderRecorder(nullptr);
-    EXPECT_EQ(calls, std::vector<std::string>{"MeshTextureChanged 1"})
+    EXPECT_EQ(calls, std::vector<std::string>{"MeshTextureChanged 4"})
         << "only a stored change tells the renderer";
 }
 

@@ -13,6 +13,7 @@
 #include "app/SelectionPicking.h"
 #include "movement/WalkAnimatorBehaviour.h"
 #include "movement/WalkBoxGeometry.h"
+#include "render/MeshRenderObject.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
 #include "scene/CameraHost.h"
@@ -80,5 +81,6 @@ void InstallEngineModuleHooks() {
     InstallEngineAnimationTargets();
     InstallSelectionModules();
     InstallSelectionPicking();
+    MeshRenderObject::Install();
     SetModuleDefaultsHook("module_cursor.prop", &Cursor::RegisterModuleDefaults);
 }

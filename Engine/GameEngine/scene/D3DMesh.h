@@ -188,6 +188,12 @@ public:
     // Appends a callback called (mesh, D3DMesh description) when the mesh gives up its
     // buffers; the mesh owns it. False (not kept) for null.
     bool AddReleaseCallback(FunctionBase* callback) { return mReleaseCallbacks.Add(callback); }
+    // Deletes the first release callback equal to callback (the caller keeps callback);
+    // false when none is.
+    bool RemoveReleaseCallback(const FunctionBase& callback) { return mReleaseCallbacks.Remove(callback); }
+    // Gives up the buffers (a device reset or an unload): calls and deletes the release
+    // callbacks, then deletes every buffer.
+    void ReleaseBuffers();
     const CallbackList& GetReleaseCallbacks() const { return mReleaseCallbacks; }
 
     // Vertex data through the mesh device (scene/MeshDevice.h): the alpha of a vertex of
@@ -246,8 +252,6 @@ public:
     static constexpr const char* kMetaExtension = "d3dmesh";
 
 private:
-    // Calls and deletes the release callbacks, then deletes every buffer.
-    void ReleaseBuffers();
     // Whether every array, record and map of this copy holds what source's does.
     bool IsWholeCopyOf(const D3DMesh& source) const;
     // Gives back everything held and takes the values of a new mesh.

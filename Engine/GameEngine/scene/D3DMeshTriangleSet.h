@@ -120,6 +120,9 @@ public:
     float mSpecularOnAlpha = 0.0f;
     float mUVScreenSpaceScaling = 0.5f;
     int32_t mUVGenMode = eUVGENDefault;
+    // Not stored: set by the renderer's check of the mesh when an index of this set lies
+    // outside the mesh, so the draw leaves the set out.
+    bool mbSkippedByDraw = false;
 
     GE_META_CLASS("D3DMesh::TriangleSet", 0);
 };

@@ -67,6 +67,7 @@ void LightGroupInstance::CopyValues(const LightGroupInstance& o) {
     mBoundsMax = o.mBoundsMax;
     mbChanged = o.mbChanged;
     mbNeedsUpdate = o.mbNeedsUpdate;
+    mDirtyFlags = o.mDirtyFlags;
 }
 
 void LightGroupInstance::SetGroup(LightGroup* group) {

@@ -94,6 +94,9 @@ public:
     Vector3 mBoundsMax;
     bool mbChanged = false;
     bool mbNeedsUpdate = true;
+    // A mesh render object's dirty bits (RenderObject_Mesh::DirtyBits) that its triangle
+    // sets lit by this instance must take on.
+    uint32_t mDirtyFlags = 0;
 
     GE_META_CLASS("LightGroupInstance", 0) { (void)d; }
 

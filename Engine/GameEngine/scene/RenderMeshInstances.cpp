@@ -42,7 +42,7 @@ void RenderTextureInstance::SetRotate(float value) { StoreParameter(*this, mRota
 void RenderTextureInstance::SetRenderScale(const Vector3& scale) {
     if ((scale - mShaderScale).LengthSquared() < 1e-8f) return;
     mShaderScale = scale;
-    Tell(*this, RenderObjectMeshSeam::eChange_Parameters);
+    Tell(*this, RenderObjectMeshSeam::eChange_RenderScale);
 }
 
 void RenderTextureInstance::SetHidden(bool hidden) {

@@ -19,11 +19,14 @@ float StandInAverageAlpha(RenderObject_Mesh& mesh) {
     return mesh.mAlphaMultiply;
 }
 
+void StandInReleaseMeshObject(RenderObject_Mesh&) {}
+
 RenderObjectMeshSeam StandIn() {
     RenderObjectMeshSeam seam;
     seam.textureChanged = &RecordTextureChange;
     seam.getAverageAlpha = &StandInAverageAlpha;
     seam.setMesh = &StandInSetMesh;
+    seam.release = &StandInReleaseMeshObject;
     return seam;
 }
 
@@ -37,6 +40,7 @@ void SetRenderObjectMeshSeam(const RenderObjectMeshSeam* seam) {
     if (seam->textureChanged) gSeam.textureChanged = seam->textureChanged;
     if (seam->getAverageAlpha) gSeam.getAverageAlpha = seam->getAverageAlpha;
     if (seam->setMesh) gSeam.setMesh = seam->setMesh;
+    if (seam->release) gSeam.release = seam->release;
 }
 
 const RenderObjectMeshSeam& GetRenderObjectMeshSeam() {

@@ -2,7 +2,8 @@
 
 #include <new>
 
-#include "core/EngineHeap.h"
+#include "core/BlockPool.h"
+#include "scene/Agent.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Set.h"
 #include "meta/ValueTypes.h"
@@ -46,14 +47,34 @@ void CastInterfaceToConcrete(void** obj, MetaClassDescription** desc) {
     *obj = object->GetConcreteObject();
 }
 
+void DeleteMeshObjectToPool(void* obj) {
+    if (!obj) return;
+    auto* object = static_cast<RenderObject_Mesh*>(obj);
+    object->~RenderObject_Mesh();
+    RenderObject_Mesh::GetPool().Free(object);
+}
+
 } // namespace
 
 RenderObject_Mesh::RenderObject_Mesh(Scene* scene) : RenderObjectInterface(scene) {
     mDebugRender.mVal = EnumMeshDebugRenderType::eMeshRender_Solid;
 }
 
+RenderObject_Mesh::~RenderObject_Mesh() {
+    GetRenderObjectMeshSeam().release(*this);
+    if (Agent* agent = mpAgent.get()) {
+        Handle<PropertySet> props;
+        if (PropertySet* set = agent->GetProperties(props).GetObject()) set->RemoveAllCallbacks(this);
+    }
+}
+
+BlockPool& RenderObject_Mesh::GetPool() {
+    static BlockPool pool(false, "RenderObject_Mesh", sizeof(RenderObject_Mesh), 1024, 64, -2);
+    return pool;
+}
+
 RenderObject_Mesh* RenderObject_Mesh::Create(Scene* scene) {
-    void* block = EngineHeap::Alloc(sizeof(RenderObject_Mesh), alignof(RenderObject_Mesh));
+    void* block = GetPool().Alloc(sizeof(RenderObject_Mesh), "RenderObject_Mesh");
     return block ? new (block) RenderObject_Mesh(scene) : nullptr;
 }
 
@@ -67,6 +88,7 @@ void RenderObject_Mesh::BuildMetaClass(MetaClassDescription& d) {
     d.mLifecycle.mpConstruct = &MetaLifecycle::DoNothing;
     d.mLifecycle.mpCopyConstruct = &MetaLifecycle::DoNothingCopy;
     d.mLifecycle.mpCastToConcrete = &CastInterfaceToConcrete;
+    d.mLifecycle.mpDelete = &DeleteMeshObjectToPool;
     d.InstallOperation(MetaOperation_PreloadDependantResources, &PreloadInstances);
     d.InstallOperation(MetaOperation_CollectHandleObjectInfos, &CollectRecords);
     GE_META_BASE(d, R, RenderObjectInterface);

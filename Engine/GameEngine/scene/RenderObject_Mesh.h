@@ -10,14 +10,18 @@
 // the switches in the table of docs/meshes.md, then mLightGroupInstances a second time,
 // mLightGroups, mDebugRender, mbDebugRenderBoneBounds (reflection walks exactly this
 // list). New answers null and Construct and CopyConstruct do nothing: objects come from
-// Create and are attached by the mesh agent module; Delete and Destroy run the virtual
-// destructor. CastToConcrete turns an interface pointer into the object and its
+// Create (the "RenderObject_Mesh" pool) and are attached by the mesh agent module; Delete
+// runs the virtual destructor and gives the block back to the pool, Destroy only destroys. CastToConcrete turns an interface pointer into the object and its
 // description. Operations: 54 preloads the base instance's mesh, then each listed one's,
 // at the caller's priority; 62 adds to the Set<HandleObjectInfo*> given the record of each
 // instance's mesh (base first), then the drawn texture of every texture instance.
+#include <climits>
 #include <cstdint>
 
 #include "core/Color.h"
+#include "core/Matrix4.h"
+#include "core/Sphere.h"
+#include "core/Transform.h"
 #include "core/Symbol.h"
 #include "core/Vector.h"
 #include "meta/DCArray.h"
@@ -32,6 +36,9 @@
 #include "scene/RenderObjectInterface.h"
 #include "scene/ZTestFunction.h"
 
+class BlockPool;
+class Camera;
+
 class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
 public:
     using MeshInstance = RenderMeshInstance;
@@ -40,15 +47,32 @@ public:
     using VertexAnimationInstance = RenderVertexAnimationInstance;
     static constexpr int32_t kTextureKindCount = D3DMesh::kTextureKindCount;
 
+    // The object's dirty bits (RenderObjectInterface): what the next update must redo.
+    enum DirtyBits : uint32_t {
+        eDirtyMaterial = 0x01,
+        eDirtyTextures = 0x02,
+        eDirtyLighting = 0x04,
+        eDirtyRenderState = 0x08,
+        eDirtyEffects = 0x10,
+        eDirtyLightGroups = 0x20,
+    };
+
     // The values of docs/meshes.md, in scene (may be null).
     explicit RenderObject_Mesh(Scene* scene = nullptr);
     RenderObject_Mesh(const RenderObject_Mesh&) = delete;
     RenderObject_Mesh& operator=(const RenderObject_Mesh&) = delete;
-    ~RenderObject_Mesh() override = default;
+    // The renderer releases the texture, light-group and mesh instances
+    // (RenderObjectMeshSeam::release), then every callback bound to the object leaves the
+    // agent's property set; the bases leave the scene and the node.
+    ~RenderObject_Mesh() override;
 
-    // A new object from the engine heap (which the description's Delete gives back); null
-    // when the heap refuses.
+    // A new object from the "RenderObject_Mesh" pool (which the description's Delete gives
+    // back); null when the pool cannot grow.
     static RenderObject_Mesh* Create(Scene* scene = nullptr);
+    static BlockPool& GetPool();
+
+    // The listened node moved: the world transform must be taken over again.
+    void NodeInvalidated() override { mbTransformDirty = true; }
 
     MetaClassDescription* GetMetaClassDescription() override;
     void* GetConcreteObject() override { return this; }
@@ -66,11 +90,11 @@ public:
     // is that handle; null when none.
     TextureInstance* FindTextureInstanceByName(Symbol name);
     TextureInstance* FindTextureInstanceByTexture(const Handle<K3Texture>& texture);
-    // The renderer's average alpha-buffer value (RenderObjectMeshSeam).
+    // The renderer's average alpha-buffer value (RenderObjectMeshSeam::getAverageVertexAlpha).
     float GetAverageAlpha();
     // Shows mesh instead of the base instance's mesh: the renderer drops what it built from
-    // the old one and builds from the new (RenderObjectMeshSeam). An equal handle does
-    // nothing.
+    // the old one and builds from the new (RenderObjectMeshSeam::setD3DMesh). An equal
+    // handle does nothing.
     void SetMesh(const Handle<D3DMesh>& mesh);
     // Does nothing: the alpha buffer is never adjusted from outside.
     void AdjustAlphaBuffer(const Vector3& localPos, float a, float b) { (void)localPos, (void)a, (void)b; }
@@ -113,6 +137,47 @@ public:
     Map<Symbol, Symbol> mLightGroups;
     EnumMeshDebugRenderType mDebugRender;
     bool mbDebugRenderBoneBounds = false;
+
+    // ---- not reflected: what the renderer keeps (docs/meshes.md)
+    int32_t mEffectQuality = 2;
+    Sphere mLocalBoundingSphere;
+    BoundingBox mLocalBoundingBox;
+    BoundingBox mAnimatedBoundingBox;
+    bool mbHasDeformableMesh = false;
+    Vector3 mRenderScale{1.0f, 1.0f, 1.0f};
+    float mRenderScaleMax = 1.0f;
+    bool mbRenderScaleAboveOne = false;
+    float mSortedAlphaRef = 0.0f;
+    int32_t mMaskWrite = 1;
+    int32_t mMaskTest = 1;
+    Transform mPrevWorldTransform;
+    Camera* mPrevCamera = nullptr;
+    float mPrevObjectScale = 1.0f;
+    Vector3 mPrevAxisScale;
+    Matrix4 mPrevViewProjection;
+    int32_t mMotionBlurSuppressFrames = 0;
+    Vector3 mPrevCameraPosition;
+    Vector3 mPrevCameraForward;
+    bool mbHighQualityShadow = false;
+    bool mbMotionBlurEnabled = true;
+    bool mbFogOverride = false;
+    bool mbFogEnabled = false;
+    Color mFogColor{1.0f, 1.0f, 1.0f, 1.0f};
+    float mFogNear = 10.0f;
+    float mFogFar = 100.0f;
+    float mToonOutlineSizeOffset = 0.0f;
+    float mToonMinZConstOutlineSizeMax = 1000.0f;
+    float mToonMaxZConstOutlineSizeMin = 0.0f;
+    float mAmbientOcclusion = 1.0f;
+    float mAmbientOcclusionLightmap = 0.5f;
+    float mAmbientOcclusionFalloff = 1.0f;
+    bool mbStatic = false;
+    // No frame number takes this, so the first skinned-bounds pass always runs.
+    int32_t mSkinnedBoundsFrame = INT32_MIN;
+    Transform mWorldTransform;
+    Matrix4 mWorldMatrix;
+    float mLastTextureLodDistance = 1000000.0f;
+    bool mbTransformDirty = false;
 
     GE_META_CLASS("RenderObject_Mesh", 0);
 };

@@ -1,0 +1,118 @@
+#pragma once
+// What the renderer does for a mesh render object (scene/RenderObject_Mesh.h): the
+// renderable module's attach step and defaults, the object's property keys, its transform
+// and bounds bookkeeping, the small queries other subsystems make, and its mesh instances
+// (set-up, release, vertex arrays, skeleton binding, vertex-animation blending). The object
+// and its records are scene's; scene reaches this through the attach slot, the defaults
+// hook and RenderObjectMeshSeam, which Install fills. docs/meshes.md has the choices.
+// Main thread only.
+#include <cstdint>
+
+#include "core/Ptr.h"
+#include "core/Sphere.h"
+#include "core/Transform.h"
+#include "core/Vector.h"
+#include "meta/DCArray.h"
+#include "meta/Set.h"
+#include "resource/Handle.h"
+#include "resource/PropertySet.h"
+#include "scene/RenderObject_Mesh.h"
+
+class Agent;
+class D3DMesh;
+class LightInstance;
+class PlaybackController;
+class ResourceConcreteLocation;
+class Skeleton;
+class SkeletonInstance;
+
+class MeshRenderObject {
+public:
+    // The module file every mesh agent's property set inherits.
+    static constexpr const char* kModuleFile = "module_renderable.prop";
+    // The object keys with defaults, in the order they are built and merged.
+    static constexpr int32_t kDefaultKeyCount = 46;
+    // The object keys SetAgent registers a callback on.
+    static constexpr int32_t kCallbackKeyCount = 43;
+
+    // Fills the renderable module's attach slot and defaults hook and the renderer's side of
+    // RenderObjectMeshSeam; Uninstall empties the three.
+    static void Install();
+    static void Uninstall();
+
+    // ---- creation
+
+    // The attach step: for an agent whose property set is or inherits moduleFile, an object
+    // from the pool in the agent's scene, given the agent, attached to its root node under
+    // the empty Symbol. Without a pool block nothing is attached and the first such agent is
+    // reported on the "Render" channel.
+    static void CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleFile);
+    // Merges the 46 object keys' defaults into "module_renderable.prop" at location.
+    static bool AddModulePropertyDefaults(const Ptr<ResourceConcreteLocation>& location);
+    // The keys' defaults in table order (what AddModulePropertyDefaults merges).
+    static void BuildModuleDefaults(PropertySet& out);
+    // Stores the agent and takes its transform, listens to its root node, registers the 43
+    // object-key callbacks (target the object) and calls them once with the current values.
+    static void SetAgent(RenderObject_Mesh& object, const Ptr<Agent>& agent);
+    // Destruction steps before the callbacks go: texture instances, light-group instances,
+    // then every mesh instance (base first) released and the list emptied.
+    static void Release(RenderObject_Mesh& object);
+
+    // ---- transform, bounds, queries
+
+    // Nothing unless mbTransformDirty; else the matrix is rebuilt from transform, which is
+    // stored, and the flag cleared.
+    static void UpdateWorldTransform(RenderObject_Mesh& object, const Transform& transform);
+    // Box and sphere over the visible instances that are set up (box inverted and sphere
+    // zero without one), the animated box a copy, the deformable flag; all six dirty bits.
+    static void UpdateBounds(RenderObject_Mesh& object);
+    static void UpdateRenderScale(RenderObject_Mesh& object);
+    // Once per frame: binds every instance to the skeleton, brings the joint matrices up to
+    // date and, when any palette entry with vertices maps to a joint, takes the box over the
+    // entries' spheres as the animated box. Entries whose bone the skeleton lacks are skipped.
+    static void UpdateFromSkeleton(RenderObject_Mesh& object, SkeletonInstance* skeleton);
+    // ORs the object's bits (and the light-group instance's when it has one) into every
+    // triangle-set instance, base instance first.
+    static void PropagateDirtyFlags(RenderObject_Mesh& object);
+    // The local sphere placed by the agent's world rotation and translation; no scale.
+    static Sphere GetWorldBoundingSphere(RenderObject_Mesh& object);
+    // The vertex-count-weighted mean of the loaded meshes' average vertex alpha; 0 without
+    // vertices.
+    static float GetAverageVertexAlpha(RenderObject_Mesh& object);
+    // Drops controller's contributions from the vertex-animation values of every instance
+    // (and from kind-0 texture instances' animated values, which the texture items add).
+    static void RemoveAnimationValues(RenderObject_Mesh& object, PlaybackController* controller);
+    // Weight of light for a lit volume of range around position (1 above range 3).
+    static float ComputeLightFade(LightInstance* light, const Vector3& position, float range);
+
+    // ---- mesh instances
+
+    // The "D3D Mesh" key: a handle on another record releases the base instance, stores the
+    // handle, updates the bounds and clears mbPreparedToDraw.
+    static void SetD3DMesh(RenderObject_Mesh& object, const Handle<D3DMesh>& mesh);
+    // The "D3D Mesh List" key: the usable handles (not empty, loaded or loadable) replace the
+    // list instances unless they name the same records as the current ones.
+    static void SetD3DMeshList(RenderObject_Mesh& object, const DCArray<Handle<D3DMesh>>& meshes);
+    // Nothing once set up; else binds the agent's scene set and, when the mesh loads, copies
+    // its bounds, makes its property set a parent of the scene set, registers the per-mesh
+    // "Visible" key, sizes the triangle-set and vertex-animation instances, makes the
+    // animated buffers and checks the mesh (CheckMeshForDraw). targets (when given) gains
+    // the instance.
+    static void SetupMeshInstance(RenderObject_Mesh& object, RenderMeshInstance& instance,
+                                  Set<void*>* targets = nullptr);
+    // Undoes SetupMeshInstance and clears the mesh and skeleton handles.
+    static void ReleaseMeshInstance(RenderObject_Mesh& object, RenderMeshInstance& instance);
+    // Arrays 0 to 3 from mesh's buffers, then the release callback on mesh; not stale.
+    static void BuildMeshInstanceVertexArrays(RenderMeshInstance& instance, D3DMesh& mesh);
+    // Maps the mesh's palette entries and bone data onto skeleton's joints (-1: absent).
+    static void BindSkeleton(RenderMeshInstance& instance, const Handle<Skeleton>& skeleton);
+    // Blends the vertex animations into the animated buffers.
+    static void PrepareDeformableMesh(RenderMeshInstance& instance);
+
+    // The one check of a mesh before its triangle sets index its textures and palettes: a
+    // texture index at or past its kind's count becomes -1; a set whose bone-palette,
+    // local-transform-palette or bone-data index lies outside the mesh is marked skipped.
+    // Answers how many sets are skipped; the first fault not found before is reported on
+    // "Render" naming the mesh. Safe on any mesh a read produced.
+    static int32_t CheckMeshForDraw(D3DMesh& mesh);
+};
