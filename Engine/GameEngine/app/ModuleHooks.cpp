@@ -9,6 +9,7 @@
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
 #include "app/SelectionPicking.h"
+#include "audio/SoundData.h"
 #include "movement/WalkBoxGeometry.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
@@ -75,4 +76,5 @@ void InstallEngineModuleHooks() {
     InstallSelectionModules();
     InstallSelectionPicking();
     SetModuleDefaultsHook("module_cursor.prop", &Cursor::RegisterModuleDefaults);
+    SetModuleDefaultsHook(SoundData::kModulePropsName, &SoundData::RegisterModuleProperties);
 }
