@@ -480,6 +480,18 @@ TEST_F(SoundDataTest, ShutdownReleasesEverythingAndARestartPlaysAgain) {
     ASSERT_EQ(SoundSystem::GetAudioSystem()->playSound(plat::kAudioChannelFree, b->GetLibrarySound(true), false, &channel),
               plat::kAudioOk);
     a->RemoveInstance(false);
+    // Every channel stops, also one whose sound no data holds.
+    plat::AudioSound* loose = nullptr;
+    ASSERT_EQ(SoundSystem::GetAudioSystem()->createSound(soundtest::SoundFileName("sound-data-files", "a.wav").c_str(),
+                                                         0, nullptr, &loose),
+              plat::kAudioOk);
+    ASSERT_EQ(SoundSystem::GetAudioSystem()->playSound(plat::kAudioChannelFree, loose, false, &channel), plat::kAudioOk);
+    SoundData::ReleaseAll();
+    int playing = -1;
+    SoundSystem::GetAudioSystem()->getChannelsPlaying(&playing);
+    EXPECT_EQ(playing, 0);
+    EXPECT_EQ(b->GetHeldLibrarySound(), nullptr);
+    loose->release();
     soundtest::gSoundFileGateClosed = true;
     c->CreateLibrarySound();
     soundtest::gSoundFileGateClosed = false;

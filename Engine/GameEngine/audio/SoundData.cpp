@@ -211,7 +211,7 @@ int SoundWriteZero(void*, MetaClassDescription*, MetaMemberDescription*, void* a
     return eMetaOp_Succeed;
 }
 
-void SoundReport(const std::string& text) {
+void SoundDataReport(const std::string& text) {
     if (ConsoleBase* console = GetEngineConsole()) console->WriteLine(0, "Sound", text);
 }
 
@@ -274,9 +274,9 @@ void SoundData::ReportFailure() {
     }
     const std::string name = mName.DisplayText().c_str();
     const int result = mOpenResult.load();
-    if (result == plat::kAudioUnsupportedFormat) SoundReport("Sound " + name + ": unsupported format");
-    else if (result == plat::kAudioMalformedContent) SoundReport("Sound " + name + ": damaged");
-    else SoundReport("Sound " + name + ": could not be opened (" + std::to_string(result) + ")");
+    if (result == plat::kAudioUnsupportedFormat) SoundDataReport("Sound " + name + ": unsupported format");
+    else if (result == plat::kAudioMalformedContent) SoundDataReport("Sound " + name + ": damaged");
+    else SoundDataReport("Sound " + name + ": could not be opened (" + std::to_string(result) + ")");
 }
 
 bool SoundData::IsReady() {
