@@ -22,6 +22,7 @@
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "meta/Meta.h"
+#include "meta/MethodOptimizedImpl.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceMetaOperations.h"
 #include "scene/support/AgentWorld.h"
@@ -398,6 +399,45 @@ TEST_F(SoundDataTest, UnforcedTrimStopsBelowTwelveMegabytes) {
     // The frame's trim keeps what is below the threshold.
     SoundSystem::Update();
     EXPECT_EQ(SoundData::GetLoadedList().size(), 2u);
+}
+
+// Hears one key's changes, of whichever type, as its index.
+struct SoundDataKeyHeard {
+    std::vector<int>* order = nullptr;
+    int index = 0;
+    void OnFloat(float) { order->push_back(index); }
+    void OnInt(int) { order->push_back(index); }
+    void OnBool(bool) { order->push_back(index); }
+    void OnSymbol(const Symbol&) { order->push_back(index); }
+};
+
+TEST_F(SoundDataTest, ModuleDefaultsAreMadeInTheirFixedOrder) {
+    const char* const keys[] = {
+        "Sound Data: Volume dB", "Sound Data: Reverb Wet Mix dB", "Sound Data: Reverb Dry Mix dB",
+        "Sound Data: Pitch Cents", "pan", "Sound Data: Bus Override", "Sound Data: Play as Stream",
+        "Sound Data: Play in 3d On Chore Agent", "Sound Data: Enable Low Pass Filter",
+        "Sound Data: Enable High Pass Filter", "Sound Data: Low Pass Filter Cutoff Frequence",
+        "Sound Data: High Pass Filter Cutoff Frequence",
+    };
+    constexpr int kKeys = int(sizeof keys / sizeof keys[0]);
+    std::vector<int> order;
+    std::vector<SoundDataKeyHeard> heard(kKeys);
+    PropertySet set;
+    // Listened to last key first, so the order heard is the order the keys were made in.
+    for (int i = kKeys - 1; i >= 0; --i) {
+        heard[size_t(i)] = {&order, i};
+        const Symbol key(keys[i]);
+        set.AddKeyCallback(key, MakeMethodCallback(&heard[size_t(i)], &SoundDataKeyHeard::OnFloat));
+        set.AddKeyCallback(key, MakeMethodCallback(&heard[size_t(i)], &SoundDataKeyHeard::OnInt));
+        set.AddKeyCallback(key, MakeMethodCallback(&heard[size_t(i)], &SoundDataKeyHeard::OnBool));
+        set.AddKeyCallback(key, MakeMethodCallback(&heard[size_t(i)], &SoundDataKeyHeard::OnSymbol));
+    }
+    SoundData::MakeModuleDefaults(set);
+    PropertySet::ProcessPendingChanges();
+    std::vector<int> expected(kKeys);
+    for (int i = 0; i < kKeys; ++i) expected[size_t(i)] = i;
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(set.GetNumKeys(false), kKeys);
 }
 
 TEST_F(SoundDataTest, PropertiesComeFromTheSoundsOwnFileOnlyWhenItInheritsTheModuleFile) {
