@@ -1,7 +1,9 @@
 // Sound files (WAV and Ogg Vorbis) through the platform sound layer: each input opens as a
 // sample, a compressed sample and a stream on a system with the no-sound output, plays a
 // quarter of a second of mix and is released. What opens has a length, and what is
-// decoded whole stays within the layer's bound for the file's size.
+// decoded whole stays within the layer's bound for the file's size. Then the same bytes as
+// a game file: a sound data opened through the sound system's file callbacks, its length
+// asked, one block mixed, released.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -10,7 +12,11 @@
 #include "Platform/Audio/AudioClock.h"
 #include "Platform/Audio/AudioSound.h"
 #include "Platform/Audio/AudioSystem.h"
+#include "audio/SoundData.h"
+#include "audio/SoundSystem.h"
+#include "audio/support/SoundFileLocation.h"
 #include "fuzz/FuzzHarness.h"
+#include "resource/ResourceMetaOperations.h"
 #include "platform/support/SoundFileBytes.h"
 
 namespace {
@@ -42,6 +48,47 @@ plat::AudioResult SoundFuzzRead(plat::AudioAsyncReadInfo* info, void*) {
 
 plat::AudioResult SoundFuzzCancel(plat::AudioAsyncReadInfo*, void*) { return plat::kAudioOk; }
 
+plat::AudioManualClock gSoundFuzzEngineClock;
+
+void SoundFuzzEngineOutput(plat::AudioSystem* system) {
+    system->setOutput(plat::kAudioOutputNoSound);
+    system->setOutputClock(&gSoundFuzzEngineClock);
+}
+
+// The input as the game file "fuzz.wav" of a registered location, through a sound data.
+void SoundFuzzThroughSoundData(const uint8_t* data, size_t size) {
+    fuzz::EnsureEngine();
+    SoundSystem::SetSetupForTest(&SoundFuzzEngineOutput);
+    if (!SoundSystem::Initialize()) return;
+    {
+        soundtest::SoundFileLocation location("fuzz-sound-game");
+        location.Put("fuzz.wav", std::vector<uint8_t>(data, data + size));
+        Ptr<ResourceConcreteLocation> files(&location);
+        ResourceRequest request;
+        request.mKind = ResourceRequest::eRequestLoad;
+        request.mName = Symbol("fuzz.wav");
+        request.mpLocation = files;
+        MetaClassDescription* desc = GetMetaClassDescription<SoundData>();
+        PerformResourceOperation(nullptr, desc, MetaOperation_Load, &request);
+        if (auto* sound = static_cast<SoundData*>(request.mpObject)) {
+            const float length = sound->GetLength(true);
+            FUZZ_CHECK(length >= 0.0f);
+            if (plat::AudioSound* library = sound->GetLibrarySound(true)) {
+                plat::AudioChannel channel;
+                SoundSystem::GetAudioSystem()->playSound(plat::kAudioChannelFree, library, false, &channel);
+                gSoundFuzzEngineClock.AdvanceMilliseconds(25);
+                SoundSystem::Update();
+            } else {
+                FUZZ_CHECK(length == 0.0f);
+            }
+            desc->DeleteObject(sound);
+        }
+        files = nullptr;
+        SoundSystem::Shutdown();
+    }
+    SoundSystem::SetSetupForTest(nullptr);
+}
+
 } // namespace
 
 // A sample decoded whole may take 16 MB whatever the file's size (docs/audio-output.md).
@@ -72,6 +119,7 @@ GE_FUZZ_HARNESS(SoundFile, 24 << 20, 300) {
         }
     }
     system->release();
+    SoundFuzzThroughSoundData(data, size);
 }
 
 GE_FUZZ_SEEDS(SoundFile) {
@@ -79,5 +127,9 @@ GE_FUZZ_SEEDS(SoundFile) {
     auto seeds = test::SmallSoundFiles();
     // A minute of silence: a few kilobytes that would decode to 21 MB.
     seeds.push_back(test::EncodeOgg(44100, 2, 60 * 44100, silence, -0.1f));
+    // A RIFF header and data chunk claiming more than the file holds.
+    std::vector<uint8_t> claims = test::MakeWav(22050, 1, 16, 4000, test::Sine(440.0, 22050));
+    claims.resize(64);
+    seeds.push_back(claims);
     return seeds;
 }

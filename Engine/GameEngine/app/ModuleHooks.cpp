@@ -12,6 +12,7 @@
 #include "app/GameWindow.h"
 #include "app/SelectionPicking.h"
 #include "movement/WalkAnimatorBehaviour.h"
+#include "audio/SoundData.h"
 #include "movement/WalkBoxGeometry.h"
 #include "render/MeshRenderObject.h"
 #include "scene/AgentModules.h"
@@ -83,4 +84,5 @@ void InstallEngineModuleHooks() {
     InstallSelectionPicking();
     MeshRenderObject::Install();
     SetModuleDefaultsHook("module_cursor.prop", &Cursor::RegisterModuleDefaults);
+    SetModuleDefaultsHook(SoundData::kModulePropsName, &SoundData::RegisterModuleProperties);
 }

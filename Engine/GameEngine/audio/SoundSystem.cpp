@@ -13,6 +13,7 @@
 #include "Platform/Audio/AudioMemory.h"
 #include "Platform/Audio/AudioSystem.h"
 #include "audio/SoundBusSystem.h"
+#include "audio/SoundData.h"
 #include "core/EngineHeap.h"
 #include "core/TLSFHeap.h"
 #include "core/ConsoleBase.h"
@@ -41,6 +42,7 @@ struct SoundSystemState {
     plat::AudioChannelGroup* groups[kGroupCount] = {};
     SoundReverbDefinition from, current, to;
     Handle<SoundReverbDefinition> currentHandle;
+    Handle<PropertySet> moduleProperties;
     float progress = 1.0f;
 };
 
@@ -150,6 +152,7 @@ bool Initialize() {
             for (plat::AudioChannelGroup* group : gSound.groups)
                 if (group) master->addGroup(group);
     }
+    gSound.moduleProperties = Handle<PropertySet>(ResourceAddress(Symbol(SoundData::kModulePropsName)));
     gSound.current = SoundReverbDefinition::FromPreset(0);
     gSound.from = gSound.current;
     gSound.to = SoundReverbDefinition();
@@ -197,12 +200,17 @@ void Update() {
         SoundBusSystem::Update();
         system->update();
     }
+    SoundData::CreatePending();
+    SoundData::ReleaseDeferred();
+    SoundData::TrimMemory(gSoundPurgeRequested.load());
     gSoundPurgeRequested = false;
 }
 
 void Shutdown() {
     if (!gSound.pool) return;
+    SoundData::ReleaseAll();
     plat::AudioDebugSetLevel(1);
+    gSound.moduleProperties = Handle<PropertySet>();
     gSound.currentHandle = Handle<SoundReverbDefinition>();
     gSound.progress = 1.0f;
     SoundBusSystem::Shutdown();
@@ -269,6 +277,8 @@ uint32_t GetPeakBytes() {
     return gSound.peakBytes;
 }
 bool IsPurgeRequested() { return gSoundPurgeRequested; }
+
+const Handle<PropertySet>& GetModuleProperties() { return gSound.moduleProperties; }
 
 const SoundReverbDefinition& GetCurrentReverb() { return gSound.current; }
 const SoundReverbDefinition& GetFromReverb() { return gSound.from; }
@@ -390,6 +400,7 @@ void SetSetupForTest(SetupForTest setup) { gSoundSetup = setup; }
 void ResetForTest() {
     Shutdown();
     SoundBusSystem::ResetForTest();
+    SoundData::ResetReportsForTest();
     gSoundAdvanced = false;
     gSoundPurgeRequested = false;
     gSoundReportedPreset = false;

@@ -10,6 +10,7 @@
 
 #include "Platform/Audio/AudioTypes.h"
 #include "core/Vector.h"
+#include "resource/Handle.h"
 #include "scene/SoundReverbDefinition.h"
 
 // What only the application knows, read by the frame pass.
@@ -20,6 +21,8 @@ struct SoundSystemHost {
     // The frame's game-time step in seconds, the global time scale already applied.
     virtual float GetFrameStep() { return 0.0f; }
 };
+
+class PropertySet;
 
 namespace SoundSystem {
 
@@ -53,6 +56,9 @@ plat::AudioChannelGroup* GetGroup(Group group);
 uint32_t GetBytesInUse();
 uint32_t GetPeakBytes();
 bool IsPurgeRequested();
+
+// The handle of "module_sound_data.prop", set up by Initialize and cleared by Shutdown.
+const Handle<PropertySet>& GetModuleProperties();
 
 // The advanced reverb's cross-fade.
 const SoundReverbDefinition& GetCurrentReverb();

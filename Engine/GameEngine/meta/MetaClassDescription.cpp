@@ -141,9 +141,23 @@ MetaClassDescription* MetaClassDescription::FindByHash(uint64_t nameCrc) {
 
 MetaClassDescription* MetaClassDescription::FindBySymbol(Symbol name) { return FindByHash(name.GetCRC()); }
 
+namespace {
+// Extensions that name the type of another extension: every sound file format is the one
+// sound type, whose own extension is "wav".
+constexpr std::string_view kMetaExtensionAliases[][2] = {
+    {"vox", "wav"}, {"aud", "wav"}, {"mp3", "wav"}, {"ogg", "wav"}, {"aif", "wav"},
+    {"wma", "wav"}, {"wmv", "wav"}, {"mid", "wav"}, {"mod", "wav"},
+};
+} // namespace
+
 MetaClassDescription* MetaClassDescription::FindByExtension(std::string_view extension) {
     if (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
     if (extension.empty()) return nullptr;
+    for (const auto& alias : kMetaExtensionAliases)
+        if (EqualsNoCase(alias[0], extension)) {
+            extension = alias[1];
+            break;
+        }
     return FindWhere(
         [&](MetaClassDescription* d) { return d->mpExtension && EqualsNoCase(d->mpExtension, extension); },
         true);

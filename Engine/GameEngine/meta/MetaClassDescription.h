@@ -106,7 +106,8 @@ public:
     bool IsReady() const { return mReady.load(std::memory_order_acquire); }
 
     // Registry look-ups; null when absent. Extension without the dot, any case; a hit
-    // moves to the front of the registry.
+    // moves to the front of the registry. The sound file extensions ("ogg", "mp3", "vox",
+    // ...) find the type whose extension is "wav".
     static MetaClassDescription* FindByHash(uint64_t nameCrc);
     static MetaClassDescription* FindBySymbol(Symbol name);
     static MetaClassDescription* FindByExtension(std::string_view extension);

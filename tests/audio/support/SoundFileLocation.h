@@ -1,12 +1,14 @@
 #pragma once
 // A registered resource location for the sound system's file callbacks: each open makes a
 // fresh stream over the bytes given (which may claim another size, or fail every read),
-// and a count of the streams alive shows that the layer's references are dropped.
+// and a count of the streams alive shows that the layer's references are dropped. While
+// the gate is closed every read waits, so a sound stays in its open until a test lets it.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "resource/ResourceConcreteLocation.h"
@@ -16,6 +18,7 @@
 namespace soundtest {
 
 inline std::atomic<int> gSoundFileStreamsAlive{0};
+inline std::atomic<bool> gSoundFileGateClosed{false};
 
 // Bytes with a size it may overstate; reads fail when told to.
 class SoundFileStream final : public DataStream {
@@ -27,6 +30,7 @@ public:
     }
     ~SoundFileStream() override { --gSoundFileStreamsAlive; }
     bool Read(DataStreamIORequest& r) override {
+        while (gSoundFileGateClosed.load()) std::this_thread::yield();
         if (mFail) return false;
         const uint64_t from = std::min<uint64_t>(r.mOffset, mBytes.size());
         r.mBytesDone = uint32_t(std::min<uint64_t>(r.mSize, mBytes.size() - from));
@@ -52,6 +56,12 @@ public:
         bool fail;
     };
     std::map<std::string, Entry> entries;
+
+    // Bytes that report their own size.
+    void Put(const std::string& name, std::vector<uint8_t> bytes) {
+        const uint64_t size = bytes.size();
+        entries[name] = {std::move(bytes), size, false};
+    }
 
     bool GetResourceNames(Set<Symbol>& names, const String*) override {
         for (auto& [n, e] : entries) names.insert(Symbol(std::string_view(n)));
