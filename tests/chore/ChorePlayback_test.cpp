@@ -12,7 +12,10 @@
 #include "anim/AnimationMixerInstall.h"
 #include "anim/KeyframedValue.h"
 #include "anim/PlaybackController.h"
+#include "anim/SkeletonInstanceAnim.h"
 #include "anim/SkeletonPoseCompoundValue.h"
+#include "anim/support/AnimEncoder.h"
+#include "anim/support/KnightRoom.h"
 #include "anim/WalkAnimator.h"
 #include "chore/BlockingValue.h"
 #include "chore/Chore.h"
@@ -23,8 +26,10 @@
 #include "core/EngineConsole.h"
 #include "core/EngineHeap.h"
 #include "core/EventFrame.h"
+#include "core/ThreadScratch.h"
 #include "meta/Meta.h"
 #include "scene/CameraHost.h"
+#include "scene/AgentModules.h"
 #include "scene/CameraLayer.h"
 #include "scene/SceneInstData.h"
 #include "scene/Skeleton.h"
@@ -832,4 +837,80 @@ TEST_F(ChorePlayTest, BlockingMovesTheWrappedValueByTheControlCurve) {
     out.mValue.mTrans = Vector3(7.0f, 7.0f, 7.0f);
     blocking.ComputeValue(&out, resource, 0.0f, nullptr);
     EXPECT_EQ(out.mValue.mTrans.x, 7.0f);
+}
+
+// From a stored animation to a posed joint: a chore plays "wave.anm" on an agent whose class
+// gives it a two-bone skeleton, the resource's "time" curve holding 0.5.
+class ChorePlayOnSkeletonTest : public ChorePlayTest {
+protected:
+    void SetUp() override {
+        ChorePlayTest::SetUp();
+        ThreadScratch::CreateDefault(); // the pose is mixed in the thread's scratch
+        PutStored("module_skeleton.prop", PropertySet());
+        PutStored("two.skl", animtest::TwoBones());
+        InitModulePropertyHandles(nullptr);
+        SkeletonInstanceAnim::InstallHooks();
+        PutStored("knight.prop", animtest::SkeletonClassSet("two.skl"));
+        mSpine.AddSample(0.0f, Transform{ChorePlayAboutZ(20), Vector3(0, 1, 0)}, eTangentKnot);
+        mSpine.AddSample(2.0f, Transform{ChorePlayAboutZ(60), Vector3(0, 0, 1)}, eTangentKnot);
+        MetaClassDescription* transforms = GetMetaClassDescription<KeyframedValue<Transform>>();
+        anmenc::Header header;
+        header.length = 2.0f;
+        mGame->Put("wave.anm", anmenc::EncodeAnimation(
+                                   header, {{transforms, anmenc::StoredFormOf(&mSpine, transforms), {}, 0x03000200u,
+                                             Symbol("spine")}}));
+    }
+    void TearDown() override {
+        mRoom->DestroyAgents();
+        ChorePlayTest::TearDown();
+        SetModuleAttachHook(eAttach_Skeleton, nullptr);
+        AgentHooks hooks = GetAgentHooks();
+        hooks.skeletonFindNode = nullptr;
+        SetAgentHooks(&hooks);
+        ShutdownModulePropertyHandles();
+    }
+    template <class T> void PutStored(const char* name, const T& object) {
+        mGame->Put(name, scenetest::StreamBytesOf(const_cast<T*>(&object), GetMetaClassDescription<T>()));
+    }
+    KeyframedValue<Transform> mSpine;
+};
+
+TEST_F(ChorePlayOnSkeletonTest, ATimeCurvePosesTheJointAtItsShareOfTheLength) {
+    Agent* knight =
+        mRoom->CreateAgent("Knight", Handle<PropertySet>(ResourceAddress("knight.prop")), Vector3(), Quaternion(), false);
+    ASSERT_TRUE(knight);
+    Agent::ProcessPendingSetups();
+    SkeletonInstance* skeleton = knight->mpNode->GetObjData<SkeletonInstance>(Symbol(), false);
+    ASSERT_TRUE(skeleton);
+
+    Chore* chore = NewChore("wave.chore", 8.0f);
+    chore->AddAgent("Knight");
+    const int32_t index = chore->AddResource(Symbol("wave.anm"), GetMetaClassDescription<Animation>(), 0);
+    chore->GetAgent(0)->AddResource(index);
+    ChoreResource* res = chore->GetResource(index);
+    EXPECT_EQ(res->mResLength, 2.0f);
+    res->mControlAnimation.ClearValues();
+    res->mControlAnimation.AddValue(ChorePlayConstant("time", 0.5f, 1));
+
+    PC* c = NewController();
+    chore->CreateInstance(1, nullptr, c, false);
+    c->Play();
+    ASSERT_EQ(Child(c, "wave.anm")->GetTime(), 1.0f);
+    SkeletonInstanceAnim::Update(*skeleton);
+    const Skeleton::Entry* e = skeleton->mhSkeleton.GetObject()->mEntries.GetData();
+    const Transform sample = mSpine.Evaluate(1.0f);
+    const Vector3 want = QuaternionRotateVector(sample.mTrans * e[1].mBoneLength, e[1].mScaleRotation);
+    const Transform& got = skeleton->mNodes[1].mNode.mLocalXform;
+    EXPECT_NEAR(got.mTrans.x, want.x, 1e-4f);
+    EXPECT_NEAR(got.mTrans.y, want.y, 1e-4f);
+    EXPECT_NEAR(got.mTrans.z, want.z, 1e-4f);
+    EXPECT_NEAR(got.mRot.z, sample.mRot.z, 1e-4f);
+    EXPECT_NEAR(got.mRot.w, sample.mRot.w, 1e-4f);
+
+    // Once the chore completes nothing of it stays in the agent's mixers.
+    c->Complete();
+    AnimationMixerBase* pose = SkeletonInstanceAnim::GetAnimData(*skeleton, true)->mpPoseMixer;
+    ASSERT_TRUE(pose);
+    EXPECT_TRUE(pose->GetActiveValues().IsEmpty());
+    EXPECT_TRUE(pose->GetInactiveValues().IsEmpty());
 }
