@@ -31,6 +31,8 @@
 #include "scene/CameraHost.h"
 #include "scene/AgentModules.h"
 #include "scene/CameraLayer.h"
+#include "scene/D3DMesh.h"
+#include "scene/RenderObject_Mesh.h"
 #include "scene/SceneInstData.h"
 #include "scene/Skeleton.h"
 #include "scene/SkeletonInstance.h"
@@ -913,4 +915,86 @@ TEST_F(ChorePlayOnSkeletonTest, ATimeCurvePosesTheJointAtItsShareOfTheLength) {
     ASSERT_TRUE(pose);
     EXPECT_TRUE(pose->GetActiveValues().IsEmpty());
     EXPECT_TRUE(pose->GetInactiveValues().IsEmpty());
+}
+
+// Mesh values are weighed by their vertex animation's group membership.
+TEST_F(ChorePlayTest, MeshValuesFollowTheirVertexAnimationsGroups) {
+    Agent* face = MakeAgent("Face");
+    Agent* plain = MakeAgent("Plain");
+    Agent* broken = MakeAgent("Broken");
+    auto* mesh = static_cast<D3DMesh*>(GetMetaClassDescription<D3DMesh>()->NewObject());
+    for (auto [name, weight] : {std::pair{"blink", 0.5f}, std::pair{"smile", 1.0f}, std::pair{"frown", 0.0f}}) {
+        D3DMesh::VertexAnimation va;
+        va.mName = Symbol(name);
+        va.mResourceGroupMembership[Symbol("body")] = weight;
+        mesh->mVertexAnimations.PushBack(va);
+    }
+    RenderObject_Mesh* faceMesh = RenderObject_Mesh::Create();
+    faceMesh->mBaseMeshInstance.mhD3DMesh = Handle<D3DMesh>(Record("face.d3dmesh", GetMetaClassDescription<D3DMesh>(), mesh));
+    face->mpNode->AddObjData(faceMesh, Symbol());
+    RenderObject_Mesh* brokenMesh = RenderObject_Mesh::Create();
+    brokenMesh->mBaseMeshInstance.mhD3DMesh =
+        Handle<D3DMesh>(Record("gone.d3dmesh", GetMetaClassDescription<D3DMesh>(), nullptr));
+    broken->mpNode->AddObjData(brokenMesh, Symbol());
+
+    PC* c = NewController();
+    ChoreAgent choreAgent;
+    ChoreResource res;
+    res.mResourceGroupInclude["body"] = 1.0f;
+    AddToChoreContext ctx;
+    ctx.mpController = c;
+    ctx.mpResource = &res;
+    struct Case {
+        Agent* agent;
+        const char* value;
+        uint32_t agentFlags;
+        bool routed;
+        float weight; // 1: the full weights
+    };
+    const Case cases[] = {
+        {face, "blink", 0, true, 0.5f},  {face, "smile", 0, true, 1.0f},   {face, "frown", 0, false, 0.0f},
+        {face, "wink", 0, false, 0.0f},  {broken, "blink", 0, false, 0.0f}, {plain, "blink", 0, false, 0.0f},
+        {plain, "blink", 0x2, true, 1.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.agent->mName) + " " + k.value);
+        ChoreAgentInst inst;
+        choreAgent.mFlags.mFlags = k.agentFlags;
+        inst.SetAgent(&choreAgent, k.agent);
+        ctx.mpAgentInst = &inst;
+        inst.AddValue(ctx, ChorePlayOwnedConstant(k.value, 1.0f, 70));
+        Ptr<AnimationValueInterfaceBase> mixer = inst.GetAnimation().FindValue(Symbol(k.value));
+        ASSERT_EQ(bool(mixer), k.routed);
+        if (!k.routed) continue;
+        const float* weights = static_cast<AnimationMixerBase*>(mixer.get())->GetInactiveValues().GetHead()->mpContribution;
+        if (k.weight == 1.0f) EXPECT_EQ(weights, kFullWeights);
+        else EXPECT_FLOAT_EQ(*weights, k.weight);
+    }
+}
+
+TEST_F(ChorePlayOnSkeletonTest, AnAgentAttachesUnderAJointWhileTheChorePlays) {
+    Agent* knight =
+        mRoom->CreateAgent("Knight", Handle<PropertySet>(ResourceAddress("knight.prop")), Vector3(), Quaternion(), false);
+    Agent* sword = MakeAgent("Sword");
+    ASSERT_TRUE(knight && sword);
+    Agent::ProcessPendingSetups();
+    SkeletonInstance* skeleton = knight->mpNode->GetObjData<SkeletonInstance>(Symbol(), false);
+    ASSERT_TRUE(skeleton && skeleton->mNodes.GetSize() == 2);
+
+    Chore* chore = NewChore("grip.chore");
+    ChoreAgent::Attachment& a = chore->GetAgent(chore->AddAgent("Sword"))->mAttachment;
+    a.mbDoAttach = true;
+    a.mAttachTo = "Knight";
+    a.mAttachToNode = "spine";
+    a.mbAttachPreserveWorldPos = false;
+    a.mAttachPos = Vector3(0.0f, 0.5f, 0.0f);
+    a.mAttachQuat = ChorePlayAboutZ(90.0f);
+    PC* c = NewController();
+    chore->CreateInstance(1, nullptr, c, false);
+    c->Play();
+    EXPECT_EQ(sword->mpNode->GetParent(), &skeleton->mNodes[1].mNode);
+    EXPECT_EQ(sword->mpNode->mLocalXform.mTrans.y, 0.5f);
+    EXPECT_NEAR(sword->mpNode->mLocalXform.mRot.z, a.mAttachQuat.z, 1e-6f);
+    c->Complete();
+    EXPECT_EQ(sword->mpNode->GetParent(), nullptr);
 }
