@@ -22,6 +22,7 @@
 #include "chore/ChoreAgentInst.h"
 #include "chore/ChoreInst.h"
 #include "chore/ChoreMetaClasses.h"
+#include "chore/ChoreNavCamServices.h"
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "core/EngineHeap.h"
@@ -997,4 +998,30 @@ TEST_F(ChorePlayOnSkeletonTest, AnAgentAttachesUnderAJointWhileTheChorePlays) {
     EXPECT_NEAR(sword->mpNode->mLocalXform.mRot.z, a.mAttachQuat.z, 1e-6f);
     c->Complete();
     EXPECT_EQ(sword->mpNode->GetParent(), nullptr);
+}
+
+TEST_F(ChorePlayTest, NavigationCamerasGetAnAgentInstanceOfTheirChore) {
+    Agent* cam = MakeAgent("Cam");
+    Chore* chore = NewChore("orbit.chore");
+    chore->AddAgent("cam");
+    chore->AddAgent("default");
+    AddRes(chore, 0, "sweep")->mControlAnimation.AddValue(ChorePlayConstant("Zoom", 1.0f, 5));
+    ChoreNavCamServices services;
+    EXPECT_EQ(services.ChoreGetNumAgents(chore), 2);
+    EXPECT_EQ(services.ChoreFindAgentIndex(chore, "CAM"), 0);
+    EXPECT_EQ(services.ChoreFindAgentIndex(chore, "dolly"), -1);
+
+    PC* owner = NewController();
+    PC* c = NewController();
+    EXPECT_EQ(services.AttachChoreAgentInstance(*owner, chore, 2, cam, c), nullptr);
+    Animation* animation = services.AttachChoreAgentInstance(*owner, chore, 0, cam, c);
+    ASSERT_NE(animation, nullptr);
+    ChoreAgentInst* inst = owner->GetObjData<ChoreAgentInst>(Symbol(), false);
+    ASSERT_NE(inst, nullptr);
+    EXPECT_EQ(&inst->GetAnimation(), animation);
+    EXPECT_EQ(inst->GetAgent(), cam);
+    EXPECT_TRUE(animation->FindValue(Symbol("Zoom")));
+    EXPECT_NE(Child(c, "sweep"), nullptr);
+    services.RemoveChoreAgentInstance(*owner);
+    EXPECT_EQ(owner->GetObjData<ChoreAgentInst>(Symbol(), false), nullptr);
 }

@@ -9,6 +9,7 @@
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
 #include "app/SelectionPicking.h"
+#include "chore/ChoreNavCamServices.h"
 #include "movement/WalkBoxGeometry.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
@@ -39,8 +40,8 @@ bool CursorRenderPosition(int32_t cursorIndex, float& x, float& y) {
     return true;
 }
 
-// The navigation camera's frame-time source; chores and movement still record.
-struct EngineNavCamServices final : NavCamServices {
+// The navigation camera's frame-time source and chores; movement still records.
+struct EngineNavCamServices final : ChoreNavCamServices {
     float GetAverageFrameTime() override { return FrameTimer::GetMeanFrameTime(); }
 };
 

@@ -34,7 +34,7 @@ ChoreInst::~ChoreInst() {
     while (!mAgentInsts.empty()) {
         ChoreAgentInst* inst = mAgentInsts.front();
         mAgentInsts.erase(mAgentInsts.begin());
-        delete inst;
+        ::GetMetaClassDescription<ChoreAgentInst>()->DeleteObject(inst);
     }
     mAgentNameRemap.clear();
     LeaveList();

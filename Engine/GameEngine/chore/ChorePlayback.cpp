@@ -8,6 +8,7 @@
 #include "chore/Chore.h"
 #include "chore/ChoreAgentInst.h"
 #include "chore/ChoreInst.h"
+#include "chore/ChoreNavCamServices.h"
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "core/EventLog.h"
@@ -95,7 +96,9 @@ ChoreInst* Chore::CreateInstance(int32_t priority, const Map<String, String>* re
 }
 
 ChoreAgentInst* Chore::CreateAgentInst(ChoreAgent* choreAgent, Agent* agent, PlaybackController* controller) {
-    auto* inst = new ChoreAgentInst();
+    // From the description, so that an owner's attachment list can delete it too.
+    auto* inst = static_cast<ChoreAgentInst*>(::GetMetaClassDescription<ChoreAgentInst>()->NewObject());
+    if (!inst) return nullptr;
     inst->GetAnimation().mLength = mLength;
     inst->SetAgent(choreAgent, agent);
     CreateResourceControllers(inst, choreAgent, controller);
@@ -194,3 +197,26 @@ int Chore::AddToChore(AddToChoreContext& context) {
     path.pop_back();
     return eMetaOp_Succeed;
 }
+
+// ---- the navigation camera's chores
+
+int ChoreNavCamServices::ChoreGetNumAgents(void* chore) {
+    return chore ? static_cast<Chore*>(chore)->GetNumAgents() : 0;
+}
+
+int ChoreNavCamServices::ChoreFindAgentIndex(void* chore, const String& name) {
+    return chore ? static_cast<Chore*>(chore)->FindAgentIndex(name) : -1;
+}
+
+Animation* ChoreNavCamServices::AttachChoreAgentInstance(ObjOwner& owner, void* chore, int index, Agent* agent,
+                                                         PlaybackController* controller) {
+    auto* c = static_cast<Chore*>(chore);
+    ChoreAgent* choreAgent = c ? c->GetAgent(index) : nullptr;
+    if (!choreAgent) return nullptr;
+    ChoreAgentInst* inst = c->CreateAgentInst(choreAgent, agent, controller);
+    if (!inst) return nullptr;
+    owner.AddObjData(inst, Symbol());
+    return &inst->GetAnimation();
+}
+
+void ChoreNavCamServices::RemoveChoreAgentInstance(ObjOwner& owner) { owner.RemoveObjData<ChoreAgentInst>(Symbol()); }
