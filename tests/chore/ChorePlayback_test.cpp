@@ -29,6 +29,8 @@
 #include "core/EventFrame.h"
 #include "core/ThreadScratch.h"
 #include "meta/Meta.h"
+#include "meta/MetaStream.h"
+#include "meta/support/StreamBytes.h"
 #include "scene/CameraHost.h"
 #include "scene/AgentModules.h"
 #include "scene/CameraLayer.h"
@@ -90,6 +92,9 @@ Quaternion ChorePlayAboutZ(float degrees) {
     const float h = degrees * 3.14159265f / 360.0f;
     return {0.0f, 0.0f, std::sin(h), std::cos(h)};
 }
+
+std::vector<std::pair<Agent*, PlaybackController*>> gChorePlayMovies;
+void ChorePlayMovie(Agent* agent, PlaybackController* root) { gChorePlayMovies.emplace_back(agent, root); }
 
 int gChorePlayDelay = 0;
 void ChorePlayRaiseDelay(int frames) {
@@ -886,14 +891,45 @@ TEST_F(ChorePlayOnSkeletonTest, ATimeCurvePosesTheJointAtItsShareOfTheLength) {
     SkeletonInstance* skeleton = knight->mpNode->GetObjData<SkeletonInstance>(Symbol(), false);
     ASSERT_TRUE(skeleton);
 
-    Chore* chore = NewChore("wave.chore", 8.0f);
-    chore->AddAgent("Knight");
-    const int32_t index = chore->AddResource(Symbol("wave.anm"), GetMetaClassDescription<Animation>(), 0);
-    chore->GetAgent(0)->AddResource(index);
-    ChoreResource* res = chore->GetResource(index);
-    EXPECT_EQ(res->mResLength, 2.0f);
-    res->mControlAnimation.ClearValues();
-    res->mControlAnimation.AddValue(ChorePlayConstant("time", 0.5f, 1));
+    // The chore file: one resource playing "wave.anm" whose control animation (stored by
+    // the animation encoder) holds a "time" curve at 0.5, one agent "Knight".
+    {
+        KeyframedValue<float> time;
+        time.AddSample(0.0f, 0.5f, eTangentKnot);
+        MetaClassDescription* floats = GetMetaClassDescription<KeyframedValue<float>>();
+        Chore shell;
+        shell.mName = "wave.chore";
+        shell.mLength = 8.0f;
+        shell.mNumResources = 1;
+        shell.mNumAgents = 1;
+        ChoreResource res;
+        res.mResName = Symbol("wave.anm");
+        res.mResLength = 2.0f;
+        res.mhObject.SetObjectByAddress(ResourceAddress("wave.anm"), GetMetaClassDescription<Animation>());
+        ChoreAgent agent;
+        agent.mAgentName = "Knight";
+        agent.mResources.PushBack(0);
+        MetaStream meta;
+        Ptr<DataStream> out = EmptyStream();
+        ASSERT_TRUE(meta.Open(out, MetaStreamInterface::eMode_Write, 0));
+        ASSERT_EQ(Meta::MetaOperation_Serialize(&shell, GetMetaClassDescription<Chore>(), nullptr, &meta),
+                  eMetaOp_Succeed);
+        anmenc::Header header;
+        header.version = 3;
+        ASSERT_TRUE(anmenc::WriteMembersWithAnimation(meta, &res, GetMetaClassDescription<ChoreResource>(), header,
+                                                      {{floats, anmenc::StoredFormOf(&time, floats), {}, 0x01080000u,
+                                                        Symbol("time")}}));
+        ASSERT_EQ(Meta::PerformOperation(&agent, GetMetaClassDescription<ChoreAgent>(), nullptr,
+                                         MetaOperation_Serialize, &meta),
+                  eMetaOp_Succeed);
+        ASSERT_TRUE(meta.Close());
+        mGame->Put("wave.chore", BytesOf(out));
+    }
+    Handle<Chore> stored(ResourceAddress("wave.chore"));
+    Chore* chore = stored.GetObject();
+    ASSERT_NE(chore, nullptr);
+    ASSERT_EQ(chore->GetNumResources(), 1);
+    ASSERT_TRUE(chore->GetResource(0)->FindControlValue(Symbol("time")));
 
     PC* c = NewController();
     chore->CreateInstance(1, nullptr, c, false);
@@ -1024,4 +1060,28 @@ TEST_F(ChorePlayTest, NavigationCamerasGetAnAgentInstanceOfTheirChore) {
     EXPECT_NE(Child(c, "sweep"), nullptr);
     services.RemoveChoreAgentInstance(*owner);
     EXPECT_EQ(owner->GetObjData<ChoreAgentInst>(Symbol(), false), nullptr);
+}
+
+TEST_F(ChorePlayTest, MovieValuesHandTheRootControllerToTheMovieHook) {
+    Agent* screen = MakeAgent("Screen");
+    PC* root = NewController();
+    PC* resource = NewController();
+    resource->SetParent(root);
+    ChoreAgent choreAgent;
+    ChoreAgentInst inst;
+    inst.SetAgent(&choreAgent, screen);
+    AddToChoreContext ctx;
+    ctx.mpAgentInst = &inst;
+    ctx.mpController = resource;
+    ChoreAgentInst::SetMovieHook(&ChorePlayMovie);
+    gChorePlayMovies.clear();
+    for (const char* name : {"Movie name", "Movie playing", "Volume"}) inst.AddValue(ctx, ChorePlayOwnedConstant(name, 1.0f, 5));
+    ChoreAgentInst::SetMovieHook(nullptr);
+    ASSERT_EQ(gChorePlayMovies.size(), 2u);
+    EXPECT_EQ(gChorePlayMovies[0], std::make_pair(screen, root));
+    // Routing goes on: the values have mixers.
+    EXPECT_TRUE(inst.GetAnimation().FindValue(Symbol("Movie name")));
+    EXPECT_EQ(inst.GetAnimation().GetNumValues(), 3);
+    inst.GetAnimation().ClearValues();
+    resource->SetParent(nullptr);
 }

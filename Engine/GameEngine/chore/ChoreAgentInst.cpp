@@ -65,7 +65,7 @@ template <class K> float ChoreGroupSum(const Map<String, float>& include, const 
 // ---- life
 
 ChoreAgentInst::ChoreAgentInst(const ChoreAgentInst& other)
-    : ChoreAgentInstInterface(other), ListNode<ChoreAgentInst, 0>(), mResourceLoads(other.mResourceLoads),
+    : ChoreAgentInstInterface(other), mResourceLoads(other.mResourceLoads),
       mpChoreAgent(other.mpChoreAgent), mpAgent(other.mpAgent), mhSkeleton(other.mhSkeleton) {
     mAnimation.mLength = other.mAnimation.mLength;
 }

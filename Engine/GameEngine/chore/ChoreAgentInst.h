@@ -18,7 +18,6 @@
 #include "anim/AddToChore.h"
 #include "anim/Animation.h"
 #include "anim/PlaybackController.h"
-#include "core/IntrusiveList.h"
 #include "core/Ptr.h"
 #include "core/WeakPtr.h"
 #include "meta/DCArray.h"
@@ -32,7 +31,7 @@ class ChoreInst;
 class ChoreResource;
 class Scene;
 
-class ChoreAgentInst final : public ChoreAgentInstInterface, public ListNode<ChoreAgentInst, 0> {
+class ChoreAgentInst final : public ChoreAgentInstInterface {
 public:
     // A deferred resource addition: kept and copied with the instance, never filled yet.
     struct ResourceLoadEntry {
