@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "anim/AnimationManager.h"
+#include "anim/AnimationMixer.h"
 #include "anim/AnimationMixerBase.h"
 #include "anim/AnimationMixerInstall.h"
 #include "anim/KeyframedValue.h"
@@ -85,6 +86,42 @@ void ChorePlayProbe::BuildMetaClass(MetaClassDescription& d) {
 class ChorePlayOddValue final : public AnimationValueInterfaceBase {
 public:
     MetaClassDescription* GetValueType() override { return ::GetMetaClassDescription<ChorePlayProbe>(); }
+    void ComputeValue(void*, PlaybackController*, float, const float*) override {}
+};
+
+// A whole-skeleton value type whose mixer notes the weight count each value comes with.
+struct ChorePlayPoseProbe {
+    GE_META_CLASS("ChorePlayTest::PoseProbe", 0);
+};
+std::vector<int> gChorePlayPoseCounts;
+class ChorePlayCountingMixer final : public AnimationMixerBase {
+public:
+    MetaClassDescription* GetValueType() override { return ::GetMetaClassDescription<ChorePlayPoseProbe>(); }
+    void ComputeValue(void*, PlaybackController*, float, const float*) override {}
+    void AddValue(PlaybackController* controller, AnimationValueInterfaceBase* value, const float* weights,
+                  int extra) override {
+        gChorePlayPoseCounts.push_back(extra);
+        AnimationMixerBase::AddValue(controller, value, weights, extra);
+    }
+};
+int ChorePlayPoseProbeMixer(void*, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    // The test deletes it: it has no description of its own to be deleted through.
+    auto* mixer = new ChorePlayCountingMixer();
+    mixer->SetFlags(AnimationValueInterfaceBase::eValueNotOwned);
+    static_cast<MetaCreateAnimationMixerArgs*>(arg)->mpMixer = mixer;
+    return eMetaOp_Succeed;
+}
+void ChorePlayPoseProbe::BuildMetaClass(MetaClassDescription& d) {
+    d.InstallOperation(MetaOperation_CreateAnimationMixer, &ChorePlayPoseProbeMixer);
+}
+class ChorePlayPoseValue final : public AnimationValueInterfaceBase {
+public:
+    ChorePlayPoseValue() {
+        mName = Symbol("ProbePose");
+        SetFlagsHighByte(8);
+        SetFlags(eValueOwnedByMixer);
+    }
+    MetaClassDescription* GetValueType() override { return ::GetMetaClassDescription<ChorePlayPoseProbe>(); }
     void ComputeValue(void*, PlaybackController*, float, const float*) override {}
 };
 
@@ -738,13 +775,21 @@ TEST_F(ChorePlayTest, ValuesReachMixersByGroupWeightsAndClass) {
         EXPECT_TRUE(inst.GetAnimation().FindValue(Symbol("SkeletonPose")));
         ASSERT_EQ(inst.GetGroupEntryCount(), 1);
         EXPECT_EQ(inst.GetGroupEntry(0)->mWeights, (std::vector<float>{1.0f, 0.4f, 0.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f}));
+        // The weight count of a pose is the skeleton's joint count with group includes, 1
+        // without.
+        gChorePlayPoseCounts.clear();
+        inst.AddValue(ctx, new ChorePlayPoseValue());
+        res.mResourceGroupInclude.clear();
+        inst.AddValue(ctx, new ChorePlayPoseValue());
+        res.mResourceGroupInclude["body"] = 1.0f;
+        EXPECT_EQ(gChorePlayPoseCounts, (std::vector<int>{5, 1}));
         // Values of one name, type and class share a mixer.
         inst.AddValue(ctx, bone("spine", 3));
         inst.AddValue(ctx, bone("spine", 3));
         Ptr<AnimationValueInterfaceBase> spine = inst.GetAnimation().FindValue(Symbol("spine"));
         ASSERT_TRUE(spine);
         EXPECT_EQ(static_cast<AnimationMixerBase*>(spine.get())->GetInactiveValues().GetCount(), 2);
-        EXPECT_EQ(inst.GetAnimation().GetNumValues(), 2);
+        EXPECT_EQ(inst.GetAnimation().GetNumValues(), 3);
         // An agent's "absoluteNode" under a resource with a blocking curve is wrapped.
         auto* control = new KeyframedValue<Transform>();
         control->mName = Symbol("absoluteNode");
@@ -760,7 +805,9 @@ TEST_F(ChorePlayTest, ValuesReachMixersByGroupWeightsAndClass) {
         EXPECT_TRUE(held->HasFlags(AnimationValueInterfaceBase::eValueOwnedByMixer));
         EXPECT_EQ(static_cast<BlockingValue*>(held)->GetWrappedValue(), placed);
         EXPECT_FALSE(node->HasFlags(AnimationValueInterfaceBase::eValueOwnedByMixer));
+        AnimationValueInterfaceBase* counting = inst.GetAnimation().FindValue(Symbol("ProbePose")).get();
         inst.GetAnimation().ClearValues();
+        delete counting;
         ctx.mpAbsoluteNodeValue = nullptr;
         delete placed;
         delete control;
