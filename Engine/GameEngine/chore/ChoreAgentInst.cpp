@@ -137,13 +137,16 @@ void ChoreAgentInst::UpdateSyncs(float time) {
     // pass-through.
     ComputedValue<float> result{0.0f, 0.0f, 0.0f, 1.0f};
     for (int kind = 0; kind < 3; ++kind) {
-        // A controller's change may reach listeners that touch this instance: walk a copy.
-        const std::vector<SyncValue> list = mSyncs[kind];
-        for (const SyncValue& sync : list) {
+        // By index, the size read each time: a controller's change may reach listeners that
+        // clear this instance's links.
+        for (size_t i = 0; i < mSyncs[kind].size(); ++i) {
+            const SyncValue& sync = mSyncs[kind][i];
             if (!sync.mpValue || !sync.mpController) continue;
             sync.mpValue->ComputeValue(&result, nullptr, time, kFullWeights);
             const float r = result.mValue;
-            PlaybackController* target = sync.mpController.get();
+            // Held across the change, which may drop the link.
+            Ptr<PlaybackController> hold = sync.mpController;
+            PlaybackController* target = hold.get();
             switch (kind) {
             case eSyncTime: target->SetTime(r * target->GetLength()); break;
             case eSyncContribution: target->SetContribution(r); break;
