@@ -12,6 +12,7 @@
 #include "anim/AnimationMixerBase.h"
 #include "anim/AnimationMixerInstall.h"
 #include "anim/KeyframedValue.h"
+#include "anim/NavCam.h"
 #include "anim/PlaybackController.h"
 #include "anim/SkeletonInstanceAnim.h"
 #include "anim/SkeletonPoseCompoundValue.h"
@@ -533,6 +534,7 @@ TEST_F(ChorePlayTest, CompletionLeavesTheListAndRaisesTheRenderDelay) {
         int after;
     };
     const Case cases[] = {{3, 0, 1, 3}, {3, 0, 5, 5}, {0, Chore::eResetNavCamsOnExit, 0, 1}, {0, 0, 0, 0}};
+    NavCam navCam;
     int n = 0;
     for (const Case& k : cases) {
         SCOPED_TRACE(n);
@@ -545,9 +547,11 @@ TEST_F(ChorePlayTest, CompletionLeavesTheListAndRaisesTheRenderDelay) {
         ChoreInst* inst = chore->CreateInstance(1, nullptr, c, false);
         EXPECT_EQ(ChoreInst::GetList().GetCount(), listed + 1);
         gChorePlayDelay = k.before;
+        navCam.mbResetPending = false;
         c->Play();
         c->Complete();
         EXPECT_EQ(gChorePlayDelay, k.after);
+        EXPECT_EQ(navCam.mbResetPending, k.flags == Chore::eResetNavCamsOnExit);
         EXPECT_EQ(ChoreInst::GetList().GetCount(), listed);
         EXPECT_EQ(inst->GetController(), nullptr);
     }
