@@ -659,16 +659,16 @@ TEST_F(ChorePlayTest, AgentInstanceCopiesShareNothingTheyFree) {
     AddRes(chore, 0, "part")->mControlAnimation.AddValue(ChorePlayConstant("time", 0.5f, 1));
     PC* c = NewController();
     ChoreInst* inst = chore->CreateInstance(1, nullptr, c, false);
-    ChoreAgentInst* original = inst->GetAgentInsts()[0];
-    original->mResourceLoads.SetSize(2);
-    auto* copy = new ChoreAgentInst(*original);
+    ChoreAgentInst* source = inst->GetAgentInsts()[0];
+    source->mResourceLoads.SetSize(2);
+    auto* copy = new ChoreAgentInst(*source);
     EXPECT_EQ(copy->GetAgent(), bob);
-    EXPECT_EQ(copy->GetChoreAgent(), original->GetChoreAgent());
+    EXPECT_EQ(copy->GetChoreAgent(), source->GetChoreAgent());
     EXPECT_EQ(copy->mResourceLoads.GetSize(), 2);
     EXPECT_TRUE(copy->GetSyncs(ChoreAgentInst::eSyncTime).empty());
     EXPECT_EQ(copy->GetController(), nullptr);
     delete copy;
-    EXPECT_EQ(original->GetSyncs(ChoreAgentInst::eSyncTime).size(), 1u);
+    EXPECT_EQ(source->GetSyncs(ChoreAgentInst::eSyncTime).size(), 1u);
 }
 
 // Routing: a skeleton of five joints with group memberships on agent Bob, one resource whose

@@ -9,7 +9,7 @@
 //
 // Description "ChoreAgentInst": lifecycle only. A copy takes the chore agent, the agent,
 // the skeleton handle and the load entries; it starts with no links, group entries, mixers
-// or controller (those belong to the playback of the original). Owned by its ChoreInst (or
+// or controller (those belong to the source's playback). Owned by its ChoreInst (or
 // by whoever made it stand-alone). Main thread only.
 #include <cstdint>
 #include <memory>
