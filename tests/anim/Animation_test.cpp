@@ -679,7 +679,8 @@ TEST_F(AnimationTest, WrittenHeaderFollowsTheMembersAndReadsBackWithoutValues) {
     ASSERT_TRUE(a.AddValue(Made<SingleValue<float>>()));
     MetaClassDescription* d = GetMetaClassDescription<Animation>();
     ByteBuilder want;
-    want.U32(4).U32(7).Sym("walk").F32(2.5f).F32(0.5f).U8('0').Block(ByteBuilder().U32(1));
+    // The block holds the count of the values written: none, whatever the animation holds.
+    want.U32(4).U32(7).Sym("walk").F32(2.5f).F32(0.5f).U8('0').Block(ByteBuilder().U32(0));
     EXPECT_EQ(MainSectionOf(&a, d), want.Get());
     EXPECT_EQ(a.mVersion, 4);
 

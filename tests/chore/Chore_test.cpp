@@ -101,6 +101,21 @@ void ChoreFillSample(Chore& c) {
     c.GetAgent(bob)->mAABinding.mActorName = "BOB";
 }
 
+// An embedded object that notes, as it dies, its name and the names of its chore's agents
+// (still alive then, or ASan reports the read).
+struct ChoreDeathProbe {
+    static std::vector<std::string> sLog;
+    Chore* mpChore = nullptr;
+    std::string mName;
+    ~ChoreDeathProbe() {
+        std::string entry = mName + ":";
+        for (int32_t i = 0; i < mpChore->GetNumAgents(); ++i) entry += mpChore->GetAgent(i)->GetAgentName().c_str();
+        sLog.push_back(entry);
+    }
+    GE_META_CLASS("ChoreTest::DeathProbe", 0) { (void)d; }
+};
+std::vector<std::string> ChoreDeathProbe::sLog;
+
 } // namespace
 
 TEST_F(ChoreTest, NewObjectsCarryTheirDefaults) {
@@ -630,6 +645,14 @@ TEST_F(ChoreTest, StoredControlCurvesReachTheResource) {
     ASSERT_EQ(keys->mSamples.GetSize(), 2);
     EXPECT_EQ(keys->mSamples[1].mTime, 2.0f);
     EXPECT_EQ(keys->mSamples[1].mValue, 2.0f);
+
+    // Written again the curves are left out and the count says so: the written chore reads
+    // back and writes the same bytes.
+    const std::vector<uint8_t> written = scenetest::StreamBytesOf(&read, ChoreClass());
+    Chore again;
+    ASSERT_EQ(scenetest::ReadStream(&again, ChoreClass(), written), eMetaOp_Succeed);
+    EXPECT_EQ(again.GetResource(0)->mControlAnimation.GetNumValues(), 0);
+    EXPECT_EQ(scenetest::StreamBytesOf(&again, ChoreClass()), written);
 }
 
 TEST_F(ChoreTest, EmbeddedTypesMustBeKnownAndNestingIsBounded) {
@@ -728,4 +751,23 @@ TEST_F(ChoreTest, PreloadStartsOnlyEnabledResourcesOfTheirOwn) {
     EXPECT_FALSE(records[1]->HasFlags(HOI::Preloading));
     EXPECT_FALSE(records[2]->HasFlags(HOI::Preloading));
     c.GetResource(2)->mbEmbedded = false; // it holds no object of its own
+}
+
+TEST_F(ChoreTest, DestructionDeletesResourcesLastFirstWhileItsAgentsLive) {
+    Chore* chore = NewChore();
+    chore->AddAgent("Bob");
+    chore->AddAgent("Ann");
+    MetaClassDescription* probeDesc = GetMetaClassDescription<ChoreDeathProbe>();
+    for (const char* name : {"first", "second", "third"}) {
+        ChoreResource* res = chore->GetResource(chore->AddResource(Symbol(name), nullptr, 0));
+        auto* probe = static_cast<ChoreDeathProbe*>(probeDesc->NewObject());
+        probe->mpChore = chore;
+        probe->mName = name;
+        res->mhObject.SetObjectInfo(
+            HOI::Create(ResourceAddress(Symbol(name), kAddressCache), probeDesc, probe));
+        res->mbEmbedded = true;
+    }
+    ChoreDeathProbe::sLog.clear();
+    ChoreClass()->DeleteObject(chore);
+    EXPECT_EQ(ChoreDeathProbe::sLog, (std::vector<std::string>{"third:BobAnn", "second:BobAnn", "first:BobAnn"}));
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "anim/KeyframedValue.h"
+#include "anim/support/AnimEncoder.h"
 #include "chore/Chore.h"
 #include "chore/ChoreMetaClasses.h"
 #include "fuzz/FuzzHarness.h"
@@ -69,6 +71,28 @@ std::vector<uint8_t> ChoreFuzzNested(int levels) {
     return ChoreFuzzWrite(outer);
 }
 
+// A chore whose one resource's control animation holds a keyframed "time" curve, stored by
+// the animation encoder (the engine writes control animations without values).
+std::vector<uint8_t> ChoreFuzzWithStoredCurve() {
+    KeyframedValue<float> curve;
+    curve.AddSample(0.0f, 0.0f, eTangentKnot);
+    curve.AddSample(2.0f, 1.0f, eTangentKnot);
+    MetaClassDescription* curveDesc = GetMetaClassDescription<KeyframedValue<float>>();
+    const std::vector<anmenc::StoredValue> values{
+        {curveDesc, anmenc::StoredFormOf(&curve, curveDesc), {}, 0x80000, Symbol("time")}};
+    ChoreResource res;
+    res.mResName = Symbol("walk.anm");
+    Chore shell;
+    shell.mName = "curve.chore";
+    shell.mNumResources = 1;
+    anmenc::Header header;
+    header.version = 3;
+    header.length = 2.0f;
+    return ChoreFuzzWrite(shell, true, [&](MetaStream& s) {
+        anmenc::WriteMembersWithAnimation(s, &res, GetMetaClassDescription<ChoreResource>(), header, values);
+    });
+}
+
 } // namespace
 
 GE_FUZZ_HARNESS(Chore, 8 << 20, 400) {
@@ -132,5 +156,6 @@ GE_FUZZ_SEEDS(Chore) {
     stray.GetAgent(stray.AddAgent("Bob"))->mResources.PushBack(5);
     stray.GetAgent(0)->mResources.PushBack(-1);
     return {ChoreFuzzWrite(sample), version0, huge, ChoreFuzzWrite(stray),
-            ChoreFuzzNested(2), ChoreFuzzNested(16), ChoreFuzzNested(17), ChoreFuzzNested(40)};
+            ChoreFuzzNested(2), ChoreFuzzNested(16), ChoreFuzzNested(17), ChoreFuzzNested(40),
+            ChoreFuzzWithStoredCurve()};
 }

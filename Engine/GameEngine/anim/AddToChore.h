@@ -12,7 +12,9 @@
 
 #include "core/Ptr.h"
 
+class Agent;
 class AnimationValueInterfaceBase;
+class ChoreResource;
 class HandleObjectInfo;
 class PlaybackController;
 class PropertySet;
@@ -25,6 +27,8 @@ public:
     // Takes value for the agent under context's controller and routes it to its targets;
     // a value carrying eValueOwnedByMixer becomes the receiver's to delete.
     virtual void AddValue(AddToChoreContext& context, AnimationValueInterfaceBase* value) = 0;
+    // The scene agent the values play on; null when none.
+    virtual Agent* GetAgent() { return nullptr; }
 };
 
 struct AddToChoreContext {
@@ -35,6 +39,13 @@ struct AddToChoreContext {
     uint32_t mResourceFlags = 0;
     PropertySet* mpResourceProperties = nullptr;
     PlaybackController* mpController = nullptr;
+    // Set by a nested chore handing the context on: its own agent instance.
+    ChoreAgentInstInterface* mpNestedAgentInst = nullptr;
+    // The chore resource being added (chore layer), or null.
+    ChoreResource* mpResource = nullptr;
+    // The resource's "time" curve and its "absoluteNode" Transform curve, or null.
+    AnimationValueInterfaceBase* mpTimeValue = nullptr;
+    AnimationValueInterfaceBase* mpAbsoluteNodeValue = nullptr;
 };
 
 class AddToChoreGatherer {

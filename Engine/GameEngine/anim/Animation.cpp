@@ -231,8 +231,8 @@ bool Animation::Serialize(MetaStreamInterface& stream) {
     if (!stream.IsWrite()) return Load(stream);
     mVersion = kCurrentVersion;
     bool ok = Meta::MetaOperation_Serialize(this, GetMetaClassDescription(), nullptr, &stream) != eMetaOp_Fail;
-    // The values are not written; the count says how many there were.
-    uint32_t count = uint32_t(mValues.GetSize());
+    // The values are not written, so the count says none: a reader must not expect any.
+    uint32_t count = 0;
     BeginValueBlock(stream);
     ok = stream.BeginBlock() && ok;
     ok = stream.Serialize4Bytes(&count) && ok;

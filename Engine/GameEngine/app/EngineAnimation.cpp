@@ -5,6 +5,7 @@
 #include "anim/NavCam.h"
 #include "anim/PlaybackController.h"
 #include "anim/WalkAnimator.h"
+#include "chore/ChoreInst.h"
 
 void EngineAnimation::UpdateControllers(float frameTime, float rawFrameTime) {
     PlaybackController::UpdateAll(frameTime, rawFrameTime);
@@ -15,6 +16,8 @@ void EngineAnimation::KillAllControllers() { PlaybackController::KillAll(); }
 void EngineAnimation::CollectReleasedControllers() { PlaybackController::CollectReleased(); }
 
 void EngineAnimation::ResynchroniseControllers() { PlaybackController::ResynchroniseAll(); }
+
+void EngineAnimation::UpdateChoreAgents() { ChoreInst::UpdateAll(); }
 
 void EngineAnimation::UpdateNavCams() { NavCam::UpdateAll(); }
 void EngineAnimation::UpdateAnimationManager() { AnimationManager::UpdateAll(AnimationManager::kFrameTargets); }

@@ -11,6 +11,8 @@ struct EngineAnimation final : AnimationService {
     void CollectReleasedControllers() override;
     // eTimeJumped on the root of every controller.
     void ResynchroniseControllers() override;
+    // ChoreInst::UpdateAll: the playing chores' control curves drive their resources.
+    void UpdateChoreAgents() override;
     // NavCam::UpdateAll.
     void UpdateNavCams() override;
     // AnimationManager::UpdateAll with every target bit but the skeleton's.

@@ -6,6 +6,7 @@
 #include "app/GameEngine.h"
 #include "resource/PendingPrefsWrites.h"
 #include "app/Platform.h"
+#include "chore/ChoreAgentInst.h"
 #include "core/EngineConsole.h"
 #include "meta/TypedValueCallback.h"
 #include "core/Vector.h"
@@ -265,7 +266,10 @@ void EnginePreferences::InstallPropertyFiles(bool) {
     add("Game Language", new S(*this, "Game Language", [](EnginePreferences&, const String& v) { Dialogs().OnDialogLanguage(v); }));
     add("Chore Agent Group Filter Includes Nonskeleton",
         new B(*this, "Chore Agent Group Filter Includes Nonskeleton",
-              [](EnginePreferences& p, const bool& v) { p.mValues.choreFilterIncludesNonskeleton = v; }));
+              [](EnginePreferences& p, const bool& v) {
+                  p.mValues.choreFilterIncludesNonskeleton = v;
+                  ChoreAgentInst::SetGroupFilterIncludesNonskeleton(v);
+              }));
     add("Dialog Debugging Mode", new B(*this, "Dialog Debugging Mode", [](EnginePreferences&, const bool& v) {
             Dialogs().OnDialogDebugging(v);
         }));

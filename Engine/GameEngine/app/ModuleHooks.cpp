@@ -11,8 +11,9 @@
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
 #include "app/SelectionPicking.h"
-#include "movement/WalkAnimatorBehaviour.h"
 #include "audio/SoundData.h"
+#include "chore/ChoreNavCamServices.h"
+#include "movement/WalkAnimatorBehaviour.h"
 #include "movement/WalkBoxGeometry.h"
 #include "render/MeshRenderObject.h"
 #include "scene/AgentModules.h"
@@ -44,8 +45,8 @@ bool CursorRenderPosition(int32_t cursorIndex, float& x, float& y) {
     return true;
 }
 
-// The navigation camera's frame-time source and the mover's step; chores still record.
-struct EngineNavCamServices final : NavCamServices {
+// The navigation camera's frame-time source, the mover's step and chores.
+struct EngineNavCamServices final : ChoreNavCamServices {
     float GetAverageFrameTime() override { return FrameTimer::GetMeanFrameTime(); }
     void UpdateMover(Mover& mover, float step) override { mover.Update(step); }
 };

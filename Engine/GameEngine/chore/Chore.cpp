@@ -360,6 +360,11 @@ int ChoreCollectObjects(void* obj, MetaClassDescription* desc, MetaMemberDescrip
     return eMetaOp_Succeed;
 }
 
+int ChoreAddToChore(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    if (!obj || !arg) return eMetaOp_Fail;
+    return AsChore(obj)->AddToChore(*static_cast<AddToChoreContext*>(arg));
+}
+
 int ChorePreload(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
     Chore* chore = AsChore(obj);
     if (!chore) return eMetaOp_Fail;
@@ -389,5 +394,6 @@ void Chore::BuildMetaClass(MetaClassDescription& d) {
     d.InstallOperation(MetaOperation_AttachToHandle, &ChoreAttachToHandle);
     d.InstallOperation(MetaOperation_CollectObjectsOfType, &ChoreCollectObjects);
     d.InstallOperation(MetaOperation_PreloadDependantResources, &ChorePreload);
+    d.InstallOperation(MetaOperation_AddToChore, &ChoreAddToChore);
     d.mMinStoredSize = Meta::GetMemberwiseMinStoredSize(&d);
 }

@@ -27,7 +27,12 @@
 #include "scene/ToolProps.h"
 #include "text/DependencyLoader.h"
 
+class Agent;
+class ChoreAgentInst;
+class ChoreInst;
 class HandleObjectInfo;
+class PlaybackController;
+struct AddToChoreContext;
 
 struct ActorAgentBinding {
     String mActorName;
@@ -132,6 +137,28 @@ public:
     static float GetBackgroundFadeTime() { return 0.25f; }
     // The record MetaOperation_AttachToHandle kept (uncounted); null until then.
     HandleObjectInfo* GetHandle() const { return mpHandle; }
+
+    // ---- playback (chore/ChorePlayback.cpp)
+
+    // A new instance bound on controller (which owns it): the chore's name, length and
+    // priority go to the controller, its end pause (0x20000) follows eEndPause; the
+    // controller is not played. A null or empty remap takes the default remap. The chore
+    // is reached through its own record (GetHandle), so a chore built at run time is given
+    // one first.
+    ChoreInst* CreateInstance(int32_t priority, const Map<String, String>* remap, PlaybackController* controller,
+                              bool createMissingAgents);
+    // A new agent instance for choreAgent on agent (null: none), its resources given
+    // controllers under controller.
+    ChoreAgentInst* CreateAgentInst(ChoreAgent* choreAgent, Agent* agent, PlaybackController* controller);
+    // One child controller of parent per enabled resource of choreAgent, its control
+    // curves linked to the instance's syncs, the resource's object and control animation
+    // added to the chore (meta operation 3).
+    void CreateResourceControllers(ChoreAgentInst* inst, ChoreAgent* choreAgent, PlaybackController* parent);
+    // Meta operation 3 of a chore nested as another chore's resource.
+    int AddToChore(AddToChoreContext& context);
+    // The remap CreateInstance uses when given none: a copy of remap.
+    static void SetDefaultAgentRemap(const Map<String, String>& remap);
+    static const Map<String, String>& GetDefaultAgentRemap();
 
     static int MetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* member,
                                        void* arg);

@@ -3,7 +3,11 @@
 #include "chore/ActorAgentMapper.h"
 #include "chore/AgentMap.h"
 #include "anim/AnimOrChore.h"
+#include "chore/ActingCommandSequence.h"
+#include "chore/BlockingValue.h"
 #include "chore/Chore.h"
+#include "chore/ChoreAgentInst.h"
+#include "chore/ChoreInst.h"
 #include "meta/Meta.h"
 
 void RegisterChoreMetaClasses() {
@@ -15,4 +19,9 @@ void RegisterChoreMetaClasses() {
     GetMetaClassDescription<ChoreResource>();
     GetMetaClassDescription<ChoreAgent>();
     Meta::SetSetupChoreResourceDefault(&ChoreResource::SetupChoreResourceDefault);
+    GetMetaClassDescription<ChoreInst>();
+    GetMetaClassDescription<ChoreAgentInst>();
+    GetMetaClassDescription<DCArray<ChoreAgentInst::ResourceLoadEntry>>();
+    GetMetaClassDescription<BlockingValue>();
+    GetMetaClassDescription<DCArray<ActingCommandSequence::Context>>();
 }
