@@ -63,6 +63,7 @@ const Steps kStartup = {
     "CreatePreferences",
     "GameEngine::CreateWindowAndDevice",
     "ResourceLogicalLocation::InitializeRegistry",
+    "GameEngine::MountEffectArchive",
     "Platform::MountWorkingDirectory",
     "SyncFs::Initialize",
     "ResourceFramer::ScanGameData",

@@ -10,6 +10,7 @@
 #include "app/EngineSubsystems.h"
 #include "app/FrameTimer.h"
 #include "render/BlendMode.h"
+#include "render/EffectArchive.h"
 #include "render/K3EffectBinary.h"
 #include "render/K3EffectBinaryDataGlsl.h"
 #include "render/ScreenParameters.h"
@@ -248,6 +249,8 @@ bool Initialize(const char* commandLine) {
     sys.window->CreateWindowAndDevice();
     Step("ResourceLogicalLocation::InitializeRegistry");
     ResourceLogicalLocation::InitializeRegistry();
+    Step("GameEngine::MountEffectArchive");
+    MountEffectArchive((plat::ExecutableFolder() + "/" + kEffectArchiveFileName).c_str());
     Step("Platform::MountWorkingDirectory");
     if (Platform* platform = Platform::Get())
         platform->MountWorkingDirectory();
