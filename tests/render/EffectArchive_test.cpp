@@ -136,6 +136,32 @@ TEST_F(EffectArchiveIndex, EveryRequestResolvesToAStoredKey) {
     EXPECT_GT(checked, 10000u);
 }
 
+TEST_F(EffectArchiveIndex, FamiliesWithoutProgramsCarryNullsPrograms) {
+    K3EffectBinaryDataGlsl null;
+    ASSERT_TRUE(BuildEffectEntry(39, 0, 0, 0, null));
+    ASSERT_EQ(null.mPasses.size(), 1u);
+    std::set<int32_t> own;
+    for (int32_t type = 0; type < kEffectTypeCount; ++type) {
+        if (HasOwnEffectPrograms(type)) {
+            own.insert(type);
+            continue;
+        }
+        const EffectTypeInfo* info = GetEffectTypeInfo(type);
+        // The widest request of the type: every feature and variance bit asked for.
+        K3EffectBinaryDataGlsl entry;
+        ASSERT_TRUE(BuildEffectEntry(type, 0, info->mFeatureMask, info->mVarianceMask, entry)) << info->mpName;
+        uint32_t f = info->mFeatureMask, v = info->mVarianceMask;
+        ResolveEffectFeatures(type, 0, f, v);
+        EXPECT_EQ(entry.mVariance, v) << info->mpName;
+        ASSERT_EQ(entry.mPasses.size(), 1u) << info->mpName;
+        EXPECT_EQ(entry.mPasses[0].mVertexProgram, null.mPasses[0].mVertexProgram) << info->mpName;
+        EXPECT_EQ(entry.mPasses[0].mFragmentProgram, null.mPasses[0].mFragmentProgram) << info->mpName;
+    }
+    EXPECT_EQ(own, (std::set<int32_t>{1, 2, 3, 39, 40, 44}));
+    K3EffectBinaryDataGlsl outside;
+    EXPECT_FALSE(BuildEffectEntry(kEffectTypeCount, 0, 0, 0, outside));
+}
+
 // The archive the build wrote beside the program, mounted as the program mounts it.
 class EffectArchiveFile : public EffectFixture {
 protected:
