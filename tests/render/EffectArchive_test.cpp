@@ -162,6 +162,61 @@ TEST_F(EffectArchiveIndex, FamiliesWithoutProgramsCarryNullsPrograms) {
     EXPECT_FALSE(BuildEffectEntry(kEffectTypeCount, 0, 0, 0, outside));
 }
 
+// What each unlit pass reads: vertex components, parameter ids and the groups that fill them.
+TEST(EffectProgramEntries, PassesReadWhatTheirBitsAsk) {
+    struct Row {
+        const char* what;
+        int32_t type;
+        uint32_t features, variance;
+        uint32_t streams;
+        std::set<int> vertexIds, fragmentIds;
+        uint32_t groups;
+    };
+    const Row rows[] = {
+        {"SceneSimple", 2, 0, 0, 0x01, {43}, {27}, 0x11},
+        {"SceneSimple_SKN", 2, 0x1, 0, 0x19, {43, 158}, {27}, 0x13},
+        {"SceneSimple_1SKN", 2, 0x3, 0, 0x11, {43, 158}, {27}, 0x13},
+        {"SceneSimple_VCOL _CLP", 2, 0x400, 0x2000, 0x21, {36, 43, 60}, {27}, 0x11},
+        {"SceneSimple_Texture", 3, 0, 0, 0x03, {43}, {27, 64}, 0x19},
+        {"SceneSimple_Texture_1SKN_VCOL", 3, 0x403, 0, 0x33, {43, 158}, {27, 64}, 0x1B},
+        {"Movie", 1, 0, 0, 0x03, {43}, {80, 81, 82}, 0x09},
+        {"DebugMipUsage_Tool", 44, 0, 0, 0x03, {43}, {79, 107}, 0x09},
+        {"FX_Copy", 40, 0, 0, 0x03, {}, {83}, 0x40},
+        {"FX_Null", 39, 0, 0, 0x01, {}, {}, 0x00},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        K3EffectBinaryDataGlsl entry;
+        ASSERT_TRUE(BuildEffectEntry(row.type, 0, row.features, row.variance, entry));
+        EXPECT_EQ(entry.mVariance, row.variance);
+        ASSERT_EQ(entry.mPasses.size(), 1u);
+        const K3EffectBinaryDataGlsl::Pass& pass = entry.mPasses[0];
+        EXPECT_EQ(pass.mStreamFlags, row.streams);
+        EXPECT_EQ(std::set<int>(pass.mVertexParameters.begin(), pass.mVertexParameters.end()), row.vertexIds);
+        EXPECT_EQ(std::set<int>(pass.mFragmentParameters.begin(), pass.mFragmentParameters.end()), row.fragmentIds);
+        EXPECT_EQ(pass.mNeededInterface, row.groups);
+        EXPECT_FALSE(pass.mVertexProgram.empty());
+        EXPECT_FALSE(pass.mFragmentProgram.empty());
+    }
+    // The copy imposes what makes it exact whatever the draw asks; the null pass writes nothing.
+    K3EffectBinaryDataGlsl copy, null;
+    ASSERT_TRUE(BuildEffectEntry(40, 0, 0, 0, copy));
+    ASSERT_TRUE(BuildEffectEntry(39, 0, 0, 0, null));
+    K3RenderStateBlock asked = K3RenderStateBlock::GetDefault();
+    asked.SetField(eRenderState_ZEnable, 1);
+    asked.SetField(eRenderState_AlphaBlendEnable, 1);
+    asked.SetField(eRenderState_ColorWriteMask, 0x1);
+    const K3RenderStateBlock copied =
+        K3RenderStateBlock::Merge(asked, copy.mPasses[0].mStateBlock, copy.mPasses[0].mStateMask);
+    EXPECT_EQ(copied.GetField(eRenderState_ZEnable), 0u);
+    EXPECT_EQ(copied.GetField(eRenderState_AlphaBlendEnable), 0u);
+    EXPECT_EQ(copied.GetField(eRenderState_ColorWriteMask), 0xFu);
+    const K3RenderStateBlock nulled =
+        K3RenderStateBlock::Merge(asked, null.mPasses[0].mStateBlock, null.mPasses[0].mStateMask);
+    EXPECT_EQ(nulled.GetField(eRenderState_ColorWriteMask), 0u);
+    EXPECT_EQ(nulled.GetField(eRenderState_ZWriteEnable), 0u);
+}
+
 // The archive the build wrote beside the program, mounted as the program mounts it.
 class EffectArchiveFile : public EffectFixture {
 protected:
