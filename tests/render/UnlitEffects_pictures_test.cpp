@@ -4,6 +4,7 @@
 // feature and variance bits do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -107,8 +108,8 @@ protected:
     }
 
     // Draws the array with every pass of effect, the camera block (ortho, pixel units) and
-    // the shading block; texture (when given) bound to id textureId.
-    void Draw(K3Effect* effect, CameraParams& camera, K3Texture* texture = nullptr, int32_t textureId = 64) {
+    // the shading block; each texture bound to its id.
+    void Draw(K3Effect* effect, CameraParams& camera, std::vector<std::pair<int32_t, K3Texture*>> textures = {}) {
         ASSERT_NE(effect, nullptr);
         ASSERT_GT(effect->GetPassCount(), 0);
         auto* glsl = static_cast<K3GlslEffect*>(effect);
@@ -128,9 +129,7 @@ protected:
         for (int32_t pass = 0; pass < effect->GetPassCount(); ++pass) {
             ClearEffectParameterGroupCaches();
             effect->BeginPass(pass);
-            if (texture) {
-                ASSERT_TRUE(glsl->SetTextureParameter(textureId, texture));
-            }
+            for (const auto& [id, texture] : textures) ASSERT_TRUE(glsl->SetTextureParameter(id, texture)) << id;
             effect->Draw(draw);
             effect->EndPass();
         }
@@ -317,7 +316,7 @@ TEST_F(UnlitEffectPictures, TexturedQuadMapsTexelsToPixelsAndTheClipPlaneCuts) {
                                        {r, b, 0.5f, 1, 1, 0, 0, 0, 255}}));
     CameraParams camera = CameraBlock();
     ASSERT_NO_FATAL_FAILURE(Clear(0xFF000000u));
-    ASSERT_NO_FATAL_FAILURE(Draw(textured->GetEffect(camera.mVariance), camera, &texture));
+    ASSERT_NO_FATAL_FAILURE(Draw(textured->GetEffect(camera.mVariance), camera, {{64, &texture}}));
     std::vector<test::Rgba> expected;
     for (uint32_t y = 0; y < kUnlitH; ++y)
         for (uint32_t x = 0; x < kUnlitW; ++x) expected.push_back(PatternTexel(x, y));
@@ -329,10 +328,39 @@ TEST_F(UnlitEffectPictures, TexturedQuadMapsTexelsToPixelsAndTheClipPlaneCuts) {
     camera.UpdateVariance();
     ASSERT_TRUE(camera.mVariance & eEffectVariance_ClipPlane);
     ASSERT_NO_FATAL_FAILURE(Clear(0xFF000000u));
-    ASSERT_NO_FATAL_FAILURE(Draw(textured->GetEffect(camera.mVariance), camera, &texture));
+    ASSERT_NO_FATAL_FAILURE(Draw(textured->GetEffect(camera.mVariance), camera, {{64, &texture}}));
     for (uint32_t y = 0; y < kUnlitH; ++y)
         for (uint32_t x = 0; x < 101; ++x) expected[y * kUnlitW + x] = {0, 0, 0, 255};
     EXPECT_TRUE(test::SamePicture("scenesimple-clip-plane", ReadBack(), expected, kUnlitW, kUnlitH));
+    EXPECT_TRUE(mRenderLines.empty());
+}
+
+TEST_F(UnlitEffectPictures, MovieTurnsLumaAndColourDifferencesIntoRgb) {
+    K3EffectBinary* movie = Binary(1, 0);
+    ASSERT_NE(movie, nullptr);
+    // Luma, blue and red difference, each in the red channel of its own texture; a quarter
+    // step above the byte, so rounding and truncation store the same byte.
+    auto stored = [](int b) { return Color((float(b) + 0.25f) / 255.0f, 0, 0, 1); };
+    K3Texture y, u, v;
+    ASSERT_TRUE(y.CreateSolidColor(stored(128)));
+    ASSERT_TRUE(u.CreateSolidColor(stored(64)));
+    ASSERT_TRUE(v.CreateSolidColor(stored(191)));
+    const float l = -0.5f, t = -0.5f, r = float(kUnlitW) - 0.5f, b = float(kUnlitH) - 0.5f;
+    ASSERT_NO_FATAL_FAILURE(MakeArray({{l, t, 0.5f, 0, 0, 0, 0, 0, 255},
+                                       {r, t, 0.5f, 1, 0, 0, 0, 0, 255},
+                                       {l, b, 0.5f, 0, 1, 0, 0, 0, 255},
+                                       {l, b, 0.5f, 0, 1, 0, 0, 0, 255},
+                                       {r, t, 0.5f, 1, 0, 0, 0, 0, 255},
+                                       {r, b, 0.5f, 1, 1, 0, 0, 0, 255}}));
+    CameraParams camera = CameraBlock();
+    ASSERT_NO_FATAL_FAILURE(Clear(0xFF000000u));
+    ASSERT_NO_FATAL_FAILURE(Draw(movie->GetEffect(0), camera, {{80, &y}, {81, &u}, {82, &v}}));
+    // BT.601 video range from the stored bytes.
+    const float Y = 1.164f * (128.0f / 255.0f - 0.0625f), U = 64.0f / 255.0f - 0.5f, V = 191.0f / 255.0f - 0.5f;
+    auto byte = [](float c) { return uint8_t(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); };
+    const test::Rgba colour{byte(Y + 1.596f * V), byte(Y - 0.813f * V - 0.391f * U), byte(Y + 2.018f * U), 255};
+    const std::vector<test::Rgba> expected(size_t(kUnlitW) * kUnlitH, colour);
+    EXPECT_TRUE(test::SamePicture("movie-yuv", ReadBack(), expected, kUnlitW, kUnlitH, 1));
     EXPECT_TRUE(mRenderLines.empty());
 }
 
@@ -353,7 +381,7 @@ TEST_F(UnlitEffectPictures, CopyCopiesTheTargetAndNullLeavesIt) {
                                        {1 - dx, -1 + dy, 0.5f, 1, 1, 0, 0, 0, 255}}));
     CameraParams camera = CameraBlock();
     ASSERT_NO_FATAL_FAILURE(Clear(0xFF000000u));
-    ASSERT_NO_FATAL_FAILURE(Draw(copy->GetEffect(0), camera, &texture, 83));
+    ASSERT_NO_FATAL_FAILURE(Draw(copy->GetEffect(0), camera, {{83, &texture}}));
     std::vector<test::Rgba> expected;
     for (uint32_t y = 0; y < kUnlitH; ++y)
         for (uint32_t x = 0; x < kUnlitW; ++x) expected.push_back(PatternTexel(x, y));
