@@ -454,6 +454,11 @@ void Shutdown() {
     ResourceDirectory::ReleaseCached();
     Step("ForgetMasterLocation");
     ForgetMasterLocation();
+    // The pool runs its queued jobs and ends its workers before what they use goes: a
+    // container's read-ahead job reads through the stream manager into the async heap.
+    // Chunk work after this runs on its caller.
+    Step("ThreadPool::DestroyDefault");
+    ThreadPool::DestroyDefault();
     Step("AsyncStreamManager::Destroy");
     AsyncStreamManager::Destroy();
     Step("ContainerChunkCache::DestroyForThread");
@@ -462,8 +467,6 @@ void Shutdown() {
     AsyncWork::DestroyToken();
     Step("AsyncHeap::Shutdown");
     AsyncHeap::Shutdown();
-    Step("ThreadPool::DestroyDefault");
-    ThreadPool::DestroyDefault();
     Step("Platform::Destroy");
     Platform::Destroy();
     FrameTimer::SetSuspendedQuery(nullptr);
