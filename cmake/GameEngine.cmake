@@ -185,7 +185,6 @@ set(GE_FUZZ_LINK ge_app)
 function(ge_fuzz_sources out)
     file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/support/*.cpp)
     set(${out} ${CMAKE_SOURCE_DIR}/tests/fuzz/FuzzSupport.cpp ${support}
-        ${CMAKE_SOURCE_DIR}/tests/resource/support/ArchiveBytes.cpp
         ${CMAKE_SOURCE_DIR}/tests/resource/support/ContainerBytes.cpp
         ${CMAKE_SOURCE_DIR}/tests/platform/support/SoundFileBytes.cpp
         ${CMAKE_SOURCE_DIR}/tests/support/BitWriter.cpp

@@ -10,6 +10,7 @@
 #include "app/EngineSubsystems.h"
 #include "app/FrameTimer.h"
 #include "render/BlendMode.h"
+#include "render/EffectArchive.h"
 #include "render/K3EffectBinary.h"
 #include "render/K3EffectBinaryDataGlsl.h"
 #include "render/ScreenParameters.h"
@@ -251,6 +252,8 @@ bool Initialize(const char* commandLine) {
     sys.window->CreateWindowAndDevice();
     Step("ResourceLogicalLocation::InitializeRegistry");
     ResourceLogicalLocation::InitializeRegistry();
+    Step("GameEngine::MountEffectArchive");
+    MountEffectArchive((plat::ExecutableFolder() + "/" + kEffectArchiveFileName).c_str());
     Step("Platform::MountWorkingDirectory");
     if (Platform* platform = Platform::Get())
         platform->MountWorkingDirectory();
@@ -454,6 +457,11 @@ void Shutdown() {
     ResourceDirectory::ReleaseCached();
     Step("ForgetMasterLocation");
     ForgetMasterLocation();
+    // The pool runs its queued jobs and ends its workers before what they use goes: a
+    // container's read-ahead job reads through the stream manager into the async heap.
+    // Chunk work after this runs on its caller.
+    Step("ThreadPool::DestroyDefault");
+    ThreadPool::DestroyDefault();
     Step("AsyncStreamManager::Destroy");
     AsyncStreamManager::Destroy();
     Step("ContainerChunkCache::DestroyForThread");
@@ -462,8 +470,6 @@ void Shutdown() {
     AsyncWork::DestroyToken();
     Step("AsyncHeap::Shutdown");
     AsyncHeap::Shutdown();
-    Step("ThreadPool::DestroyDefault");
-    ThreadPool::DestroyDefault();
     Step("Platform::Destroy");
     Platform::Destroy();
     FrameTimer::SetSuspendedQuery(nullptr);

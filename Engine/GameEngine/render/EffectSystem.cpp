@@ -117,6 +117,19 @@ void AppendFeatureSuffixes(Symbol& symbol, uint32_t features) {
         if (features & s.bit) symbol.Concat(s.text);
 }
 
+std::string EffectFeatureSuffixText(uint32_t features) {
+    std::string text;
+    if (features & eEffectFeature_OneBoneSkinning) text += "_1SKN";
+    else if (features & eEffectFeature_Skinning) text += "_SKN";
+    for (const Suffix& s : kFeatureSuffixes)
+        if (features & s.bit) text += s.text;
+    return text;
+}
+
+const char* EffectQualitySuffixText(int32_t quality) {
+    return quality == eEffectQuality_High ? "_QHi" : quality == eEffectQuality_Low ? "_QLo" : "";
+}
+
 void AppendVarianceSuffixes(Symbol& symbol, uint32_t variance) {
     for (const Suffix& s : kVarianceSuffixes)
         if (variance & s.bit) symbol.Concat(s.text);

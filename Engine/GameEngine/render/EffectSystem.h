@@ -7,6 +7,7 @@
 // state checksum, and the effect system's start and end with the render device. Main
 // thread only.
 #include <cstdint>
+#include <string>
 
 #include "core/Symbol.h"
 #include "resource/Handle.h"
@@ -76,6 +77,9 @@ const EffectTypeInfo* GetEffectTypeInfo(int32_t type);
 void AppendFeatureSuffixes(Symbol& symbol, uint32_t features);
 void AppendVarianceSuffixes(Symbol& symbol, uint32_t variance);
 void AppendQualitySuffix(Symbol& symbol, int32_t quality);
+// The same suffixes as text: the features' in order, and the quality's ("" for another).
+std::string EffectFeatureSuffixText(uint32_t features);
+const char* EffectQualitySuffixText(int32_t quality);
 // out = base, the feature suffixes, the quality suffix.
 void BuildEffectBinaryName(Symbol& out, Symbol base, uint32_t features, int32_t quality);
 
