@@ -188,6 +188,7 @@ function(ge_fuzz_sources out)
         ${CMAKE_SOURCE_DIR}/tests/resource/support/ArchiveBytes.cpp
         ${CMAKE_SOURCE_DIR}/tests/resource/support/ContainerBytes.cpp
         ${CMAKE_SOURCE_DIR}/tests/platform/support/SoundFileBytes.cpp
+        ${CMAKE_SOURCE_DIR}/tests/audio/support/VoiceBytes.cpp
         ${CMAKE_SOURCE_DIR}/tests/support/BitWriter.cpp
         ${CMAKE_SOURCE_DIR}/tests/anim/support/AnimEncoder.cpp PARENT_SCOPE)
 endfunction()

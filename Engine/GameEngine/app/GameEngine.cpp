@@ -17,6 +17,7 @@
 #include "app/Platform.h"
 #include "app/SystemMessages.h"
 #include "audio/SoundData.h"
+#include "audio/VoiceData.h"
 #include "chore/ActorAgentMapper.h"
 #include "chore/AgentMap.h"
 #include "chore/ChoreMetaClasses.h"
@@ -159,8 +160,9 @@ void RegisterMetaClassDescriptions() {
     GetMetaClassDescription<K3EffectBinaryDataHlsl_D3D>();
     GetMetaClassDescription<K3EffectBinaryDataGlsl>();
     GetMetaClassDescription<K3RenderStateBlock>();
-    // Computed but never mixed: its Handle<T> description brings operation 48 only.
+    // Computed but never mixed: their Handle<T> descriptions bring operation 48 only.
     GetMetaClassDescription<Handle<LanguageRes>>();
+    GetMetaClassDescription<Handle<VoiceData>>();
     RegisterAnimatedValueTypes();
     MetaClassDescription::RegisterKnownTypes();
 }
