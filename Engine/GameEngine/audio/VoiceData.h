@@ -58,7 +58,8 @@ public:
     // Destroys the bit reader, then the decoder.
     static void DestroyDecoder(plat::SpeexBitReader& bits, plat::SpeexDecoder& decoder);
     // Decodes packet index into mPacketSamples samples at out; answers mPacketSamples * 2
-    // (0 when mPacketSamples is not positive or its bytes do not fit in an int). Silence when the index or the packet's
+    // (0 when mPacketSamples is not positive or its bytes do not fit in an int). Silence
+    // when the decoder is not set up for this voice's frame size, the index or the packet's
     // bytes are out of place, the packet cannot be read or deciphered, or the codec refuses it.
     int DecodePacket(plat::SpeexBitReader& bits, plat::SpeexDecoder& decoder, int index, int16_t* out);
     // Every packet in order while its samples fit in outBytes, then zeros to outBytes.
