@@ -187,6 +187,7 @@ function(ge_fuzz_sources out)
     set(${out} ${CMAKE_SOURCE_DIR}/tests/fuzz/FuzzSupport.cpp ${support}
         ${CMAKE_SOURCE_DIR}/tests/resource/support/ContainerBytes.cpp
         ${CMAKE_SOURCE_DIR}/tests/platform/support/SoundFileBytes.cpp
+        ${CMAKE_SOURCE_DIR}/tests/audio/support/VoiceBytes.cpp
         ${CMAKE_SOURCE_DIR}/tests/support/BitWriter.cpp
         ${CMAKE_SOURCE_DIR}/tests/anim/support/AnimEncoder.cpp PARENT_SCOPE)
 endfunction()

@@ -551,7 +551,6 @@ TEST_F(DiscreteTest, HandleTypesCarryTheMixerAndTheComputedValue) {
         {GetMetaClassDescription<Handle<Scene>>(), true},
         {GetMetaClassDescription<Handle<ResourceStandIn::Chore>>(), true},
         {GetMetaClassDescription<Handle<ResourceStandIn::Font>>(), true},
-        {GetMetaClassDescription<Handle<ResourceStandIn::VoiceData>>(), false},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(k.desc->FindOperation(MetaOperation_CreateAnimationMixer) != nullptr, k.mixer) << k.desc->GetTypeName();

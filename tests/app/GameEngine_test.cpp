@@ -9,6 +9,7 @@
 #include "anim/Animation.h"
 #include "anim/ResourceStandIns.h"
 #include "audio/SoundData.h"
+#include "audio/VoiceData.h"
 #include "chore/ActorAgentMapper.h"
 #include "chore/AgentMap.h"
 #include "text/DlgStandIns.h"
@@ -203,7 +204,7 @@ void ExpectMixerStartupState() {
         EXPECT_EQ(OperationCount(d, MetaOperation_CreateAnimationMixer), 1) << d->GetTypeName();
         EXPECT_EQ(OperationCount(d, MetaOperation_CreateComputedValue), 1) << d->GetTypeName();
     }
-    for (MetaClassDescription* d : {GetMetaClassDescription<Handle<S::VoiceData>>(),
+    for (MetaClassDescription* d : {GetMetaClassDescription<Handle<VoiceData>>(),
                                     GetMetaClassDescription<Handle<LanguageRes>>(),
                                     GetMetaClassDescription<Handle<EventStoragePage>>()}) {
         EXPECT_EQ(OperationCount(d, MetaOperation_CreateAnimationMixer), 0) << d->GetTypeName();

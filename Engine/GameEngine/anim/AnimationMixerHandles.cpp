@@ -60,6 +60,4 @@ void InstallHandleMixerOperations() {
     InstallHandleMixer<LanguageResource>();
     InstallHandleMixer<ResourceBundle>();
     InstallHandleMixer<SaveGame>();
-    // Computed but never mixed: its Handle<T> description brings operation 48 only.
-    GetMetaClassDescription<Handle<VoiceData>>();
 }

@@ -26,7 +26,6 @@ GE_RESOURCE_STAND_IN(Rules, "Rules", "rules");
 GE_RESOURCE_STAND_IN(Font, "Font", "font");
 GE_RESOURCE_STAND_IN(LanguageDatabase, "LanguageDatabase", "langdb");
 GE_RESOURCE_STAND_IN(LanguageResource, "LanguageResource", "langres");
-GE_RESOURCE_STAND_IN(VoiceData, "VoiceData", nullptr);
 
 #undef GE_RESOURCE_STAND_IN
 

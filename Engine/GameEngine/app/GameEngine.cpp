@@ -19,6 +19,7 @@
 #include "app/SystemMessages.h"
 #include "audio/SoundBusDescription.h"
 #include "audio/SoundData.h"
+#include "audio/VoiceData.h"
 #include "chore/ActorAgentMapper.h"
 #include "chore/AgentMap.h"
 #include "chore/ChoreMetaClasses.h"
@@ -161,8 +162,9 @@ void RegisterMetaClassDescriptions() {
     GetMetaClassDescription<K3EffectBinaryDataHlsl_D3D>();
     GetMetaClassDescription<K3EffectBinaryDataGlsl>();
     GetMetaClassDescription<K3RenderStateBlock>();
-    // Computed but never mixed: its Handle<T> description brings operation 48 only.
+    // Computed but never mixed: their Handle<T> descriptions bring operation 48 only.
     GetMetaClassDescription<Handle<LanguageRes>>();
+    GetMetaClassDescription<Handle<VoiceData>>();
     RegisterAnimatedValueTypes();
     GetMetaClassDescription<SoundBusSystem::BusDescription>();
     GetMetaClassDescription<SoundBusSystem::BusHolder>();

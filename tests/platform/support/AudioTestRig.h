@@ -25,16 +25,9 @@
 #include "Platform/Audio/AudioSound.h"
 #include "Platform/Audio/AudioSystem.h"
 #include "platform/support/SoundFileBytes.h"
+#include "support/ToneMeasure.h"
 
 namespace test {
-
-// Measures on interleaved stereo frames.
-double Rms(const std::vector<float>& stereo, int channel, size_t first, size_t frames);
-double PeakAbs(const std::vector<float>& stereo, int channel, size_t first, size_t frames);
-// A tone's frequency from its rising zero crossings.
-double ToneFrequency(const std::vector<float>& stereo, int channel, size_t first, size_t frames, int rate);
-// The first frame from which everything is silent (the size when the end is not silent).
-size_t SilentFrom(const std::vector<float>& stereo);
 
 // Named byte blocks the layer opens through its callbacks, with faults to order. One per
 // process: the callbacks are plain functions.
