@@ -1,5 +1,6 @@
 #include "chore/ChoreMetaClasses.h"
 
+#include "chore/ActingPaletteClass.h"
 #include "chore/ActorAgentMapper.h"
 #include "chore/AgentMap.h"
 #include "anim/AnimOrChore.h"
@@ -15,4 +16,10 @@ void RegisterChoreMetaClasses() {
     GetMetaClassDescription<ChoreResource>();
     GetMetaClassDescription<ChoreAgent>();
     Meta::SetSetupChoreResourceDefault(&ChoreResource::SetupChoreResourceDefault);
+    GetMetaClassDescription<EnumeTangentModes>();
+    GetMetaClassDescription<ResourceGroups>();
+    GetMetaClassDescription<ActingResource>();
+    GetMetaClassDescription<ActingPalette>();
+    GetMetaClassDescription<ActingPaletteGroup>();
+    GetMetaClassDescription<ActingPaletteClass>();
 }
