@@ -143,6 +143,30 @@ TEST_F(ActingOverridesTest, CopyOverridesKeepsOneParentAtMost) {
     delete second;
 }
 
+TEST_F(ActingOverridesTest, CopiedResourcesHoldSetsOfTheirOwn) {
+    auto* source = new ActingResource(mhParent);
+    source->SetPriority(5);
+    source->mResource.SetFromAddress(ResourceAddress(Symbol("wave.anm")), ActingAnimDesc());
+    source->mResourceFlags = 0x20;
+    source->mSerializationFlags.mFlags = 1;
+    ActingResource copy(*source);
+    ActingResource target;
+    source->CopyTo(target);
+    delete source; // the copies stand alone
+    for (ActingResource* r : {&copy, &target}) {
+        ASSERT_NE(r->GetOverrideProps(), nullptr);
+        int32_t priority = 0;
+        EXPECT_TRUE(r->GetOverrideProps()->GetKeyValue(K::Priority(), priority, false));
+        EXPECT_EQ(priority, 5);
+        EXPECT_EQ(r->mResource.GetName(), Symbol("wave.anm"));
+    }
+    EXPECT_EQ(copy.mResourceFlags, 0x20u);
+    EXPECT_EQ(copy.mSerializationFlags.mFlags, 0u);
+    ASSERT_EQ(copy.GetOverrideProps()->GetParentList().size(), 1u);
+    EXPECT_EQ(copy.GetOverrideProps()->GetParentList()[0], mhParent);
+    EXPECT_TRUE(target.GetOverrideProps()->GetParentList().empty()) << "CopyTo without a parent keeps the target's";
+}
+
 TEST_F(ActingOverridesTest, StoredFormMarksAnEmptyOwnerAndLeavesTheParentOut) {
     // An owner without overrides: the marker and the flags with bit 0.
     ActingResource empty(mhParent);
