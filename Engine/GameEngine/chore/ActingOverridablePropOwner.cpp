@@ -1,5 +1,7 @@
 #include "chore/ActingOverridablePropOwner.h"
 
+#include <vector>
+
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"

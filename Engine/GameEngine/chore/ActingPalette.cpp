@@ -151,6 +151,7 @@ void ActingPalette::CopyTo(ActingPalette& dst, UID::Generator& generator, const 
 }
 
 void ActingPalette::ReparentResources() {
+    if (mResourcePtrs.IsEmpty()) return; // no set is made for nobody
     const Handle<PropertySet> own = GetOverridePropsHandle();
     for (Ptr<ActingResource>& resource : mResourcePtrs)
         if (resource) resource->SetParentProps(own);

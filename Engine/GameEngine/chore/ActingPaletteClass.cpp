@@ -334,6 +334,7 @@ bool ActingPaletteClass::Repair() {
 }
 
 void ActingPaletteClass::ReparentPalettes() {
+    if (mPalettePtrs.IsEmpty()) return; // no set is made for nobody
     const Handle<PropertySet> own = GetOverridePropsHandle();
     for (Ptr<ActingPalette>& palette : mPalettePtrs)
         if (palette) palette->SetParentProps(own);
