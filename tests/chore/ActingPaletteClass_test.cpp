@@ -68,6 +68,20 @@ TEST_F(ActingPaletteClassTest, NewClassHasOneDefaultGroupAndNoPalettes) {
     EXPECT_EQ(c.GetDefaultGroup(), nullptr) << "a class without groups has no default";
 }
 
+TEST_F(ActingPaletteClassTest, PlayableResourcesAreThoseThatResolve) {
+    FailedRecord("missing.anm", GetMetaClassDescription<Animation>());
+    ActingPaletteClass c;
+    EXPECT_FALSE(c.HasPlayableResources());
+    c.AddPalette()->AddResource(Symbol("missing.anm"), GetMetaClassDescription<Animation>());
+    c.AddPalette()->AddResource(Symbol(), nullptr);
+    EXPECT_FALSE(c.HasPlayableResources());
+    HandleBase h;
+    h.SetObjectByAddress(ResourceAddress(String("present.anm")), GetMetaClassDescription<Animation>());
+    h.GetHandleObjectInfo()->SetObject(GetMetaClassDescription<Animation>()->NewObject());
+    c.GetPalettes()[1]->AddResource(Symbol("present.anm"), GetMetaClassDescription<Animation>());
+    EXPECT_TRUE(c.HasPlayableResources());
+}
+
 TEST_F(ActingPaletteClassTest, RoundTripKeepsIdsGroupsAndTheCounter) {
     ActingPaletteClass source;
     Fill(source);
