@@ -1,5 +1,6 @@
 #include "chore/ChoreMetaClasses.h"
 
+#include "chore/ActingPaletteClass.h"
 #include "chore/ActorAgentMapper.h"
 #include "chore/AgentMap.h"
 #include "anim/AnimOrChore.h"
@@ -24,4 +25,10 @@ void RegisterChoreMetaClasses() {
     GetMetaClassDescription<DCArray<ChoreAgentInst::ResourceLoadEntry>>();
     GetMetaClassDescription<BlockingValue>();
     GetMetaClassDescription<DCArray<ActingCommandSequence::Context>>();
+    GetMetaClassDescription<EnumeTangentModes>();
+    GetMetaClassDescription<ResourceGroups>();
+    GetMetaClassDescription<ActingResource>();
+    GetMetaClassDescription<ActingPalette>();
+    GetMetaClassDescription<ActingPaletteGroup>();
+    GetMetaClassDescription<ActingPaletteClass>();
 }
