@@ -67,8 +67,14 @@ struct State {
 };
 
 // Constant-initialised, so it is there before any static initialiser reaches it and its
-// accessor, called several times for every script call, needs no guard.
+// accessor, called several times for every script call, needs no guard. clang 14 cannot
+// evaluate libstdc++ 12's string constructor at compile time, so only g++ (the shipped
+// build) checks it; the fuzzing builds initialise it before main like any global.
+#if defined(__clang__)
+State gScriptManagerState;
+#else
 constinit State gScriptManagerState;
+#endif
 State& S() { return gScriptManagerState; }
 
 uint64_t Now() { return S().mpClock ? S().mpClock() : GetCycleCount(); }
