@@ -25,6 +25,7 @@
 #include "chore/ChoreInst.h"
 #include "chore/ChoreMetaClasses.h"
 #include "chore/ChoreNavCamServices.h"
+#include "chore/ChoreWalkAnimator.h"
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "core/EngineHeap.h"
@@ -1111,6 +1112,27 @@ TEST_F(ChorePlayTest, NavigationCamerasGetAnAgentInstanceOfTheirChore) {
     EXPECT_NE(Child(c, "sweep"), nullptr);
     services.RemoveChoreAgentInstance(*owner);
     EXPECT_EQ(owner->GetObjData<ChoreAgentInst>(Symbol(), false), nullptr);
+}
+
+TEST_F(ChorePlayTest, AWalkSlotPlaysTheChoreWithDefaultStandingForTheWalker) {
+    Agent* hero = MakeAgent("hero");
+    Chore* stride = NewChore("stride.chore");
+    stride->AddAgent("default");
+    AddRes(stride, 0, "legs")->mControlAnimation.AddValue(ChorePlayConstant("Zoom", 1.0f, 5));
+    PC* c = NewController();
+    Animation* animation = PlayChoreInWalkSlot(stride, c, -599, hero);
+    ASSERT_NE(animation, nullptr);
+    ChoreInst* inst = c->GetObjData<ChoreInst>(Symbol(), false);
+    ASSERT_NE(inst, nullptr);
+    ChoreAgentInst* agentInst = inst->FindAgentInst(hero);
+    ASSERT_NE(agentInst, nullptr) << "\"default\" binds the walker";
+    EXPECT_EQ(&agentInst->GetAnimation(), animation);
+    EXPECT_EQ(c->GetPriority(), -599);
+
+    Chore* wave = NewChore("wave.chore");
+    wave->AddAgent("Carl");
+    EXPECT_EQ(PlayChoreInWalkSlot(wave, NewController(), -599, hero), nullptr)
+        << "a chore without the walker among its agents gives no animation";
 }
 
 TEST_F(ChorePlayTest, MovieValuesHandTheRootControllerToTheMovieHook) {

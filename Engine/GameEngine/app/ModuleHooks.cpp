@@ -13,6 +13,7 @@
 #include "app/SelectionPicking.h"
 #include "audio/SoundData.h"
 #include "chore/ChoreNavCamServices.h"
+#include "chore/ChoreWalkAnimator.h"
 #include "movement/WalkAnimatorBehaviour.h"
 #include "movement/WalkBoxGeometry.h"
 #include "render/MeshRenderObject.h"
@@ -80,6 +81,7 @@ void InstallEngineModuleHooks() {
     InstallTextModules();
     InstallMovementModules();
     RegisterWalkAnimatorModule();
+    InstallChoreWalkAnimatorPlayer();
     InstallEngineAnimationTargets();
     InstallSelectionModules();
     InstallSelectionPicking();
