@@ -376,10 +376,17 @@ TEST_F(WalkAnimatorTalkTest, AgentsMadeDuringTheSetUpPassAreSetUpByTheNextOne) {
     });
     Scene* room = MakeScene("room.scene", false);
     for (const char* name : {"ann", "bob", "cid"}) room->AddAgentInfo(name, cls, Vector3(), Quaternion(), false);
+    auto waiting = [] {
+        std::string names;
+        for (Agent* a = Agent::GetWaitingAgents().GetHead(); a; a = Agent::SetupList::Next(a))
+            names += std::string(a->mName.c_str()) + ";";
+        return names;
+    };
     room->Activate();
-    EXPECT_EQ(Agent::GetWaitingAgents().GetCount(), 6) << "the helpers wait for the next pass";
+    EXPECT_EQ(waiting(), "obj_lookAtann;ann_shadow;obj_lookAtbob;bob_shadow;obj_lookAtcid;cid_shadow;")
+        << "the helpers wait for the next pass";
     Agent::ProcessPendingSetups();
-    EXPECT_TRUE(Agent::GetWaitingAgents().IsEmpty());
+    EXPECT_EQ(waiting(), "");
     for (const char* name : {"ann", "bob", "cid"}) {
         SCOPED_TRACE(name);
         Agent* a = Agent::FindByName(Symbol(name));
