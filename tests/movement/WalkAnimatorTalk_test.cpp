@@ -319,6 +319,7 @@ TEST_F(WalkAnimatorTalkTest, HidingAndShowing) {
         EXPECT_TRUE(active(w->mpForwardController)) << "forward is left alone";
     }
     a->SetHidden(false);
+    ASSERT_TRUE(w->mpIdleController);
     EXPECT_EQ(w->mpIdleController->GetName(), Symbol("idle2.anm")) << "the value assigned while hidden";
 }
 
