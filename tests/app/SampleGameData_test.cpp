@@ -138,6 +138,38 @@ TEST_F(SampleRoom, ActivatedItIsSeenThroughItsPushedCamera) {
     Close(scene);
 }
 
+// A hero class naming a shadow and an eye target: the walk animator makes both agents during
+// the set-up pass that sets the hero up, and the next pass sets them up.
+TEST_F(SampleRoom, HelperAgentsMadeWhileSettingUpAreSetUpByTheNextPass) {
+    Handle<PropertySet> hero(ResourceAddress("cls_hero.prop"));
+    PropertySet* cls = hero.GetObject();
+    ASSERT_TRUE(cls);
+    cls->SetKeyValue(Symbol("Shadow Properties"), Handle<PropertySet>(ResourceAddress("cls_prop.prop")), true);
+    cls->SetKeyValue(Symbol("Eye Look-At Properties"), Handle<PropertySet>(ResourceAddress("cls_prop.prop")), true);
+    Scene* scene = OpenAsFarAsCameras();
+    ASSERT_TRUE(scene);
+    Agent* agent = Agent::FindByName(Symbol("hero"));
+    ASSERT_TRUE(agent);
+    // Agents of other test files may wait too (their scenes are not active).
+    auto waiting = [] {
+        std::string names;
+        for (Agent* a = Agent::GetWaitingAgents().GetHead(); a; a = Agent::SetupList::Next(a))
+            names += std::string(a->mName.c_str()) + ";";
+        return names;
+    };
+    for (const char* name : {"hero_shadow", "obj_lookAthero"}) {
+        SCOPED_TRACE(name);
+        Agent* made = Agent::FindByName(Symbol(name));
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->mpNode->GetParent(), agent->mpNode);
+        EXPECT_NE(waiting().find(std::string(name) + ";"), std::string::npos) << "made during the pass, it waits";
+    }
+    Agent::ProcessPendingSetups();
+    EXPECT_EQ(waiting().find("hero_shadow;"), std::string::npos);
+    EXPECT_EQ(waiting().find("obj_lookAthero;"), std::string::npos);
+    Close(scene);
+}
+
 // The committed data mounted as a game folder, its sample scene opened with the scene
 // folder's modules.
 class SampleSceneActivated : public test::GameFolderCache {

@@ -131,6 +131,18 @@ TEST_F(WalkAnimatorScriptsTest, LookAtFollowsTheAgentsTargetNodeName) {
         << "a key without a String names LookHere";
 }
 
+TEST_F(WalkAnimatorScriptsTest, LookAtAnswersTheTargetNodePositionKey) {
+    Equip();
+    mWorld.walkerNode->mLocalXform.mTrans = Vector3(1.0f, 2.0f, 3.0f);
+    mWorld.walkerNode->InvalidateWorldTransform();
+    HandleObjectInfo* record = MakeRecord("walker.prop", GetMetaClassDescription<PropertySet>());
+    mWorld.walker.mhAgentProps.SetObjectInfo(record);
+    static_cast<PropertySet*>(record->GetObject())->SetKeyValue(Symbol(kLookAtTargetNodeNameKey), String("Chin"), true);
+    mWalk->SetLookAtTargetPosition(Vector3(0.5f, 1.0f, 0.0f));
+    EXPECT_EQ(Eval("(function(v) return v.x .. ',' .. v.y .. ',' .. v.z end)(AgentGetLookAtPosition('walker'))"),
+              "1.5,3,3");
+}
+
 TEST_F(WalkAnimatorScriptsTest, PrioritySchemes) {
     EXPECT_EQ(WalkAnimatorPriorities::GetForwardPriority(), -599);
     EXPECT_EQ(WalkAnimatorPriorities::GetEyesPriority(), -598);

@@ -92,15 +92,33 @@ public:
     void SetWalkSpeedScale(float value) { mWalkSpeedScale = value; }
     void SetEnabled(bool value) { mbEnabled = value; }
     void SetMaxWalkSpeed(float value) { mMaxWalkSpeed = value; }
-    // Talking, look-at targets, shadow, animation set and walk boxes: registered and
-    // called, but they keep nothing yet.
+    // Talking: true starts the talking idle ("Talking Idle") with a fade-in, false fades
+    // the talk controller out and lets it go. A new talking idle while talking crossfades.
+    // Both fades take the preference "Talking Idle Transition Time" (0.1 s without one).
     void SetTalking(bool value);
     void SetTalkingIdleAnimation(const AnimOrChore& value);
+    // The first loadable set makes the agent "obj_lookAt" + the agent's name under the
+    // agent's node, at "Eye Look-At Position"; later values change nothing.
     void SetEyeLookAtProperties(const Handle<PropertySet>& value);
+    // The first loadable set makes the shadow agent under the agent's node (at the set's
+    // "Shadow Offset", else (0, 0.001, 0)), as visible as the agent.
     void SetShadowProperties(const Handle<PropertySet>& value);
+    // The node AnimationManager's set of names becomes a copy of value.
     void SetAnimationSet(const Set<String>& value);
+    // With a skeleton instance: its node named "Look-at Target Node Name" ("LookHere"),
+    // made when missing, hangs under the agent's node at value.
     void SetLookAtTargetPosition(const Vector3& value);
+    // Moves one lock from the previous walk boxes' record to the new one's.
     void SetWalkBoxes(const Handle<WalkBoxes>& value);
+    // A new talk controller (priority 10000, looping, contribution 0, random rate and
+    // start) playing value; none for an empty or unplayable value.
+    void StartTalkController(const AnimOrChore& value);
+    // The agent named the agent's name + "_shadow", made by "Shadow Properties"; null
+    // when there is none.
+    Ptr<Agent> GetShadowAgent();
+    // The agent's hidden state changed: the shadow follows; hiding stops the eye, idle and
+    // face-idle controllers, showing calls every key handler again and plays them.
+    void SetHidden(bool hidden);
 
     // Called with the new forward Ptr<Animation>'s object (possibly null) each time the
     // forward animation is assigned.

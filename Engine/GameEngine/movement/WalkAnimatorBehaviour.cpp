@@ -5,10 +5,13 @@
 #include "anim/AnimationManager.h"
 #include "anim/AnimationMixerBase.h"
 #include "anim/PlaybackController.h"
+#include "anim/SkeletonInstanceAnim.h"
 #include "anim/WalkAnimator.h"
 #include "core/ComputedValueDerived.h"
 #include "core/SharedRandom.h"
+#include "core/WeakPtr.h"
 #include "meta/MethodOptimizedImpl.h"
+#include "movement/LuaWalkAnimator.h"
 #include "movement/WalkAnimatorPriorities.h"
 #include "resource/PropertyResourceFile.h"
 #include "resource/PropertySet.h"
@@ -16,6 +19,7 @@
 #include "scene/AgentModules.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "scene/SkeletonInstance.h"
 #include "script/ScriptEngineHost.h"
 
 namespace WalkAnimatorKey {
@@ -105,8 +109,19 @@ bool WriteWalkAnimatorModuleDefaults(const Ptr<ResourceConcreteLocation>& locati
     return MergeDefaultsIntoPropertyResource(location, kWalkAnimatorModuleFile, defaults);
 }
 
+namespace {
+void WalkTellHidden(Agent* agent, bool hidden) {
+    Node* node = agent ? agent->mpNode : nullptr;
+    if (WalkAnimator* walker = node ? node->GetObjData<WalkAnimator>(Symbol(), false) : nullptr)
+        walker->SetHidden(hidden);
+}
+} // namespace
+
 void RegisterWalkAnimatorModule() {
     SetModuleAttachHook(eAttach_WalkAnimator, &WalkAnimator::Attach);
+    AgentHooks hooks = GetAgentHooks();
+    hooks.walkAnimatorSetHidden = &WalkTellHidden;
+    SetAgentHooks(&hooks);
     SetModuleDefaultsHook(kWalkAnimatorModuleFile, &WriteWalkAnimatorModuleDefaults);
 }
 
@@ -288,14 +303,192 @@ void WalkAnimator::SetEyesAnimation(const AnimOrChore& value) {
     WalkSlotAssign{*this, WalkSlot::eEyes, mEyesAnim, mpEyeController}.Run(value);
 }
 
-// Talking, look-at targets, shadow, animation set and walk boxes keep nothing yet.
-void WalkAnimator::SetTalking(bool) {}
-void WalkAnimator::SetTalkingIdleAnimation(const AnimOrChore&) {}
-void WalkAnimator::SetEyeLookAtProperties(const Handle<PropertySet>&) {}
-void WalkAnimator::SetShadowProperties(const Handle<PropertySet>&) {}
-void WalkAnimator::SetAnimationSet(const Set<String>&) {}
-void WalkAnimator::SetLookAtTargetPosition(const Vector3&) {}
-void WalkAnimator::SetWalkBoxes(const Handle<WalkBoxes>&) {}
+// ---- talking
+
+namespace {
+
+const Symbol kWalkTalkTransitionKey("Talking Idle Transition Time");
+const Symbol kWalkEyeLookAtPositionKey("Eye Look-At Position");
+const Symbol kWalkShadowOffsetKey("Shadow Offset");
+const Symbol kWalkRuntimeVisibleKey("Runtime: Visible");
+constexpr int32_t kWalkTalkPriority = 10000;
+
+// The fade time of the talking idle: the preference, 0.1 s without one.
+float WalkTalkTransitionTime() {
+    float time = 0.1f;
+    if (PropertySet* prefs = GetScriptEngineHost().GetPreferences())
+        prefs->GetKeyValue(kWalkTalkTransitionKey, time, true);
+    return time;
+}
+
+// The value of key in agent's property set (parents included), else fallback.
+template <class T> T WalkAgentKey(Agent* agent, const Symbol& key, T fallback) {
+    if (PropertySet* props = agent ? agent->mhAgentProps.GetObject() : nullptr) props->GetKeyValue(key, fallback, true);
+    return fallback;
+}
+
+// A helper agent of the agent's scene under the agent's node, placed relative to it; null
+// when the scene refuses it. A set-up pass it starts may end agent (and its walk animator).
+Agent* WalkMakeAttachedAgent(Agent* agent, const String& name, const Handle<PropertySet>& props,
+                             const Vector3& position) {
+    Scene* scene = agent->mpScene;
+    if (!scene) return nullptr;
+    WeakPtr<Agent> owner(agent);
+    Agent* made = scene->CreateAgent(name, props, position, Quaternion(), true);
+    Agent* still = owner.Get();
+    if (made && made->mpNode && still && still->mpNode) made->mpNode->AttachToParent(*still->mpNode, false);
+    return made;
+}
+
+} // namespace
+
+void WalkAnimator::StartTalkController(const AnimOrChore& value) {
+    mTalkingIdleAnim.Clear();
+    Agent* agent = mpAgent.get();
+    Animation* animation = nullptr;
+    void* chore = nullptr;
+    if (agent && agent->mpNode && value.HasObject()) {
+        if (value.GetHeldType() == GetMetaClassDescription<Animation>())
+            animation = value.mhAnim.GetObject();
+        else if (gWalkChorePlayer)
+            chore = value.mhChore.GetObject();
+    }
+    if (!animation && !chore) {
+        mpTalkController = nullptr;
+        return;
+    }
+    mTalkingIdleAnim = value;
+    mTalkingIdleAnim.Lock();
+    mpTalkController = new PlaybackController();
+    PlaybackController* c = mpTalkController.get();
+    if (!c) return;
+    c->SetPriority(kWalkTalkPriority);
+    c->SetFlags(PlaybackController::eLooping);
+    const float length = mTalkingIdleAnim.GetLength();
+    c->SetLength(length);
+    c->SetContribution(0.0f);
+    c->SetTimeScale(0.85f + 0.3f * WalkRandom());
+    c->SetTime(WalkRandom() * length);
+    if (animation) {
+        if (AnimationManager* manager = agent->mpNode->GetObjData<AnimationManager>(Symbol(), true)) {
+            manager->mpAgent = agent;
+            manager->ApplyAnimation(c, animation, kWalkAllTargets);
+        }
+    } else {
+        gWalkChorePlayer(chore, c, kWalkTalkPriority, agent);
+    }
+    c->SetName(value.GetName());
+    c->Play();
+}
+
+void WalkAnimator::SetTalking(bool talking) {
+    if (talking) {
+        if (mpTalkController) return;
+        StartTalkController(WalkAgentKey(mpAgent.get(), WalkAnimatorKey::kTalkingIdle, AnimOrChore()));
+        if (PlaybackController* c = mpTalkController.get()) {
+            c->SetContribution(1.0f);
+            c->FadeIn(WalkTalkTransitionTime(), PlaybackController::eFadeLinear);
+        }
+        return;
+    }
+    if (PlaybackController* c = mpTalkController.get()) {
+        // The controller system keeps it through the fade and collects it afterwards.
+        c->FadeOut(WalkTalkTransitionTime(), PlaybackController::eFadeLinear);
+        mpTalkController = nullptr;
+    }
+}
+
+void WalkAnimator::SetTalkingIdleAnimation(const AnimOrChore& value) {
+    // Not talking: the value waits for the next start.
+    if (!WalkAgentKey(mpAgent.get(), WalkAnimatorKey::kTalking, false)) return;
+    if (mpTalkController && value.GetAddress() == mTalkingIdleAnim.GetAddress()) return;
+    Ptr<PlaybackController> previous = mpTalkController;
+    StartTalkController(value);
+    PlaybackController::CrossFade(previous.get(), mpTalkController.get(), WalkTalkTransitionTime(), 1.0f, 0);
+}
+
+// ---- look-at targets and shadow
+
+void WalkAnimator::SetEyeLookAtProperties(const Handle<PropertySet>& value) {
+    Agent* agent = mpAgent.get();
+    if (!agent || !value.GetObject()) return;
+    const String name(String("obj_lookAt") + agent->mName);
+    if (Agent::FindByName(Symbol(name))) return;
+    const Vector3 position = WalkAgentKey(agent, kWalkEyeLookAtPositionKey, Vector3(0.0f, 0.0f, 0.0f));
+    WalkMakeAttachedAgent(agent, name, value, position);
+}
+
+void WalkAnimator::SetLookAtTargetPosition(const Vector3& value) {
+    Agent* agent = mpAgent.get();
+    Node* root = agent ? agent->mpNode : nullptr;
+    SkeletonInstance* skeleton = root ? root->GetObjData<SkeletonInstance>(Symbol(), false) : nullptr;
+    if (!skeleton) return;
+    const String name = WalkAgentKey(agent, Symbol(kLookAtTargetNodeNameKey), String(kDefaultLookAtNodeName));
+    ExtraNodeData* data = SkeletonInstanceAnim::FindOrCreateNode(*skeleton, Symbol(name.c_str()), true);
+    if (!data) return;
+    Node& node = data->mNode;
+    node.mLocalXform.mTrans = value;
+    node.InvalidateWorldTransform();
+    if (node.GetParent() != root) node.AttachToParent(*root, false);
+}
+
+Ptr<Agent> WalkAnimator::GetShadowAgent() {
+    Agent* agent = mpAgent.get();
+    return Ptr<Agent>(agent ? Agent::FindByName(Symbol(String(agent->mName + "_shadow"))) : nullptr);
+}
+
+void WalkAnimator::SetShadowProperties(const Handle<PropertySet>& value) {
+    Agent* agent = mpAgent.get();
+    PropertySet* shadowSet = agent ? value.GetObject() : nullptr;
+    if (!shadowSet || GetShadowAgent()) return;
+    const String agentName = agent->mName;
+    const String name(agentName + "_shadow");
+    Scene* scene = agent->mpScene;
+    Vector3 position(0.0f, 0.001f, 0.0f);
+    if (shadowSet->HasKey(kWalkShadowOffsetKey, true)) shadowSet->GetKeyValue(kWalkShadowOffsetKey, position, true);
+    if (!WalkMakeAttachedAgent(agent, name, value, position) || !scene) return;
+    // The shadow starts as visible as its agent.
+    Handle<PropertySet> own = scene->GetAgentRuntimeProps(agentName);
+    Handle<PropertySet> shadows = scene->GetAgentRuntimeProps(name);
+    PropertySet* ownSet = own.GetObject();
+    PropertySet* shadowRuntime = shadows.GetObject();
+    if (!ownSet || !shadowRuntime) return;
+    bool visible = false;
+    ownSet->GetKeyValue(kWalkRuntimeVisibleKey, visible, true);
+    shadowRuntime->SetKeyValue(kWalkRuntimeVisibleKey, visible, true);
+}
+
+// ---- hiding, animation set and walk boxes
+
+void WalkAnimator::SetHidden(bool hidden) {
+    if (Ptr<Agent> shadow = GetShadowAgent()) shadow->SetHidden(hidden);
+    if (hidden) {
+        for (PlaybackController* c : {mpEyeController.get(), mpIdleController.get(), mpFaceIdleController.get()})
+            if (c) c->Stop();
+        return;
+    }
+    // Slots skipped while hidden are built now.
+    if (Agent* agent = mpAgent.get())
+        if (PropertySet* props = agent->mhAgentProps.GetObject()) props->CallAllKeyCallbacksForTarget(this);
+    for (PlaybackController* c : {mpEyeController.get(), mpIdleController.get(), mpFaceIdleController.get()})
+        if (c) c->Play();
+}
+
+void WalkAnimator::SetAnimationSet(const Set<String>& value) {
+    Agent* agent = mpAgent.get();
+    if (!agent || !agent->mpNode) return;
+    AnimationManager* manager = agent->mpNode->GetObjData<AnimationManager>(Symbol(), true);
+    if (!manager) return;
+    manager->mpAgent = agent;
+    manager->mNames = value;
+}
+
+void WalkAnimator::SetWalkBoxes(const Handle<WalkBoxes>& value) {
+    // The new lock first: the same record must not drop to no lock on the way.
+    if (HandleObjectInfo* record = value.GetHandleObjectInfo()) record->ModifyLockCount(1);
+    if (HandleObjectInfo* record = mhWalkBoxes.GetHandleObjectInfo()) record->ModifyLockCount(-1);
+    mhWalkBoxes = value;
+}
 
 // ---- per frame
 

@@ -36,6 +36,9 @@ protected:
     void TearDown() override {
         mWalkerClass.Clear();
         SetModuleAttachHook(eAttach_WalkAnimator, nullptr);
+        AgentHooks hooks = GetAgentHooks();
+        hooks.walkAnimatorSetHidden = nullptr;
+        SetAgentHooks(&hooks);
         SetWalkAnimatorChorePlayer(nullptr);
         AgentWorld::TearDown();
         PlaybackController::CollectReleased();
