@@ -1,6 +1,7 @@
 -- The sample game's first script: the engine runs it after every start and restart. It
 -- opens the sample room; the room's start script lists what is in it, picks the hero at its
--- place on screen and walks the hero into the door, whose trigger ends the game.
+-- place on screen and sends the hero walking along the floor to the door, whose trigger ends
+-- the game.
 dofile("sample_logic.lua")
 print("Sample game booted")
 
@@ -11,6 +12,8 @@ function OnDoorEntered(hero, door)
     doorEntries = doorEntries + 1
     SampleLogicOnDoor()
     print(AgentGetName(hero) .. " entered " .. AgentGetName(door) .. " (" .. doorEntries .. ")")
+    local at = AgentGetWorldPos(hero)
+    print(string.format("%s at %.2f %.2f %.2f", AgentGetName(hero), at.x, at.y, at.z))
     EngineQuit()
 end
 
@@ -27,7 +30,9 @@ function sample_room()
     print(string.format("%.2f %.2f %.2f", onFloor.x, onFloor.y, onFloor.z))
     -- Pointing where the hero stands on screen finds the hero.
     print(AgentGetName(AgentAtLogicalScreenPos(AgentGetLogicalScreenPos("hero"))))
-    AgentSetWorldPos("hero", {x = 0, y = 0, z = 4})
+    -- The hero walks round the floor's inner corner to the door.
+    PathAgentTo("hero", AgentGetWorldPos("door"))
+    print(string.format("Path: %.2f", PathAgentGetPathDistanceRemaining("hero")))
 end
 
 SceneOpen("sample_room")

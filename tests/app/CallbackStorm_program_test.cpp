@@ -51,7 +51,7 @@ function OnDoorEntered(hero, door)
 end
 
 function sample_room()
-    AgentSetWorldPos("hero", {x = 0, y = 0, z = 4})
+    AgentSetWorldPos("hero", AgentGetWorldPos("door"))
     SceneOpen("sample_room")
 end
 

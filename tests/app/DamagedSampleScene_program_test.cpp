@@ -207,10 +207,11 @@ TEST_P(DamagedSampleScene, ReportsTheDamageAndTheGameGoesOn) {
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
 
-    // A room that opens ends the game through its door long before the limit.
+    // A room that opens ends the game through its door (the hero walks there) long before the
+    // limit.
     const std::string errorsPath = mFolder + "/errors.txt";
     const pid_t pid =
-        StartProgram(mProgram, row.mOpens ? "600" : "30", {"GAMEENGINE_CONSOLE=1"}, errorsPath);
+        StartProgram(mProgram, row.mOpens ? "6000" : "30", {"GAMEENGINE_CONSOLE=1"}, errorsPath);
     EXPECT_EQ(Wait(pid), 0);
     std::string text;
     std::istringstream lines(ReadText(errorsPath));

@@ -2,6 +2,7 @@
 // transient one, and its camera once the scene is active.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/ScriptFamilyTable.h"
 #include "app/support/GameFolderCache.h"
 #include "core/ConsoleBase.h"
+#include "core/Periodic.h"
 #include "core/EngineConsole.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
@@ -20,6 +22,7 @@
 #include "anim/Mover.h"
 #include "anim/NavCam.h"
 #include "anim/NavCamServices.h"
+#include "anim/PlaybackController.h"
 #include "anim/SingleValue.h"
 #include "anim/WalkAnimator.h"
 #include "app/EngineAnimation.h"
@@ -295,6 +298,7 @@ protected:
 };
 
 TEST_F(SampleGameOpened, TheBootScriptOpensTheRoomWhoseStartScriptListsItAndQuits) {
+    StartAnimationSystem(); // as the engine does at start-up: the hero's mover mixes its walk
     ASSERT_TRUE(ScriptManager::RunScript("_boot.lua"));
     EXPECT_FALSE(mHost.mQuitRequested) << "the room opens at the next scene step";
     OpenEvents events;
@@ -324,13 +328,33 @@ TEST_F(SampleGameOpened, TheBootScriptOpensTheRoomWhoseStartScriptListsItAndQuit
     EXPECT_EQ(Output(),
               (std::vector<std::string>{"Sample game booted",
                                         "Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door, cam_nav",
-                                        "Camera: cam_main", "0.50 0.00 0.50", "hero"}));
-    // It picked the hero at the hero's place on screen, then walked the hero into the door;
-    // its trigger fires at the next step.
+                                        "Camera: cam_main", "0.50 0.00 0.50", "hero", "Path: 3.82"}));
+    // It picked the hero at the hero's place on screen, then sent the hero walking round the
+    // floor's inner corner to the door. Every frame the hero stands on the floor, never over
+    // its gap (x 0 to 2, z 2 to 4); the door's trigger fires once the boxes meet.
     EXPECT_FALSE(mHost.mQuitRequested);
-    Trigger::UpdateAll();
-    EXPECT_EQ(Output().back(), "hero entered door (1)");
+    Agent* hero = Agent::FindByName(Symbol("hero"));
+    ASSERT_TRUE(hero);
+    int frames = 0;
+    for (; frames < 200 && !mHost.mQuitRequested; ++frames) {
+        mHost.mFrameTime = 1.0f / 30.0f;
+        PlaybackController::UpdateAll(mHost.mFrameTime, mHost.mFrameTime);
+        Mover::UpdateAll();
+        Trigger::UpdateAll();
+        Periodic::UpdateAll();
+        const Vector3 at = hero->GetWorldPos();
+        EXPECT_FALSE(at.x < 1.99f && at.z > 2.01f) << "over the gap at frame " << frames << ": " << at.x << " " << at.z;
+        EXPECT_TRUE(at.x > -0.01f && at.x < 4.01f && at.z > -0.01f && at.z < 4.01f) << "off the floor";
+    }
     EXPECT_TRUE(mHost.mQuitRequested);
+    EXPECT_GT(frames, 60) << "the hero walked; it was not placed";
+    const std::vector<std::string> out = Output();
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[out.size() - 2], "hero entered door (1)");
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(out.back().c_str(), "hero at %f %f %f", &x, &y, &z), 3) << out.back();
+    EXPECT_GT(x, 2.0f);
+    EXPECT_GT(z, 2.0f);
 }
 
 TEST_F(SampleSceneActivated, PropsAreSelectableAndTheDoorIsATrigger) {
@@ -350,18 +374,18 @@ TEST_F(SampleSceneActivated, PropsAreSelectableAndTheDoorIsATrigger) {
         ASSERT_TRUE(prop->GetProperties(props).GetObject()->GetKeyValue(Symbol("Rollover Text"), text, true));
         EXPECT_EQ(text, "A wooden crate");
     }
-    EXPECT_EQ(hero->GetWorldPos(), Vector3());
+    EXPECT_EQ(hero->GetWorldPos(), Vector3(0.5f, 0.0f, 0.5f));
     Trigger* trigger = Trigger::Get(door);
     ASSERT_TRUE(trigger);
     EXPECT_EQ(trigger->mEnteredCallback, "OnDoorEntered");
     EXPECT_TRUE(trigger->mbEnabled);
-    EXPECT_EQ(door->GetWorldPos(), Vector3(0.0f, 0.0f, 4.0f));
+    EXPECT_EQ(door->GetWorldPos(), Vector3(2.5f, 0.0f, 3.6f));
     ASSERT_TRUE(Selectable::Get(door));
     EXPECT_FALSE(Selectable::Get(door)->mbGameSelectable);
     // Apart, then the hero walks into the door.
     Trigger::UpdateAll();
     EXPECT_TRUE(trigger->mInside.empty());
-    hero->mpNode->mLocalXform.mTrans = Vector3(0.0f, 0.0f, 4.0f);
+    hero->mpNode->mLocalXform.mTrans = Vector3(2.5f, 0.0f, 3.6f);
     hero->mpNode->InvalidateWorldTransform();
     Trigger::UpdateAll();
     EXPECT_TRUE(trigger->IsInside(Selectable::Get(hero)));

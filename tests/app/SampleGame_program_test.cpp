@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,7 +40,8 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     // the room loaded (no failed lookup of an optional file, no report of the engine's own
     // calls). The room's start script lists its agents (the transient marker is not
     // stored) and the camera it is seen through, picks the hero where it stands on screen,
-    // then moves the hero into the door: the door's trigger calls the script once, and that
+    // then sends the hero walking along the floor (a path 3.82 long) to the door: the door's
+    // trigger calls the script once, with the hero past the floor's inner corner, and that
     // quits.
     std::string game;
     std::istringstream lines(errors);
@@ -46,12 +49,24 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
         if (line.rfind("Cache: Loaded: ", 0) == 0) continue;
         game += line + "\n";
     }
-    EXPECT_EQ(game, "ScriptOutput: Sample project loaded\nScriptOutput: Sample game booted\n"
-                      "ScriptOutput: Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door, cam_nav\n"
-                      "ScriptOutput: Camera: cam_main\n"
-                      "ScriptOutput: 0.50 0.00 0.50\n"
-                      "ScriptOutput: hero\n"
-                      "ScriptOutput: hero entered door (1)\n");
+    const std::string entered = "ScriptOutput: hero entered door (1)\n";
+    const size_t end = game.find(entered);
+    ASSERT_NE(end, std::string::npos) << game;
+    EXPECT_EQ(game.substr(0, end + entered.size()),
+              "ScriptOutput: Sample project loaded\nScriptOutput: Sample game booted\n"
+              "ScriptOutput: Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door, cam_nav\n"
+              "ScriptOutput: Camera: cam_main\n"
+              "ScriptOutput: 0.50 0.00 0.50\n"
+              "ScriptOutput: hero\n"
+              "ScriptOutput: Path: 3.82\n" +
+                  entered);
+    // The last line: where the hero stood when it entered (the frames decide the exact place).
+    float x = 0, y = 0, z = 0;
+    const std::string last = game.substr(end + entered.size());
+    EXPECT_EQ(std::sscanf(last.c_str(), "ScriptOutput: hero at %f %f %f\n", &x, &y, &z), 3) << last;
+    EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 1) << last;
+    EXPECT_GT(x, 2.0f) << last;
+    EXPECT_GT(z, 2.0f) << last;
 }
 
 } // namespace

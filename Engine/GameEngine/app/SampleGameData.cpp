@@ -107,7 +107,8 @@ bool WriteNavCamClassSet(const Ptr<ResourceConcreteLocation>& location) {
 }
 
 // The hero: a prop that stands and walks with the walk animator, an idle of 2 s and a walk
-// cycle of 1 s (the animations' values are not stored, so the cycle follows the frame time).
+// cycle of 1 s (the animations' values are not stored, so the cycle follows the frame time),
+// and follows paths (the path-to module; without "relativeNode" it walks 1 unit a second).
 bool WriteHeroClassSet(const Ptr<ResourceConcreteLocation>& location) {
     bool ok = true;
     for (auto [file, length] : {std::pair{kHeroIdleFile, 2.0f}, std::pair{kHeroWalkFile, 1.0f}}) {
@@ -119,6 +120,7 @@ bool WriteHeroClassSet(const Ptr<ResourceConcreteLocation>& location) {
     PropertySet cls;
     cls.AddParent(Handle<PropertySet>(ResourceAddress(kClassFile)), false);
     cls.AddParent(Handle<PropertySet>(ResourceAddress("module_walk_animator.prop")), false);
+    cls.AddParent(Handle<PropertySet>(ResourceAddress("module_path_to.prop")), false);
     AnimOrChore idle, walk;
     idle.SetFromString(kHeroIdleFile);
     walk.SetFromString(kHeroWalkFile);
@@ -222,9 +224,12 @@ bool WriteSelectionClassSets(const Ptr<ResourceConcreteLocation>& location) {
 }
 
 void AddSelectionRecords(Scene& scene) {
-    scene.AddAgentInfo("hero", Handle<PropertySet>(ResourceAddress(kHeroClassFile)), Vector3(), Quaternion(), false);
+    // The hero starts on the floor's first square; the door stands on its far square, beyond
+    // the gap, so the hero walks round the inner corner to reach it.
+    scene.AddAgentInfo("hero", Handle<PropertySet>(ResourceAddress(kHeroClassFile)), Vector3(0.5f, 0.0f, 0.5f),
+                       Quaternion(), false);
     Scene::AgentInfo* door = scene.AddAgentInfo("door", Handle<PropertySet>(ResourceAddress(kTriggerClassFile)),
-                                                Vector3(0.0f, 0.0f, 4.0f), Quaternion(), false);
+                                                Vector3(2.5f, 0.0f, 3.6f), Quaternion(), false);
     if (door) door->mAgentSceneProps.SetKeyValue(Symbol("Trigger Entered Callback"), String("OnDoorEntered"), true);
 }
 

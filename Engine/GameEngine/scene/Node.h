@@ -80,6 +80,10 @@ public:
     // Turns the node (no roll) so that +z points at worldPos; a target at the node's own
     // position gives the identity rotation.
     void FaceWorldPos(const Vector3& worldPos);
+    // The same turn under the name the path functions use: the local rotation faces from
+    // the local position toward worldPoint taken into the parent's frame (yaw and pitch,
+    // the identity for a zero direction); the position is kept.
+    void LookAtWorldPoint(const Vector3& worldPoint) { FaceWorldPos(worldPoint); }
     // Place the node in world space whatever it hangs under, then InvalidateWorldTransform.
     // SetWorldRot: local rotation := conjugate(parent world rotation) x rot (rot as given,
     // not normalised); the local translation stays. SetWorldPos: local translation := the

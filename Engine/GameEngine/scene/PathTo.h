@@ -3,8 +3,9 @@
 // movement code reads. An agent whose chain holds "module_path_to.prop" gets one at set-up,
 // attached to its root node under the empty Symbol; each field follows its key ("Enable
 // Pathing", "Distance Traveled", "Max Path Length", "Walk Radius", "Use Direction").
-// The record and its description (type "PathTo", the five members) live here until the
-// movement folder takes them over (docs/stand-ins.md). Engine heap. Main thread only.
+// The record and its description (type "PathTo", the five members) live here, below the
+// movement folder whose path mover reads them (docs/movement.md). Engine heap. Main thread
+// only.
 #include "core/Ptr.h"
 #include "core/Vector.h"
 #include "meta/MetaClass.h"
