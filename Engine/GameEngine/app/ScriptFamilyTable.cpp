@@ -17,6 +17,7 @@
 #include "app/LuaPlatform.h"
 #include "app/LuaPlatformStatus.h"
 #include "app/LuaRollover.h"
+#include "movement/LuaPhysics.h"
 #include "movement/LuaWalkAnimator.h"
 #include "movement/LuaWalkBoxes.h"
 #include "scene/LuaAgents.h"
@@ -47,6 +48,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddRulesScriptFunctions,
     &AddWalkAnimatorScriptFunctions,
     &AddWalkBoxesScriptFunctions,
+    &AddPhysicsScriptFunctions,
     &AddFrameTimeScriptFunctions,
     &AddDisplayScriptFunctions,
     &AddEngineIdentityScriptFunctions,

@@ -1,5 +1,6 @@
 #pragma once
 // The script families of the movement tests that make a script state.
+#include "movement/LuaPhysics.h"
 #include "movement/LuaWalkAnimator.h"
 #include "movement/LuaWalkBoxes.h"
 #include "script/ScriptFamilies.h"
@@ -11,16 +12,19 @@ inline void AddMovementScriptFamilies() {
     AddScriptManagerFamilies();
     AddWalkAnimatorScriptFunctions();
     AddWalkBoxesScriptFunctions();
+    AddPhysicsScriptFunctions();
 }
 inline const ScriptFamilyAdder kMovementFamilyAdders[] = {&AddMovementScriptFamilies};
 
-// Makes the next script state register the WalkBoxes family. The lists are built once per
-// program, by its first state, from the table installed then: when another test file's
-// table without the family built them first, the family is added to them now.
+// Makes the next script state register the WalkBoxes and Physics families. The lists are
+// built once per program, by its first state, from the table installed then: when another
+// test file's table without a family built them first, the family is added to them now.
 inline void InstallMovementScriptFamilies() {
     SetScriptFamilyAdders(kMovementFamilyAdders, 1);
     const ScriptFunctionList* walkBoxes = GetScriptFunctionList(kFamilyWalkBoxes);
     if (walkBoxes && !walkBoxes->mpFirst) AddWalkBoxesScriptFunctions();
+    const ScriptFunctionList* physics = GetScriptFunctionList(kFamilyPhysics);
+    if (physics && !physics->mpFirst) AddPhysicsScriptFunctions();
 }
 
 } // namespace movementtest
