@@ -22,7 +22,7 @@ using movetest::PhysicsWorld;
 
 constexpr float kPhysicsTestNear = 1e-3f;
 
-void ExpectNearVector(const Vector3& got, const Vector3& want, const char* what) {
+void PhysicsExpectNear(const Vector3& got, const Vector3& want, const char* what) {
     EXPECT_NEAR(got.x, want.x, kPhysicsTestNear) << what;
     EXPECT_NEAR(got.y, want.y, kPhysicsTestNear) << what;
     EXPECT_NEAR(got.z, want.z, kPhysicsTestNear) << what;
@@ -35,15 +35,15 @@ TEST_F(PhysicsManagerTest, ToByTimeAimsAtTheTargetWithAndWithoutGravity) {
     Agent* thrown = Make("thrown");
     Physics::MoveAgentToByTime(flat, Vector3(4, 0, 0), 2.0f, true, false);
     Physics::MoveAgentToByTime(thrown, Vector3(4, 0, 0), 2.0f, true, true);
-    ExpectNearVector(Physics::GetState(flat)->mVelocity, Vector3(2, 0, 0), "no gravity");
-    ExpectNearVector(Physics::GetState(thrown)->mVelocity, Vector3(2, 9.8f, 0), "gravity");
+    PhysicsExpectNear(Physics::GetState(flat)->mVelocity, Vector3(2, 0, 0), "no gravity");
+    PhysicsExpectNear(Physics::GetState(thrown)->mVelocity, Vector3(2, 9.8f, 0), "gravity");
     float peak = 0.0f;
     for (int i = 0; i < 7; ++i) {
         Frame(0.25);
         peak = std::max(peak, Pos(thrown).y);
     }
     EXPECT_NEAR(peak, 4.9f, kPhysicsTestNear);
-    ExpectNearVector(Pos(flat), Vector3(3.5f, 0, 0), "flat after 1.75 s");
+    PhysicsExpectNear(Pos(flat), Vector3(3.5f, 0, 0), "flat after 1.75 s");
 }
 
 // Moves that end: where the node is left, and how often the callbacks ran.
@@ -103,7 +103,7 @@ TEST_F(PhysicsManagerTest, MovesEndOnceWhereTheirModeSays) {
             EXPECT_TRUE(mDone.empty()) << r.what << ", frame " << i;
             Frame(r.step);
         }
-        ExpectNearVector(Pos(a), r.nodeAfter, r.what);
+        PhysicsExpectNear(Pos(a), r.nodeAfter, r.what);
         EXPECT_EQ(mDone.size(), r.callbacks) << r.what;
         EXPECT_EQ(Moving(), r.callbacks ? 0u : 1u) << r.what;
         Frame(r.step);
@@ -111,6 +111,24 @@ TEST_F(PhysicsManagerTest, MovesEndOnceWhereTheirModeSays) {
         Physics::StopMovingAgent(a, false);
         mScene->DeleteAgentInfo(Symbol("mover"));
     }
+}
+
+TEST_F(PhysicsManagerTest, MovesNeverStoreValuesBeyondTheFloats) {
+    RecordDone();
+    Agent* blink = Make("blink");
+    Agent* rocket = Make("rocket");
+    Physics::MoveAgentToByTime(blink, Vector3(4, 0, 0), 1e-45f, true, true);
+    Physics::MoveAgent(rocket, Vector3(2e38f, 0, 0), Vector3(2e38f, 0, 0), true, Physics::eMode_Time, 5.0f, false,
+                       0.5f);
+    EXPECT_EQ(Physics::GetState(blink)->mVelocity, Vector3());
+    for (int i = 0; i < 6; ++i) {
+        Frame(0.25);
+        EXPECT_TRUE(std::isfinite(Pos(rocket).x)) << i;
+        EXPECT_TRUE(std::isfinite(Physics::GetMovingAgentPos(rocket).x)) << i;
+    }
+    EXPECT_EQ(mDone, std::vector<std::string>({"blink", "rocket"}));
+    EXPECT_EQ(Pos(blink), Vector3());
+    EXPECT_GT(Pos(rocket).x, 1e38f);
 }
 
 TEST_F(PhysicsManagerTest, BouncesFindTheGroundAndKeepShortBouncesUp) {
@@ -140,7 +158,7 @@ TEST_F(PhysicsManagerTest, BouncesFindTheGroundAndKeepShortBouncesUp) {
     Agent* sinker = Make("sinker", Vector3(0, 1, 0));
     Physics::MoveAgent(sinker, Vector3(0, -1, 0), Vector3(), true, Physics::eMode_Time, 5.0f, true, 0.5f);
     for (int i = 0; i < 8; ++i) Frame(0.25);
-    ExpectNearVector(Pos(sinker), Vector3(0, -1, 0), "sinker");
+    PhysicsExpectNear(Pos(sinker), Vector3(0, -1, 0), "sinker");
 }
 
 TEST_F(PhysicsManagerTest, ADropReboundsAtHalfSpeedAndLandsAgain) {
@@ -217,7 +235,7 @@ TEST_F(PhysicsManagerTest, CallbacksRunInOrderOncePerMoveAndSeeTheFinalPosition)
     Physics::MoveAgentToByTime(a, Vector3(4, 0, 0), 1.0f, true, false);
     for (int i = 0; i < 8; ++i) Frame(0.25);
     EXPECT_EQ(calls, std::vector<std::string>({"first a", "second a"}));
-    ExpectNearVector(seen, Vector3(3, 0, 0), "position in the callback");
+    PhysicsExpectNear(seen, Vector3(3, 0, 0), "position in the callback");
     EXPECT_EQ(Physics::GetMovingAgentPos(a), Vector3());
 }
 
@@ -236,7 +254,7 @@ TEST_F(PhysicsManagerTest, CallbacksMayRestartDeleteAndRemoveEverything) {
     ASSERT_NE(Physics::GetState(a), nullptr);
     for (int i = 0; i < 6; ++i) Frame(0.25);
     EXPECT_EQ(mDone, std::vector<std::string>({"a", "a"}));
-    ExpectNearVector(Pos(a), Vector3(6.75f, 0, 0), "second move's last write");
+    PhysicsExpectNear(Pos(a), Vector3(6.75f, 0, 0), "second move's last write");
     EXPECT_EQ(Moving(), 0u);
     // A move of time 0 started by a callback still fires once, in the next frame.
     mDone.clear();
@@ -307,7 +325,7 @@ TEST_F(PhysicsManagerTest, ACopyOfAStateIsInert) {
     Physics::State* late = copyOf();
     late->mLastUpdateTime -= 0.25; // it would step further than the source
     for (int i = 0; i < 5; ++i) Frame(0.25);
-    ExpectNearVector(Pos(a), Vector3(3, 0, 0), "the source's last write");
+    PhysicsExpectNear(Pos(a), Vector3(3, 0, 0), "the source's last write");
     EXPECT_EQ(mDone, std::vector<std::string>({"a"}));
     destroy(late);
 }

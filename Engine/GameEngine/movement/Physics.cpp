@@ -25,7 +25,7 @@ Manager* gPhysicsManager = nullptr;
 // update: agents and scenes that callbacks delete go only once no state is being walked.
 SceneWalkScope* gPhysicsFiringScope = nullptr;
 
-std::vector<Agent*>& MovingAgents() {
+std::vector<Agent*>& PhysicsMovingAgents() {
     static auto* sAgents = new std::vector<Agent*>();
     return *sAgents;
 }
@@ -46,6 +46,8 @@ bool PhysicsFindContact(float y0, float vy, float ay, float& root) {
     else return false;
     return std::isfinite(root);
 }
+
+bool PhysicsIsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 Vector3 PhysicsArcPos(const Vector3& start, const Vector3& velocity, const Vector3& acceleration, float t) {
     return start + velocity * t + acceleration * (t * t * 0.5f);
@@ -68,7 +70,7 @@ State* PhysicsBeginMove(const Ptr<Agent>& agent, const Vector3* target) {
     if (target && DistanceSquared(node->mLocalXform.mTrans, *target) < 1e-8f) return nullptr;
     State* state = node->GetObjData<State>(Symbol(), true);
     if (!state) return nullptr;
-    std::vector<Agent*>& list = MovingAgents();
+    std::vector<Agent*>& list = PhysicsMovingAgents();
     if (std::find(list.begin(), list.end(), agent.get()) == list.end()) list.push_back(agent.get());
     state->mpAgent = agent;
     state->mStartPos = state->mPos = node->mLocalXform.mTrans;
@@ -103,8 +105,15 @@ void PhysicsAimAt(State& s, const Vector3& target, float time, bool gravity) {
         return;
     }
     const Vector3 delta = target - s.mStartPos;
-    s.mVelocity = delta / time;
-    if (gravity) s.mVelocity.y = delta.y / time + 0.5f * kPhysicsGravity * time;
+    Vector3 velocity = delta / time;
+    if (gravity) velocity.y = delta.y / time + 0.5f * kPhysicsGravity * time;
+    // A time too short for floats ends the move as a time of zero does.
+    if (!PhysicsIsFinite(velocity)) {
+        s.mVelocity = Vector3();
+        s.mbDone = true;
+        return;
+    }
+    s.mVelocity = velocity;
 }
 
 // The time to cover the distance to target at speed; false when the node stands on it.
@@ -143,7 +152,7 @@ State::State(const State& o)
 
 State::~State() {
     if (mbInert || !mpAgent) return;
-    std::vector<Agent*>& list = MovingAgents();
+    std::vector<Agent*>& list = PhysicsMovingAgents();
     auto it = std::find(list.begin(), list.end(), mpAgent.get());
     if (it != list.end()) list.erase(it);
 }
@@ -153,7 +162,12 @@ void State::BuildMetaClass(MetaClassDescription&) {}
 void State::Bounce() {
     const float past = mTimeToContact; // <= 0: the time spent past the contact
     const float s = mArcTime + past;
-    mStartPos = mPos = PhysicsArcPos(mStartPos, mVelocity, mAcceleration, s);
+    const Vector3 contact = PhysicsArcPos(mStartPos, mVelocity, mAcceleration, s);
+    if (!PhysicsIsFinite(contact)) {
+        mbBounce = false;
+        return;
+    }
+    mStartPos = mPos = contact;
     mVelocity = Vector3(mVelocity.x + mAcceleration.x * s, -mRestitution * (mVelocity.y + mAcceleration.y * s),
                         mVelocity.z + mAcceleration.z * s);
     mArcTime = -past;
@@ -184,8 +198,11 @@ void State::Update() {
     if (!mbDone) {
         if (mbBounce && mTimeToContact <= 0.0f) Bounce();
         const Vector3 before = mPos;
-        mPos = PhysicsArcPos(mStartPos, mVelocity, mAcceleration, mArcTime);
-        if (mbMoveNode) {
+        const Vector3 next = PhysicsArcPos(mStartPos, mVelocity, mAcceleration, mArcTime);
+        // An arc that leaves the float range ends where it last was.
+        if (PhysicsIsFinite(next)) mPos = next;
+        else mbDone = true;
+        if (mbMoveNode && !mbDone) {
             agent->mpNode->mLocalXform.mTrans = mPos;
             agent->mpNode->InvalidateWorldTransform();
         }
@@ -213,7 +230,7 @@ Manager::~Manager() {
 }
 
 void Manager::Update() {
-    std::vector<Agent*>& list = MovingAgents();
+    std::vector<Agent*>& list = PhysicsMovingAgents();
     // Deleting a state calls no script: only its own entry leaves the list.
     for (size_t i = list.size(); i-- > 0;) {
         Agent* agent = list[i];
@@ -249,7 +266,7 @@ State* GetState(Agent* agent) {
     return agent && agent->mpNode ? agent->mpNode->GetObjData<State>(Symbol(), false) : nullptr;
 }
 
-const std::vector<Agent*>& GetMovingAgents() { return MovingAgents(); }
+const std::vector<Agent*>& GetMovingAgents() { return PhysicsMovingAgents(); }
 
 CallbackList& GetDoneMovingCallbacks() {
     static auto* sCallbacks = new CallbackList();
@@ -302,7 +319,7 @@ void MoveAgent(const Ptr<Agent>& agent, const Vector3& velocity, const Vector3& 
 
 void StopMovingAgent(const Ptr<Agent>& agent, bool fireCallbacks) {
     if (!agent) return;
-    const std::vector<Agent*>& list = MovingAgents();
+    const std::vector<Agent*>& list = PhysicsMovingAgents();
     if (std::find(list.begin(), list.end(), agent.get()) == list.end()) return;
     if (GetState(agent.get())) {
         if (fireCallbacks) PhysicsFire(agent.get());
@@ -310,13 +327,13 @@ void StopMovingAgent(const Ptr<Agent>& agent, bool fireCallbacks) {
         if (std::find(list.begin(), list.end(), agent.get()) == list.end()) return;
         if (agent->mpNode) agent->mpNode->RemoveObjData<State>(Symbol());
     }
-    std::vector<Agent*>& entries = MovingAgents();
+    std::vector<Agent*>& entries = PhysicsMovingAgents();
     auto it = std::find(entries.begin(), entries.end(), agent.get());
     if (it != entries.end()) entries.erase(it);
 }
 
 void StopAllMovingAgents(bool fireCallbacks) {
-    std::vector<Agent*>& list = MovingAgents();
+    std::vector<Agent*>& list = PhysicsMovingAgents();
     if (fireCallbacks) {
         // Callbacks may change the list: each index is checked again before use.
         for (size_t i = list.size(); i-- > 0;) {
