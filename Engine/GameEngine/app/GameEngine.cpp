@@ -36,6 +36,7 @@
 #include "core/NoteCategory.h"
 #include "core/PerfCounter.h"
 #include "core/Periodic.h"
+#include "movement/Physics.h"
 #include "core/SessionID.h"
 #include "core/ThreadLocalBlock.h"
 #include "core/ThreadPool.h"
@@ -441,6 +442,7 @@ void Shutdown() {
         Step("GameWindow::Delete");
         sys.window->DeleteWindow();
     }
+    if (!restarting) Physics::Uninstall(); // restarts keep the manager and its callbacks
     Step("NetworkCacheMgr::Destroy");
     sys.online->DestroyNetworkCache();
     Step("HttpManager::Destroy");

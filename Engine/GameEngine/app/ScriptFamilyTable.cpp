@@ -18,6 +18,7 @@
 #include "app/LuaPlatformStatus.h"
 #include "app/LuaRollover.h"
 #include "movement/LuaPathAgent.h"
+#include "movement/LuaPhysics.h"
 #include "movement/LuaWalkAnimator.h"
 #include "movement/LuaWalkBoxes.h"
 #include "scene/LuaAgents.h"
@@ -49,6 +50,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddWalkAnimatorScriptFunctions,
     &AddWalkBoxesScriptFunctions,
     &AddPathAgentScriptFunctions,
+    &AddPhysicsScriptFunctions,
     &AddFrameTimeScriptFunctions,
     &AddDisplayScriptFunctions,
     &AddEngineIdentityScriptFunctions,

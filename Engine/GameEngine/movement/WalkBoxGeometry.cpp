@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Geometry.h"
+#include "movement/Physics.h"
 #include "scene/WalkBoxPointGrid.h"
 
 namespace {
@@ -402,4 +403,7 @@ void WalkBoxSetTrisInBoxEnabled(WalkBoxes& box, const Vector3& mn, const Vector3
     }
 }
 
-void InstallMovementModules() { WalkBoxes::SetUpdateHook(&WalkBoxRebuild); }
+void InstallMovementModules() {
+    WalkBoxes::SetUpdateHook(&WalkBoxRebuild);
+    Physics::Install();
+}

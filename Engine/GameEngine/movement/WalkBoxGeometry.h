@@ -55,5 +55,6 @@ void WalkBoxEnableAllTris(WalkBoxes& box);
 void WalkBoxSetTrisInBoxEnabled(WalkBoxes& box, const Vector3& mn, const Vector3& mx, const Transform& transform,
                                 bool enable);
 
-// Movement's start-up install: WalkBoxRebuild becomes the walk-box update.
+// Movement's start-up install: WalkBoxRebuild becomes the walk-box update, and the
+// physics manager is made (Physics::Install).
 void InstallMovementModules();

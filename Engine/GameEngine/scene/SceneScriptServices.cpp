@@ -65,7 +65,7 @@ Ptr<Agent> ScriptArgToAgent(lua_State* L, int index) {
     if (proxy->GetDescription() != GetMetaClassDescription<HandleObjectInfo>()) return Ptr<Agent>();
     auto* record = static_cast<HandleObjectInfo*>(proxy->GetObject());
     if (!IsAgentType(record->GetObjectDescription())) {
-        ReportScriptError(String("expected an agent, got the record of another resource"));
+        ReportScriptError(ScriptCalledName(L) + ": expected an agent, got the record of another resource");
         return Ptr<Agent>();
     }
     const HandleBase handle(record);

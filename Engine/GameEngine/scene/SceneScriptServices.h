@@ -42,8 +42,9 @@ bool GetGameSelectableBox(Agent* agent, BoundingBox& out);
 // The agent argument of script functions. A string (or a number, as its text) names the
 // agent: FindAgentByName, no report. Anything else is read as a proxy (ScriptArgToObject:
 // nil gives null silently, a non-table reports); the proxy of an agent gives that agent,
-// the proxy of an agent's resource record its object (loaded on demand), other proxies
-// null without a report.
+// the proxy of an agent's resource record its object (loaded on demand), the record of
+// another resource null after a report naming the calling function, other proxies null
+// without a report.
 Ptr<Agent> ScriptArgToAgent(lua_State* L, int index);
 // The scene argument: a scene resource name (extension "scene" added when missing) or the
 // proxy of a scene's record; the scene loaded on demand, or null (also for the proxy of
