@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "Platform/Audio/AudioClock.h"
 #include "Platform/Audio/AudioDsp.h"
 #include "Platform/Audio/AudioSystem.h"
+#include "anim/AnimationMixerBase.h"
+#include "anim/KeyframedValue.h"
 #include "audio/Sound.h"
 #include "audio/SoundData.h"
 #include "audio/SoundSystem.h"
@@ -59,6 +62,7 @@ class SoundInstanceTest : public scenetest::AgentWorld {
 protected:
     void SetUp() override {
         AgentWorld::SetUp();
+        AnimationMixerInitFullWeights(); // values are read with the full weights
         ASSERT_TRUE(CreateEngineConsole(false));
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         SoundSystem::ResetForTest();
@@ -670,6 +674,93 @@ TEST_F(SoundInstanceTest, ADeadControllerTakesItsInstanceAndMissingDataStaysSile
     EXPECT_FALSE(Playing(channel));
     Frame(nullptr, 0.0f);
     Frame(nullptr, 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+// A float curve holding value at every time; no samples at all when empty.
+std::unique_ptr<KeyframedValue<float>> SoundInstanceCurve(float value, bool empty = false) {
+    auto curve = std::make_unique<KeyframedValue<float>>();
+    if (!empty) curve->AddSample(0.0f, value, eTangentKnot);
+    return curve;
+}
+
+TEST_F(SoundInstanceTest, AdvancedSendsSumTheirDecibelsAndNeverPassNaN) {
+    SoundSystem::ActivateAdvancedFeatures();
+    Handle<PropertySet> mixes = Props("mixes.prop", [](PropertySet& s) {
+        s.SetKeyValue(Symbol("Sound Data: Reverb Wet Mix dB"), -3.0f, true);
+        s.SetKeyValue(Symbol("Sound Data: Reverb Dry Mix dB"), -1.0f, true);
+    });
+    struct Case {
+        const char* what;
+        bool withMixes;
+        float wet; // NAN: no value
+        bool wetEmpty;
+        float wetFactor; // NAN: none
+        float dry;
+        bool dryEmpty;
+        int room;
+        int direct;
+    };
+    const float none = NAN;
+    const Case cases[] = {
+        {"nothing", false, none, false, none, none, false, 0, 0},
+        {"mixes only", true, none, false, none, none, false, -300, -100},
+        {"wet value 0.5", false, 0.5f, false, none, none, false, -602, 0},
+        {"empty wet, empty dry", false, 0.0f, true, none, 0.0f, true, -10000, 0},
+        {"wet 0", false, 0.0f, false, none, none, false, -10000, 0},
+        {"negative factor", false, none, false, -1.0f, none, false, -10000, 0},
+        {"loud wet clamps", false, 20.0f, false, none, none, false, 1000, 0},
+        {"dry 0.1", false, none, false, none, 0.1f, false, 0, -2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sound* sound = Start("long.wav", 0, c.withMixes ? mixes : Handle<PropertySet>());
+        auto wet = SoundInstanceCurve(c.wet, c.wetEmpty);
+        auto dry = SoundInstanceCurve(c.dry, c.dryEmpty);
+        auto factor = SoundInstanceCurve(c.wetFactor);
+        if (!std::isnan(c.wet)) sound->SetParameterValue(Sound::eReverbWet, wet.get());
+        if (!std::isnan(c.dry)) sound->SetParameterValue(Sound::eReverbDry, dry.get());
+        if (!std::isnan(c.wetFactor)) sound->AddFactor(Sound::eReverbWet, factor.get(), K(sound));
+        int direct = 1, room = 1;
+        sound->GetReverbProperties(direct, room);
+        EXPECT_EQ(room, c.room);
+        EXPECT_EQ(direct, c.direct);
+        K(sound)->Kill();
+    }
+}
+
+TEST_F(SoundInstanceTest, PitchAndFilterValuesShapeTheChannel) {
+    Handle<PropertySet> props = Props("valued_filters.prop", [](PropertySet& s) {
+        s.SetKeyValue(Symbol("Sound Data: Enable Low Pass Filter"), true, true);
+        s.SetKeyValue(Symbol("Sound Data: Low Pass Filter Cutoff Frequence"), 2000.0f, true);
+        s.SetKeyValue(Symbol("Sound Data: Enable High Pass Filter"), true, true);
+        s.SetKeyValue(Symbol("Sound Data: High Pass Filter Cutoff Frequence"), 300.0f, true);
+    });
+    auto pitch = SoundInstanceCurve(2.0f);
+    auto lowPass = SoundInstanceCurve(0.5f);
+    auto highPass = SoundInstanceCurve(0.5f);
+    auto pan = SoundInstanceCurve(0.4f);
+    Sound* sound = Start("long.wav", 0, props);
+    sound->SetParameterValue(Sound::ePitch, pitch.get());
+    sound->SetParameterValue(Sound::eLowPass, lowPass.get());
+    sound->SetParameterValue(Sound::eHighPass, highPass.get());
+    sound->SetParameterValue(Sound::ePan, pan.get());
+    Frame(K(sound), 0.5f);
+    ASSERT_TRUE(sound->GetChannel());
+    EXPECT_FLOAT_EQ(sound->GetPitchRatio(), 2.0f);
+    float frequency = 0.0f, cutoff = 0.0f, panned = 0.0f;
+    sound->GetChannel().getFrequency(&frequency);
+    EXPECT_NEAR(frequency, 2.0f * float(kSoundInstanceRate), 1.0f);
+    sound->GetChannel().getPan(&panned);
+    EXPECT_FLOAT_EQ(panned, 0.4f); // the pan value beats the channel's own
+    sound->GetLowPassDsp()->getParameter(0, &cutoff);
+    EXPECT_FLOAT_EQ(cutoff, 2000.0f + 0.5f * 20000.0f);
+    sound->GetHighPassDsp()->getParameter(0, &cutoff);
+    EXPECT_FLOAT_EQ(cutoff, 150.0f);
+    K(sound)->Kill();
 }
 
 } // namespace
