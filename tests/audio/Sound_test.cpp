@@ -763,4 +763,38 @@ TEST_F(SoundInstanceTest, PitchAndFilterValuesShapeTheChannel) {
     K(sound)->Kill();
 }
 
+TEST_F(SoundInstanceTest, PlayingIn3DOnALivingAgentPlacesTheChannel) {
+    Handle<PropertySet> props = Props("in3d.prop", [](PropertySet& s) {
+        s.SetKeyValue(Symbol("Sound Data: Play in 3d On Chore Agent"), true, true);
+        s.SetKeyValue(Symbol("Sound3d: Min distance"), 2.0f, true);
+        s.SetKeyValue(Symbol("Sound3d: Max distance"), 50.0f, true);
+    });
+    Scene* scene = MakeScene("sound_3d_room");
+    Agent* agent = scene->CreateAgent("Clock", Handle<PropertySet>(), Vector3(3.0f, 0.0f, 4.0f), Quaternion(), false);
+    ASSERT_NE(agent, nullptr);
+    Sound* sound = Start("long.wav", 0, props);
+    SoundInstanceSetup setup = sound->GetSetup();
+    setup.mpAgent = agent;
+    // A second instance on the same controller, with the agent.
+    Sound* placed = static_cast<Sound*>(GetMetaClassDescription<Sound>()->NewObject());
+    placed->Setup(setup);
+    K(sound)->AddObjData<Sound>(placed, Symbol("placed"));
+    K(sound)->SetTime(0.5f);
+    Frame(K(sound), 0.5f);
+    ASSERT_TRUE(placed->GetChannel());
+    unsigned mode = 0;
+    placed->GetChannel().getMode(&mode);
+    EXPECT_EQ(mode & (plat::kAudioMode3D | plat::kAudioMode3DInverseRolloff),
+              plat::kAudioMode3D | plat::kAudioMode3DInverseRolloff);
+    float minDistance = 0.0f, maxDistance = 0.0f;
+    placed->GetChannel().get3DMinMaxDistance(&minDistance, &maxDistance);
+    EXPECT_FLOAT_EQ(minDistance, 2.0f);
+    EXPECT_FLOAT_EQ(maxDistance, 50.0f);
+    plat::AudioVector at;
+    placed->GetChannel().get3DAttributes(&at, nullptr);
+    const Vector3 expected = SoundSystem::GetListenerRelativePosition(agent->GetWorldPos());
+    EXPECT_FLOAT_EQ(at.x, expected.x);
+    EXPECT_FLOAT_EQ(at.z, expected.z);
+}
+
 } // namespace
