@@ -797,4 +797,19 @@ TEST_F(SoundInstanceTest, PlayingIn3DOnALivingAgentPlacesTheChannel) {
     EXPECT_FLOAT_EQ(at.z, expected.z);
 }
 
+TEST_F(SoundInstanceTest, AVoicesCompletionLetsGoOfItsSoundAtOnce) {
+    Sound* voice = Start("short.wav", PlaybackController::eVoice);
+    Frame(K(voice), 0.1f);
+    ASSERT_TRUE(voice->GetChannel());
+    SoundData* data = voice->GetSetup().mhSoundData.GetObject();
+    ASSERT_NE(data->GetHeldLibrarySound(), nullptr);
+    K(voice)->Complete();
+    EXPECT_FALSE(voice->GetChannel());
+    EXPECT_EQ(data->GetInstanceCount(), 0);
+    EXPECT_EQ(data->GetHeldLibrarySound(), nullptr);
+    // Later frames leave the released instance alone.
+    Frame(nullptr, 0.0f);
+    EXPECT_FALSE(voice->GetChannel());
+}
+
 } // namespace
