@@ -4,6 +4,7 @@
 
 #include "app/EnginePreferences.h"
 #include "app/FrameTimer.h"
+#include "audio/Sound.h"
 #include "audio/SoundBusSystem.h"
 
 void EngineAudio::Initialize() {
@@ -20,7 +21,20 @@ void EngineAudio::Shutdown() {
     SoundSystem::SetHost(nullptr);
 }
 
-void EngineAudio::SetPaused(bool paused) { SoundSystem::SetMute(paused); }
+void EngineAudio::SetPaused(bool paused) {
+    Sound::SetAllPaused(paused);
+    SoundSystem::SetMute(paused);
+}
+
+float EngineAudio::GetTimeScale() { return FrameTimer::GetTimeScale(); }
+
+bool EngineAudio::GetBoolPreference(const char* key) {
+    auto* prefs = dynamic_cast<EnginePreferences*>(EngineSubsystems::Get().preferences);
+    if (!prefs || !key) return false;
+    if (std::strcmp(key, "Lang Respect Volume Contribution") == 0)
+        return prefs->GetValues().langRespectVolumeContribution;
+    return false;
+}
 
 float EngineAudio::GetPreference(const char* key) {
     auto* prefs = dynamic_cast<EnginePreferences*>(EngineSubsystems::Get().preferences);

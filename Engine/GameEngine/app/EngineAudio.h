@@ -12,11 +12,15 @@ struct EngineAudio final : AudioService, SoundSystemHost {
     void InitializeBuses() override;
     void Update() override;
     void Shutdown() override;
-    // Mutes the master group while paused.
+    // Pauses every sound's channel and mutes the master group while paused.
     void SetPaused(bool paused) override;
 
     // "Volume ..." and "Audio Mix ..." from EnginePreferences::GetValues (1 without one).
     float GetPreference(const char* key) override;
     // FrameTimer's game-time step.
     float GetFrameStep() override;
+    // FrameTimer's time scale.
+    float GetTimeScale() override;
+    // "Lang Respect Volume Contribution" from EnginePreferences::GetValues.
+    bool GetBoolPreference(const char* key) override;
 };

@@ -13,6 +13,7 @@
 #include "Platform/Audio/AudioMemory.h"
 #include "Platform/Audio/AudioSystem.h"
 #include "audio/SoundBusSystem.h"
+#include "audio/Sound.h"
 #include "audio/SoundData.h"
 #include "core/EngineHeap.h"
 #include "core/TLSFHeap.h"
@@ -203,11 +204,14 @@ void Update() {
     SoundData::CreatePending();
     SoundData::ReleaseDeferred();
     SoundData::TrimMemory(gSoundPurgeRequested.load());
+    Sound::UpdateAll();
     gSoundPurgeRequested = false;
 }
 
 void Shutdown() {
     if (!gSound.pool) return;
+    // No instance may keep a channel of the system released below.
+    Sound::StopAll();
     SoundData::ReleaseAll();
     plat::AudioDebugSetLevel(1);
     gSound.moduleProperties = Handle<PropertySet>();

@@ -20,6 +20,10 @@ struct SoundSystemHost {
     virtual float GetPreference(const char* /*key*/) { return 1.0f; }
     // The frame's game-time step in seconds, the global time scale already applied.
     virtual float GetFrameStep() { return 0.0f; }
+    // The global time scale of game time; 1.0 until set.
+    virtual float GetTimeScale() { return 1.0f; }
+    // A bool preference ("Lang Respect Volume Contribution"); false until set.
+    virtual bool GetBoolPreference(const char* /*key*/) { return false; }
 };
 
 class PropertySet;

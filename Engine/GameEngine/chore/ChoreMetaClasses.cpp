@@ -9,6 +9,7 @@
 #include "chore/Chore.h"
 #include "chore/ChoreAgentInst.h"
 #include "chore/ChoreInst.h"
+#include "chore/ChoreSound.h"
 #include "meta/Meta.h"
 
 void RegisterChoreMetaClasses() {
@@ -31,4 +32,5 @@ void RegisterChoreMetaClasses() {
     GetMetaClassDescription<ActingPalette>();
     GetMetaClassDescription<ActingPaletteGroup>();
     GetMetaClassDescription<ActingPaletteClass>();
+    InstallChoreSoundOperation();
 }
