@@ -452,3 +452,57 @@ TEST_F(LookAtAngles, ThePrivateFormTurnsOnlyTheRotationAndThePoseFormWritesItsBo
         }
     }
 }
+
+TEST_F(LookAtAngles, AnUnknownHostBoneInsertsNothingAndThePoseFormWritesNothing) {
+    Plain("guard", Vector3(10, 1, 0));
+    mProps.SetKeyValue(Symbol("Host Agent Node"), String("tail"), true);
+    Look("guard");
+    SkeletonInstance* s = SkeletonOf(mKnight);
+    EXPECT_EQ(SIA::FindOrCreateNode(*s, Symbol("tail:procedural look"), false), nullptr);
+    EXPECT_FALSE(SIA::AddValue(*s, mController, &mLook.GetLookValue())) << "no node takes the value";
+
+    mProps.SetKeyValue(Symbol("Use Private Node"), false, true);
+    Look("guard");
+    PoseRecord pose;
+    ASSERT_TRUE(pose.Init(s->mhSkeleton.GetObject()));
+    ASSERT_TRUE(pose.AllocValue());
+    std::vector<float> weights(pose.mBoneCount, 1.0f);
+    mLook.GetLookValue().ComputeValue(&pose, mController, 0.0f, weights.data());
+    for (uint32_t b = 0; b < pose.mBoneCount; ++b) EXPECT_FLOAT_EQ(pose.mpContributions[b], 0.0f) << b;
+    EXPECT_EQ(pose.mContributionState, 2);
+}
+
+TEST_F(LookAtAngles, AnUnknownTargetNodeFallsBackToTheTargetAgentsNode) {
+    // The guard stands at (10, 0, 0) facing +Z: its spine is at (10, 3, 0), its node level
+    // with the look's private node at (0, 1, 0)... one unit below it.
+    Knight("guard", Vector3(10, 0, 0));
+    struct Case {
+        const char* node;
+        float pitch;
+    };
+    for (const Case& c : {Case{"spine", 11.30993f}, Case{"nose", -5.710593f}, Case{"", -5.710593f}}) {
+        mProps.SetKeyValue(Symbol("Target Agent Node"), String(c.node), true);
+        float yaw = 0, pitch = 0;
+        LookAtAnglesOf(Look("guard").mRot, yaw, pitch);
+        EXPECT_NEAR(yaw, 90, 1e-3f) << c.node;
+        EXPECT_NEAR(pitch, c.pitch, 1e-3f) << c.node;
+    }
+}
+
+TEST_F(LookAtWorld, GetHostNodeInsertsThePrivateNodeWhenItHasNoChild) {
+    // The look was never set up for this agent (say the skeleton came later).
+    Agent* knight = Knight();
+    LookAt look;
+    look.SetHostNode("spine");
+    Procedural_LookAt_InstanceData data;
+    data.mpHostAgent = knight;
+    SklNodeData* node = look.GetHostNode(data);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(SkeletonOf(knight)->mNodes[1].mNode.GetParent(), &node->mNode);
+    EXPECT_EQ(node->mNode.GetFirstChild(), &SkeletonOf(knight)->mNodes[1].mNode);
+
+    // The pose form answers the bone itself.
+    look.SetUsePrivateNode(false);
+    look.SetHostNode("spine");
+    EXPECT_EQ(look.GetHostNode(data), &SkeletonOf(knight)->mNodes[1]);
+}

@@ -218,8 +218,13 @@ SklNodeData* Procedural_LookAt::GetHostNode(Procedural_LookAt_InstanceData& data
     SkeletonInstance* skeleton = LookAtSkeletonOf(data.mpHostAgent.Get());
     if (!skeleton) return nullptr;
     if (!mbUsePrivateNode) return SkeletonInstanceAnim::FindSklNodeData(*skeleton, mHostNodeSymbol);
-    ExtraNodeData* node = SkeletonInstanceAnim::FindOrCreateNode(*skeleton, mPrivateNodeSymbol, true);
-    if (node && !node->mNode.GetFirstChild()) SetupPrivateNode(data);
+    // The set-up makes the node, and only for a bone the skeleton has: a node made here for
+    // an unknown bone would hang nowhere and then take the value.
+    ExtraNodeData* node = SkeletonInstanceAnim::FindOrCreateNode(*skeleton, mPrivateNodeSymbol, false);
+    if (!node || !node->mNode.GetFirstChild()) {
+        SetupPrivateNode(data);
+        node = SkeletonInstanceAnim::FindOrCreateNode(*skeleton, mPrivateNodeSymbol, false);
+    }
     return node;
 }
 
