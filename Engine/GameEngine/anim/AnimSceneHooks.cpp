@@ -4,6 +4,7 @@
 #include "anim/AnimationManager.h"
 #include "anim/Mover.h"
 #include "anim/PlaybackController.h"
+#include "anim/ProceduralEyes.h"
 #include "anim/ProceduralLookAt.h"
 #include "anim/SkeletonInstanceAnim.h"
 #include "scene/Agent.h"
@@ -55,6 +56,7 @@ void InstallAnimSceneHooks() {
     SetSceneOpenHooks(&open);
     SetModuleDefaultsHook("module_animation.prop", &Animation::RegisterModuleProperties);
     Procedural_LookAt::Register();
+    GetMetaClassDescription<ProceduralEyes>();
     SkeletonInstanceAnim::InstallHooks();
     InstallAgentAnimationHooks();
 }
