@@ -3,7 +3,9 @@
 // through its windows, and what it does without host, target or bone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "anim/AddToChore.h"
@@ -13,6 +15,8 @@
 #include "anim/SkeletonInstanceAnim.h"
 #include "anim/SkeletonPose.h"
 #include "core/ComputedValueDerived.h"
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "scene/Camera.h"
 #include "meta/support/MainSection.h"
 #include "resource/ResourcePreferences.h"
@@ -505,4 +509,39 @@ TEST_F(LookAtWorld, GetHostNodeInsertsThePrivateNodeWhenItHasNoChild) {
     look.SetUsePrivateNode(false);
     look.SetHostNode("spine");
     EXPECT_EQ(look.GetHostNode(data), &SkeletonOf(knight)->mNodes[1]);
+}
+
+TEST_F(LookAtWorld, ADamagedLookIsRefusedAndKeepsItsValue) {
+    MetaClassDescription* desc = GetMetaClassDescription<LookAt>();
+    LookAt good;
+    good.mName = Symbol("glance");
+    const std::vector<uint8_t> bytes = StreamBytesOf(&good, desc);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool reported;
+    };
+    std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 6);
+    std::vector<uint8_t> endless = bytes;
+    // The stored length (1.0f) becomes +infinity.
+    const uint8_t one[4] = {0x00, 0x00, 0x80, 0x3F};
+    for (size_t i = 0; i + 4 <= endless.size(); ++i)
+        if (std::equal(one, one + 4, endless.begin() + i)) {
+            endless[i + 2] = 0x80;
+            endless[i + 3] = 0x7F;
+            break;
+        }
+    ASSERT_TRUE(CreateEngineConsole(false));
+    for (const Case& c : {Case{"cut short", cut, false}, Case{"infinite length", endless, true}}) {
+        GetEngineConsole()->ClearLines();
+        LookAt look;
+        EXPECT_NE(ReadStream(&look, desc, c.bytes), eMetaOp_Succeed) << c.what;
+        ASSERT_EQ(look.GetNumValues(), 1) << c.what;
+        EXPECT_EQ(look.GetValue(0), &look.GetLookValue()) << c.what;
+        if (c.reported) {
+            ASSERT_EQ(GetEngineConsole()->GetLineCount(), 1u) << c.what;
+            EXPECT_NE(std::string(GetEngineConsole()->GetLine(0).mText.c_str()).find("glance"), std::string::npos);
+        }
+    }
+    DestroyEngineConsole();
 }
