@@ -545,3 +545,20 @@ TEST_F(LookAtWorld, ADamagedLookIsRefusedAndKeepsItsValue) {
     }
     DestroyEngineConsole();
 }
+
+TEST_F(LookAtAngles, PlayedOnTheKnightThePrivateNodeTurnsTowardTheTargetInOneUpdate) {
+    Plain("guard", Vector3(10, 1, 10)); // yaw 45 from the hip
+    Look("guard");
+    SkeletonInstance* s = SkeletonOf(mKnight);
+    mController->Play();
+    ASSERT_TRUE(SIA::AddValue(*s, mController, &mLook.GetLookValue()));
+    SIA::Update(*s);
+    ExtraNodeData* node = SIA::FindOrCreateNode(*s, Symbol("spine:procedural look"), false);
+    ASSERT_NE(node, nullptr);
+    float yaw = 0, pitch = 0;
+    LookAtAnglesOf(node->mNode.mLocalXform.mRot, yaw, pitch);
+    EXPECT_NEAR(yaw, 45.0f, 1e-3f);
+    EXPECT_NEAR(pitch, 0.0f, 1e-3f);
+    EXPECT_EQ(node->mNode.mLocalXform.mTrans, Vector3()) << "only the rotation moves";
+    SIA::RemoveValues(*s, mController);
+}
