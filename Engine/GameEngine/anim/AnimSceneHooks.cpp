@@ -4,6 +4,8 @@
 #include "anim/AnimationManager.h"
 #include "anim/Mover.h"
 #include "anim/PlaybackController.h"
+#include "anim/ProceduralEyes.h"
+#include "anim/ProceduralLookAt.h"
 #include "anim/SkeletonInstanceAnim.h"
 #include "scene/Agent.h"
 #include "scene/AgentAnimationHooks.h"
@@ -53,6 +55,8 @@ void InstallAnimSceneHooks() {
     open.collectReleasedControllers = &PlaybackController::CollectReleased;
     SetSceneOpenHooks(&open);
     SetModuleDefaultsHook("module_animation.prop", &Animation::RegisterModuleProperties);
+    Procedural_LookAt::Register();
+    GetMetaClassDescription<ProceduralEyes>();
     SkeletonInstanceAnim::InstallHooks();
     InstallAgentAnimationHooks();
 }

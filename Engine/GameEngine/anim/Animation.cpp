@@ -230,7 +230,7 @@ int Animation::AddToChore(AddToChoreContext& context) {
 bool Animation::Serialize(MetaStreamInterface& stream) {
     if (!stream.IsWrite()) return Load(stream);
     mVersion = kCurrentVersion;
-    bool ok = Meta::MetaOperation_Serialize(this, GetMetaClassDescription(), nullptr, &stream) != eMetaOp_Fail;
+    bool ok = Meta::MetaOperation_Serialize(this, ::GetMetaClassDescription<Animation>(), nullptr, &stream) != eMetaOp_Fail;
     // The values are not written, so the count says none: a reader must not expect any.
     uint32_t count = 0;
     BeginValueBlock(stream);
@@ -250,7 +250,7 @@ void Animation::BeginValueBlock(MetaStreamInterface& stream) {
 
 bool Animation::Load(MetaStreamInterface& stream) {
     ClearValues();
-    if (Meta::MetaOperation_Serialize(this, GetMetaClassDescription(), nullptr, &stream) == eMetaOp_Fail) return false;
+    if (Meta::MetaOperation_Serialize(this, ::GetMetaClassDescription<Animation>(), nullptr, &stream) == eMetaOp_Fail) return false;
     if (mVersion < 0 || mVersion > kCurrentVersion) return false;
     // A length that is no time (no number, infinite or negative) could never be played out.
     if (!std::isfinite(mLength) || mLength < 0.0f) {

@@ -9,6 +9,7 @@ extern "C" {
 
 #include "anim/Animation.h"
 #include "anim/AnimationManager.h"
+#include "anim/LuaAnimatedValue.h"
 #include "anim/PlaybackController.h"
 #include "resource/HandleObjectInfo.h"
 #include "scene/Agent.h"
@@ -65,6 +66,32 @@ int luaAnimationClear(lua_State* L) {
         cleared = true;
     }
     lua_pushboolean(L, cleared);
+    return 1;
+}
+
+// Appends a script-described value (anim/LuaAnimatedValue.h) to the animation. Without an
+// animation or a table nothing is made: false and one report.
+int luaAnimationAddLuaEntry(lua_State* L) {
+    lua_checkstack(L, 2);
+    Handle<Animation> handle = ArgToAnimation(L, 1);
+    Animation* animation = handle.GetObject();
+    bool added = false;
+    if (!animation || !lua_istable(L, 2)) {
+        ReportScriptErrorAlways(String("AnimationAddLuaEntry: ") +
+                                (animation ? "the second argument is no table" : "no such animation") +
+                                "; nothing added");
+    } else {
+        MetaClassDescription* desc = GetMetaClassDescription<LuaAnimatedValueBase>();
+        auto* value = static_cast<LuaAnimatedValueBase*>(desc->NewObject());
+        if (value && value->InitFromTable(L, 2) && animation->AddValue(value)) {
+            added = true;
+        } else if (value) {
+            desc->DeleteObject(value);
+            ReportScriptErrorAlways(String("AnimationAddLuaEntry: the value could not be made; nothing added"));
+        }
+    }
+    lua_settop(L, 0);
+    lua_pushboolean(L, added);
     return 1;
 }
 
@@ -129,7 +156,7 @@ const ScriptFunctionEntry kFunctions[] = {
     {"AnimationGetName", &luaAnimationGetName},
     {"AnimationGetLength", &luaAnimationGetLength},
     {"AnimationClear", &luaAnimationClear},
-    {"AnimationAddLuaEntry", nullptr},
+    {"AnimationAddLuaEntry", &luaAnimationAddLuaEntry},
     {"PlayAnimation", &luaPlayAnimation},
     {"PlayAnimationLooping", &luaPlayAnimationLooping},
     {"PlayAnimationAndWait", &luaPlayAnimationAndWait},

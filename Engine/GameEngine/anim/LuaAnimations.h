@@ -5,8 +5,8 @@
 // agent's proxy (ScriptArgToAgent). Playing creates a controller named after the
 // animation, binds the animation through the agent's AnimationManager (made on demand) to
 // every target and plays it; the manager's set keeps the controller alive, the function
-// keeps no reference of its own. AnimationAddLuaEntry is a reporting stub until
-// script-defined values exist. See docs/animation-manager.md. Main thread only.
+// keeps no reference of its own. AnimationAddLuaEntry appends a script-described value
+// (anim/LuaAnimatedValue.h). See docs/animation-manager.md. Main thread only.
 class Agent;
 class Animation;
 class PlaybackController;
