@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ConsoleBase.h"
 #include "meta/support/MainSection.h"
 #include "render/BlendMode.h"
 #include "render/K3MeshBuffer_D3D.h"

@@ -9,6 +9,7 @@
 
 #include "render/AfterEffectState.h"
 #include "render/BuiltInRenderResources.h"
+#include "render/K3RenderTarget.h"
 #include "render/ParamBlocks.h"
 #include "render/ScreenParameters.h"
 #include "render/ScreenTargets.h"

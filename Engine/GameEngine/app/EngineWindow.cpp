@@ -4,6 +4,7 @@
 #include "Platform/WindowEvents.h"
 #include "app/Application.h"
 #include "app/Cursor.h"
+#include "app/CursorDrawing.h"
 #include "app/GameEngine.h"
 #include "app/GamePad.h"
 #include "app/GameWindow.h"
@@ -42,6 +43,7 @@ void DeviceStep(RenderDeviceStep step) {
     case RenderDeviceStep::RaiseWindow:
         if (native) native->Raise();
         break;
+    case RenderDeviceStep::ReleaseCursorResources: Cursor::ReleaseAllHandles(); break;
     default: break;
     }
 }
@@ -62,6 +64,7 @@ void EngineWindow::InstallRenderDeviceHooks() {
     hooks.setFullscreenSize = [](const Vector2& size) { GameWindow::SetFullscreenSize(size); };
     hooks.step = DeviceStep;
     RenderDevice::SetHooks(hooks);
+    CursorDrawing::Install();
 }
 
 EngineWindow::EngineWindow() = default;

@@ -2,13 +2,15 @@
 // RenderObject_Viewport: a rectangle of the screen in which a named camera's view is drawn,
 // the viewport module of an agent whose chain holds "module_viewport.prop". It registers
 // with its scene while it lives; the scene resets and renders it. Its drawing is the
-// renderer's: until the render items land, Render and ResetRenderState only count their
-// calls (docs/stand-ins.md).
+// renderer's (render/ViewportRender.h): Render and ResetRenderState count their calls and
+// run the renderer's hooks, which keep the viewport's own render-instance lists in its
+// render side (scene cannot name them).
 //
 // Engine heap; attached to the agent's root node under the empty Symbol. Description
 // "RenderObject_Viewport" (no New; Delete destroys and frees, Destroy destroys), members
 // mViewportOrigin, mViewportSize, mbViewportRelative, mCamera. Main thread only.
 #include <cstdint>
+#include <memory>
 
 #include "core/IntrusiveList.h"
 #include "core/Ptr.h"
@@ -23,8 +25,25 @@ class Agent;
 class ResourceConcreteLocation;
 class Scene;
 
+class RenderObject_Viewport;
+
+// What the renderer keeps per viewport; destroyed with the viewport.
+class ViewportRenderSide {
+public:
+    virtual ~ViewportRenderSide() = default;
+};
+
+// The renderer's part of Render and ResetRenderState (null entries: none).
+struct ViewportRenderHooks {
+    void (*render)(RenderObject_Viewport& viewport, RenderContext* context) = nullptr;
+    void (*reset)(RenderObject_Viewport& viewport) = nullptr;
+};
+
 class RenderObject_Viewport : public ListNode<RenderObject_Viewport, 0> {
 public:
+    // Copies the hooks; null removes them.
+    static void SetRenderHooks(const ViewportRenderHooks* hooks) { sRenderHooks = hooks ? *hooks : ViewportRenderHooks{}; }
+
     // Registers with scene (when given).
     explicit RenderObject_Viewport(Scene* scene);
     RenderObject_Viewport(const RenderObject_Viewport&) = delete;
@@ -39,8 +58,14 @@ public:
     void SetAgent(Agent* agent);
     bool IsAgentHidden() const;
 
-    virtual void Render(RenderContext* context) { mLastContext = context, ++mRenderCount; }
-    virtual void ResetRenderState() { mRenderData.Reset(); }
+    virtual void Render(RenderContext* context) {
+        mLastContext = context, ++mRenderCount;
+        if (sRenderHooks.render) sRenderHooks.render(*this, context);
+    }
+    virtual void ResetRenderState() {
+        mRenderData.Reset();
+        if (sRenderHooks.reset) sRenderHooks.reset(*this);
+    }
 
     void SetOrigin(Vector2 origin) { mViewportOrigin = origin; }
     void SetSize(Vector2 size) { mViewportSize = size; }
@@ -56,8 +81,12 @@ public:
     SceneRenderData mRenderData;
     RenderContext* mLastContext = nullptr;
     int32_t mRenderCount = 0;
+    std::unique_ptr<ViewportRenderSide> mpRenderSide;
 
     GE_META_CLASS("RenderObject_Viewport", 0);
+
+private:
+    static inline ViewportRenderHooks sRenderHooks;
 };
 
 // "module_viewport.prop": origin (0, 0), size (0.2, 0.2), camera "cam_default", relative.
