@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "anim/AddToChore.h"
+#include "anim/AnimationMixerInstall.h"
 #include "anim/AnimSceneHooks.h"
 #include "anim/PlaybackController.h"
 #include "anim/ProceduralLookAt.h"
