@@ -159,3 +159,34 @@ TEST_F(LuaAnimatedValueTest, WithoutAnAnimationOrATableNothingIsAdded) {
         EXPECT_EQ(Blank()->GetNumValues(), 0) << call;
     }
 }
+
+TEST_F(LuaAnimatedValueTest, FieldsComeThroughMetatablesAndARaisingLookupRefusesTheValue) {
+    // Inherited fields and ComputeValue are found as a script would find them.
+    ASSERT_TRUE(Run("Base = {data_type = 'float', ComputeValue = function(self, c, t) return t * 2 end}\n"
+                    "Base.__index = Base\n"
+                    "AnimationAddLuaEntry('blank', setmetatable({name = 'derived'}, Base))"));
+    LuaAnimatedValueBase* v = Last();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->GetName(), Symbol("derived"));
+    float out = 0.0f;
+    v->EvaluateScript(&out, nullptr, 1.5f);
+    EXPECT_FLOAT_EQ(out, 3.0f);
+
+    // A lookup that raises, from a coroutine (the value's fields are read on the main state):
+    // the call answers false with one report, and nothing stops the program.
+    const int values = Blank()->GetNumValues();
+    GetEngineConsole()->ClearLines();
+    ASSERT_TRUE(Run("local bad = setmetatable({}, {__index = function() local none = nil return none.field end})\n"
+                    "local co = coroutine.create(function() added = AnimationAddLuaEntry('blank', bad) end)\n"
+                    "assert(coroutine.resume(co))"));
+    EXPECT_EQ(Global("added"), "false");
+    EXPECT_EQ(Blank()->GetNumValues(), values);
+    EXPECT_EQ(Lines("ScriptError").size(), 1u);
+
+    // A ComputeValue lookup that raises gives the preset.
+    ASSERT_TRUE(Run("AnimationAddLuaEntry('blank', setmetatable({data_type = 'float'},\n"
+                    "  {__index = function(t, k) if k == 'ComputeValue' then local none = nil return none.field end end}))"));
+    out = 9.0f;
+    Last()->EvaluateScript(&out, nullptr, 1.0f);
+    EXPECT_FLOAT_EQ(out, LuaAnimatedValueBase::kPreset);
+}

@@ -12,6 +12,7 @@ extern "C" {
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/ValueTypes.h"
+#include "script/ScriptInterrupt.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptValues.h"
 
@@ -46,6 +47,54 @@ bool LuaAnimatedConvert(lua_State* L, int index, MetaClassDescription* type, voi
     return true;
 }
 
+// The description fields of a script value's table, read under a protected call.
+struct LuaAnimatedFields {
+    int ref = LUA_NOREF;
+    String name;
+    String dataType;
+    lua_Integer classNumber = 0;
+    lua_Integer behaviour = 0;
+};
+
+int LuaAnimatedReadFields(lua_State* L) {
+    auto* fields = static_cast<LuaAnimatedFields*>(lua_touserdata(L, 1));
+    lua_rawgeti(L, LUA_GLOBALSINDEX, fields->ref);
+    const int table = lua_gettop(L);
+    lua_getfield(L, table, "name");
+    if (lua_type(L, -1) == LUA_TSTRING) fields->name = ScriptToString(L, -1);
+    lua_getfield(L, table, "data_type");
+    if (lua_type(L, -1) == LUA_TSTRING) fields->dataType = ScriptToString(L, -1);
+    lua_getfield(L, table, "type");
+    fields->classNumber = lua_tointeger(L, -1);
+    lua_getfield(L, table, "behaviour");
+    fields->behaviour = lua_tointeger(L, -1);
+    return 0;
+}
+
+// One evaluation: the table's ComputeValue(table, controller, time), its last result
+// converted into out; run under a protected call, since the script may raise.
+struct LuaAnimatedCall {
+    int ref;
+    PlaybackController* controller;
+    float time;
+    MetaClassDescription* type;
+    void* out;
+};
+
+int LuaAnimatedCompute(lua_State* L) {
+    auto* call = static_cast<LuaAnimatedCall*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    lua_rawgeti(L, LUA_GLOBALSINDEX, call->ref);
+    lua_getfield(L, 1, "ComputeValue");
+    lua_pushvalue(L, 1);
+    if (call->controller) ScriptPushValue(L, call->controller, ::GetMetaClassDescription<PlaybackController>());
+    else lua_pushnil(L);
+    lua_pushnumber(L, call->time);
+    lua_call(L, 3, LUA_MULTRET);
+    if (lua_gettop(L) > 1 && call->type) LuaAnimatedConvert(L, lua_gettop(L), call->type, call->out);
+    return 0;
+}
+
 } // namespace
 
 bool LuaAnimatedValueBase::InitFromTable(lua_State* L, int index) {
@@ -61,28 +110,23 @@ bool LuaAnimatedValueBase::InitFromTable(lua_State* L, int index) {
         lua_xmove(L, main, 1);
     }
     mScriptRef = luaL_ref(main, LUA_GLOBALSINDEX);
-    lua_rawgeti(main, LUA_GLOBALSINDEX, mScriptRef);
-    const int table = lua_gettop(main);
-
-    lua_getfield(main, table, "name");
-    const String name = lua_type(main, -1) == LUA_TSTRING ? ScriptToString(main, -1) : String();
-    lua_pop(main, 1);
-    lua_getfield(main, table, "data_type");
-    const String dataType = lua_type(main, -1) == LUA_TSTRING ? ScriptToString(main, -1) : String();
-    lua_pop(main, 1);
-    lua_getfield(main, table, "type");
-    const lua_Integer classNumber = lua_tointeger(main, -1);
-    lua_pop(main, 1);
-    lua_getfield(main, table, "behaviour");
-    const lua_Integer behaviour = lua_tointeger(main, -1);
-    lua_pop(main, 1);
-
-    mName = Symbol(name);
-    mpValueType = dataType.empty() ? nullptr : MetaClassDescription::FindBySymbol(Symbol(dataType));
-    SetFlagsHighByte(uint32_t(classNumber) & 0xFFu);
-    if (behaviour == 1) SetFlags(eValueRuntimeProperty);
-    else if (behaviour == 2) SetFlags(eValueTransientProperty);
     lua_settop(main, mainTop);
+    // A field's metamethod may raise, so the fields are read under a protected call.
+    LuaAnimatedFields fields;
+    fields.ref = mScriptRef;
+    if (ScriptCallNative(main, &LuaAnimatedReadFields, &fields) != 0) {
+        lua_settop(main, mainTop);
+        luaL_unref(main, LUA_GLOBALSINDEX, mScriptRef);
+        mScriptRef = LUA_NOREF;
+        return false;
+    }
+    lua_settop(main, mainTop);
+
+    mName = Symbol(fields.name);
+    mpValueType = fields.dataType.empty() ? nullptr : MetaClassDescription::FindBySymbol(Symbol(fields.dataType));
+    SetFlagsHighByte(uint32_t(fields.classNumber) & 0xFFu);
+    if (fields.behaviour == 1) SetFlags(eValueRuntimeProperty);
+    else if (fields.behaviour == 2) SetFlags(eValueTransientProperty);
     return true;
 }
 
@@ -92,19 +136,11 @@ void LuaAnimatedValueBase::EvaluateScript(void* out, PlaybackController* control
     // Only a float result has a preset: other types keep what out holds.
     if (floatResult) *static_cast<float*>(out) = kPreset;
     lua_State* main = ScriptManager::GetState();
-    if (!main || mScriptRef < 0 || !lua_checkstack(main, 5)) return;
+    if (!main || mScriptRef < 0) return;
     const int top = lua_gettop(main);
-    lua_rawgeti(main, LUA_GLOBALSINDEX, mScriptRef);
-    const int table = lua_gettop(main);
-    lua_getfield(main, table, "ComputeValue");
-    lua_pushvalue(main, table);
-    if (controller) ScriptPushValue(main, controller, ::GetMetaClassDescription<PlaybackController>());
-    else lua_pushnil(main);
-    lua_pushnumber(main, time);
-    const int failed = lua_pcall(main, 3, LUA_MULTRET, 0);
+    LuaAnimatedCall call{mScriptRef, controller, time, mpValueType, out};
     // A failed call's error text is dropped; only a result the call gave is converted.
-    if (!failed && lua_gettop(main) > table && mpValueType)
-        LuaAnimatedConvert(main, lua_gettop(main), mpValueType, out);
+    ScriptCallNative(main, &LuaAnimatedCompute, &call);
     lua_settop(main, top);
 }
 
