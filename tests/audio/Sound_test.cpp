@@ -20,11 +20,13 @@
 #include "anim/AnimationMixerBase.h"
 #include "anim/KeyframedValue.h"
 #include "audio/Sound.h"
+#include "audio/SoundBusSystem.h"
 #include "audio/SoundData.h"
 #include "audio/SoundSystem.h"
 #include "audio/support/SoundFileLocation.h"
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
+#include "resource/HandleObjectInfo.h"
 #include "resource/PropertySet.h"
 #include "scene/Scene.h"
 #include "scene/SoundReverbPreset.h"
@@ -104,7 +106,8 @@ protected:
         return mControllers.back().get();
     }
     // An instance of name on a new owner-driven controller (playing), flags and length set.
-    Sound* Start(const char* name, uint32_t flags = 0, Handle<PropertySet> props = Handle<PropertySet>()) {
+    Sound* Start(const char* name, uint32_t flags = 0, Handle<PropertySet> props = Handle<PropertySet>(),
+                 Symbol bus = Symbol()) {
         PlaybackController* k = Controller(flags);
         Handle<SoundData> data = Data(name);
         k->SetLength(data.GetObject()->GetLength(true));
@@ -112,6 +115,7 @@ protected:
         SoundInstanceSetup setup;
         setup.mhSoundData = data;
         setup.mhProperties = props;
+        setup.mBus = bus;
         setup.mpController = k;
         sound->Setup(setup);
         k->AddObjData<Sound>(sound, Symbol("anon"));
@@ -467,12 +471,13 @@ TEST_F(SoundInstanceTest, StoppingRingsOutNearTheEndAndCutsAPausedOrCompletedRoo
     for (int i = 0; i < 100 && Playing(ringing); ++i) Frame(nullptr, 0.0f);
     EXPECT_FALSE(Playing(ringing)); // its end released the units (the leak check sees it)
 
-    // More than half a second left, a paused root, a completed root: cut at once.
+    // More than half a second left, a paused, completed or killed root: cut at once.
     struct Case {
         const char* what;
-        int how; // 0 time past the end, 1 paused root, 2 completed root
+        int how; // 0 time past the end, 1 paused root, 2 completed root, 3 killed root
     };
-    for (const Case& c : {Case{"far from the end", 0}, Case{"paused", 1}, Case{"completed", 2}}) {
+    for (const Case& c :
+         {Case{"far from the end", 0}, Case{"paused", 1}, Case{"completed", 2}, Case{"killed", 3}}) {
         SCOPED_TRACE(c.what);
         Sound* sound = Start("long.wav", 0, filtered);
         Frame(K(sound), 1.0f);
@@ -484,9 +489,12 @@ TEST_F(SoundInstanceTest, StoppingRingsOutNearTheEndAndCutsAPausedOrCompletedRoo
             sound->SetChannelTime(2.8f);
             K(sound)->Pause();
             sound->StopChannel();
-        } else {
+        } else if (c.how == 2) {
             sound->SetChannelTime(2.8f);
             K(sound)->Complete();
+        } else {
+            sound->SetChannelTime(2.8f);
+            K(sound)->Kill();
         }
         EXPECT_FALSE(Playing(channel));
         EXPECT_EQ(sound->GetLowPassDsp(), nullptr);
@@ -543,6 +551,12 @@ TEST_F(SoundInstanceTest, PlainReverbSends) {
     };
     Agent* sceneAgent = scene->CreateAgent(scene->GetName(), withReverb(3, 0.25f), Vector3(), Quaternion(), false);
     ASSERT_EQ(scene->GetSceneAgent(), sceneAgent);
+    Scene* plain = MakeScene("sound_plain_room");
+    Agent* plainAgent = plain->CreateAgent(plain->GetName(), Handle<PropertySet>(), Vector3(), Quaternion(), false);
+    ASSERT_EQ(plain->GetSceneAgent(), plainAgent);
+    plainAgent->SetPropertySets(Handle<PropertySet>(), plainAgent->GetRuntimeProperties());
+    Handle<PropertySet> plainProps;
+    ASSERT_EQ(plainAgent->GetProperties(plainProps).GetObject(), nullptr);
     struct Case {
         const char* what;
         uint32_t flags;
@@ -554,6 +568,7 @@ TEST_F(SoundInstanceTest, PlainReverbSends) {
         {"ambient", PlaybackController::eAmbient, nullptr, -10000},
         {"scene preset 3 at a quarter", 0, scene, -7500},
         {"scene without an agent", 0, bare, 0},
+        {"scene agent without properties", 0, plain, 0},
         {"no scene, voice", PlaybackController::eVoice, nullptr, 0},
         {"no scene, sfx", 0, nullptr, -10000},
     };
@@ -810,6 +825,99 @@ TEST_F(SoundInstanceTest, AVoicesCompletionLetsGoOfItsSoundAtOnce) {
     // Later frames leave the released instance alone.
     Frame(nullptr, 0.0f);
     EXPECT_FALSE(voice->GetChannel());
+}
+
+TEST_F(SoundInstanceTest, WithoutItsOwnPropertiesAnInstanceUsesTheModuleProperties) {
+    StoredSet(SoundData::kModulePropsName,
+              [](PropertySet& s) { s.SetKeyValue(Symbol("Sound Data: Volume dB"), -6.0f, true); });
+    StoredSet("long.wav.prop", [](PropertySet& s) {
+        s.AddParent(Handle<PropertySet>(ResourceAddress(SoundData::kModulePropsName)), false);
+        s.SetKeyValue(Symbol("Sound Data: Pitch Cents"), 1200.0f, true);
+    });
+    struct Case {
+        const char* name;
+        const char* props; // the set the instance takes
+        float frequency;   // multiple of the file's rate
+    };
+    for (const Case& c : {Case{"short.wav", SoundData::kModulePropsName, 1.0f}, Case{"long.wav", "long.wav.prop", 2.0f}}) {
+        SCOPED_TRACE(c.name);
+        Sound* sound = Start(c.name);
+        EXPECT_EQ(sound->GetSetup().mhProperties.GetObjectName(), Symbol(c.props));
+        Frame(K(sound), 0.1f);
+        ASSERT_TRUE(sound->GetChannel());
+        Frame(K(sound), 0.12f);
+        EXPECT_NEAR(Volume(sound), 0.501f, 0.002f); // the module's level, inherited or not
+        float frequency = 0.0f;
+        sound->GetChannel().getFrequency(&frequency);
+        EXPECT_NEAR(frequency, c.frequency * float(kSoundInstanceRate), 1.0f);
+        K(sound)->Kill();
+    }
+}
+
+TEST_F(SoundInstanceTest, SoundDataThatCanNoLongerLoadLeavesTheInstanceSilent) {
+    mFiles->Put("gone.wav", soundtest::SoundFileWav(kSoundInstanceRate * 3));
+    Sound* sound = Start("gone.wav");
+    Frame(K(sound), 0.5f);
+    ASSERT_TRUE(sound->GetChannel());
+    // The file goes away and the record lets go of its data.
+    mFiles->entries.erase("gone.wav");
+    HandleObjectInfo* record = sound->GetSetup().mhSoundData.GetHandleObjectInfo();
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->Unload());
+    for (int i = 0; i < 5; ++i) Frame(K(sound), 0.52f + 0.02f * float(i));
+    const size_t from = Mixed();
+    for (int i = 0; i < 10; ++i) Frame(K(sound), 0.7f + 0.02f * float(i));
+    ASSERT_GT(Mixed(), from);
+    EXPECT_EQ(Rms(from, Mixed() - from), 0.0);
+    EXPECT_EQ(sound->GetSetup().mhSoundData.GetObject(), nullptr);
+    EXPECT_TRUE(K(sound)->HasFlags(PlaybackController::eActive));
+}
+
+TEST_F(SoundInstanceTest, AdvancedRoutingPrefersTheOverrideThenTheRequestedBusThenTheAssetMap) {
+    SoundBusSystem::BusHolder holder;
+    holder.masterBus.children["ambience"].fReverbWetLeveldB = -3.0f;
+    holder.masterBus.children["voices"];
+    holder.masterBus.children["music"];
+    holder.assetMap[Symbol("long.wav")] = Symbol("ambience");
+    mGame->Put("master.audiobus",
+               scenetest::StreamBytesOf(&holder, GetMetaClassDescription<SoundBusSystem::BusHolder>()));
+    ASSERT_TRUE(SoundBusSystem::Initialize());
+    SoundSystem::ActivateAdvancedFeatures();
+    Handle<PropertySet> toMusic =
+        Props("to_music.prop", [](PropertySet& s) { s.SetKeyValue(Symbol("Sound Data: Bus Override"), Symbol("music"), true); });
+    Handle<PropertySet> toNowhere = Props("to_nowhere.prop", [](PropertySet& s) {
+        s.SetKeyValue(Symbol("Sound Data: Bus Override"), Symbol("nowhere"), true);
+    });
+    struct Case {
+        const char* what;
+        const char* name;
+        Handle<PropertySet> props;
+        const char* requested;
+        const char* bus;
+        int room; // the bus's wet level reaches the send
+    };
+    const Case cases[] = {
+        {"override beats the request", "long.wav", toMusic, "voices", "music", 0},
+        {"unknown override, requested bus", "long.wav", toNowhere, "voices", "voices", 0},
+        {"asset map", "long.wav", {}, "", "ambience", -300},
+        {"unmapped asset", "short.wav", {}, "", "sfx", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sound* sound = Start(c.name, 0, c.props, Symbol(c.requested));
+        Frame(K(sound), 0.1f);
+        ASSERT_TRUE(sound->GetChannel());
+        SoundBusSystem::Bus* bus = SoundBusSystem::FindBus(Symbol(c.bus));
+        ASSERT_NE(bus, nullptr);
+        plat::AudioChannelGroup* group = nullptr;
+        sound->GetChannel().getChannelGroup(&group);
+        EXPECT_EQ(group, bus->mpOutputChannelGroup);
+        EXPECT_EQ(sound->GetAssignedBus(), Symbol(c.bus));
+        plat::AudioReverbChannelProperties send;
+        ASSERT_EQ(sound->GetChannel().getReverbProperties(&send), plat::kAudioOk);
+        EXPECT_EQ(send.room, c.room);
+        K(sound)->Kill();
+    }
 }
 
 } // namespace
