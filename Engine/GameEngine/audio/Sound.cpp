@@ -11,6 +11,7 @@
 #include "anim/AnimationValueInterface.h"
 #include "audio/SoundBusSystem.h"
 #include "audio/SoundData.h"
+#include "resource/HandleObjectInfo.h"
 #include "audio/SoundSystem.h"
 #include "core/ComputedValueDerived.h"
 #include "meta/MethodOptimizedImpl.h"
@@ -554,7 +555,11 @@ plat::AudioResult Sound::ChannelCallback(const plat::AudioChannel& channel, int 
         sound->mbEnded = true;
     } else if (type == plat::kAudioChannelCallbackVirtual && reinterpret_cast<uintptr_t>(data1) == 1) {
         sound->mbEnded = true;
+    } else {
+        return plat::kAudioOk;
     }
+    // The sound was just in use: the cache keeps its data loaded.
+    if (HandleObjectInfo* record = sound->mSetup.mhSoundData.GetHandleObjectInfo()) record->StampLastUse();
     return plat::kAudioOk;
 }
 
