@@ -563,3 +563,72 @@ TEST_F(LookAtAngles, PlayedOnTheKnightThePrivateNodeTurnsTowardTheTargetInOneUpd
     EXPECT_EQ(node->mNode.mLocalXform.mTrans, Vector3()) << "only the rotation moves";
     SIA::RemoveValues(*s, mController);
 }
+
+TEST_F(LookAtWorld, TheLoaderReportsADamagedLookAsItReportsADamagedAnimation) {
+    // A look stores only its Animation part: the same damage must read the same way for
+    // both, with one report naming the file.
+    MetaClassDescription* lookDesc = GetMetaClassDescription<LookAt>();
+    MetaClassDescription* animDesc = GetMetaClassDescription<Animation>();
+    LookAt look;
+    look.mName = Symbol("glance");
+    Animation anim;
+    anim.mName = Symbol("glance");
+    anim.mLength = 1.0f;
+    const std::vector<uint8_t> lookBytes = StreamBytesOf(&look, lookDesc);
+    const std::vector<uint8_t> animBytes = StreamBytesOf(&anim, animDesc);
+    // The stored length (1.0f) becomes +infinity.
+    auto endless = [](std::vector<uint8_t> bytes) {
+        const uint8_t one[4] = {0x00, 0x00, 0x80, 0x3F};
+        for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+            if (std::equal(one, one + 4, bytes.begin() + i)) {
+                bytes[i + 2] = 0x80;
+                bytes[i + 3] = 0x7F;
+                break;
+            }
+        return bytes;
+    };
+    auto cut = [](std::vector<uint8_t> bytes) { return std::vector<uint8_t>(bytes.begin(), bytes.end() - 6); };
+    auto header = [](std::vector<uint8_t> bytes) { return std::vector<uint8_t>(bytes.begin(), bytes.begin() + 10); };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> look, anim;
+    };
+    const Case cases[] = {
+        {"cut", cut(lookBytes), cut(animBytes)},
+        {"header", header(lookBytes), header(animBytes)},
+        {"endless", endless(lookBytes), endless(animBytes)},
+        {"empty", {}, {}},
+    };
+    ASSERT_TRUE(CreateEngineConsole(false));
+    // The console's lines for one load, its name replaced by "<name>", its type by "<type>".
+    auto reportOf = [&](const std::string& name, bool asLook) {
+        const std::string type = (asLook ? lookDesc : animDesc)->mTypeName.c_str();
+        GetEngineConsole()->ClearLines();
+        void* object = asLook ? static_cast<void*>(Handle<LookAt>(ResourceAddress(name.c_str())).GetObject())
+                              : static_cast<void*>(Handle<Animation>(ResourceAddress(name.c_str())).GetObject());
+        EXPECT_EQ(object, nullptr) << name;
+        std::vector<std::string> lines;
+        for (size_t i = 0; i < GetEngineConsole()->GetLineCount(); ++i) {
+            std::string line = GetEngineConsole()->GetLine(i).mText.c_str();
+            for (size_t at; (at = line.find(name)) != std::string::npos;) line.replace(at, name.size(), "<name>");
+            for (size_t at; (at = line.find(" " + type)) != std::string::npos;) line.replace(at + 1, type.size(), "<type>");
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    for (const Case& c : cases) {
+        const std::string lookName = std::string(c.what) + ".look", animName = std::string(c.what) + ".anm";
+        mGame->Put(lookName.c_str(), c.look);
+        mGame->Put(animName.c_str(), c.anim);
+        const std::vector<std::string> lookReport = reportOf(lookName, true);
+        const std::vector<std::string> animReport = reportOf(animName, false);
+        EXPECT_EQ(std::count_if(lookReport.begin(), lookReport.end(),
+                                [](const std::string& line) {
+                                    return line.find("Failed to load resource <name>: ") == 0;
+                                }),
+                  1)
+            << c.what;
+        EXPECT_EQ(lookReport, animReport) << c.what;
+    }
+    DestroyEngineConsole();
+}

@@ -14,6 +14,7 @@
 #include "anim/KeyframedValue.h"
 #include "anim/NavCam.h"
 #include "anim/PlaybackController.h"
+#include "anim/ProceduralLookAt.h"
 #include "anim/SkeletonInstanceAnim.h"
 #include "anim/SkeletonPoseCompoundValue.h"
 #include "anim/support/AnimEncoder.h"
@@ -34,6 +35,7 @@
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "meta/support/StreamBytes.h"
+#include "resource/ResourceRuntimeHooks.h"
 #include "scene/CameraHost.h"
 #include "scene/AgentModules.h"
 #include "scene/CameraLayer.h"
@@ -1157,4 +1159,94 @@ TEST_F(ChorePlayTest, MovieValuesHandTheRootControllerToTheMovieHook) {
     EXPECT_EQ(inst.GetAnimation().GetNumValues(), 3);
     inst.GetAnimation().ClearValues();
     resource->SetParent(nullptr);
+}
+
+namespace {
+
+// The yaw (degrees) a rotation turns +Z to.
+float ChorePlayYawOf(const Quaternion& q) {
+    const Vector3 z = QuaternionRotateVector(Vector3(0, 0, 1), q);
+    return std::atan2(z.x, z.z) * 180.0f / 3.14159265f;
+}
+
+// A frame counter the test advances: a skeleton poses once a frame.
+int32_t gChorePlayFrame = 0;
+int32_t ChorePlayFrameNumber() { return gChorePlayFrame; }
+struct ChorePlayFrames {
+    ChorePlayFrames() { ResourceRuntimeHooks::SetFrameCounter(&ChorePlayFrameNumber); }
+    ~ChorePlayFrames() { ResourceRuntimeHooks::SetFrameCounter(nullptr); }
+};
+
+} // namespace
+
+// A chore whose resource is a look on the knight's spine aimed at "Guard": the private node
+// turns in the first update, stays after the chore completes and serves the next play; the
+// fixture checks that no controller of either play is left behind.
+TEST_F(ChorePlayOnSkeletonTest, ALookResourceTurnsThePrivateNodeAndKeepsItForTheNextPlay) {
+    Agent* knight =
+        mRoom->CreateAgent("Knight", Handle<PropertySet>(ResourceAddress("knight.prop")), Vector3(), Quaternion(), false);
+    Agent* guard = MakeAgent("Guard");
+    ASSERT_TRUE(knight && guard);
+    Agent::ProcessPendingSetups();
+    SkeletonInstance* skeleton = knight->mpNode->GetObjData<SkeletonInstance>(Symbol(), false);
+    ASSERT_TRUE(skeleton && skeleton->mNodes.GetSize() == 2);
+
+    MetaClassDescription* lookDesc = GetMetaClassDescription<Procedural_LookAt>();
+    Record("glance.look", lookDesc, lookDesc->NewObject());
+    Chore* chore = NewChore("glance.chore");
+    chore->AddAgent("Knight");
+    const int32_t index = chore->AddResource(Symbol("glance.look"), lookDesc, 0);
+    ASSERT_GE(index, 0);
+    chore->GetAgent(0)->AddResource(index);
+    ChoreResource* res = chore->GetResource(index);
+    res->mControlAnimation.ClearValues();
+    ASSERT_NE(res->mhObject.GetObject(), nullptr);
+    PropertySet& props = res->mResourceProperties;
+    DCArray<Procedural_LookAt::Constraint> everywhere;
+    everywhere.PushBack(Procedural_LookAt::Constraint());
+    everywhere[0].mMinLeftRight = everywhere[0].mMinUp = -180.0f;
+    everywhere[0].mMaxLeftRight = everywhere[0].mMaxUp = 180.0f;
+    props.SetKeyValue(Symbol("Use Private Node"), true, true);
+    props.SetKeyValue(Symbol("Host Agent Node"), String("spine"), true);
+    props.SetKeyValue(Symbol("Target Agent"), String("Guard"), true);
+    props.SetKeyValue(Symbol("Target Agent Node"), String(), true);
+    props.SetKeyValue(Symbol("Target Agent Node Offset"), Vector3(), true);
+    props.SetKeyValue(Symbol("Constraints"), everywhere, true);
+
+    const Symbol privateName("spine:procedural look");
+    ChorePlayFrames frames;
+    ExtraNodeData* first = nullptr;
+    int32_t extraNodes = 0;
+    // The guard stands elsewhere for each play: the second play must measure again.
+    for (const Vector3& at : {Vector3(10, 1, 10), Vector3(-10, 4, 5)}) {
+        SCOPED_TRACE(at.x);
+        guard->mpNode->mLocalXform.mTrans = at;
+        guard->mpNode->InvalidateWorldTransform();
+        PC* c = NewController();
+        chore->CreateInstance(1, nullptr, c, false);
+        c->Play();
+        ++gChorePlayFrame;
+        SkeletonInstanceAnim::Update(*skeleton);
+
+        ExtraNodeData* node = SkeletonInstanceAnim::FindOrCreateNode(*skeleton, privateName, false);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->mNode.GetParent(), &skeleton->mNodes[0].mNode);
+        EXPECT_EQ(skeleton->mNodes[1].mNode.GetParent(), &node->mNode);
+        const Vector3 from = node->mNode.GetWorldTransform().mTrans;
+        const float want = std::atan2(at.x - from.x, at.z - from.z) * 180.0f / 3.14159265f;
+        EXPECT_NEAR(ChorePlayYawOf(node->mNode.mLocalXform.mRot), want, 1e-3f);
+        EXPECT_EQ(node->mNode.mLocalXform.mTrans, Vector3()) << "only the rotation moves";
+
+        if (!first) {
+            first = node;
+            extraNodes = SkeletonInstanceAnim::GetAnimData(*skeleton, true)->mExtraNodes.GetCount();
+        } else {
+            EXPECT_EQ(node, first) << "the second play reuses the node";
+            EXPECT_EQ(SkeletonInstanceAnim::GetAnimData(*skeleton, true)->mExtraNodes.GetCount(), extraNodes);
+        }
+        c->Complete();
+        EXPECT_EQ(SkeletonInstanceAnim::FindOrCreateNode(*skeleton, privateName, false), first)
+            << "the node stays after the chore completes";
+        EXPECT_EQ(skeleton->mNodes[1].mNode.GetParent(), &first->mNode);
+    }
 }

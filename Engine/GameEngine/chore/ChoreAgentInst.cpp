@@ -308,7 +308,10 @@ bool ChoreAgentInst::AddAnimatedValue(AddToChoreContext& context, AnimationValue
             return false;
         }
         mixer = args.mpMixer;
-        mixer->mFlags |= value->GetFlags() & ~uint32_t(AnimationValueInterfaceBase::eValueOwnedByMixer);
+        // The mixer belongs to this instance's animation whoever owns the value: a value kept
+        // as a member of its resource must not make the mixer outlive the animation.
+        mixer->mFlags |= value->GetFlags() & ~uint32_t(AnimationValueInterfaceBase::eValueOwnedByMixer |
+                                                       AnimationValueInterfaceBase::eValueNotOwned);
         mixer->mName = name;
         if (!mAnimation.AddValue(mixer)) {
             delete args.mpMixer;
