@@ -34,16 +34,24 @@ TEST_F(ProgramRun, ProgramNamedAutorunSavesNoPreferences) {
 }
 
 TEST_F(ProgramRun, SecondCopySaysItIsAlreadyRunningAndFailsAndTheLockIsFreeAfterTheFirstEnds) {
-    const pid_t first = Start("0"); // no frame limit: runs until stopped
-    mRunning.push_back(first);
+    mRunning.push_back(Start("0")); // no frame limit: runs until stopped
     // Wait until the first holds its lock.
     plat::SingleInstanceLock probe;
     const std::string runFolder = mFolder + "/run";
-    for (int i = 0; i < 2000 && probe.Acquire("GameEngine", runFolder); ++i) {
+    bool firstHoldsTheLock = false;
+    for (int i = 0; i < 2000 && !firstHoldsTheLock; ++i) {
+        if (!probe.Acquire("GameEngine", runFolder)) {
+            firstHoldsTheLock = true;
+            break;
+        }
         probe.Release();
+        // A copy that looked while the probe held the lock stepped aside as a second copy:
+        // start it again.
+        if (waitpid(mRunning.back(), nullptr, WNOHANG) == mRunning.back()) mRunning.back() = Start("0");
         usleep(5000);
     }
-    ASSERT_FALSE(probe.IsHeld()) << "the first copy never took the lock";
+    ASSERT_TRUE(firstHoldsTheLock) << "the first copy never took the lock";
+    const pid_t first = mRunning.back();
 
     // Would never end if it started the engine.
     const std::string errors = mFolder + "/second.txt";
