@@ -12,6 +12,7 @@
 #include "anim/ProceduralEyes.h"
 #include "anim/ProceduralLookAt.h"
 #include "anim/SkeletonInstanceAnim.h"
+#include "anim/support/LookAtTestKit.h"
 #include "core/ComputedValueDerived.h"
 #include "core/ThreadScratch.h"
 #include "meta/support/MainSection.h"
@@ -24,21 +25,8 @@ namespace {
 using namespace scenetest;
 using PC = PlaybackController;
 
-constexpr float kEyesTestPi = 3.14159265f;
 
-// The yaw and pitch (degrees) a rotation turns +Z to.
-void EyesAnglesOf(const Quaternion& q, float& yaw, float& pitch) {
-    const Vector3 z = QuaternionRotateVector(Vector3(0, 0, 1), q);
-    yaw = std::atan2(z.x, z.z) * 180.0f / kEyesTestPi;
-    pitch = std::asin(z.y) * 180.0f / kEyesTestPi;
-}
 
-struct EyesAgentInst final : ChoreAgentInstInterface {
-    Agent* agent = nullptr;
-    std::vector<AnimationValueInterfaceBase*> values;
-    void AddValue(AddToChoreContext&, AnimationValueInterfaceBase* value) override { values.push_back(value); }
-    Agent* GetAgent() override { return agent; }
-};
 
 // The knight at the origin (its spine, the reference node, at (0, 3, 0)) and a camera agent.
 class EyesWorld : public AgentWorld {
@@ -78,7 +66,7 @@ protected:
         ShutdownModulePropertyHandles();
     }
     void Play(Agent* agent) {
-        mInst = EyesAgentInst();
+        mInst = lookattest::RecordingAgentInst();
         mInst.agent = agent;
         AddToChoreContext context{&mInst, 0, nullptr, mController.get()};
         EXPECT_EQ(mEyes.AddToChore(context), 1);
@@ -93,7 +81,7 @@ protected:
     Agent* mLens = nullptr;
     Camera* mCamera = nullptr;
     ProceduralEyes mEyes;
-    EyesAgentInst mInst;
+    lookattest::RecordingAgentInst mInst;
     Ptr<PC> mController;
 };
 
@@ -141,7 +129,7 @@ TEST_F(EyesWorld, TheEyesTurnTowardTheCameraWithinTheirLimits) {
         const Quaternion q = mEyes.ComputeEyeRotation();
         EXPECT_FALSE(std::isnan(q.x) || std::isnan(q.y) || std::isnan(q.z) || std::isnan(q.w)) << c.what;
         float yaw = 0, pitch = 0;
-        EyesAnglesOf(q, yaw, pitch);
+        lookattest::AnglesOf(q, yaw, pitch);
         EXPECT_NEAR(yaw, c.yaw, 1e-3f) << c.what;
         EXPECT_NEAR(pitch, c.pitch, 1e-3f) << c.what;
     }
@@ -168,7 +156,7 @@ TEST_F(EyesWorld, WithoutACameraTheEyesTurnToTheOrigin) {
     mKnight->mpNode->mLocalXform.mTrans = Vector3(0, 0, -10); // the spine at (0, 3, -10)
     mKnight->mpNode->InvalidateWorldTransform();
     float yaw = 0, pitch = 0;
-    EyesAnglesOf(mEyes.ComputeEyeRotation(), yaw, pitch);
+    lookattest::AnglesOf(mEyes.ComputeEyeRotation(), yaw, pitch);
     EXPECT_NEAR(yaw, 0, 1e-3f);
     EXPECT_NEAR(pitch, -16.69924f, 1e-3f);
 }

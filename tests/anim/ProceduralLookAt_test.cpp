@@ -15,6 +15,7 @@
 #include "anim/ProceduralLookAt.h"
 #include "anim/SkeletonInstanceAnim.h"
 #include "anim/SkeletonPose.h"
+#include "anim/support/LookAtTestKit.h"
 #include "core/ComputedValueDerived.h"
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
@@ -33,7 +34,6 @@ using LookAt = Procedural_LookAt;
 using Constraint = Procedural_LookAt::Constraint;
 namespace SIA = SkeletonInstanceAnim;
 
-constexpr float kLookAtTestPi = 3.14159265f;
 
 Constraint LookAtWindowOf(float minLR, float maxLR, float minUp, float maxUp, float offLR = 0, float offUD = 0) {
     Constraint c;
@@ -46,20 +46,7 @@ Constraint LookAtWindowOf(float minLR, float maxLR, float minUp, float maxUp, fl
     return c;
 }
 
-// The yaw and pitch (degrees) a look rotation turns +Z to.
-void LookAtAnglesOf(const Quaternion& q, float& yaw, float& pitch) {
-    const Vector3 z = QuaternionRotateVector(Vector3(0, 0, 1), q);
-    yaw = std::atan2(z.x, z.z) * 180.0f / kLookAtTestPi;
-    pitch = std::asin(z.y) * 180.0f / kLookAtTestPi;
-}
 
-// A chore agent instance that plays on one agent and records the values it is given.
-struct LookAtAgentInst final : ChoreAgentInstInterface {
-    Agent* agent = nullptr;
-    std::vector<AnimationValueInterfaceBase*> values;
-    void AddValue(AddToChoreContext&, AnimationValueInterfaceBase* value) override { values.push_back(value); }
-    Agent* GetAgent() override { return agent; }
-};
 
 PropertySet* gLookAtPrefs = nullptr;
 PropertySet* LookAtPrefs() { return gLookAtPrefs; }
@@ -121,7 +108,7 @@ protected:
         props.SetKeyValue(Symbol("Target Agent Node"), String(), true);
         props.SetKeyValue(Symbol("Use Private Node"), privateNode, true);
     }
-    int Add(LookAt& look, LookAtAgentInst& inst, PropertySet& props, PC* controller) {
+    int Add(LookAt& look, lookattest::RecordingAgentInst& inst, PropertySet& props, PC* controller) {
         AddToChoreContext context{&inst, 0, &props, controller};
         return look.AddToChore(context);
     }
@@ -240,7 +227,7 @@ TEST_F(LookAtWorld, AddToChoreBindsCallbacksAttachesTheHostAndInsertsThePrivateN
     PropertySet props;
     LookAtKeys(props, "spine", "guard");
     LookAt look;
-    LookAtAgentInst inst;
+    lookattest::RecordingAgentInst inst;
     inst.agent = knight;
     PC* controller = Controller();
     EXPECT_EQ(Add(look, inst, props, controller), 1);
@@ -271,7 +258,7 @@ TEST_F(LookAtWorld, AddToChoreBindsCallbacksAttachesTheHostAndInsertsThePrivateN
     props.SetKeyValue(Symbol("Target Agent"), String("cam"), true);
     look.SetMeasuringRotation(Quaternion(0, 1, 0, 0));
     const int32_t extraNodes = SIA::GetAnimData(*s, true)->mExtraNodes.GetCount();
-    LookAtAgentInst again;
+    lookattest::RecordingAgentInst again;
     again.agent = knight;
     EXPECT_EQ(Add(look, again, props, Controller()), 1);
     EXPECT_EQ(look.mTargetAgent, "cam");
@@ -286,7 +273,7 @@ TEST_F(LookAtWorld, CallbacksApplyThePrivateFlagBeforeTheHostNode) {
     PropertySet props;
     LookAtKeys(props, "spine", "guard", false);
     LookAt look;
-    LookAtAgentInst inst;
+    lookattest::RecordingAgentInst inst;
     inst.agent = knight;
     Add(look, inst, props, Controller());
     EXPECT_EQ(look.GetLookValue().GetFlagsHighByte(), 8u);
@@ -321,7 +308,7 @@ protected:
     Agent* mKnight = nullptr;
     PropertySet mProps;
     LookAt mLook;
-    LookAtAgentInst mInst;
+    lookattest::RecordingAgentInst mInst;
     PC* mController = nullptr;
 };
 
@@ -347,7 +334,7 @@ TEST_F(LookAtAngles, TheDirectionToTheTargetGivesYawAndPitch) {
         guard->mpNode->InvalidateWorldTransform();
         const Transform out = Look("guard");
         float yaw = 0, pitch = 0;
-        LookAtAnglesOf(out.mRot, yaw, pitch);
+        lookattest::AnglesOf(out.mRot, yaw, pitch);
         EXPECT_NEAR(yaw, c.yaw, 1e-3f) << c.target.x << "," << c.target.y << "," << c.target.z;
         EXPECT_NEAR(pitch, c.pitch, 1e-3f) << c.target.x << "," << c.target.y << "," << c.target.z;
     }
@@ -369,7 +356,7 @@ TEST_F(LookAtAngles, OnlyCamExactlyMeansTheActiveCamerasAgent) {
     };
     for (const Case& c : {Case{"cam", 90, 0}, Case{"Cam", -90, 0}, Case{"camera", 0, 45}}) {
         float yaw = 0, pitch = 0;
-        LookAtAnglesOf(Look(c.target).mRot, yaw, pitch);
+        lookattest::AnglesOf(Look(c.target).mRot, yaw, pitch);
         EXPECT_NEAR(yaw, c.yaw, 1e-3f) << c.target;
         EXPECT_NEAR(pitch, c.pitch, 1e-3f) << c.target;
     }
@@ -433,7 +420,7 @@ TEST_F(LookAtAngles, ThePrivateFormTurnsOnlyTheRotationAndThePoseFormWritesItsBo
     EXPECT_FLOAT_EQ(r.mRotationContribution, 0.75f);
     EXPECT_FLOAT_EQ(r.mTranslationContribution, 0.0f);
     float yaw = 0, pitch = 0;
-    LookAtAnglesOf(r.mValue.mRot, yaw, pitch);
+    lookattest::AnglesOf(r.mValue.mRot, yaw, pitch);
     EXPECT_NEAR(yaw, 90, 1e-3f);
 
     // The pose form: the spine's slot, above 1e-5 only; coverage partial either way.
@@ -452,7 +439,7 @@ TEST_F(LookAtAngles, ThePrivateFormTurnsOnlyTheRotationAndThePoseFormWritesItsBo
         EXPECT_FLOAT_EQ(written[1], spineWeight > 1e-5f ? spineWeight : 0.0f);
         EXPECT_FLOAT_EQ(written[0], 0.0f);
         if (spineWeight > 1e-5f) {
-            LookAtAnglesOf(pose.GetBoneTransform(1).mRot, yaw, pitch);
+            lookattest::AnglesOf(pose.GetBoneTransform(1).mRot, yaw, pitch);
             EXPECT_NEAR(yaw, 90, 1e-3f) << "measured from the spine itself at (0, 3, 0)";
         }
     }
@@ -488,7 +475,7 @@ TEST_F(LookAtAngles, AnUnknownTargetNodeFallsBackToTheTargetAgentsNode) {
     for (const Case& c : {Case{"spine", 11.30993f}, Case{"nose", -5.710593f}, Case{"", -5.710593f}}) {
         mProps.SetKeyValue(Symbol("Target Agent Node"), String(c.node), true);
         float yaw = 0, pitch = 0;
-        LookAtAnglesOf(Look("guard").mRot, yaw, pitch);
+        lookattest::AnglesOf(Look("guard").mRot, yaw, pitch);
         EXPECT_NEAR(yaw, 90, 1e-3f) << c.node;
         EXPECT_NEAR(pitch, c.pitch, 1e-3f) << c.node;
     }
@@ -557,7 +544,7 @@ TEST_F(LookAtAngles, PlayedOnTheKnightThePrivateNodeTurnsTowardTheTargetInOneUpd
     ExtraNodeData* node = SIA::FindOrCreateNode(*s, Symbol("spine:procedural look"), false);
     ASSERT_NE(node, nullptr);
     float yaw = 0, pitch = 0;
-    LookAtAnglesOf(node->mNode.mLocalXform.mRot, yaw, pitch);
+    lookattest::AnglesOf(node->mNode.mLocalXform.mRot, yaw, pitch);
     EXPECT_NEAR(yaw, 45.0f, 1e-3f);
     EXPECT_NEAR(pitch, 0.0f, 1e-3f);
     EXPECT_EQ(node->mNode.mLocalXform.mTrans, Vector3()) << "only the rotation moves";
