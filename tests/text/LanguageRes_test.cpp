@@ -78,7 +78,7 @@ TEST_F(LanguageResFile, ACopyTakesEveryFieldAndTheDescriptionNeverMakesOneAlone)
     res.mResolvedLocalData = Local(2, "Hallo");
     res.mLengthOverride = 2.5f;
     HandleObjectInfo* held = res.mhAnimation.GetHandleObjectInfo();
-    res.mpHeldResource = held;
+    res.mHeldResource.SetObjectInfo(held);
 
     auto check = [&](const LanguageRes& c) {
         EXPECT_EQ(c.mResName, res.mResName);
@@ -94,7 +94,7 @@ TEST_F(LanguageResFile, ACopyTakesEveryFieldAndTheDescriptionNeverMakesOneAlone)
         EXPECT_EQ(c.mResolvedLocalData.mText, "Hallo");
         EXPECT_EQ(c.mResolvedLocalData.mLocalInfo.mFlags, 2u);
         EXPECT_EQ(c.mLengthOverride, 2.5f);
-        EXPECT_EQ(c.mpHeldResource, held);
+        EXPECT_EQ(c.GetHeldResource(), held);
     };
     LanguageRes copied(res);
     check(copied);

@@ -1,9 +1,6 @@
 #include "text/LanguageDB.h"
 
-#include <utility>
-
 #include "meta/Meta.h"
-#include "resource/HandleObjectInfo.h"
 #include "script/ScriptEngineHost.h"
 
 namespace {
@@ -35,22 +32,11 @@ LanguageDB::LanguageDB(const LanguageDB& other)
       mProjectID(other.mProjectID),
       mFlags(other.mFlags),
       mExpandedIDRanges(other.mExpandedIDRanges) {
-    // The copies are held by no cache record: those hold the other database's records.
-    for (auto& [id, res] : mLanguageResources) res.mpHeldResource = nullptr;
     GetList().PushBack(this);
 }
 
-LanguageDB::~LanguageDB() {
-    RemoveFromList(this);
-    ReleaseHeld();
-}
-
-void LanguageDB::ReleaseHeld() {
-    for (auto& [id, res] : mLanguageResources) {
-        HandleObjectInfo* record = std::exchange(res.mpHeldResource, nullptr);
-        if (record && record->GetObject() == &res) record->ForgetObject();
-    }
-}
+// The records give their cache records back as they go (LanguageRes::ReleaseHeldResource).
+LanguageDB::~LanguageDB() { RemoveFromList(this); }
 
 LanguageDB::List& LanguageDB::GetList() {
     static List sList;
@@ -97,7 +83,6 @@ LocalizeInfo& LanguageDB::GetCurrentLocalizeInfo() {
 }
 
 void LanguageDB::Clear() {
-    ReleaseHeld();
     mLanguageResources.clear();
     mRegistry.Clear();
     miNextUniqueID = 1;

@@ -67,11 +67,13 @@ public:
     // Database id -1, next local id 1, mProjectID the current project id (ProjectSetID);
     // joins the list's tail.
     LanguageDB();
-    // Copies ids, records (deep), registry, selector, project, flags and ranges; joins the
-    // list's tail like a new database.
+    // Copies ids, records (deep; each copy shares its original's held cache record),
+    // registry, selector, project, flags and ranges; joins the list's tail like a new
+    // database.
     LanguageDB(const LanguageDB& other);
     LanguageDB& operator=(const LanguageDB&) = delete;
-    // Leaves the list (when still on it); takes back the records handed out (ReleaseHeld).
+    // Leaves the list (when still on it); its records give back the cache records that
+    // hold them as "lang" resources.
     ~LanguageDB();
 
     // The global list, in search order.
@@ -92,12 +94,9 @@ public:
     LocalizeInfo& GetCurrentLocalizeInfo();
     bool IsExcluded() const { return mFlags.Test(kFlagExcluded); }
 
-    // Removes every record, empties the registry and restarts local ids at 1. Records
-    // handed out as "lang" resources are taken back first (ReleaseHeld).
+    // Removes every record (each gives back the cache record holding it, so a handle to
+    // its name searches again), empties the registry and restarts local ids at 1.
     void Clear();
-    // Makes every cache record that holds one of this database's records let go of it, so
-    // its handles answer "no record" (or find the name elsewhere) instead of freed memory.
-    void ReleaseHeld();
 
     // ---- searches over every listed database (LanguageSearch.cpp; docs/language-databases.md)
     // The record of id: through the lookup map's dialog first, then the first eligible
