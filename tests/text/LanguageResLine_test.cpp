@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Audio/AudioClock.h"
+#include "Platform/Audio/AudioSystem.h"
+#include "audio/SoundSystem.h"
+#include "audio/support/SoundFileLocation.h"
 #include "meta/Meta.h"
 #include "resource/Handle.h"
 #include "resource/PropertySet.h"
@@ -304,6 +308,44 @@ TEST_F(LanguageResLine, TimedTextSettingsAreReadWithParents) {
     mPrefs.SetKeyValue(Symbol("Timed Text Seconds Per Letter"), 0.5f, true);
     EXPECT_FLOAT_EQ(res.GetTextLength(LineKey(kLineEnglish)), 4.0f);
     mPrefs.ClearParents();
+}
+
+// A voice that loads decides the length unless an override stands.
+plat::AudioManualClock gLineVoiceClock;
+void LineVoiceSilentOutput(plat::AudioSystem* system) {
+    system->setOutput(plat::kAudioOutputNoSound);
+    system->setOutputClock(&gLineVoiceClock);
+}
+
+TEST_F(LanguageResLine, AVoiceThatLoadsGivesTheLength) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SoundSystem::ResetForTest();
+    SoundSystem::SetSetupForTest(&LineVoiceSilentOutput);
+    ASSERT_TRUE(SoundSystem::Initialize());
+    mGame->Put("12.wav", soundtest::SoundFileWav(22050)); // one second
+    const std::string forty(40, 'z');
+    struct Case {
+        const char* what;
+        uint32_t id;
+        uint32_t flags;
+        std::string text;
+        float length;
+    } cases[] = {
+        {"voiced", 12, 0, forty, 1.0f},
+        {"silent command of length 0", 12, LanguageRes::eIsSilent, "{silent 0}", 1.0f},
+        {"silent command of 2.5", 12, LanguageRes::eIsSilent, "{silent 2.5}", 2.5f},
+        {"no voice", 13, 0, forty, 3.0f},
+    };
+    for (const Case& c : cases) {
+        LanguageRes res;
+        res.mID = c.id;
+        res.mFlags.mFlags = c.flags;
+        res.mLocalData.PushBack(LineLocal(kLineEnglish, c.text.c_str()));
+        EXPECT_NEAR(res.GetLength(LineKey(kLineEnglish)), c.length, 0.001f) << c.what;
+        EXPECT_NEAR(res.GetVoiceLength(), c.id == 12 ? 1.0f : 0.0f, 0.001f) << c.what;
+    }
+    SoundSystem::ResetForTest();
+    SoundSystem::SetSetupForTest(nullptr);
 }
 
 // ---- operations -----------------------------------------------------------------------
