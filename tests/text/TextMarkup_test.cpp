@@ -36,6 +36,8 @@ TEST(TextMarkup, SpansAndTheirContents) {
         {"", "[", "]", {}, {}},
         {"ab", "<>", ">", {}, {}},                              // "ab" holds no opening delimiter
         {"<>x", "<>", ">", {{0, 1}}, {""}},                     // the close may begin inside the open
+        {"a[b]", "", "]", {}, {}},                              // an empty delimiter matches nothing
+        {"a[b]", "[", "", {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
