@@ -12,6 +12,7 @@
 #include "anim/AnimationMixerBase.h"
 #include "anim/AnimationMixerInstall.h"
 #include "anim/KeyframedValue.h"
+#include "anim/Mover.h"
 #include "anim/PlaybackController.h"
 #include "anim/SkeletonPoseCompoundValue.h"
 #include "chore/Chore.h"
@@ -76,6 +77,7 @@ protected:
         NewChore("u.chore", {"Ann"});
         mTable = NewTable("bob.ptable");
         mTable->SetPhonemeAnimation(Symbol("O"), Handle<Animation>(ResourceAddress("gone.anm")));
+        mTable->SetPhonemeChore(Symbol("TH"), Handle<Chore>(ResourceAddress("gone.chore")));
         NewTable("ann.ptable");
     }
     void TearDown() override {
@@ -214,6 +216,7 @@ TEST_F(LipSyncSetUp, OnlyAgentsOfTheModuleGetOneAndANamedTableIsBuiltAtOnce) {
     AnimationManager* manager = bob->mpNode->GetObjData<AnimationManager>(Symbol(), false);
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->FindController(Symbol("bob.ptable")), master);
+    EXPECT_EQ(bob->mpNode->GetObjData<Mover>(Symbol(), false), nullptr) << "applied to skeleton and mesh only";
 
     // One idle record per playable phoneme, in order; the chore for nobody keeps its place.
     std::vector<std::string> idle;
@@ -235,7 +238,7 @@ TEST_F(LipSyncSetUp, OnlyAgentsOfTheModuleGetOneAndANamedTableIsBuiltAtOnce) {
     mTable->CollectPlayablePhonemes(playable);
     for (Symbol p : playable) expected.push_back(p.DisplayText() + (p == Symbol("U") ? " (none)" : ""));
     EXPECT_EQ(idle, expected);
-    EXPECT_EQ(idle.size(), 4u) << "AA, EE, I and U; not the unloadable O";
+    EXPECT_EQ(idle.size(), 4u) << "AA, EE, I and U; not the unloadable O and TH";
     EXPECT_EQ(entry->GetActiveCount(), 0);
 }
 
@@ -306,10 +309,15 @@ TEST_F(LipSyncEnvelope, AKeyRisesHoldsFallsAndRetiresInThePeriodicStep) {
     EXPECT_EQ(entry->GetIdlePhonemes().count(Symbol("AA")), 1u);
     EXPECT_EQ(lips->GetNextPriority(), 11100);
 
-    // The next key reuses the record.
-    SetKey(bob, "Phoneme Override", Key("AA", 0.1f, 0.1f, 0.1f, 1.0f));
+    // The next key reuses the record; the step is the frame's game time.
+    mHost.mFrameTime = 0.25f;
+    SetKey(bob, "Phoneme Override", Key("AA", 0.1f, 0.2f, 0.1f, 1.0f));
     EXPECT_EQ(entry->GetActivePhonemes().GetHead(), record);
     EXPECT_EQ(c->GetPriority(), 11100);
+    Periodic::UpdateAll();
+    EXPECT_EQ(entry->GetActiveCount(), 1);
+    Periodic::UpdateAll();
+    EXPECT_EQ(entry->GetActiveCount(), 0) << "0.5 s passed";
 }
 
 TEST_F(LipSyncEnvelope, KeysOutrankEarlierOnesAndTwoOfOnePhonemeOverlap) {
@@ -371,9 +379,9 @@ TEST_F(LipSyncEnvelope, PhonemesWithoutAnimationPlayNothing) {
     LipSync::TableEntry* entry = lips->GetCurrentTable();
     PC::CollectReleased();
     const int32_t controllers = PC::GetCount();
-    // Missing from the table, unloadable, a chore for nobody (its stored null is used up, then
+    // Missing from the table, an unloadable animation and chore, a chore for nobody (its stored null is used up, then
     // it is tried again), an empty entry.
-    for (const char* phoneme : {"Neutral", "O", "U", "U", "SH"}) {
+    for (const char* phoneme : {"Neutral", "O", "TH", "U", "U", "SH"}) {
         SCOPED_TRACE(phoneme);
         SetKey(bob, "Phoneme", Key(phoneme, 0.1f, 0.1f, 0.1f, 1.0f));
         EXPECT_EQ(entry->GetActiveCount(), 0);
