@@ -27,20 +27,20 @@
 namespace {
 
 using PC = PlaybackController;
-using Base = AnimationValueInterfaceBase;
+using LipSyncValueBase = AnimationValueInterfaceBase;
 
 // A value of an animation (owned by it), named and of a class; bones are homogenous.
 template <class T> KeyframedValue<T>* LipSyncValue(Animation& anim, const char* name, uint32_t kind) {
     auto* v = static_cast<KeyframedValue<T>*>(GetMetaClassDescription<KeyframedValue<T>>()->NewObject());
     v->mName = Symbol(name);
     v->SetFlagsHighByte(kind);
-    if (kind == 3) v->SetFlags(Base::eValueHomogenous);
+    if (kind == 3) v->SetFlags(LipSyncValueBase::eValueHomogenous);
     anim.AddValue(v);
     return v;
 }
 
 // Every record (controller, value) of a mixer, active ones first.
-std::vector<AnimationMixerValueInfo*> LipSyncRecords(Base* value) {
+std::vector<AnimationMixerValueInfo*> LipSyncRecords(LipSyncValueBase* value) {
     std::vector<AnimationMixerValueInfo*> out;
     AnimationMixerBase* mixer = value ? value->GetMixer() : nullptr;
     if (!mixer) return out;
@@ -254,14 +254,14 @@ TEST_F(LipSyncSetUp, BonesGatherIntoOnePoseAndOtherValuesIntoOneMixerEach) {
 
     std::vector<std::string> mixers;
     for (int32_t i = 0; i < entry->mMixerAnimation.GetNumValues(); ++i) {
-        Base* v = entry->mMixerAnimation.GetValue(i);
+        LipSyncValueBase* v = entry->mMixerAnimation.GetValue(i);
         ASSERT_NE(v->GetMixer(), nullptr);
         mixers.push_back(v->GetName().DisplayText() + "/" + std::to_string(v->GetFlagsHighByte()));
     }
     std::sort(mixers.begin(), mixers.end());
     EXPECT_EQ(mixers, (std::vector<std::string>{"SkeletonPose/8", "mouth/16", "mouth/17"}));
 
-    Base* mouth = entry->mMixerAnimation.FindValue(Symbol("mouth"), nullptr, 16).get();
+    LipSyncValueBase* mouth = entry->mMixerAnimation.FindValue(Symbol("mouth"), nullptr, 16).get();
     std::vector<PC*> controllers;
     for (AnimationMixerValueInfo* r : LipSyncRecords(mouth)) controllers.push_back(r->mpController.get());
     EXPECT_EQ(controllers.size(), 2u);
@@ -269,18 +269,18 @@ TEST_F(LipSyncSetUp, BonesGatherIntoOnePoseAndOtherValuesIntoOneMixerEach) {
     EXPECT_NE(std::find(controllers.begin(), controllers.end(), ee), controllers.end());
 
     // One compound per phoneme that has bones, each holding that phoneme's bones.
-    Base* pose = entry->mMixerAnimation.FindValue(Symbol("SkeletonPose"), nullptr, 8).get();
+    LipSyncValueBase* pose = entry->mMixerAnimation.FindValue(Symbol("SkeletonPose"), nullptr, 8).get();
     const std::vector<AnimationMixerValueInfo*> poses = LipSyncRecords(pose);
     ASSERT_EQ(poses.size(), 2u);
     for (AnimationMixerValueInfo* r : poses) {
         auto* compound = dynamic_cast<SkeletonPoseCompoundValue*>(r->mpValue);
         ASSERT_NE(compound, nullptr);
         EXPECT_EQ(compound->GetFlagsHighByte(), 8u);
-        EXPECT_TRUE(compound->HasFlags(Base::eValueOwnedByMixer));
+        EXPECT_TRUE(compound->HasFlags(LipSyncValueBase::eValueOwnedByMixer));
         EXPECT_TRUE(compound->Contains(Symbol("jaw")));
         EXPECT_EQ(compound->Contains(Symbol("lip")), r->mpController.get() == aa);
     }
-    EXPECT_FALSE(pose->HasFlags(Base::eValueOwnedByMixer)) << "the mixer is the entry's";
+    EXPECT_FALSE(pose->HasFlags(LipSyncValueBase::eValueOwnedByMixer)) << "the mixer is the entry's";
 }
 
 TEST_F(LipSyncEnvelope, AKeyRisesHoldsFallsAndRetiresInThePeriodicStep) {
