@@ -169,6 +169,12 @@ TEST_F(PhonemeTableWorld, RoundTripsMemberByMemberThroughBinaryAndJson) {
     }
     EXPECT_EQ(scenetest::StreamBytesOf(&binary, PhonemeTableDesc()), bytes);
     EXPECT_EQ(scenetest::StreamBytesOf(&json, PhonemeTableDesc()), bytes);
+    // Loaded as a resource, the table takes its resource name.
+    mGame->Put("loaded.ptable", bytes);
+    PhonemeTable* loaded = Handle<PhonemeTable>(ResourceAddress("loaded.ptable")).GetObject();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->mName, "loaded.ptable");
+    EXPECT_EQ(PhonemeTableRows(*loaded), PhonemeTableRows(source));
 }
 
 TEST_F(PhonemeTableWorld, OnlyTheNameIsLeftOutOfEquality) {
