@@ -12,6 +12,7 @@
 #include "audio/VoiceData.h"
 #include "chore/ActorAgentMapper.h"
 #include "chore/AgentMap.h"
+#include "chore/PhonemeTable.h"
 #include "text/DlgStandIns.h"
 #include "text/LanguageRes.h"
 #include "app/InputMapper.h"
@@ -185,7 +186,7 @@ void ExpectMixerStartupState() {
     MetaClassDescription* const mixed[] = {
         GetMetaClassDescription<Handle<Animation>>(), GetMetaClassDescription<Handle<AnimOrChore>>(),
         GetMetaClassDescription<Handle<S::Chore>>(), GetMetaClassDescription<Handle<Skeleton>>(),
-        GetMetaClassDescription<Handle<S::PhonemeTable>>(), GetMetaClassDescription<Handle<S::StyleGuide>>(),
+        GetMetaClassDescription<Handle<PhonemeTable>>(), GetMetaClassDescription<Handle<S::StyleGuide>>(),
         GetMetaClassDescription<Handle<S::StyleGuideRef>>(), GetMetaClassDescription<Handle<ActorAgentMapper>>(),
         GetMetaClassDescription<Handle<AgentMap>>(), GetMetaClassDescription<Handle<SoundData>>(),
         GetMetaClassDescription<Handle<AudioData>>(), GetMetaClassDescription<Handle<SoundReverbDefinition>>(),

@@ -43,7 +43,6 @@ void InstallHandleMixerOperations() {
     InstallHandleMixer<AnimOrChore>();
     InstallHandleMixer<Chore>();
     InstallHandleMixer<Skeleton>();
-    InstallHandleMixer<PhonemeTable>();
     InstallHandleMixer<StyleGuide>();
     InstallHandleMixer<StyleGuideRef>();
     InstallHandleMixer<AudioData>();

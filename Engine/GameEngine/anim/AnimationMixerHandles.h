@@ -19,8 +19,8 @@ template <class T> void InstallHandleMixer() {
     AnimationMixerMeta::InstallMixer<Handle<T>>();
 }
 
-// The handle mixers of the resource types at or below anim (21 of the 30). The nine whose
+// The handle mixers of the resource types at or below anim (20 of the 30). The ten whose
 // types live above anim (SoundData, Dlg, DialogResource, AgentMap, ActorAgentMapper,
-// InputMapper, EventStorage, K3EffectBinary, BlendMode) are installed by the application's
-// registration.
+// PhonemeTable, InputMapper, EventStorage, K3EffectBinary, BlendMode) are installed by the
+// application's registration.
 void InstallHandleMixerOperations();

@@ -9,6 +9,7 @@
 #include "anim/SkeletonPose.h"
 #include "anim/SkeletonPoseValue.h"
 #include "audio/SoundData.h"
+#include "chore/PhonemeTable.h"
 #include "resource/PropertySet.h"
 #include "scene/D3DMesh.h"
 #include "scene/K3Texture.h"
@@ -26,7 +27,7 @@ void RegisterAnimatedValueTypes() {
     RegisterAnimatedValueType<Handle<D3DMesh>>();
     RegisterAnimatedValueType<Handle<Dlg>>();
     RegisterAnimatedValueType<Handle<S::Font>>();
-    RegisterAnimatedValueType<Handle<S::PhonemeTable>>();
+    RegisterAnimatedValueType<Handle<PhonemeTable>>();
     RegisterAnimatedValueType<Handle<PropertySet>>();
     RegisterAnimatedValueType<Handle<SoundData>>();
     RegisterAnimatedValueType<Handle<SoundReverbDefinition>>();

@@ -14,6 +14,7 @@
 #include "audio/SoundData.h"
 #include "chore/ChoreNavCamServices.h"
 #include "chore/ChoreWalkAnimator.h"
+#include "chore/LipSync.h"
 #include "movement/WalkAnimatorBehaviour.h"
 #include "movement/WalkBoxGeometry.h"
 #include "render/MeshRenderObject.h"
@@ -82,6 +83,7 @@ void InstallEngineModuleHooks() {
     InstallMovementModules();
     RegisterWalkAnimatorModule();
     InstallChoreWalkAnimatorPlayer();
+    InstallLipSyncModule();
     InstallEngineAnimationTargets();
     InstallSelectionModules();
     InstallSelectionPicking();

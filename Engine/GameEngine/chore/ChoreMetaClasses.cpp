@@ -10,6 +10,8 @@
 #include "chore/ChoreAgentInst.h"
 #include "chore/ChoreInst.h"
 #include "chore/ChoreSound.h"
+#include "chore/LipSync.h"
+#include "chore/PhonemeTable.h"
 #include "meta/Meta.h"
 
 void RegisterChoreMetaClasses() {
@@ -32,5 +34,7 @@ void RegisterChoreMetaClasses() {
     GetMetaClassDescription<ActingPalette>();
     GetMetaClassDescription<ActingPaletteGroup>();
     GetMetaClassDescription<ActingPaletteClass>();
+    GetMetaClassDescription<PhonemeTable>();
+    GetMetaClassDescription<LipSync>();
     InstallChoreSoundOperation();
 }
