@@ -653,21 +653,22 @@ void GlDevice::Refuse(GlBuffer* blame, const std::string& why) {
 }
 
 // Every stream the declaration reads must hold vertex `last`.
-bool GlDevice::CheckStreams(uint64_t last, GlBuffer* blame) {
+bool GlDevice::CheckStreams(uint64_t last, GlBuffer* blame, bool report) {
     for (const VertexElement& e : mpDeclaration->Elements()) {
         AttributeFormat format;
         if (AttributeLocation(e.Usage, e.UsageIndex) < 0 || !AttributeFormatOf(e.Type, format)) continue;
         const Stream& stream = mStreams[e.Stream];
         if (!stream.buffer) {
-            Refuse(blame, "stream " + std::to_string(e.Stream) + " is not bound");
+            if (report) Refuse(blame, "stream " + std::to_string(e.Stream) + " is not bound");
             return false;
         }
         const uint64_t size = stream.buffer->Length();
         const uint64_t need = uint64_t(stream.offset) + e.Offset + format.bytes;
         const uint64_t lastRead = stream.stride ? last : 0;
         if (need > size || (size - need) / std::max<uint64_t>(stream.stride, 1) < lastRead) {
-            Refuse(blame ? blame : stream.buffer,
-                   "vertex " + std::to_string(last) + " lies past the end of stream " + std::to_string(e.Stream));
+            if (report)
+                Refuse(blame ? blame : stream.buffer, "vertex " + std::to_string(last) + " lies past the end of stream " +
+                                                          std::to_string(e.Stream));
             return false;
         }
     }
@@ -734,11 +735,15 @@ HRESULT GlDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32
                               " lie outside an index buffer of " + std::to_string(mpIndices->IndexCount()));
         return kInvalidCall;
     }
-    const int64_t last = int64_t(mpIndices->MaxIndex()) + baseVertex;
+    int64_t last = int64_t(mpIndices->MaxIndex()) + baseVertex;
     if (baseVertex < 0 || last < 0) {
         Refuse(mpIndices, "a negative base vertex");
         return kInvalidCall;
     }
+    // A shared index buffer (the quads one) reaches far past a small vertex buffer: then
+    // only the indices this draw reads count.
+    if (mpDeclaration && !CheckStreams(uint64_t(last), mpIndices, false))
+        last = int64_t(mpIndices->LargestIn(startIndex, count)) + baseVertex;
     if (!CanDraw() || !CheckStreams(uint64_t(last), mpIndices) || !Prepare(mpIndices)) return kInvalidCall;
     G().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, mpIndices->Name());
     const GLenum indexType = mpIndices->IndexSize() == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;

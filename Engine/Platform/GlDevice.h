@@ -151,6 +151,8 @@ public:
     uint32_t IndexCount() const { return Length() / IndexSize(); }
     // The largest index stored, found once per unlock that wrote (0 when empty).
     uint32_t MaxIndex() const { return mMaxIndex; }
+    // The largest of count indices from first (which must lie inside the buffer).
+    uint32_t LargestIn(uint32_t first, uint32_t count) const;
 
 private:
     uint32_t mFormat;
@@ -275,7 +277,7 @@ private:
     void ApplyViewport();
     bool CanDraw();
     bool Prepare(GlBuffer* blame);
-    bool CheckStreams(uint64_t lastVertex, GlBuffer* blame);
+    bool CheckStreams(uint64_t lastVertex, GlBuffer* blame, bool report = true);
     Program* UseProgram();
     void UploadConstants(ConstantBank& bank);
     HRESULT SetConstants(ConstantBank& bank, uint32_t start, const float* data, uint32_t count);

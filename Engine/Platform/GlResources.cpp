@@ -167,10 +167,15 @@ HRESULT GlIndexBuffer::Unlock() {
     bool written = false;
     const HRESULT hr = UnlockBytes(&written);
     if (hr != kOk || !written) return hr;
-    // Once per write, so that every draw can check its streams in constant time.
+    // Once per write, so that most draws can check their streams in constant time.
+    mMaxIndex = LargestIn(0, IndexCount());
+    return kOk;
+}
+
+uint32_t GlIndexBuffer::LargestIn(uint32_t first, uint32_t count) const {
     uint32_t largest = 0;
     const uint8_t* p = Bytes().data();
-    for (uint32_t i = 0, n = IndexCount(); i < n; ++i) {
+    for (uint32_t i = first, end = first + count; i < end; ++i) {
         uint32_t v = 0;
         if (IndexSize() == 4) std::memcpy(&v, p + size_t(i) * 4, 4);
         else {
@@ -180,8 +185,7 @@ HRESULT GlIndexBuffer::Unlock() {
         }
         largest = std::max(largest, v);
     }
-    mMaxIndex = largest;
-    return kOk;
+    return largest;
 }
 
 GlShader::GlShader(GlDevice* device, GLenum stage, std::string source)

@@ -25,11 +25,15 @@
 namespace {
 
 ObjCacheMgr* gCursorDrawingCache = nullptr;
+// The lock count of this record each time a draw asks for its effect.
+HandleObjectInfo* gCursorDrawingWatched = nullptr;
+std::vector<int32_t> gCursorDrawingLocksSeen;
 
 // Every request finds an in-memory binary whose variants the manager makes.
 class CursorDrawingEffects final : public K3EffectManagerImpl {
 public:
     Handle<K3EffectBinary> GetEffectBinaryHandle(int32_t type, uint32_t features, int32_t) override {
+        if (gCursorDrawingWatched) gCursorDrawingLocksSeen.push_back(gCursorDrawingWatched->GetLockCount());
         Handle<K3EffectBinary>& slot = mBinaries[{type, features}];
         if (slot.GetHandleObjectInfo()) return slot;
         const String name = String("qmcache:cursor_effect_") + std::to_string(type) + "_" + std::to_string(features) + ".k3fxb";
@@ -65,6 +69,8 @@ protected:
         Cursor::Initialise();
     }
     void TearDown() override {
+        gCursorDrawingWatched = nullptr;
+        gCursorDrawingLocksSeen.clear();
         Cursor::DestroyAll();
         GameWindow_PlayMode::SetCursorPass(nullptr);
         RewindRenderFrameHeap();
@@ -189,6 +195,21 @@ TEST_F(CursorDrawingTest, TheTextureIsHeldLockedWhileDrawnAndThePlayModeRunsTheP
     mode.OnRender(&mLists);
     EXPECT_EQ(Drawn().size(), 1u);
     mode.OnRender(nullptr); // no lists: nothing, no crash
+}
+
+TEST_F(CursorDrawingTest, TheDrawnTextureIsLockedWhileItsBillboardIsMade) {
+    Cursor& first = *Cursor::GetFirst();
+    first.SetTexture(MakeTexture("arrow.d3dtx"));
+    first.SetVisible(true);
+    Cursor* second = Cursor::Create();
+    second->SetTexture(Missing()); // drawn with cursor 0's texture
+    second->SetVisible(true);
+    gCursorDrawingWatched = first.GetTexture().GetHandleObjectInfo();
+    const int32_t locks = gCursorDrawingWatched->GetLockCount();
+    CursorDrawing::DrawCursors(mLists);
+    ASSERT_EQ(Drawn().size(), 2u);
+    EXPECT_EQ(gCursorDrawingLocksSeen, (std::vector<int32_t>{locks + 1, locks + 1}));
+    EXPECT_EQ(gCursorDrawingWatched->GetLockCount(), locks);
 }
 
 } // namespace

@@ -429,12 +429,14 @@ TEST_F(GlPictures, DrawsOutsideTheirBuffersAreRefusedOncePerBuffer) {
     EXPECT_EQ(dev().DrawIndexedPrimitive(d3d::kPtTriangleList, 0, 0, 1000, 0, 2), d3d::kOk) << "a wide hint passes";
     EXPECT_EQ(dev().DrawIndexedPrimitive(d3d::kPtTriangleList, 0, 0, 4, 3, 2), d3d::kInvalidCall) << "indices 3..8 of 6";
     EXPECT_EQ(dev().DrawIndexedPrimitive(d3d::kPtTriangleList, 0, 0, 4, 4, 1), d3d::kInvalidCall);
-    EXPECT_EQ(dev().DrawIndexedPrimitive(d3d::kPtTriangleList, 1, 0, 4, 0, 1), d3d::kInvalidCall)
+    EXPECT_EQ(dev().DrawIndexedPrimitive(d3d::kPtTriangleList, 1, 0, 4, 0, 2), d3d::kInvalidCall)
         << "base vertex 1 moves index 3 past the stream";
     dev().SetIndices(reaches.get());
-    EXPECT_EQ(dev().DrawIndexedPrimitive(d3d::kPtTriangleList, 0, 0, 3, 0, 1), d3d::kInvalidCall)
-        << "the buffer's largest index counts, not the range drawn";
-    EXPECT_EQ(dev().DrawIndexedPrimitive(d3d::kPtTriangleList, 0, 0, 3, 0, 1), d3d::kInvalidCall);
+    EXPECT_EQ(dev().DrawIndexedPrimitive(d3d::kPtTriangleList, 0, 0, 3, 0, 1), d3d::kOk)
+        << "only the indices read count: a shared buffer may reach past a small stream";
+    EXPECT_EQ(dev().DrawIndexedPrimitive(d3d::kPtTriangleList, 0, 0, 3, 3, 1), d3d::kInvalidCall)
+        << "indices 3..5 read index 4";
+    EXPECT_EQ(dev().DrawIndexedPrimitive(d3d::kPtTriangleList, 0, 0, 3, 3, 1), d3d::kInvalidCall);
     EXPECT_EQ(dev().DrawPrimitive(d3d::kPtTriangleList, 2, 1), d3d::kInvalidCall) << "vertices 2..4 of 4";
     EXPECT_EQ(dev().DrawPrimitive(d3d::kPtTriangleStrip, 0, 2), d3d::kOk);
     const std::string said = ::testing::internal::GetCapturedStderr();

@@ -69,6 +69,7 @@ public:
     void BeginPass(K3Effect&, int32_t pass) override { calls.push_back("Begin " + std::to_string(pass)); }
     void Draw(K3Effect& effect, const RenderInstance& instance) override {
         calls.push_back("Draw");
+        if (watched) loadedAtDraw.push_back(watched->mNumMipLevelsLoaded);
         drawn.push_back(instance);
         drawnEffect = &effect;
         if (auto* camera = static_cast<const CameraParams*>(instance.mpParamBlocks[0]))
@@ -83,6 +84,9 @@ public:
     std::vector<RenderInstance> drawn;
     std::vector<Matrix4> projections;
     K3Effect* drawnEffect = nullptr;
+    // The loaded levels of this texture at each draw.
+    const K3Texture* watched = nullptr;
+    std::vector<uint32_t> loadedAtDraw;
 };
 
 class DebugDrawFixture : public EffectFixture {
@@ -545,6 +549,31 @@ TEST_F(DebugDrawFullscreen, TextureKeepsA16By9ShapeAndFlips) {
     ASSERT_TRUE(DebugDraw::DrawFullscreenTexture(&texture, Color(), true, false));
     const Vector3 l = TransformPoint(mDriver.projections[0], Vector3(0, 0, 0));
     EXPECT_NEAR((l.x + 1.0f) * 0.5f, 1.0f / 18.0f, 1e-5f);
+}
+
+TEST_F(DebugDrawFullscreen, TexturesAskForTheirMissingMipsBeforeTheyAreDrawn) {
+    PutSceneEffects();
+    SetUpHost(800, 600);
+    // A billboard asks for the levels not loaded yet.
+    K3Texture partial;
+    MakeFilled(partial, eSurface_ARGB8, 64, 64, 7);
+    partial.mNumMipLevelsLoaded = partial.mNumMipLevelsRequested = partial.mNumMipLevelsRequired = 1;
+    DebugDrawScreenParams params;
+    params.mpTexture = &partial;
+    params.mScreenWidth = 160;
+    params.mScreenHeight = 90;
+    ASSERT_NE(DebugDraw::DrawBillboard(mLists, params, {0, 0}, {8, 8}), nullptr);
+    EXPECT_EQ(partial.mNumMipLevelsRequested, partial.GetQualityLimitedMipCount());
+    EXPECT_EQ(partial.mNumMipLevelsRequired, partial.GetQualityLimitedMipCount());
+
+    // The full-screen texture waits for all of its levels before its first pass draws.
+    K3Texture streamed;
+    ASSERT_EQ(ReadTexture(streamed, StoredTexture(eSurface_ARGB8, 256, 256, 0)), eMetaOp_Succeed);
+    ASSERT_LT(streamed.mNumMipLevelsLoaded, 9u);
+    mDriver.watched = &streamed;
+    ASSERT_TRUE(DebugDraw::DrawFullscreenTexture(&streamed, Color(), false, false));
+    EXPECT_EQ(mDriver.loadedAtDraw, (std::vector<uint32_t>{9u, 9u}));
+    EXPECT_FALSE(streamed.HasDataStream());
 }
 
 TEST_F(DebugDrawFullscreen, EffectPassRunsEveryOrOnePassWithBlocksItMakes) {

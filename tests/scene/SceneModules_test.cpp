@@ -2,6 +2,11 @@
 // records follow the agent's keys, and that a module is attached once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "meta/MethodOptimizedImpl.h"
 #include "scene/AfterEffect.h"
 #include "scene/RenderObject_Text.h"
 #include "scene/RenderObject_Viewport.h"
@@ -61,6 +66,59 @@ TEST_F(SceneModulesTest, AViewportTakesTheDefaultsAndIsMadeOnce) {
     RenderObject_Viewport::Attach(screen, GetModulePropertyHandle(eModuleFile_Viewport));
     EXPECT_EQ(screen->mpNode->GetObjDataCount(), 1);
     EXPECT_EQ(mRoom->GetViewports().GetCount(), 1);
+}
+
+// A viewport whose own callbacks, bound to the same object, log the key they ran for.
+class SceneModulesViewportProbe final : public RenderObject_Viewport {
+public:
+    using RenderObject_Viewport::RenderObject_Viewport;
+    void NoteOrigin(Vector2) { calls.push_back("Viewport Origin"); }
+    void NoteSize(Vector2) { calls.push_back("Viewport Size"); }
+    void NoteCamera(String) { calls.push_back("Viewport Camera"); }
+    void NoteRelative(bool) { calls.push_back("Viewport Relative"); }
+    // Binds the four notes to props, last key first.
+    void BindNotes(PropertySet* props) {
+        props->AddKeyCallback(Symbol("Viewport Relative"), MakeMethodCallback(this, &SceneModulesViewportProbe::NoteRelative));
+        props->AddKeyCallback(Symbol("Viewport Camera"), MakeMethodCallback(this, &SceneModulesViewportProbe::NoteCamera));
+        props->AddKeyCallback(Symbol("Viewport Size"), MakeMethodCallback(this, &SceneModulesViewportProbe::NoteSize));
+        props->AddKeyCallback(Symbol("Viewport Origin"), MakeMethodCallback(this, &SceneModulesViewportProbe::NoteOrigin));
+    }
+    std::vector<std::string> calls;
+};
+
+TEST_F(SceneModulesTest, AViewportBindsItsFourKeysInTableOrderAndAppliesThemOnce) {
+    Agent* screen = Make("screen", StoredSet("cls_bare_screen.prop"));
+    SetKey(screen, "Viewport Origin", Vector2(0.25f, 0.5f));
+    SetKey(screen, "Viewport Size", Vector2(0.75f, 0.125f));
+    SetKey(screen, "Viewport Camera", String("cam_pip"));
+    SetKey(screen, "Viewport Relative", false);
+    PropertySet* props = Props(screen);
+    {
+        // Callbacks of the object bound before it binds run with its own: once each.
+        SceneModulesViewportProbe viewport(mRoom);
+        viewport.BindNotes(props);
+        viewport.SetAgent(screen);
+        std::vector<std::string> calls = viewport.calls;
+        std::sort(calls.begin(), calls.end());
+        EXPECT_EQ(calls, (std::vector<std::string>{"Viewport Camera", "Viewport Origin", "Viewport Relative",
+                                                   "Viewport Size"}));
+        EXPECT_EQ(viewport.mViewportOrigin, Vector2(0.25f, 0.5f));
+        EXPECT_EQ(viewport.mViewportSize, Vector2(0.75f, 0.125f));
+        EXPECT_EQ(viewport.mCamera, "cam_pip");
+        EXPECT_FALSE(viewport.mbViewportRelative);
+    }
+    // Gone, it left no callback behind.
+    for (const char* key : {"Viewport Origin", "Viewport Size", "Viewport Camera", "Viewport Relative"})
+        EXPECT_FALSE(props->HasKeyCallback(Symbol(key))) << key;
+
+    // Its binding makes the keys' records in table order, whatever order others bind in.
+    SceneModulesViewportProbe viewport(mRoom);
+    viewport.SetAgent(screen);
+    EXPECT_TRUE(viewport.calls.empty());
+    viewport.BindNotes(props);
+    props->CallAllKeyCallbacksForTarget(&viewport);
+    EXPECT_EQ(viewport.calls, (std::vector<std::string>{"Viewport Origin", "Viewport Size", "Viewport Camera",
+                                                        "Viewport Relative"}));
 }
 
 TEST_F(SceneModulesTest, ATextAgentKeepsOneTextObject) {

@@ -136,6 +136,13 @@ public:
     void* GetConcreteObject() override { return this; }
 };
 
+// A render texture that counts the scene's resets.
+class SceneRenderTextureProbe final : public RenderToTexture {
+public:
+    void ResetRenderState() override { ++mResetCount; }
+    int32_t mResetCount = 0;
+};
+
 std::vector<RenderObjectInterface*> SceneRenderObjectOrder(const Scene& scene) {
     std::vector<RenderObjectInterface*> out;
     for (RenderObjectInterface* o = scene.GetRenderObjects().GetHead(); o; o = Scene::RenderObjectList::Next(o))
@@ -166,6 +173,37 @@ TEST(RenderObjectLifecycle, JoinsItsSceneAtTheTailAndLeavesOnDestruction) {
     EXPECT_EQ(scene.GetRenderObjects().GetCount(), 1);
     EXPECT_EQ(loose.GetDirtyFlags(), 0x3Fu);
     EXPECT_EQ(loose.GetMeshObject(), nullptr);
+}
+
+TEST(RenderObjectLifecycle, ARenderTextureIsInOneSceneAtATimeAndNeverOutlivesItsLink) {
+    auto first = std::make_unique<Scene>();
+    Scene second;
+    SceneRenderTextureProbe a, b;
+    first->AddRenderTexture(&a);
+    first->AddRenderTexture(&a); // again: still once
+    first->AddRenderTexture(&b);
+    EXPECT_EQ(first->GetRenderTextures().GetCount(), 2);
+    EXPECT_EQ(a.GetLinkedScene(), first.get());
+    // Another scene takes it over; removing from one that does not hold it does nothing.
+    second.AddRenderTexture(&a);
+    second.RemoveRenderTexture(&b);
+    EXPECT_EQ(first->GetRenderTextures().GetCount(), 1);
+    EXPECT_EQ(second.GetRenderTextures().GetHead(), &a);
+    EXPECT_EQ(a.GetLinkedScene(), &second);
+    EXPECT_EQ(b.GetLinkedScene(), first.get());
+    // A dying scene lets go of what it holds, which can then join another.
+    first.reset();
+    EXPECT_EQ(b.GetLinkedScene(), nullptr);
+    second.AddRenderTexture(&b);
+    EXPECT_EQ(second.GetRenderTextures().GetCount(), 2);
+    {
+        SceneRenderTextureProbe brief;
+        second.AddRenderTexture(&brief);
+    }
+    EXPECT_EQ(second.GetRenderTextures().GetCount(), 2);
+    second.ResetRenderState();
+    EXPECT_EQ(a.mResetCount, 1);
+    EXPECT_EQ(b.mResetCount, 1);
 }
 
 TEST(RenderObjectLifecycle, DirtyBitsAndAgent) {
@@ -311,7 +349,8 @@ TEST(ScenePrepareRender, ObjectsOfHiddenAgentsAreSkipped) {
     scene.ResetRenderState();
     EXPECT_EQ(scene.mRenderData.mResetCount, 1);
     EXPECT_EQ(viewport.mRenderData.mResetCount, 1);
-    RenderToTexture target(&scene);
+    SceneRenderTextureProbe target;
+    scene.AddRenderTexture(&target);
     scene.ResetRenderState();
     EXPECT_EQ(target.mResetCount, 1);
 }

@@ -7,6 +7,7 @@
 #include "render/CameraParameters.h"
 #include "render/ObjectParameters.h"
 #include "render/ScreenParameters.h"
+#include "render/UnlitParameters.h"
 #include "render/K3Texture.h"
 #include "render/K3VertexArray.h"
 #include "render/RenderDevice.h"
@@ -33,6 +34,8 @@ struct EffectDeviceState {
         samplerWords.fill(kUnknownSamplerWord);
         handlers[eEffectParameterGroup_Camera] = &SetCameraParameters;
         handlers[eEffectParameterGroup_Object] = &SetObjectParameters;
+        handlers[eEffectParameterGroup_Texture] = &SetTextureMapParameters;
+        handlers[eEffectParameterGroup_Lighting] = &SetUnlitLightingParameters;
         handlers[eEffectParameterGroup_Screen] = &SetScreenParameters;
     }
 };

@@ -58,21 +58,29 @@ void GetViewportRect(const RenderObject_Viewport& viewport, RenderViewport& out)
     }
 }
 
+Camera* FindAgentCamera(Scene& scene, Symbol name) {
+    Scene::AgentInfo* info = scene.FindAgentEntry(name);
+    Agent* agent = info ? info->mpAgent.get() : nullptr;
+    return agent && agent->mpNode ? agent->mpNode->GetObjData<Camera>(Symbol(), false) : nullptr;
+}
+
+void CollectSceneInstances(Scene& scene, RenderPassContext& context) {
+    for (RenderObjectInterface* o = scene.GetRenderObjects().GetHead(); o; o = Scene::RenderObjectList::Next(o))
+        if (!o->IsAgentHidden()) o->AddToRenderLists(context);
+    if (context.mpLists) context.mpLists->SortPasses(context.mPassFlags);
+}
+
 bool CollectInstances(RenderObject_Viewport& viewport, uint32_t passFlags) {
     Scene* scene = viewport.mpScene;
     if (!scene) return false;
-    Scene::AgentInfo* info = scene->FindAgentEntry(Symbol(viewport.mCamera.c_str()));
-    Agent* agent = info ? info->mpAgent.get() : nullptr;
-    Camera* camera = agent && agent->mpNode ? agent->mpNode->GetObjData<Camera>(Symbol(), false) : nullptr;
+    Camera* camera = FindAgentCamera(*scene, Symbol(viewport.mCamera.c_str()));
     if (!camera) return false;
     RenderPassContext context;
     context.mpLists = &GetLists(viewport);
     context.mPassFlags = passFlags;
     context.mpCamera = camera;
     context.mbRenderToTexture = true;
-    for (RenderObjectInterface* o = scene->GetRenderObjects().GetHead(); o; o = Scene::RenderObjectList::Next(o))
-        if (!o->IsAgentHidden()) o->AddToRenderLists(context);
-    context.mpLists->SortPasses(passFlags);
+    CollectSceneInstances(*scene, context);
     return true;
 }
 

@@ -6,11 +6,21 @@
 // ResetRenderState. Main thread only.
 #include <cstdint>
 
+class Camera;
 class RenderInstanceLists;
 class RenderObject_Viewport;
+class Scene;
+class Symbol;
+struct RenderPassContext;
 struct RenderViewport;
 
 namespace ViewportRender {
+
+// What a second view of a scene (a viewport, a render texture) shares: the camera
+// attachment of the agent named name in scene (null without either), and the collection of
+// the scene's shown objects with context, whose passes are then sorted.
+Camera* FindAgentCamera(Scene& scene, Symbol name);
+void CollectSceneInstances(Scene& scene, RenderPassContext& context);
 
 RenderInstanceLists& GetLists(RenderObject_Viewport& viewport);
 // Relative: origin and size are fractions of the render area (camera host), offset by the

@@ -92,6 +92,7 @@ void ConstructEmptyList(void* place, const void*) { MetaLifecycle::Construct<Sce
 
 Scene::~Scene() {
     LeaveSceneList();
+    UnlinkRenderTextures();
     // Cameras dying with their agents leave the layers without calling scripts.
     ClearCameraChangeCallbacks();
     DestroyAgents();

@@ -373,7 +373,9 @@ public:
     void RemoveRenderObject(RenderObjectInterface* object);
     void AddViewport(RenderObject_Viewport* viewport);
     void RemoveViewport(RenderObject_Viewport* viewport);
+    // A render texture is in one scene's list at most: adding takes it from another's.
     void AddRenderTexture(RenderToTexture* texture);
+    // Nothing for one this scene does not hold.
     void RemoveRenderTexture(RenderToTexture* texture);
     // Unless the scene's mask holds every bit already, every render object gets mask and
     // the scene's mask takes it: each bit reaches each object once per frame.
@@ -392,6 +394,7 @@ public:
     void ResetRenderState();
     const RenderObjectList& GetRenderObjects() const { return mRenderObjects; }
     const ViewportList& GetViewports() const { return mViewports; }
+    const RenderTextureList& GetRenderTextures() const { return mRenderTextures; }
 
     // ---- settings of the scene keys (SceneSettings.cpp, SceneInstData.h)
 
@@ -493,6 +496,8 @@ private:
     // references lead back to it, is removed with a report; its lock would keep both
     // scenes loaded for ever.
     void DropLoopingReferences(Symbol self);
+    // Every render texture leaves the list (the scene is dying).
+    void UnlinkRenderTextures();
 
     LightList mLightInstances;
     LightGroupList mLightGroups;

@@ -63,12 +63,8 @@ RenderPostEffectGlobals& RenderPostEffectGlobals::Get() {
     return globals;
 }
 
-RenderToTexture::RenderToTexture(Scene* scene) : mpScene(scene) {
-    if (scene) scene->AddRenderTexture(this);
-}
-
 RenderToTexture::~RenderToTexture() {
-    if (mpScene) mpScene->RemoveRenderTexture(this);
+    if (mpLinkedScene) mpLinkedScene->RemoveRenderTexture(this);
 }
 
 void Scene::AddRenderObject(RenderObjectInterface* object) {
@@ -87,10 +83,20 @@ void Scene::AddViewport(RenderObject_Viewport* viewport) {
 void Scene::RemoveViewport(RenderObject_Viewport* viewport) { mViewports.Remove(viewport); }
 
 void Scene::AddRenderTexture(RenderToTexture* texture) {
-    if (texture) mRenderTextures.PushBack(texture);
+    if (!texture || texture->mpLinkedScene == this) return;
+    if (texture->mpLinkedScene) texture->mpLinkedScene->RemoveRenderTexture(texture);
+    if (mRenderTextures.PushBack(texture)) texture->mpLinkedScene = this;
 }
 
-void Scene::RemoveRenderTexture(RenderToTexture* texture) { mRenderTextures.Remove(texture); }
+void Scene::RemoveRenderTexture(RenderToTexture* texture) {
+    if (!texture || texture->mpLinkedScene != this) return;
+    mRenderTextures.Remove(texture);
+    texture->mpLinkedScene = nullptr;
+}
+
+void Scene::UnlinkRenderTextures() {
+    while (RenderToTexture* texture = mRenderTextures.GetHead()) RemoveRenderTexture(texture);
+}
 
 void Scene::SetRenderDirty(uint32_t mask) {
     RecordRenderCall("SetRenderDirty", "%g", float(mask));

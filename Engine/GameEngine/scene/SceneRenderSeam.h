@@ -2,9 +2,9 @@
 // What a scene hands the renderer and the renderer's records a scene embeds, as far as the
 // scene needs them before the render items land: the per-frame record a render object is
 // prepared with, the scene's render-parameter block, the post-effect globals a scene
-// publishes each frame, and render-to-texture objects. The stand-ins here record what they
-// are given; the render items replace their bodies. Listed in docs/stand-ins.md.
-// Main thread only.
+// publishes each frame, and the scene's view of a render-to-texture object (the renderer's
+// RenderTexture, render/RenderTexture.h, derives from it). The block and the globals are
+// stand-ins that record what they are given (docs/stand-ins.md). Main thread only.
 #include <cstdint>
 
 #include "core/Color.h"
@@ -50,17 +50,26 @@ struct RenderPostEffectGlobals {
     static RenderPostEffectGlobals& Get();
 };
 
-// A render-to-texture object: registers with its scene while it lives.
+// A render-to-texture object as a scene sees it: in at most one scene's list at a time. The
+// scene links and unlinks it (Scene::AddRenderTexture, RemoveRenderTexture) and unlinks every
+// one it holds when it dies, so the link never outlives the scene.
 class RenderToTexture : public ListNode<RenderToTexture, 0> {
 public:
-    explicit RenderToTexture(Scene* scene);
+    RenderToTexture() = default;
     RenderToTexture(const RenderToTexture&) = delete;
     RenderToTexture& operator=(const RenderToTexture&) = delete;
+    // Leaves its scene's list.
     virtual ~RenderToTexture();
 
-    // The renderer's reset (stand-in: counted).
-    virtual void ResetRenderState() { ++mResetCount; }
+    // The scene's reset of its render lists, once per frame.
+    virtual void ResetRenderState() {}
+    // The frame driver's collection of scene's instances, for every object scene holds.
+    virtual void CollectInstances(Scene* scene) { (void)scene; }
 
-    Scene* mpScene = nullptr;
-    int32_t mResetCount = 0;
+    // The scene whose list holds it, null when none.
+    Scene* GetLinkedScene() const { return mpLinkedScene; }
+
+private:
+    friend class Scene;
+    Scene* mpLinkedScene = nullptr;
 };
