@@ -471,6 +471,33 @@ TEST_F(ChoreScriptsTest, ForcingALookWindowReachesOnlyARotationMixersLookValues)
     agentInst->GetAnimation().RemoveValue(neck);
 }
 
+TEST_F(ChoreScriptsTest, ForcingALookWindowLeavesAPlayedLookAlone) {
+    // A played look's value is a transform value, mixed as one: no rotation mixer holds it.
+    MetaClassDescription* lookDesc = GetMetaClassDescription<Procedural_LookAt>();
+    auto* look = static_cast<Procedural_LookAt*>(lookDesc->NewObject());
+    HandleBase lookRecord;
+    lookRecord.SetObjectByAddress(ResourceAddress("glance.look"), lookDesc);
+    lookRecord.GetHandleObjectInfo()->SetObject(look);
+    mRecords.push_back(lookRecord);
+    Chore* chore = NewChore("glance.chore", {});
+    const int32_t agent = chore->AddAgent("hero");
+    const int32_t index = chore->AddResource(Symbol("glance.look"), lookDesc, 0);
+    chore->GetAgent(agent)->AddResource(index);
+    ChoreResource* res = chore->GetResource(index);
+    res->mControlAnimation.ClearValues();
+    res->mResourceProperties.SetKeyValue(Symbol("Host Agent Node"), String("spine"), true);
+    res->mResourceProperties.SetKeyValue(Symbol("Use Private Node"), true, true);
+
+    ASSERT_TRUE(Run("c = ChorePlay('glance')"));
+    ChoreAgentInst* agentInst = InstOf(ControllerOf("c"))->FindAgentInst(mHero);
+    ASSERT_NE(agentInst, nullptr);
+    const Symbol valueName = look->GetLookValue().GetName();
+    EXPECT_EQ(valueName, Symbol("spine:procedural look"));
+    ASSERT_TRUE(agentInst->GetAnimation().FindValue(valueName)) << "the look was played";
+    Call("ChoreForceLookAtConstraint('hero', 'glance.chore', 'spine:procedural look', 2)");
+    EXPECT_EQ(look->GetForcedConstraint(), -1);
+}
+
 TEST_F(ChoreScriptsTest, BadArgumentsRaiseNothingAndAWrongTypeIsReportedOnceByName) {
     NewChore("a.chore", {"a", "b"});
     EXPECT_EQ(Eval(scenetest::HostileCallFailures(kChoreScriptNames)), "");
