@@ -136,7 +136,7 @@ bool WriteHeroClassSet(const Ptr<ResourceConcreteLocation>& location) {
 }
 
 // Writes bytes as name into location, replacing what is there.
-bool WriteBytes(const Ptr<ResourceConcreteLocation>& location, const char* name, std::vector<uint8_t> bytes) {
+bool WriteSampleBytes(const Ptr<ResourceConcreteLocation>& location, const char* name, std::vector<uint8_t> bytes) {
     Ptr<DataStream> stream = DataStreamMemory::CreateForName(Symbol(name));
     if (!stream || bytes.empty()) return false;
     DataStreamIORequest request;
@@ -150,7 +150,8 @@ bool WriteBytes(const Ptr<ResourceConcreteLocation>& location, const char* name,
 // chore, drives the hero's key from 0 to 1 over the first second and holds it.
 bool WriteHeroWave(const Ptr<ResourceConcreteLocation>& location, SampleAnimationEncoder encoder) {
     constexpr float kLength = 2.0f;
-    bool ok = WriteBytes(location, kHeroWaveFile, encoder(kHeroWaveFile, kLength, kHeroWaveKey, {{0.0f, 0.0f}, {1.0f, 1.0f}}));
+    bool ok = WriteSampleBytes(location, kHeroWaveFile,
+                               encoder(kHeroWaveFile, kLength, kHeroWaveKey, {{0.0f, 0.0f}, {1.0f, 1.0f}}));
     Chore chore;
     chore.mName = kHeroWaveChoreFile;
     const int32_t agent = chore.AddAgent("hero");
