@@ -268,6 +268,15 @@ TEST_F(ChoreScriptsTest, ReadersAnswerForTheChoreAndForAMissingOne) {
     EXPECT_EQ(chore->GetLength(), 5.0f) << "-2 never shortens";
     EXPECT_EQ(Eval("ChoreSetLength('wave', 0)"), "true");
     EXPECT_EQ(chore->GetLength(), chore->ComputeLength());
+    // No finite length: every later play would last for ever. Refused, once reported each.
+    chore->mLength = 6.0f;
+    const size_t errors = Errors();
+    for (const char* length : {"1/0", "-1/0", "0/0", "1e300"}) {
+        EXPECT_EQ(Eval(std::string("ChoreSetLength('wave', ") + length + ")"), "false") << length;
+        EXPECT_EQ(chore->GetLength(), 6.0f) << length;
+    }
+    EXPECT_EQ(Errors(), errors + 4);
+    EXPECT_EQ(Lines("ScriptError").back().rfind("ChoreSetLength: ", 0), 0u);
 }
 
 TEST_F(ChoreScriptsTest, AChoreArgumentIsANameWithChoreAddedOrTheProxyOfARecord) {

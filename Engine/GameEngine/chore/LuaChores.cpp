@@ -211,14 +211,22 @@ int luaChoreGetLength(lua_State* L) {
     return 1;
 }
 
+// A length that is no finite number (also one beyond the float range) would make every
+// later play of the chore last for ever: refused, reported, false.
 int luaChoreSetLength(lua_State* L) {
     lua_checkstack(L, 2);
     const Handle<Chore> handle = ChoreScriptArgChore(L, 1, "ChoreSetLength");
     const float length = ChoreScriptArgFloat(L, 2, "ChoreSetLength");
     lua_settop(L, 0);
     Chore* chore = handle.GetObject();
-    if (chore) chore->SetLength(length);
-    lua_pushboolean(L, chore != nullptr);
+    bool set = false;
+    if (chore && !std::isfinite(length)) {
+        ReportScriptError(String::Format("ChoreSetLength: %g is no length; the chore keeps its length", double(length)));
+    } else if (chore) {
+        chore->SetLength(length);
+        set = true;
+    }
+    lua_pushboolean(L, set);
     return 1;
 }
 
