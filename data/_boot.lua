@@ -1,7 +1,7 @@
 -- The sample game's first script: the engine runs it after every start and restart. It
 -- opens the sample room; the room's start script lists what is in it, picks the hero at its
--- place on screen and sends the hero walking along the floor to the door, whose trigger ends
--- the game.
+-- place on screen, lets the hero wave and sends the hero walking along the floor to the
+-- door, whose trigger ends the game.
 dofile("sample_logic.lua")
 print("Sample game booted")
 
@@ -30,6 +30,12 @@ function sample_room()
     print(string.format("%.2f %.2f %.2f", onFloor.x, onFloor.y, onFloor.z))
     -- Pointing where the hero stands on screen finds the hero.
     print(AgentGetName(AgentAtLogicalScreenPos(AgentGetLogicalScreenPos("hero"))))
+    -- The hero waves (hero_wave.chore) on the way; once the wave has ended, its thread tells
+    -- how far the wave's key got.
+    ThreadStart(function()
+        ChorePlayAndWait("hero_wave")
+        print(string.format("Wave: %.2f", AgentGetProperty("hero", "Sample: Wave")))
+    end)
     -- The hero walks round the floor's inner corner to the door.
     PathAgentTo("hero", AgentGetWorldPos("door"))
     print(string.format("Path: %.2f", PathAgentGetPathDistanceRemaining("hero")))

@@ -192,3 +192,13 @@ TEST_F(EyesWorld, RampedValuesFollowTenTimesTheContributionAndTheThirdATenth) {
         }
     }
 }
+
+// The eyes are an Animation but no file of their own: "anm" must keep naming animations, or
+// every stored reference to an animation would read back as the eyes' and be refused.
+TEST(ProceduralEyesExtension, TheAnimationExtensionStillNamesAnimations) {
+    MetaClassDescription* eyes = GetMetaClassDescription<ProceduralEyes>();
+    MetaClassDescription* animation = GetMetaClassDescription<Animation>();
+    EXPECT_EQ(eyes->GetExtension(), nullptr);
+    EXPECT_EQ(MetaClassDescription::FindByExtension("anm"), animation);
+    EXPECT_EQ(MetaClassDescription::FindByExtension("ANM"), animation);
+}

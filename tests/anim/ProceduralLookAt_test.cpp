@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -265,6 +266,30 @@ TEST_F(LookAtWorld, AddToChoreBindsCallbacksAttachesTheHostAndInsertsThePrivateN
     EXPECT_EQ(look.GetMeasuringRotation(), Quaternion());
     EXPECT_EQ(SIA::GetAnimData(*s, true)->mExtraNodes.GetCount(), extraNodes);
     EXPECT_EQ(privateNode->mNode.GetParent(), &s->mNodes[0].mNode);
+}
+
+TEST_F(LookAtWorld, ALookOutlivingItsResourcePropertiesLetsThemGo) {
+    // The chore (and its resources' sets) may die before a look another holder keeps.
+    Agent* knight = Knight();
+    auto look = std::make_unique<LookAt>();
+    lookattest::RecordingAgentInst inst;
+    inst.agent = knight;
+    {
+        auto props = std::make_unique<PropertySet>();
+        LookAtKeys(*props, "spine", "guard");
+        ASSERT_EQ(Add(*look, inst, *props, Controller()), 1);
+        EXPECT_EQ(look->GetResourceProperties(), props.get());
+    }
+    EXPECT_EQ(look->GetResourceProperties(), nullptr);
+    // A later play binds to a fresh set; the dead one is not touched.
+    PropertySet again;
+    LookAtKeys(again, "spine", "cam");
+    lookattest::RecordingAgentInst second;
+    second.agent = knight;
+    EXPECT_EQ(Add(*look, second, again, Controller()), 1);
+    EXPECT_EQ(look->mTargetAgent, "cam");
+    look.reset();
+    EXPECT_FALSE(again.HasKeyCallback(Symbol("Target Agent"))) << "the look's callbacks leave with it";
 }
 
 TEST_F(LookAtWorld, CallbacksApplyThePrivateFlagBeforeTheHostNode) {

@@ -298,6 +298,28 @@ TEST_F(EngineScriptFunctionsTest, EveryNameIsOneRealFunction) {
     }
 }
 
+// The controller and chore families of the program: 35 and 20 real functions, each name
+// registered once across every family and a global of the started state.
+TEST_F(EngineScriptFunctionsTest, ControllerAndChoreNamesAreGlobalsOnce) {
+    std::vector<std::string> names;
+    for (int family : {int(kFamilyControllers), int(kFamilyChores)}) {
+        size_t count = 0;
+        for (const ScriptFunctionNode* n = GetScriptFunctionList(family)->mpFirst; n; n = n->mpNext, ++count) {
+            EXPECT_FALSE(n->mbStub || !n->mpFunction) << n->mpName;
+            names.push_back(n->mpName);
+        }
+        EXPECT_EQ(count, family == kFamilyControllers ? 35u : 20u) << family;
+    }
+    for (const std::string& name : names) {
+        int registered = 0;
+        for (int family = 0; family < kScriptFunctionFamilyCount; ++family)
+            for (const ScriptFunctionNode* n = GetScriptFunctionList(family)->mpFirst; n; n = n->mpNext)
+                if (name == n->mpName) ++registered;
+        EXPECT_EQ(registered, 1) << name;
+        EXPECT_EQ(Eval("type(" + name + ")"), "function") << name;
+    }
+}
+
 // Every engine function meets hostile numbers (NaN, infinities, beyond the float and the int
 // range) in each of its first four arguments: no number reaches an undefined conversion (the
 // sanitized build stops at one) and none ends the program. Families that reach the network,

@@ -51,6 +51,8 @@ public:
     Procedural_Eyes_Value& GetEyeValue(int index) { return mEyeValues[index]; }
 
     GE_META_CLASS("ProceduralEyes", 0);
+    // No file of their own: "anm" (inherited otherwise) keeps naming animations.
+    static constexpr const char* kMetaExtension = nullptr;
 
     WeakPtr<Agent> mpAgent;
     float mFixedWeight = 0.1f;

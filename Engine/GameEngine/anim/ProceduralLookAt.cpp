@@ -119,11 +119,17 @@ Procedural_LookAt::Procedural_LookAt() {
 }
 
 Procedural_LookAt::~Procedural_LookAt() {
-    if (mpResourceProperties) mpResourceProperties->RemoveAllCallbacks(this);
+    if (PropertySet* props = GetResourceProperties()) props->RemoveAllCallbacks(this);
     // The value is a member and dies before the base: it leaves the list now (not owned,
     // so not released).
     mValue.SetFlags(AnimationValueInterfaceBase::eValueNotOwned);
     ClearValues();
+}
+
+PropertySet* Procedural_LookAt::GetResourceProperties() const {
+    // Never loads: a set that went away stays gone.
+    HandleObjectInfo* record = mhResourceProperties.GetHandleObjectInfo();
+    return record ? static_cast<PropertySet*>(record->GetObject()) : nullptr;
 }
 
 void Procedural_LookAt::ListValue() {
@@ -172,10 +178,11 @@ void Procedural_LookAt::SetHostNode(const String& name) {
 int Procedural_LookAt::AddToChore(AddToChoreContext& context) {
     Ptr<PlaybackController> controller(context.mpController);
     mValue.mpOwner = this;
-    if (mpResourceProperties != context.mpResourceProperties) {
-        if (mpResourceProperties) mpResourceProperties->RemoveAllCallbacks(this);
-        mpResourceProperties = context.mpResourceProperties;
-        if (PropertySet* props = mpResourceProperties) {
+    if (GetResourceProperties() != context.mpResourceProperties) {
+        if (PropertySet* old = GetResourceProperties()) old->RemoveAllCallbacks(this);
+        mhResourceProperties =
+            context.mpResourceProperties ? context.mpResourceProperties->GetOwnerHandle() : Handle<PropertySet>();
+        if (PropertySet* props = GetResourceProperties()) {
             props->AddKeyCallback(kLookAtUsePrivateNode, MakeMethodCallback(this, &Procedural_LookAt::SetUsePrivateNode));
             props->AddKeyCallback(kLookAtTargetAgent, MakeMethodCallback(this, &Procedural_LookAt::SetTargetAgent));
             props->AddKeyCallback(kLookAtTargetAgentNode, MakeMethodCallback(this, &Procedural_LookAt::SetTargetNode));
@@ -188,7 +195,7 @@ int Procedural_LookAt::AddToChore(AddToChoreContext& context) {
     Procedural_LookAt_InstanceData* data =
         controller ? controller->GetObjData<Procedural_LookAt_InstanceData>(Symbol(), true) : nullptr;
     if (data) data->mpHostAgent = agent;
-    if (mpResourceProperties) mpResourceProperties->CallAllKeyCallbacksForTarget(this);
+    if (PropertySet* props = GetResourceProperties()) props->CallAllKeyCallbacksForTarget(this);
     if (data) SetupPrivateNode(*data);
     if (context.mpAgentInst) context.mpAgentInst->AddValue(context, &mValue);
     return eMetaOp_Succeed;

@@ -23,6 +23,7 @@
 #include "core/WeakPtr.h"
 #include "meta/DCArray.h"
 #include "meta/MetaClass.h"
+#include "resource/Handle.h"
 
 class Agent;
 class PropertySet;
@@ -116,7 +117,8 @@ public:
     int32_t GetForcedConstraint() const { return mForcedConstraint; }
 
     Procedural_LookAt_Value& GetLookValue() { return mValue; }
-    PropertySet* GetResourceProperties() const { return mpResourceProperties; }
+    // The resource set the callbacks are bound to; null once it has died.
+    PropertySet* GetResourceProperties() const;
     Symbol GetHostNodeSymbol() const { return mHostNodeSymbol; }
     Symbol GetPrivateNodeSymbol() const { return mPrivateNodeSymbol; }
     const Quaternion& GetMeasuringRotation() const { return mMeasuringRotation; }
@@ -142,7 +144,9 @@ private:
     void ListValue();
     void ClearValuesKeepingLength();
 
-    PropertySet* mpResourceProperties = nullptr; // its callbacks bound to this look are removed with it
+    // Its callbacks bound to this look are removed with the look. Held through its record:
+    // the chore owning the set may go first, and the handle then reads null.
+    Handle<PropertySet> mhResourceProperties;
     Symbol mHostNodeSymbol;
     Symbol mPrivateNodeSymbol;
     Quaternion mMeasuringRotation;

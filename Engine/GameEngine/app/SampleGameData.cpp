@@ -6,6 +6,7 @@
 #include "anim/AnimOrChore.h"
 #include "anim/Animation.h"
 #include "app/ModuleHooks.h"
+#include "chore/Chore.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "resource/ObjCacheMgr.h"
@@ -20,6 +21,7 @@
 #include "scene/Rules.h"
 #include "scene/Scene.h"
 #include "scene/WalkBoxes.h"
+#include "stream/DataStreamMemory.h"
 
 namespace {
 
@@ -38,6 +40,9 @@ const char* const kWalkBoxesFile = "sample.wbox";
 const char* const kHeroClassFile = "cls_hero.prop";
 const char* const kHeroIdleFile = "hero_idle.anm";
 const char* const kHeroWalkFile = "hero_walk.anm";
+const char* const kHeroWaveChoreFile = "hero_wave.chore";
+const char* const kHeroWaveFile = "hero_wave.anm";
+const char* const kHeroWaveKey = "Sample: Wave";
 
 // Writes object as name into location, replacing what is there.
 bool WriteObject(const Ptr<ResourceConcreteLocation>& location, const char* name, void* object,
@@ -127,6 +132,39 @@ bool WriteHeroClassSet(const Ptr<ResourceConcreteLocation>& location) {
     cls.SetKeyValue(Symbol("Walk Animation - Idle"), idle, true);
     cls.SetKeyValue(Symbol("Walk Animation - Forward"), walk, true);
     ok &= WriteObject(location, kHeroClassFile, &cls, GetMetaClassDescription<PropertySet>());
+    return ok;
+}
+
+// Writes bytes as name into location, replacing what is there.
+bool WriteSampleBytes(const Ptr<ResourceConcreteLocation>& location, const char* name, std::vector<uint8_t> bytes) {
+    Ptr<DataStream> stream = DataStreamMemory::CreateForName(Symbol(name));
+    if (!stream || bytes.empty()) return false;
+    DataStreamIORequest request;
+    request.mpBuffer = bytes.data();
+    request.mSize = uint32_t(bytes.size());
+    if (!stream->Write(request) || request.mBytesDone != bytes.size()) return false;
+    return PendingPrefsWrites::WriteNow(location, name, stream);
+}
+
+// The hero's wave: a chore of 2 s whose one resource, played by "hero" over the whole
+// chore, drives the hero's key from 0 to 1 over the first second and holds it.
+bool WriteHeroWave(const Ptr<ResourceConcreteLocation>& location, SampleAnimationEncoder encoder) {
+    constexpr float kLength = 2.0f;
+    bool ok = WriteSampleBytes(location, kHeroWaveFile,
+                               encoder(kHeroWaveFile, kLength, kHeroWaveKey, {{0.0f, 0.0f}, {1.0f, 1.0f}}));
+    Chore chore;
+    chore.mName = kHeroWaveChoreFile;
+    const int32_t agent = chore.AddAgent("hero");
+    const int32_t resource = chore.AddResource(Symbol(kHeroWaveFile), GetMetaClassDescription<Animation>(), 0);
+    if (agent < 0 || resource < 0) return false;
+    chore.GetAgent(agent)->AddResource(resource);
+    ChoreResource* res = chore.GetResource(resource);
+    res->mResLength = kLength;
+    ChoreResource::Block block;
+    block.mEndTime = kLength;
+    res->mBlocks.PushBack(block);
+    chore.SetLength(kLength);
+    ok &= WriteObject(location, kHeroWaveChoreFile, &chore, GetMetaClassDescription<Chore>());
     return ok;
 }
 
@@ -226,8 +264,10 @@ bool WriteSelectionClassSets(const Ptr<ResourceConcreteLocation>& location) {
 void AddSelectionRecords(Scene& scene) {
     // The hero starts on the floor's first square; the door stands on its far square, beyond
     // the gap, so the hero walks round the inner corner to reach it.
-    scene.AddAgentInfo("hero", Handle<PropertySet>(ResourceAddress(kHeroClassFile)), Vector3(0.5f, 0.0f, 0.5f),
-                       Quaternion(), false);
+    Scene::AgentInfo* hero = scene.AddAgentInfo("hero", Handle<PropertySet>(ResourceAddress(kHeroClassFile)),
+                                                Vector3(0.5f, 0.0f, 0.5f), Quaternion(), false);
+    // Its wave drives this key.
+    if (hero) hero->mAgentSceneProps.SetKeyValue(Symbol(kHeroWaveKey), 0.0f, true);
     Scene::AgentInfo* door = scene.AddAgentInfo("door", Handle<PropertySet>(ResourceAddress(kTriggerClassFile)),
                                                 Vector3(2.5f, 0.0f, 3.6f), Quaternion(), false);
     if (door) door->mAgentSceneProps.SetKeyValue(Symbol("Trigger Entered Callback"), String("OnDoorEntered"), true);
@@ -235,7 +275,7 @@ void AddSelectionRecords(Scene& scene) {
 
 } // namespace
 
-bool WriteSampleGameData(const char* folder) {
+bool WriteSampleGameData(const char* folder, SampleAnimationEncoder encoder) {
     if (!folder || !*folder) return false;
     String path(folder);
     if (path.back() != '/') path += "/";
@@ -253,6 +293,7 @@ bool WriteSampleGameData(const char* folder) {
     ok &= WriteNavCamClassSet(location);
     ok &= WriteWalkBoxes(location);
     ok &= WriteHeroClassSet(location);
+    if (encoder) ok &= WriteHeroWave(location, encoder);
     ok &= WriteScene(location);
     ok &= WriteSampleGameLogic(location);
     location = nullptr;
@@ -265,10 +306,10 @@ bool WriteSampleGameData(const char* folder) {
     return ok;
 }
 
-int RunSampleGameGenerator(int argc, char** argv) {
+int RunSampleGameGenerator(int argc, char** argv, SampleAnimationEncoder encoder) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <folder>\n", argc > 0 ? argv[0] : "SampleGameGenerator");
         return 2;
     }
-    return WriteSampleGameData(argv[1]) ? 0 : 1;
+    return WriteSampleGameData(argv[1], encoder) ? 0 : 1;
 }

@@ -9,13 +9,26 @@
 // (door_unlocked false, visits 0, door_open false), named by the preference "Default Game
 // Logic Properties" of "project.prop", and the rule set "sample.rules" (rule "OpenDoor":
 // when door_unlocked, door_open := true and visits + 1, once: flag 0x20, runtime set
-// "rt_rule_opendoor").
+// "rt_rule_opendoor"). The hero's wave: "hero_wave.chore" (agent "hero", one resource
+// "hero_wave.anm" over the chore's 2 s) written by the engine's chore writer, and
+// "hero_wave.anm" driving the hero's record key "Sample: Wave" from 0 to 1 over the first
+// second.
 // The repository's data/ folder is this output; a test regenerates it and compares bytes.
 // Main thread only.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// The stored bytes of an animation named name of length seconds holding one keyframed float
+// curve, named key and driving that runtime property, with the samples (time, value). The
+// engine's own writer stores animations without values: the generator program brings one.
+using SampleAnimationEncoder = std::vector<uint8_t> (*)(const char* name, float length, const char* key,
+                                                        const std::vector<std::pair<float, float>>& samples);
 
 // Writes the files into folder (made when missing); false when one could not be written.
-bool WriteSampleGameData(const char* folder);
+// Without an encoder the animations with values are left out.
+bool WriteSampleGameData(const char* folder, SampleAnimationEncoder encoder = nullptr);
 
 // The generator program: "SampleGameGenerator <folder>". 0 on success, 1 on a failed
 // write, 2 on a wrong command line.
-int RunSampleGameGenerator(int argc, char** argv);
+int RunSampleGameGenerator(int argc, char** argv, SampleAnimationEncoder encoder = nullptr);

@@ -17,6 +17,7 @@
 #include "app/LuaPlatform.h"
 #include "app/LuaPlatformStatus.h"
 #include "app/LuaRollover.h"
+#include "chore/LuaChores.h"
 #include "movement/LuaPathAgent.h"
 #include "movement/LuaPhysics.h"
 #include "movement/LuaWalkAnimator.h"
@@ -44,6 +45,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddLightsShadersScriptFunctions,
     &AddMeshScriptFunctions,
     &AddControllerScriptFunctions,
+    &AddChoreScriptFunctions,
     &AddAnimationScriptFunctions,
     &AddGameLogicScriptFunctions,
     &AddRulesScriptFunctions,

@@ -4,7 +4,7 @@
 // through the engine's meta stream writer; the block is laid out here by hand. The writer
 // records only the types it writes (the members), so a version record with the engine's
 // CRC is added for every type read inside the block, and for the types those read.
-// Never linked into the engine.
+// Never linked into the engine; the sample data generator uses it for the sample's values.
 #include <cstdint>
 #include <optional>
 #include <string>
