@@ -152,7 +152,7 @@ set(GE_UNITY_APART
     "Members=tests/render/EffectParameters_test.cpp,tests/render/TextureStoredForm_test.cpp"
     "d3d=tests/render/RenderTargetBinding_test.cpp,tests/render/RenderTargetPool_test.cpp"
     "+d3d=tests/render/BuiltInRenderResources_test.cpp,tests/render/DynamicDrawData_test.cpp,tests/render/MeshBuffers_test.cpp,tests/render/MeshDevice_test.cpp,tests/render/TextureDevice_test.cpp,tests/render/TextureStoredForm_test.cpp"
-    "d3d=tests/render/BuiltInRenderResources_pictures_test.cpp,tests/render/GlslEffect_pictures_test.cpp,tests/render/MeshBuffers_pictures_test.cpp,tests/render/RenderTargets_pictures_test.cpp,tests/render/UnlitEffects_pictures_test.cpp"
+    "d3d=tests/render/BuiltInRenderResources_pictures_test.cpp,tests/render/DebugDraw_pictures_test.cpp,tests/render/GlslEffect_pictures_test.cpp,tests/render/MeshBuffers_pictures_test.cpp,tests/render/RenderTargets_pictures_test.cpp,tests/render/UnlitEffects_pictures_test.cpp"
     "Frame=tests/resource/ResourceBundleDamaged_test.cpp,tests/resource/SaveLoadManager_test.cpp"
     "Listener=tests/resource/PropertySetHostile_test.cpp,tests/resource/PropertySetParents_test.cpp,tests/resource/PropertySet_test.cpp,tests/resource/SaveLoadManager_test.cpp"
     "OpenBytes=tests/resource/ContainerMalformed_test.cpp,tests/resource/DataStream_Container_test.cpp"
@@ -194,7 +194,7 @@ set(GE_UNITY_APART
     "fs=tests/script/FileFunctions_test.cpp,tests/script/SaveLoadFunctions_test.cpp,tests/script/ScriptFileRule_test.cpp,tests/script/ScriptProtection_test.cpp"
     "gNow=tests/script/ResourceFunctions_test.cpp,tests/script/ScriptManager_test.cpp"
     "Prefs=tests/text/LanguageSearch_test.cpp,tests/text/Languages_test.cpp"
-    "+TextOf=tests/text/DependencyLoader_test.cpp,tests/text/LanguageDB_test.cpp,tests/text/LanguageLookupMap_test.cpp,tests/text/LanguageSearch_test.cpp,tests/text/LocalizationRegistry_test.cpp,tests/text/TextModules_test.cpp"
+    "+TextOf=tests/text/DependencyLoader_test.cpp,tests/text/LanguageDB_test.cpp,tests/text/LanguageLookupMap_test.cpp,tests/text/LanguageResLine_test.cpp,tests/text/LanguageSearch_test.cpp,tests/text/LocalizationRegistry_test.cpp,tests/text/TextModules_test.cpp"
     "TextOf=tests/text/LanguageRes_test.cpp"
     "gPrefs=tests/text/LanguageSearch_test.cpp,tests/text/Languages_test.cpp"
 )
