@@ -10,6 +10,7 @@
 #include "chore/ChoreAgentInst.h"
 #include "chore/ChoreInst.h"
 #include "chore/ChoreSound.h"
+#include "chore/StyleGuideMapper.h"
 #include "meta/Meta.h"
 
 void RegisterChoreMetaClasses() {
@@ -32,5 +33,8 @@ void RegisterChoreMetaClasses() {
     GetMetaClassDescription<ActingPalette>();
     GetMetaClassDescription<ActingPaletteGroup>();
     GetMetaClassDescription<ActingPaletteClass>();
+    GetMetaClassDescription<StyleGuide>();
+    GetMetaClassDescription<StyleGuideRef>();
+    GetMetaClassDescription<StyleGuideMapper>();
     InstallChoreSoundOperation();
 }
