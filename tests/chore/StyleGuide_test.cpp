@@ -328,6 +328,56 @@ TEST_F(StyleGuideTest, ALegacyGuideConvertsWithItsIdsAndSavesInTheCurrentForm) {
     EXPECT_EQ(again.mDefPaletteClassID, 8);
 }
 
+// "name:type" of every member, in order.
+std::vector<std::string> StyleGuideMembers(MetaClassDescription* d) {
+    std::vector<std::string> out;
+    for (MetaMemberDescription* m = d->GetFirstMember(); m; m = m->mpNextMember) {
+        MetaClassDescription* md = m->GetMemberClassDescription();
+        out.push_back(std::string(m->mpName) + ":" + (md ? md->GetTypeName().c_str() : "?"));
+    }
+    return out;
+}
+
+TEST_F(StyleGuideTest, OneDescriptionPerNameWithTheMembersInStoredOrder) {
+    EXPECT_EQ(MetaClassDescription::FindByExtension("style"), GuideDesc());
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("StyleGuide")), GuideDesc());
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("StyleGuideRef")), GetMetaClassDescription<StyleGuideRef>());
+    EXPECT_EQ(MetaClassDescription::FindByExtension("sgm"), GetMetaClassDescription<StyleGuideMapper>());
+    EXPECT_EQ(StyleGuideMembers(GuideDesc()),
+              (std::vector<std::string>{"Baseclass_UID::Generator:UID::Generator",
+                                        "Baseclass_ActingOverridablePropOwner:ActingOverridablePropOwner",
+                                        "mDefPaletteClassID:int", "mbGeneratesLookAts:bool",
+                                        "mPaletteClassPtrs:DCArray<Ptr<ActingPaletteClass>>", "mFlags:Flags",
+                                        "mbDisallowOverrun:bool", "mPaletteClasses:DCArray<ActingPaletteClass>",
+                                        "mDefPaletteClassIndex:int"}));
+    EXPECT_EQ(StyleGuideMembers(GetMetaClassDescription<StyleGuideRef>()),
+              (std::vector<std::string>{"mhStyleGuide:Handle<StyleGuide>", "mPaletteClassUID:int",
+                                        "mPaletteClassGroupUID:int", "mOverridden:bool", "mPaletteClassIndex:int",
+                                        "mPalettesUsed:DArray<bool>"}));
+    for (int id : {MetaOperation_Serialize, MetaOperation_LoadDependantResources, MetaOperation_CollectResourceNames})
+        EXPECT_NE(GuideDesc()->FindOperation(id), nullptr) << id;
+    StyleGuideRef ref;
+    EXPECT_EQ(Meta::PerformOperation(&ref, GetMetaClassDescription<StyleGuideRef>(), nullptr, MetaOperation_Op4,
+                                     nullptr),
+              eMetaOp_Succeed);
+}
+
+TEST_F(StyleGuideTest, DependantsVisitEveryClassAndFailWhenOneFails) {
+    FailedRecord("gesture.anm", GetMetaClassDescription<Animation>());
+    StyleGuide g;
+    g.AddPaletteClass(true)->AddPalette()->AddResource(Symbol("gesture.anm"), GetMetaClassDescription<Animation>());
+    g.AddPaletteClass(false)->AddPalette()->AddResource(Symbol("gesture.anm"), GetMetaClassDescription<Animation>());
+    EXPECT_EQ(Meta::PerformOperation(&g, GuideDesc(), nullptr, MetaOperation_LoadDependantResources, nullptr),
+              eMetaOp_Fail);
+    EXPECT_EQ(ConsoleLines(), (std::vector<std::string>(2, "\"gesture.anm\": Failed to load all dependant resources.")))
+        << "each class visited, classes themselves have no name";
+    g.DeleteAllPalettes();
+    EXPECT_TRUE(g.GetPaletteClass(0)->mPalettePtrs.IsEmpty());
+    EXPECT_TRUE(g.GetPaletteClass(1)->mPalettePtrs.IsEmpty());
+    EXPECT_EQ(Meta::PerformOperation(&g, GuideDesc(), nullptr, MetaOperation_LoadDependantResources, nullptr),
+              eMetaOp_Succeed);
+}
+
 // The stream's u32 at back bytes from its end replaced (the main section is its tail).
 std::vector<uint8_t> StyleGuidePatchTail(std::vector<uint8_t> bytes, size_t back, uint32_t value) {
     std::memcpy(bytes.data() + bytes.size() - back, &value, 4);
