@@ -17,7 +17,7 @@ namespace {
 
 using actingtest::ActingFixture;
 
-MetaClassDescription* MapperDesc() { return GetMetaClassDescription<StyleGuideMapper>(); }
+MetaClassDescription* SgmMapperDesc() { return GetMetaClassDescription<StyleGuideMapper>(); }
 
 Handle<StyleGuide> SgmGuide(const char* name) { return Handle<StyleGuide>(ResourceAddress(String(name))); }
 
@@ -52,10 +52,10 @@ TEST_F(StyleGuideMapperTest, TheMapIsStoredAsCountThenPairsInUnsignedSymbolOrder
     ByteBuilder map;
     map.U32(2).Sym(names[0].c_str()).Sym("a.style").Sym(names[1].c_str()).Sym("b.style");
     const std::vector<uint8_t> fixture = ByteBuilder().Block(map).Get();
-    EXPECT_EQ(MainSectionOf(&mapper, MapperDesc()), fixture);
+    EXPECT_EQ(MainSectionOf(&mapper, SgmMapperDesc()), fixture);
 
     StyleGuideMapper read;
-    ASSERT_EQ(ReadSection(&read, MapperDesc(), fixture), eMetaOp_Succeed);
+    ASSERT_EQ(ReadSection(&read, SgmMapperDesc(), fixture), eMetaOp_Succeed);
     ASSERT_EQ(read.mStyleGuideMap.size(), 2u);
     EXPECT_EQ(read.mStyleGuideMap[SgmGuide(names[1].c_str())].GetObjectName(), Symbol("b.style"));
 
@@ -80,7 +80,7 @@ TEST_F(StyleGuideMapperTest, TheMapIsStoredAsCountThenPairsInUnsignedSymbolOrder
 TEST_F(StyleGuideMapperTest, FindOverrideNeedsThePreferenceAndAMapAndFindsAnyCase) {
     StyleGuideMapper mapper;
     mapper.mStyleGuideMap[SgmGuide("Hero.style")] = SgmGuide("villain.style");
-    mGame->Put("project.sgm", scenetest::StreamBytesOf(&mapper, MapperDesc()));
+    mGame->Put("project.sgm", scenetest::StreamBytesOf(&mapper, SgmMapperDesc()));
 
     EXPECT_TRUE(StyleGuideMapper::FindOverride(SgmGuide("hero.style")).IsEmpty()) << "no preferences";
     UsePrefs();
@@ -96,12 +96,12 @@ TEST_F(StyleGuideMapperTest, FindOverrideNeedsThePreferenceAndAMapAndFindsAnyCas
 // ---- hostile files
 
 // The stream's u32 at back bytes from its end replaced (the main section is its tail).
-std::vector<uint8_t> HostilePatchTail(std::vector<uint8_t> bytes, size_t back, uint32_t value) {
+std::vector<uint8_t> SgmHostilePatchTail(std::vector<uint8_t> bytes, size_t back, uint32_t value) {
     std::memcpy(bytes.data() + bytes.size() - back, &value, 4);
     return bytes;
 }
 
-template <class T> void HostileExpectFailedLoad(test::MemoryLocation* game, const char* name,
+template <class T> void SgmExpectFailedLoad(test::MemoryLocation* game, const char* name,
                                                 const std::vector<uint8_t>& bytes) {
     SCOPED_TRACE(name);
     game->Put(name, bytes);
@@ -124,21 +124,21 @@ TEST_F(StyleGuideMapperTest, HostileActingFilesFailTheirLoadWithOneReport) {
     AgentMap agents;
     ActorAgentMapper actors;
     const std::vector<uint8_t> style = scenetest::StreamBytesOf(&guide, GetMetaClassDescription<StyleGuide>());
-    const std::vector<uint8_t> sgm = scenetest::StreamBytesOf(&mapper, MapperDesc());
+    const std::vector<uint8_t> sgm = scenetest::StreamBytesOf(&mapper, SgmMapperDesc());
     const std::vector<uint8_t> amap = scenetest::StreamBytesOf(&agents, GetMetaClassDescription<AgentMap>());
     const std::vector<uint8_t> aam = scenetest::StreamBytesOf(&actors, GetMetaClassDescription<ActorAgentMapper>());
     int n = 0;
     for (uint32_t count : {0xFFFFFFFFu, 0x7FFFFFFFu, 3000000000u, 2u}) {
         const std::string tag = std::to_string(n++);
-        HostileExpectFailedLoad<StyleGuide>(mGame, ("bad" + tag + ".style").c_str(), HostilePatchTail(style, 4, count));
-        HostileExpectFailedLoad<StyleGuideMapper>(mGame, ("bad" + tag + ".sgm").c_str(), HostilePatchTail(sgm, 4, count));
-        HostileExpectFailedLoad<AgentMap>(mGame, ("bad" + tag + ".amap").c_str(), HostilePatchTail(amap, 4, count));
-        HostileExpectFailedLoad<ActorAgentMapper>(mGame, ("bad" + tag + ".aam").c_str(), HostilePatchTail(aam, 4, count));
+        SgmExpectFailedLoad<StyleGuide>(mGame, ("bad" + tag + ".style").c_str(), SgmHostilePatchTail(style, 4, count));
+        SgmExpectFailedLoad<StyleGuideMapper>(mGame, ("bad" + tag + ".sgm").c_str(), SgmHostilePatchTail(sgm, 4, count));
+        SgmExpectFailedLoad<AgentMap>(mGame, ("bad" + tag + ".amap").c_str(), SgmHostilePatchTail(amap, 4, count));
+        SgmExpectFailedLoad<ActorAgentMapper>(mGame, ("bad" + tag + ".aam").c_str(), SgmHostilePatchTail(aam, 4, count));
     }
-    HostileExpectFailedLoad<StyleGuide>(mGame, "cut.style", std::vector<uint8_t>(style.begin(), style.end() - 3));
-    HostileExpectFailedLoad<StyleGuideMapper>(mGame, "cut.sgm", std::vector<uint8_t>(sgm.begin(), sgm.end() - 3));
-    HostileExpectFailedLoad<AgentMap>(mGame, "cut.amap", std::vector<uint8_t>(amap.begin(), amap.end() - 3));
-    HostileExpectFailedLoad<ActorAgentMapper>(mGame, "cut.aam", std::vector<uint8_t>(aam.begin(), aam.end() - 3));
+    SgmExpectFailedLoad<StyleGuide>(mGame, "cut.style", std::vector<uint8_t>(style.begin(), style.end() - 3));
+    SgmExpectFailedLoad<StyleGuideMapper>(mGame, "cut.sgm", std::vector<uint8_t>(sgm.begin(), sgm.end() - 3));
+    SgmExpectFailedLoad<AgentMap>(mGame, "cut.amap", std::vector<uint8_t>(amap.begin(), amap.end() - 3));
+    SgmExpectFailedLoad<ActorAgentMapper>(mGame, "cut.aam", std::vector<uint8_t>(aam.begin(), aam.end() - 3));
 }
 
 } // namespace

@@ -24,7 +24,7 @@ namespace {
 using actingtest::ActingFixture;
 using actingtest::ActingRead;
 
-MetaClassDescription* GuideDesc() { return GetMetaClassDescription<StyleGuide>(); }
+MetaClassDescription* StyleGuideDesc() { return GetMetaClassDescription<StyleGuide>(); }
 
 PropertySet* sStyleGuidePrefs = nullptr;
 PropertySet* StyleGuidePrefsGetter() { return sStyleGuidePrefs; }
@@ -45,7 +45,7 @@ protected:
     }
     // A guide stored under name in the memory location; its handle.
     Handle<StyleGuide> StoreGuide(const char* name, StyleGuide& guide) {
-        mGame->Put(name, scenetest::StreamBytesOf(&guide, GuideDesc()));
+        mGame->Put(name, scenetest::StreamBytesOf(&guide, StyleGuideDesc()));
         return Handle<StyleGuide>(ResourceAddress(String(name)));
     }
     static std::vector<int32_t> Uids(const StyleGuide& g) {
@@ -63,7 +63,7 @@ protected:
         MetaStream meta;
         Ptr<DataStream> out = EmptyStream();
         EXPECT_TRUE(meta.Open(out, MetaStreamInterface::eMode_Write, 0));
-        Meta::MetaOperation_Serialize(&g, GuideDesc(), nullptr, &meta);
+        Meta::MetaOperation_Serialize(&g, StyleGuideDesc(), nullptr, &meta);
         EXPECT_TRUE(meta.Close());
         return BytesOf(out);
     }
@@ -246,11 +246,11 @@ TEST_F(StyleGuideTest, TheCurrentFormReadsBackKeepingTheStoredCounterAndMendingI
     g.miNextUniqueID = 40;
     g.mbDisallowOverrun = true;
     g.SetPriority(7);
-    const std::vector<uint8_t> bytes = scenetest::StreamBytesOf(&g, GuideDesc());
+    const std::vector<uint8_t> bytes = scenetest::StreamBytesOf(&g, StyleGuideDesc());
     EXPECT_TRUE(g.mFlags.Test(StyleGuide::kPointerForm)) << "set on every save";
 
     StyleGuide read;
-    const actingtest::ActingReadResult r = ActingRead(&read, GuideDesc(), bytes);
+    const actingtest::ActingReadResult r = ActingRead(&read, StyleGuideDesc(), bytes);
     ASSERT_EQ(r.result, eMetaOp_Succeed);
     EXPECT_EQ(Names(read), (std::vector<std::string>{"calm", "angry"}));
     EXPECT_EQ(Uids(read), (std::vector<int32_t>{1, 40}));
@@ -265,7 +265,7 @@ TEST_F(StyleGuideTest, TheCurrentFormReadsBackKeepingTheStoredCounterAndMendingI
     clean.AddPaletteClass(false);
     clean.miNextUniqueID = 25;
     StyleGuide cleanRead;
-    const actingtest::ActingReadResult c = ActingRead(&cleanRead, GuideDesc(), scenetest::StreamBytesOf(&clean, GuideDesc()));
+    const actingtest::ActingReadResult c = ActingRead(&cleanRead, StyleGuideDesc(), scenetest::StreamBytesOf(&clean, StyleGuideDesc()));
     ASSERT_EQ(c.result, eMetaOp_Succeed);
     EXPECT_EQ(cleanRead.miNextUniqueID, 25);
     EXPECT_EQ(c.flags & MetaStreamInterface::eStreamFlag_Corrected, 0u);
@@ -284,7 +284,7 @@ TEST_F(StyleGuideTest, AStoredDefaultNamingNoClassMovesToTheFirstAndMarksTheStre
         for (int i = 0; i < row.classes; ++i) g.AddPaletteClass(false);
         g.mDefPaletteClassID = row.storedDefault;
         StyleGuide read;
-        const actingtest::ActingReadResult r = ActingRead(&read, GuideDesc(), scenetest::StreamBytesOf(&g, GuideDesc()));
+        const actingtest::ActingReadResult r = ActingRead(&read, StyleGuideDesc(), scenetest::StreamBytesOf(&g, StyleGuideDesc()));
         ASSERT_EQ(r.result, eMetaOp_Succeed);
         EXPECT_EQ(read.mDefPaletteClassID, row.wantDefault);
         EXPECT_EQ((r.flags & MetaStreamInterface::eStreamFlag_Corrected) != 0, row.marked);
@@ -307,7 +307,7 @@ TEST_F(StyleGuideTest, ALegacyGuideConvertsWithItsIdsAndSavesInTheCurrentForm) {
     const std::vector<uint8_t> bytes = LegacyBytes(legacy);
 
     StyleGuide read;
-    const actingtest::ActingReadResult r = ActingRead(&read, GuideDesc(), bytes);
+    const actingtest::ActingReadResult r = ActingRead(&read, StyleGuideDesc(), bytes);
     ASSERT_EQ(r.result, eMetaOp_Succeed);
     EXPECT_NE(r.flags & MetaStreamInterface::eStreamFlag_Corrected, 0u);
     EXPECT_EQ(Names(read), (std::vector<std::string>{"calm", "angry"}));
@@ -321,7 +321,7 @@ TEST_F(StyleGuideTest, ALegacyGuideConvertsWithItsIdsAndSavesInTheCurrentForm) {
 
     // Saved again it is the current form: it reads back unmarked, the same classes.
     StyleGuide again;
-    const actingtest::ActingReadResult a = ActingRead(&again, GuideDesc(), scenetest::StreamBytesOf(&read, GuideDesc()));
+    const actingtest::ActingReadResult a = ActingRead(&again, StyleGuideDesc(), scenetest::StreamBytesOf(&read, StyleGuideDesc()));
     ASSERT_EQ(a.result, eMetaOp_Succeed);
     EXPECT_EQ(a.flags & MetaStreamInterface::eStreamFlag_Corrected, 0u);
     EXPECT_EQ(Uids(again), (std::vector<int32_t>{5, 8}));
@@ -339,11 +339,11 @@ std::vector<std::string> StyleGuideMembers(MetaClassDescription* d) {
 }
 
 TEST_F(StyleGuideTest, OneDescriptionPerNameWithTheMembersInStoredOrder) {
-    EXPECT_EQ(MetaClassDescription::FindByExtension("style"), GuideDesc());
-    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("StyleGuide")), GuideDesc());
+    EXPECT_EQ(MetaClassDescription::FindByExtension("style"), StyleGuideDesc());
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("StyleGuide")), StyleGuideDesc());
     EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("StyleGuideRef")), GetMetaClassDescription<StyleGuideRef>());
     EXPECT_EQ(MetaClassDescription::FindByExtension("sgm"), GetMetaClassDescription<StyleGuideMapper>());
-    EXPECT_EQ(StyleGuideMembers(GuideDesc()),
+    EXPECT_EQ(StyleGuideMembers(StyleGuideDesc()),
               (std::vector<std::string>{"Baseclass_UID::Generator:UID::Generator",
                                         "Baseclass_ActingOverridablePropOwner:ActingOverridablePropOwner",
                                         "mDefPaletteClassID:int", "mbGeneratesLookAts:bool",
@@ -355,7 +355,7 @@ TEST_F(StyleGuideTest, OneDescriptionPerNameWithTheMembersInStoredOrder) {
                                         "mPaletteClassGroupUID:int", "mOverridden:bool", "mPaletteClassIndex:int",
                                         "mPalettesUsed:DArray<bool>"}));
     for (int id : {MetaOperation_Serialize, MetaOperation_LoadDependantResources, MetaOperation_CollectResourceNames})
-        EXPECT_NE(GuideDesc()->FindOperation(id), nullptr) << id;
+        EXPECT_NE(StyleGuideDesc()->FindOperation(id), nullptr) << id;
     StyleGuideRef ref;
     EXPECT_EQ(Meta::PerformOperation(&ref, GetMetaClassDescription<StyleGuideRef>(), nullptr, MetaOperation_Op4,
                                      nullptr),
@@ -367,14 +367,14 @@ TEST_F(StyleGuideTest, DependantsVisitEveryClassAndFailWhenOneFails) {
     StyleGuide g;
     g.AddPaletteClass(true)->AddPalette()->AddResource(Symbol("gesture.anm"), GetMetaClassDescription<Animation>());
     g.AddPaletteClass(false)->AddPalette()->AddResource(Symbol("gesture.anm"), GetMetaClassDescription<Animation>());
-    EXPECT_EQ(Meta::PerformOperation(&g, GuideDesc(), nullptr, MetaOperation_LoadDependantResources, nullptr),
+    EXPECT_EQ(Meta::PerformOperation(&g, StyleGuideDesc(), nullptr, MetaOperation_LoadDependantResources, nullptr),
               eMetaOp_Fail);
     EXPECT_EQ(ConsoleLines(), (std::vector<std::string>(2, "\"gesture.anm\": Failed to load all dependant resources.")))
         << "each class visited, classes themselves have no name";
     g.DeleteAllPalettes();
     EXPECT_TRUE(g.GetPaletteClass(0)->mPalettePtrs.IsEmpty());
     EXPECT_TRUE(g.GetPaletteClass(1)->mPalettePtrs.IsEmpty());
-    EXPECT_EQ(Meta::PerformOperation(&g, GuideDesc(), nullptr, MetaOperation_LoadDependantResources, nullptr),
+    EXPECT_EQ(Meta::PerformOperation(&g, StyleGuideDesc(), nullptr, MetaOperation_LoadDependantResources, nullptr),
               eMetaOp_Succeed);
 }
 
@@ -391,7 +391,7 @@ uint32_t StyleGuideTailU32(const std::vector<uint8_t>& bytes, size_t back) {
 
 TEST_F(StyleGuideTest, HostileGuidesFailTheirRead) {
     StyleGuide empty;
-    const std::vector<uint8_t> current = scenetest::StreamBytesOf(&empty, GuideDesc());
+    const std::vector<uint8_t> current = scenetest::StreamBytesOf(&empty, StyleGuideDesc());
     ASSERT_EQ(StyleGuideTailU32(current, 4), 0u) << "the class count ends the stream";
     StyleGuide legacy;
     const std::vector<uint8_t> old = LegacyBytes(legacy);
@@ -405,7 +405,7 @@ TEST_F(StyleGuideTest, HostileGuidesFailTheirRead) {
     };
     for (size_t i = 0; i < hostile.size(); ++i) {
         StyleGuide read;
-        EXPECT_EQ(ActingRead(&read, GuideDesc(), hostile[i]).result, eMetaOp_Fail) << i;
+        EXPECT_EQ(ActingRead(&read, StyleGuideDesc(), hostile[i]).result, eMetaOp_Fail) << i;
     }
 }
 
@@ -432,7 +432,7 @@ TEST_F(StyleGuideTest, CollectedNamesAreEveryGroupSlotAndPaletteResourceAsDecima
     g.AddPaletteClass(false); // a class with nothing set adds nothing
 
     MetaCollectResourceNamesArgs args;
-    EXPECT_EQ(Meta::PerformOperation(&g, GuideDesc(), nullptr, MetaOperation_CollectResourceNames, &args),
+    EXPECT_EQ(Meta::PerformOperation(&g, StyleGuideDesc(), nullptr, MetaOperation_CollectResourceNames, &args),
               eMetaOp_Succeed);
     EXPECT_EQ(args.mNames.size(), 19u);
     for (const std::string& name : want) EXPECT_TRUE(args.mNames.Contains(String(name))) << name;
@@ -456,7 +456,7 @@ TEST_F(StyleGuideTest, UndoSnapshotsAreNumberedPerGuideInTheToolFolder) {
         const test::MemoryLocation::Bytes* bytes = tool->Get(want);
         ASSERT_NE(bytes, nullptr) << want;
         StyleGuide back;
-        ASSERT_EQ(ActingRead(&back, GuideDesc(), *bytes).result, eMetaOp_Succeed);
+        ASSERT_EQ(ActingRead(&back, StyleGuideDesc(), *bytes).result, eMetaOp_Succeed);
         EXPECT_EQ(Names(back), (std::vector<std::string>{"calm"}));
     }
     // A name that would leave the folder writes nothing (and still counts).

@@ -44,8 +44,6 @@ void InstallHandleMixerOperations() {
     InstallHandleMixer<Chore>();
     InstallHandleMixer<Skeleton>();
     InstallHandleMixer<PhonemeTable>();
-    InstallHandleMixer<StyleGuide>();
-    InstallHandleMixer<StyleGuideRef>();
     InstallHandleMixer<AudioData>();
     InstallHandleMixer<SoundReverbDefinition>();
     InstallHandleMixer<Scene>();

@@ -23,6 +23,7 @@
 #include "chore/ActorAgentMapper.h"
 #include "chore/AgentMap.h"
 #include "chore/ChoreMetaClasses.h"
+#include "chore/StyleGuide.h"
 #include "core/AsyncHeap.h"
 #include "core/AsyncWork.h"
 #include "core/BlockPool.h"
@@ -155,6 +156,8 @@ void RegisterMetaClassDescriptions() {
     GetMetaClassDescription<EnumVTextAlignmentType>();
     InstallHandleMixer<AgentMap>();
     InstallHandleMixer<ActorAgentMapper>();
+    InstallHandleMixer<StyleGuide>();
+    InstallHandleMixer<StyleGuideRef>();
     InstallHandleMixer<InputMapper>();
     InstallHandleMixer<EventStorage>();
     InstallHandleMixer<K3EffectBinary>();
