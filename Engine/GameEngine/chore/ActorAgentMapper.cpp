@@ -1,5 +1,8 @@
 #include "chore/ActorAgentMapper.h"
 
+#include "chore/AgentMap.h"
+#include "resource/ResourcePreferences.h"
+
 namespace {
 int DoneDoingNothing(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return eMetaOp_Succeed; }
 } // namespace
@@ -13,9 +16,6 @@ void ActorAgentMapper::BuildMetaClass(MetaClassDescription& d) {
     d.InstallOperation(MetaOperation_Op16, &DoneDoingNothing);
     d.InstallOperation(MetaOperation_SetObjectName, &DoneDoingNothing);
 }
-
-#include "chore/AgentMap.h"
-#include "resource/ResourcePreferences.h"
 
 namespace {
 // The project's agent map when it loads and holds an agent.

@@ -1,5 +1,7 @@
 #include "chore/AgentMap.h"
 
+#include "resource/ResourcePreferences.h"
+
 void AgentMap::AgentMapEntry::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, AgentMapEntry, mzName, 0);
     GE_META_MEMBER(d, AgentMapEntry, mzActor, 0);
@@ -7,8 +9,6 @@ void AgentMap::AgentMapEntry::BuildMetaClass(MetaClassDescription& d) {
 }
 
 void AgentMap::BuildMetaClass(MetaClassDescription& d) { GE_META_MEMBER(d, AgentMap, maAgents, 0); }
-
-#include "resource/ResourcePreferences.h"
 
 String AgentMap::ActorToAgent(const String& actor) const {
     for (const auto& [key, entry] : maAgents)
