@@ -12,7 +12,11 @@
 #include "audio/VoiceData.h"
 #include "chore/ActorAgentMapper.h"
 #include "chore/AgentMap.h"
+#include "app/EngineAnimation.h"
+#include "chore/AutoActingProject.h"
 #include "chore/PhonemeTable.h"
+#include "chore/StyleGuide.h"
+#include "chore/StyleGuideMapper.h"
 #include "text/DlgStandIns.h"
 #include "text/LanguageRes.h"
 #include "app/InputMapper.h"
@@ -186,8 +190,8 @@ void ExpectMixerStartupState() {
     MetaClassDescription* const mixed[] = {
         GetMetaClassDescription<Handle<Animation>>(), GetMetaClassDescription<Handle<AnimOrChore>>(),
         GetMetaClassDescription<Handle<S::Chore>>(), GetMetaClassDescription<Handle<Skeleton>>(),
-        GetMetaClassDescription<Handle<PhonemeTable>>(), GetMetaClassDescription<Handle<S::StyleGuide>>(),
-        GetMetaClassDescription<Handle<S::StyleGuideRef>>(), GetMetaClassDescription<Handle<ActorAgentMapper>>(),
+        GetMetaClassDescription<Handle<PhonemeTable>>(), GetMetaClassDescription<Handle<StyleGuide>>(),
+        GetMetaClassDescription<Handle<StyleGuideRef>>(), GetMetaClassDescription<Handle<ActorAgentMapper>>(),
         GetMetaClassDescription<Handle<AgentMap>>(), GetMetaClassDescription<Handle<SoundData>>(),
         GetMetaClassDescription<Handle<AudioData>>(), GetMetaClassDescription<Handle<SoundReverbDefinition>>(),
         GetMetaClassDescription<Handle<Scene>>(), GetMetaClassDescription<Handle<WalkBoxes>>(),
@@ -282,6 +286,19 @@ TEST_F(GameEngineTest, ShutdownOrderWithAndWithoutRestart) {
         EXPECT_EQ(GetEngineConsole(), nullptr);
         EXPECT_EQ(AsyncStreamManager::GetInstance(), nullptr);
         EXPECT_EQ(GetMasterLocation(), nullptr);
+    }
+}
+
+TEST_F(GameEngineTest, ShutdownReleasesTheConflictPropertySetMadeWhileRunning) {
+    EngineAnimation animation;
+    EngineSubsystems::Get().animation = &animation;
+    for (bool restarting : {false, true}) {
+        SCOPED_TRACE(restarting ? "restart" : "final shutdown");
+        ASSERT_TRUE(GameEngine::Initialize(""));
+        EXPECT_NE(GetConflictPropertySet().GetObject(), nullptr);
+        if (restarting) GameEngine::RequestRestart();
+        GameEngine::Shutdown();
+        EXPECT_FALSE(HasConflictPropertySet());
     }
 }
 
@@ -439,6 +456,10 @@ TEST_F(GameEngineTest, StartUpInstallsTheValueOperationsAndDescribesTheActorMaps
             EXPECT_NE(i->FindOperation(id), nullptr) << id;
         EXPECT_NE(MetaClassDescription::FindByExtension("amap"), nullptr);
         EXPECT_NE(MetaClassDescription::FindByExtension("aam"), nullptr);
+        // One description per name: the style guide's own, not a stand-in.
+        EXPECT_EQ(MetaClassDescription::FindByExtension("style"), GetMetaClassDescription<StyleGuide>());
+        EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("StyleGuideRef")), GetMetaClassDescription<StyleGuideRef>());
+        EXPECT_EQ(MetaClassDescription::FindByExtension("sgm"), GetMetaClassDescription<StyleGuideMapper>());
         EXPECT_NE(MetaClassDescription::FindByExtension("audiobus"), nullptr);
         EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("SoundBusSystem::BusDescription")), nullptr);
         GameEngine::RequestRestart();

@@ -43,8 +43,6 @@ void InstallHandleMixerOperations() {
     InstallHandleMixer<AnimOrChore>();
     InstallHandleMixer<Chore>();
     InstallHandleMixer<Skeleton>();
-    InstallHandleMixer<StyleGuide>();
-    InstallHandleMixer<StyleGuideRef>();
     InstallHandleMixer<AudioData>();
     InstallHandleMixer<SoundReverbDefinition>();
     InstallHandleMixer<Scene>();

@@ -18,8 +18,6 @@ int RefuseSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription
         GE_META_CLASS(NameText, 0) { d.InstallOperation(MetaOperation_Serialize, &RefuseSerialize); } \
     }
 
-GE_RESOURCE_STAND_IN(StyleGuide, "StyleGuide", "style");
-GE_RESOURCE_STAND_IN(StyleGuideRef, "StyleGuideRef", nullptr);
 GE_RESOURCE_STAND_IN(Rule, "Rule", nullptr);
 GE_RESOURCE_STAND_IN(Rules, "Rules", "rules");
 GE_RESOURCE_STAND_IN(Font, "Font", "font");

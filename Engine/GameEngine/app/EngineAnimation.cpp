@@ -5,6 +5,7 @@
 #include "anim/NavCam.h"
 #include "anim/PlaybackController.h"
 #include "anim/WalkAnimator.h"
+#include "chore/AutoActingProject.h"
 #include "chore/ChoreInst.h"
 
 void EngineAnimation::UpdateControllers(float frameTime, float rawFrameTime) {
@@ -24,3 +25,5 @@ void EngineAnimation::UpdateAnimationManager() { AnimationManager::UpdateAll(Ani
 
 void EngineAnimation::UpdateMovers(float) { Mover::UpdateAll(); }
 void EngineAnimation::UpdateWalkAnimators(float frameTime) { WalkAnimator::UpdateAll(frameTime); }
+
+void EngineAnimation::ReleaseStyleGuide() { ReleaseConflictPropertySet(); }

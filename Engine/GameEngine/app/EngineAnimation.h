@@ -21,4 +21,6 @@ struct EngineAnimation final : AnimationService {
     void UpdateMovers(float frameTime) override;
     // WalkAnimator::UpdateAll.
     void UpdateWalkAnimators(float frameTime) override;
+    // Releases the shared conflict property set.
+    void ReleaseStyleGuide() override;
 };

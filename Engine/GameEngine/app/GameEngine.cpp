@@ -24,6 +24,7 @@
 #include "chore/AgentMap.h"
 #include "chore/ChoreMetaClasses.h"
 #include "chore/PhonemeTable.h"
+#include "chore/StyleGuide.h"
 #include "core/AsyncHeap.h"
 #include "core/AsyncWork.h"
 #include "core/BlockPool.h"
@@ -157,6 +158,8 @@ void RegisterMetaClassDescriptions() {
     InstallHandleMixer<AgentMap>();
     InstallHandleMixer<ActorAgentMapper>();
     InstallHandleMixer<PhonemeTable>();
+    InstallHandleMixer<StyleGuide>();
+    InstallHandleMixer<StyleGuideRef>();
     InstallHandleMixer<InputMapper>();
     InstallHandleMixer<EventStorage>();
     InstallHandleMixer<K3EffectBinary>();

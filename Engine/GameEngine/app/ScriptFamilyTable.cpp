@@ -17,6 +17,7 @@
 #include "app/LuaPlatform.h"
 #include "app/LuaPlatformStatus.h"
 #include "app/LuaRollover.h"
+#include "chore/LuaActors.h"
 #include "chore/LuaChores.h"
 #include "movement/LuaPathAgent.h"
 #include "movement/LuaPhysics.h"
@@ -65,6 +66,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddInstallInfoScriptFunctions,
     &AddPlatformScriptFunctions,
     &AddPlatformStatusScriptFunctions,
+    &AddAgentActorScriptFunctions,
 };
 
 } // namespace

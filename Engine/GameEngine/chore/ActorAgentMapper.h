@@ -12,6 +12,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClass.h"
 #include "meta/Set.h"
+#include "resource/Handle.h"
 #include "resource/PropertySet.h"
 
 class ActorAgentMapper {
@@ -21,6 +22,14 @@ public:
 
     PropertySet mActorAgentMap;  // actor name's Symbol -> agent name (String)
     Set<String> mActionActors;   // actors that are action actors
+
+    // The mapper named by the preference "Actor to Agent Map"; empty without one.
+    static Handle<ActorAgentMapper> GetActorAgentMapperHandle();
+    // The look-ups of the project: a non-empty agent map answers alone (and knows no action
+    // actors); else the mapper (actor keys in any case); else nothing.
+    static String ActorToAgent(const String& actor);
+    static bool IsActor(const String& name);
+    static bool IsActionActor(const String& actor);
 
     GE_META_CLASS("ActorAgentMapper", 0);
     static constexpr const char* kMetaExtension = "aam";

@@ -12,6 +12,7 @@
 #include "chore/ChoreSound.h"
 #include "chore/LipSync.h"
 #include "chore/PhonemeTable.h"
+#include "chore/StyleGuideMapper.h"
 #include "meta/Meta.h"
 
 void RegisterChoreMetaClasses() {
@@ -36,5 +37,8 @@ void RegisterChoreMetaClasses() {
     GetMetaClassDescription<ActingPaletteClass>();
     GetMetaClassDescription<PhonemeTable>();
     GetMetaClassDescription<LipSync>();
+    GetMetaClassDescription<StyleGuide>();
+    GetMetaClassDescription<StyleGuideRef>();
+    GetMetaClassDescription<StyleGuideMapper>();
     InstallChoreSoundOperation();
 }
