@@ -157,9 +157,10 @@ TEST_F(IKSolverWorld, TheRebuildHoldsTheRootAndThePathsFromChainEndsOnly) {
     solver.Solve(*s);
     EXPECT_FALSE(solver.NeedsRebuild());
 
-    std::multiset<std::string> names;
-    for (const Solver::Bone& bone : solver.GetBones()) names.insert(bone.mName.DisplayText().c_str());
-    EXPECT_EQ(names, (std::multiset<std::string>{"Skeleton Instance", "shoulder", "elbow", "hand", "head"}))
+    std::multiset<uint64_t> names, want;
+    for (const Solver::Bone& bone : solver.GetBones()) names.insert(bone.mName.GetCRC());
+    for (const char* name : {"Skeleton Instance", "shoulder", "elbow", "hand", "head"}) want.insert(Symbol(name).GetCRC());
+    EXPECT_EQ(names, want)
         << "one bone each, shared by the chains; no leg, no finger";
     EXPECT_EQ(solver.GetBones()[0].mName, s->mpRootNode->mName);
     EXPECT_EQ(solver.GetBones()[size_t(solver.FindBone(Symbol("head")))].mParent, solver.FindBone(Symbol("shoulder")));

@@ -79,15 +79,21 @@ protected:
         }
         return result;
     }
-    static std::vector<std::string> ValueNames(const InverseKinematicsBase& ik) {
-        std::vector<std::string> names;
-        for (int32_t i = 0; i < ik.GetNumIKValues(); ++i) names.push_back(ik.GetIKValue(i)->mName.DisplayText().c_str());
+    // Names compared as Symbols (their text is whichever spelling the process met first).
+    static std::vector<uint64_t> Names(const std::vector<std::string>& texts) {
+        std::vector<uint64_t> names;
+        for (const std::string& t : texts) names.push_back(Symbol(t.c_str()).GetCRC());
         return names;
     }
-    static std::vector<std::string> MarkedBones(SkeletonInstance* s) {
-        std::vector<std::string> names;
+    static std::vector<uint64_t> ValueNames(const InverseKinematicsBase& ik) {
+        std::vector<uint64_t> names;
+        for (int32_t i = 0; i < ik.GetNumIKValues(); ++i) names.push_back(ik.GetIKValue(i)->mName.GetCRC());
+        return names;
+    }
+    static std::vector<uint64_t> MarkedBones(SkeletonInstance* s) {
+        std::vector<uint64_t> names;
         for (SklNodeData& b : s->mNodes)
-            if (b.mFlags & SklNodeData::eIKDriven) names.push_back(b.mNode.mName.DisplayText().c_str());
+            if (b.mFlags & SklNodeData::eIKDriven) names.push_back(b.mNode.mName.GetCRC());
         return names;
     }
     static const Transform& GoalOf(const InverseKinematicsBase& ik) {
@@ -164,8 +170,8 @@ TEST_F(IKChoreWorld, ChainLengthPicksTheValuesAndMarksTheirBones) {
         auto* ik = Made<InverseKinematicsAttach>();
         PC* controller = Controller();
         ASSERT_EQ(Add(*ik, knight, props, controller), 1);
-        EXPECT_EQ(ValueNames(*ik), c.values);
-        std::vector<std::string> marked = MarkedBones(s), want = c.values;
+        EXPECT_EQ(ValueNames(*ik), Names(c.values));
+        std::vector<uint64_t> marked = MarkedBones(s), want = Names(c.values);
         std::sort(marked.begin(), marked.end());
         std::sort(want.begin(), want.end());
         EXPECT_EQ(marked, want);
@@ -218,8 +224,8 @@ TEST_F(IKChoreWorld, ANewChoreStartRebuildsAndTheLastDetachLeavesNoIK) {
     EXPECT_EQ(ValueNames(*ik).size(), 3u) << "and do not rebuild";
     PC* second = Controller();
     ASSERT_EQ(Add(*ik, knight, props, second), 1);
-    EXPECT_EQ(ValueNames(*ik), std::vector<std::string>{"hand"});
-    EXPECT_EQ(MarkedBones(s), std::vector<std::string>{"hand"});
+    EXPECT_EQ(ValueNames(*ik), Names({"hand"}));
+    EXPECT_EQ(MarkedBones(s), Names({"hand"}));
     EXPECT_EQ(SIA::GetAnimData(*s, false)->mIKControllers.GetCount(), 1);
     EXPECT_EQ(first->GetCompletionCallbacks().Count(), callbacks) << "the first controller lets go of it";
     first->Complete();
@@ -408,7 +414,7 @@ TEST_F(IKChoreWorld, TargetAnimationGoalsAreThePoseTheAnimationAloneGivesTheTarg
     c->SetLength(2.0f);
     ASSERT_EQ(Add(*ik, knight, props, c), 1);
     EXPECT_FLOAT_EQ(ik->GetLength(), 2.0f);
-    EXPECT_EQ(ValueNames(*ik), (std::vector<std::string>{"hand", "elbow"}));
+    EXPECT_EQ(ValueNames(*ik), Names({"hand", "elbow"}));
     ASSERT_EQ(ik->GetChainEntries().size(), 3u) << "the target bone and all its ancestors";
     EXPECT_EQ(ik->GetChainEntries()[2].mpBone, Bone(s, "shoulder"));
     EXPECT_EQ(ik->GetChainEntries()[0].mpValue.get(), nullptr);
