@@ -555,3 +555,27 @@ TEST_F(IKChoreWorld, TheLoaderRefusesADamagedIKFileWithOneReportNamingIt) {
     }
     DestroyEngineConsole();
 }
+
+TEST_F(IKChoreWorld, ASecondPlayWhileTheFirstStillMixesLeavesTheFirstNothingFreed) {
+    Agent* knight = Armed("knight");
+    Agent* other = Armed("other", Vector3(4, 0, 0));
+    PropertySet& props = Props();
+    AttachKeys(props, "hand", 3);
+    auto* ik = Made<InverseKinematicsAttach>();
+    PC* first = Controller();
+    PC* second = Controller();
+    first->Play();
+    second->Play();
+    ASSERT_EQ(Add(*ik, knight, props, first, true), 1);
+    // The same object started again (the same chore played twice): the knight's pose mixer
+    // still holds what the first play handed over.
+    ASSERT_EQ(Add(*ik, other, props, second, true), 1);
+    for (Agent* agent : {knight, other}) {
+        ++iktest::gIKFrame;
+        SIA::Update(*SkeletonOf(agent));
+        for (const char* name : {"shoulder", "elbow", "hand"})
+            EXPECT_TRUE(iktest::FiniteTransform(Bone(SkeletonOf(agent), name)->mNode.mLocalXform)) << name;
+    }
+    SIA::RemoveValues(*SkeletonOf(knight), first);
+    SIA::RemoveValues(*SkeletonOf(other), second);
+}

@@ -73,6 +73,8 @@ void IKAnimatedValue::ComputeValue(void* result, PlaybackController*, float, con
 InverseKinematicsBase::~InverseKinematicsBase() {
     LeaveSkeleton();
     Reset();
+    for (IKAnimatedValue* value : mSpareValues) delete value;
+    mSpareValues.clear();
     if (mpProperties) mpProperties->RemoveAllCallbacks(this);
     mpProperties = nullptr;
 }
@@ -93,22 +95,31 @@ IKAnimatedValue* InverseKinematicsBase::GetIKValue(int32_t index) const {
 }
 
 IKAnimatedValue* InverseKinematicsBase::AddIKValue(Symbol name) {
-    auto* value = new IKAnimatedValue();
+    IKAnimatedValue* value = nullptr;
+    if (!mSpareValues.empty()) {
+        value = mSpareValues.back();
+        mSpareValues.pop_back();
+        *value = IKAnimatedValue();
+    } else {
+        value = new IKAnimatedValue();
+    }
     value->mpOwner = this;
     value->mName = name;
     value->SetFlagsHighByte(kIKValueClass);
-    // Listed, not owned by the list: Reset deletes it.
+    // Listed, not owned by the list: this object deletes it.
     value->SetFlags(AnimationValueInterfaceBase::eValueHomogenous | AnimationValueInterfaceBase::eValueNotOwned);
     if (mAnimation.AddValue(value)) return value;
-    delete value;
+    mSpareValues.push_back(value);
     return nullptr;
 }
 
 void InverseKinematicsBase::Reset() {
-    std::vector<IKAnimatedValue*> values;
-    for (int32_t i = 0; i < mAnimation.GetNumValues(); ++i) values.push_back(GetIKValue(i));
+    for (int32_t i = 0; i < mAnimation.GetNumValues(); ++i) {
+        IKAnimatedValue* value = GetIKValue(i);
+        value->mWeight = 0.0f; // contributes nothing to whoever still holds it
+        mSpareValues.push_back(value);
+    }
     mAnimation.ClearValues();
-    for (IKAnimatedValue* value : values) delete value;
     delete mpChain; // leaves its solver, which rebuilds
     mpChain = nullptr;
 }

@@ -9,9 +9,12 @@
 //
 // The controller's shared part: its IK values (one IKAnimatedValue per driven bone, listed
 // in mAnimation and deleted by it), the skeleton and playback controller it is attached to,
-// the chore resource's properties and its solver chain (owned). Its description
+// the chore resource's properties and its solver chain (owned). Values are only deleted with
+// the object: a new set-up reuses the earlier ones, which the mixers of an earlier play that
+// is still running may hold. Its description
 // "InverseKinematicsBase" stores nothing and makes no objects.
 #include <cstdint>
+#include <vector>
 
 #include "anim/Animation.h"
 #include "anim/PlaybackController.h"
@@ -61,7 +64,8 @@ public:
     // Meta operation 3 of both kinds: attaches to the agent's skeleton and controller and
     // sets up; without agent or skeleton only clears values and chain. Answers 1.
     int AddToChore(AddToChoreContext& context);
-    // Deletes the values and the chain.
+    // Unlists the values (kept aside for the next set-up: an earlier play's mixers may still
+    // hold them) and deletes the chain.
     void Reset();
     // A new IK value for bone name (class 3, 0x200), listed; null when it cannot be made.
     class IKAnimatedValue* AddIKValue(Symbol name);
@@ -86,6 +90,7 @@ protected:
     float mLastControllerTime = 0.0f;
 
 private:
+    std::vector<IKAnimatedValue*> mSpareValues; // unlisted by Reset, reused, deleted with this
     // Takes this object's controller's IK and values off its skeleton.
     void LeaveSkeleton();
 };
