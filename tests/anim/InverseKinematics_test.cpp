@@ -579,3 +579,20 @@ TEST_F(IKChoreWorld, ASecondPlayWhileTheFirstStillMixesLeavesTheFirstNothingFree
     SIA::RemoveValues(*SkeletonOf(knight), first);
     SIA::RemoveValues(*SkeletonOf(other), second);
 }
+
+TEST_F(IKChoreWorld, AnObjectOutlivingItsSkeletonLetsGoOfItAndDiesCleanly) {
+    Agent* knight = Armed("knight");
+    PropertySet& props = Props();
+    AttachKeys(props, "hand", 2);
+    auto* ik = Made<InverseKinematicsAttach>();
+    PC* c = Controller();
+    const int callbacks = c->GetCompletionCallbacks().Count();
+    ASSERT_EQ(Add(*ik, knight, props, c), 1);
+    ASSERT_TRUE(ik->GetChain());
+    knight->mpNode->DeleteAllObjData(); // the skeleton goes with the agent's modules
+    EXPECT_EQ(ik->GetSkeletonInstance(), nullptr);
+    EXPECT_EQ(ik->mpController.get(), nullptr);
+    EXPECT_EQ(c->GetCompletionCallbacks().Count(), callbacks);
+    EXPECT_EQ(static_cast<IKSolverChain*>(ik->GetChain())->mpOwner, nullptr);
+    mObjects.clear(); // deletes the chain of a solver that is gone
+}
