@@ -11,6 +11,7 @@
 #include "anim/AnimationMixer.h"
 #include "anim/AnimationMixerBase.h"
 #include "anim/AnimationMixerInstall.h"
+#include "anim/InverseKinematics.h"
 #include "anim/KeyframedValue.h"
 #include "anim/NavCam.h"
 #include "anim/PlaybackController.h"
@@ -18,6 +19,7 @@
 #include "anim/SkeletonInstanceAnim.h"
 #include "anim/SkeletonPoseCompoundValue.h"
 #include "anim/support/AnimEncoder.h"
+#include "anim/support/IKTestKit.h"
 #include "anim/support/KnightRoom.h"
 #include "anim/WalkAnimator.h"
 #include "chore/BlockingValue.h"
@@ -1249,4 +1251,55 @@ TEST_F(ChorePlayOnSkeletonTest, ALookResourceTurnsThePrivateNodeAndKeepsItForThe
             << "the node stays after the chore completes";
         EXPECT_EQ(skeleton->mNodes[1].mNode.GetParent(), &first->mNode);
     }
+}
+
+// A chore whose resource is an IK attach (chain of two) on a three-bone arm, its goal the
+// Guard's node within reach: one frame brings the hand there, and the chore's completion
+// leaves no IK behind.
+TEST_F(ChorePlayOnSkeletonTest, AnIKAttachResourceBringsTheHandToTheGuardAndLeavesNoIKWhenDone) {
+    InverseKinematicsSetup::Register();
+    PutStored("arm.skl", iktest::Arm());
+    PutStored("armed.prop", animtest::SkeletonClassSet("arm.skl"));
+    Agent* knight =
+        mRoom->CreateAgent("Knight", Handle<PropertySet>(ResourceAddress("armed.prop")), Vector3(3, 0, 1), Quaternion(), false);
+    Agent* guard = MakeAgent("Guard");
+    ASSERT_TRUE(knight && guard);
+    // The elbow is at (1, 1, 0) from the knight and the forearm 1.5 long.
+    guard->mpNode->mLocalXform.mTrans = Vector3(3, 0, 1) + Vector3(1, 1, 0) + Vector3(0, 0.6f, 0.8f) * 1.5f;
+    guard->mpNode->InvalidateWorldTransform();
+    Agent::ProcessPendingSetups();
+    SkeletonInstance* skeleton = knight->mpNode->GetObjData<SkeletonInstance>(Symbol(), false);
+    ASSERT_TRUE(skeleton);
+
+    MetaClassDescription* ikDesc = GetMetaClassDescription<InverseKinematicsAttach>();
+    Record("reach.ikobj", ikDesc, ikDesc->NewObject());
+    Chore* chore = NewChore("reach.chore");
+    chore->AddAgent("Knight");
+    const int32_t index = chore->AddResource(Symbol("reach.ikobj"), ikDesc, 0);
+    ASSERT_GE(index, 0);
+    chore->GetAgent(0)->AddResource(index);
+    ChoreResource* res = chore->GetResource(index);
+    res->mControlAnimation.ClearValues();
+    PropertySet& props = res->mResourceProperties;
+    props.SetKeyValue(Symbol("Target Node"), Symbol("hand"), true);
+    props.SetKeyValue(Symbol("Chain Length"), 2, true);
+    props.SetKeyValue(Symbol("Attach Agent"), Symbol("Guard"), true);
+    props.SetKeyValue(Symbol("Attach Node"), Symbol("default"), true);
+
+    ChorePlayFrames frames;
+    PC* c = NewController();
+    chore->CreateInstance(1, nullptr, c, false);
+    c->Play();
+    ++gChorePlayFrame;
+    SkeletonInstanceAnim::Update(*skeleton);
+    const Vector3 hand = SkeletonInstanceAnim::FindSklNodeData(*skeleton, Symbol("hand"))->mNode.GetWorldTransform().mTrans;
+    EXPECT_LT(std::sqrt(DistanceSquared(hand, guard->mpNode->GetWorldTransform().mTrans)), 0.01f);
+
+    c->Complete();
+    SkeletonAnimData* data = SkeletonInstanceAnim::GetAnimData(*skeleton, false);
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(data->mIKControllers.IsEmpty());
+    EXPECT_EQ(data->mpIKSkeleton, nullptr);
+    for (SklNodeData& bone : skeleton->mNodes) EXPECT_EQ(bone.mFlags & SklNodeData::eIKDriven, 0u);
+    SetIKSkeletonFactory(nullptr);
 }

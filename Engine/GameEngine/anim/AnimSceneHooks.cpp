@@ -2,6 +2,7 @@
 
 #include "anim/Animation.h"
 #include "anim/AnimationManager.h"
+#include "anim/InverseKinematics.h"
 #include "anim/Mover.h"
 #include "anim/PlaybackController.h"
 #include "anim/ProceduralEyes.h"
@@ -56,6 +57,7 @@ void InstallAnimSceneHooks() {
     SetSceneOpenHooks(&open);
     SetModuleDefaultsHook("module_animation.prop", &Animation::RegisterModuleProperties);
     Procedural_LookAt::Register();
+    InverseKinematicsSetup::Register();
     GetMetaClassDescription<ProceduralEyes>();
     SkeletonInstanceAnim::InstallHooks();
     InstallAgentAnimationHooks();
