@@ -14,6 +14,7 @@
 #include "audio/support/SoundBusWorld.h"
 #include "audio/support/SoundFileLocation.h"
 #include "core/Periodic.h"
+#include "meta/FunctionImpl.h"
 #include "movement/FootSteps.h"
 #include "movement/support/PathWorld.h"
 #include "resource/HandleObjectInfo.h"
@@ -56,6 +57,10 @@ FootSteps::FootstepBank FootstepBankOf(std::initializer_list<const char*> defaul
     if (grass.size()) bank.mMaterialFootsteps[FootstepKey(kFootstepGrass)] = FootstepList(grass);
     return bank;
 }
+
+// The keys whose plain-function callbacks ran, in order.
+std::vector<int> gFootstepKeyOrder;
+template <int I, class T> void FootstepKeyProbe(T) { gFootstepKeyOrder.push_back(I); }
 
 class FootStepsWorld : public movetest::PathWorld {
 protected:
@@ -538,6 +543,16 @@ TEST_F(FootStepsLife, TheElevenKeysAreBoundAndEachTakenFromTheSetAtOnce) {
                           "Footsteps - Preload", "Footsteps - Foot Nodes", "Footsteps - Bus",
                           "Footsteps - Selected Footstep Bank", "Footsteps - Footstep Banks"};
     for (const char* key : keys) EXPECT_TRUE(Props(a)->HasKeyCallback(Symbol(key))) << key;
+    // The records were made in binding order: probes added to them now run in that order.
+    PropertySet* props = Props(a);
+    props->AddKeyCallback(Symbol(keys[10]), MakeFunctionCallback(&FootstepKeyProbe<10, const FootstepBanks&>));
+    props->AddKeyCallback(Symbol(keys[0]), MakeFunctionCallback(&FootstepKeyProbe<0, const FootstepSounds&>));
+    props->AddKeyCallback(Symbol(keys[6]), MakeFunctionCallback(&FootstepKeyProbe<6, bool>));
+    props->AddKeyCallback(Symbol(keys[2]), MakeFunctionCallback(&FootstepKeyProbe<2, float>));
+    props->AddKeyCallback(Symbol(keys[7]), MakeFunctionCallback(&FootstepKeyProbe<7, const DCArray<String>&>));
+    gFootstepKeyOrder.clear();
+    props->CallAllKeyCallbacksForTarget(nullptr);
+    EXPECT_EQ(gFootstepKeyOrder, (std::vector<int>{0, 2, 6, 7, 10}));
     EXPECT_EQ(steps->mDefaultBank.mSounds.GetSize(), 1);
     EXPECT_EQ(steps->mDefaultBank.mNextMaterialSound.size(), 1u);
     EXPECT_FLOAT_EQ(steps->mVolumeAdjust, 0.25f);

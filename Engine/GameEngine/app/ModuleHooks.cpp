@@ -14,6 +14,7 @@
 #include "audio/SoundData.h"
 #include "chore/ChoreNavCamServices.h"
 #include "chore/ChoreWalkAnimator.h"
+#include "movement/FootSteps.h"
 #include "movement/WalkAnimatorBehaviour.h"
 #include "movement/WalkBoxGeometry.h"
 #include "render/MeshRenderObject.h"
@@ -81,6 +82,7 @@ void InstallEngineModuleHooks() {
     InstallTextModules();
     InstallMovementModules();
     RegisterWalkAnimatorModule();
+    RegisterFootStepsModule();
     InstallChoreWalkAnimatorPlayer();
     InstallEngineAnimationTargets();
     InstallSelectionModules();
