@@ -15,6 +15,7 @@
 #include "chore/ChoreNavCamServices.h"
 #include "chore/ChoreWalkAnimator.h"
 #include "chore/LipSync.h"
+#include "movement/FootSteps.h"
 #include "movement/WalkAnimatorBehaviour.h"
 #include "movement/WalkBoxGeometry.h"
 #include "render/MeshRenderObject.h"
@@ -82,6 +83,7 @@ void InstallEngineModuleHooks() {
     InstallTextModules();
     InstallMovementModules();
     RegisterWalkAnimatorModule();
+    RegisterFootStepsModule();
     InstallChoreWalkAnimatorPlayer();
     InstallLipSyncModule();
     InstallEngineAnimationTargets();

@@ -36,4 +36,7 @@ struct EnumMaterial : EnumBase {
     GE_META_CLASS("SoundFootsteps::EnumMaterial", 0);
 };
 
+// Maps keyed by a material run in signed value order.
+inline bool operator<(const EnumMaterial& a, const EnumMaterial& b) { return a.mVal < b.mVal; }
+
 } // namespace SoundFootsteps
