@@ -14,6 +14,7 @@
 #include "chore/AgentMap.h"
 #include "text/DlgStandIns.h"
 #include "text/LanguageRes.h"
+#include "text/LanguageResource.h"
 #include "app/InputMapper.h"
 #include "online/EventStorage.h"
 #include "online/EventStoragePage.h"
@@ -195,8 +196,8 @@ void ExpectMixerStartupState() {
         GetMetaClassDescription<Handle<D3DMesh>>(), GetMetaClassDescription<Handle<K3Texture>>(),
         GetMetaClassDescription<Handle<K3EffectBinary>>(), GetMetaClassDescription<Handle<EnumBlendMode>>(),
         GetMetaClassDescription<Handle<S::Font>>(), GetMetaClassDescription<Handle<Dlg>>(),
-        GetMetaClassDescription<Handle<DialogResource>>(), GetMetaClassDescription<Handle<S::LanguageDatabase>>(),
-        GetMetaClassDescription<Handle<S::LanguageResource>>(), GetMetaClassDescription<Handle<EventStorage>>(),
+        GetMetaClassDescription<Handle<DialogResource>>(), GetMetaClassDescription<Handle<LanguageDatabase>>(),
+        GetMetaClassDescription<Handle<LanguageResource>>(), GetMetaClassDescription<Handle<EventStorage>>(),
         GetMetaClassDescription<Handle<ResourceBundle>>(), GetMetaClassDescription<Handle<SaveGame>>(),
     };
     EXPECT_EQ(std::size(mixed), 30u);

@@ -56,8 +56,6 @@ void InstallHandleMixerOperations() {
     InstallHandleMixer<D3DMesh>();
     InstallHandleMixer<K3Texture>();
     InstallHandleMixer<Font>();
-    InstallHandleMixer<LanguageDatabase>();
-    InstallHandleMixer<LanguageResource>();
     InstallHandleMixer<ResourceBundle>();
     InstallHandleMixer<SaveGame>();
 }

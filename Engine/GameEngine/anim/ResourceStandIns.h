@@ -24,8 +24,6 @@ GE_RESOURCE_STAND_IN(StyleGuideRef, "StyleGuideRef", nullptr);
 GE_RESOURCE_STAND_IN(Rule, "Rule", nullptr);
 GE_RESOURCE_STAND_IN(Rules, "Rules", "rules");
 GE_RESOURCE_STAND_IN(Font, "Font", "font");
-GE_RESOURCE_STAND_IN(LanguageDatabase, "LanguageDatabase", "langdb");
-GE_RESOURCE_STAND_IN(LanguageResource, "LanguageResource", "langres");
 
 #undef GE_RESOURCE_STAND_IN
 

@@ -60,6 +60,7 @@
 #include "scene/Trigger.h"
 #include "text/DlgStandIns.h"
 #include "text/LanguageRes.h"
+#include "text/LanguageResource.h"
 #include "text/TextAlignment.h"
 #include "Platform/SystemFolders.h"
 #include "stream/AsyncStreamManager.h"
@@ -150,6 +151,8 @@ void RegisterMetaClassDescriptions() {
     InstallHandleMixer<SoundData>();
     InstallHandleMixer<Dlg>();
     InstallHandleMixer<DialogResource>();
+    InstallHandleMixer<LanguageDatabase>();
+    InstallHandleMixer<LanguageResource>();
     // "module_text.prop" holds both alignments.
     GetMetaClassDescription<EnumHTextAlignmentType>();
     GetMetaClassDescription<EnumVTextAlignmentType>();
