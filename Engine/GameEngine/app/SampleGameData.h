@@ -10,8 +10,17 @@
 // Logic Properties" of "project.prop", and the rule set "sample.rules" (rule "OpenDoor":
 // when door_unlocked, door_open := true and visits + 1, once: flag 0x20, runtime set
 // "rt_rule_opendoor").
+// The older language databases "english.langdb" and "german.langdb" (three lines of the
+// hero each, line 2 silent for 2.5 s), "english.langdb" named by the project's "Game
+// Language Database"; the patch sets "english" and "german" come from
+// "_resourcedescriptions_sample.lua".
 // The repository's data/ folder is this output; a test regenerates it and compares bytes.
 // Main thread only.
+
+class LanguageDatabase;
+
+// The sample database of language ("english" or "german"), as the generator writes it.
+void BuildSampleLanguageDatabase(const char* language, LanguageDatabase& db);
 
 // Writes the files into folder (made when missing); false when one could not be written.
 bool WriteSampleGameData(const char* folder);
