@@ -457,6 +457,14 @@ TEST_F(OlderLanguage, ALineLoadsFromTheCurrentDatabaseWhichKeepsOwningIt) {
     EXPECT_EQ(missing.GetObject(), nullptr);
     EXPECT_NE(OlderConsoleText().find("Load failed: 14.langres"), std::string::npos);
 
+    // A line assigned over gives its cache record back; the next use loads the new content.
+    Handle<LanguageResource> thirteen(ResourceAddress("13.langres"));
+    ASSERT_EQ(thirteen.GetObject(), db->FindResource(13));
+    db->mLanguageResources[13] = OlderLine(13, "thirteen again");
+    EXPECT_EQ(thirteen.GetHandleObjectInfo()->GetObject(), nullptr);
+    ASSERT_EQ(thirteen.GetObject(), db->FindResource(13));
+    EXPECT_EQ(thirteen.GetObject()->GetText(), "thirteen again");
+
     // The database goes: the line's cache record is given back, never left on a freed line.
     HandleObjectInfo* dbRecord = GetCurrentLanguageDatabase().GetHandleObjectInfo();
     ReleaseCurrentLanguageDatabase();
