@@ -5,3 +5,12 @@ set.logicalDestination = "<>"
 set.enableMode = "constant"
 set.priority = 100
 RegisterSetDescription(set)
+
+-- The languages the game has, chosen by the language databases ("english.langdb",
+-- "german.langdb"): a patch set each. Every text of this game is in the folder above, so
+-- they mount nothing.
+for _, language in ipairs({ "english", "german" }) do
+    local set = CreateSetDescription(language)
+    set.localDir = ""
+    RegisterSetDescription(set)
+end

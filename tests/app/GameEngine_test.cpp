@@ -19,6 +19,7 @@
 #include "chore/StyleGuideMapper.h"
 #include "text/DlgStandIns.h"
 #include "text/LanguageRes.h"
+#include "text/LanguageResource.h"
 #include "app/InputMapper.h"
 #include "online/EventStorage.h"
 #include "online/EventStoragePage.h"
@@ -200,8 +201,8 @@ void ExpectMixerStartupState() {
         GetMetaClassDescription<Handle<D3DMesh>>(), GetMetaClassDescription<Handle<K3Texture>>(),
         GetMetaClassDescription<Handle<K3EffectBinary>>(), GetMetaClassDescription<Handle<EnumBlendMode>>(),
         GetMetaClassDescription<Handle<S::Font>>(), GetMetaClassDescription<Handle<Dlg>>(),
-        GetMetaClassDescription<Handle<DialogResource>>(), GetMetaClassDescription<Handle<S::LanguageDatabase>>(),
-        GetMetaClassDescription<Handle<S::LanguageResource>>(), GetMetaClassDescription<Handle<EventStorage>>(),
+        GetMetaClassDescription<Handle<DialogResource>>(), GetMetaClassDescription<Handle<LanguageDatabase>>(),
+        GetMetaClassDescription<Handle<LanguageResource>>(), GetMetaClassDescription<Handle<EventStorage>>(),
         GetMetaClassDescription<Handle<ResourceBundle>>(), GetMetaClassDescription<Handle<SaveGame>>(),
     };
     EXPECT_EQ(std::size(mixed), 30u);

@@ -46,6 +46,7 @@
 #include "scene/Trigger.h"
 #include "scene/WalkBoxes.h"
 #include "stream/DataStreamFile.h"
+#include "text/LanguageResource.h"
 #include "script/ScriptEngineHost.h"
 #include "script/ScriptManager.h"
 
@@ -75,6 +76,44 @@ TEST(SampleGameData, TheSampleSceneReadsWithoutItsTransientRecord) {
         EXPECT_TRUE(crate->mAgentSceneProps.GetKeyValue(Symbol("Scene: Start Position"), start, false));
         EXPECT_EQ(start, Vector3(1.0f, 0.0f, 2.0f));
         scene.ClearAgentInfos();
+    }
+    cache->ClearAllKeepLoaded();
+    cache->Flush();
+    delete cache;
+}
+
+// Reads a committed file of data/ into obj; false when it does not read.
+bool SampleDataRead(const char* name, void* obj, MetaClassDescription* desc) {
+    Ptr<DataStream> file = DataStreamFile::Open(std::string(GE_SOURCE_DIR) + "/data/" + name, 1, 2);
+    MetaStream s;
+    if (!file || !s.Open(file, MetaStream::eMode_Read, 0)) return false;
+    return Meta::PerformOperation(obj, desc, nullptr, MetaOperation_Serialize, &s) == eMetaOp_Succeed;
+}
+
+TEST(SampleGameData, TwoLanguageDatabasesOfThreeLinesOneSilentAndTheProjectChoosesEnglish) {
+    auto* cache = new ObjCacheMgr;
+    {
+        for (const char* language : {"english", "german"}) {
+            SCOPED_TRACE(language);
+            const std::string name = std::string(language) + ".langdb";
+            LanguageDatabase db;
+            ASSERT_TRUE(SampleDataRead(name.c_str(), &db, GetMetaClassDescription<LanguageDatabase>()));
+            EXPECT_EQ(db.mName, name);
+            ASSERT_EQ(db.mLanguageResources.size(), 3u);
+            for (int32_t id = 1; id <= 3; ++id) {
+                LanguageResource* line = db.FindResource(id);
+                ASSERT_TRUE(line);
+                EXPECT_EQ(line->GetResourceName(), Symbol(std::string_view(std::to_string(id) + ".langres")));
+                EXPECT_EQ(line->mFlags.Test(LanguageResource::eIsSilent), id == 2) << id;
+                EXPECT_FALSE(line->GetText().empty());
+            }
+            EXPECT_EQ(db.FindResource(2)->GetText(), "Hm. {silent 2.5}");
+        }
+        PropertySet project;
+        ASSERT_TRUE(SampleDataRead("project.prop", &project, GetMetaClassDescription<PropertySet>()));
+        String database;
+        EXPECT_TRUE(project.GetKeyValue(Symbol("Game Language Database"), database, false));
+        EXPECT_EQ(database, "english.langdb");
     }
     cache->ClearAllKeepLoaded();
     cache->Flush();

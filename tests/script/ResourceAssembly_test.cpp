@@ -291,4 +291,24 @@ TEST_F(ResourceAssemblyTest, DescriptionWithAWrongTypedFieldIsSkippedAndTheOther
     EXPECT_NE(errors[1].find("localDir"), std::string::npos) << errors[1];
 }
 
+
+TEST_F(ResourceAssemblyTest, TheSampleGameHasItsFolderAndTheLanguagePatchSetsItsDatabasesChoose) {
+    const std::string sample = ReadText(std::string(GE_SOURCE_DIR) + "/data/_resourcedescriptions_sample.lua");
+    ASSERT_FALSE(sample.empty());
+    const std::string game = AddGame("sample", {{"_resourcedescriptions_sample.lua", sample}});
+    Scan();
+    ASSERT_TRUE(PatchSet("Sample"));
+    EXPECT_TRUE(PatchSet("Sample")->IsEnabled());
+    EXPECT_EQ(FolderOf("<Sample>/"), game);
+    // One set per language, named as the language; left disabled, mounting nothing.
+    for (const char* language : {"english", "german"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(PatchSet(language));
+        EXPECT_FALSE(PatchSet(language)->IsEnabled());
+        EXPECT_EQ(PatchSet(language)->GetMappings().GetSize(), 0);
+        ASSERT_TRUE(PatchSet((std::string(language) + " Game Data").c_str()));
+        EXPECT_EQ(PatchSet((std::string(language) + " Game Data").c_str())->GetMappings().GetSize(), 0);
+    }
+}
+
 } // namespace

@@ -53,8 +53,6 @@ void InstallHandleMixerOperations() {
     InstallHandleMixer<D3DMesh>();
     InstallHandleMixer<K3Texture>();
     InstallHandleMixer<Font>();
-    InstallHandleMixer<LanguageDatabase>();
-    InstallHandleMixer<LanguageResource>();
     InstallHandleMixer<ResourceBundle>();
     InstallHandleMixer<SaveGame>();
 }

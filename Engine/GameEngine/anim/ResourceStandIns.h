@@ -21,8 +21,6 @@ int RefuseSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription
 GE_RESOURCE_STAND_IN(Rule, "Rule", nullptr);
 GE_RESOURCE_STAND_IN(Rules, "Rules", "rules");
 GE_RESOURCE_STAND_IN(Font, "Font", "font");
-GE_RESOURCE_STAND_IN(LanguageDatabase, "LanguageDatabase", "langdb");
-GE_RESOURCE_STAND_IN(LanguageResource, "LanguageResource", "langres");
 
 #undef GE_RESOURCE_STAND_IN
 

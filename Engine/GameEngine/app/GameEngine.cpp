@@ -62,6 +62,7 @@
 #include "scene/Trigger.h"
 #include "text/DlgStandIns.h"
 #include "text/LanguageRes.h"
+#include "text/LanguageResource.h"
 #include "text/TextAlignment.h"
 #include "Platform/SystemFolders.h"
 #include "stream/AsyncStreamManager.h"
@@ -152,6 +153,8 @@ void RegisterMetaClassDescriptions() {
     InstallHandleMixer<SoundData>();
     InstallHandleMixer<Dlg>();
     InstallHandleMixer<DialogResource>();
+    InstallHandleMixer<LanguageDatabase>();
+    InstallHandleMixer<LanguageResource>();
     // "module_text.prop" holds both alignments.
     GetMetaClassDescription<EnumHTextAlignmentType>();
     GetMetaClassDescription<EnumVTextAlignmentType>();

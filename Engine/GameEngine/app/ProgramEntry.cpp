@@ -6,6 +6,7 @@
 
 #include "app/EngineAnimation.h"
 #include "app/EngineAudio.h"
+#include "app/EngineDialogs.h"
 #include "app/EngineObjectCache.h"
 #include "app/EngineOnlineServices.h"
 #include "app/EnginePreferences.h"
@@ -114,6 +115,8 @@ int RunProgram(int argc, char** argv) {
     EngineSubsystems::Get().animation = &animation;
     static EngineAudio audio;
     EngineSubsystems::Get().audio = &audio;
+    static EngineDialogs dialogs;
+    EngineSubsystems::Get().dialog = &dialogs;
     static EngineWindow window;
     static EngineInput input;
     EngineSubsystems::Get().window = &window;

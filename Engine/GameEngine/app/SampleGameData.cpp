@@ -1,6 +1,7 @@
 #include "app/SampleGameData.h"
 
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "anim/AnimOrChore.h"
@@ -22,6 +23,7 @@
 #include "scene/Scene.h"
 #include "scene/WalkBoxes.h"
 #include "stream/DataStreamMemory.h"
+#include "text/LanguageResource.h"
 
 namespace {
 
@@ -257,6 +259,20 @@ bool WriteSampleGameLogic(const Ptr<ResourceConcreteLocation>& location) {
     return ok;
 }
 
+// The older language databases, one per language, and the project's choice of English.
+bool WriteSampleLanguageDatabases(const Ptr<ResourceConcreteLocation>& location) {
+    bool ok = true;
+    for (const char* language : {"english", "german"}) {
+        LanguageDatabase db;
+        BuildSampleLanguageDatabase(language, db);
+        ok &= WriteObject(location, db.mName.c_str(), &db, GetMetaClassDescription<LanguageDatabase>());
+    }
+    PropertySet preference;
+    preference.SetKeyValue(Symbol("Game Language Database"), String("english.langdb"), true);
+    ok &= MergeDefaultsIntoPropertyResource(location, kProjectFile, preference);
+    return ok;
+}
+
 bool WriteSelectionClassSets(const Ptr<ResourceConcreteLocation>& location) {
     return WriteModuleClassSet(location, kTriggerClassFile, "module_trigger.prop", [](PropertySet&) {});
 }
@@ -274,6 +290,23 @@ void AddSelectionRecords(Scene& scene) {
 }
 
 } // namespace
+
+void BuildSampleLanguageDatabase(const char* language, LanguageDatabase& db) {
+    const bool german = std::string_view(language) == "german";
+    const char* const texts[] = {german ? "Die Tür ist verschlossen." : "The door is locked.", "Hm. {silent 2.5}",
+                                 german ? "Endlich offen." : "Open at last."};
+    db.mName = german ? "german.langdb" : "english.langdb";
+    db.mLanguageResources.clear();
+    for (int32_t id = 1; id <= 3; ++id) {
+        LanguageResource& line = db.mLanguageResources[id];
+        line.mId = id;
+        line.mPrefix = "HERO";
+        line.mText = texts[id - 1];
+        line.mbNoAnim = true;
+        if (id == 2) line.mFlags.Set(LanguageResource::eIsSilent);
+        line.NoteSerialized();
+    }
+}
 
 bool WriteSampleGameData(const char* folder, SampleAnimationEncoder encoder) {
     if (!folder || !*folder) return false;
@@ -296,6 +329,7 @@ bool WriteSampleGameData(const char* folder, SampleAnimationEncoder encoder) {
     if (encoder) ok &= WriteHeroWave(location, encoder);
     ok &= WriteScene(location);
     ok &= WriteSampleGameLogic(location);
+    ok &= WriteSampleLanguageDatabases(location);
     location = nullptr;
     if (cache) {
         cache->ClearAllKeepLoaded();

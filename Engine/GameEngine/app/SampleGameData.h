@@ -13,6 +13,10 @@
 // "hero_wave.anm" over the chore's 2 s) written by the engine's chore writer, and
 // "hero_wave.anm" driving the hero's record key "Sample: Wave" from 0 to 1 over the first
 // second.
+// The older language databases "english.langdb" and "german.langdb" (three lines of the
+// hero each, line 2 silent for 2.5 s), "english.langdb" named by the project's "Game
+// Language Database"; the patch sets "english" and "german" come from
+// "_resourcedescriptions_sample.lua".
 // The repository's data/ folder is this output; a test regenerates it and compares bytes.
 // Main thread only.
 #include <cstdint>
@@ -24,6 +28,11 @@
 // engine's own writer stores animations without values: the generator program brings one.
 using SampleAnimationEncoder = std::vector<uint8_t> (*)(const char* name, float length, const char* key,
                                                         const std::vector<std::pair<float, float>>& samples);
+
+class LanguageDatabase;
+
+// The sample database of language ("english" or "german"), as the generator writes it.
+void BuildSampleLanguageDatabase(const char* language, LanguageDatabase& db);
 
 // Writes the files into folder (made when missing); false when one could not be written.
 // Without an encoder the animations with values are left out.

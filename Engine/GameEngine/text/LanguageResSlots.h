@@ -26,6 +26,8 @@ struct LanguageResPlaybackSlot {
     MetaOperationFn mpSetupChoreResource = nullptr;
     MetaOperationFn mpAddToChore = nullptr;
     MetaOperationFn mpLoadDependantResources = nullptr;
+    // Adding an older line (LanguageResource, text/LanguageResource.h) to a chore.
+    MetaOperationFn mpAddOlderLineToChore = nullptr;
 };
 // Null empties the slot: the operations then do nothing and succeed. The slot must outlive
 // its use.

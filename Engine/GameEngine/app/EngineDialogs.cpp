@@ -1,0 +1,16 @@
+#include "app/EngineDialogs.h"
+
+#include "text/CurrentLanguageDatabase.h"
+#include "text/DialogSeam.h"
+#include "text/Languages.h"
+
+void EngineDialogs::ReleaseLanguageDatabase() { ClearCurrentLanguageDatabaseKeepLoaded(); }
+
+void EngineDialogs::ShutdownLanguageManager() { ReleaseCurrentLanguageDatabase(); }
+
+void EngineDialogs::OnLanguageDatabase(const String& name) { SetGameLanguageDatabase(name); }
+
+void EngineDialogs::OnGameLanguage(const String& language) {
+    SetGameLanguageName(language);
+    GetLanguageDialogSeam().SetLanguageAll();
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The program's languages and dialogs: the lifecycle's language slots over the current
+// language database (text/CurrentLanguageDatabase.h) and the game language. RunProgram
+// installs it; the dialog items add their slots here. Main thread only.
+#include "app/EngineSubsystems.h"
+
+class EngineDialogs : public DialogService {
+public:
+    // The early shutdown step: the current database's record stops being kept loaded
+    // (the handle stays until ShutdownLanguageManager).
+    void ReleaseLanguageDatabase() override;
+    // After the script manager has stopped and the released controllers are collected:
+    // the current database is released and its handle emptied.
+    void ShutdownLanguageManager() override;
+    // "Game Language Database": makes that database current (SetGameLanguageDatabase).
+    void OnLanguageDatabase(const String& name) override;
+    // "Game Language": stores the language (SetGameLanguageName), then switches every
+    // dialog graph to it (LanguageDialogSeam::SetLanguageAll).
+    void OnGameLanguage(const String& language) override;
+};

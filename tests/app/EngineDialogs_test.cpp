@@ -1,0 +1,111 @@
+// The program's language slots: the database key makes a database current, the language
+// key stores the language and switches the dialog graphs, shutdown lets the database go in
+// two steps, and a restart makes it current again.
+#include <gtest/gtest.h>
+
+#include "app/EngineDialogs.h"
+#include "resource/HandleObjectInfo.h"
+#include "resource/PropertySet.h"
+#include "resource/ResourcePatchSet.h"
+#include "resource/ResourcePreferences.h"
+#include "scene/support/SceneFixture.h"
+#include "scene/support/SceneStreams.h"
+#include "text/CurrentLanguageDatabase.h"
+#include "text/DialogSeam.h"
+#include "text/Languages.h"
+#include "Platform/ThreadLocale.h"
+
+namespace {
+
+PropertySet* gEngineDialogsPrefs = nullptr;
+PropertySet* EngineDialogsPrefs() { return gEngineDialogsPrefs; }
+
+struct EngineDialogsSeam : LanguageDialogSeam {
+    void SetLanguageAll() override {
+        ++switches;
+        EXPECT_EQ(std::string(GetGameLanguageName()), expected); // stored before the graphs switch
+    }
+    int switches = 0;
+    std::string expected;
+};
+
+class EngineDialogsTest : public scenetest::SceneFixture {
+protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        gEngineDialogsPrefs = &mPrefs;
+        ResourcePreferences::SetGetter(&EngineDialogsPrefs);
+        SetLanguageDialogSeam(&mSeam);
+        (new ResourcePatchSet)->SetName(Symbol("german")); // deleted with every set at teardown
+        for (const char* name : {"english.langdb", "german.langdb"}) {
+            LanguageDatabase db;
+            db.mName = name;
+            db.mLanguageResources[1].mId = 1;
+            mGame->Put(name, scenetest::StreamBytesOf(&db, GetMetaClassDescription<LanguageDatabase>()));
+        }
+    }
+    void TearDown() override {
+        ReleaseCurrentLanguageDatabase();
+        plat::ResetThreadCharacterClasses();
+        SetLanguageDialogSeam(nullptr);
+        SceneFixture::TearDown();
+        ResourcePreferences::SetGetter(nullptr);
+        gEngineDialogsPrefs = nullptr;
+        PropertySet::ProcessPendingChanges();
+    }
+    bool CurrentIsKept() {
+        HandleObjectInfo* record = GetCurrentLanguageDatabase().GetHandleObjectInfo();
+        return record && record->HasFlags(HandleObjectInfo::KeepLoaded);
+    }
+
+    PropertySet mPrefs;
+    EngineDialogsSeam mSeam;
+    EngineDialogs mDialogs;
+};
+
+TEST_F(EngineDialogsTest, KeysSwitchTheDatabaseAndTheLanguageAndShutdownReleasesInTwoSteps) {
+    mDialogs.OnLanguageDatabase("german.langdb");
+    ASSERT_NE(GetCurrentLanguageDatabase().GetObject(), nullptr);
+    EXPECT_TRUE(CurrentIsKept());
+    EXPECT_EQ(std::string(GetGameLanguageName()), "german");
+    EXPECT_EQ(std::string(GetLanguageDatabaseLocale()), "german");
+
+    // The key applied again (start-up installs the callback and applies the stored value):
+    // nothing happens a second time, not even the locale.
+    plat::ResetThreadCharacterClasses();
+    mDialogs.OnLanguageDatabase("german.langdb");
+    EXPECT_EQ(plat::GetThreadCharacterClasses(), "");
+    EXPECT_TRUE(CurrentIsKept());
+
+    // "Game Language": stored (lower case, a patch set's name or english), then the graphs.
+    struct Case {
+        const char* language;
+        const char* stored;
+    } cases[] = {{"English", "english"}, {"GERMAN", "german"}, {"klingon", "english"}};
+    int switches = 0;
+    for (const Case& c : cases) {
+        mSeam.expected = c.stored;
+        mDialogs.OnGameLanguage(c.language);
+        EXPECT_EQ(std::string(GetGameLanguageName()), c.stored) << c.language;
+        EXPECT_EQ(mSeam.switches, ++switches) << c.language;
+    }
+
+    // Shutdown: first the keep-loaded flag goes (the handle stays while scripts still run),
+    // then, after the script manager, the handle.
+    HandleObjectInfo* record = GetCurrentLanguageDatabase().GetHandleObjectInfo();
+    mDialogs.ReleaseLanguageDatabase();
+    EXPECT_EQ(GetCurrentLanguageDatabase().GetHandleObjectInfo(), record);
+    EXPECT_FALSE(CurrentIsKept());
+    mDialogs.ShutdownLanguageManager();
+    EXPECT_TRUE(GetCurrentLanguageDatabase().IsEmpty());
+    EXPECT_FALSE(record->HasFlags(HandleObjectInfo::KeepLoaded));
+
+    // A restart applies the stored key again: the same database is current and kept again.
+    plat::ResetThreadCharacterClasses();
+    mDialogs.OnLanguageDatabase("german.langdb");
+    EXPECT_EQ(GetCurrentLanguageDatabase().GetHandleObjectInfo(), record);
+    EXPECT_TRUE(CurrentIsKept());
+    EXPECT_NE(plat::GetThreadCharacterClasses(), "");
+}
+
+} // namespace
