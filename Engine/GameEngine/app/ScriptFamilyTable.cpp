@@ -17,6 +17,7 @@
 #include "app/LuaPlatform.h"
 #include "app/LuaPlatformStatus.h"
 #include "app/LuaRollover.h"
+#include "audio/LuaSounds.h"
 #include "movement/LuaPathAgent.h"
 #include "movement/LuaPhysics.h"
 #include "movement/LuaWalkAnimator.h"
@@ -63,6 +64,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddInstallInfoScriptFunctions,
     &AddPlatformScriptFunctions,
     &AddPlatformStatusScriptFunctions,
+    &AddSoundScriptFunctions,
 };
 
 } // namespace
