@@ -4,12 +4,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/FrameTimer.h"
 #include "app/GameEngine.h"
 #include "app/ScriptEventRecorder.h"
+#include "app/SampleGameData.h"
 #include "app/ScriptFamilyTable.h"
 #include "app/support/GameFolderCache.h"
 #include "core/ConsoleBase.h"
@@ -50,6 +53,31 @@
 #include "script/ScriptManager.h"
 
 namespace {
+
+TEST(SampleGameData, TheToneIsAHalfSecondOf1kHzAs48kHz16BitMonoPcm) {
+    std::ifstream in(std::string(GE_SOURCE_DIR) + "/data/sample_tone.wav", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(b.size(), 44u + 48000u);
+    auto u32 = [&](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24; };
+    auto u16 = [&](size_t at) { return uint16_t(b[at] | b[at + 1] << 8); };
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(u16(20), 1);      // PCM
+    EXPECT_EQ(u16(22), 1);      // mono
+    EXPECT_EQ(u32(24), 48000u); // rate
+    EXPECT_EQ(u16(34), 16);     // bits
+    EXPECT_EQ(u32(40), 48000u); // 24000 samples
+    const std::vector<int16_t> tone = SampleToneSamples();
+    ASSERT_EQ(tone.size(), 24000u);
+    // 48 samples a period: zero, the crest a quarter in, the trough three quarters in.
+    EXPECT_EQ(tone[0], 0);
+    EXPECT_EQ(tone[12], 16000);
+    EXPECT_EQ(tone[36], -16000);
+    EXPECT_EQ(tone[48 * 100 + 12], 16000);
+    for (size_t n = 0; n < tone.size(); ++n)
+        ASSERT_EQ(int16_t(u16(44 + 2 * n)), tone[n]) << n;
+}
 
 TEST(SampleGameData, TheSampleSceneReadsWithoutItsTransientRecord) {
     const std::string path = std::string(GE_SOURCE_DIR) + "/data/sample_room.scene";

@@ -40,9 +40,9 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     // the room loaded (no failed lookup of an optional file, no report of the engine's own
     // calls). The room's start script lists its agents (the transient marker is not
     // stored) and the camera it is seen through, picks the hero where it stands on screen,
-    // then sends the hero walking along the floor (a path 3.82 long) to the door: the door's
-    // trigger calls the script once, with the hero past the floor's inner corner, and that
-    // quits.
+    // then sends the hero walking along the floor (a path 3.82 long) to the door. The room's
+    // half-second tone completes on the way; the door's trigger calls the script once, with
+    // the hero past the floor's inner corner, and that quits.
     std::string game;
     std::istringstream lines(errors);
     for (std::string line; std::getline(lines, line);) {
@@ -58,7 +58,8 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
               "ScriptOutput: Camera: cam_main\n"
               "ScriptOutput: 0.50 0.00 0.50\n"
               "ScriptOutput: hero\n"
-              "ScriptOutput: Path: 3.82\n" +
+              "ScriptOutput: Path: 3.82\n"
+              "ScriptOutput: Tone completed\n" +
                   entered);
     // The last line: where the hero stood when it entered (the frames decide the exact place).
     float x = 0, y = 0, z = 0;

@@ -1,5 +1,6 @@
 #include "app/SampleGameData.h"
 
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -20,6 +21,7 @@
 #include "scene/Rules.h"
 #include "scene/Scene.h"
 #include "scene/WalkBoxes.h"
+#include "stream/DataStreamMemory.h"
 
 namespace {
 
@@ -38,6 +40,8 @@ const char* const kWalkBoxesFile = "sample.wbox";
 const char* const kHeroClassFile = "cls_hero.prop";
 const char* const kHeroIdleFile = "hero_idle.anm";
 const char* const kHeroWalkFile = "hero_walk.anm";
+const char* const kToneFile = "sample_tone.wav";
+constexpr uint32_t kToneRate = 48000;
 
 // Writes object as name into location, replacing what is there.
 bool WriteObject(const Ptr<ResourceConcreteLocation>& location, const char* name, void* object,
@@ -219,6 +223,42 @@ bool WriteSampleGameLogic(const Ptr<ResourceConcreteLocation>& location) {
     return ok;
 }
 
+// The tone as a RIFF WAV: 16-bit mono PCM.
+bool WriteSampleTone(const Ptr<ResourceConcreteLocation>& location) {
+    const std::vector<int16_t> samples = SampleToneSamples();
+    std::vector<uint8_t> b;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        b.push_back(uint8_t(v));
+        b.push_back(uint8_t(v >> 8));
+    };
+    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+    const uint32_t dataBytes = uint32_t(samples.size() * 2);
+    tag("RIFF");
+    u32(36 + dataBytes);
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(kToneRate);
+    u32(kToneRate * 2);
+    u16(2);
+    u16(16);
+    tag("data");
+    u32(dataBytes);
+    for (int16_t s : samples) u16(uint16_t(s));
+    Ptr<DataStream> bytes = DataStreamMemory::CreateForName(Symbol(kToneFile));
+    if (!bytes) return false;
+    DataStreamIORequest write;
+    write.mpBuffer = b.data();
+    write.mSize = uint32_t(b.size());
+    if (!bytes->Write(write) || write.mBytesDone != b.size()) return false;
+    return PendingPrefsWrites::WriteNow(location, kToneFile, bytes);
+}
+
 bool WriteSelectionClassSets(const Ptr<ResourceConcreteLocation>& location) {
     return WriteModuleClassSet(location, kTriggerClassFile, "module_trigger.prop", [](PropertySet&) {});
 }
@@ -234,6 +274,14 @@ void AddSelectionRecords(Scene& scene) {
 }
 
 } // namespace
+
+std::vector<int16_t> SampleToneSamples() {
+    constexpr double kTwoPi = 6.283185307179586;
+    std::vector<int16_t> samples(kToneRate / 2);
+    for (size_t n = 0; n < samples.size(); ++n)
+        samples[n] = int16_t(std::lround(16000.0 * std::sin(kTwoPi * 1000.0 * double(n) / double(kToneRate))));
+    return samples;
+}
 
 bool WriteSampleGameData(const char* folder) {
     if (!folder || !*folder) return false;
@@ -255,6 +303,7 @@ bool WriteSampleGameData(const char* folder) {
     ok &= WriteHeroClassSet(location);
     ok &= WriteScene(location);
     ok &= WriteSampleGameLogic(location);
+    ok &= WriteSampleTone(location);
     location = nullptr;
     if (cache) {
         cache->ClearAllKeepLoaded();

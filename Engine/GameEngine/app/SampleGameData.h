@@ -10,8 +10,16 @@
 // Logic Properties" of "project.prop", and the rule set "sample.rules" (rule "OpenDoor":
 // when door_unlocked, door_open := true and visits + 1, once: flag 0x20, runtime set
 // "rt_rule_opendoor").
+// The tone "sample_tone.wav" (SampleToneSamples as a 16-bit mono PCM WAV at 48 kHz) is
+// what the room's start script plays.
 // The repository's data/ folder is this output; a test regenerates it and compares bytes.
 // Main thread only.
+
+#include <cstdint>
+#include <vector>
+
+// The tone's samples: 1 kHz at 48 kHz for 0.5 s, amplitude 16000.
+std::vector<int16_t> SampleToneSamples();
 
 // Writes the files into folder (made when missing); false when one could not be written.
 bool WriteSampleGameData(const char* folder);
