@@ -226,30 +226,28 @@ bool WriteSampleGameLogic(const Ptr<ResourceConcreteLocation>& location) {
 // The tone as a RIFF WAV: 16-bit mono PCM.
 bool WriteSampleTone(const Ptr<ResourceConcreteLocation>& location) {
     const std::vector<int16_t> samples = SampleToneSamples();
-    std::vector<uint8_t> b;
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-    };
-    auto u16 = [&](uint16_t v) {
-        b.push_back(uint8_t(v));
-        b.push_back(uint8_t(v >> 8));
-    };
-    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
     const uint32_t dataBytes = uint32_t(samples.size() * 2);
-    tag("RIFF");
-    u32(36 + dataBytes);
-    tag("WAVE");
-    tag("fmt ");
-    u32(16);
-    u16(1); // PCM
-    u16(1); // mono
-    u32(kToneRate);
-    u32(kToneRate * 2);
-    u16(2);
-    u16(16);
-    tag("data");
-    u32(dataBytes);
-    for (int16_t s : samples) u16(uint16_t(s));
+    std::vector<uint8_t> b(44 + size_t(dataBytes));
+    auto put = [&](size_t at, uint32_t v, int count) {
+        for (int i = 0; i < count; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    auto tag = [&](size_t at, const char* t) {
+        for (size_t i = 0; i < 4; ++i) b[at + i] = uint8_t(t[i]);
+    };
+    tag(0, "RIFF");
+    put(4, 36 + dataBytes, 4);
+    tag(8, "WAVE");
+    tag(12, "fmt ");
+    put(16, 16, 4);
+    put(20, 1, 2); // PCM
+    put(22, 1, 2); // mono
+    put(24, kToneRate, 4);
+    put(28, kToneRate * 2, 4);
+    put(32, 2, 2);
+    put(34, 16, 2);
+    tag(36, "data");
+    put(40, dataBytes, 4);
+    for (size_t n = 0; n < samples.size(); ++n) put(44 + 2 * n, uint16_t(samples[n]), 2);
     Ptr<DataStream> bytes = DataStreamMemory::CreateForName(Symbol(kToneFile));
     if (!bytes) return false;
     DataStreamIORequest write;
