@@ -1,7 +1,7 @@
 -- The sample game's first script: the engine runs it after every start and restart. It
--- opens the sample room; the room's start script lists what is in it, picks the hero at its
--- place on screen, lets the hero wave and sends the hero walking along the floor to the
--- door, whose trigger ends the game.
+-- opens the sample room; the room's start script plays the room's tone, lists what is in
+-- it, picks the hero at its place on screen, lets the hero wave and sends the hero walking
+-- along the floor to the door, whose trigger ends the game once the tone has played.
 dofile("sample_logic.lua")
 print("Sample game booted")
 
@@ -14,11 +14,20 @@ function OnDoorEntered(hero, door)
     print(AgentGetName(hero) .. " entered " .. AgentGetName(door) .. " (" .. doorEntries .. ")")
     local at = AgentGetWorldPos(hero)
     print(string.format("%s at %.2f %.2f %.2f", AgentGetName(hero), at.x, at.y, at.z))
-    EngineQuit()
+    doorReached = true
+    if toneDone then EngineQuit() end
 end
 
 -- The start script of SceneOpen("sample_room"): the scene is open and its agents set up.
 function sample_room()
+    -- The tone plays once; the game quits only after its controller completed.
+    local tone = SoundPlay("sample_tone.wav")
+    ThreadStart(function()
+        ControllerWait(tone)
+        print("Tone completed")
+        toneDone = true
+        if doorReached then EngineQuit() end
+    end)
     local names = {}
     for _, agent in ipairs(SceneGetAgents("sample_room")) do
         names[#names + 1] = AgentGetName(agent)

@@ -161,13 +161,13 @@ TEST_F(PlatformScriptsTest, EveryNameOfTheFamiliesIsARealFunction) {
                 if (std::string(n->mpName) == name) stub = stub || n->mbStub;
         EXPECT_FALSE(stub) << name;
     }
-    // Show-command names are texts, not functions; the sound system's two stay stubs
-    // until there is audio.
+    // Show-command names are texts, not functions; the sound system's two belong to the
+    // sound family now, not to this one.
     EXPECT_FALSE(ScriptFunctionExists("SW_HIDE"));
     EXPECT_FALSE(ScriptFunctionExists("SW_SHOWMAXIMIZED"));
     EXPECT_FALSE(ScriptFunctionExists("inbox"));
-    EXPECT_TRUE(ScriptFunctionExists("SoundSystemCreateBuses"));
-    EXPECT_TRUE(ScriptFunctionExists("SoundSystemActivateAdvancedFeatures"));
+    for (const ScriptFunctionNode* n = GetScriptFunctionList(kFamilyPlatform)->mpFirst; n; n = n->mpNext)
+        EXPECT_NE(std::string(n->mpName).rfind("SoundSystem", 0), 0u) << n->mpName;
 }
 
 TEST_F(PlatformScriptsTest, GlobalDataStoresTextsAndNumbersOnly) {

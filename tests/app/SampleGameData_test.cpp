@@ -2,14 +2,22 @@
 // transient one, and its camera once the scene is active.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "Platform/Audio/AudioClock.h"
+#include "Platform/Audio/AudioDevice.h"
+#include "Platform/Audio/AudioSystem.h"
 #include "app/FrameTimer.h"
 #include "app/GameEngine.h"
 #include "app/ScriptEventRecorder.h"
+#include "app/SampleGameData.h"
 #include "app/ScriptFamilyTable.h"
 #include "app/support/GameFolderCache.h"
 #include "core/ConsoleBase.h"
@@ -25,6 +33,7 @@
 #include "anim/PlaybackController.h"
 #include "anim/SingleValue.h"
 #include "anim/WalkAnimator.h"
+#include "audio/SoundSystem.h"
 #include "app/EngineAnimation.h"
 #include "app/ModuleHooks.h"
 #include "resource/ObjCacheMgr.h"
@@ -51,6 +60,31 @@
 #include "script/ScriptManager.h"
 
 namespace {
+
+TEST(SampleGameData, TheToneIsAHalfSecondOf1kHzAs48kHz16BitMonoPcm) {
+    std::ifstream in(std::string(GE_SOURCE_DIR) + "/data/sample_tone.wav", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(b.size(), 44u + 48000u);
+    auto u32 = [&](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24; };
+    auto u16 = [&](size_t at) { return uint16_t(b[at] | b[at + 1] << 8); };
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(u16(20), 1);      // PCM
+    EXPECT_EQ(u16(22), 1);      // mono
+    EXPECT_EQ(u32(24), 48000u); // rate
+    EXPECT_EQ(u16(34), 16);     // bits
+    EXPECT_EQ(u32(40), 48000u); // 24000 samples
+    const std::vector<int16_t> tone = SampleToneSamples();
+    ASSERT_EQ(tone.size(), 24000u);
+    // 48 samples a period: zero, the crest a quarter in, the trough three quarters in.
+    EXPECT_EQ(tone[0], 0);
+    EXPECT_EQ(tone[12], 16000);
+    EXPECT_EQ(tone[36], -16000);
+    EXPECT_EQ(tone[48 * 100 + 12], 16000);
+    for (size_t n = 0; n < tone.size(); ++n)
+        ASSERT_EQ(int16_t(u16(44 + 2 * n)), tone[n]) << n;
+}
 
 TEST(SampleGameData, TheSampleSceneReadsWithoutItsTransientRecord) {
     const std::string path = std::string(GE_SOURCE_DIR) + "/data/sample_room.scene";
@@ -394,6 +428,82 @@ TEST_F(SampleGameOpened, TheBootScriptOpensTheRoomWhoseStartScriptListsItAndQuit
     ASSERT_EQ(std::sscanf(out.back().c_str(), "hero at %f %f %f", &x, &y, &z), 3) << out.back();
     EXPECT_GT(x, 2.0f);
     EXPECT_GT(z, 2.0f);
+}
+
+// The same game with the sound system writing its mix to a WAV file on a manual clock that
+// each frame advances by its 1/60 s: the room's tone is in the file sample for sample.
+plat::AudioManualClock gSampleToneClock;
+std::string gSampleToneWavPath;
+
+// A machine with one sound device, which the WAV-file output never opens.
+struct SampleToneDevice final : plat::AudioDevice {
+    int CountDrivers() override { return 1; }
+    bool DriverName(char* name, int length) override {
+        if (length > 0) std::snprintf(name, size_t(length), "stand-in");
+        return true;
+    }
+    bool Open(int, unsigned, plat::AudioDeviceFill, void*) override { return true; }
+    void Close() override {}
+    unsigned TakeChanges() override { return 0; }
+    void Shutdown() override {}
+};
+SampleToneDevice gSampleToneDevice;
+
+void SampleToneWavOutput(plat::AudioSystem* system) {
+    system->setOutputDevice(&gSampleToneDevice);
+    system->setOutputWavFile(gSampleToneWavPath.c_str());
+    system->setOutputClock(&gSampleToneClock);
+}
+
+TEST_F(SampleGameOpened, TheRoomsToneIsMixedSampleForSampleUntilItsControllerCompletes) {
+    gSampleToneWavPath = (mFolder / "tone_mix.wav").string();
+    SoundSystem::ResetForTest();
+    SoundSystem::SetSetupForTest(&SampleToneWavOutput);
+    ASSERT_TRUE(SoundSystem::Initialize());
+    StartAnimationSystem();
+    ASSERT_TRUE(ScriptManager::RunScript("_boot.lua"));
+    Scene::ProcessPendingScenes();
+    int frames = 0;
+    for (; frames < 600 && !mHost.mQuitRequested; ++frames) {
+        mHost.mFrameTime = 1.0f / 60.0f;
+        gSampleToneClock.Advance(16666667);
+        SoundSystem::Update();
+        PlaybackController::UpdateAll(mHost.mFrameTime, mHost.mFrameTime);
+        Mover::UpdateAll();
+        Trigger::UpdateAll();
+        Periodic::UpdateAll();
+    }
+    EXPECT_TRUE(mHost.mQuitRequested);
+    const std::vector<std::string> out = Output();
+    EXPECT_NE(std::find(out.begin(), out.end(), "Tone completed"), out.end());
+    SoundSystem::ResetForTest(); // completes the file
+
+    std::ifstream in(gSampleToneWavPath, std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t data = 12;
+    while (data + 8 <= b.size() && std::string(b.begin() + data, b.begin() + data + 4) != "data")
+        data += 8 + (size_t(b[data + 4]) | size_t(b[data + 5]) << 8 | size_t(b[data + 6]) << 16 | size_t(b[data + 7]) << 24);
+    ASSERT_LT(data + 8, b.size());
+    std::vector<int> left, right;
+    for (size_t at = data + 8; at + 4 <= b.size(); at += 4) {
+        left.push_back(int16_t(b[at] | b[at + 1] << 8));
+        right.push_back(int16_t(b[at + 2] | b[at + 3] << 8));
+    }
+    ASSERT_GT(left.size(), size_t(48000 * 2)) << "the walk to the door lasts seconds";
+    const std::vector<int16_t> tone = SampleToneSamples();
+    size_t first = 0;
+    while (first < left.size() && left[first] == 0 && right[first] == 0) ++first;
+    ASSERT_LT(first, left.size()) << "nothing was heard";
+    const size_t start = first - 1; // the tone's first sample is 0
+    size_t matched = 0;
+    while (start + matched < left.size() && matched < tone.size() &&
+           std::abs(left[start + matched] - tone[matched]) <= 1 && std::abs(right[start + matched] - tone[matched]) <= 1)
+        ++matched;
+    // A completed controller cuts its channel: at most a frame (800 samples) may be missing.
+    EXPECT_GE(matched, tone.size() - 800) << "from " << start;
+    for (size_t i = start + matched; i < left.size(); ++i)
+        ASSERT_TRUE(left[i] == 0 && right[i] == 0) << "silence after the tone, at " << i - start;
 }
 
 TEST_F(SampleSceneActivated, PropsAreSelectableAndTheDoorIsATrigger) {

@@ -42,8 +42,9 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     // stored) and the camera it is seen through, picks the hero where it stands on screen,
     // lets the hero wave (a chore of 2 s driving the hero's key "Sample: Wave" to 1, waited
     // for by a thread that then prints the key), then sends the hero walking along the floor
-    // (a path 3.82 long, walked in more than 3 s) to the door: the door's trigger calls the
-    // script once, with the hero past the floor's inner corner, and that quits.
+    // (a path 3.82 long, walked in more than 3 s) to the door. The room's half-second tone
+    // completes on the way; the door's trigger calls the script once, with the hero past the
+    // floor's inner corner, and that quits.
     std::string game;
     std::istringstream lines(errors);
     for (std::string line; std::getline(lines, line);) {
@@ -60,6 +61,7 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
               "ScriptOutput: 0.50 0.00 0.50\n"
               "ScriptOutput: hero\n"
               "ScriptOutput: Path: 3.82\n"
+              "ScriptOutput: Tone completed\n"
               "ScriptOutput: Wave: 1.00\n" +
                   entered);
     // The last line: where the hero stood when it entered (the frames decide the exact place).

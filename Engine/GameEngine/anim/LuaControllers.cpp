@@ -27,36 +27,6 @@ using PC = PlaybackController;
 
 ControllerChoreLookup gChoreLookup = nullptr;
 
-// Argument 1 as a controller: nil gives none silently; a value that is not a table is
-// reported by ScriptArgToObject; the proxy of a record yields its object (loaded on
-// demand) when the record is a controller's, else a report; the proxy of a controller
-// yields it; any other proxy nothing, silently.
-Ptr<PC> ScriptArgToController(lua_State* L, const char* function) {
-    lua_checkstack(L, 2);
-    Ptr<ScriptObject> proxy = ScriptArgToObject(L, 1);
-    if (!proxy || proxy->GetKind() != ScriptObject::kKindObject || !proxy->GetObject()) return Ptr<PC>();
-    MetaClassDescription* controllerDesc = GetMetaClassDescription<PC>();
-    if (proxy->GetDescription() == controllerDesc) return Ptr<PC>(static_cast<PC*>(proxy->GetObject()));
-    if (proxy->GetDescription() != GetMetaClassDescription<HandleObjectInfo>()) return Ptr<PC>();
-    auto* record = static_cast<HandleObjectInfo*>(proxy->GetObject());
-    if (record->GetObjectDescription() != controllerDesc) {
-        ReportScriptError(String((std::string(function) + ": not a controller's resource").c_str()));
-        return Ptr<PC>();
-    }
-    const HandleBase handle(record);
-    return Ptr<PC>(static_cast<PC*>(handle.GetObject()));
-}
-
-// Pushes controller's proxy (nil for none); one result.
-int PushController(lua_State* L, PC* controller) {
-    if (!controller) {
-        lua_pushnil(L);
-        return 1;
-    }
-    ScriptPushValue(L, controller, GetMetaClassDescription<PC>());
-    return 1;
-}
-
 int luaControllerFind(lua_State* L) {
     const bool named = lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER;
     const Symbol name = named ? Symbol(ScriptToString(L, 1).c_str()) : Symbol();
@@ -65,7 +35,7 @@ int luaControllerFind(lua_State* L) {
     if (named)
         for (PC* c = PC::GetFirst(); c; c = PC::GetNext(c))
             if (c->GetName() == name) best = c;
-    return PushController(L, best.get());
+    return ScriptPushPlaybackController(L, best.get());
 }
 
 // The functions that only act: read the controller and the values, empty the stack, act.
@@ -205,7 +175,7 @@ int luaControllerGetParent(lua_State* L) {
     lua_settop(L, 0);
     if (!c) return 0;
     Ptr<PC> result = root ? c->GetRoot() : c->GetParent();
-    return PushController(L, result.get());
+    return ScriptPushPlaybackController(L, result.get());
 }
 
 int luaControllerGetChore(lua_State* L) {
@@ -262,6 +232,32 @@ const ScriptFunctionEntry kControllerFunctions[] = {
 static_assert(std::size(kControllerFunctions) == 35);
 
 } // namespace
+
+Ptr<PC> ScriptArgToController(lua_State* L, const char* function) {
+    lua_checkstack(L, 2);
+    Ptr<ScriptObject> proxy = ScriptArgToObject(L, 1);
+    if (!proxy || proxy->GetKind() != ScriptObject::kKindObject || !proxy->GetObject()) return Ptr<PC>();
+    MetaClassDescription* controllerDesc = GetMetaClassDescription<PC>();
+    if (proxy->GetDescription() == controllerDesc) return Ptr<PC>(static_cast<PC*>(proxy->GetObject()));
+    if (proxy->GetDescription() != GetMetaClassDescription<HandleObjectInfo>()) return Ptr<PC>();
+    auto* record = static_cast<HandleObjectInfo*>(proxy->GetObject());
+    if (record->GetObjectDescription() != controllerDesc) {
+        ReportScriptError(String((std::string(function) + ": not a controller's resource").c_str()));
+        return Ptr<PC>();
+    }
+    const HandleBase handle(record);
+    return Ptr<PC>(static_cast<PC*>(handle.GetObject()));
+}
+
+int ScriptPushPlaybackController(lua_State* L, PC* controller) {
+    if (!controller) {
+        lua_pushnil(L);
+        return 1;
+    }
+    ScriptPushValue(L, controller, GetMetaClassDescription<PC>());
+    return 1;
+}
+
 
 void SetControllerChoreLookup(ControllerChoreLookup lookup) { gChoreLookup = lookup; }
 

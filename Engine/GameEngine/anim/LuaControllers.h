@@ -4,8 +4,19 @@
 // wait for one to end. Argument 1 is a controller's proxy (or the proxy of a record whose
 // resource is a controller); without a controller a function does nothing and answers
 // nil, 0 or false as its contract says. Main thread only. See docs/playback-controllers.md.
+#include "core/Ptr.h"
+
+struct lua_State;
 class HandleBase;
 class PlaybackController;
+
+// Argument 1 as a controller: nil gives none silently; a value that is not a table is
+// reported by ScriptArgToObject; the proxy of a record yields its object (loaded on
+// demand) when the record is a controller's, else a report naming function; the proxy of
+// a controller yields it; any other proxy nothing, silently.
+Ptr<PlaybackController> ScriptArgToController(lua_State* L, const char* function);
+// Pushes controller's proxy (nil for none); one result.
+int ScriptPushPlaybackController(lua_State* L, PlaybackController* controller);
 
 // The chore handle of the chore instance attached to a controller (the chores layer fills
 // it): false when the controller has none; true with an empty out when the instance holds

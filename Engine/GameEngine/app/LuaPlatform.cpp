@@ -272,9 +272,6 @@ constexpr ScriptFunctionEntry kPlatformFunctions[] = {
     {"PlatformSetStat", &luaPlatformSetStat},
     {"PlatformSetUserContext", &luaPlatformSetUserContext},
     {"PlatformRequestSignIn", &luaPlatformRequestSignIn},
-    // The sound system's, registered with this family; stubs until there is audio.
-    {"SoundSystemCreateBuses", nullptr},
-    {"SoundSystemActivateAdvancedFeatures", nullptr},
 };
 
 } // namespace

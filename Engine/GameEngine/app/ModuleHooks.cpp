@@ -11,6 +11,7 @@
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
 #include "app/SelectionPicking.h"
+#include "audio/Sound3dInstance.h"
 #include "audio/SoundData.h"
 #include "chore/ChoreNavCamServices.h"
 #include "chore/ChoreWalkAnimator.h"
@@ -92,4 +93,5 @@ void InstallEngineModuleHooks() {
     MeshRenderObject::Install();
     SetModuleDefaultsHook("module_cursor.prop", &Cursor::RegisterModuleDefaults);
     SetModuleDefaultsHook(SoundData::kModulePropsName, &SoundData::RegisterModuleProperties);
+    Sound3dInstance::RegisterModule();
 }

@@ -1,5 +1,6 @@
 #include "app/SampleGameData.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -45,6 +46,8 @@ const char* const kHeroWalkFile = "hero_walk.anm";
 const char* const kHeroWaveChoreFile = "hero_wave.chore";
 const char* const kHeroWaveFile = "hero_wave.anm";
 const char* const kHeroWaveKey = "Sample: Wave";
+const char* const kToneFile = "sample_tone.wav";
+constexpr uint32_t kToneRate = 48000;
 
 // Writes object as name into location, replacing what is there.
 bool WriteObject(const Ptr<ResourceConcreteLocation>& location, const char* name, void* object,
@@ -273,6 +276,40 @@ bool WriteSampleLanguageDatabases(const Ptr<ResourceConcreteLocation>& location)
     return ok;
 }
 
+// The tone as a RIFF WAV: 16-bit mono PCM.
+bool WriteSampleTone(const Ptr<ResourceConcreteLocation>& location) {
+    const std::vector<int16_t> samples = SampleToneSamples();
+    const uint32_t dataBytes = uint32_t(samples.size() * 2);
+    std::vector<uint8_t> b(44 + size_t(dataBytes));
+    auto put = [&](size_t at, uint32_t v, int count) {
+        for (int i = 0; i < count; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    auto tag = [&](size_t at, const char* t) {
+        for (size_t i = 0; i < 4; ++i) b[at + i] = uint8_t(t[i]);
+    };
+    tag(0, "RIFF");
+    put(4, 36 + dataBytes, 4);
+    tag(8, "WAVE");
+    tag(12, "fmt ");
+    put(16, 16, 4);
+    put(20, 1, 2); // PCM
+    put(22, 1, 2); // mono
+    put(24, kToneRate, 4);
+    put(28, kToneRate * 2, 4);
+    put(32, 2, 2);
+    put(34, 16, 2);
+    tag(36, "data");
+    put(40, dataBytes, 4);
+    for (size_t n = 0; n < samples.size(); ++n) put(44 + 2 * n, uint16_t(samples[n]), 2);
+    Ptr<DataStream> bytes = DataStreamMemory::CreateForName(Symbol(kToneFile));
+    if (!bytes) return false;
+    DataStreamIORequest write;
+    write.mpBuffer = b.data();
+    write.mSize = uint32_t(b.size());
+    if (!bytes->Write(write) || write.mBytesDone != b.size()) return false;
+    return PendingPrefsWrites::WriteNow(location, kToneFile, bytes);
+}
+
 bool WriteSelectionClassSets(const Ptr<ResourceConcreteLocation>& location) {
     return WriteModuleClassSet(location, kTriggerClassFile, "module_trigger.prop", [](PropertySet&) {});
 }
@@ -308,6 +345,14 @@ void BuildSampleLanguageDatabase(const char* language, LanguageDatabase& db) {
     }
 }
 
+std::vector<int16_t> SampleToneSamples() {
+    constexpr double kTwoPi = 6.283185307179586;
+    std::vector<int16_t> samples(kToneRate / 2);
+    for (size_t n = 0; n < samples.size(); ++n)
+        samples[n] = int16_t(std::lround(16000.0 * std::sin(kTwoPi * 1000.0 * double(n) / double(kToneRate))));
+    return samples;
+}
+
 bool WriteSampleGameData(const char* folder, SampleAnimationEncoder encoder) {
     if (!folder || !*folder) return false;
     String path(folder);
@@ -330,6 +375,7 @@ bool WriteSampleGameData(const char* folder, SampleAnimationEncoder encoder) {
     ok &= WriteScene(location);
     ok &= WriteSampleGameLogic(location);
     ok &= WriteSampleLanguageDatabases(location);
+    ok &= WriteSampleTone(location);
     location = nullptr;
     if (cache) {
         cache->ClearAllKeepLoaded();

@@ -17,6 +17,8 @@
 // hero each, line 2 silent for 2.5 s), "english.langdb" named by the project's "Game
 // Language Database"; the patch sets "english" and "german" come from
 // "_resourcedescriptions_sample.lua".
+// The tone "sample_tone.wav" (SampleToneSamples as a 16-bit mono PCM WAV at 48 kHz) is
+// what the room's start script plays.
 // The repository's data/ folder is this output; a test regenerates it and compares bytes.
 // Main thread only.
 #include <cstdint>
@@ -33,6 +35,9 @@ class LanguageDatabase;
 
 // The sample database of language ("english" or "german"), as the generator writes it.
 void BuildSampleLanguageDatabase(const char* language, LanguageDatabase& db);
+
+// The tone's samples: 1 kHz at 48 kHz for 0.5 s, amplitude 16000.
+std::vector<int16_t> SampleToneSamples();
 
 // Writes the files into folder (made when missing); false when one could not be written.
 // Without an encoder the animations with values are left out.

@@ -19,6 +19,7 @@
 #include "app/LuaRollover.h"
 #include "chore/LuaActors.h"
 #include "chore/LuaChores.h"
+#include "audio/LuaSounds.h"
 #include "movement/LuaPathAgent.h"
 #include "movement/LuaPhysics.h"
 #include "movement/LuaWalkAnimator.h"
@@ -67,6 +68,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddPlatformScriptFunctions,
     &AddPlatformStatusScriptFunctions,
     &AddAgentActorScriptFunctions,
+    &AddSoundScriptFunctions,
 };
 
 } // namespace

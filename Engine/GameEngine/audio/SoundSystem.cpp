@@ -14,6 +14,7 @@
 #include "Platform/Audio/AudioSystem.h"
 #include "audio/SoundBusSystem.h"
 #include "audio/Sound.h"
+#include "audio/Sound3dInstance.h"
 #include "audio/SoundData.h"
 #include "core/EngineHeap.h"
 #include "core/TLSFHeap.h"
@@ -158,6 +159,7 @@ bool Initialize() {
     gSound.from = gSound.current;
     gSound.to = SoundReverbDefinition();
     gSound.progress = 1.0f;
+    Sound3dInstance::Initialize();
     return true;
 }
 
@@ -205,11 +207,13 @@ void Update() {
     SoundData::ReleaseDeferred();
     SoundData::TrimMemory(gSoundPurgeRequested.load());
     Sound::UpdateAll();
+    Sound3dInstance::UpdateAll();
     gSoundPurgeRequested = false;
 }
 
 void Shutdown() {
     if (!gSound.pool) return;
+    Sound3dInstance::Shutdown();
     // No instance may keep a channel of the system released below.
     Sound::StopAll();
     SoundData::ReleaseAll();

@@ -1,0 +1,270 @@
+// The audio script functions over the sound system on the no-sound output with a manual
+// clock: what each play function gives the new controller, the waiting forms, the
+// functions on a controller's sound, the sound system's switches and hostile arguments.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "Platform/Audio/AudioClock.h"
+#include "Platform/Audio/AudioSystem.h"
+#include "anim/LuaControllers.h"
+#include "anim/PlaybackController.h"
+#include "audio/LuaSounds.h"
+#include "audio/Sound.h"
+#include "audio/SoundBusSystem.h"
+#include "audio/SoundData.h"
+#include "audio/SoundSystem.h"
+#include "audio/support/SoundFileLocation.h"
+#include "scene/LuaAgents.h"
+#include "scene/LuaScenes.h"
+#include "scene/support/AgentWorld.h"
+#include "scene/support/HostileArguments.h"
+#include "scene/support/SceneScriptWorldOf.h"
+#include "script/ScriptFamilies.h"
+#include "script/ScriptFunctionList.h"
+#include "script/ScriptValues.h"
+
+namespace {
+
+void SoundScriptFamilies() {
+    AddScriptManagerFamilies();
+    AddControllerScriptFunctions();
+    AddAgentScriptFunctions();
+    AddSceneScriptFunctions();
+    AddSoundScriptFunctions();
+}
+const ScriptFamilyAdder kSoundScriptAdders[] = {&SoundScriptFamilies};
+const bool kSoundScriptFamiliesInstalled = (SetScriptFamilyAdders(kSoundScriptAdders, 1), true);
+
+plat::AudioManualClock gSoundScriptClock;
+
+void SoundScriptOutput(plat::AudioSystem* system) {
+    system->setOutput(plat::kAudioOutputNoSound);
+    system->setOutputClock(&gSoundScriptClock);
+}
+
+using SoundScriptWorld = scenetest::SceneScriptWorldOf<scenetest::AgentWorld>;
+
+class SoundScriptsTest : public SoundScriptWorld {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kSoundScriptFamiliesInstalled);
+        SoundScriptWorld::SetUp();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        SoundSystem::ResetForTest();
+        SoundSystem::SetSetupForTest(&SoundScriptOutput);
+        mFiles = new soundtest::SoundFileLocation("sound-script-files");
+        ASSERT_TRUE(GetMasterLocation()->AddSubLocation(Symbol("SoundScripts"), 1, Ptr<ResourceLogicalLocation>(mFiles)));
+        // 4 s at 48 kHz, so that whole milliseconds are whole sample positions.
+        std::vector<uint8_t> chime = soundtest::SoundFileWav(48000 * 4);
+        const uint32_t rate = 48000, bytes = 96000;
+        for (int i = 0; i < 4; ++i) {
+            chime[24 + i] = uint8_t(rate >> (8 * i));
+            chime[28 + i] = uint8_t(bytes >> (8 * i));
+        }
+        mFiles->Put("chime.wav", chime);
+        mFiles->Put("tick.wav", soundtest::SoundFileWav(22050 / 5));  // 0.2 s
+        ASSERT_TRUE(SoundSystem::Initialize());
+        mRoom = MakeScene("script_room.scene");
+        StartScripts();
+    }
+    void TearDown() override {
+        PlaybackController::KillAll();
+        SoundScriptWorld::TearDown();
+        PlaybackController::KillAll();
+        SoundSystem::ResetForTest();
+    }
+    // The controller a script global holds.
+    PlaybackController* ControllerOf(const char* global) {
+        lua_State* L = ScriptManager::GetState();
+        lua_getglobal(L, global);
+        lua_insert(L, 1);
+        Ptr<PlaybackController> k = ScriptArgToController(L, global);
+        lua_remove(L, 1);
+        return k.get();
+    }
+    // Frames of 20 ms: the audio frame, then the controllers.
+    static void Frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            gSoundScriptClock.AdvanceMilliseconds(20);
+            SoundSystem::Update();
+            PlaybackController::UpdateAll(0.02f, 0.02f);
+        }
+    }
+    // Frames until the controller's sound has a channel.
+    static Sound* FramesUntilChannel(PlaybackController* k) {
+        for (int i = 0; i < 50; ++i) {
+            Frames(1);
+            Sound* s = Sound::FindOnController(k);
+            if (s && s->GetChannel()) return s;
+        }
+        return nullptr;
+    }
+
+    soundtest::SoundFileLocation* mFiles = nullptr;
+    Scene* mRoom = nullptr;
+};
+
+TEST_F(SoundScriptsTest, ThePlayFunctionsSetUpTheirControllers) {
+    struct Row {
+        const char* call;
+        float contribution;
+        bool fading;
+        bool voice;
+        bool scene;
+    };
+    const Row rows[] = {
+        {"SoundPlay('chime.wav')", 1.0f, false, false, true},
+        {"SoundPlay('chime.wav', 'loud')", 1.0f, false, false, true}, // not a number: full volume
+        {"SoundPlay('chime.wav', '0.25')", 0.25f, false, false, true}, // a numeric string counts
+        {"SoundPlay('chime.wav', 1, '0.5')", 0.0f, true, false, true},  // fading in from 0
+        {"SoundPlay('chime.wav', 2)", 1.0f, false, false, true}, // only below 1 reaches the controller
+        {"AudioPlay('chime.wav', 'loud')", 0.0f, false, false, false}, // not a number: silent
+        {"AudioPlay('chime.wav', 0.5)", 0.5f, false, false, false},
+        {"AudioPlay('chime.wav', 1, 0.25)", 0.0f, true, false, false},
+        {"VoicePlay('chime.wav')", 1.0f, false, false, false},
+        {"VoicePlay('chime.wav', 1, true)", 1.0f, false, true, false},
+        {"VoicePlay('chime.wav', 0.5, 1)", 0.5f, false, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.call);
+        Run(std::string("k = ") + r.call);
+        PlaybackController* k = ControllerOf("k");
+        ASSERT_NE(k, nullptr);
+        EXPECT_FLOAT_EQ(k->GetContribution(), r.contribution);
+        EXPECT_EQ(k->HasFlags(PlaybackController::eFadingIn), r.fading);
+        EXPECT_EQ(k->HasFlags(PlaybackController::eVoice), r.voice);
+        EXPECT_EQ(k->GetScene(), r.scene ? mRoom : nullptr);
+        EXPECT_FALSE(k->HasFlags(PlaybackController::eLooping));
+        EXPECT_TRUE(k->HasFlags(PlaybackController::eActive | PlaybackController::eJustStarted));
+        EXPECT_EQ(k->GetName(), Symbol("chime.wav"));
+        EXPECT_NE(Sound::FindOnController(k), nullptr);
+        Run("ControllerKill(k); k = nil");
+    }
+    // SoundPlay asks for a compressed sample unless told to stream; AudioPlay leaves it.
+    SoundData* chime = Handle<SoundData>(ResourceAddress("chime.wav")).GetObject();
+    ASSERT_NE(chime, nullptr);
+    Run("ControllerKill(SoundPlay('chime.wav', 1, 0, nil, true))");
+    EXPECT_TRUE(chime->GetFlags() & SoundData::eStreamRequested);
+    Run("ControllerKill(AudioPlay('chime.wav'))");
+    EXPECT_TRUE(chime->GetFlags() & SoundData::eStreamRequested);
+    Run("ControllerKill(SoundPlay('chime.wav'))");
+    EXPECT_TRUE(chime->GetFlags() & SoundData::eSampleRequested);
+
+    // A sound that does not load: nil, nothing started, nothing reported.
+    const int32_t controllers = PlaybackController::GetCount();
+    for (const char* call : {"SoundPlay('missing.wav')", "AudioPlay('missing.wav')", "VoicePlay('missing')"})
+        EXPECT_EQ(Eval(call), "nil") << call;
+    EXPECT_EQ(Eval("SoundPlayNoReturn('chime.wav')"), "none");
+    EXPECT_EQ(PlaybackController::GetCount(), controllers + 1);
+    EXPECT_EQ(Reports("ScriptError"), 0);
+}
+
+TEST_F(SoundScriptsTest, TheWaitingFormsResumeAfterTheEndAndReturnAtOnceForAMissingSound) {
+    // What a played sound's own instance holds on its controller.
+    Run("SoundPlayNoReturn('tick.wav')");
+    const int32_t own = PlaybackController::GetFirst() ? [] {
+        PlaybackController* last = nullptr;
+        for (PlaybackController* c = PlaybackController::GetFirst(); c; c = PlaybackController::GetNext(c)) last = c;
+        return last->GetRefCount();
+    }() : 0;
+    Run("ControllerKill(ControllerFind('tick.wav'))");
+    Frames(1);
+    const char* waits[] = {"SoundPlayAndWait", "AudioPlayAndWait", "VoicePlayAndWait"};
+    for (const char* wait : waits) {
+        SCOPED_TRACE(wait);
+        Run(std::string("done = false; ThreadStart(function() ") + wait + "('missing.wav'); done = true end)");
+        EXPECT_EQ(Global("done"), "true");
+
+        Run(std::string("done = false; ThreadStart(function() ") + wait + "('tick.wav'); done = true end)");
+        EXPECT_EQ(Global("done"), "false");
+        PlaybackController* k = nullptr;
+        for (PlaybackController* c = PlaybackController::GetFirst(); c; c = PlaybackController::GetNext(c))
+            if (c->GetName() == Symbol("tick.wav") && !c->HasFlags(PlaybackController::eCompleted)) k = c;
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->GetRefCount(), own + 1) << "beside its sound only the waiting thread holds it";
+        Frames(5); // 0.1 s of 0.2
+        EXPECT_EQ(Global("done"), "false");
+        Frames(15);
+        EXPECT_EQ(Global("done"), "true");
+    }
+}
+
+TEST_F(SoundScriptsTest, TheFunctionsOnAControllersSound) {
+    EXPECT_EQ(Eval("SoundGetRawTime(nil)"), "0");
+    EXPECT_EQ(Eval("GetVoiceLength('chime.wav')"), "0");
+    EXPECT_EQ(Eval("GetVoiceLength()"), "0");
+
+    Run("k = SoundPlay('chime.wav')");
+    PlaybackController* k = ControllerOf("k");
+    ASSERT_NE(k, nullptr);
+    Sound* sound = Sound::FindOnController(k);
+    ASSERT_NE(sound, nullptr);
+    // No channel yet: the time functions change nothing and answer 0.
+    EXPECT_EQ(Eval("SoundGetRawTime(k)"), "0");
+    Run("SoundRawAdjustTime(k, 2)");
+    Run("SoundRawSetTime(k, 1)");
+    EXPECT_FALSE(sound->GetChannel());
+
+    ASSERT_EQ(FramesUntilChannel(k), sound);
+    Run("SoundRawSetTime(k, 1.25)");
+    EXPECT_EQ(Eval("SoundGetRawTime(k)"), "1.25");
+    Run("SoundRawAdjustTime(k, 2)");
+    unsigned ms = 0;
+    sound->GetChannel().getPosition(&ms, plat::kAudioTimeUnitMs);
+    EXPECT_EQ(ms, 3250u);
+
+    Run("SoundSetPitch(k, 1.5)");
+    EXPECT_FLOAT_EQ(sound->GetPitchRatio(), 1.5f);
+    // A pitched sound is not pulled back to its controller's time.
+    Run("SoundRawSetTime(k, 2.5)");
+    Frames(2);
+    sound->GetChannel().getPosition(&ms, plat::kAudioTimeUnitMs);
+    EXPECT_GE(ms, 2500u);
+    Run("SoundSetPitch(k, 1)");
+    Frames(2);
+    sound->GetChannel().getPosition(&ms, plat::kAudioTimeUnitMs);
+    EXPECT_LT(ms, 1000u) << "resynchronised to the controller's time";
+
+    // A controller without a sound, and a value of a wrong kind.
+    Run("bare = ControllerFind('nothing')");
+    EXPECT_EQ(Eval("SoundGetRawTime(bare)"), "0");
+    ClearReports();
+    EXPECT_EQ(Eval("SoundGetRawTime(5)"), "0");
+    Run("SoundSetPitch('x', 2)");
+    EXPECT_EQ(Reports("ScriptError"), 2);
+    const int32_t refs = k->GetRefCount();
+    Run("SoundGetRawTime(k); SoundSetPitch(k, 1); SoundRawSetTime(k, 0); SoundRawAdjustTime(k, 0)");
+    EXPECT_EQ(k->GetRefCount(), refs) << "no function keeps a reference";
+}
+
+TEST_F(SoundScriptsTest, TheSoundSystemSwitches) {
+    Run("SoundSystemCreateBuses('nobody')");
+    EXPECT_EQ(Reports("ScriptError"), 0);
+    EXPECT_FALSE(SoundSystem::IsAdvancedFeaturesActive());
+    Run("SoundSystemActivateAdvancedFeatures()");
+    EXPECT_TRUE(SoundSystem::IsAdvancedFeaturesActive());
+    SoundSystem::Shutdown();
+    ASSERT_TRUE(SoundSystem::Initialize());
+    EXPECT_TRUE(SoundSystem::IsAdvancedFeaturesActive()) << "a restart keeps it";
+}
+
+TEST_F(SoundScriptsTest, HostileArgumentsRaiseNothing) {
+    mRoom->CreateAgent("a", Handle<PropertySet>(), Vector3(), Quaternion(), false);
+    mRoom->CreateAgent("b", Handle<PropertySet>(), Vector3(), Quaternion(), false);
+    EXPECT_EQ(Eval(scenetest::HostileCallFailures(
+                  "'SoundSystemActivateAdvancedFeatures', 'SoundSystemCreateBuses', 'SoundPlay', "
+                  "'SoundPlayNoReturn', 'SoundPlayAndWait', 'AudioPlay', 'AudioPlayAndWait', 'VoicePlay', "
+                  "'VoicePlayAndWait', 'SoundSetPitch', 'SoundGetRawTime', 'SoundRawSetTime', "
+                  "'SoundRawAdjustTime', 'GetVoiceLength'")),
+              "");
+    Frames(3);
+}
+
+} // namespace
