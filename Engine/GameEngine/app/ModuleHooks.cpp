@@ -15,6 +15,7 @@
 #include "chore/ChoreNavCamServices.h"
 #include "chore/ChoreWalkAnimator.h"
 #include "chore/LipSync.h"
+#include "chore/LipSync2.h"
 #include "movement/WalkAnimatorBehaviour.h"
 #include "movement/WalkBoxGeometry.h"
 #include "render/MeshRenderObject.h"
@@ -84,6 +85,7 @@ void InstallEngineModuleHooks() {
     RegisterWalkAnimatorModule();
     InstallChoreWalkAnimatorPlayer();
     InstallLipSyncModule();
+    InstallLipSync2Module();
     InstallEngineAnimationTargets();
     InstallSelectionModules();
     InstallSelectionPicking();

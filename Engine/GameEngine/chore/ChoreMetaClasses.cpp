@@ -11,6 +11,7 @@
 #include "chore/ChoreInst.h"
 #include "chore/ChoreSound.h"
 #include "chore/LipSync.h"
+#include "chore/LipSync2.h"
 #include "chore/PhonemeTable.h"
 #include "meta/Meta.h"
 
@@ -36,5 +37,7 @@ void RegisterChoreMetaClasses() {
     GetMetaClassDescription<ActingPaletteClass>();
     GetMetaClassDescription<PhonemeTable>();
     GetMetaClassDescription<LipSync>();
+    GetMetaClassDescription<LipSync2>();
+    GetMetaClassDescription<LipSync2::PhonemeAnimationData>();
     InstallChoreSoundOperation();
 }
