@@ -3,6 +3,7 @@
 // moving a bone of a skeleton from stored animations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -708,4 +709,100 @@ TEST_F(LipSync2Lines, DestroyingTheModuleEndsEveryLine) {
     first->Complete();
     second->Kill();
     Frame();
+}
+
+namespace {
+
+Quaternion LipSync2AboutZ(float degrees) {
+    const float h = degrees * 3.14159265f / 360.0f;
+    return {0.0f, 0.0f, std::sin(h), std::cos(h)};
+}
+
+// A knight with the anim tests' two-bone skeleton and the lip-sync modules, whose table plays
+// "mouth.anm" (the spine turned 60 degrees about z) for "AA" and nothing for "Default".
+class LipSync2OnSkeleton : public LipSync2World {
+protected:
+    void SetUp() override {
+        LipSync2World::SetUp();
+        ThreadScratch::CreateDefault();
+        PutStored("module_skeleton.prop", PropertySet());
+        PutStored("two.skl", animtest::TwoBones());
+        InitModulePropertyHandles(nullptr);
+        SkeletonInstanceAnim::InstallHooks();
+        PropertySet knight = animtest::SkeletonClassSet("two.skl");
+        knight.AddParent(GetModulePropertyHandle(eModuleFile_LipSync), false);
+        knight.SetKeyValue(Symbol("Phoneme Table"), Handle<PhonemeTable>(ResourceAddress("knight.ptable")), true);
+        PutStored("knight.prop", knight);
+        KeyframedValue<Transform> spine;
+        spine.AddSample(0.0f, Transform{LipSync2AboutZ(60), Vector3(0, 1, 0)}, eTangentKnot);
+        MetaClassDescription* transforms = GetMetaClassDescription<KeyframedValue<Transform>>();
+        anmenc::Header header;
+        header.length = 1.0f;
+        mGame->Put("mouth.anm", anmenc::EncodeAnimation(header, {{transforms, anmenc::StoredFormOf(&spine, transforms),
+                                                                  {}, 0x03000200u, Symbol("spine")}}));
+        PhonemeTable* table = NewTable("knight.ptable");
+        table->SetPhonemeAnimation(Symbol("AA"), Handle<Animation>(ResourceAddress("mouth.anm")));
+    }
+    void TearDown() override {
+        mRoom->DestroyAgents();
+        LipSync2World::TearDown();
+        SetModuleAttachHook(eAttach_Skeleton, nullptr);
+        AgentHooks hooks = GetAgentHooks();
+        hooks.skeletonFindNode = nullptr;
+        SetAgentHooks(&hooks);
+        ShutdownModulePropertyHandles();
+    }
+    template <class T> void PutStored(const char* name, const T& object) {
+        mGame->Put(name, scenetest::StreamBytesOf(const_cast<T*>(&object), GetMetaClassDescription<T>()));
+    }
+};
+
+} // namespace
+
+TEST_F(LipSync2OnSkeleton, TheSpineFollowsTheBlocksContributionAndNothingStaysAfterTheLine) {
+    Agent* knight =
+        mRoom->CreateAgent("Knight", Handle<PropertySet>(ResourceAddress("knight.prop")), Vector3(), Quaternion(), false);
+    ASSERT_TRUE(knight);
+    Agent::ProcessPendingSetups();
+    SkeletonInstance* skeleton = knight->mpNode->GetObjData<SkeletonInstance>(Symbol(), false);
+    ASSERT_TRUE(skeleton);
+    LipSync2* lips = LipSync2::Get(knight);
+    ASSERT_TRUE(lips);
+
+    PC* line = Line(2.0f);
+    lips->PlayLine(StoredLine("line.anm", {{0.5f, "AA", 0.2f, 0.4f, 0.2f, 1.0f}}), line);
+    ASSERT_EQ(lips->GetLines().size(), 1u);
+    PC* table = TableController(lips->GetLines().begin()->second, "knight.ptable");
+    ASSERT_TRUE(table);
+    ChoreInst* inst = table->GetObjData<ChoreInst>(Symbol(), false);
+    ASSERT_TRUE(inst);
+    KeyframedValue<float>* curve = inst->GetChore()->GetResource(0)->GetControlKeyframedValue<float>(Symbol("contribution"));
+    ASSERT_TRUE(curve);
+
+    // Before, rising, holding (the smooth plateau overshoots; the pose takes its sample from
+    // 1 up), falling and after the block. The spine blends from its last pose, so each sample
+    // starts from the rest pose.
+    const Transform rest = skeleton->mNodes[1].mCachedPose;
+    const Quaternion full = LipSync2AboutZ(60.0f);
+    for (float t : {0.3f, 0.6f, 0.9f, 1.2f, 1.5f}) {
+        SCOPED_TRACE(t);
+        line->SetTime(t);
+        ChoreInst::UpdateAll();
+        skeleton->mNodes[1].mCachedPose = rest;
+        SkeletonInstanceAnim::ApplyMixers(*skeleton, false);
+        const float w = std::min(curve->Evaluate(t), 1.0f);
+        Quaternion want(0.0f, 0.0f, w * full.z, 1.0f - w + w * full.w);
+        want.Normalize();
+        const Transform& got = skeleton->mNodes[1].mNode.mLocalXform;
+        EXPECT_NEAR(got.mRot.z, want.z, 1e-3f) << "w " << w;
+        EXPECT_NEAR(got.mRot.w, want.w, 1e-3f) << "w " << w;
+    }
+
+    line->Complete();
+    AnimationMixerBase* pose = SkeletonInstanceAnim::GetAnimData(*skeleton, true)->mpPoseMixer;
+    ASSERT_TRUE(pose);
+    EXPECT_TRUE(pose->GetActiveValues().IsEmpty());
+    EXPECT_TRUE(pose->GetInactiveValues().IsEmpty());
+    Frame();
+    EXPECT_TRUE(lips->GetLines().empty());
 }
