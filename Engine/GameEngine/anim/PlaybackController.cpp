@@ -414,7 +414,7 @@ void PlaybackController::CrossFade(PlaybackController* out, PlaybackController* 
     if (in) in->FadeTo(duration, in->mContribution, target, option != 0, eFadeLinear);
 }
 
-void PlaybackController::FadeStep(float t, float gameStep) {
+void PlaybackController::UpdateFade(float t, float gameStep) {
     if (!HasFlags(eFadeActive)) return;
     if (!std::isfinite(mFadeFrom) || !std::isfinite(mFadeTo) || !std::isfinite(mFadeStart) ||
         !std::isfinite(mFadeDuration) || !std::isfinite(mContribution)) {
@@ -483,7 +483,7 @@ void PlaybackController::Update(float gameStep, float realStep) {
     const float sceneScale = scene ? scene->mTimeScale : 1.0f;
     const float step = HasFlags(eTimeSyncDisabled) ? realStep : gameStep;
     float t = step * mTimeScale * sceneScale + mEffectiveTime;
-    FadeStep(t, gameStep);
+    UpdateFade(t, gameStep);
     if (HasFlags(eTimeSyncDisabled)) {
         SetTime(0.0f);
         return;

@@ -187,6 +187,10 @@ public:
     // out's effective contribution, 1 without out), pausing at the end when option is not 0.
     static void CrossFade(PlaybackController* out, PlaybackController* in, float duration, float target,
                           int32_t option);
+    // One step of an active fade (nothing without eFadeActive): t is the new effective time,
+    // gameStep the frame's game-time step. Update runs it; an owner that keeps a fading
+    // controller paused steps it itself.
+    void UpdateFade(float t, float gameStep);
 
     // ---- per frame
     // Advances a playing, unpaused controller that its owner does not drive.
@@ -218,7 +222,6 @@ private:
     void SetListenerContribution(float value);
     void EndPlay();
     void StartFade(float duration, float from, float to, int32_t curve);
-    void FadeStep(float t, float gameStep);
     void EndFade();
     // The start shared by Play and Pause.
     void Start();

@@ -17,6 +17,7 @@
 #include "chore/ChoreWalkAnimator.h"
 #include "chore/LipSync.h"
 #include "movement/FootSteps.h"
+#include "chore/LipSync2.h"
 #include "movement/WalkAnimatorBehaviour.h"
 #include "movement/WalkBoxGeometry.h"
 #include "render/MeshRenderObject.h"
@@ -87,6 +88,7 @@ void InstallEngineModuleHooks() {
     RegisterFootStepsModule();
     InstallChoreWalkAnimatorPlayer();
     InstallLipSyncModule();
+    InstallLipSync2Module();
     InstallEngineAnimationTargets();
     InstallSelectionModules();
     InstallSelectionPicking();

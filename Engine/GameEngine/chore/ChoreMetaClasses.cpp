@@ -11,6 +11,7 @@
 #include "chore/ChoreInst.h"
 #include "chore/ChoreSound.h"
 #include "chore/LipSync.h"
+#include "chore/LipSync2.h"
 #include "chore/PhonemeTable.h"
 #include "chore/StyleGuideMapper.h"
 #include "meta/Meta.h"
@@ -40,5 +41,7 @@ void RegisterChoreMetaClasses() {
     GetMetaClassDescription<StyleGuide>();
     GetMetaClassDescription<StyleGuideRef>();
     GetMetaClassDescription<StyleGuideMapper>();
+    GetMetaClassDescription<LipSync2>();
+    GetMetaClassDescription<LipSync2::PhonemeAnimationData>();
     InstallChoreSoundOperation();
 }
