@@ -8,9 +8,14 @@
 #include <vector>
 
 #include "render/AfterEffectState.h"
+#include "render/K3RenderTarget.h"
+#include "render/RenderDevice.h"
+#include "render/ScreenTargets.h"
 #include "render/SceneRenderDriver.h"
 #include "scene/Camera.h"
+#include "scene/CameraHost.h"
 #include "scene/support/ModuleWorld.h"
+#include "support/FakeDeviceRig.h"
 
 namespace {
 
@@ -180,6 +185,75 @@ TEST(SceneRenderPassMasks, GroupsTargetsAndClears) {
     EXPECT_EQ(ScenePassGroupClearColor(2, glow, background), Color(0, 0, 0, 0));
     EXPECT_EQ(ScenePassGroupClearColor(3, glow, background), Color(0.2f, 0.4f, 0.6f, 0.0f));
     EXPECT_EQ(ScenePassGroupClearColor(4, glow, background), background);
+}
+
+const CameraHost kPassGroupHost = [] {
+    CameraHost h;
+    h.getRenderSize = [](int32_t& w, int32_t& hh) {
+        w = 320;
+        hh = 180;
+    };
+    return h;
+}();
+
+class ScenePassGroupBindingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetCameraHost(&kPassGroupHost);
+        ASSERT_TRUE(rig.Start());
+        ClearScreenTargetsWritten();
+        rig.State().calls.clear();
+    }
+    void TearDown() override {
+        rig.Stop();
+        SetCameraHost(nullptr);
+    }
+    static std::vector<int32_t> Written() {
+        std::vector<int32_t> out;
+        for (int32_t slot = 0; slot < kScreenTargetCount; ++slot)
+            if (IsScreenTargetWritten(slot)) out.push_back(slot);
+        return out;
+    }
+    test::FakeDeviceRig rig;
+};
+
+TEST_F(ScenePassGroupBindingTest, TheFirstGroupBindsSceneDepthAndLaterOnesKeepIt) {
+    const Color glow(0.2f, 0.4f, 0.6f, 0.9f), background(0.0f, 0.0f, 1.0f, 1.0f);
+    ASSERT_TRUE(BindScenePassGroupTargets(0, true, false, true, glow, background));
+    EXPECT_EQ(RenderDevice::GetCurrentColorTarget(0), GetScreenTargetForRead(8));
+    EXPECT_EQ(RenderDevice::GetCurrentColorTarget(1), GetScreenTargetForRead(9));
+    EXPECT_EQ(RenderDevice::GetCurrentDepthTarget(), GetScreenTargetForRead(1));
+    EXPECT_EQ(Written(), (std::vector<int32_t>{1, 8, 9}));
+    const std::vector<std::string> first = rig.State().CallsStartingWith("Clear");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].rfind("Clear 7 0x00000000 1 0", 0), 0u) << first[0];
+
+    rig.State().calls.clear();
+    ASSERT_TRUE(BindScenePassGroupTargets(3, false, false, true, glow, background));
+    EXPECT_EQ(RenderDevice::GetCurrentColorTarget(0), GetScreenTargetForRead(7));
+    EXPECT_EQ(RenderDevice::GetCurrentColorTarget(1), nullptr);
+    EXPECT_EQ(RenderDevice::GetCurrentDepthTarget(), GetScreenTargetForRead(1));
+    EXPECT_EQ(Written(), (std::vector<int32_t>{1, 7, 8, 9}));
+    // Colour only, the glow clear colour with alpha 0.
+    EXPECT_EQ(rig.State().CallsStartingWith("Clear"), std::vector<std::string>{"Clear 1 0x00336699 1 0"});
+
+    rig.State().calls.clear();
+    ASSERT_TRUE(BindScenePassGroupTargets(4, false, false, true, glow, background));
+    EXPECT_EQ(RenderDevice::GetCurrentColorTarget(0), GetScreenTargetForRead(0));
+    EXPECT_EQ(rig.State().CallsStartingWith("Clear"), std::vector<std::string>{"Clear 1 0xFF0000FF 1 0"});
+}
+
+TEST_F(ScenePassGroupBindingTest, IntzDepthLeavesSlotNineOutAndLowQualityBindsNoGroupZero) {
+    const Color none(0, 0, 0, 0);
+    ASSERT_TRUE(BindScenePassGroupTargets(0, true, true, true, none, none));
+    EXPECT_EQ(RenderDevice::GetCurrentColorTarget(0), GetScreenTargetForRead(8));
+    EXPECT_EQ(RenderDevice::GetCurrentColorTarget(1), nullptr);
+    EXPECT_EQ(Written(), (std::vector<int32_t>{1, 8}));
+    ClearScreenTargetsWritten();
+    rig.State().calls.clear();
+    EXPECT_FALSE(BindScenePassGroupTargets(0, true, false, false, none, none));
+    EXPECT_TRUE(Written().empty());
+    EXPECT_TRUE(rig.State().CallsStartingWith("Clear").empty());
 }
 
 } // namespace

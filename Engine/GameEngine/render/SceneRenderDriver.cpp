@@ -6,6 +6,9 @@
 
 #include "core/Quaternion.h"
 #include "render/AfterEffectState.h"
+#include "render/RenderDevice.h"
+#include "render/RenderTargetSet.h"
+#include "render/ScreenTargets.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 
@@ -91,4 +94,34 @@ Color ScenePassGroupClearColor(int32_t group, const Color& glowClear, const Colo
     if (group == 3) return Color(glowClear.r, glowClear.g, glowClear.b, 0.0f);
     if (group == 4) return background;
     return Color(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+bool BindScenePassGroupTargets(int32_t group, bool bindDepth, bool intzDepth, bool highQuality,
+                               const Color& glowClear, const Color& background) {
+    const ScenePassGroup g = GetScenePassGroup(group, intzDepth, highQuality);
+    if (g.colourSlots[0] < 0) return false;
+    RenderTargetSet set;
+    for (int32_t i = 0; i < 2; ++i) {
+        if (g.colourSlots[i] < 0) continue;
+        K3RenderTarget* target = GetScreenTargetForWrite(g.colourSlots[i]);
+        if (!target) return false;
+        set.SetColorTarget(target, i);
+    }
+    K3RenderTarget* depth = nullptr;
+    if (bindDepth) {
+        depth = GetScreenTargetForWrite(1);
+        if (!depth) return false;
+        set.SetDepthTarget(depth);
+    }
+    for (int32_t i = 0; i < 2; ++i)
+        if (g.colourSlots[i] >= 0) SetScreenTargetWritten(g.colourSlots[i], true);
+    const Color c = ScenePassGroupClearColor(group, glowClear, background);
+    const ClearParams clear = ClearParams::All(c.r, c.g, c.b, c.a, 1.0f, 0);
+    if (bindDepth) {
+        SetScreenTargetWritten(1, true);
+        RenderDevice::SetRenderTargets(set, clear);
+    } else {
+        RenderDevice::SetColorTargets(set, clear);
+    }
+    return true;
 }

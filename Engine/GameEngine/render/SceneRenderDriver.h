@@ -58,3 +58,11 @@ ScenePassGroup GetScenePassGroup(int32_t group, bool intzDepth, bool highQuality
 // Transparent black, the glow clear colour with alpha 0 (group 3), or the background colour
 // (group 4).
 Color ScenePassGroupClearColor(int32_t group, const Color& glowClear, const Color& background);
+
+// Binds the group's colour slots (written targets of the screen target registry), each marked
+// written, clearing colour, depth and stencil to the group's colour, 1.0 and 0. With bindDepth
+// slot 1 (scene depth) becomes the depth target, is marked written and is cleared too;
+// otherwise the bound depth target stays and only colour is cleared. False, binding nothing,
+// when a slot cannot be had or the group has no colour target.
+bool BindScenePassGroupTargets(int32_t group, bool bindDepth, bool intzDepth, bool highQuality,
+                               const Color& glowClear, const Color& background);
