@@ -8,6 +8,7 @@
 #include "render/AfterEffectState.h"
 #include "render/RenderDevice.h"
 #include "render/RenderTargetSet.h"
+#include "render/RenderTexture.h"
 #include "render/ScreenTargets.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
@@ -124,4 +125,18 @@ bool BindScenePassGroupTargets(int32_t group, bool bindDepth, bool intzDepth, bo
         RenderDevice::SetColorTargets(set, clear);
     }
     return true;
+}
+
+void RenderToTextureTarget(RenderTexture& record) {
+    K3RenderTarget* colour = record.GetTarget();
+    if (!colour) return;
+    K3RenderTarget* depth =
+        K3RenderTargetPool::Acquire(colour->GetWidth(), colour->GetHeight(), eRenderTarget_DepthStencilLayout2);
+    if (!depth) return;
+    RenderTargetSet set(colour);
+    set.SetDepthTarget(depth);
+    const Color& c = record.GetClearColor();
+    RenderDevice::SetRenderTargets(set, ClearParams::All(c.r, c.g, c.b, 1.0f, 1.0f, 0));
+    record.GetLists().DrawPasses(RenderTexture::kPassFlags);
+    K3RenderTargetPool::Release(depth);
 }

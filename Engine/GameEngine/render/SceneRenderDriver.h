@@ -66,3 +66,10 @@ Color ScenePassGroupClearColor(int32_t group, const Color& glowClear, const Colo
 // when a slot cannot be had or the group has no colour target.
 bool BindScenePassGroupTargets(int32_t group, bool bindDepth, bool intzDepth, bool highQuality,
                                const Color& glowClear, const Color& background);
+
+class RenderTexture;
+// Draws a render texture's own lists (passes 3 and 4) into its target over a pooled
+// depth-stencil target of the same size, clearing colour to its clear colour with alpha 1,
+// depth to 1.0 and stencil to 0; the depth target goes back to the pool. Nothing without a
+// target, or when no depth target can be had.
+void RenderToTextureTarget(RenderTexture& record);
