@@ -256,4 +256,26 @@ TEST_F(ScenePassGroupBindingTest, IntzDepthLeavesSlotNineOutAndLowQualityBindsNo
     EXPECT_TRUE(rig.State().CallsStartingWith("Clear").empty());
 }
 
+TEST_F(ScenePassGroupBindingTest, WithoutGroupsTheBackBufferOrSlotZeroForLaterRootsIsCleared) {
+    const Color background(0.0f, 1.0f, 0.0f, 1.0f);
+    ASSERT_TRUE(BindSceneTargetsWithoutGroups(false, background));
+    EXPECT_TRUE(RenderDevice::IsBackBufferBound());
+    EXPECT_TRUE(Written().empty());
+    const std::vector<std::string> clears = rig.State().CallsStartingWith("Clear");
+    ASSERT_EQ(clears.size(), 1u);
+    EXPECT_NE(clears[0].find(" 0xFF00FF00 1 0"), std::string::npos) << clears[0];
+
+    // Roots wait for later scenes: slot 0 holds the picture and its first pass reads it.
+    rig.State().calls.clear();
+    ASSERT_TRUE(BindSceneTargetsWithoutGroups(true, background));
+    EXPECT_FALSE(RenderDevice::IsBackBufferBound());
+    K3RenderTarget* drawn = RenderDevice::GetCurrentColorTarget(0);
+    EXPECT_EQ(RenderDevice::GetCurrentDepthTarget(), GetScreenTargetForRead(1));
+    EXPECT_EQ(Written(), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(GetScreenTargetForRead(0), drawn);
+    EXPECT_NE(GetScreenTargetForWrite(0), drawn);
+    EXPECT_EQ(rig.State().CallsStartingWith("Clear").size(), 1u);
+    EndScreenTargetPingPong(0);
+}
+
 } // namespace

@@ -140,3 +140,20 @@ void RenderToTextureTarget(RenderTexture& record) {
     record.GetLists().DrawPasses(RenderTexture::kPassFlags);
     K3RenderTargetPool::Release(depth);
 }
+
+bool BindSceneTargetsWithoutGroups(bool deferredRoots, const Color& background) {
+    const ClearParams clear = ClearParams::All(background.r, background.g, background.b, background.a, 1.0f, 0);
+    if (!deferredRoots) {
+        RenderDevice::SetBackBufferTarget(clear);
+        return true;
+    }
+    K3RenderTarget* colour = GetScreenTargetForWrite(0);
+    K3RenderTarget* depth = GetScreenTargetForWrite(1);
+    if (!colour || !depth) return false;
+    RenderTargetSet set(colour);
+    set.SetDepthTarget(depth);
+    RenderDevice::SetRenderTargets(set, clear);
+    SetScreenTargetWritten(0, true);
+    SetScreenTargetWritten(1, true);
+    return BeginScreenTargetPingPong(0, 2);
+}

@@ -73,3 +73,10 @@ class RenderTexture;
 // depth to 1.0 and stencil to 0; the depth target goes back to the pool. Nothing without a
 // target, or when no depth target can be had.
 void RenderToTextureTarget(RenderTexture& record);
+
+// When no pass group of the main scene drew: with roots still to run after other scenes
+// (deferredRoots), slots 0 (colour) and 1 (depth) are bound, cleared to the background colour,
+// depth 1.0 and stencil 0, marked written, and slot 0 starts ping-pong over two passes, so the
+// later roots read what the other scenes draw there; otherwise the back buffer is bound and
+// cleared so. False when slot 0 or 1 cannot be had (nothing bound).
+bool BindSceneTargetsWithoutGroups(bool deferredRoots, const Color& background);
