@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "render/K3RenderTarget.h"
 #include "render/RenderFrameHeap.h"
 #include "render/RenderInstanceLists.h"
 #include "render/RenderTexture.h"
+#include "render/SceneRenderDriver.h"
 #include "render/support/FakeDeviceRig.h"
 #include "scene/Camera.h"
 #include "scene/RenderObjectInterface.h"
@@ -233,6 +236,41 @@ TEST_F(RenderTextureTest, ASceneOrCameraThatDiesIsForgotten) {
         gone.Prepare(mRoom);
     }
     EXPECT_EQ(mRoom->GetRenderTextures().GetCount(), 1); // the dead one left
+}
+
+TEST_F(RenderTextureTest, DrawingBindsItsTargetOverAPooledDepthTargetAndGivesTheDepthBack) {
+    ASSERT_NE(CameraIn(mRoom, "cam_tv", 16.0f / 9.0f), nullptr);
+    RenderTextureProbeObject shown(mRoom);
+    RenderTexture texture;
+    texture.SetCameraName(Symbol("cam_tv"));
+    texture.SetSize(128);
+    texture.SetClearColor(Color(1.0f, 0.0f, 0.0f, 0.0f));
+    // No target yet: nothing is bound or taken.
+    mRig.State().calls.clear();
+    RenderToTextureTarget(texture);
+    EXPECT_TRUE(mRig.State().CallsStartingWith("Clear").empty());
+    EXPECT_EQ(K3RenderTargetPool::GetCount(), 0);
+
+    texture.Prepare(mRoom);
+    texture.CollectInstances(mRoom);
+    K3RenderTarget* colour = texture.GetTarget();
+    ASSERT_NE(colour, nullptr);
+    RenderToTextureTarget(texture);
+    EXPECT_EQ(RenderDevice::GetCurrentColorTarget(0), colour);
+    K3RenderTarget* depth = RenderDevice::GetCurrentDepthTarget();
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->mKind, eRenderTarget_DepthStencilLayout2);
+    EXPECT_EQ((std::vector<int32_t>{depth->GetWidth(), depth->GetHeight()}), (std::vector<int32_t>{128, 72}));
+    EXPECT_FALSE(TakenFromPool(depth));
+    // The clear colour's alpha is always 1; colour and depth are cleared.
+    const std::vector<std::string> clears = mRig.State().CallsStartingWith("Clear");
+    ASSERT_EQ(clears.size(), 1u);
+    unsigned flags = 0;
+    char argb[16] = {};
+    ASSERT_EQ(std::sscanf(clears[0].c_str(), "Clear %u %15s", &flags, argb), 2);
+    EXPECT_EQ(flags & 3u, 3u);
+    EXPECT_STREQ(argb, "0xFFFF0000");
+    texture.ReleaseTarget();
 }
 
 } // namespace

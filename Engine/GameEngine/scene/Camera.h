@@ -102,6 +102,7 @@ public:
     // The override agents, null once their agent died.
     Ptr<Agent> GetAudioListenerOverride() const;
     Ptr<Agent> GetAudioPlayerOriginOverride() const;
+    bool IsFXMotionBlurDelayed() const { return mFXMotionBlurDelay; }
     // While "FX Delay Motion Blur" is set, writes false to the agent's key (made when
     // missing), whose handler clears it: motion blur is held back for one frame.
     void ConsumeMotionBlurDelay();
