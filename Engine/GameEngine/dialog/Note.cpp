@@ -8,7 +8,11 @@
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
 #include "meta/UIDMeta.h"
+#include "core/Rect.h"
+#include "meta/ValueTypes.h"
+#include "resource/PropertyResourceFile.h"
 #include "resource/PropertySet.h"
+#include "resource/ResourceConcreteLocation.h"
 #include "resource/ResourcePreferences.h"
 
 // ---- Note::Entry
@@ -57,7 +61,7 @@ Note::Entry* Note::AddEntry() {
     }
     if (PropertySet* prefs = ResourcePreferences::Get()) {
         String author;
-        if (prefs->GetKeyValue(Symbol("Note User Name"), author, true)) entry->mAuthor = author;
+        if (prefs->GetKeyValue(Symbol(kNoteUserNameKey), author, true)) entry->mAuthor = author;
     }
     return entry;
 }
@@ -241,4 +245,13 @@ void NoteCollection::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, NoteCollection, mNotes, MetaFlag_NotSerialized);
     d.InstallOperation(::MetaOperation_Serialize, &NoteCollection::MetaOperation_Serialize);
     d.mMinStoredSize = Meta::GetMemberwiseMinStoredSize(&d) + 4;
+}
+
+bool InitNoteToolProperties(const Ptr<ResourceConcreteLocation>& location) {
+    PropertySet defaults;
+    defaults.SetKeyValue(Symbol(kNoteUserNameKey), String(), true);
+    defaults.SetKeyValue(Symbol(kNoteCurrentCategoryKey), String(), true);
+    defaults.SetKeyValue(Symbol(kNoteFilterByCategoryKey), false, true);
+    defaults.SetKeyValue(Symbol(kNoteEditorPositionKey), Rect(100, 100, 600, 450), true);
+    return MergeDefaultsIntoPropertyResource(location, "tool_note.prop", defaults);
 }

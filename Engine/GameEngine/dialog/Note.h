@@ -13,6 +13,8 @@
 #include "meta/MetaClass.h"
 #include "meta/Set.h"
 
+class ResourceConcreteLocation;
+
 class Note : public UID::Generator, public UID::Owner {
 public:
     class Entry : public UID::Owner {
@@ -85,6 +87,17 @@ public:
 
     GE_META_CLASS("NoteCollection", 0);
 };
+
+// Keys of the note editor's "tool_note.prop".
+inline constexpr const char* kNoteUserNameKey = "Note User Name";
+inline constexpr const char* kNoteCurrentCategoryKey = "Note Current Category";
+inline constexpr const char* kNoteFilterByCategoryKey = "Note Filter By Category";
+inline constexpr const char* kNoteEditorPositionKey = "Note Editor Position";
+
+// Merges the note editor's defaults into "tool_note.prop" of location: user name and current
+// category empty, filtering off, editor at left 100, top 100, right 600, bottom 450. For
+// editing tools; the runtime never calls it. False when the file cannot be read or written.
+bool InitNoteToolProperties(const Ptr<ResourceConcreteLocation>& location);
 
 template <> struct MetaClassTraits<Ptr<Note::Entry>> {
     static constexpr const char* kName = "Ptr<Note::Entry>";
