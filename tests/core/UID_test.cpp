@@ -42,3 +42,18 @@ TEST(UID, OwnerTakesTheNextIdOrStaysInvalid) {
     EXPECT_EQ(b.miUniqueID, 2);
     EXPECT_EQ(g.miNextUniqueID, 3);
 }
+
+TEST(UID, ResetStartsAgainAndValidIdsAreThoseHandedOut) {
+    UID::Generator g;
+    for (int i = 0; i < 3; ++i) g.GetNextUniqueID(true);
+    struct Row {
+        int32_t id;
+        bool valid;
+    };
+    for (const Row& r : {Row{0, false}, Row{1, true}, Row{3, true}, Row{4, false}, Row{-1, false}})
+        EXPECT_EQ(g.IsValidID(r.id), r.valid) << r.id;
+    g.Reset();
+    EXPECT_FALSE(g.IsValidID(1));
+    EXPECT_EQ(g.GetNextUniqueID(true), 1);
+    EXPECT_TRUE(g.IsValidID(1));
+}

@@ -84,7 +84,7 @@ TEST(LanguageDescriptions, EachTypeHasItsExtensionFlagsMembersAndOperations) {
          {MetaOperation_Serialize}},
         {GetMetaClassDescription<DependencyLoader<1>>(), "DependencyLoader<1>", nullptr, 0x100000, {},
          {MetaOperation_Serialize, MetaOperation_Op59}},
-        {GetMetaClassDescription<UID::Owner>(), "UID::Owner", nullptr, 0, {{"miUniqueID", "int", 0}}, {}},
+        {GetMetaClassDescription<UID::Owner>(), "UID::Owner", nullptr, 0, {{"miUniqueID", "int", 0x20}}, {}},
         {GetMetaClassDescription<UID::Generator>(), "UID::Generator", nullptr, 0, {{"miNextUniqueID", "int", 0}}, {}},
     };
     for (const Row& r : rows) {

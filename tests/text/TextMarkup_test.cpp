@@ -70,6 +70,7 @@ TEST(TextMarkup, StrippingRemovesCommentsThenCommandsAndTrims) {
         {"Hello. [smiles] Goodbye", "Hello.  Goodbye"}, // two blanks after a '.'
         {"{laugh}\tWell\n", "Well"},
         {"no markup", "no markup"},
+        {"[calm] Hello there. {waves}", "Hello there."},
     };
     for (const Case& c : cases) {
         String text(c.text);

@@ -17,6 +17,10 @@ public:
     int32_t GetNextUniqueID(bool advance);
     // The id of nothing: -1.
     static int32_t InvalidID() { return -1; }
+    // Starts again at 1 (owners emptied of everything they numbered).
+    void Reset() { miNextUniqueID = 1; }
+    // Whether id was handed out since the last reset: 0 < id < the counter.
+    bool IsValidID(int32_t id) const { return id > 0 && id < miNextUniqueID; }
 
     int32_t miNextUniqueID = 1;
 };

@@ -3,7 +3,7 @@
 #include "meta/IntrinsicTypes.h"
 
 void MetaClassTraits<UID::Owner>::Build(MetaClassDescription& d) {
-    GE_META_MEMBER(d, UID::Owner, miUniqueID, 0);
+    GE_META_MEMBER(d, UID::Owner, miUniqueID, MemberFlag_NoEquivalence);
 }
 
 void MetaClassTraits<UID::Generator>::Build(MetaClassDescription& d) {

@@ -1,6 +1,7 @@
 #pragma once
 // Descriptions of the core id owners: "UID::Owner" (member miUniqueID) and
-// "UID::Generator" (member miNextUniqueID), both flags 0 and stored member by member, so a
+// "UID::Generator" (member miNextUniqueID), stored member by member (the owner's id is left
+// out of equivalence: two records differ by content, not by number), so a
 // class that derives from them stores each base as a block holding one int.
 #include "core/UID.h"
 #include "meta/MetaClass.h"
