@@ -5,6 +5,15 @@
 // callback reads IsAborting) and waits for them to end.
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "online/HttpRequest.h"
+
+namespace plat {
+class HttpEasyHandle;
+}
 
 class HttpManager {
 public:
@@ -26,7 +35,28 @@ public:
     // True while Shutdown is aborting: a running transfer stops, a new one fails at once.
     static bool IsAborting();
 
+    // The whole response into response.mBody; true exactly when it was stored. Errors:
+    // "FetchString Curl Error Code: N", "FetchString Empty Result", "Bad Server Response: "
+    // and the body. Redirects are followed here: at most 10, http and https only; 303 (and
+    // 301/302 after a POST) continues as a GET; a hop to another origin drops the identity
+    // and credential headers. A timeout of 0 means 3600 s.
+    bool FetchString(const String& url, int method, const String& body, int timeout, const HttpHeaderMap& headers,
+                     HttpResponse& response);
+
+    // The handle pool: an idle handle (reset) unless fresh, else a new one.
+    plat::HttpEasyHandle* AcquireHandle(bool fresh);
+    // Gives a handle back idle, or destroys it with discard; unknown handles are ignored.
+    void ReleaseHandle(plat::HttpEasyHandle* handle, bool discard);
+    size_t GetPoolSize();
+
 private:
-    HttpManager() = default;
-    ~HttpManager() = default;
+    HttpManager();
+    ~HttpManager();
+
+    std::mutex mPoolLock;
+    std::map<plat::HttpEasyHandle*, bool> mPool; // handle to in-use flag
 };
+
+// The scheme, host and port of an http or https URL ("http://a:80"), lower-cased, with the
+// default port filled in; empty for any other URL.
+String HttpUrlOrigin(const String& url);
