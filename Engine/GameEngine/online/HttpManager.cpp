@@ -1,0 +1,228 @@
+#include "online/HttpManager.h"
+
+#include <atomic>
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "Platform/HttpTransfer.h"
+
+namespace {
+
+std::atomic<HttpManager*> gHttpManager{nullptr};
+std::atomic<int32_t> gHttpInFlightCount{0};
+std::atomic<bool> gHttpAborting{false};
+std::atomic<int64_t> gHttpShutdownGraceMs{10000};
+
+// Sleeps 10 ms at a time while requests are in flight, at most until deadline (none: no limit).
+void HttpWaitForRequests(const std::chrono::steady_clock::time_point* deadline) {
+    while (gHttpInFlightCount.load() > 0) {
+        if (deadline && std::chrono::steady_clock::now() >= *deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace
+
+void HttpManager::Create() {
+    if (!gHttpManager.load())
+        gHttpManager.store(new HttpManager());
+}
+
+void HttpManager::Shutdown() {
+    HttpManager* manager = gHttpManager.load();
+    if (!manager)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(gHttpShutdownGraceMs.load());
+    HttpWaitForRequests(&deadline);
+    if (gHttpInFlightCount.load() > 0) {
+        gHttpAborting.store(true);
+        HttpWaitForRequests(nullptr);
+    }
+    gHttpManager.store(nullptr);
+    delete manager;
+    gHttpAborting.store(false);
+}
+
+HttpManager* HttpManager::Get() {
+    return gHttpManager.load();
+}
+
+void HttpManager::BeginRequest() {
+    gHttpInFlightCount.fetch_add(1);
+}
+
+void HttpManager::EndRequest() {
+    gHttpInFlightCount.fetch_sub(1);
+}
+
+int32_t HttpManager::GetInFlightCount() {
+    return gHttpInFlightCount.load();
+}
+
+void HttpManager::SetShutdownGrace(std::chrono::milliseconds grace) {
+    gHttpShutdownGraceMs.store(grace.count());
+}
+
+bool HttpManager::IsAborting() {
+    return gHttpAborting.load();
+}
+
+// ---- Handle pool and string transfers.
+
+HttpManager::HttpManager() {
+    plat::HttpGlobalAcquire();
+}
+
+HttpManager::~HttpManager() {
+    {
+        std::lock_guard<std::mutex> lock(mPoolLock);
+        for (auto& [handle, inUse] : mPool)
+            delete handle;
+        mPool.clear();
+    }
+    plat::HttpGlobalRelease();
+}
+
+plat::HttpEasyHandle* HttpManager::AcquireHandle(bool fresh) {
+    std::lock_guard<std::mutex> lock(mPoolLock);
+    if (!fresh) {
+        for (auto& [handle, inUse] : mPool) {
+            if (!inUse) {
+                inUse = true;
+                handle->Reset();
+                return handle;
+            }
+        }
+    }
+    auto* handle = new plat::HttpEasyHandle();
+    mPool[handle] = true;
+    return handle;
+}
+
+void HttpManager::ReleaseHandle(plat::HttpEasyHandle* handle, bool discard) {
+    std::lock_guard<std::mutex> lock(mPoolLock);
+    auto it = mPool.find(handle);
+    if (it == mPool.end())
+        return;
+    it->second = false;
+    if (discard) {
+        delete handle;
+        mPool.erase(it);
+    }
+}
+
+size_t HttpManager::GetPoolSize() {
+    std::lock_guard<std::mutex> lock(mPoolLock);
+    return mPool.size();
+}
+
+String HttpUrlOrigin(const String& url) {
+    size_t schemeEnd = url.find("://");
+    if (schemeEnd == String::npos)
+        return String();
+    String scheme(url.substr(0, schemeEnd));
+    scheme.ToLower();
+    if (scheme != "http" && scheme != "https")
+        return String();
+    size_t start = schemeEnd + 3;
+    size_t end = url.find_first_of("/?#", start);
+    String authority(url.substr(start, end == String::npos ? String::npos : end - start));
+    size_t at = authority.rfind('@');
+    if (at != String::npos)
+        authority.erase(0, at + 1);
+    authority.ToLower();
+    size_t colon = authority.rfind(':');
+    if (colon == String::npos || authority.find(']', colon) != String::npos)
+        authority += scheme == "http" ? ":80" : ":443";
+    return scheme + "://" + authority;
+}
+
+namespace {
+
+constexpr int kHttpMaxRedirects = 10;
+constexpr int kHttpLongestTransferSeconds = 3600;
+constexpr int kHttpCurlUnsupportedProtocol = 1;
+constexpr int kHttpCurlTooManyRedirects = 47;
+constexpr int kHttpCurlAborted = 42;
+
+bool HttpAbortRequested(void*) {
+    return HttpManager::IsAborting();
+}
+
+} // namespace
+
+bool HttpManager::FetchString(const String& url, int method, const String& body, int timeout,
+                              const HttpHeaderMap& headers, HttpResponse& response) {
+    plat::HttpEasyHandle* handle = AcquireHandle(false);
+    HttpStringSink sink;
+    HttpHeaderSink headerSink(&response.mHeaders);
+    HttpHeaderMap sent = headers;
+    String current = url, sentBody = body;
+    int currentMethod = method;
+    int code = 0;
+    long status = 0;
+    for (int hop = 0;; ++hop) {
+        const String origin = HttpUrlOrigin(current);
+        if (origin.empty()) {
+            code = kHttpCurlUnsupportedProtocol;
+            break;
+        }
+        if (IsAborting()) {
+            code = kHttpCurlAborted;
+            break;
+        }
+        plat::HttpTransferSettings settings;
+        settings.url = current;
+        settings.method = currentMethod == eHttpMethod_Post ? "POST" : currentMethod == eHttpMethod_Put ? "PUT" : "GET";
+        settings.body = sentBody;
+        for (const auto& [name, value] : sent)
+            settings.headerLines.push_back(name + ": " + value);
+        settings.timeoutSeconds = timeout > 0 ? timeout : kHttpLongestTransferSeconds;
+        settings.connectTimeoutSeconds = timeout > 0 ? std::max(1, timeout / 2) : 0;
+        settings.write = HttpStringSink::Write;
+        settings.writeContext = &sink;
+        settings.header = HttpHeaderSink::OnHeaderLine;
+        settings.headerContext = &headerSink;
+        settings.shouldAbort = HttpAbortRequested;
+        if (hop > 0)
+            handle->Reset();
+        plat::HttpTransferResult result = plat::RunHttpTransfer(*handle, settings);
+        code = result.code;
+        status = result.responseCode;
+        const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+        if (code != 0 || !redirect || result.redirectUrl.empty())
+            break;
+        if (hop == kHttpMaxRedirects) {
+            code = kHttpCurlTooManyRedirects;
+            break;
+        }
+        if (HttpUrlOrigin(String(result.redirectUrl)) != origin) {
+            for (const char* name : {"X-QMG-machineId", "X-QMG-machineUser", "Authorization", "Cookie"})
+                sent.erase(String(name));
+        }
+        if (status == 303 || ((status == 301 || status == 302) && currentMethod == eHttpMethod_Post)) {
+            currentMethod = eHttpMethod_Get;
+            sentBody.clear();
+        }
+        current = String(result.redirectUrl);
+        sink = HttpStringSink();
+    }
+    bool stored = false;
+    if (code != 0) {
+        response.mError = "FetchString Curl Error Code: " + std::to_string(code);
+    } else {
+        response.mResponseCode = int(status);
+        if (sink.mBytesReceived == 0)
+            response.mError = "FetchString Empty Result";
+        else if (status != 0 && status / 100 != 2)
+            response.mError = "Bad Server Response: " + sink.mBody;
+        else {
+            response.mBody = std::move(sink.mBody);
+            stored = true;
+        }
+    }
+    ReleaseHandle(handle, !response.mError.empty());
+    return stored;
+}

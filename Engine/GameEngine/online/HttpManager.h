@@ -1,0 +1,62 @@
+#pragma once
+// The one web-request manager: made at engine initialisation, destroyed at shutdown, and
+// the count of requests in flight that shutdown waits on. Shutdown never waits forever: after
+// a grace period (10 s) it asks every running transfer to stop (each transfer's progress
+// callback reads IsAborting) and waits for them to end.
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "online/HttpRequest.h"
+
+namespace plat {
+class HttpEasyHandle;
+}
+
+class HttpManager {
+public:
+    // Makes the manager when there is none. Main thread.
+    static void Create();
+    // Waits for the requests in flight (polling every 10 ms), aborting them after the grace
+    // period, then destroys the manager. Nothing without a manager. Main thread.
+    static void Shutdown();
+    // Null before Create and after Shutdown.
+    static HttpManager* Get();
+
+    // A request counts itself from its start to its end.
+    static void BeginRequest();
+    static void EndRequest();
+    static int32_t GetInFlightCount();
+
+    // How long Shutdown waits before it aborts the transfers still running (tests shorten it).
+    static void SetShutdownGrace(std::chrono::milliseconds grace);
+    // True while Shutdown is aborting: a running transfer stops, a new one fails at once.
+    static bool IsAborting();
+
+    // The whole response into response.mBody; true exactly when it was stored. Errors:
+    // "FetchString Curl Error Code: N", "FetchString Empty Result", "Bad Server Response: "
+    // and the body. Redirects are followed here: at most 10, http and https only; 303 (and
+    // 301/302 after a POST) continues as a GET; a hop to another origin drops the identity
+    // and credential headers. A timeout of 0 means 3600 s.
+    bool FetchString(const String& url, int method, const String& body, int timeout, const HttpHeaderMap& headers,
+                     HttpResponse& response);
+
+    // The handle pool: an idle handle (reset) unless fresh, else a new one.
+    plat::HttpEasyHandle* AcquireHandle(bool fresh);
+    // Gives a handle back idle, or destroys it with discard; unknown handles are ignored.
+    void ReleaseHandle(plat::HttpEasyHandle* handle, bool discard);
+    size_t GetPoolSize();
+
+private:
+    HttpManager();
+    ~HttpManager();
+
+    std::mutex mPoolLock;
+    std::map<plat::HttpEasyHandle*, bool> mPool; // handle to in-use flag
+};
+
+// The scheme, host and port of an http or https URL ("http://a:80"), lower-cased, with the
+// default port filled in; empty for any other URL.
+String HttpUrlOrigin(const String& url);

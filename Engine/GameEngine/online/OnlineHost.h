@@ -1,0 +1,17 @@
+#pragma once
+// What the online services need from the program: the platform object's identity values
+// and the preferences. The program fills it (app), tests use a recording host.
+// The platform values may be read from any thread; GetProjectName only on the main thread.
+#include "core/String.h"
+
+class OnlineHost {
+public:
+    virtual ~OnlineHost() = default;
+    // Platform name as the platform object gives it ("PC", "PC-Steam", ...).
+    virtual String GetPlatformName() = 0;
+    virtual String GetApplicationVersion() = 0;
+    virtual String GetMachineId() = 0;
+    virtual String GetUserId() = 0;
+    // The preferences' "Project Name"; empty when missing or not loaded. Main thread only.
+    virtual String GetProjectName() = 0;
+};

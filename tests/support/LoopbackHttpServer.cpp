@@ -1,0 +1,156 @@
+#include "support/LoopbackHttpServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace test {
+
+namespace {
+
+void LoopbackSendAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        done += size_t(n);
+    }
+}
+
+const char* LoopbackReason(int status) {
+    switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 302: return "Found";
+    case 304: return "Not Modified";
+    case 404: return "Not Found";
+    default: return "Status";
+    }
+}
+
+} // namespace
+
+LoopbackHttpServer::LoopbackHttpServer() {
+    mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    ::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(mListener, 16);
+    socklen_t length = sizeof address;
+    ::getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length);
+    mPort = ntohs(address.sin_port);
+    if (::pipe(mWake) != 0)
+        std::abort();
+    mThread = std::thread([this] { Serve(); });
+}
+
+LoopbackHttpServer::~LoopbackHttpServer() {
+    char byte = 0;
+    (void)!::write(mWake[1], &byte, 1);
+    mThread.join();
+    ::close(mListener);
+    ::close(mWake[0]);
+    ::close(mWake[1]);
+}
+
+std::string LoopbackHttpServer::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(mPort) + path;
+}
+
+std::vector<LoopbackHttpRequest> LoopbackHttpServer::Requests() {
+    std::lock_guard<std::mutex> lock(mLock);
+    return mRequests;
+}
+
+void LoopbackHttpServer::Serve() {
+    for (;;) {
+        pollfd fds[2] = {{mListener, POLLIN, 0}, {mWake[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
+            return;
+        int connection = ::accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0)
+            continue;
+        Answer(connection);
+        ::close(connection);
+    }
+}
+
+void LoopbackHttpServer::Answer(int connection) {
+    std::string data;
+    size_t headerEnd = std::string::npos;
+    char buffer[4096];
+    while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos) {
+        ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return;
+        data.append(buffer, size_t(n));
+    }
+    LoopbackHttpRequest request;
+    std::string head = data.substr(0, headerEnd);
+    size_t lineEnd = head.find("\r\n");
+    std::string first = head.substr(0, lineEnd);
+    size_t space = first.find(' ');
+    request.method = first.substr(0, space);
+    request.target = first.substr(space + 1, first.rfind(' ') - space - 1);
+    size_t contentLength = 0;
+    for (size_t at = lineEnd; at != std::string::npos && at < head.size();) {
+        size_t next = head.find("\r\n", at + 2);
+        std::string line = head.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
+        if (line.rfind("Content-Length:", 0) == 0)
+            contentLength = std::strtoul(line.c_str() + 15, nullptr, 10);
+        request.headerLines.push_back(line);
+        at = next;
+    }
+    request.body = data.substr(headerEnd + 4);
+    while (request.body.size() < contentLength) {
+        ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        request.body.append(buffer, size_t(n));
+    }
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        mRequests.push_back(request);
+    }
+    const std::string& target = request.target;
+    if (target == "/hang") {
+        // Waits for the client to close (or the server to stop).
+        pollfd fds[2] = {{connection, POLLIN, 0}, {mWake[0], POLLIN, 0}};
+        while (::poll(fds, 2, -1) > 0 && !(fds[1].revents & POLLIN)) {
+            if (::recv(connection, buffer, sizeof buffer, 0) <= 0)
+                return;
+        }
+        return;
+    }
+    int status = 200;
+    std::string body, extra;
+    if (target == "/echo") {
+        body = request.method + "\n";
+        for (const std::string& line : request.headerLines)
+            body += line + "\n";
+        body += "\n" + request.body;
+    } else if (target.rfind("/status/", 0) == 0) {
+        status = std::atoi(target.c_str() + 8);
+        if (status != 204 && status != 304)
+            body = "status " + std::to_string(status);
+    } else if (target.rfind("/redirect/", 0) == 0) {
+        status = std::atoi(target.c_str() + 10);
+        size_t to = target.find("?to=");
+        extra = "Location: " + (to == std::string::npos ? std::string("/echo") : target.substr(to + 4)) + "\r\n";
+    } else {
+        status = 404;
+        body = "no route";
+    }
+    LoopbackSendAll(connection, "HTTP/1.1 " + std::to_string(status) + " " + LoopbackReason(status) + "\r\n" + extra +
+                                    "Content-Length: " + std::to_string(body.size()) +
+                                    "\r\nConnection: close\r\n\r\n" + body);
+}
+
+} // namespace test

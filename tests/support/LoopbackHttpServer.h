@@ -1,0 +1,43 @@
+#pragma once
+// A plain HTTP/1.1 server on 127.0.0.1 and an ephemeral port for the web tests; it never
+// talks to another address. One connection at a time, one request per connection. Routes:
+//   /echo            200, body: method, a line feed, each request header line, a line
+//                    feed, then the request body
+//   /status/N        status N with body "status N" (none for 204 and 304)
+//   /redirect/N?to=U status N with "Location: U"
+//   /hang            no answer until the client gives up (closes the connection)
+// Every request is recorded.
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace test {
+
+struct LoopbackHttpRequest {
+    std::string method, target, body;
+    std::vector<std::string> headerLines; // as sent, without line ends
+};
+
+class LoopbackHttpServer {
+public:
+    LoopbackHttpServer();
+    ~LoopbackHttpServer();
+    int Port() const { return mPort; }
+    std::string Url(const std::string& path) const;
+    std::vector<LoopbackHttpRequest> Requests();
+
+private:
+    void Serve();
+    void Answer(int connection);
+
+    int mListener = -1;
+    int mPort = 0;
+    int mWake[2] = {-1, -1};
+    std::thread mThread;
+    std::mutex mLock;
+    std::vector<LoopbackHttpRequest> mRequests;
+};
+
+} // namespace test
