@@ -4,6 +4,7 @@
 #include "chore/ActorAgentMapper.h"
 #include "chore/AgentMap.h"
 #include "anim/AnimOrChore.h"
+#include "chore/ActingCommand.h"
 #include "chore/ActingCommandSequence.h"
 #include "chore/BlockingValue.h"
 #include "chore/Chore.h"
@@ -29,6 +30,8 @@ void RegisterChoreMetaClasses() {
     GetMetaClassDescription<ChoreAgentInst>();
     GetMetaClassDescription<DCArray<ChoreAgentInst::ResourceLoadEntry>>();
     GetMetaClassDescription<BlockingValue>();
+    // Silent lines take their length from their acting command.
+    SetLanguageSilentCommandParser(&ParseActingSilentCommand);
     GetMetaClassDescription<DCArray<ActingCommandSequence::Context>>();
     GetMetaClassDescription<EnumeTangentModes>();
     GetMetaClassDescription<ResourceGroups>();

@@ -4,6 +4,7 @@
 
 #include "anim/AddToChore.h"
 #include "anim/AnimationManager.h"
+#include "anim/AnimationMixer.h"
 #include "anim/AnimationMixerBase.h"
 #include "anim/AnimationMixerInstall.h"
 #include "anim/PlaybackController.h"
