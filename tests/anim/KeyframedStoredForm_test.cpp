@@ -412,7 +412,7 @@ TEST_F(KeyframedRoundTrip, EveryValueTypeThroughBinaryAndJson) {
     GetMetaClassDescription<Animation>();
     GetMetaClassDescription<S::Chore>();
     RoundTripAll<bool, int32_t, float, Color, Vector3, Polar, Quaternion, Transform, PhonemeKey, String, ScriptEnum,
-                 AnimOrChore, Handle<S::Chore>, Handle<D3DMesh>, Handle<S::Font>, Handle<S::LanguageDatabase>,
+                 AnimOrChore, Handle<S::Chore>, Handle<D3DMesh>, Handle<S::Font>, Handle<S::Rules>,
                  Handle<PropertySet>, Handle<SoundReverbDefinition>, Handle<K3Texture>, Handle<WalkBoxes>,
                  K3PositionBufferSample, K3NormalBufferSample>();
 }

@@ -13,6 +13,7 @@
 #include "meta/Set.h"
 #include "meta/ValueTypes.h"
 #include "meta/support/StreamBytes.h"
+#include "resource/support/ContainerBytes.h"
 #include "resource/support/ShortChunkBytes.h"
 
 namespace {
