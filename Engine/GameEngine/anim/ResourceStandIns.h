@@ -6,6 +6,7 @@
 // AnimationMixerHandles.cpp (docs/animation-mixers.md lists them). Stand-ins that other
 // items needed first live with their subsystem (docs/stand-ins.md).
 #include "meta/MetaClass.h"
+#include "scene/FontType.h"
 
 namespace ResourceStandIn {
 
@@ -22,11 +23,13 @@ GE_RESOURCE_STAND_IN(StyleGuide, "StyleGuide", "style");
 GE_RESOURCE_STAND_IN(StyleGuideRef, "StyleGuideRef", nullptr);
 GE_RESOURCE_STAND_IN(Rule, "Rule", nullptr);
 GE_RESOURCE_STAND_IN(Rules, "Rules", "rules");
-GE_RESOURCE_STAND_IN(Font, "Font", "font");
 GE_RESOURCE_STAND_IN(LanguageDatabase, "LanguageDatabase", "langdb");
 GE_RESOURCE_STAND_IN(LanguageResource, "LanguageResource", "langres");
 
 #undef GE_RESOURCE_STAND_IN
+
+// The bitmap font is the text layer's (scene/FontType.h names it here).
+using Font = ::Font;
 
 } // namespace ResourceStandIn
 
