@@ -561,10 +561,14 @@ TEST_F(DiscreteTest, HandleTypesCarryTheMixerAndTheComputedValue) {
     EXPECT_EQ(m->GetMetaClassDescription()->GetTypeName(), "AnimationMixer<Handle<Chore>>");
     delete m;
     // A stand-in has its type's name and extension, and refuses to load.
+    MetaClassDescription* rules = GetMetaClassDescription<ResourceStandIn::Rules>();
+    EXPECT_EQ(rules->GetTypeName(), "Rules");
+    EXPECT_STREQ(rules->GetExtension(), "rules");
+    EXPECT_EQ(rules->FindOperation(MetaOperation_Serialize)(nullptr, rules, nullptr, nullptr), eMetaOp_Fail);
+    // The font, whose class is the text layer's, is known here by its name and extension.
     MetaClassDescription* font = GetMetaClassDescription<ResourceStandIn::Font>();
     EXPECT_EQ(font->GetTypeName(), "Font");
     EXPECT_STREQ(font->GetExtension(), "font");
-    EXPECT_EQ(font->FindOperation(MetaOperation_Serialize)(nullptr, font, nullptr, nullptr), eMetaOp_Fail);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // AnimationMixerHandles.cpp (docs/animation-mixers.md lists them). Stand-ins that other
 // items needed first live with their subsystem (docs/stand-ins.md).
 #include "meta/MetaClass.h"
+#include "scene/FontType.h"
 
 namespace ResourceStandIn {
 
@@ -20,9 +21,11 @@ int RefuseSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription
 
 GE_RESOURCE_STAND_IN(Rule, "Rule", nullptr);
 GE_RESOURCE_STAND_IN(Rules, "Rules", "rules");
-GE_RESOURCE_STAND_IN(Font, "Font", "font");
 
 #undef GE_RESOURCE_STAND_IN
+
+// The bitmap font is the text layer's (scene/FontType.h names it here).
+using Font = ::Font;
 
 } // namespace ResourceStandIn
 

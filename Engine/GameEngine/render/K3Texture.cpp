@@ -1,6 +1,7 @@
 // The texture's description, meta operations, stored form, copy and clear.
 #include "render/K3Texture.h"
 
+#include <new>
 #include <string>
 
 #include "core/ConsoleBase.h"
@@ -147,6 +148,14 @@ void K3Texture::BuildMetaClass(MetaClassDescription& d) {
 void K3Texture::RegisterDescription() {
     (void)kDescriptionInstalled;
     K3TextureType::SetBuilder(&MetaDetail::Build<K3Texture>);
+}
+
+K3Texture& K3Texture::operator=(const K3Texture& o) {
+    if (this != &o) {
+        this->K3Texture::~K3Texture();
+        new (this) K3Texture(o);
+    }
+    return *this;
 }
 
 K3Texture::K3Texture() : mpClearCallbacks(std::make_unique<CallbackList>()) {}

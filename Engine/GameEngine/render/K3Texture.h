@@ -171,7 +171,9 @@ public:
     // Takes over the source's device objects, lock record and clear callbacks once its
     // pending reads are done; the source keeps none of them (docs/textures.md).
     K3Texture(const K3Texture& other);
-    K3Texture& operator=(const K3Texture&) = delete;
+    // As the copy: what this texture held is released first (arrays of textures move
+    // their elements with it).
+    K3Texture& operator=(const K3Texture& other);
     ~K3Texture() override;
 
     void ReleaseDeviceObjects() override {}

@@ -7,6 +7,7 @@
 #include "resource/PropertySet.h"
 #include "scene/AgentModules.h"
 #include "text/DlgStandIns.h"
+#include "text/Font.h"
 #include "text/TextAlignment.h"
 
 void EnumHTextAlignmentType::BuildMetaClass(MetaClassDescription& d) {
@@ -25,8 +26,8 @@ void EnumVTextAlignmentType::BuildMetaClass(MetaClassDescription& d) {
         .AddEnum("Bottom", eBottom);
 }
 
-Handle<ResourceStandIn::Font> MakeFontHandle(const String& name) {
-    return Handle<ResourceStandIn::Font>(ResourceAddress(Symbol(name)));
+Handle<Font> MakeFontHandle(const String& name) {
+    return Handle<Font>(ResourceAddress(Symbol(name)));
 }
 
 bool RegisterTextModuleDefaults(const Ptr<ResourceConcreteLocation>& location) {
@@ -84,6 +85,7 @@ bool RegisterDialogModuleDefaults(const Ptr<ResourceConcreteLocation>& location)
 }
 
 void InstallTextModules() {
+    Font::RegisterDescription();
     SetModuleDefaultsHook("module_text.prop", &RegisterTextModuleDefaults);
     SetModuleDefaultsHook("module_dialog.prop", &RegisterDialogModuleDefaults);
 }

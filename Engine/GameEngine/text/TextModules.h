@@ -7,12 +7,10 @@
 #include "resource/Handle.h"
 
 class ResourceConcreteLocation;
-namespace ResourceStandIn {
-struct Font;
-}
+class Font;
 
 // A font handle from a resource address made from the Symbol of name.
-Handle<ResourceStandIn::Font> MakeFontHandle(const String& name);
+Handle<Font> MakeFontHandle(const String& name);
 
 bool RegisterTextModuleDefaults(const Ptr<ResourceConcreteLocation>& location);
 bool RegisterDialogModuleDefaults(const Ptr<ResourceConcreteLocation>& location);

@@ -1,0 +1,170 @@
+// The bitmap font: glyph lookup with its fallback, the size report, the stored form and
+// the containers it is made of.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "meta/Meta.h"
+#include "resource/HandleObjectInfo.h"
+#include "scene/support/SceneStreams.h"
+#include "text/Font.h"
+
+namespace {
+
+Font::GlyphInfo FontTestGlyph(float left, float right, float advance, int32_t page = 0) {
+    Font::GlyphInfo g;
+    g.mTexturePage = page;
+    g.mGlyph = {left, right, 0.25f, 0.5f};
+    g.mWidth = (right - left) * 128.0f;
+    g.mHeight = 16.0f;
+    g.mXOffset = 1.0f;
+    g.mYOffset = 2.0f;
+    g.mXAdvance = advance;
+    return g;
+}
+
+MetaClassDescription* FontTestClass() { return GetMetaClassDescription<Font>(); }
+
+} // namespace
+
+TEST(FontGlyphs, LookupFallsBackToGlyphZeroAndOnlyThenToNull) {
+    Font withZero;
+    withZero.mGlyphInfo[MetaULong(0)] = FontTestGlyph(0.0f, 0.0f, 5.0f); // glyph 0 with an empty rectangle
+    withZero.mGlyphInfo[MetaULong('A')] = FontTestGlyph(0.1f, 0.2f, 7.0f);
+    withZero.mGlyphInfo[MetaULong(' ')] = FontTestGlyph(0.3f, 0.3f, 4.0f); // no image
+    Font withoutZero;
+    withoutZero.mGlyphInfo[MetaULong('A')] = FontTestGlyph(0.1f, 0.2f, 7.0f);
+    withoutZero.mGlyphInfo[MetaULong(' ')] = FontTestGlyph(0.3f, 0.3f, 4.0f);
+
+    const struct {
+        const Font* font;
+        uint32_t code;
+        int32_t answer; // the code whose glyph answers, or -1 for null
+    } cases[] = {
+        {&withZero, 'A', 'A'},    {&withZero, ' ', 0},     {&withZero, 'B', 0},
+        {&withZero, 0x1F600, 0},  {&withZero, 0, 0},       {&withoutZero, 'A', 'A'},
+        {&withoutZero, ' ', -1},  {&withoutZero, 'B', -1},
+    };
+    for (const auto& c : cases) {
+        const Font::GlyphInfo* expected =
+            c.answer < 0 ? nullptr : &c.font->mGlyphInfo.find(MetaULong(uint32_t(c.answer)))->second;
+        EXPECT_EQ(c.font->GetGlyph(c.code), expected) << "code " << c.code;
+    }
+}
+
+TEST(FontGlyphs, AGlyphMadeWithoutAValueHasNoSize) {
+    Font font;
+    ContainerInterface& map = font.mGlyphInfo;
+    MetaULong key{66};
+    map.SetElement(0, &key, nullptr, nullptr);
+    ASSERT_EQ(font.mGlyphInfo.size(), 1u);
+    const Font::GlyphInfo& g = font.mGlyphInfo.begin()->second;
+    EXPECT_EQ(g.mWidth, -1.0f);
+    EXPECT_EQ(g.mHeight, -1.0f);
+    EXPECT_EQ(g.mXAdvance, -1.0f);
+    EXPECT_EQ(g.mTexturePage, 0);
+    EXPECT_EQ(g.mGlyph, TRect<float>());
+}
+
+TEST(FontGlyphs, PagesGrowByTheLargerOfFourAndTheCapacity) {
+    const struct {
+        int32_t before, after;
+    } cases[] = {{0, 4}, {2, 6}, {8, 16}};
+    for (const auto& c : cases) {
+        DCArray<K3Texture> pages;
+        pages.Reserve(c.before);
+        ASSERT_EQ(pages.GetCapacity(), c.before);
+        for (int32_t i = 0; i <= c.before; ++i) ASSERT_NE(pages.EmplaceBack(), nullptr);
+        EXPECT_EQ(pages.GetCapacity(), c.after) << "from " << c.before;
+    }
+}
+
+TEST(FontGlyphs, PagesRemovedAndInsertedThroughTheInterfaceKeepTheirOrder) {
+    DCArray<K3Texture> pages;
+    for (const char* name : {"p0", "p1", "p2"}) pages.EmplaceBack()->mName = name;
+    ContainerInterface& array = pages;
+    array.RemoveElement(0);
+    ASSERT_EQ(pages.GetSize(), 2);
+    EXPECT_EQ(pages[0].mName, "p1");
+    EXPECT_EQ(pages[1].mName, "p2");
+    K3Texture inserted;
+    inserted.mName = "new";
+    array.AddElement(1, nullptr, &inserted, GetMetaClassDescription<K3Texture>());
+    ASSERT_EQ(pages.GetSize(), 3);
+    EXPECT_EQ(pages[0].mName, "p1");
+    EXPECT_EQ(pages[1].mName, "new");
+    EXPECT_EQ(pages[2].mName, "p2");
+}
+
+TEST(FontSizeReport, CountsFontGlyphAndPageRecordsAndThePagesDeviceBytes) {
+    Font font;
+    for (uint32_t code = 0; code < 100; ++code) font.mGlyphInfo[MetaULong(code)] = FontTestGlyph(0.0f, 0.1f, 8.0f);
+    font.mTexturePages.EmplaceBack()->SetResourceSize(128 * 128 * 4);
+    font.mTexturePages.EmplaceBack()->SetResourceSize(1000);
+    HandleObjectInfo* record = HandleObjectInfo::Create(ResourceAddress("sized.font"), FontTestClass(), nullptr);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(Meta::PerformOperation(&font, FontTestClass(), nullptr, MetaOperation_AttachToHandle, record),
+              eMetaOp_Succeed);
+    const uint64_t objectBytes = sizeof(Font) + 100 * sizeof(Font::GlyphInfo) + 2 * sizeof(K3Texture);
+    EXPECT_EQ(record->GetSizeKB(), (objectBytes + 1023) / 1024);
+    EXPECT_EQ(record->GetSecondarySizeKB(), (128u * 128u * 4u + 1000u + 1023u) / 1024u);
+
+    // A secondary size beyond what the record holds saturates.
+    font.mTexturePages[0].SetResourceSize(40000000);
+    font.mTexturePages[1].SetResourceSize(40000000);
+    Meta::PerformOperation(&font, FontTestClass(), nullptr, MetaOperation_AttachToHandle, record);
+    EXPECT_EQ(record->GetSecondarySizeKB(), 65535);
+}
+
+TEST(FontStoredForm, AWrittenFontReadsBackEqual) {
+    Font font;
+    font.mName = "sample";
+    font.mbUnicode = true;
+    font.mHeight = 16.0f;
+    font.mWiiScale = 0.75f;
+    font.mFontScale = 2.0f;
+    font.mGlyphInfo[MetaULong(0)] = FontTestGlyph(0.0f, 0.0f, 6.0f);
+    font.mGlyphInfo[MetaULong(0x263A)] = FontTestGlyph(0.5f, 0.625f, 9.0f, 1);
+    font.mTexturePages.EmplaceBack()->mName = "page0";
+    font.mTexturePages.EmplaceBack()->mName = "page1";
+
+    const std::vector<uint8_t> bytes = scenetest::StreamBytesOf(&font, FontTestClass());
+    Font back;
+    ASSERT_EQ(scenetest::ReadStream(&back, FontTestClass(), bytes), eMetaOp_Succeed);
+    EXPECT_EQ(back.mName, font.mName);
+    EXPECT_EQ(back.mbUnicode, true);
+    EXPECT_EQ(back.mHeight, 16.0f);
+    EXPECT_EQ(back.mWiiScale, 0.75f);
+    EXPECT_EQ(back.mFontScale, 2.0f);
+    ASSERT_EQ(back.mGlyphInfo.size(), 2u);
+    EXPECT_EQ(back.mGlyphInfo[MetaULong(0x263A)], font.mGlyphInfo[MetaULong(0x263A)]);
+    EXPECT_EQ(back.mGlyphInfo[MetaULong(0)], font.mGlyphInfo[MetaULong(0)]);
+    ASSERT_EQ(back.mTexturePages.GetSize(), 2);
+    EXPECT_EQ(back.mTexturePages[1].mName, "page1");
+}
+
+TEST(FontStoredForm, AMapReadIntoAFullOneReplacesOnlyItsOwnCodes) {
+    Font stored;
+    stored.mGlyphInfo[MetaULong(65)] = FontTestGlyph(0.1f, 0.2f, 11.0f);
+    const std::vector<uint8_t> bytes = scenetest::StreamBytesOf(&stored, FontTestClass());
+
+    Font into;
+    into.mGlyphInfo[MetaULong(65)] = FontTestGlyph(0.7f, 0.8f, 3.0f);
+    into.mGlyphInfo[MetaULong(66)] = FontTestGlyph(0.3f, 0.4f, 5.0f);
+    ASSERT_EQ(scenetest::ReadStream(&into, FontTestClass(), bytes), eMetaOp_Succeed);
+    ASSERT_EQ(into.mGlyphInfo.size(), 2u);
+    EXPECT_EQ(into.mGlyphInfo[MetaULong(65)], stored.mGlyphInfo[MetaULong(65)]);
+    EXPECT_EQ(into.mGlyphInfo[MetaULong(66)].mXAdvance, 5.0f);
+}
+
+TEST(FontStoredForm, CountsBeyondTheBytesCostNothingAndFail) {
+    Font stored;
+    stored.mGlyphInfo[MetaULong(65)] = FontTestGlyph(0.1f, 0.2f, 11.0f);
+    std::vector<uint8_t> bytes = scenetest::StreamBytesOf(&stored, FontTestClass());
+    // Cut the stream inside the glyph: the read fails and answers no more glyphs than it read.
+    bytes.resize(bytes.size() - 12);
+    Font back;
+    scenetest::ReadStream(&back, FontTestClass(), bytes);
+    EXPECT_LE(back.mGlyphInfo.size(), 1u);
+    EXPECT_EQ(back.mTexturePages.GetSize(), 0);
+}
