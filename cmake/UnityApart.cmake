@@ -196,7 +196,7 @@ set(GE_UNITY_APART
     "fs=tests/script/FileFunctions_test.cpp,tests/script/SaveLoadFunctions_test.cpp,tests/script/ScriptFileRule_test.cpp,tests/script/ScriptProtection_test.cpp"
     "gNow=tests/script/ResourceFunctions_test.cpp,tests/script/ScriptManager_test.cpp"
     "Prefs=tests/text/LanguageSearch_test.cpp,tests/text/Languages_test.cpp"
-    "+TextOf=tests/text/DependencyLoader_test.cpp,tests/text/LanguageDB_test.cpp,tests/text/LanguageLookupMap_test.cpp,tests/text/LanguageResLine_test.cpp,tests/text/LanguageResource_test.cpp,tests/text/LanguageSearch_test.cpp,tests/text/LocalizationRegistry_test.cpp,tests/text/TextModules_test.cpp"
+    "+TextOf=tests/text/DependencyLoader_test.cpp,tests/text/Font_test.cpp,tests/text/LanguageDB_test.cpp,tests/text/LanguageLookupMap_test.cpp,tests/text/LanguageResLine_test.cpp,tests/text/LanguageResource_test.cpp,tests/text/LanguageSearch_test.cpp,tests/text/LocalizationRegistry_test.cpp,tests/text/TextModules_test.cpp"
     "TextOf=tests/text/LanguageRes_test.cpp"
     "gPrefs=tests/text/LanguageSearch_test.cpp,tests/text/Languages_test.cpp"
 )
