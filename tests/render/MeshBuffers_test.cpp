@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "meta/support/MemoryMetaStream.h"
 #include "render/K3MeshBuffer_D3D.h"
 #include "render/VertexConversion.h"

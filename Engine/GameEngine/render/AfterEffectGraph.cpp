@@ -1,0 +1,282 @@
+#include "render/AfterEffectGraph.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
+#include "render/AfterEffectState.h"
+#include "render/EffectSystem.h"
+#include "render/RenderDevice.h"
+#include "scene/Camera.h"
+#include "scene/Scene.h"
+
+namespace {
+
+struct AfterEffectGraphRow {
+    const char* name;
+    std::vector<int32_t> inputs;
+    int32_t output;
+    bool clearOutput;
+};
+
+struct AfterEffectChain {
+    std::deque<const AfterEffectDescriptor*> queue;
+    std::vector<AfterEffectChainNode*> roots;
+};
+
+struct AfterEffectGraphGlobals {
+    std::vector<std::unique_ptr<AfterEffectDescriptor>> descriptors;
+    std::vector<std::unique_ptr<AfterEffectChainNode>> nodes; // every node of both chains
+    AfterEffectChain primary;
+    AfterEffectChain post;
+    std::set<int32_t> reported;
+};
+
+AfterEffectGraphGlobals gAfterEffectGraph;
+
+bool AfterEffectIsBaseInput(int32_t slot) {
+    return slot == 0 || slot == 1 || slot == 7 || slot == 8 || slot == 14 || slot == kAfterEffectNoSlot;
+}
+
+void AfterEffectReportOnce(int32_t effectType, const char* what) {
+    if (!gAfterEffectGraph.reported.insert(effectType).second) return;
+    const EffectTypeInfo* info = GetEffectTypeInfo(effectType);
+    std::string text = "After effect ";
+    text += info ? info->mpName : std::to_string(effectType);
+    text += ": ";
+    text += what;
+    text += "\n";
+    if (ConsoleBase* console = GetEngineConsole()) console->WriteMessage(0, "Render", text.c_str());
+}
+
+void AfterEffectDeleteNodes(AfterEffectChain& chain) {
+    auto& nodes = gAfterEffectGraph.nodes;
+    std::vector<AfterEffectChainNode*> doomed;
+    std::vector<AfterEffectChainNode*> stack(chain.roots.begin(), chain.roots.end());
+    while (!stack.empty()) {
+        AfterEffectChainNode* node = stack.back();
+        stack.pop_back();
+        doomed.push_back(node);
+        stack.insert(stack.end(), node->mChildren.begin(), node->mChildren.end());
+    }
+    chain.roots.clear();
+    std::erase_if(nodes, [&](const std::unique_ptr<AfterEffectChainNode>& n) {
+        return std::find(doomed.begin(), doomed.end(), n.get()) != doomed.end();
+    });
+}
+
+AfterEffectChainNode* AfterEffectNewNode(const AfterEffectDescriptor* descriptor) {
+    auto node = std::make_unique<AfterEffectChainNode>();
+    node->mpDescriptor = descriptor;
+    gAfterEffectGraph.nodes.push_back(std::move(node));
+    return gAfterEffectGraph.nodes.back().get();
+}
+
+// depth guards a graph whose producers read each other.
+bool AfterEffectBuildChildren(AfterEffectChainNode& node, int32_t depth) {
+    if (depth > 16) return false;
+    for (int32_t slot : node.mpDescriptor->mInputs) {
+        if (AfterEffectIsBaseInput(slot)) continue;
+        const AfterEffectDescriptor* producer = FindAfterEffectProducing(slot);
+        if (!producer) return false;
+        AfterEffectChainNode* child = AfterEffectNewNode(producer);
+        node.mChildren.push_back(child);
+        if (!AfterEffectBuildChildren(*child, depth + 1)) return false;
+    }
+    return true;
+}
+
+void AfterEffectDeleteTree(AfterEffectChainNode* root) {
+    AfterEffectChain scratch;
+    scratch.roots.push_back(root);
+    AfterEffectDeleteNodes(scratch);
+}
+
+bool AfterEffectBuildChain(AfterEffectChain& chain) {
+    AfterEffectDeleteNodes(chain);
+    // A chain that cannot be built keeps every request until the end of the frame.
+    const std::deque<const AfterEffectDescriptor*> requested = chain.queue;
+    while (!chain.queue.empty()) {
+        const AfterEffectDescriptor* descriptor = chain.queue.front();
+        if (int32_t(chain.roots.size()) >= kAfterEffectMaxRoots) {
+            AfterEffectReportOnce(descriptor->mEffectType, "too many effects in one chain; left out.");
+            chain.queue = requested;
+            return false;
+        }
+        AfterEffectChainNode* node = AfterEffectNewNode(descriptor);
+        if (!AfterEffectBuildChildren(*node, 0)) {
+            AfterEffectDeleteTree(node);
+            AfterEffectReportOnce(descriptor->mEffectType, "an input has no producing effect; left out.");
+            chain.queue = requested;
+            return false;
+        }
+        chain.queue.pop_front();
+        chain.roots.push_back(node);
+    }
+    return true;
+}
+
+AfterEffectChain& AfterEffectChainOf(bool post) { return post ? gAfterEffectGraph.post : gAfterEffectGraph.primary; }
+
+bool AfterEffectRequestByName(const char* name, bool post) {
+    const int32_t type = AfterEffectTypeByName(name);
+    return type >= 0 && RequestAfterEffect(type, post);
+}
+
+} // namespace
+
+int32_t AfterEffectTypeByName(const char* name) {
+    for (int32_t type = 0; type < kEffectTypeCount; ++type) {
+        const EffectTypeInfo* info = GetEffectTypeInfo(type);
+        if (info && info->mpName && std::strcmp(info->mpName, name) == 0) return type;
+    }
+    return -1;
+}
+
+bool CreateAfterEffectGraph() {
+    ReleaseAfterEffectGraph();
+    static const AfterEffectGraphRow kRows[] = {
+        {"FX_GaussianBlurX1", {0, kAfterEffectNoSlot}, 2, false},
+        {"FX_GaussianBlurX2", {2, kAfterEffectNoSlot}, 3, false},
+        {"FX_GaussianBlurX3", {3, kAfterEffectNoSlot}, 4, false},
+        {"FX_GaussianBlurX4", {4, kAfterEffectNoSlot}, 5, false},
+        {"FX_DepthOfField", {8, 0, 3, 2}, 0, false},
+        {"FX_Glow", {0, 5}, 0, false},
+        {"FX_DimSelection", {7, 0}, 0, false},
+        {"FX_Levels", {0}, 0, false},
+        {"FX_SMAA_EdgeDetect", {0}, 12, true},
+        {"FX_SMAA_BlendWeight", {12}, 13, false},
+        {"FX_SMAA_Final", {13, 0}, 0, false},
+        {"FX_FXAA", {0}, 0, false},
+        {"FX_Copy", {0}, 0, false},
+        {"FX_RadialBlur", {0}, 0, false},
+        {"FX_MotionBlur", {0}, 0, false},
+        {"FX_SSAO", {10, kAfterEffectNoSlot}, 17, false},
+        {"FX_OcclusionUpSample", {17, 8}, 16, false},
+        {"FX_OcclusionFilter", {16}, 16, false},
+        {"FX_DownSampleDepth", {8}, 10, false},
+        {"FX_CreateLinearDepth", {1}, 9, false},
+    };
+    for (const AfterEffectGraphRow& row : kRows) {
+        const int32_t type = AfterEffectTypeByName(row.name);
+        if (type < 0) return false;
+        auto descriptor = std::make_unique<AfterEffectDescriptor>();
+        descriptor->mEffectType = type;
+        descriptor->mInputs = row.inputs;
+        descriptor->mOutputs = {row.output};
+        descriptor->mbClearOutput = row.clearOutput;
+        descriptor->mbWritesScene = row.output == 0;
+        gAfterEffectGraph.descriptors.push_back(std::move(descriptor));
+    }
+    ClearAfterEffectFlags();
+    return true;
+}
+
+void ReleaseAfterEffectGraph() {
+    AfterEffectDeleteNodes(gAfterEffectGraph.primary);
+    AfterEffectDeleteNodes(gAfterEffectGraph.post);
+    gAfterEffectGraph.nodes.clear();
+    gAfterEffectGraph.primary.queue.clear();
+    gAfterEffectGraph.post.queue.clear();
+    gAfterEffectGraph.descriptors.clear();
+}
+
+int32_t GetAfterEffectDescriptorCount() { return int32_t(gAfterEffectGraph.descriptors.size()); }
+
+const AfterEffectDescriptor* GetAfterEffectDescriptor(int32_t index) {
+    if (index < 0 || index >= GetAfterEffectDescriptorCount()) return nullptr;
+    return gAfterEffectGraph.descriptors[size_t(index)].get();
+}
+
+const AfterEffectDescriptor* FindAfterEffect(int32_t effectType) {
+    for (const auto& descriptor : gAfterEffectGraph.descriptors)
+        if (descriptor->mEffectType == effectType) return descriptor.get();
+    return nullptr;
+}
+
+const AfterEffectDescriptor* FindAfterEffectProducing(int32_t slot) {
+    for (const auto& descriptor : gAfterEffectGraph.descriptors)
+        for (int32_t output : descriptor->mOutputs)
+            if (output == slot) return descriptor.get();
+    return nullptr;
+}
+
+bool RequestAfterEffect(int32_t effectType, bool post) {
+    const AfterEffectDescriptor* descriptor = FindAfterEffect(effectType);
+    if (!descriptor) {
+        AfterEffectReportOnce(effectType, "no such after effect; left out.");
+        return false;
+    }
+    AfterEffectChainOf(post).queue.push_back(descriptor);
+    return true;
+}
+
+bool BuildAfterEffectChains() {
+    return AfterEffectBuildChain(gAfterEffectGraph.primary) && AfterEffectBuildChain(gAfterEffectGraph.post);
+}
+
+void ClearAfterEffectChains() {
+    ClearAfterEffectCamera();
+    gAfterEffectGraph.primary.queue.clear();
+    gAfterEffectGraph.post.queue.clear();
+    AfterEffectDeleteNodes(gAfterEffectGraph.primary);
+    AfterEffectDeleteNodes(gAfterEffectGraph.post);
+}
+
+std::vector<int32_t> GetAfterEffectQueue(bool post) {
+    std::vector<int32_t> types;
+    for (const AfterEffectDescriptor* descriptor : AfterEffectChainOf(post).queue)
+        types.push_back(descriptor->mEffectType);
+    return types;
+}
+
+int32_t GetAfterEffectRootCount(bool post) { return int32_t(AfterEffectChainOf(post).roots.size()); }
+
+const AfterEffectChainNode* GetAfterEffectRoot(bool post, int32_t index) {
+    const auto& roots = AfterEffectChainOf(post).roots;
+    if (index < 0 || index >= int32_t(roots.size())) return nullptr;
+    return roots[size_t(index)];
+}
+
+void QueueSceneAfterEffects(Scene* scene) {
+    SetupAfterEffectScene(scene);
+    ClearAfterEffectFlags();
+    const bool high = GetEffectQuality() == eEffectQuality_High;
+    const bool on = AreAfterEffectsEnabled();
+    Camera* camera = GetAfterEffectCamera();
+    if (GetSelectionDimAmount() > 0.0f && high && on && AfterEffectRequestByName("FX_DimSelection", false))
+        SetAfterEffectFlag(eAfterEffect_SelectionDim, true);
+    if (!TestAfterEffectFlag(eAfterEffect_SelectionDim) && high && on && AfterEffectRequestByName("FX_Glow", false))
+        SetAfterEffectFlag(eAfterEffect_Glow, true);
+    if (high && camera && camera->mbDOFEnabled && on && AfterEffectRequestByName("FX_DepthOfField", false))
+        SetAfterEffectFlag(eAfterEffect_DepthOfField, true);
+    if (high) {
+        if (scene && scene->mRenderSettings.mbAmbientOcclusionEnabled)
+            AfterEffectRequestByName("FX_OcclusionUpSample", true);
+        AfterEffectRequestByName("FX_OcclusionFilter", true);
+    }
+    if (RenderDevice::HasCap(eRenderCap_INTZ)) AfterEffectRequestByName("FX_CreateLinearDepth", true);
+    const bool levels = (camera && camera->mFXLevelsActive) || (scene && scene->mRenderSettings.mbLevelsEnabled);
+    if (levels && AfterEffectRequestByName("FX_Levels", false)) SetAfterEffectFlag(eAfterEffect_Levels, true);
+    if (high && camera && camera->mFXRadialBlurActive && on && AfterEffectRequestByName("FX_RadialBlur", false))
+        SetAfterEffectFlag(eAfterEffect_RadialBlur, true);
+    if (high && camera && camera->IsFXMotionBlurEnabled() && on && AfterEffectRequestByName("FX_MotionBlur", false))
+        SetAfterEffectFlag(eAfterEffect_MotionBlur, true);
+}
+
+void QueueAntiAliasingAfterEffect() {
+    SetAfterEffectFlag(eAfterEffect_AntiAliasing, true);
+    const char* name = "FX_Copy";
+    if (RenderDevice::IsFxAntiAliasingOn())
+        name = GetEffectQuality() == eEffectQuality_High && RenderDevice::GetFxAntiAliasingType() == 0
+                   ? "FX_SMAA_Final"
+                   : "FX_FXAA";
+    AfterEffectRequestByName(name, false);
+}
+
+void ResetAfterEffectReportsForTest() { gAfterEffectGraph.reported.clear(); }
