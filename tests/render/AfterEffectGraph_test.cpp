@@ -10,6 +10,7 @@
 #include "render/AfterEffectState.h"
 #include "render/EffectSystem.h"
 #include "render/RenderDevice.h"
+#include "render/ScreenTargets.h"
 #include "scene/Camera.h"
 #include "scene/support/ModuleWorld.h"
 #include "support/FakeDeviceRig.h"
@@ -297,6 +298,28 @@ TEST_F(AfterEffectQueueTest, LowQualityKeepsOnlyLevelsAndTheAntiAliasingRoot) {
         rig.Stop();
         ResetEffectSystemForTest();
     }
+}
+
+TEST_F(AfterEffectQueueTest, TheDeviceMakesTheGraphAndARestartMakesItAgain) {
+    ASSERT_TRUE(rig.Start());
+    EXPECT_EQ(GetAfterEffectDescriptorCount(), 20);
+    ASSERT_TRUE(RequestAfterEffect(AfterEffectGraphType("FX_Copy"), false));
+    ASSERT_TRUE(BuildAfterEffectChains());
+
+    RenderDevice::ShutdownForRestart();
+    EXPECT_EQ(GetAfterEffectDescriptorCount(), 0);
+    EXPECT_EQ(GetAfterEffectRootCount(false), 0);
+    EXPECT_EQ(GetScreenTargetSlot(0), nullptr);
+    EXPECT_FALSE(RequestAfterEffect(AfterEffectGraphType("FX_Copy"), false));
+
+    RenderDevice::RestartAfterShutdown();
+    EXPECT_EQ(GetAfterEffectDescriptorCount(), 20);
+    EXPECT_NE(GetScreenTargetSlot(0), nullptr);
+    Queue();
+    EXPECT_EQ(AfterEffectGraphRoots(false).back(), "FX_Copy");
+
+    ASSERT_TRUE(RenderDevice::Shutdown());
+    EXPECT_EQ(GetAfterEffectDescriptorCount(), 0);
 }
 
 } // namespace

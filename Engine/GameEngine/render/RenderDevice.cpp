@@ -11,6 +11,7 @@
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceRuntimeHooks.h"
+#include "render/AfterEffectGraph.h"
 #include "render/AfterEffectState.h"
 #include "render/BuiltInRenderResources.h"
 #include "render/DynamicDrawData.h"
@@ -85,6 +86,12 @@ void Step(RenderDeviceStep step) {
     if (step == RenderDeviceStep::InitialiseEffectsAndBuiltIns || step == RenderDeviceStep::ResetScreenTargets)
         ResetScreenTargets();
     if (step == RenderDeviceStep::ShutdownScreenTargets) ShutdownScreenTargets();
+    // The after-effect graph lives from device creation to shutdown and is made again at a
+    // restart; a failed creation leaves the after effects out.
+    if (step == RenderDeviceStep::ReleaseAfterEffectGraph || step == RenderDeviceStep::ShutdownEffectSystem)
+        ReleaseAfterEffectGraph();
+    if (step == RenderDeviceStep::CreateAfterEffectGraph || step == RenderDeviceStep::InitialiseEffectsAndBuiltIns)
+        (void)CreateAfterEffectGraph();
     // So are the dynamic draw records and the built-in resources.
     if (step == RenderDeviceStep::EmptyDynamicPools) DynamicDrawData::ReleaseAll();
     if (step == RenderDeviceStep::InitialiseEffectsAndBuiltIns) BuiltInRenderResources::Create();
@@ -815,6 +822,7 @@ void RenderDevice::ResetForTest() {
     DropTargetBinding();
     ResetViewportCache();
     ShutdownScreenTargets();
+    ReleaseAfterEffectGraph();
     ResetAfterEffectStateForTest();
     BuiltInRenderResources::Release();
     SetMeshDevice(nullptr);
