@@ -1,6 +1,9 @@
 #include "Platform/HttpTransfer.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include <mutex>
 
@@ -14,6 +17,16 @@ int gHttpGlobalUsers = 0;
 int HttpTransferProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* settings = static_cast<const HttpTransferSettings*>(context);
     return settings->shouldAbort && settings->shouldAbort(settings->abortContext) ? 1 : 0;
+}
+
+// Runs after libcurl has filled the context's store with the system authorities, so the
+// extra file adds to them rather than replacing them (as CURLOPT_CAINFO would).
+CURLcode HttpTransferAddExtraCa(CURL*, void* sslContext, void* context) {
+    auto* settings = static_cast<const HttpTransferSettings*>(context);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    const bool loaded = store && X509_STORE_load_file(store, settings->extraCaFile.c_str()) == 1;
+    ERR_clear_error();
+    return loaded ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
 size_t HttpTransferDiscard(const char*, size_t size, size_t count, void*) {
@@ -64,10 +77,18 @@ HttpTransferResult RunHttpTransfer(HttpEasyHandle& handle, const HttpTransferSet
     }
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!settings.baseCaFile.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, settings.baseCaFile.c_str());
     if (!settings.extraCaFile.empty()) {
-        // The system store stays trusted; the extra file is added to it.
-        curl_easy_setopt(curl, CURLOPT_CAINFO, settings.extraCaFile.c_str());
-        curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
+        // Neither a store shared through libcurl's cache nor a resumable session may carry
+        // the extra authority's trust into a later transfer without it.
+        curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &settings);
+        if (curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, HttpTransferAddExtraCa) != CURLE_OK) {
+            result.code = CURLE_NOT_BUILT_IN; // never run without the authority asked for
+            return result;
+        }
     }
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (!settings.body.empty() && settings.method != "GET") {

@@ -23,6 +23,7 @@ struct HttpTransferSettings {
     long lowSpeedTime = 0;
     int64_t resumeFrom = 0;
     std::string extraCaFile;     // PEM file trusted besides the system store; empty none
+    std::string baseCaFile;      // PEM file used instead of the system store; empty the system's
     HttpSinkFunction write = nullptr;
     void* writeContext = nullptr;
     HttpSinkFunction header = nullptr;

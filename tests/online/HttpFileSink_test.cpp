@@ -8,6 +8,7 @@
 #include "core/MD5.h"
 #include "core/NumberText.h"
 #include "online/HttpFileSink.h"
+#include "online/support/HttpDigestText.h"
 #include "platform/support/ScratchFolder.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceDirectory.h"
@@ -16,12 +17,7 @@
 namespace {
 
 std::string HttpFileSinkMd5(const std::string& bytes) {
-    MD5Context context;
-    context.Init();
-    context.Update(bytes.data(), bytes.size());
-    uint8_t digest[MD5Context::kDigestSize];
-    context.Final(digest);
-    return BytesToHexString(digest, sizeof digest);
+    return test::HttpMd5Text(bytes);
 }
 
 std::string HttpFileSinkBytes(size_t count, char seed) {

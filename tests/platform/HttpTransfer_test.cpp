@@ -5,6 +5,8 @@
 
 #include "Platform/HttpTransfer.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/LoopbackTlsServer.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -96,4 +98,68 @@ TEST_F(HttpTransferTest, OtherSchemesAndAbortsFailWithTheirCodes) {
     plat::HttpTransferResult result = Run(stuck);
     EXPECT_EQ(result.code, 42);
     EXPECT_EQ(result.responseCode, 0);
+}
+
+namespace {
+
+// Two authorities made here: one stands for the system store, one for the extra file.
+class HttpTransferTlsTest : public test::ScratchFolder {
+protected:
+    void SetUp() override {
+        test::ScratchFolder::SetUp();
+        plat::HttpGlobalAcquire();
+        ASSERT_TRUE(mBase.WritePem(Path("base.pem")));
+        ASSERT_TRUE(mExtra.WritePem(Path("extra.pem")));
+    }
+    void TearDown() override {
+        plat::HttpGlobalRelease();
+        test::ScratchFolder::TearDown();
+    }
+
+    test::LoopbackTlsAuthority mBase{"Base Test CA"}, mExtra{"Extra Test CA"}, mUnknown{"Unknown Test CA"};
+};
+
+} // namespace
+
+TEST_F(HttpTransferTlsTest, ExtraCaFileAddsToTheStoreItDoesNotReplace) {
+    test::LoopbackTlsServer byBase(mBase), byExtra(mExtra), byUnknown(mUnknown);
+    struct Case {
+        const test::LoopbackTlsServer* server;
+        const char* base;  // file standing for the system store; "" the real one
+        const char* extra; // "" none
+        int code;
+    };
+    const Case cases[] = {
+        {&byExtra, "", "extra.pem", 0},
+        {&byExtra, "", "", 60},
+        {&byUnknown, "", "extra.pem", 60},
+        {&byBase, "base.pem", "", 0},
+        {&byBase, "base.pem", "extra.pem", 0}, // the store keeps its own authorities
+        {&byExtra, "base.pem", "extra.pem", 0},
+        {&byUnknown, "base.pem", "extra.pem", 60},
+        {&byExtra, "", "missing.pem", 77},
+    };
+    plat::HttpEasyHandle handle;
+    std::string body;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.base) + " + " + c.extra);
+        plat::HttpTransferSettings settings;
+        settings.url = c.server->Url("/");
+        settings.timeoutSeconds = 30;
+        settings.baseCaFile = *c.base ? Path(c.base) : "";
+        settings.extraCaFile = *c.extra ? Path(c.extra) : "";
+        body.clear();
+        settings.write = HttpTransferCollect;
+        settings.writeContext = &body;
+        handle.Reset(); // as the pool does between transfers
+        plat::HttpTransferResult result = plat::RunHttpTransfer(handle, settings);
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(body, c.code == 0 ? "secure" : "");
+    }
+    // The extra authority does not stay behind on a handle for the next transfer.
+    plat::HttpTransferSettings after;
+    after.url = byExtra.Url("/");
+    after.timeoutSeconds = 30;
+    handle.Reset();
+    EXPECT_EQ(plat::RunHttpTransfer(handle, after).code, 60);
 }

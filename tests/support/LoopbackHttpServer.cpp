@@ -26,6 +26,7 @@ const char* LoopbackReason(int status) {
     switch (status) {
     case 200: return "OK";
     case 204: return "No Content";
+    case 206: return "Partial Content";
     case 302: return "Found";
     case 304: return "Not Modified";
     case 404: return "Not Found";
@@ -67,6 +68,13 @@ std::string LoopbackHttpServer::Url(const std::string& path) const {
 std::vector<LoopbackHttpRequest> LoopbackHttpServer::Requests() {
     std::lock_guard<std::mutex> lock(mLock);
     return mRequests;
+}
+
+std::string LoopbackHttpServer::FileBytes() {
+    std::string bytes(300, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 31 + 7);
+    return bytes;
 }
 
 void LoopbackHttpServer::Serve() {
@@ -136,6 +144,17 @@ void LoopbackHttpServer::Answer(int connection) {
         for (const std::string& line : request.headerLines)
             body += line + "\n";
         body += "\n" + request.body;
+    } else if (target == "/file/range" || target == "/file/whole") {
+        body = FileBytes();
+        for (const std::string& line : request.headerLines) {
+            if (target == "/file/range" && line.rfind("Range: bytes=", 0) == 0) {
+                const size_t from = std::strtoul(line.c_str() + 13, nullptr, 10);
+                status = 206;
+                extra = "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(body.size() - 1) + "/" +
+                        std::to_string(body.size()) + "\r\n";
+                body = from < body.size() ? body.substr(from) : std::string();
+            }
+        }
     } else if (target.rfind("/status/", 0) == 0) {
         status = std::atoi(target.c_str() + 8);
         if (status != 204 && status != 304)

@@ -6,6 +6,8 @@
 //   /status/N        status N with body "status N" (none for 204 and 304)
 //   /redirect/N?to=U status N with "Location: U"
 //   /hang            no answer until the client gives up (closes the connection)
+//   /file/range      FileBytes(); "Range: bytes=N-" gives 206 with the bytes from N on
+//   /file/whole      FileBytes() with 200, whatever range was asked
 // Every request is recorded.
 #include <atomic>
 #include <mutex>
@@ -27,6 +29,8 @@ public:
     int Port() const { return mPort; }
     std::string Url(const std::string& path) const;
     std::vector<LoopbackHttpRequest> Requests();
+    // The 300 bytes the file routes serve.
+    static std::string FileBytes();
 
 private:
     void Serve();

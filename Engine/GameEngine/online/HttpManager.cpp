@@ -2,10 +2,14 @@
 
 #include <atomic>
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "Platform/HttpTransfer.h"
+#include "online/HttpFileSink.h"
+#include "resource/ResourceConcreteLocation.h"
 
 namespace {
 
@@ -146,10 +150,54 @@ constexpr int kHttpLongestTransferSeconds = 3600;
 constexpr int kHttpCurlUnsupportedProtocol = 1;
 constexpr int kHttpCurlTooManyRedirects = 47;
 constexpr int kHttpCurlAborted = 42;
+constexpr int kHttpCurlWriteError = 23;
 
 bool HttpAbortRequested(void*) {
     return HttpManager::IsAborting();
 }
+
+bool HttpIsRedirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The next hop of a redirect to location: another origin loses the identity and credential
+// headers; 303, and 301/302 after a POST, continue as a GET without the body.
+void HttpPrepareHop(long status, const String& origin, const String& location, HttpHeaderMap& sent, int& method,
+                    String& body) {
+    if (HttpUrlOrigin(location) != origin) {
+        for (const char* name : {"X-QMG-machineId", "X-QMG-machineUser", "Authorization", "Cookie"})
+            sent.erase(String(name));
+    }
+    if (status == 303 || ((status == 301 || status == 302) && method == eHttpMethod_Post)) {
+        method = eHttpMethod_Get;
+        body.clear();
+    }
+}
+
+// A download's callbacks: the header lines go to the response's headers; only the body of a
+// 2xx response reaches the file, so neither a redirect's page nor an error page is kept (and
+// later resumed from).
+struct HttpDownloadHop {
+    HttpHeaderSink* headers;
+    HttpFileSink* file;
+    bool dropBody = false;
+
+    static size_t OnHeaderLine(const char* data, size_t size, size_t count, void* context) {
+        auto* hop = static_cast<HttpDownloadHop*>(context);
+        const size_t n = size * count;
+        if (n > 12 && std::string_view(data, 5) == "HTTP/") {
+            const std::string_view line(data, n);
+            const size_t space = line.find(' ');
+            const long status = space == std::string_view::npos ? 0 : std::strtol(data + space + 1, nullptr, 10);
+            hop->dropBody = status / 100 != 2;
+        }
+        return HttpHeaderSink::OnHeaderLine(data, size, count, hop->headers);
+    }
+    static size_t Write(const char* data, size_t size, size_t count, void* context) {
+        auto* hop = static_cast<HttpDownloadHop*>(context);
+        return hop->dropBody ? size * count : HttpFileSink::Write(data, size, count, hop->file);
+    }
+};
 
 } // namespace
 
@@ -191,21 +239,13 @@ bool HttpManager::FetchString(const String& url, int method, const String& body,
         plat::HttpTransferResult result = plat::RunHttpTransfer(*handle, settings);
         code = result.code;
         status = result.responseCode;
-        const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-        if (code != 0 || !redirect || result.redirectUrl.empty())
+        if (code != 0 || !HttpIsRedirect(status) || result.redirectUrl.empty())
             break;
         if (hop == kHttpMaxRedirects) {
             code = kHttpCurlTooManyRedirects;
             break;
         }
-        if (HttpUrlOrigin(String(result.redirectUrl)) != origin) {
-            for (const char* name : {"X-QMG-machineId", "X-QMG-machineUser", "Authorization", "Cookie"})
-                sent.erase(String(name));
-        }
-        if (status == 303 || ((status == 301 || status == 302) && currentMethod == eHttpMethod_Post)) {
-            currentMethod = eHttpMethod_Get;
-            sentBody.clear();
-        }
+        HttpPrepareHop(status, origin, String(result.redirectUrl), sent, currentMethod, sentBody);
         current = String(result.redirectUrl);
         sink = HttpStringSink();
     }
@@ -225,4 +265,90 @@ bool HttpManager::FetchString(const String& url, int method, const String& body,
     }
     ReleaseHandle(handle, !response.mError.empty());
     return stored;
+}
+
+bool HttpManager::DownloadFile(const String& url, const Ptr<ResourceConcreteLocation>& location, const String& fileName,
+                               int64_t expectedSize, const HttpHeaderMap& headers, HttpResponse& response) {
+    if (!location || fileName.empty()) {
+        response.mError = "ErrorFile";
+        return false;
+    }
+    plat::HttpEasyHandle* handle = AcquireHandle(true); // downloads never reuse a handle
+    HttpFileSink file(location, fileName, expectedSize);
+    int64_t start = 0;
+    if (expectedSize != 0 && location->HasResource(Symbol(fileName))) {
+        start = int64_t(file.PrepareResume());
+        if (start > expectedSize) {
+            file.Restart();
+            start = 0;
+        } else if (start == expectedSize) {
+            file.Finish();
+            response.mBody = file.mDigest;
+            ReleaseHandle(handle, true);
+            return true;
+        }
+    }
+    HttpHeaderSink headerSink(&response.mHeaders);
+    HttpDownloadHop hop{&headerSink, &file};
+    HttpHeaderMap sent = headers;
+    String current = url, noBody;
+    int method = eHttpMethod_Get;
+    int code = 0;
+    long status = 0;
+    for (int hops = 0;; ++hops) {
+        const String origin = HttpUrlOrigin(current);
+        if (origin.empty()) {
+            code = kHttpCurlUnsupportedProtocol;
+            break;
+        }
+        if (IsAborting()) {
+            code = kHttpCurlAborted;
+            break;
+        }
+        plat::HttpTransferSettings settings;
+        settings.url = current;
+        for (const auto& [name, value] : sent)
+            settings.headerLines.push_back(name + ": " + value);
+        settings.timeoutSeconds = kHttpLongestTransferSeconds;
+        settings.connectTimeoutSeconds = 5;
+        settings.lowSpeedLimit = 5;
+        settings.lowSpeedTime = 10;
+        settings.resumeFrom = start;
+        settings.write = HttpDownloadHop::Write;
+        settings.writeContext = &hop;
+        settings.header = HttpDownloadHop::OnHeaderLine;
+        settings.headerContext = &hop;
+        settings.shouldAbort = HttpAbortRequested;
+        if (hops > 0)
+            handle->Reset();
+        hop.dropBody = false;
+        plat::HttpTransferResult result = plat::RunHttpTransfer(*handle, settings);
+        code = result.code;
+        status = result.responseCode;
+        if (code != 0 || !HttpIsRedirect(status) || result.redirectUrl.empty())
+            break;
+        if (hops == kHttpMaxRedirects) {
+            code = kHttpCurlTooManyRedirects;
+            break;
+        }
+        HttpPrepareHop(status, origin, String(result.redirectUrl), sent, method, noBody);
+        current = String(result.redirectUrl);
+    }
+    bool complete = false;
+    if (code == 0) {
+        response.mResponseCode = int(status);
+        if (status / 100 == 2 && file.mOffset > 0) {
+            file.Finish();
+            response.mBody = file.mDigest;
+            complete = true;
+        } else {
+            response.mError = "ErrorConnection";
+        }
+    } else if (code == kHttpCurlWriteError) {
+        response.mError = "ErrorFile";
+    } else {
+        response.mError = "Curl Error Code: " + std::to_string(code);
+    }
+    ReleaseHandle(handle, true);
+    return complete;
 }

@@ -9,7 +9,10 @@
 #include <memory>
 #include <mutex>
 
+#include "core/Ptr.h"
 #include "online/HttpRequest.h"
+
+class ResourceConcreteLocation;
 
 namespace plat {
 class HttpEasyHandle;
@@ -42,6 +45,14 @@ public:
     // and credential headers. A timeout of 0 means 3600 s.
     bool FetchString(const String& url, int method, const String& body, int timeout, const HttpHeaderMap& headers,
                      HttpResponse& response);
+
+    // The response into fileName of location, resuming a shorter file present when a size is
+    // expected; true exactly when response.mBody holds the MD5 (hex) of a complete file.
+    // Errors: "ErrorFile" (no location or name, or the file could not be written or grew past
+    // its limit), "ErrorConnection" (a status outside 2xx, or nothing in the file),
+    // "Curl Error Code: N". Redirects as for FetchString; the handle is always discarded.
+    bool DownloadFile(const String& url, const Ptr<ResourceConcreteLocation>& location, const String& fileName,
+                      int64_t expectedSize, const HttpHeaderMap& headers, HttpResponse& response);
 
     // The handle pool: an idle handle (reset) unless fresh, else a new one.
     plat::HttpEasyHandle* AcquireHandle(bool fresh);

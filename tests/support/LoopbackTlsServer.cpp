@@ -1,0 +1,159 @@
+#include "support/LoopbackTlsServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace test {
+
+namespace {
+
+X509* LoopbackTlsCertificate(const char* commonName, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey,
+                             bool authority) {
+    static std::atomic<long> serial{1};
+    X509* certificate = X509_new();
+    X509_set_version(certificate, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), serial++);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), 86400);
+    X509_set_pubkey(certificate, key);
+    X509_NAME* name = X509_get_subject_name(certificate);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1,
+                               0);
+    X509_set_issuer_name(certificate, issuer ? X509_get_subject_name(issuer) : name);
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, issuer ? issuer : certificate, certificate, nullptr, nullptr, 0);
+    auto add = [&](int nid, const char* value) {
+        X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+        if (!extension)
+            std::abort();
+        X509_add_ext(certificate, extension, -1);
+        X509_EXTENSION_free(extension);
+    };
+    if (authority) {
+        add(NID_basic_constraints, "critical,CA:TRUE");
+        add(NID_key_usage, "critical,keyCertSign,cRLSign");
+        add(NID_subject_key_identifier, "hash");
+    } else {
+        add(NID_basic_constraints, "critical,CA:FALSE");
+        add(NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+        add(NID_ext_key_usage, "serverAuth");
+        add(NID_authority_key_identifier, "keyid");
+    }
+    if (X509_sign(certificate, issuerKey ? issuerKey : key, EVP_sha256()) == 0)
+        std::abort();
+    return certificate;
+}
+
+} // namespace
+
+LoopbackTlsAuthority::LoopbackTlsAuthority(const std::string& name) {
+    mKey = EVP_EC_gen("P-256");
+    if (!mKey)
+        std::abort();
+    mCertificate = LoopbackTlsCertificate(name.c_str(), mKey, nullptr, nullptr, true);
+}
+
+LoopbackTlsAuthority::~LoopbackTlsAuthority() {
+    X509_free(mCertificate);
+    EVP_PKEY_free(mKey);
+}
+
+bool LoopbackTlsAuthority::WritePem(const std::string& path) const {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = PEM_write_X509(file, mCertificate) == 1;
+    return std::fclose(file) == 0 && written;
+}
+
+void LoopbackTlsAuthority::Issue(EVP_PKEY*& key, X509*& certificate) const {
+    key = EVP_EC_gen("P-256");
+    if (!key)
+        std::abort();
+    certificate = LoopbackTlsCertificate("127.0.0.1", key, mCertificate, mKey, false);
+}
+
+LoopbackTlsServer::LoopbackTlsServer(const LoopbackTlsAuthority& authority) {
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    EVP_PKEY* key = nullptr;
+    X509* certificate = nullptr;
+    authority.Issue(key, certificate);
+    if (!context || SSL_CTX_use_certificate(context, certificate) != 1 || SSL_CTX_use_PrivateKey(context, key) != 1)
+        std::abort();
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    mContext = context;
+
+    mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(mListener, 16);
+    socklen_t length = sizeof address;
+    ::getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length);
+    mPort = ntohs(address.sin_port);
+    if (::pipe(mWake) != 0)
+        std::abort();
+    mThread = std::thread([this] { Serve(); });
+}
+
+LoopbackTlsServer::~LoopbackTlsServer() {
+    char byte = 0;
+    (void)!::write(mWake[1], &byte, 1);
+    mThread.join();
+    ::close(mListener);
+    ::close(mWake[0]);
+    ::close(mWake[1]);
+    SSL_CTX_free(static_cast<SSL_CTX*>(mContext));
+}
+
+std::string LoopbackTlsServer::Url(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(mPort) + path;
+}
+
+void LoopbackTlsServer::Serve() {
+    for (;;) {
+        pollfd fds[2] = {{mListener, POLLIN, 0}, {mWake[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
+            return;
+        int connection = ::accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0)
+            continue;
+        SSL* ssl = SSL_new(static_cast<SSL_CTX*>(mContext));
+        SSL_set_fd(ssl, connection);
+        if (SSL_accept(ssl) == 1) {
+            std::string head;
+            char buffer[4096];
+            while (head.find("\r\n\r\n") == std::string::npos) {
+                int n = SSL_read(ssl, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                head.append(buffer, size_t(n));
+            }
+            if (head.find("\r\n\r\n") != std::string::npos) {
+                const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nsecure";
+                if (SSL_write(ssl, answer.data(), int(answer.size())) > 0)
+                    ++mAnswered;
+                SSL_shutdown(ssl);
+            }
+        }
+        SSL_free(ssl);
+        ERR_clear_error();
+        ::close(connection);
+    }
+}
+
+} // namespace test

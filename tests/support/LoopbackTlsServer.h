@@ -1,0 +1,49 @@
+#pragma once
+// TLS for the web tests, made at test time: a certificate authority that writes its PEM
+// certificate for a client to trust, and an HTTPS server on 127.0.0.1 and an ephemeral port
+// whose certificate (for 127.0.0.1 and "localhost") that authority signs. Every request is
+// answered "200 OK" with the body "secure"; a client refusing the certificate just leaves.
+#include <atomic>
+#include <string>
+#include <thread>
+
+typedef struct evp_pkey_st EVP_PKEY;
+typedef struct x509_st X509;
+
+namespace test {
+
+class LoopbackTlsAuthority {
+public:
+    explicit LoopbackTlsAuthority(const std::string& name);
+    ~LoopbackTlsAuthority();
+    LoopbackTlsAuthority(const LoopbackTlsAuthority&) = delete;
+    LoopbackTlsAuthority& operator=(const LoopbackTlsAuthority&) = delete;
+    // Writes the authority's certificate as PEM to path; false when it cannot.
+    bool WritePem(const std::string& path) const;
+    // A new key and a certificate for 127.0.0.1 and "localhost" signed by this authority.
+    void Issue(EVP_PKEY*& key, X509*& certificate) const;
+
+private:
+    EVP_PKEY* mKey = nullptr;
+    X509* mCertificate = nullptr;
+};
+
+class LoopbackTlsServer {
+public:
+    explicit LoopbackTlsServer(const LoopbackTlsAuthority& authority);
+    ~LoopbackTlsServer();
+    std::string Url(const std::string& path) const;
+    int Answered() const { return mAnswered.load(); }
+
+private:
+    void Serve();
+
+    void* mContext = nullptr; // SSL_CTX
+    int mListener = -1;
+    int mPort = 0;
+    int mWake[2] = {-1, -1};
+    std::atomic<int> mAnswered{0};
+    std::thread mThread;
+};
+
+} // namespace test
