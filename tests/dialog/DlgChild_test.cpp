@@ -176,6 +176,31 @@ TEST(DlgChildSetEdgeCases, ObjectCrcCoversOnlyTheChildren) {
     EXPECT_NE(crc(a), crc(b));
 }
 
+TEST(DlgChildSetEdgeCases, CollectingObjectsReachesTheSetAndEveryChild) {
+    DlgChildTestAnySet set;
+    set.mParent = DlgNodeLink(DlgObjID(String("node")), 1);
+    set.AddChild(DlgChildTestNewA("one", 1, "first"));
+    set.AddChild(DlgChildTestNewB("two"));
+    set.GetChild(1)->mParent = DlgNodeLink(DlgObjID(String("node")), 1);
+    std::vector<DlgNodeLink*> found;
+    MetaCollectObjectsArgs args;
+    args.mpWantedType = ::GetMetaClassDescription<DlgNodeLink>();
+    args.mpContext = &found;
+    args.mpCollect = [](void* context, void* obj, MetaClassDescription*) {
+        static_cast<std::vector<DlgNodeLink*>*>(context)->push_back(static_cast<DlgNodeLink*>(obj));
+    };
+    EXPECT_EQ(Meta::PerformOperation(&set, ::GetMetaClassDescription<DlgChildTestAnySet>(), nullptr,
+                                     MetaOperation_CollectObjectsOfType, &args),
+              eMetaOp_Succeed);
+    // The set's parent, then each child's link and parent.
+    ASSERT_EQ(found.size(), 5u);
+    EXPECT_EQ(found[0], &set.mParent);
+    EXPECT_EQ(found[1], &set.GetChild(0)->mLink);
+    EXPECT_EQ(found[2], &set.GetChild(0)->mParent);
+    EXPECT_EQ(found[3], &set.GetChild(1)->mLink);
+    EXPECT_EQ(found[4], &set.GetChild(1)->mParent);
+}
+
 TEST(DlgChildEdgeCases, StoredFormResolveDefaultsAndEquivalence) {
     DlgChildTestKindA a;
     EXPECT_TRUE(a.mDlgObjID.IsNull());
