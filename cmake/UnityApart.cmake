@@ -119,7 +119,7 @@ set(GE_UNITY_APART
     "StoredBlock=tests/core/Blowfish_test.cpp,tests/core/Compression_test.cpp"
     "kPi=tests/core/Geometry_test.cpp,tests/core/Polar_test.cpp,tests/core/Quaternion_test.cpp"
     "gSlot=tests/core/CoreLifecycle_threads_test.cpp,tests/core/ThreadLocalBlock_threads_test.cpp"
-    "GetMetaClassDescription=tests/dialog/DlgChild_test.cpp,tests/dialog/DlgObjID_test.cpp"
+    "GetMetaClassDescription=tests/dialog/DlgChild_test.cpp,tests/dialog/DlgNode_test.cpp,tests/dialog/DlgObjID_test.cpp"
     "+GetMetaClassDescription=tests/dialog/DlgLine_test.cpp,tests/dialog/NoteToolProperties_test.cpp,tests/dialog/Note_test.cpp"
     "Claiming=tests/fuzz/EventStore_fuzz.cpp,tests/fuzz/PropertySetStored_fuzz.cpp"
     "Folder=tests/fuzz/ResourceDescriptionScript_fuzz.cpp,tests/fuzz/SettingsStore_fuzz.cpp"
