@@ -140,6 +140,17 @@ TEST(DlgNodeEdgeCases, SetsLookupsAndLinkedIds) {
     EXPECT_EQ(n.FindChildByName(Symbol("nobody")), nullptr);
     EXPECT_EQ(n.FindChildSet(Symbol("pre")), &n.mPre);
     EXPECT_EQ(n.FindChildSet(Symbol("post")), nullptr);
+
+    Set<Symbol, DlgNodeSetNameLess> names;
+    EXPECT_EQ(n.CollectChildSetNames(names), 2);
+    EXPECT_EQ(names.size(), 2u);
+    EXPECT_EQ(names.count(Symbol("main")), 1u);
+    Set<DlgChild*> children;
+    EXPECT_TRUE(n.CollectChildren(children));
+    EXPECT_EQ(children.size(), 4u);
+    EXPECT_EQ(children.count(n.mPre.GetChild(1)), 1u);
+    DlgNodeTestKind empty;
+    EXPECT_FALSE(empty.CollectChildren(children));
 }
 
 TEST(DlgNodeEdgeCases, ChainHeadIdOnlyWhenTheNodeHeadsItsChain) {

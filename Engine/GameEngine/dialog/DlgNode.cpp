@@ -90,6 +90,24 @@ int32_t DlgNode::CollectLinkedIDs(std::vector<DlgObjID>& out) const {
     return int32_t(out.size() - before);
 }
 
+int32_t DlgNode::CollectChildSetNames(Set<Symbol, DlgNodeSetNameLess>& out) const {
+    for (const auto& entry : mChildSets) out.insert(entry.first);
+    return int32_t(mChildSets.size());
+}
+
+bool DlgNode::CollectChildren(Set<DlgChild*>& out) const {
+    bool any = false;
+    for (const auto& entry : mChildSets) {
+        if (!entry.second) continue;
+        for (const Ptr<DlgChild>& child : entry.second->mChildren) {
+            if (!child) continue;
+            out.insert(child.get());
+            any = true;
+        }
+    }
+    return any;
+}
+
 DlgObjID DlgNode::GetChainHeadID() const {
     return mFlags.Test(kFlagChainHead) ? mPrev.mDlgObjID : DlgObjID();
 }

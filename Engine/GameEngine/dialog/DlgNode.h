@@ -8,6 +8,7 @@
 #include "dialog/DlgChild.h"
 #include "meta/Flags.h"
 #include "meta/Map.h"
+#include "meta/Set.h"
 
 // Unsigned order of a child set name's 64-bit value.
 struct DlgNodeSetNameLess {
@@ -48,6 +49,10 @@ public:
     int32_t CollectObjIDs(std::vector<DlgObjID>& out, bool includeSelf) const;
     // Every non-null child link target, set by set in GetChildSets order, then mNext.
     int32_t CollectLinkedIDs(std::vector<DlgObjID>& out) const;
+    // Every set name of the table; the number of names.
+    int32_t CollectChildSetNames(Set<Symbol, DlgNodeSetNameLess>& out) const;
+    // Every child of every set; whether there was any.
+    bool CollectChildren(Set<DlgChild*>& out) const;
     // The chain head's id when the node heads its chain, else the null id.
     DlgObjID GetChainHeadID() const;
 
