@@ -1,0 +1,199 @@
+#include "dialog/DlgChild.h"
+
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
+#include "core/EngineHeap.h"
+#include "meta/ContainerMeta.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/Meta.h"
+#include "meta/MetaStreamInterface.h"
+
+// ---- DlgChild
+
+void DlgChild::ResolveDefaults(bool clearID) {
+    if (clearID) mDlgObjID.Clear();
+}
+
+void DlgChild::BuildMetaClass(MetaClassDescription& d) {
+    GE_META_BASE(d, DlgChild, DlgChainHead);
+    d.GetFirstMember()->mFlags |= MemberFlag_NoEquivalence;
+    GE_META_MEMBER(d, DlgChild, mName, 0);
+    GE_META_MEMBER(d, DlgChild, mParent, MemberFlag_NoEquivalence);
+}
+
+// ---- DlgChildSet
+
+namespace {
+
+// The complete object of a child and its concrete description.
+MetaClassDescription* DlgChildSetConcrete(DlgChild* child, void** complete) {
+    *complete = child->GetObjectPtr();
+    return child->GetMetaClassDescription();
+}
+
+// A new child of class desc: copied from source when given, else default-made. Null when the
+// class is not a child class the set may hold.
+DlgChild* DlgChildSetMake(MetaClassDescription* desc, MetaClassDescription* family, const void* source) {
+    MetaClassDescription* childDesc = ::GetMetaClassDescription<DlgChild>();
+    if (!desc || !family || !desc->IsDerivedFrom(family) || !desc->IsDerivedFrom(childDesc)) return nullptr;
+    void* object = nullptr;
+    if (source) {
+        if (!desc->mLifecycle.mpCopyConstruct || desc->mClassSize == 0) return nullptr;
+        object = EngineHeap::Alloc(desc->mClassSize, desc->mClassAlign < 4 ? 4 : desc->mClassAlign);
+        if (!object) return nullptr;
+        desc->CopyConstructObject(object, source);
+    } else {
+        object = desc->NewObject();
+        if (!object) return nullptr;
+    }
+    return static_cast<DlgChild*>(desc->CastToBase(object, childDesc));
+}
+
+void DlgChildSetReport(const String& text) {
+    if (ConsoleBase* console = GetEngineConsole()) console->WriteLine(0, "Dlg System", text);
+}
+
+} // namespace
+
+void DlgChildSet::DeleteChild(DlgChild* child) {
+    if (!child) return;
+    void* complete = nullptr;
+    MetaClassDescription* desc = DlgChildSetConcrete(child, &complete);
+    desc->DeleteObject(complete);
+}
+
+DlgChildSet::DlgChildSet(const DlgChildSet& other) { *this = other; }
+
+DlgChildSet& DlgChildSet::operator=(const DlgChildSet& other) {
+    if (this == &other) return *this;
+    ClearChildren();
+    for (const Ptr<DlgChild>& source : other.mChildren) {
+        if (!source) continue;
+        void* complete = nullptr;
+        MetaClassDescription* desc = DlgChildSetConcrete(source.get(), &complete);
+        AddChild(DlgChildSetMake(desc, ::GetMetaClassDescription<DlgChild>(), complete));
+    }
+    mParent = other.mParent;
+    return *this;
+}
+
+DlgChildSet::~DlgChildSet() { ClearChildren(); }
+
+MetaClassDescription* DlgChildSet::GetMetaClassDescription() const { return ::GetMetaClassDescription<DlgChildSet>(); }
+
+bool DlgChildSet::AddChild(DlgChild* child) {
+    if (!child) return false;
+    if (mChildren.PushBack(Ptr<DlgChild>(child))) return true;
+    DeleteChild(child);
+    return false;
+}
+
+DlgChild* DlgChildSet::FindChildByID(const DlgObjID& id, int32_t* index) const {
+    if (index) *index = -1;
+    for (int32_t i = 0; i < mChildren.GetSize(); ++i) {
+        DlgChild* child = mChildren[i].get();
+        if (child && child->mDlgObjID == id) {
+            if (index) *index = i;
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+DlgChild* DlgChildSet::FindChildByLink(const DlgObjID& id) const {
+    for (const Ptr<DlgChild>& child : mChildren)
+        if (child && child->mLink.mDlgObjID == id) return child.get();
+    return nullptr;
+}
+
+void DlgChildSet::ClearChildren() {
+    for (Ptr<DlgChild>& child : mChildren) DeleteChild(child.get());
+    mChildren.SetSize(0);
+}
+
+int DlgChildSet::MetaOperation_Serialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    auto* set = static_cast<DlgChildSet*>(obj);
+    auto* s = static_cast<MetaStreamInterface*>(arg);
+    if (!set || !s) return eMetaOp_Fail;
+    MetaClassDescription* symbolDesc = ::GetMetaClassDescription<Symbol>();
+    int32_t count = set->mChildren.GetSize();
+    bool ok = true;
+    s->BeginObject("mChildren");
+    s->SetObjectAsArrayType();
+    if (!ContainerMeta::SerializeCount(s, count)) {
+        ok = false;
+    } else if (s->IsWrite()) {
+        for (Ptr<DlgChild>& child : set->mChildren) {
+            void* complete = nullptr;
+            MetaClassDescription* desc = DlgChildSetConcrete(child.get(), &complete);
+            Symbol className = desc->GetNameSymbol();
+            void* cookie = s->BeginAnonObject(complete);
+            if (Meta::PerformOperation(&className, symbolDesc, nullptr, ::MetaOperation_Serialize, s) == eMetaOp_Fail ||
+                Meta::PerformOperation(complete, desc, nullptr, ::MetaOperation_Serialize, s) == eMetaOp_Fail)
+                ok = false;
+            s->EndAnonObject(cookie);
+        }
+    } else if (!ContainerMeta::CountFits(s, count, ContainerMeta::ElementUnits(s, symbolDesc))) {
+        ok = false;
+    } else {
+        MetaClassDescription* family = set->GetChildMetaClassDescription();
+        for (int32_t i = 0; i < count && ok; ++i) {
+            void* cookie = s->BeginAnonObject(nullptr);
+            Symbol className;
+            if (Meta::PerformOperation(&className, symbolDesc, nullptr, ::MetaOperation_Serialize, s) == eMetaOp_Fail) {
+                ok = false;
+            } else if (DlgChild* child = DlgChildSetMake(MetaClassDescription::FindBySymbol(className), family, nullptr)) {
+                void* complete = nullptr;
+                MetaClassDescription* desc = DlgChildSetConcrete(child, &complete);
+                if (Meta::PerformOperation(complete, desc, nullptr, ::MetaOperation_Serialize, s) == eMetaOp_Fail) {
+                    DeleteChild(child);
+                    ok = false;
+                } else {
+                    ok = set->AddChild(child);
+                }
+            } else {
+                DlgChildSetReport("Stored child of class " + className.DisplayText() + " is not a " +
+                                  (family ? family->GetTypeName() : String("child")));
+                ok = false;
+            }
+            s->EndAnonObject(cookie);
+        }
+    }
+    s->EndObject("mChildren");
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int DlgChildSet::MetaOperation_ObjectCrc(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    auto* set = static_cast<DlgChildSet*>(obj);
+    if (!set || !arg) return eMetaOp_Fail;
+    bool ok = true;
+    for (Ptr<DlgChild>& child : set->mChildren) {
+        void* complete = nullptr;
+        MetaClassDescription* desc = DlgChildSetConcrete(child.get(), &complete);
+        if (Meta::PerformOperation(complete, desc, nullptr, ::MetaOperation_ObjectCrc, arg) == eMetaOp_Fail) ok = false;
+    }
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int DlgChildSet::MetaOperation_CollectObjectsOfType(void* obj, MetaClassDescription* desc, MetaMemberDescription* m,
+                                                    void* arg) {
+    auto* set = static_cast<DlgChildSet*>(obj);
+    if (!set) return eMetaOp_Fail;
+    bool ok = Meta::CollectObjectsOfTypeDefault(obj, desc, m, arg) != eMetaOp_Fail;
+    for (Ptr<DlgChild>& child : set->mChildren) {
+        void* complete = nullptr;
+        MetaClassDescription* childDesc = DlgChildSetConcrete(child.get(), &complete);
+        if (Meta::PerformOperation(complete, childDesc, nullptr, ::MetaOperation_CollectObjectsOfType, arg) ==
+            eMetaOp_Fail)
+            ok = false;
+    }
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+void DlgChildSet::BuildMetaClass(MetaClassDescription& d) {
+    GE_META_MEMBER(d, DlgChildSet, mParent, uint32_t(MetaFlag_NotSerialized) | uint32_t(MemberFlag_NoEquivalence));
+    d.InstallOperation(::MetaOperation_Serialize, &DlgChildSet::MetaOperation_Serialize);
+    d.InstallOperation(::MetaOperation_ObjectCrc, &DlgChildSet::MetaOperation_ObjectCrc);
+    d.InstallOperation(::MetaOperation_CollectObjectsOfType, &DlgChildSet::MetaOperation_CollectObjectsOfType);
+    d.mMinStoredSize = 4;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Children of branching nodes and the ordered sets that own them.
+//
+// A child is the head of a further chain: its inherited link leads to the chain's first node.
+// A child set owns its children; it stores them as a count, then each child's class Symbol and
+// the child itself, and a read child must be of the set's child class.
+#include <cstdint>
+
+#include "dialog/DlgNodeLink.h"
+#include "meta/DCArray.h"
+#include "core/Ptr.h"
+
+class MetaStreamInterface;
+
+class DlgChild : public DlgChainHead {
+public:
+    DlgChild() = default;
+    DlgChild(const DlgChild&) = default;
+    DlgChild& operator=(const DlgChild&) = default;
+    ~DlgChild() override = default;
+
+    // Sets the own id to the cleared id when asked.
+    virtual void ResolveDefaults(bool clearID);
+    // Child type code of the kind.
+    virtual int32_t GetType() const = 0;
+    // The kind's display prefix.
+    virtual String GetNamePrefix() const = 0;
+
+    Symbol mName;
+    DlgNodeLink mParent;
+
+    GE_META_CLASS("DlgChild", 8);
+};
+
+class DlgChildSet {
+public:
+    DlgChildSet() = default;
+    // Copies are deep: the copy owns copies of the children.
+    DlgChildSet(const DlgChildSet& other);
+    DlgChildSet& operator=(const DlgChildSet& other);
+    // Deletes every child.
+    virtual ~DlgChildSet();
+
+    // The class of the children this set holds.
+    virtual MetaClassDescription* GetChildMetaClassDescription() const = 0;
+    virtual MetaClassDescription* GetMetaClassDescription() const;
+    virtual void* GetObjectPtr() { return this; }
+
+    int32_t GetSize() const { return mChildren.GetSize(); }
+    // No range check: callers stay within the size.
+    DlgChild* GetChild(int32_t index) const { return mChildren[index].get(); }
+    // Takes ownership; false (and the child is deleted) when the array cannot grow.
+    bool AddChild(DlgChild* child);
+    // The first child whose own id is the given one; index -1 and null when none.
+    DlgChild* FindChildByID(const DlgObjID& id, int32_t* index = nullptr) const;
+    // The first child whose link leads to the given id, else null.
+    DlgChild* FindChildByLink(const DlgObjID& id) const;
+    void ClearChildren();
+
+    // Deletes a child made by this set, a reader or a kind's factory.
+    static void DeleteChild(DlgChild* child);
+
+    static int MetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+    static int MetaOperation_ObjectCrc(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+    static int MetaOperation_CollectObjectsOfType(void* obj, MetaClassDescription* desc, MetaMemberDescription* m,
+                                                  void* arg);
+
+    DCArray<Ptr<DlgChild>> mChildren;
+    DlgNodeLink mParent;
+
+    GE_META_CLASS("DlgChildSet", 0);
+};
