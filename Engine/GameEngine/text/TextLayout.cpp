@@ -1,0 +1,113 @@
+#include "text/TextLayout.h"
+
+#include "text/TextCharacters.h"
+
+float TextLayout::GetWrapWidth() const {
+    if (!mpFont || mpFont->mFontScale == 0.0f) return mWrapWidth;
+    return mWrapWidth / mpFont->mFontScale;
+}
+
+float TextLayout::GetAdvance(uint32_t c) const {
+    const Font::GlyphInfo* g = mpFont ? mpFont->GetGlyph(c) : nullptr;
+    return g ? mKerning * g->mXAdvance : 0.0f;
+}
+
+uint32_t TextLayout::DecodeCharacter(const String& text, size_t& pos) const {
+    return TextCharacters::Decode(text.c_str(), text.size(), pos, Unicode());
+}
+
+uint32_t TextLayout::PeekCharacter(const String& text, size_t pos) const { return DecodeCharacter(text, pos); }
+
+size_t TextLayout::CountCharacters(const String& text) const { return TextCharacters::Count(text, Unicode()); }
+
+float TextLayout::GetWordWidth(const String& text, size_t pos) const {
+    if (!mpFont) return 0.0f;
+    float width = 0.0f;
+    bool inWord = false;
+    while (pos < text.size()) {
+        const uint32_t c = DecodeCharacter(text, pos);
+        if (!inWord) {
+            if (c == 32) {
+                width += GetAdvance(c);
+                continue;
+            }
+            if (IsWhitespace(c)) break;
+            inWord = true;
+        } else if (IsWhitespace(c)) {
+            break;
+        }
+        width += GetAdvance(c);
+    }
+    return width;
+}
+
+float TextLayout::GetLineWidth(const String& text, size_t pos) const {
+    if (!mpFont) return 0.0f;
+    const float wrap = GetWrapWidth();
+    float sum = 0.0f;
+    while (pos < text.size()) {
+        const uint32_t c = DecodeCharacter(text, pos);
+        if (Wraps()) {
+            if (pos < text.size() && IsWhitespace(PeekCharacter(text, pos))) {
+                // The row ends after c when c and the next word no longer fit, as the
+                // drawn rows break there; c itself stays on the row.
+                if (!IsNewline(c) && sum + GetAdvance(c) + GetWordWidth(text, pos) > wrap)
+                    return sum + GetAdvance(c);
+            } else if (sum > wrap) {
+                // The previous character crossed the width inside a word.
+                break;
+            }
+        }
+        if (IsNewline(c)) break;
+        sum += GetAdvance(c);
+    }
+    return sum;
+}
+
+float TextLayout::GetTextHeight(const String& text) const {
+    if (!mpFont) return 0.0f;
+    const float wrap = GetWrapWidth();
+    int32_t breaks = 0;
+    float width = 0.0f;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const uint32_t c = DecodeCharacter(text, pos);
+        if (Wraps()) {
+            width += GetAdvance(c);
+            if (pos < text.size() && IsWhitespace(PeekCharacter(text, pos)) &&
+                GetWordWidth(text, pos) + width > wrap) {
+                width = 0.0f;
+                if (breaks == mMaxLinesToDisplay - 1) break;
+                ++breaks;
+                continue;
+            }
+            // A word wider than the wrap width breaks after the glyph that crosses it.
+            if (pos < text.size() && !IsWhitespace(PeekCharacter(text, pos)) && width > wrap) {
+                width = 0.0f;
+                if (breaks == mMaxLinesToDisplay - 1) break;
+                ++breaks;
+                continue;
+            }
+        }
+        if (IsNewline(c)) {
+            width = 0.0f;
+            if (breaks == mMaxLinesToDisplay - 1) break;
+            ++breaks;
+        }
+    }
+    return float(breaks - 1) * mpFont->mHeight;
+}
+
+float TextLayout::GetLineStartX(const String& text, size_t pos) const {
+    if (!mpFont || (mFlags & kLeftJustified)) return 0.0f;
+    const float width = GetLineWidth(text, pos);
+    if (mFlags & kCentered) return -width / 2.0f;
+    return -width;
+}
+
+float TextLayout::GetVerticalStart(const String& text) const {
+    if (!mpFont) return 0.0f;
+    if (mFlags & kTop) return -mpFont->mHeight;
+    if (mFlags & kBottom) return GetTextHeight(text) + mpFont->mHeight;
+    return GetTextHeight(text) / 2.0f;
+}
