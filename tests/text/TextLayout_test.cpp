@@ -2,6 +2,8 @@
 // 10-unit advance, rows 20 high.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "text/TextLayout.h"
 
 namespace {
@@ -168,4 +170,38 @@ TEST(TextLayoutStarts, AlignmentPlacesThePen) {
     // A later row is measured from its own start.
     const TextLayout right = TextLayoutOver(font, TextLayout::kRightJustified);
     EXPECT_EQ(right.GetLineStartX("ab\nabcd", 3), -40.0f);
+}
+
+TEST(TextLayoutPages, PagesStartAfterTheRowThatFillsThePreviousPage) {
+    const Font bytes = TextLayoutFont();
+    const Font unicode = TextLayoutFont(true);
+    const struct {
+        const Font* font;
+        const char* text;
+        int32_t maxLines;
+        float wrap;
+        std::vector<int32_t> starts;
+    } cases[] = {
+        // Rows "ab" "cd" "ef" "gh": the third row starts page 2 after the space ending row 2.
+        {&bytes, "ab cd ef gh", 2, 45, {0, 6, 11}},
+        {&bytes, "ab cd ef gh", 1, 45, {0, 3, 6, 9, 11}},
+        {&bytes, "ab cd ef gh", 0, 45, {0, 11}},  // no row limit: one page
+        {&bytes, "ab cd ef gh", -1, 45, {0, 11}},
+        {&bytes, "ab\ncd\nef\ngh", 1, 0, {0, 11}}, // without wrap, one page
+        {&bytes, "ab\ncd\nef", 2, 1000, {0, 6, 8}},
+        {&bytes, "ab\r\ncd\nef", 1, 1000, {0, 4, 7, 9}}, // a whitespace run ends one row
+        {&bytes, "abcdefgh", 1, 25, {0, 3, 6, 8}},  // inside a word too wide for the row
+        {&bytes, "ab cd ", 1, 25, {0, 3, 6}},       // no empty page after trailing space
+        {&bytes, "", 2, 45, {0, 0}},
+        {&unicode, "\xC3\xA9\xC3\xA9 ab", 0, 0, {0, 5}}, // characters, not bytes
+        {&bytes, "\xC3\xA9\xC3\xA9 ab", 0, 0, {0, 7}},
+    };
+    for (const auto& c : cases) {
+        TextLayout t = TextLayoutOver(*c.font, TextLayout::kLeftJustified, c.wrap, c.maxLines);
+        t.mPageStarts.PushBack(99); // a previous layout's pages are replaced
+        t.BuildPages(c.text);
+        std::vector<int32_t> got;
+        for (int32_t i = 0; i < t.mPageStarts.GetSize(); ++i) got.push_back(t.mPageStarts[i]);
+        EXPECT_EQ(got, c.starts) << '"' << c.text << "\" M " << c.maxLines << " wrap " << c.wrap;
+    }
 }

@@ -111,3 +111,49 @@ float TextLayout::GetVerticalStart(const String& text) const {
     if (mFlags & kBottom) return GetTextHeight(text) + mpFont->mHeight;
     return GetTextHeight(text) / 2.0f;
 }
+
+void TextLayout::BuildPages(const String& text) {
+    mPageStarts.ClearElements();
+    mPageStarts.PushBack(0);
+    const float wrap = GetWrapWidth();
+    float width = 0.0f;
+    int32_t rows = 0;
+    int32_t index = 0;
+    int32_t count = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const uint32_t c = DecodeCharacter(text, pos);
+        ++count;
+        width += GetAdvance(c);
+        if (mpFont && Wraps() && pos < text.size()) {
+            const uint32_t next = PeekCharacter(text, pos);
+            bool rowEnds = false;
+            if (IsWhitespace(next)) {
+                float ww = GetWordWidth(text, pos);
+                if (mFlags & kCentered) ww *= 2.0f;
+                if (ww + width > wrap || IsNewline(next)) {
+                    // The whitespace run that ends the row belongs to it.
+                    while (pos < text.size() && IsWhitespace(PeekCharacter(text, pos))) {
+                        DecodeCharacter(text, pos);
+                        ++count;
+                        ++index;
+                    }
+                    rowEnds = true;
+                }
+            } else if (width > wrap) {
+                // A word wider than the row breaks after the glyph that crosses it.
+                rowEnds = true;
+            }
+            if (rowEnds) {
+                width = 0.0f;
+                // Whitespace at the end of the text starts no empty last page.
+                if (++rows == mMaxLinesToDisplay && pos < text.size()) {
+                    mPageStarts.PushBack(index + 1);
+                    rows = 0;
+                }
+            }
+        }
+        ++index;
+    }
+    mPageStarts.PushBack(count);
+}

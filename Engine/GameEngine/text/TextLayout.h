@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "core/String.h"
+#include "meta/DCArray.h"
 #include "text/Font.h"
 
 class TextLayout {
@@ -36,6 +37,9 @@ public:
     float mSkew = 0.0f;
     float mWrapWidth = 0.0f;
     int32_t mMaxLinesToDisplay = 2;
+    // Written by BuildPages: the character index of each page's first character, then the
+    // number of characters.
+    DCArray<int32_t> mPageStarts;
 
     static bool IsWhitespace(uint32_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
     static bool IsNewline(uint32_t c) { return c == 10 || c == 13; }
@@ -56,6 +60,11 @@ public:
     float GetLineStartX(const String& text, size_t pos) const;
     // Pen y of the first row: -H for top, text height + H for bottom, else half the height.
     float GetVerticalStart(const String& text) const;
+
+    // Splits the text into pages of mMaxLinesToDisplay rows. Only wrapped text has rows
+    // here: a page starts after the whitespace that ends its previous page's last row, or
+    // after the glyph that crosses the wrap width inside a word.
+    void BuildPages(const String& text);
 
     // Character access in the font's reading (UTF-8 for a Unicode font, else bytes).
     uint32_t DecodeCharacter(const String& text, size_t& pos) const;
