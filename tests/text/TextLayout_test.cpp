@@ -2,6 +2,7 @@
 // 10-unit advance, rows 20 high.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "text/TextLayout.h"
@@ -136,6 +137,7 @@ TEST(TextLayoutHeights, RowsCountUpToTheRowLimit) {
         {"ab cd ef", 2, 45, 0},
         {"abcdef", 3, 25, 0},        // "abc" "def"
         {"abcdefgh", 0, 25, H},      // "abc" "def" "gh"
+        {"ab   cd   ", 0, 25, 0},    // "ab" "cd": whitespace runs end rows, none at the end
     };
     for (const auto& c : cases) {
         TextLayout t = TextLayoutOver(font, TextLayout::kLeftJustified, c.wrap, c.maxLines);
@@ -204,4 +206,61 @@ TEST(TextLayoutPages, PagesStartAfterTheRowThatFillsThePreviousPage) {
         for (int32_t i = 0; i < t.mPageStarts.GetSize(); ++i) got.push_back(t.mPageStarts[i]);
         EXPECT_EQ(got, c.starts) << '"' << c.text << "\" M " << c.maxLines << " wrap " << c.wrap;
     }
+}
+
+TEST(TextLayoutRows, RowsBreakWhereTheDrawnRowsDo) {
+    const Font font = TextLayoutFont();
+    const struct {
+        const char* text;
+        int32_t maxLines;
+        float wrap;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"ab\r\ncd", 3, 0, {"ab\r", "\n", "cd"}},   // CR and LF each end a row
+        {"ab\r\ncd", 1, 0, {"ab\r", "\n", "cd"}},   // newlines know no row limit
+        {"ab\n", 3, 0, {"ab\n", ""}},
+        {"", 3, 0, {""}},
+        {"ab cd ef", 0, 45, {"ab", "cd", "ef"}},
+        {"ab cd ef", 0, 55, {"ab cd", "ef"}},
+        {"ab cd ef", 2, 45, {"ab", "cd"}},          // wrapping stops with a full page
+        {"ab cd ef", 1, 45, {"ab"}},
+        {"abcdefgh", 0, 25, {"abc", "def", "gh"}},  // a too-wide word breaks after the crossing glyph
+        {"ab   ", 0, 15, {"ab"}},                   // trailing whitespace starts no row
+    };
+    for (const auto& c : cases) {
+        const TextLayout t = TextLayoutOver(font, TextLayout::kLeftJustified, c.wrap, c.maxLines);
+        DCArray<String> out;
+        const int32_t n = t.GetLines(&out, c.text);
+        std::vector<std::string> got;
+        for (int32_t i = 0; i < out.GetSize(); ++i) got.push_back(out[i]);
+        EXPECT_EQ(got, c.rows) << '"' << c.text << "\" M " << c.maxLines << " wrap " << c.wrap;
+        EXPECT_EQ(n, int32_t(c.rows.size())) << c.text;
+        EXPECT_EQ(t.GetLines(nullptr, c.text), n) << c.text;
+        if (c.wrap > 0 && c.maxLines != 1) { // the vertical centring counts the same rows
+            EXPECT_EQ(t.GetTextHeight(c.text), float(n - 2) * kTextLayoutH) << c.text;
+        }
+    }
+}
+
+TEST(TextLayoutRows, EmptyGlyphsTabsAndAlignment) {
+    Font font = TextLayoutFont();
+    font.mGlyphInfo[MetaULong('z')].mWidth = 0.0f; // an image-less width: no advance in rows
+    const TextLayout left = TextLayoutOver(font, TextLayout::kLeftJustified, 25.0f, 0);
+    EXPECT_EQ(left.GetLines(nullptr, "abzzzz"), 1);
+    TextLayout::sRenderEmptyCharacters = true;
+    EXPECT_EQ(left.GetLines(nullptr, "abzzzz"), 2);
+    TextLayout::sRenderEmptyCharacters = false;
+    // A tab advances by twice the space's width (0 here), so it never wraps.
+    const TextLayout wide = TextLayoutOver(font, TextLayout::kLeftJustified, 45.0f, 0);
+    EXPECT_EQ(wide.GetLines(nullptr, "ab\t\t\t\tcd"), 1);
+
+    // Right-justified rows end where the row width says, not at every space.
+    const TextLayout right = TextLayoutOver(font, TextLayout::kRightJustified, 55.0f, 0);
+    DCArray<String> out;
+    EXPECT_EQ(right.GetLines(&out, "ab cd ef"), 2);
+    ASSERT_EQ(out.GetSize(), 2);
+    EXPECT_EQ(std::string(out[0]), "ab cd");
+
+    TextLayout none;
+    EXPECT_EQ(none.GetLines(&out, "ab"), 0);
 }

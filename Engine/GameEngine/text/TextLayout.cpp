@@ -77,6 +77,10 @@ float TextLayout::GetTextHeight(const String& text) const {
             if (pos < text.size() && IsWhitespace(PeekCharacter(text, pos)) &&
                 GetWordWidth(text, pos) + width > wrap) {
                 width = 0.0f;
+                // The whitespace run belongs to the ended row; at the end of the text it
+                // starts no row of its own.
+                while (pos < text.size() && IsWhitespace(PeekCharacter(text, pos))) DecodeCharacter(text, pos);
+                if (pos >= text.size()) break;
                 if (breaks == mMaxLinesToDisplay - 1) break;
                 ++breaks;
                 continue;
@@ -156,4 +160,53 @@ void TextLayout::BuildPages(const String& text) {
         ++index;
     }
     mPageStarts.PushBack(count);
+}
+
+int32_t TextLayout::GetLines(DCArray<String>* out, const String& text) const {
+    if (!mpFont) return 0;
+    const bool centred = (mFlags & kCentered) != 0;
+    const float limit = (mFlags & kRightJustified) ? 0.0f : GetWrapWidth();
+    int32_t rows = 1;
+    String line;
+    auto endRow = [&](size_t next) {
+        ++rows;
+        if (out) out->PushBack(line);
+        line.clear();
+        return GetLineStartX(text, next);
+    };
+    float pen = GetLineStartX(text, 0);
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t start = pos;
+        const uint32_t c = DecodeCharacter(text, pos);
+        if (out) line.append(text, start, pos - start);
+        if (IsNewline(c)) {
+            pen = endRow(pos);
+            continue;
+        }
+        if (c == 9) {
+            const Font::GlyphInfo* space = mpFont->GetGlyph(32);
+            pen += space ? 2.0f * space->mWidth : 0.0f;
+        } else if (const Font::GlyphInfo* g = mpFont->GetGlyph(c);
+                   g && (g->mWidth > 0.0f || sRenderEmptyCharacters)) {
+            pen += GetAdvance(c);
+        }
+        if (!Wraps() || pos >= text.size()) continue;
+        // The same breaks as the drawn rows: the pen after c against the limit.
+        const float P = centred ? 2.0f * pen : pen;
+        const bool full = mMaxLinesToDisplay > 0 && rows >= mMaxLinesToDisplay;
+        if (IsWhitespace(PeekCharacter(text, pos))) {
+            const float ww = GetWordWidth(text, pos) * (centred ? 2.0f : 1.0f);
+            if (ww + P > limit) {
+                while (pos < text.size() && IsWhitespace(PeekCharacter(text, pos))) DecodeCharacter(text, pos);
+                if (pos >= text.size() || full) break;
+                pen = endRow(pos);
+            }
+        } else if (P > limit) {
+            if (full) break;
+            pen = endRow(pos);
+        }
+    }
+    if (out) out->PushBack(line);
+    return rows;
 }

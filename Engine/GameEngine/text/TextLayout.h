@@ -30,6 +30,9 @@ public:
     static constexpr uint32_t kBackground = 0x80;
     static constexpr uint32_t kWrap = 0x100;
 
+    // Shared by all text objects: glyphs of zero width take part in the rows of GetLines.
+    static inline bool sRenderEmptyCharacters = false;
+
     const Font* mpFont = nullptr;
     uint32_t mFlags = 0;
     float mKerning = 1.0f;
@@ -65,6 +68,14 @@ public:
     // here: a page starts after the whitespace that ends its previous page's last row, or
     // after the glyph that crosses the wrap width inside a word.
     void BuildPages(const String& text);
+
+    // The rows of the text as drawn: a newline ends its row (and stays at its end); with
+    // wrap a row also ends before a word that no longer fits (the whitespace between is in
+    // neither row) or after the glyph that crosses the width inside a word. Wrapping stops
+    // after mMaxLinesToDisplay rows (when above 0). Returns the number of rows and, when
+    // out is given, appends each row's text to it (the last also when empty). 0 without a
+    // font.
+    int32_t GetLines(DCArray<String>* out, const String& text) const;
 
     // Character access in the font's reading (UTF-8 for a Unicode font, else bytes).
     uint32_t DecodeCharacter(const String& text, size_t& pos) const;
