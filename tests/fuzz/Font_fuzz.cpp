@@ -1,5 +1,6 @@
 // Fonts ("font") in their stored form: a font that reads writes a form that reads back to
-// the same glyphs and pages and writes the same bytes, and glyph lookup on it never fails.
+// the same glyphs and pages and writes the same bytes, and glyph lookup and the layout of a
+// fixed text on it never fail.
 #include <vector>
 
 #include "fuzz/FuzzHarness.h"
@@ -7,6 +8,7 @@
 #include "meta/MetaStream.h"
 #include "meta/support/StreamBytes.h"
 #include "text/Font.h"
+#include "text/TextLayout.h"
 
 namespace {
 
@@ -56,6 +58,26 @@ GE_FUZZ_HARNESS(Font, 4 << 20, 200) {
         auto own = second.mGlyphInfo.find(MetaULong(code));
         FUZZ_CHECK(!g || (zero != second.mGlyphInfo.end() && g == &zero->second) ||
                    (own != second.mGlyphInfo.end() && g == &own->second));
+    }
+    // Layout of a fixed text, wrapped and not: rows agree and pages ascend to the count.
+    const String text = "Ab cd\r\n\xC3\xA9" "f  \xE2\x98\xBA" " gh ijklmnop q\t";
+    for (uint32_t flags : {TextLayout::kLeftJustified, TextLayout::kCentered | TextLayout::kWrap,
+                           TextLayout::kRightJustified | TextLayout::kWrap}) {
+        TextLayout layout;
+        layout.mpFont = &second;
+        layout.mFlags = flags | TextLayout::kTop;
+        layout.mWrapWidth = 40.0f;
+        layout.mMaxLinesToDisplay = 2;
+        DCArray<String> rows;
+        const int32_t n = layout.GetLines(&rows, text);
+        FUZZ_CHECK(n == layout.GetLines(nullptr, text) && n == rows.GetSize());
+        layout.BuildPages(text);
+        FUZZ_CHECK(layout.mPageStarts.GetSize() >= 2 && layout.mPageStarts[0] == 0);
+        for (int32_t i = 1; i < layout.mPageStarts.GetSize(); ++i)
+            FUZZ_CHECK(layout.mPageStarts[i] >= layout.mPageStarts[i - 1]);
+        FUZZ_CHECK(size_t(layout.mPageStarts[layout.mPageStarts.GetSize() - 1]) == layout.CountCharacters(text));
+        (void)layout.GetVerticalStart(text);
+        (void)layout.GetLineStartX(text, 0);
     }
 }
 
