@@ -60,10 +60,7 @@ protected:
         EXPECT_EQ(PC::GetCount(), mBaseline) << "a controller outlived its holders";
         SetAgentAnimationHooks(nullptr);
         SetSceneRenderRecorder(nullptr);
-        SetModuleAttachHook(eAttach_Skeleton, nullptr);
-        AgentHooks hooks = GetAgentHooks();
-        hooks.skeletonFindNode = nullptr;
-        SetAgentHooks(&hooks);
+        animtest::RemoveSkeletonHooks();
         ShutdownModulePropertyHandles();
         ClearEngineLastError();
         ScriptCacheFixture::TearDown();

@@ -45,10 +45,7 @@ protected:
         mRoom->DestroyAgents();
         mRoom->LeaveSceneList();
         mRoom.Clear();
-        SetModuleAttachHook(eAttach_Skeleton, nullptr);
-        AgentHooks hooks = GetAgentHooks();
-        hooks.skeletonFindNode = nullptr;
-        SetAgentHooks(&hooks);
+        animtest::RemoveSkeletonHooks();
         SetAgentAnimationHooks(nullptr);
         ShutdownModulePropertyHandles();
         ScriptCacheFixture::TearDown();

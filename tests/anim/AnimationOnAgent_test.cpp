@@ -93,10 +93,7 @@ protected:
         mRoom.Clear();
         PC::CollectReleased();
         EXPECT_EQ(PC::GetCount(), mBaseline) << "a controller outlived its holders";
-        SetModuleAttachHook(eAttach_Skeleton, nullptr);
-        AgentHooks hooks = GetAgentHooks();
-        hooks.skeletonFindNode = nullptr;
-        SetAgentHooks(&hooks);
+        animtest::RemoveSkeletonHooks();
         ShutdownModulePropertyHandles();
         ResourceRuntimeHooks::SetFrameCounter(nullptr);
         ClearEngineLastError();

@@ -18,6 +18,7 @@
 #include "anim/support/AnimScriptFamilies.h"
 #include "anim/PlaybackController.h"
 #include "anim/support/AnimEncoder.h"
+#include "anim/support/MixerTestKit.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
@@ -81,14 +82,7 @@ protected:
         scene->EnterSceneList();
         return scene;
     }
-    // The controller behind a global's proxy, or null.
-    PC* ControllerOf(const char* global) {
-        lua_getglobal(L, global);
-        ScriptObject* proxy = lua_istable(L, -1) ? ScriptProxyObject(L, -1) : nullptr;
-        lua_pop(L, 1);
-        return proxy && proxy->GetDescription() == GetMetaClassDescription<PC>() ? static_cast<PC*>(proxy->GetObject())
-                                                                                 : nullptr;
-    }
+    PC* ControllerOf(const char* global) { return mixertest::ControllerOfGlobal(L, global); }
     AnimationManager* Manager() { return mHero->mpNode->GetObjData<AnimationManager>(Symbol(), false); }
     Animation* Walk() {
         Handle<Animation> walk(ResourceAddress("walk.anm"));

@@ -59,10 +59,7 @@ protected:
         mController = nullptr;
         AgentWorld::TearDown();
         PC::CollectReleased();
-        SetModuleAttachHook(eAttach_Skeleton, nullptr);
-        AgentHooks hooks = GetAgentHooks();
-        hooks.skeletonFindNode = nullptr;
-        SetAgentHooks(&hooks);
+        animtest::RemoveSkeletonHooks();
         ShutdownModulePropertyHandles();
     }
     void Play(Agent* agent) {

@@ -71,10 +71,7 @@ protected:
         mControllers.clear();
         AgentWorld::TearDown();
         PC::CollectReleased();
-        SetModuleAttachHook(eAttach_Skeleton, nullptr);
-        AgentHooks hooks = GetAgentHooks();
-        hooks.skeletonFindNode = nullptr;
-        SetAgentHooks(&hooks);
+        animtest::RemoveSkeletonHooks();
         ShutdownModulePropertyHandles();
         ResourcePreferences::SetGetter(nullptr);
         gLookAtPrefs = nullptr;

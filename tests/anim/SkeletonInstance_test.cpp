@@ -115,10 +115,7 @@ protected:
         AgentWorld::TearDown();
         PC::CollectReleased();
         EXPECT_EQ(PC::GetCount(), mBaseline) << "a test left controllers behind";
-        SetModuleAttachHook(eAttach_Skeleton, nullptr);
-        AgentHooks hooks = GetAgentHooks();
-        hooks.skeletonFindNode = nullptr;
-        SetAgentHooks(&hooks);
+        animtest::RemoveSkeletonHooks();
         SetIKSkeletonFactory(nullptr);
         ShutdownModulePropertyHandles();
         ResourceRuntimeHooks::SetFrameCounter(nullptr);

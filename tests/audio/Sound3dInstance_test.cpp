@@ -24,13 +24,6 @@
 
 namespace {
 
-plat::AudioManualClock gSound3dClock;
-
-void Sound3dOutput(plat::AudioSystem* system) {
-    system->setOutput(plat::kAudioOutputNoSound);
-    system->setOutputClock(&gSound3dClock);
-}
-
 // The sfx group silent while muted: no channel starts in it.
 struct Sound3dHost final : SoundSystemHost {
     bool muted = false;
@@ -47,7 +40,7 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         SoundSystem::ResetForTest();
         SoundData::ResetReportsForTest();
-        SoundSystem::SetSetupForTest(&Sound3dOutput);
+        SoundSystem::SetSetupForTest(&soundtest::SoundSilentOutput);
         SoundSystem::SetHost(&mHost);
         mFiles = new soundtest::SoundFileLocation("sound-3d-files");
         ASSERT_TRUE(GetMasterLocation()->AddSubLocation(Symbol("Sounds3d"), 1, Ptr<ResourceLogicalLocation>(mFiles)));
@@ -105,7 +98,7 @@ protected:
     }
     // One frame of 20 ms: the audio frame, then the controllers.
     static void Frame() {
-        gSound3dClock.AdvanceMilliseconds(20);
+        soundtest::gSoundSilentClock.AdvanceMilliseconds(20);
         SoundSystem::Update();
         PlaybackController::UpdateAll(0.02f, 0.02f);
     }

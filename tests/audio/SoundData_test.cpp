@@ -29,13 +29,6 @@
 
 namespace {
 
-plat::AudioManualClock gSoundDataClock;
-
-void SoundDataSilentOutput(plat::AudioSystem* system) {
-    system->setOutput(plat::kAudioOutputNoSound);
-    system->setOutputClock(&gSoundDataClock);
-}
-
 // What the last library sound was asked with; a count of refusals to give before answering.
 struct SoundDataCreateCall {
     std::string name;
@@ -67,7 +60,7 @@ protected:
         ASSERT_TRUE(CreateEngineConsole(false));
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         SoundSystem::ResetForTest();
-        SoundSystem::SetSetupForTest(&SoundDataSilentOutput);
+        SoundSystem::SetSetupForTest(&soundtest::SoundSilentOutput);
         gSoundDataCreate = SoundDataCreateCall();
         mFiles = new soundtest::SoundFileLocation("sound-data-files");
         ASSERT_TRUE(GetMasterLocation()->AddSubLocation(Symbol("Sounds"), 1, Ptr<ResourceLogicalLocation>(mFiles)));
@@ -492,7 +485,7 @@ TEST_F(SoundDataTest, ShutdownReleasesEverythingAndARestartPlaysAgain) {
     plat::AudioChannel channel;
     ASSERT_EQ(system->playSound(plat::kAudioChannelFree, a->GetLibrarySound(true), false, &channel), plat::kAudioOk);
     a->AddInstance();
-    gSoundDataClock.AdvanceMilliseconds(50);
+    soundtest::gSoundSilentClock.AdvanceMilliseconds(50);
     SoundSystem::Update();
     // b opens while the shutdown begins; c was let go while opening.
     soundtest::gSoundFileGateClosed = true;

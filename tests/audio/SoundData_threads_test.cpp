@@ -17,17 +17,10 @@
 
 namespace {
 
-plat::AudioManualClock gSoundDataThreadsClock;
-
-void SoundDataThreadsOutput(plat::AudioSystem* system) {
-    system->setOutput(plat::kAudioOutputNoSound);
-    system->setOutputClock(&gSoundDataThreadsClock);
-}
-
 TEST(SoundDataThreads, OpenCompleteRacesTheMainThreadsReadsAndReleases) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SoundSystem::ResetForTest();
-    SoundSystem::SetSetupForTest(&SoundDataThreadsOutput);
+    SoundSystem::SetSetupForTest(&soundtest::SoundSilentOutput);
     ASSERT_TRUE(SoundSystem::Initialize());
     MetaClassDescription* desc = GetMetaClassDescription<SoundData>();
     {
@@ -58,7 +51,7 @@ TEST(SoundDataThreads, OpenCompleteRacesTheMainThreadsReadsAndReleases) {
                 const bool bad = d->GetName() == Symbol("bad.wav");
                 EXPECT_EQ((d->GetFlags() & SoundData::eOpenFailed) != 0, bad);
             }
-            gSoundDataThreadsClock.AdvanceMilliseconds(20);
+            soundtest::gSoundSilentClock.AdvanceMilliseconds(20);
             SoundSystem::Update();
             if (round % 5 == 4) SoundData::TrimMemory(true);
         }

@@ -42,13 +42,6 @@ void SoundScriptFamilies() {
 const ScriptFamilyAdder kSoundScriptAdders[] = {&SoundScriptFamilies};
 const bool kSoundScriptFamiliesInstalled = (SetScriptFamilyAdders(kSoundScriptAdders, 1), true);
 
-plat::AudioManualClock gSoundScriptClock;
-
-void SoundScriptOutput(plat::AudioSystem* system) {
-    system->setOutput(plat::kAudioOutputNoSound);
-    system->setOutputClock(&gSoundScriptClock);
-}
-
 using SoundScriptWorld = scenetest::SceneScriptWorldOf<scenetest::AgentWorld>;
 
 class SoundScriptsTest : public SoundScriptWorld {
@@ -58,7 +51,7 @@ protected:
         SoundScriptWorld::SetUp();
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         SoundSystem::ResetForTest();
-        SoundSystem::SetSetupForTest(&SoundScriptOutput);
+        SoundSystem::SetSetupForTest(&soundtest::SoundSilentOutput);
         mFiles = new soundtest::SoundFileLocation("sound-script-files");
         ASSERT_TRUE(GetMasterLocation()->AddSubLocation(Symbol("SoundScripts"), 1, Ptr<ResourceLogicalLocation>(mFiles)));
         // 4 s at 48 kHz, so that whole milliseconds are whole sample positions.
@@ -92,7 +85,7 @@ protected:
     // Frames of 20 ms: the audio frame, then the controllers.
     static void Frames(int count) {
         for (int i = 0; i < count; ++i) {
-            gSoundScriptClock.AdvanceMilliseconds(20);
+            soundtest::gSoundSilentClock.AdvanceMilliseconds(20);
             SoundSystem::Update();
             PlaybackController::UpdateAll(0.02f, 0.02f);
         }

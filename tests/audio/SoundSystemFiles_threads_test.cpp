@@ -17,17 +17,10 @@
 
 namespace {
 
-plat::AudioManualClock gSoundThreadsClock;
-
-void SoundThreadsSilentOutput(plat::AudioSystem* system) {
-    system->setOutput(plat::kAudioOutputNoSound);
-    system->setOutputClock(&gSoundThreadsClock);
-}
-
 TEST(SoundSystemFilesThreads, OpensOnTheLayersThreadsWhileLocationsComeAndGo) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SoundSystem::ResetForTest();
-    SoundSystem::SetSetupForTest(&SoundThreadsSilentOutput);
+    SoundSystem::SetSetupForTest(&soundtest::SoundSilentOutput);
     ASSERT_TRUE(SoundSystem::Initialize());
     plat::AudioSystem* system = SoundSystem::GetAudioSystem();
     {
@@ -53,7 +46,7 @@ TEST(SoundSystemFilesThreads, OpensOnTheLayersThreadsWhileLocationsComeAndGo) {
                 ready += state != 1;
             }
             if (ready == kSounds) break;
-            gSoundThreadsClock.AdvanceMilliseconds(5);
+            soundtest::gSoundSilentClock.AdvanceMilliseconds(5);
             system->update();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -9,18 +9,12 @@
 #include "Platform/Audio/AudioClock.h"
 #include "Platform/Audio/AudioSystem.h"
 #include "audio/SoundSystem.h"
+#include "audio/support/SoundFileLocation.h"
 #include "scene/Camera.h"
 #include "scene/SceneAudioSettings.h"
 #include "scene/support/AgentWorld.h"
 
 namespace {
-
-plat::AudioManualClock gSoundSceneClock;
-
-void SoundSceneSilentOutput(plat::AudioSystem* system) {
-    system->setOutput(plat::kAudioOutputNoSound);
-    system->setOutputClock(&gSoundSceneClock);
-}
 
 struct SoundSceneHost final : SoundSystemHost {
     float GetFrameStep() override { return step; }
@@ -34,7 +28,7 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         SoundSystem::ResetForTest();
         SceneAudioSettings::ResetForTest();
-        SoundSystem::SetSetupForTest(&SoundSceneSilentOutput);
+        SoundSystem::SetSetupForTest(&soundtest::SoundSilentOutput);
         SoundSystem::SetHost(&mHost);
         ASSERT_TRUE(SoundSystem::Initialize());
         mRoom = MakeScene("room.scene");

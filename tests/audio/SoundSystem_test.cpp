@@ -21,13 +21,6 @@
 
 namespace {
 
-plat::AudioManualClock gSoundTestClock;
-
-void SoundTestSilentOutput(plat::AudioSystem* system) {
-    system->setOutput(plat::kAudioOutputNoSound);
-    system->setOutputClock(&gSoundTestClock);
-}
-
 // A playback device that lists one driver (none when told to); opens fail when asked to. Counts its calls.
 struct SoundTestDevice final : plat::AudioDevice {
     int CountDrivers() override { return noDrivers ? 0 : 1; }
@@ -71,7 +64,7 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         SoundSystem::ResetForTest();
         SceneAudioSettings::ResetForTest();
-        SoundSystem::SetSetupForTest(&SoundTestSilentOutput);
+        SoundSystem::SetSetupForTest(&soundtest::SoundSilentOutput);
     }
     void TearDown() override {
         SoundSystem::ResetForTest();
@@ -259,7 +252,7 @@ TEST_F(SoundSystemTest, WithoutADriverSoundsPlaySilentlyAndMutingSilencesTheMix)
     gSoundTestDevice = &device;
     SoundSystem::SetSetupForTest([](plat::AudioSystem* system) {
         system->setOutputDevice(gSoundTestDevice);
-        system->setOutputClock(&gSoundTestClock);
+        system->setOutputClock(&soundtest::gSoundSilentClock);
         system->setOutputTap(&SoundTestTap, nullptr);
     });
     ASSERT_TRUE(SoundSystem::Initialize());
@@ -276,7 +269,7 @@ TEST_F(SoundSystemTest, WithoutADriverSoundsPlaySilentlyAndMutingSilencesTheMix)
     ASSERT_EQ(system->playSound(plat::kAudioChannelFree, sound, false, &channel), plat::kAudioOk);
     SoundSystem::Update();
     gSoundTestEnergy = 0.0;
-    gSoundTestClock.AdvanceMilliseconds(100);
+    soundtest::gSoundSilentClock.AdvanceMilliseconds(100);
     SoundSystem::Update();
     unsigned position = 0;
     channel.getPosition(&position, plat::kAudioTimeUnitMs);
@@ -284,14 +277,14 @@ TEST_F(SoundSystemTest, WithoutADriverSoundsPlaySilentlyAndMutingSilencesTheMix)
     EXPECT_GT(gSoundTestEnergy, 1.0);
 
     SoundSystem::SetMute(true);
-    gSoundTestClock.AdvanceMilliseconds(100);
+    soundtest::gSoundSilentClock.AdvanceMilliseconds(100);
     SoundSystem::Update();
     gSoundTestEnergy = 0.0;
-    gSoundTestClock.AdvanceMilliseconds(100);
+    soundtest::gSoundSilentClock.AdvanceMilliseconds(100);
     SoundSystem::Update();
     EXPECT_EQ(gSoundTestEnergy, 0.0);
     SoundSystem::SetMute(false);
-    gSoundTestClock.AdvanceMilliseconds(100);
+    soundtest::gSoundSilentClock.AdvanceMilliseconds(100);
     SoundSystem::Update();
     EXPECT_GT(gSoundTestEnergy, 1.0);
     sound->release();

@@ -47,6 +47,7 @@
 #include "scene/Skeleton.h"
 #include "scene/SkeletonInstance.h"
 #include "scene/support/AgentWorld.h"
+#include "scene/support/SceneRecord.h"
 
 namespace {
 
@@ -184,13 +185,7 @@ protected:
     // A cache record of name holding object of desc (kept for the test); null object:
     // a record whose load failed.
     HOI* Record(const char* name, MetaClassDescription* desc, void* object) {
-        HandleBase h;
-        h.SetObjectByAddress(ResourceAddress(name), desc);
-        HOI* r = h.GetHandleObjectInfo();
-        if (object) r->SetObject(object);
-        else r->SetFlag(HOI::LoadFailed, true);
-        mRecords.push_back(h);
-        return r;
+        return scenetest::KeptRecord(mRecords, name, desc, object);
     }
     // A new chore in a record of its own name.
     Chore* NewChore(const char* name, float length = 4.0f) {
@@ -927,10 +922,7 @@ protected:
     void TearDown() override {
         mRoom->DestroyAgents();
         ChorePlayTest::TearDown();
-        SetModuleAttachHook(eAttach_Skeleton, nullptr);
-        AgentHooks hooks = GetAgentHooks();
-        hooks.skeletonFindNode = nullptr;
-        SetAgentHooks(&hooks);
+        animtest::RemoveSkeletonHooks();
         ShutdownModulePropertyHandles();
     }
     template <class T> void PutStored(const char* name, const T& object) {

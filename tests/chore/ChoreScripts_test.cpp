@@ -18,6 +18,7 @@
 #include "chore/ChoreAgentInst.h"
 #include "chore/ChoreInst.h"
 #include "chore/ChoreMetaClasses.h"
+#include "anim/support/MixerTestKit.h"
 #include "chore/support/ChoreScriptFamilies.h"
 #include "core/SharedRandom.h"
 #include "scene/Agent.h"
@@ -89,10 +90,7 @@ protected:
         auto* chore = static_cast<Chore*>(desc->NewObject());
         chore->mName = name;
         chore->mLength = length;
-        HandleBase h;
-        h.SetObjectByAddress(ResourceAddress(name), desc);
-        h.GetHandleObjectInfo()->SetObject(chore);
-        mRecords.push_back(h);
+        scenetest::KeptRecord(mRecords, name, desc, chore);
         for (const char* agent : agents) {
             const int32_t a = chore->AddAgent(agent);
             const int32_t r = chore->AddResource(Symbol((std::string(agent) + "_part").c_str()), nullptr, 0);
@@ -103,14 +101,7 @@ protected:
         }
         return chore;
     }
-    // The controller behind a global's proxy, or null.
-    PC* ControllerOf(const char* global) {
-        lua_getglobal(L, global);
-        ScriptObject* proxy = lua_istable(L, -1) ? ScriptProxyObject(L, -1) : nullptr;
-        lua_pop(L, 1);
-        return proxy && proxy->GetDescription() == GetMetaClassDescription<PC>() ? static_cast<PC*>(proxy->GetObject())
-                                                                                 : nullptr;
-    }
+    PC* ControllerOf(const char* global) { return mixertest::ControllerOfGlobal(L, global); }
     static ChoreInst* InstOf(PC* c) { return c ? c->GetObjData<ChoreInst>(Symbol(), false) : nullptr; }
 
     int32_t mBaseline = 0;

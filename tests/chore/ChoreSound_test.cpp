@@ -27,16 +27,10 @@
 #include "core/EngineConsole.h"
 #include "meta/Meta.h"
 #include "scene/support/AgentWorld.h"
+#include "scene/support/SceneRecord.h"
 #include "text/LanguageRes.h"
 
 namespace {
-
-plat::AudioManualClock gChoreSoundClock;
-
-void ChoreSoundOutput(plat::AudioSystem* system) {
-    system->setOutput(plat::kAudioOutputNoSound);
-    system->setOutputClock(&gChoreSoundClock);
-}
 
 KeyframedValue<float>* ChoreSoundConstant(const char* name, float value) {
     auto* v = static_cast<KeyframedValue<float>*>(GetMetaClassDescription<KeyframedValue<float>>()->NewObject());
@@ -61,7 +55,7 @@ protected:
         ASSERT_TRUE(CreateEngineConsole(false));
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         SoundSystem::ResetForTest();
-        SoundSystem::SetSetupForTest(&ChoreSoundOutput);
+        SoundSystem::SetSetupForTest(&soundtest::SoundSilentOutput);
         mFiles = new soundtest::SoundFileLocation("chore-sound-files");
         ASSERT_TRUE(GetMasterLocation()->AddSubLocation(Symbol("Sounds"), 1, Ptr<ResourceLogicalLocation>(mFiles)));
         mFiles->Put("clank.wav", soundtest::SoundFileWav(22050 * 3));
@@ -96,10 +90,7 @@ protected:
         auto* chore = static_cast<Chore*>(GetMetaClassDescription<Chore>()->NewObject());
         chore->mName = name;
         chore->mLength = 4.0f;
-        HandleBase h;
-        h.SetObjectByAddress(ResourceAddress(name), GetMetaClassDescription<Chore>());
-        h.GetHandleObjectInfo()->SetObject(chore);
-        mRecords.push_back(h);
+        scenetest::KeptRecord(mRecords, name, GetMetaClassDescription<Chore>(), chore);
         chore->AddAgent("Bob");
         const int32_t own = chore->AddAgent(name);
         chore->GetAgent(own)->mFlags.Set(ChoreAgent::eChoreAgent);
@@ -164,7 +155,7 @@ TEST_F(ChoreSoundTest, ASoundResourcePlaysWithItsValuesAndTheChoreFactors) {
     c->SetTime(0.5f);
     sound->GetSetup().mhSoundData.GetObject()->GetLibrarySound(true);
     for (int i = 0; i < 3; ++i) {
-        gChoreSoundClock.AdvanceMilliseconds(20);
+        soundtest::gSoundSilentClock.AdvanceMilliseconds(20);
         SoundSystem::Update();
     }
     ASSERT_TRUE(sound->GetChannel());
@@ -230,7 +221,7 @@ TEST_F(ChoreSoundTest, VoiceLinesAskForTheAgentsBusAndLongResourcesStream) {
         k->SetTime(0.5f);
         data.GetObject()->GetLibrarySound(true);
         for (int i = 0; i < 3; ++i) {
-            gChoreSoundClock.AdvanceMilliseconds(20);
+            soundtest::gSoundSilentClock.AdvanceMilliseconds(20);
             SoundSystem::Update();
         }
         ASSERT_TRUE(sound->GetChannel());

@@ -14,6 +14,7 @@
 #include "resource/PropertyResourceFile.h"
 #include "resource/PropertySet.h"
 #include "scene/support/AgentWorld.h"
+#include "scene/support/SceneRecord.h"
 
 namespace {
 
@@ -37,18 +38,13 @@ protected:
     }
     // A chore in a record of its own name; null: a record whose load failed.
     Handle<Chore> IdleChore(const char* name, bool loads = true) {
-        HandleBase h;
-        h.SetObjectByAddress(ResourceAddress(name), GetMetaClassDescription<Chore>());
-        HandleObjectInfo* r = h.GetHandleObjectInfo();
+        Chore* chore = nullptr;
         if (loads) {
-            auto* chore = static_cast<Chore*>(GetMetaClassDescription<Chore>()->NewObject());
+            chore = static_cast<Chore*>(GetMetaClassDescription<Chore>()->NewObject());
             chore->mName = name;
             chore->mLength = 4.0f;
-            r->SetObject(chore);
-        } else {
-            r->SetFlag(HandleObjectInfo::LoadFailed, true);
         }
-        mRecords.push_back(h);
+        scenetest::KeptRecord(mRecords, name, GetMetaClassDescription<Chore>(), chore);
         return Handle<Chore>(ResourceAddress(name));
     }
     // Advances every controller by seconds in steps of 0.25.

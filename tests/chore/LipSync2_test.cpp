@@ -33,6 +33,7 @@
 #include "scene/Skeleton.h"
 #include "scene/SkeletonInstance.h"
 #include "scene/support/AgentWorld.h"
+#include "scene/support/SceneRecord.h"
 #include "script/ScriptEngineHost.h"
 
 namespace {
@@ -117,11 +118,7 @@ protected:
     }
 
     HandleObjectInfo* Record(const char* name, MetaClassDescription* desc, void* object) {
-        HandleBase h;
-        h.SetObjectByAddress(ResourceAddress(name), desc);
-        h.GetHandleObjectInfo()->SetObject(object);
-        mRecords.push_back(h);
-        return h.GetHandleObjectInfo();
+        return scenetest::KeptRecord(mRecords, name, desc, object);
     }
     void NewAnimation(const char* name) {
         auto* anim = static_cast<Animation*>(GetMetaClassDescription<Animation>()->NewObject());
@@ -746,10 +743,7 @@ protected:
     void TearDown() override {
         mRoom->DestroyAgents();
         LipSync2World::TearDown();
-        SetModuleAttachHook(eAttach_Skeleton, nullptr);
-        AgentHooks hooks = GetAgentHooks();
-        hooks.skeletonFindNode = nullptr;
-        SetAgentHooks(&hooks);
+        animtest::RemoveSkeletonHooks();
         ShutdownModulePropertyHandles();
     }
     template <class T> void PutStored(const char* name, const T& object) {

@@ -22,6 +22,7 @@
 #include "core/Periodic.h"
 #include "meta/Meta.h"
 #include "scene/support/AgentWorld.h"
+#include "scene/support/SceneRecord.h"
 #include "script/ScriptEngineHost.h"
 
 namespace {
@@ -95,11 +96,7 @@ protected:
     }
 
     HandleObjectInfo* Record(const char* name, MetaClassDescription* desc, void* object) {
-        HandleBase h;
-        h.SetObjectByAddress(ResourceAddress(name), desc);
-        h.GetHandleObjectInfo()->SetObject(object);
-        mRecords.push_back(h);
-        return h.GetHandleObjectInfo();
+        return scenetest::KeptRecord(mRecords, name, desc, object);
     }
     Animation* NewAnimation(const char* name, float length) {
         auto* anim = static_cast<Animation*>(GetMetaClassDescription<Animation>()->NewObject());

@@ -18,6 +18,7 @@
 #include "core/EngineConsole.h"
 #include "meta/Meta.h"
 #include "scene/support/AgentWorld.h"
+#include "scene/support/SceneRecord.h"
 #include "scene/support/SceneStreams.h"
 
 namespace {
@@ -52,12 +53,7 @@ protected:
 
     // A cache record of name holding object (kept for the test).
     HandleObjectInfo* Record(const char* name, MetaClassDescription* desc, void* object) {
-        HandleBase h;
-        h.SetObjectByAddress(ResourceAddress(name), desc);
-        HandleObjectInfo* r = h.GetHandleObjectInfo();
-        r->SetObject(object);
-        mRecords.push_back(h);
-        return r;
+        return scenetest::KeptRecord(mRecords, name, desc, object);
     }
     Handle<Animation> NewAnimation(const char* name, float length) {
         auto* anim = static_cast<Animation*>(GetMetaClassDescription<Animation>()->NewObject());

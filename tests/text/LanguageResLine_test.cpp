@@ -311,16 +311,10 @@ TEST_F(LanguageResLine, TimedTextSettingsAreReadWithParents) {
 }
 
 // A voice that loads decides the length unless an override stands.
-plat::AudioManualClock gLineVoiceClock;
-void LineVoiceSilentOutput(plat::AudioSystem* system) {
-    system->setOutput(plat::kAudioOutputNoSound);
-    system->setOutputClock(&gLineVoiceClock);
-}
-
 TEST_F(LanguageResLine, AVoiceThatLoadsGivesTheLength) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SoundSystem::ResetForTest();
-    SoundSystem::SetSetupForTest(&LineVoiceSilentOutput);
+    SoundSystem::SetSetupForTest(&soundtest::SoundSilentOutput);
     ASSERT_TRUE(SoundSystem::Initialize());
     mGame->Put("12.wav", soundtest::SoundFileWav(22050)); // one second
     const std::string forty(40, 'z');

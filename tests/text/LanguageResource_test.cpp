@@ -189,16 +189,10 @@ TEST_F(OlderLanguage, SilentLengthIsParsedOnceAndAgainAfterSetAnimationOrARead) 
     EXPECT_FLOAT_EQ(line.GetLength(), 4.0f); // writing counts as well
 }
 
-plat::AudioManualClock gOlderVoiceClock;
-void OlderVoiceSilentOutput(plat::AudioSystem* system) {
-    system->setOutput(plat::kAudioOutputNoSound);
-    system->setOutputClock(&gOlderVoiceClock);
-}
-
 TEST_F(OlderLanguage, AVoiceThatLoadsLastsUnlessASilentLengthStands) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SoundSystem::ResetForTest();
-    SoundSystem::SetSetupForTest(&OlderVoiceSilentOutput);
+    SoundSystem::SetSetupForTest(&soundtest::SoundSilentOutput);
     ASSERT_TRUE(SoundSystem::Initialize());
     mGame->Put("12.wav", soundtest::SoundFileWav(22050)); // one second
     const std::string forty(40, 'z');

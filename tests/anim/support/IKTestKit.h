@@ -64,10 +64,7 @@ protected:
         mControllers.clear();
         AgentWorld::TearDown();
         PlaybackController::CollectReleased();
-        SetModuleAttachHook(eAttach_Skeleton, nullptr);
-        AgentHooks hooks = GetAgentHooks();
-        hooks.skeletonFindNode = nullptr;
-        SetAgentHooks(&hooks);
+        animtest::RemoveSkeletonHooks();
         SetIKSkeletonFactory(nullptr);
         ShutdownModulePropertyHandles();
         ResourceRuntimeHooks::SetFrameCounter(nullptr);

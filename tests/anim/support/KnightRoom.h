@@ -1,18 +1,28 @@
 #pragma once
 // The skeleton, class set and kept scene the anim tests that animate an agent share: a
 // two-bone skeleton, a class set naming it under the skeleton module, and a scene held by a
-// cache record and entered in the scene list (the caller leaves and clears it).
+// cache record and entered in the scene list (the caller leaves and clears it); and the
+// undoing of the skeleton module's hooks a fixture installed.
 #include "core/Symbol.h"
 #include "core/Vector.h"
 #include "resource/Handle.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
+#include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
 #include "scene/Skeleton.h"
 #include "scene/support/SceneRecord.h"
 
 namespace animtest {
+
+// Drops the skeleton module's attach step and the agents' node lookup through skeletons.
+inline void RemoveSkeletonHooks() {
+    SetModuleAttachHook(eAttach_Skeleton, nullptr);
+    AgentHooks hooks = GetAgentHooks();
+    hooks.skeletonFindNode = nullptr;
+    SetAgentHooks(&hooks);
+}
 
 // Adds a bone at pos in its parent's frame (-1: the root).
 inline void AddBone(Skeleton& s, const char* name, int32_t parent, Vector3 pos) {

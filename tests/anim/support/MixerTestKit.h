@@ -1,10 +1,14 @@
 #pragma once
 // Shared pieces of the mixer tests: a value that writes the results it is given and
 // counts its evaluations, and a fixture that makes playing controllers and checks that
-// none is left behind.
+// none is left behind; and the controller a script global stands for.
 #include <gtest/gtest.h>
 
 #include <vector>
+
+extern "C" {
+#include <lua.h>
+}
 
 #include "anim/AnimationMixer.h"
 #include "anim/AnimationMixerInstall.h"
@@ -13,10 +17,20 @@
 #include "core/ComputedValueDerived.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/ValueTypes.h"
+#include "script/ScriptObject.h"
 
 namespace mixertest {
 
 using PC = PlaybackController;
+
+// The controller behind a global's proxy, or null.
+inline PC* ControllerOfGlobal(lua_State* L, const char* global) {
+    lua_getglobal(L, global);
+    ScriptObject* proxy = lua_istable(L, -1) ? ScriptProxyObject(L, -1) : nullptr;
+    lua_pop(L, 1);
+    return proxy && proxy->GetDescription() == GetMetaClassDescription<PC>() ? static_cast<PC*>(proxy->GetObject())
+                                                                             : nullptr;
+}
 
 // Writes value (or, with eValueAdditive, additive and contribution 0) and contribution
 // factor times the caller's weight; counts its evaluations and its deletion.

@@ -3,6 +3,7 @@
 // fresh stream over the bytes given (which may claim another size, or fail every read),
 // and a count of the streams alive shows that the layer's references are dropped. While
 // the gate is closed every read waits, so a sound stays in its open until a test lets it.
+// Also the setup that starts the sound system on the no-sound output driven by a manual clock.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -11,11 +12,21 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Audio/AudioClock.h"
+#include "Platform/Audio/AudioSystem.h"
 #include "resource/ResourceConcreteLocation.h"
 #include "resource/ResourceLocationInfo.h"
 #include "stream/DataStream.h"
 
 namespace soundtest {
+
+inline plat::AudioManualClock gSoundSilentClock;
+
+// For SoundSystem::SetSetupForTest: mixes to no device; time moves only with gSoundSilentClock.
+inline void SoundSilentOutput(plat::AudioSystem* system) {
+    system->setOutput(plat::kAudioOutputNoSound);
+    system->setOutputClock(&gSoundSilentClock);
+}
 
 inline std::atomic<int> gSoundFileStreamsAlive{0};
 inline std::atomic<bool> gSoundFileGateClosed{false};
