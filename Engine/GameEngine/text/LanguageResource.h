@@ -37,7 +37,7 @@ public:
 
     LanguageResource() = default;
     // Every field but mpLipsyncAnimation (the copy has none) and the cache record holding
-    // the original as a "langres" resource.
+    // the source line as a "langres" resource.
     LanguageResource(const LanguageResource& other);
     // As the copy; the cache record holding this line is given back first, since the line
     // it holds changes.
