@@ -3,6 +3,7 @@
 #include <atomic>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -199,6 +200,56 @@ struct HttpDownloadHop {
     }
 };
 
+const char* HttpMethodName(int method) {
+    return method == eHttpMethod_Post ? "POST" : method == eHttpMethod_Put ? "PUT" : "GET";
+}
+
+struct HttpHopsOutcome {
+    int code = 0;
+    long status = 0;
+};
+
+// Runs settings from url on handle, following redirects here (libcurl follows none): each
+// hop gets the url, method, body and headers HttpPrepareHop leaves, at most kHttpMaxRedirects
+// of them. beforeEachRun starts the sinks again before every run.
+HttpHopsOutcome HttpRunFollowingRedirects(plat::HttpEasyHandle& handle, plat::HttpTransferSettings& settings,
+                                          String url, int method, String body, HttpHeaderMap sent,
+                                          const std::function<void()>& beforeEachRun) {
+    HttpHopsOutcome outcome;
+    for (int hop = 0;; ++hop) {
+        const String origin = HttpUrlOrigin(url);
+        if (origin.empty()) {
+            outcome.code = kHttpCurlUnsupportedProtocol;
+            return outcome;
+        }
+        if (HttpManager::IsAborting()) {
+            outcome.code = kHttpCurlAborted;
+            return outcome;
+        }
+        settings.url = url;
+        settings.method = HttpMethodName(method);
+        settings.body = body;
+        settings.headerLines.clear();
+        for (const auto& [name, value] : sent)
+            settings.headerLines.push_back(name + ": " + value);
+        settings.shouldAbort = HttpAbortRequested;
+        if (hop > 0)
+            handle.Reset();
+        beforeEachRun();
+        plat::HttpTransferResult result = plat::RunHttpTransfer(handle, settings);
+        outcome.code = result.code;
+        outcome.status = result.responseCode;
+        if (outcome.code != 0 || !HttpIsRedirect(outcome.status) || result.redirectUrl.empty())
+            return outcome;
+        if (hop == kHttpMaxRedirects) {
+            outcome.code = kHttpCurlTooManyRedirects;
+            return outcome;
+        }
+        HttpPrepareHop(outcome.status, origin, String(result.redirectUrl), sent, method, body);
+        url = String(result.redirectUrl);
+    }
+}
+
 } // namespace
 
 bool HttpManager::FetchString(const String& url, int method, const String& body, int timeout,
@@ -206,49 +257,17 @@ bool HttpManager::FetchString(const String& url, int method, const String& body,
     plat::HttpEasyHandle* handle = AcquireHandle(false);
     HttpStringSink sink;
     HttpHeaderSink headerSink(&response.mHeaders);
-    HttpHeaderMap sent = headers;
-    String current = url, sentBody = body;
-    int currentMethod = method;
-    int code = 0;
-    long status = 0;
-    for (int hop = 0;; ++hop) {
-        const String origin = HttpUrlOrigin(current);
-        if (origin.empty()) {
-            code = kHttpCurlUnsupportedProtocol;
-            break;
-        }
-        if (IsAborting()) {
-            code = kHttpCurlAborted;
-            break;
-        }
-        plat::HttpTransferSettings settings;
-        settings.url = current;
-        settings.method = currentMethod == eHttpMethod_Post ? "POST" : currentMethod == eHttpMethod_Put ? "PUT" : "GET";
-        settings.body = sentBody;
-        for (const auto& [name, value] : sent)
-            settings.headerLines.push_back(name + ": " + value);
-        settings.timeoutSeconds = timeout > 0 ? timeout : kHttpLongestTransferSeconds;
-        settings.connectTimeoutSeconds = timeout > 0 ? std::max(1, timeout / 2) : 0;
-        settings.write = HttpStringSink::Write;
-        settings.writeContext = &sink;
-        settings.header = HttpHeaderSink::OnHeaderLine;
-        settings.headerContext = &headerSink;
-        settings.shouldAbort = HttpAbortRequested;
-        if (hop > 0)
-            handle->Reset();
-        plat::HttpTransferResult result = plat::RunHttpTransfer(*handle, settings);
-        code = result.code;
-        status = result.responseCode;
-        if (code != 0 || !HttpIsRedirect(status) || result.redirectUrl.empty())
-            break;
-        if (hop == kHttpMaxRedirects) {
-            code = kHttpCurlTooManyRedirects;
-            break;
-        }
-        HttpPrepareHop(status, origin, String(result.redirectUrl), sent, currentMethod, sentBody);
-        current = String(result.redirectUrl);
-        sink = HttpStringSink();
-    }
+    plat::HttpTransferSettings settings;
+    settings.timeoutSeconds = timeout > 0 ? timeout : kHttpLongestTransferSeconds;
+    settings.connectTimeoutSeconds = timeout > 0 ? std::max(1, timeout / 2) : 0;
+    settings.write = HttpStringSink::Write;
+    settings.writeContext = &sink;
+    settings.header = HttpHeaderSink::OnHeaderLine;
+    settings.headerContext = &headerSink;
+    const HttpHopsOutcome outcome = HttpRunFollowingRedirects(*handle, settings, url, method, body, headers,
+                                                              [&] { sink = HttpStringSink(); });
+    const int code = outcome.code;
+    const long status = outcome.status;
     bool stored = false;
     if (code != 0) {
         response.mError = "FetchString Curl Error Code: " + std::to_string(code);
@@ -290,50 +309,20 @@ bool HttpManager::DownloadFile(const String& url, const Ptr<ResourceConcreteLoca
     }
     HttpHeaderSink headerSink(&response.mHeaders);
     HttpDownloadHop hop{&headerSink, &file};
-    HttpHeaderMap sent = headers;
-    String current = url, noBody;
-    int method = eHttpMethod_Get;
-    int code = 0;
-    long status = 0;
-    for (int hops = 0;; ++hops) {
-        const String origin = HttpUrlOrigin(current);
-        if (origin.empty()) {
-            code = kHttpCurlUnsupportedProtocol;
-            break;
-        }
-        if (IsAborting()) {
-            code = kHttpCurlAborted;
-            break;
-        }
-        plat::HttpTransferSettings settings;
-        settings.url = current;
-        for (const auto& [name, value] : sent)
-            settings.headerLines.push_back(name + ": " + value);
-        settings.timeoutSeconds = kHttpLongestTransferSeconds;
-        settings.connectTimeoutSeconds = 5;
-        settings.lowSpeedLimit = 5;
-        settings.lowSpeedTime = 10;
-        settings.resumeFrom = start;
-        settings.write = HttpDownloadHop::Write;
-        settings.writeContext = &hop;
-        settings.header = HttpDownloadHop::OnHeaderLine;
-        settings.headerContext = &hop;
-        settings.shouldAbort = HttpAbortRequested;
-        if (hops > 0)
-            handle->Reset();
-        hop.dropBody = false;
-        plat::HttpTransferResult result = plat::RunHttpTransfer(*handle, settings);
-        code = result.code;
-        status = result.responseCode;
-        if (code != 0 || !HttpIsRedirect(status) || result.redirectUrl.empty())
-            break;
-        if (hops == kHttpMaxRedirects) {
-            code = kHttpCurlTooManyRedirects;
-            break;
-        }
-        HttpPrepareHop(status, origin, String(result.redirectUrl), sent, method, noBody);
-        current = String(result.redirectUrl);
-    }
+    plat::HttpTransferSettings settings;
+    settings.timeoutSeconds = kHttpLongestTransferSeconds;
+    settings.connectTimeoutSeconds = 5;
+    settings.lowSpeedLimit = 5;
+    settings.lowSpeedTime = 10;
+    settings.resumeFrom = start;
+    settings.write = HttpDownloadHop::Write;
+    settings.writeContext = &hop;
+    settings.header = HttpDownloadHop::OnHeaderLine;
+    settings.headerContext = &hop;
+    const HttpHopsOutcome outcome = HttpRunFollowingRedirects(*handle, settings, url, eHttpMethod_Get, String(),
+                                                              headers, [&] { hop.dropBody = false; });
+    const int code = outcome.code;
+    const long status = outcome.status;
     bool complete = false;
     if (code == 0) {
         response.mResponseCode = int(status);
