@@ -1,7 +1,5 @@
 #include "support/LoopbackHttpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -36,33 +34,12 @@ const char* LoopbackReason(int status) {
 
 } // namespace
 
-LoopbackHttpServer::LoopbackHttpServer() {
-    mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    ::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(mListener, 16);
-    socklen_t length = sizeof address;
-    ::getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length);
-    mPort = ntohs(address.sin_port);
-    if (::pipe(mWake) != 0)
-        std::abort();
-    mThread = std::thread([this] { Serve(); });
-}
+LoopbackHttpServer::LoopbackHttpServer() : mListener([this](int connection) { Answer(connection); }) {}
 
-LoopbackHttpServer::~LoopbackHttpServer() {
-    char byte = 0;
-    (void)!::write(mWake[1], &byte, 1);
-    mThread.join();
-    ::close(mListener);
-    ::close(mWake[0]);
-    ::close(mWake[1]);
-}
+LoopbackHttpServer::~LoopbackHttpServer() = default;
 
 std::string LoopbackHttpServer::Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(mPort) + path;
+    return "http://127.0.0.1:" + std::to_string(mListener.Port()) + path;
 }
 
 std::vector<LoopbackHttpRequest> LoopbackHttpServer::Requests() {
@@ -75,19 +52,6 @@ std::string LoopbackHttpServer::FileBytes() {
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i * 31 + 7);
     return bytes;
-}
-
-void LoopbackHttpServer::Serve() {
-    for (;;) {
-        pollfd fds[2] = {{mListener, POLLIN, 0}, {mWake[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
-            return;
-        int connection = ::accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
-            continue;
-        Answer(connection);
-        ::close(connection);
-    }
 }
 
 void LoopbackHttpServer::Answer(int connection) {
@@ -130,7 +94,7 @@ void LoopbackHttpServer::Answer(int connection) {
     const std::string& target = request.target;
     if (target == "/hang") {
         // Waits for the client to close (or the server to stop).
-        pollfd fds[2] = {{connection, POLLIN, 0}, {mWake[0], POLLIN, 0}};
+        pollfd fds[2] = {{connection, POLLIN, 0}, {mListener.StopFd(), POLLIN, 0}};
         while (::poll(fds, 2, -1) > 0 && !(fds[1].revents & POLLIN)) {
             if (::recv(connection, buffer, sizeof buffer, 0) <= 0)
                 return;

@@ -12,8 +12,9 @@
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/LoopbackListener.h"
 
 namespace test {
 
@@ -26,22 +27,18 @@ class LoopbackHttpServer {
 public:
     LoopbackHttpServer();
     ~LoopbackHttpServer();
-    int Port() const { return mPort; }
+    int Port() const { return mListener.Port(); }
     std::string Url(const std::string& path) const;
     std::vector<LoopbackHttpRequest> Requests();
     // The 300 bytes the file routes serve.
     static std::string FileBytes();
 
 private:
-    void Serve();
     void Answer(int connection);
 
-    int mListener = -1;
-    int mPort = 0;
-    int mWake[2] = {-1, -1};
-    std::thread mThread;
     std::mutex mLock;
     std::vector<LoopbackHttpRequest> mRequests;
+    LoopbackListener mListener; // last: its thread stops before the members above go
 };
 
 } // namespace test

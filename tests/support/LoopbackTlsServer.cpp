@@ -1,15 +1,10 @@
 #include "support/LoopbackTlsServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -85,7 +80,11 @@ void LoopbackTlsAuthority::Issue(EVP_PKEY*& key, X509*& certificate) const {
     certificate = LoopbackTlsCertificate("127.0.0.1", key, mCertificate, mKey, false);
 }
 
-LoopbackTlsServer::LoopbackTlsServer(const LoopbackTlsAuthority& authority) {
+LoopbackTlsServer::LoopbackTlsServer(const LoopbackTlsAuthority& authority)
+    : mContext(MakeLoopbackTlsContext(authority)),
+      mListener(std::make_unique<LoopbackListener>([this](int connection) { Answer(connection); })) {}
+
+void* LoopbackTlsServer::MakeLoopbackTlsContext(const LoopbackTlsAuthority& authority) {
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     EVP_PKEY* key = nullptr;
     X509* certificate = nullptr;
@@ -94,66 +93,39 @@ LoopbackTlsServer::LoopbackTlsServer(const LoopbackTlsAuthority& authority) {
         std::abort();
     X509_free(certificate);
     EVP_PKEY_free(key);
-    mContext = context;
-
-    mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(mListener, 16);
-    socklen_t length = sizeof address;
-    ::getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length);
-    mPort = ntohs(address.sin_port);
-    if (::pipe(mWake) != 0)
-        std::abort();
-    mThread = std::thread([this] { Serve(); });
+    return context;
 }
 
 LoopbackTlsServer::~LoopbackTlsServer() {
-    char byte = 0;
-    (void)!::write(mWake[1], &byte, 1);
-    mThread.join();
-    ::close(mListener);
-    ::close(mWake[0]);
-    ::close(mWake[1]);
+    mListener.reset(); // stops answering before the context goes
     SSL_CTX_free(static_cast<SSL_CTX*>(mContext));
 }
 
 std::string LoopbackTlsServer::Url(const std::string& path) const {
-    return "https://127.0.0.1:" + std::to_string(mPort) + path;
+    return "https://127.0.0.1:" + std::to_string(mListener->Port()) + path;
 }
 
-void LoopbackTlsServer::Serve() {
-    for (;;) {
-        pollfd fds[2] = {{mListener, POLLIN, 0}, {mWake[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
-            return;
-        int connection = ::accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
-            continue;
-        SSL* ssl = SSL_new(static_cast<SSL_CTX*>(mContext));
-        SSL_set_fd(ssl, connection);
-        if (SSL_accept(ssl) == 1) {
-            std::string head;
-            char buffer[4096];
-            while (head.find("\r\n\r\n") == std::string::npos) {
-                int n = SSL_read(ssl, buffer, sizeof buffer);
-                if (n <= 0)
-                    break;
-                head.append(buffer, size_t(n));
-            }
-            if (head.find("\r\n\r\n") != std::string::npos) {
-                const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nsecure";
-                if (SSL_write(ssl, answer.data(), int(answer.size())) > 0)
-                    ++mAnswered;
-                SSL_shutdown(ssl);
-            }
+void LoopbackTlsServer::Answer(int connection) {
+    SSL* ssl = SSL_new(static_cast<SSL_CTX*>(mContext));
+    SSL_set_fd(ssl, connection);
+    if (SSL_accept(ssl) == 1) {
+        std::string head;
+        char buffer[4096];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            int n = SSL_read(ssl, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            head.append(buffer, size_t(n));
         }
-        SSL_free(ssl);
-        ERR_clear_error();
-        ::close(connection);
+        if (head.find("\r\n\r\n") != std::string::npos) {
+            const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nsecure";
+            if (SSL_write(ssl, answer.data(), int(answer.size())) > 0)
+                ++mAnswered;
+            SSL_shutdown(ssl);
+        }
     }
+    SSL_free(ssl);
+    ERR_clear_error();
 }
 
 } // namespace test

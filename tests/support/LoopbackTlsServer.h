@@ -4,8 +4,10 @@
 // whose certificate (for 127.0.0.1 and "localhost") that authority signs. Every request is
 // answered "200 OK" with the body "secure"; a client refusing the certificate just leaves.
 #include <atomic>
+#include <memory>
 #include <string>
-#include <thread>
+
+#include "support/LoopbackListener.h"
 
 typedef struct evp_pkey_st EVP_PKEY;
 typedef struct x509_st X509;
@@ -36,14 +38,12 @@ public:
     int Answered() const { return mAnswered.load(); }
 
 private:
-    void Serve();
+    static void* MakeLoopbackTlsContext(const LoopbackTlsAuthority& authority);
+    void Answer(int connection);
 
     void* mContext = nullptr; // SSL_CTX
-    int mListener = -1;
-    int mPort = 0;
-    int mWake[2] = {-1, -1};
     std::atomic<int> mAnswered{0};
-    std::thread mThread;
+    std::unique_ptr<LoopbackListener> mListener; // reset first: stops answering before the context goes
 };
 
 } // namespace test
