@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Platform/Audio/AudioWavWriter.h"
 #include "anim/AnimOrChore.h"
 #include "anim/Animation.h"
 #include "app/ModuleHooks.h"
@@ -280,27 +281,13 @@ bool WriteSampleLanguageDatabases(const Ptr<ResourceConcreteLocation>& location)
 bool WriteSampleTone(const Ptr<ResourceConcreteLocation>& location) {
     const std::vector<int16_t> samples = SampleToneSamples();
     const uint32_t dataBytes = uint32_t(samples.size() * 2);
-    std::vector<uint8_t> b(44 + size_t(dataBytes));
-    auto put = [&](size_t at, uint32_t v, int count) {
-        for (int i = 0; i < count; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    auto tag = [&](size_t at, const char* t) {
-        for (size_t i = 0; i < 4; ++i) b[at + i] = uint8_t(t[i]);
-    };
-    tag(0, "RIFF");
-    put(4, 36 + dataBytes, 4);
-    tag(8, "WAVE");
-    tag(12, "fmt ");
-    put(16, 16, 4);
-    put(20, 1, 2); // PCM
-    put(22, 1, 2); // mono
-    put(24, kToneRate, 4);
-    put(28, kToneRate * 2, 4);
-    put(32, 2, 2);
-    put(34, 16, 2);
-    tag(36, "data");
-    put(40, dataBytes, 4);
-    for (size_t n = 0; n < samples.size(); ++n) put(44 + 2 * n, uint16_t(samples[n]), 2);
+    std::vector<uint8_t> b(plat::audio::kWavHeaderBytes + size_t(dataBytes));
+    plat::audio::WavHeader(b.data(), int(kToneRate), 1, dataBytes);
+    for (size_t n = 0; n < samples.size(); ++n) {
+        const uint16_t v = uint16_t(samples[n]);
+        b[plat::audio::kWavHeaderBytes + 2 * n] = uint8_t(v);
+        b[plat::audio::kWavHeaderBytes + 2 * n + 1] = uint8_t(v >> 8);
+    }
     Ptr<DataStream> bytes = DataStreamMemory::CreateForName(Symbol(kToneFile));
     if (!bytes) return false;
     DataStreamIORequest write;
