@@ -29,6 +29,7 @@
 #include "chore/ChoreMetaClasses.h"
 #include "chore/ChoreNavCamServices.h"
 #include "chore/ChoreWalkAnimator.h"
+#include "chore/support/KeptObjects.h"
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "core/EngineHeap.h"
@@ -188,13 +189,7 @@ protected:
         return scenetest::KeptRecord(mRecords, name, desc, object);
     }
     // A new chore in a record of its own name.
-    Chore* NewChore(const char* name, float length = 4.0f) {
-        auto* chore = static_cast<Chore*>(GetMetaClassDescription<Chore>()->NewObject());
-        chore->mName = name;
-        chore->mLength = length;
-        Record(name, GetMetaClassDescription<Chore>(), chore);
-        return chore;
-    }
+    Chore* NewChore(const char* name, float length = 4.0f) { return choretest::KeptChore(mRecords, name, length); }
     PC* NewController() {
         mControllers.push_back(Ptr<PC>(new PC));
         return mControllers.back().get();

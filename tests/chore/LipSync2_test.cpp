@@ -24,6 +24,7 @@
 #include "chore/LipSync.h"
 #include "chore/LipSync2.h"
 #include "chore/PhonemeTable.h"
+#include "chore/support/KeptObjects.h"
 #include "core/EngineConsole.h"
 #include "core/NumberText.h"
 #include "core/Periodic.h"
@@ -120,25 +121,11 @@ protected:
     HandleObjectInfo* Record(const char* name, MetaClassDescription* desc, void* object) {
         return scenetest::KeptRecord(mRecords, name, desc, object);
     }
-    void NewAnimation(const char* name) {
-        auto* anim = static_cast<Animation*>(GetMetaClassDescription<Animation>()->NewObject());
-        anim->mName = Symbol(name);
-        anim->mLength = 1.0f;
-        Record(name, GetMetaClassDescription<Animation>(), anim);
-    }
+    void NewAnimation(const char* name) { choretest::KeptAnimation(mRecords, name, 1.0f); }
     void NewChore(const char* name, std::initializer_list<const char*> agents) {
-        auto* chore = static_cast<Chore*>(GetMetaClassDescription<Chore>()->NewObject());
-        chore->mName = name;
-        chore->mLength = 1.0f;
-        for (const char* agent : agents) chore->AddAgent(agent);
-        Record(name, GetMetaClassDescription<Chore>(), chore);
+        choretest::KeptChore(mRecords, name, 1.0f, agents);
     }
-    PhonemeTable* NewTable(const char* name) {
-        auto* t = static_cast<PhonemeTable*>(GetMetaClassDescription<PhonemeTable>()->NewObject());
-        t->mName = name;
-        Record(name, GetMetaClassDescription<PhonemeTable>(), t);
-        return t;
-    }
+    PhonemeTable* NewTable(const char* name) { return choretest::KeptPhonemeTable(mRecords, name); }
     static PhonemeTable* Table(const char* name) { return Handle<PhonemeTable>(ResourceAddress(name)).GetObject(); }
 
     // A stored line animation whose "Phoneme" track holds keys (read back by the "anm" reader).

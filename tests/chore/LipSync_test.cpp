@@ -19,6 +19,7 @@
 #include "chore/ChoreMetaClasses.h"
 #include "chore/LipSync.h"
 #include "chore/PhonemeTable.h"
+#include "chore/support/KeptObjects.h"
 #include "core/Periodic.h"
 #include "meta/Meta.h"
 #include "scene/support/AgentWorld.h"
@@ -98,29 +99,17 @@ protected:
     HandleObjectInfo* Record(const char* name, MetaClassDescription* desc, void* object) {
         return scenetest::KeptRecord(mRecords, name, desc, object);
     }
-    Animation* NewAnimation(const char* name, float length) {
-        auto* anim = static_cast<Animation*>(GetMetaClassDescription<Animation>()->NewObject());
-        anim->mName = Symbol(name);
-        anim->mLength = length;
-        Record(name, GetMetaClassDescription<Animation>(), anim);
-        return anim;
-    }
+    Animation* NewAnimation(const char* name, float length) { return choretest::KeptAnimation(mRecords, name, length); }
     void NewChore(const char* name, std::initializer_list<const char*> agents) {
-        auto* chore = static_cast<Chore*>(GetMetaClassDescription<Chore>()->NewObject());
-        chore->mName = name;
-        chore->mLength = 1.0f;
-        for (const char* agent : agents) chore->AddAgent(agent);
-        Record(name, GetMetaClassDescription<Chore>(), chore);
+        choretest::KeptChore(mRecords, name, 1.0f, agents);
     }
     // A table playing aa.anm, ee.anm, i.chore and u.chore for AA, EE, I and U.
     PhonemeTable* NewTable(const char* name) {
-        auto* t = static_cast<PhonemeTable*>(GetMetaClassDescription<PhonemeTable>()->NewObject());
-        t->mName = name;
+        PhonemeTable* t = choretest::KeptPhonemeTable(mRecords, name);
         t->SetPhonemeAnimation(Symbol("AA"), Handle<Animation>(ResourceAddress("aa.anm")));
         t->SetPhonemeAnimation(Symbol("EE"), Handle<Animation>(ResourceAddress("ee.anm")));
         t->SetPhonemeChore(Symbol("I"), Handle<Chore>(ResourceAddress("i.chore")));
         t->SetPhonemeChore(Symbol("U"), Handle<Chore>(ResourceAddress("u.chore")));
-        Record(name, GetMetaClassDescription<PhonemeTable>(), t);
         return t;
     }
     // An agent whose class set inherits the module file, naming table (none when null).

@@ -13,6 +13,7 @@
 #include "chore/ChoreInst.h"
 #include "chore/ChoreMetaClasses.h"
 #include "chore/PhonemeTable.h"
+#include "chore/support/KeptObjects.h"
 #include "chore/support/PhonemeTableBytes.h"
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
@@ -56,19 +57,11 @@ protected:
         return scenetest::KeptRecord(mRecords, name, desc, object);
     }
     Handle<Animation> NewAnimation(const char* name, float length) {
-        auto* anim = static_cast<Animation*>(GetMetaClassDescription<Animation>()->NewObject());
-        anim->mName = Symbol(name);
-        anim->mLength = length;
-        Record(name, GetMetaClassDescription<Animation>(), anim);
+        choretest::KeptAnimation(mRecords, name, length);
         return Handle<Animation>(ResourceAddress(name));
     }
     Chore* NewChore(const char* name, float length, std::initializer_list<const char*> agents) {
-        auto* chore = static_cast<Chore*>(GetMetaClassDescription<Chore>()->NewObject());
-        chore->mName = name;
-        chore->mLength = length;
-        for (const char* agent : agents) chore->AddAgent(agent);
-        Record(name, GetMetaClassDescription<Chore>(), chore);
-        return chore;
+        return choretest::KeptChore(mRecords, name, length, agents);
     }
     PC* NewController() {
         mControllers.push_back(Ptr<PC>(new PC));

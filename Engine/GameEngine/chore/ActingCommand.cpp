@@ -16,9 +16,8 @@ namespace {
 
 using ActingContext = ActingCommandSequence::Context;
 
-// Texts are cut to what this buffer holds (511 bytes and the terminator).
-constexpr size_t kActingScratchSize = 512;
-char gActingScratch[kActingScratchSize];
+// Texts are parsed up to this many bytes.
+constexpr size_t kActingTextLimit = 511;
 
 ActingContext* ActingContextOf(void* userData) { return static_cast<ActingContext*>(userData); }
 
@@ -166,14 +165,10 @@ bool ActingCommandSequence::Context::Parse(const String& text, const String& act
     auto start = dfa.mStates.find(dfa.mStartState);
     dfa.mbAccepting = start != dfa.mStates.end() && start->second.mbAccepting;
 
-    // A longer text is parsed as the first bytes the buffer holds.
-    const size_t n = std::min(std::strlen(text.c_str()), kActingScratchSize - 1);
-    std::memcpy(gActingScratch, text.c_str(), n);
-    gActingScratch[n] = '\0';
-
+    const size_t n = std::min(std::strlen(text.c_str()), kActingTextLimit);
     std::vector<String> pending;
-    const char* p = gActingScratch;
-    const char* end = gActingScratch + n;
+    const char* p = text.c_str();
+    const char* end = p + n;
     while (p < end) {
         while (p < end && (*p == ',' || *p == ' ')) ++p;
         const char* wordEnd = p;

@@ -4,10 +4,6 @@
 
 namespace {
 
-template <class T> bool AutoActingTypedRead(PropertySet& set, Symbol key, T& out, int mode) {
-    return set.GetKeyValue(key, out, mode == 1);
-}
-
 Ptr<PropertySet> sConflictPropertySet; // owned
 
 } // namespace
@@ -51,17 +47,16 @@ bool CreateAutoActingProjectProperties(const Ptr<ResourceConcreteLocation>& loca
 }
 
 bool GetActingKeyValue(PropertySet& set, Symbol key, TRange<float>& out, int mode) {
-    return AutoActingTypedRead(set, key, out, mode);
+    return set.GetKeyValue(key, out, mode == 1);
 }
 
 bool GetActingKeyValue(PropertySet& set, Symbol key, EnumeTangentModes& out, int mode) {
-    return AutoActingTypedRead(set, key, out, mode);
+    return set.GetKeyValue(key, out, mode == 1);
 }
 
 Handle<PropertySet> GetConflictPropertySet() {
     if (!sConflictPropertySet) sConflictPropertySet = new PropertySet;
-    PropertySet* set = sConflictPropertySet.get();
-    return set ? set->GetOwnerHandle() : Handle<PropertySet>();
+    return sConflictPropertySet->GetOwnerHandle();
 }
 
 void ClearConflictPropertySet() {

@@ -18,13 +18,15 @@ constexpr int32_t kIdleFallbackPriority = 100;
 
 bool IdleNear(float a, float b) { return std::fabs(a - b) <= 1e-6f; }
 
-float IdleTimeOf(float own, const IdleSlotDefaults* d, const IdleTransitionSettings IdleSlotDefaults::*member) {
-    if (own != kIdleInheritTime) return own;
+using IdleTransitionMember = const IdleTransitionSettings IdleSlotDefaults::*;
+
+float IdleTimeOf(const IdleSlotDefaults& own, const IdleSlotDefaults* d, IdleTransitionMember member) {
+    if ((own.*member).mTransitionTime != kIdleInheritTime) return (own.*member).mTransitionTime;
     if (d && (d->*member).mTransitionTime != kIdleInheritTime) return (d->*member).mTransitionTime;
     return kIdleFallbackTime;
 }
-int32_t IdleStyleOf(int32_t own, const IdleSlotDefaults* d, const IdleTransitionSettings IdleSlotDefaults::*member) {
-    if (own != IdleTransitionSettings::eStyleInherit) return own;
+int32_t IdleStyleOf(const IdleSlotDefaults& own, const IdleSlotDefaults* d, IdleTransitionMember member) {
+    if ((own.*member).mTransitionStyle != IdleTransitionSettings::eStyleInherit) return (own.*member).mTransitionStyle;
     if (d && (d->*member).mTransitionStyle != IdleTransitionSettings::eStyleInherit) return (d->*member).mTransitionStyle;
     return kIdleFallbackStyle;
 }
@@ -47,22 +49,22 @@ IdleInstance::IdleInstance(const IdleSlotDefaults* defaults) : mpDefaults(defaul
 IdleInstance::~IdleInstance() { StopAll(); }
 
 float IdleInstance::TransitionInTime() const {
-    return IdleTimeOf(mSettings.mTransitionInDefault.mTransitionTime, mpDefaults, &IdleSlotDefaults::mTransitionInDefault);
+    return IdleTimeOf(mSettings, mpDefaults, &IdleSlotDefaults::mTransitionInDefault);
 }
 float IdleInstance::TransitionTime() const {
-    return IdleTimeOf(mSettings.mTransitionDefault.mTransitionTime, mpDefaults, &IdleSlotDefaults::mTransitionDefault);
+    return IdleTimeOf(mSettings, mpDefaults, &IdleSlotDefaults::mTransitionDefault);
 }
 float IdleInstance::TransitionOutTime() const {
-    return IdleTimeOf(mSettings.mTransitionOutDefault.mTransitionTime, mpDefaults, &IdleSlotDefaults::mTransitionOutDefault);
+    return IdleTimeOf(mSettings, mpDefaults, &IdleSlotDefaults::mTransitionOutDefault);
 }
 int32_t IdleInstance::TransitionInStyle() const {
-    return IdleStyleOf(mSettings.mTransitionInDefault.mTransitionStyle, mpDefaults, &IdleSlotDefaults::mTransitionInDefault);
+    return IdleStyleOf(mSettings, mpDefaults, &IdleSlotDefaults::mTransitionInDefault);
 }
 int32_t IdleInstance::TransitionStyle() const {
-    return IdleStyleOf(mSettings.mTransitionDefault.mTransitionStyle, mpDefaults, &IdleSlotDefaults::mTransitionDefault);
+    return IdleStyleOf(mSettings, mpDefaults, &IdleSlotDefaults::mTransitionDefault);
 }
 int32_t IdleInstance::TransitionOutStyle() const {
-    return IdleStyleOf(mSettings.mTransitionOutDefault.mTransitionStyle, mpDefaults, &IdleSlotDefaults::mTransitionOutDefault);
+    return IdleStyleOf(mSettings, mpDefaults, &IdleSlotDefaults::mTransitionOutDefault);
 }
 int32_t IdleInstance::BasePriority() const {
     if (mSettings.mBasePriority != kIdleInheritPriority) return mSettings.mBasePriority;

@@ -111,7 +111,6 @@ LipSyncPhonemePlayback* LipSyncTableEntry::CreatePhoneme(Symbol phoneme, Agent* 
     const Symbol name = table->GetPhonemeName(phoneme);
     if (name.IsEmpty()) return nullptr;
     Ptr<PlaybackController> controller(new PlaybackController());
-    if (!controller) return nullptr;
     controller->SetName(name);
     controller->SetParent(mpController.get());
     controller->SetFlags(PlaybackController::eLooping);
@@ -126,7 +125,6 @@ LipSyncPhonemePlayback* LipSyncTableEntry::CreatePhoneme(Symbol phoneme, Agent* 
         return nullptr;
     }
     auto* record = new LipSyncPhonemePlayback();
-    if (!record) return nullptr;
     record->mpController = controller;
     record->mPhoneme = phoneme;
 
@@ -301,9 +299,7 @@ Ptr<LipSync::TableEntry> LipSync::CreateTableEntry(const Handle<PhonemeTable>& t
     PhonemeTable* object = handle.GetObject();
     if (!object) return nullptr;
     Ptr<TableEntry> entry(new TableEntry());
-    if (!entry) return nullptr;
     Ptr<PlaybackController> master(new PlaybackController());
-    if (!master) return nullptr;
     master->SetName(handle.GetObjectName());
     master->SetLength(1.0f);
     master->SetContribution(mbEnabled ? 1.0f : 0.0f);

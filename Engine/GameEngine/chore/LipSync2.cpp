@@ -206,7 +206,6 @@ PlaybackController* LipSync2::PhonemeAnimationData::PlayTable(const Handle<Phone
     if (!chore) return nullptr;
     if (remap.empty() && mpAgent) remap["default"] = mpAgent->mName;
     Ptr<PlaybackController> controller(new PlaybackController());
-    if (!controller) return nullptr;
     controller->SetParent(mpController.get());
     controller->SetTimeFromParent();
     if (!chore->CreateInstance(kChorePriority, &remap, controller.get(), false)) {

@@ -137,7 +137,6 @@ Ptr<PC> ChoreScriptPlay(const ChorePlayArgs& args) {
     Chore* chore = args.chore.GetObject();
     if (!chore) return Ptr<PC>();
     Ptr<PC> controller(new PC());
-    if (!controller) return Ptr<PC>();
     if (!chore->CreateInstance(args.priority, args.hasRemap ? &args.remap : nullptr, controller.get(), false))
         return Ptr<PC>();
     controller->Play();
