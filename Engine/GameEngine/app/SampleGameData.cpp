@@ -301,13 +301,7 @@ bool WriteSampleTone(const Ptr<ResourceConcreteLocation>& location) {
     tag(36, "data");
     put(40, dataBytes, 4);
     for (size_t n = 0; n < samples.size(); ++n) put(44 + 2 * n, uint16_t(samples[n]), 2);
-    Ptr<DataStream> bytes = DataStreamMemory::CreateForName(Symbol(kToneFile));
-    if (!bytes) return false;
-    DataStreamIORequest write;
-    write.mpBuffer = b.data();
-    write.mSize = uint32_t(b.size());
-    if (!bytes->Write(write) || write.mBytesDone != b.size()) return false;
-    return PendingPrefsWrites::WriteNow(location, kToneFile, bytes);
+    return WriteSampleBytes(location, kToneFile, std::move(b));
 }
 
 bool WriteSelectionClassSets(const Ptr<ResourceConcreteLocation>& location) {
