@@ -288,13 +288,7 @@ bool WriteSampleTone(const Ptr<ResourceConcreteLocation>& location) {
         b[plat::audio::kWavHeaderBytes + 2 * n] = uint8_t(v);
         b[plat::audio::kWavHeaderBytes + 2 * n + 1] = uint8_t(v >> 8);
     }
-    Ptr<DataStream> bytes = DataStreamMemory::CreateForName(Symbol(kToneFile));
-    if (!bytes) return false;
-    DataStreamIORequest write;
-    write.mpBuffer = b.data();
-    write.mSize = uint32_t(b.size());
-    if (!bytes->Write(write) || write.mBytesDone != b.size()) return false;
-    return PendingPrefsWrites::WriteNow(location, kToneFile, bytes);
+    return WriteSampleBytes(location, kToneFile, std::move(b));
 }
 
 bool WriteSelectionClassSets(const Ptr<ResourceConcreteLocation>& location) {

@@ -133,6 +133,26 @@ LanguageSilentCommandParser GetLanguageSilentCommandParser() { return gLanguageS
 void SetLanguageResPlaybackSlot(const LanguageResPlaybackSlot* slot) { gLanguageResPlaybackSlot = slot; }
 const LanguageResPlaybackSlot* GetLanguageResPlaybackSlot() { return gLanguageResPlaybackSlot; }
 
+float LanguageSilentLineLength(const String& text, const String& actor) {
+    LanguageSilentCommandParser parse = gLanguageSilentCommandParser;
+    if (!parse) return 0.0f;
+    DCArray<String> commands;
+    TextSplitByDelimiters(text, commands, "{", "}");
+    for (String& command : commands) {
+        command.Trim();
+        const LanguageSilentCommand parsed = parse(command, actor);
+        if (!parsed.mbSilent) continue;
+        return parsed.mbHasLineLength && parsed.mLineLength > 0.0f ? parsed.mLineLength : 0.0f;
+    }
+    return 0.0f;
+}
+
+float LanguageTimedTextLength(float letters) {
+    const float minimum = LanguageResPreference("Timed Text Min Seconds", 1.0f);
+    const float perLetter = LanguageResPreference("Timed Text Seconds Per Letter", 0.075f);
+    return std::max(minimum, perLetter * letters);
+}
+
 LanguageRes::~LanguageRes() { ReleaseHeldResource(); }
 
 LanguageRes& LanguageRes::operator=(const LanguageRes& other) {
@@ -210,17 +230,8 @@ Handle<SoundData> LanguageRes::GetVoiceData(bool mustExist) const {
 void LanguageRes::UpdateSilentLength(const LocalizeInfo& wanted) {
     const LanguageResLocal* local = FindBestLocalData(wanted);
     if (!local || !mFlags.Test(eIsSilent) || std::fabs(mLengthOverride) > 1e-6f) return;
-    LanguageSilentCommandParser parse = gLanguageSilentCommandParser;
-    if (!parse) return;
-    DCArray<String> commands;
-    TextSplitByDelimiters(local->mText, commands, "{", "}");
-    for (String& command : commands) {
-        command.Trim();
-        const LanguageSilentCommand parsed = parse(command, local->mPrefix);
-        if (!parsed.mbSilent) continue;
-        if (parsed.mbHasLineLength && parsed.mLineLength > 0.0f) mLengthOverride = parsed.mLineLength;
-        return;
-    }
+    const float length = LanguageSilentLineLength(local->mText, local->mPrefix);
+    if (length > 0.0f) mLengthOverride = length;
 }
 
 float LanguageRes::GetVoiceLength() const {
@@ -231,10 +242,7 @@ float LanguageRes::GetVoiceLength() const {
 
 float LanguageRes::GetTextLength(const LocalizeInfo& wanted) const {
     const LanguageResLocal* local = FindBestLocalData(wanted);
-    const float letters = local ? float(local->mText.size()) : 0.0f;
-    const float minimum = LanguageResPreference("Timed Text Min Seconds", 1.0f);
-    const float perLetter = LanguageResPreference("Timed Text Seconds Per Letter", 0.075f);
-    return std::max(minimum, perLetter * letters);
+    return LanguageTimedTextLength(local ? float(local->mText.size()) : 0.0f);
 }
 
 float LanguageRes::GetLength(const LocalizeInfo& wanted) {

@@ -20,6 +20,13 @@ using LanguageSilentCommandParser = LanguageSilentCommand (*)(const String& comm
 void SetLanguageSilentCommandParser(LanguageSilentCommandParser parser);
 LanguageSilentCommandParser GetLanguageSilentCommandParser();
 
+// The "linelength" of the first silent acting command in text spoken by actor, through the
+// parser slot; 0 when there is none (or no parser).
+float LanguageSilentLineLength(const String& text, const String& actor);
+// Seconds a line of letters bytes shows without voice: the engine's "Timed Text Seconds
+// Per Letter" times letters, at least "Timed Text Min Seconds".
+float LanguageTimedTextLength(float letters);
+
 // The record's chore operations (set up a chore resource, add to a chore, load the
 // dependant resources), called with the record and the operation's arguments.
 struct LanguageResPlaybackSlot {

@@ -8,20 +8,11 @@
 #include "meta/DCArray.h"
 #include "meta/Meta.h"
 #include "meta/PtrBase.h"
-#include "resource/PropertySet.h"
 #include "resource/ResourceMetaOperations.h"
-#include "resource/ResourcePreferences.h"
 #include "text/CurrentLanguageDatabase.h"
 #include "text/LanguageResSlots.h"
-#include "text/TextMarkup.h"
 
 namespace {
-
-float LanguageResourcePreference(const char* key, float fallback) {
-    float value = fallback;
-    if (PropertySet* prefs = ResourcePreferences::Get()) prefs->GetKeyValue(Symbol(key), value, true);
-    return value;
-}
 
 // "<id>.<extension>", the id signed.
 Symbol LanguageResourceFileName(int32_t id, const char* extension) {
@@ -160,26 +151,14 @@ float LanguageResource::GetVoiceLength() const {
 
 float LanguageResource::GetLength() {
     if (mFlags.Test(eIsSilent) && !mbSilentLengthParsed) {
-        mSilentLength = -1.0f;
-        if (LanguageSilentCommandParser parse = GetLanguageSilentCommandParser()) {
-            DCArray<String> commands;
-            TextSplitByDelimiters(mText, commands, "{", "}");
-            for (String& command : commands) {
-                command.Trim();
-                const LanguageSilentCommand parsed = parse(command, mPrefix);
-                if (!parsed.mbSilent) continue;
-                if (parsed.mbHasLineLength && parsed.mLineLength > 0.0f) mSilentLength = parsed.mLineLength;
-                break;
-            }
-        }
+        const float length = LanguageSilentLineLength(mText, mPrefix);
+        mSilentLength = length > 0.0f ? length : -1.0f;
         mbSilentLengthParsed = true;
     }
     if (mSilentLength > 0.0f) return mSilentLength;
     Handle<SoundData> voice = GetVoiceData();
     if (SoundData* data = voice.GetObjectIfPresent()) return data->GetLength(true);
-    const float minimum = LanguageResourcePreference("Timed Text Min Seconds", 1.0f);
-    const float perLetter = LanguageResourcePreference("Timed Text Seconds Per Letter", 0.075f);
-    return std::max(minimum, perLetter * float(mText.size()));
+    return LanguageTimedTextLength(float(mText.size()));
 }
 
 void LanguageResource::NoteSerialized() {
