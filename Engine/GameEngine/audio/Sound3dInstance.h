@@ -49,7 +49,6 @@ public:
     static bool WriteParamsModuleDefaults(const Ptr<ResourceConcreteLocation>& location);
     static bool WriteModuleDefaults(const Ptr<ResourceConcreteLocation>& location);
 
-    static void Initialize() {}
     // Lets go of the player-origin agent last seen and of the listener state last sent.
     static void Shutdown();
     // The audio frame's 3-D step.

@@ -159,7 +159,6 @@ bool Initialize() {
     gSound.from = gSound.current;
     gSound.to = SoundReverbDefinition();
     gSound.progress = 1.0f;
-    Sound3dInstance::Initialize();
     return true;
 }
 

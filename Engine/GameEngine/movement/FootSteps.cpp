@@ -3,7 +3,6 @@
 #include "anim/PlaybackController.h"
 #include "anim/WalkAnimator.h"
 #include "audio/Sound.h"
-#include "core/Quaternion.h"
 #include "core/Transform.h"
 #include "meta/MethodOptimizedImpl.h"
 #include "meta/PtrBase.h"
@@ -220,8 +219,7 @@ void FootSteps::SetFootNodes(const DCArray<String>& names) {
         monitor.mMinHeight = mMinHeight;
         monitor.mMaxHeight = mMaxHeight;
         monitor.mbDown = true;
-        const Transform& world = agent->mpNode->GetWorldTransform();
-        monitor.mLastPos = QuaternionRotateVector(node->GetWorldTransform().mTrans - world.mTrans, world.mRot.Conjugate());
+        monitor.mLastPos = agent->mpNode->GetWorldTransform().InverseTransformPoint(node->GetWorldTransform().mTrans);
         mMonitors.PushBack(monitor);
     }
 }
@@ -259,10 +257,7 @@ bool FootSteps::CountsSteps() {
 bool FootSteps::UpdateMonitor(FootStepMonitor& monitor) {
     Node* foot = monitor.mpNode.get();
     if (!foot) return false;
-    const Transform& world = mpAgent->mpNode->GetWorldTransform();
-    const Vector3 agentPos = world.mTrans;
-    const Quaternion agentRot = world.mRot;
-    monitor.mLastPos = QuaternionRotateVector(foot->GetWorldTransform().mTrans - agentPos, agentRot.Conjugate());
+    monitor.mLastPos = mpAgent->mpNode->GetWorldTransform().InverseTransformPoint(foot->GetWorldTransform().mTrans);
     const float h = monitor.mLastPos.y;
     if (!monitor.mbDown) {
         if (h < monitor.mMinHeight) {
