@@ -20,6 +20,7 @@
 #include "app/SampleGameData.h"
 #include "app/ScriptFamilyTable.h"
 #include "app/support/GameFolderCache.h"
+#include "app/support/SampleGameRun.h"
 #include "core/ConsoleBase.h"
 #include "core/Periodic.h"
 #include "core/EngineConsole.h"
@@ -435,19 +436,7 @@ TEST_F(SampleGameOpened, TheBootScriptOpensTheRoomWhoseStartScriptListsItAndQuit
 plat::AudioManualClock gSampleToneClock;
 std::string gSampleToneWavPath;
 
-// A machine with one sound device, which the WAV-file output never opens.
-struct SampleToneDevice final : plat::AudioDevice {
-    int CountDrivers() override { return 1; }
-    bool DriverName(char* name, int length) override {
-        if (length > 0) std::snprintf(name, size_t(length), "stand-in");
-        return true;
-    }
-    bool Open(int, unsigned, plat::AudioDeviceFill, void*) override { return true; }
-    void Close() override {}
-    unsigned TakeChanges() override { return 0; }
-    void Shutdown() override {}
-};
-SampleToneDevice gSampleToneDevice;
+test::SampleToneStandInDevice gSampleToneDevice;
 
 void SampleToneWavOutput(plat::AudioSystem* system) {
     system->setOutputDevice(&gSampleToneDevice);
@@ -485,25 +474,14 @@ TEST_F(SampleGameOpened, TheRoomsToneIsMixedSampleForSampleUntilItsControllerCom
     while (data + 8 <= b.size() && std::string(b.begin() + data, b.begin() + data + 4) != "data")
         data += 8 + (size_t(b[data + 4]) | size_t(b[data + 5]) << 8 | size_t(b[data + 6]) << 16 | size_t(b[data + 7]) << 24);
     ASSERT_LT(data + 8, b.size());
-    std::vector<int> left, right;
-    for (size_t at = data + 8; at + 4 <= b.size(); at += 4) {
-        left.push_back(int16_t(b[at] | b[at + 1] << 8));
-        right.push_back(int16_t(b[at + 2] | b[at + 3] << 8));
-    }
-    ASSERT_GT(left.size(), size_t(48000 * 2)) << "the walk to the door lasts seconds";
-    const std::vector<int16_t> tone = SampleToneSamples();
-    size_t first = 0;
-    while (first < left.size() && left[first] == 0 && right[first] == 0) ++first;
-    ASSERT_LT(first, left.size()) << "nothing was heard";
-    const size_t start = first - 1; // the tone's first sample is 0
-    size_t matched = 0;
-    while (start + matched < left.size() && matched < tone.size() &&
-           std::abs(left[start + matched] - tone[matched]) <= 1 && std::abs(right[start + matched] - tone[matched]) <= 1)
-        ++matched;
+    std::vector<int16_t> stereo;
+    for (size_t at = data + 8; at + 2 <= b.size(); at += 2) stereo.push_back(int16_t(b[at] | b[at + 1] << 8));
+    ASSERT_GT(stereo.size() / 2, size_t(48000 * 2)) << "the walk to the door lasts seconds";
+    const test::SampleToneSpan span = test::FindSampleTone(stereo);
+    ASSERT_TRUE(span.heard) << "nothing was heard";
     // A completed controller cuts its channel: at most a frame (800 samples) may be missing.
-    EXPECT_GE(matched, tone.size() - 800) << "from " << start;
-    for (size_t i = start + matched; i < left.size(); ++i)
-        ASSERT_TRUE(left[i] == 0 && right[i] == 0) << "silence after the tone, at " << i - start;
+    EXPECT_GE(span.matched, SampleToneSamples().size() - 800) << "from " << span.start;
+    EXPECT_EQ(span.loudAfter, 0u) << "silence after the tone";
 }
 
 TEST_F(SampleSceneActivated, PropsAreSelectableAndTheDoorIsATrigger) {
