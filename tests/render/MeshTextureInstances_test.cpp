@@ -23,24 +23,6 @@ using meshrendertest::MeshRenderWorld;
 
 class MeshTextureInstancesTest : public MeshRenderWorld {
 protected:
-    // A texture that loads: a cache record holding a K3Texture.
-    Handle<K3Texture> Texture(const char* name, bool keep = true) {
-        MetaClassDescription* desc = GetMetaClassDescription<K3Texture>();
-        Ptr<HandleObjectInfo> record = mCache->CreateHandleObjectInfo(ResourceAddress(name), desc->NewObject(), desc);
-        record->SetKeepLoaded(keep);
-        return Handle<K3Texture>(record.get());
-    }
-    // A mesh texture of h under the key prefix prefix, a unit box and sphere around
-    // (offset, 0, 0).
-    static D3DMeshTexture Tex(const Handle<K3Texture>& h, const char* prefix, float offset, uint32_t flags = 0) {
-        D3DMeshTexture t;
-        t.mName = h;
-        t.mNameSymbol = Symbol(prefix);
-        t.mBoundingBox = BoundingBox(Vector3(offset - 1, -1, -1), Vector3(offset + 1, 1, 1));
-        t.mBoundingSphere = Sphere{Vector3(offset, 0, 0), 1.0f};
-        t.mFlags.mFlags = flags;
-        return t;
-    }
     // A mesh whose kind-0 textures are diffuse and one triangle set per entry of sets (its
     // diffuse texture index).
     Handle<D3DMesh> TexturedMesh(const char* name, const std::vector<D3DMeshTexture>& diffuse,
@@ -49,16 +31,6 @@ protected:
             for (const D3DMeshTexture& t : diffuse) m.mTextures[D3DMesh::eMeshTexDiffuse].PushBack(t);
             for (int32_t index : sets) m.mTriangleSets.PushBack(D3DMesh::TriangleSet())->mTxIndex[0] = index;
         });
-    }
-    // Mesh instances set up, then texture and light-group instances built.
-    static RenderObject_Mesh* Built(Agent* agent) {
-        RenderObject_Mesh* object = ObjectOf(agent);
-        if (!object) return nullptr;
-        MeshRenderObject::SetupMeshInstance(*object, object->mBaseMeshInstance);
-        for (RenderMeshInstance& instance : object->mMeshInstanceList) MeshRenderObject::SetupMeshInstance(*object, instance);
-        MeshRenderObject::BuildTextureInstances(*object);
-        MeshRenderObject::BuildLightGroupInstances(*object);
-        return object;
     }
     static bool IsMember(LightGroup* group, RenderObject_Mesh* object) {
         return group && group->mMeshes.count(Ptr<RenderObject_Mesh>(object)) == 1;
