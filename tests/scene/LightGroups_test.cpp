@@ -9,6 +9,8 @@
 
 #include "scene/LightGroup.h"
 #include "scene/LightGroupInstance.h"
+#include "scene/LightInstance.h"
+#include "scene/RenderObject_Mesh.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -125,6 +127,59 @@ TEST_F(LightGroupTest, AChangedLightRefreshesItsFirstEntryOnly) {
     EXPECT_FALSE(mInstance.mSHPointLights[0].mbValid);
     EXPECT_EQ(mInstance.mDirectLights[3].mRefresh, 5.0f);
     EXPECT_EQ(mInstance.mDirectLights[3].mpLight, nullptr);
+}
+
+TEST_F(LightGroupTest, TheKindsSummaryFollowsTheLightsAndShadowReceiversNeedAnActiveShadowLight) {
+    // One light of each kind alone: the summary bits it gives (0x20 only while on).
+    const uint32_t bits[LightType::kCount] = {0x04, 0x02, 0x08, 0x30, 0x30, 0x40, 0x40, 0x02, 0x02, 0x30};
+    for (int32_t kind = 0; kind < LightType::kCount; ++kind) {
+        LightInstance light(nullptr);
+        light.mLightType.mLightType = kind;
+        mGroup->AddLight(&light);
+        mGroup->UpdateTypeFlags();
+        EXPECT_EQ(mGroup->mFlags, bits[kind]) << "kind " << kind;
+        EXPECT_EQ(mGroup->HasPointLights(), (bits[kind] & 0x02) != 0) << kind;
+        EXPECT_EQ(mGroup->HasSpotLights(), (bits[kind] & 0x40) != 0) << kind;
+        EXPECT_EQ(mGroup->HasShadowLights(), (bits[kind] & 0x10) != 0) << kind;
+        light.mbTurnedOn = false;
+        mGroup->OnLightChanged(3, &light);
+        EXPECT_TRUE(mGroup->mFlags & LightGroup::kSummaryStale);
+        EXPECT_EQ(mGroup->HasActiveShadowLights(), false) << kind;
+        EXPECT_EQ(mGroup->mFlags, bits[kind] & ~0x20u) << kind;
+        mGroup->RemoveLight(&light);
+    }
+    EXPECT_FALSE(mGroup->HasShadowLights()) << "recomputed once the light left";
+
+    // Receivers: an active shadow light and a member mesh that receives shadows.
+    LightInstance sun(nullptr);
+    sun.mLightType.mLightType = LightType::eDirectionalShadows;
+    RenderObject_Mesh mesh(&mScene);
+    mesh.mbReceiveShadowsNew = false;
+    mGroup->AddLight(&sun);
+    EXPECT_FALSE(mGroup->HasShadowReceivers()) << "no member mesh";
+    mGroup->AddMesh(&mesh);
+    EXPECT_FALSE(mGroup->HasShadowReceivers()) << "the member does not receive shadows";
+    mesh.mbReceiveShadowsNew = true;
+    EXPECT_TRUE(mGroup->HasShadowReceivers());
+    sun.mbTurnedOn = false;
+    mGroup->OnLightChanged(3, &sun);
+    EXPECT_FALSE(mGroup->HasShadowReceivers()) << "the shadow light is off";
+    mGroup->RemoveMesh(&mesh);
+    mGroup->RemoveLight(&sun);
+}
+
+TEST_F(LightGroupTest, ChangesAboveLevelTwoMarkTheSummaryAndEveryLevelReachesTheMembers) {
+    LightGroupInstance second;
+    second.SetGroup(mGroup);
+    for (const int32_t level : {1, 2, 3, 4}) {
+        Quiet();
+        second.mbNeedsUpdate = false;
+        mGroup->OnLightChanged(level, nullptr);
+        EXPECT_EQ(mGroup->mFlags & LightGroup::kSummaryStale, level > 2 ? LightGroup::kSummaryStale : 0u) << level;
+        EXPECT_EQ(mScene.mbLightsDirty, level > 2) << level;
+        EXPECT_TRUE(mInstance.mbNeedsUpdate && second.mbNeedsUpdate) << level;
+    }
+    second.SetGroup(nullptr);
 }
 
 TEST_F(LightGroupTest, EntriesAreTakenSetAndReset) {

@@ -18,6 +18,7 @@
 #include "scene/AgentModules.h"
 #include "scene/CameraFacingTypes.h"
 #include "scene/EnumRenderMask.h"
+#include "scene/LightGroup.h"
 #include "scene/LightInstance.h"
 #include "scene/Node.h"
 #include "scene/RenderObjectMeshSeam.h"
@@ -187,13 +188,20 @@ void RegisterMeshObjectCallbacks(PropertySet& s, MeshObject& o) {
 
 // ---- the seam
 
-void MeshSeamTextureChanged(MeshObject& o, RenderTextureInstance&, RenderObjectMeshSeam::Change what) {
+// A script changed a texture instance: the bits reach the triangle sets at once.
+void MeshSeamTextureChanged(MeshObject& o, RenderTextureInstance& t, RenderObjectMeshSeam::Change what) {
     switch (what) {
-    case RenderObjectMeshSeam::eChange_Parameters:
-    case RenderObjectMeshSeam::eChange_Texture: o.SetDirtyFlags(MeshObject::eDirtyTextures); break;
-    case RenderObjectMeshSeam::eChange_RenderScale: o.SetDirtyFlags(kMeshScaleBits); break;
-    case RenderObjectMeshSeam::eChange_Hidden: break; // the draw reads the flag
+    case RenderObjectMeshSeam::eChange_Parameters: o.SetDirtyFlags(MeshObject::eDirtyTextures); break;
+    case RenderObjectMeshSeam::eChange_Texture: {
+        // The handle is already the new one: drop the texture resolved from the old one.
+        MeshRenderObject::ForgetTexture(t);
+        o.SetDirtyFlags(MeshObject::eDirtyTextures | MeshObject::eDirtyLighting | MeshObject::eDirtyRenderState);
+        break;
     }
+    case RenderObjectMeshSeam::eChange_RenderScale: o.SetDirtyFlags(kMeshScaleBits); break;
+    case RenderObjectMeshSeam::eChange_Hidden: return; // the draw reads the flag
+    }
+    MeshRenderObject::PropagateDirtyFlags(o);
 }
 
 float MeshSeamAverageAlpha(MeshObject& o) { return MeshRenderObject::GetAverageVertexAlpha(o); }
@@ -317,8 +325,8 @@ void MeshRenderObject::SetAgent(RenderObject_Mesh& object, const Ptr<Agent>& age
 }
 
 void MeshRenderObject::Release(RenderObject_Mesh& object) {
-    for (DCArray<RenderTextureInstance>& kind : object.mTextureInstances) kind.ClearElements();
-    object.mLightGroupInstances.ClearElements();
+    ReleaseTextureInstances(object);
+    ClearLightGroupInstances(object);
     ReleaseMeshInstance(object, object.mBaseMeshInstance);
     for (RenderMeshInstance& instance : object.mMeshInstanceList) ReleaseMeshInstance(object, instance);
     object.mMeshInstanceList.ClearElements();
@@ -328,6 +336,22 @@ void MeshRenderObject::Release(RenderObject_Mesh& object) {
 
 void MeshRenderObject::UpdateWorldTransform(RenderObject_Mesh& object, const Transform& transform) {
     if (!object.mbTransformDirty) return;
+    const bool moved = (transform.mTrans - object.mWorldTransform.mTrans).LengthSquared() > 0.0f;
+    const Quaternion& a = transform.mRot;
+    const Quaternion& b = object.mWorldTransform.mRot;
+    const bool rotated = a.x != b.x || a.y != b.y || a.z != b.z || a.w != b.w;
+    if (moved || rotated) {
+        Scene* scene = object.mpScene.get();
+        for (LightGroupInstance& instance : object.mLightGroupInstances) {
+            LightGroup* group = instance.GetGroup();
+            if (!group && scene) {
+                group = scene->GetLightGroup(instance.mGroupName, false);
+                if (group) instance.SetGroup(group);
+            }
+            // Only point lights weaken with distance; a turn changes every light's direction.
+            if (rotated || (group && group->HasPointLights())) instance.OnLightChanged(2, nullptr);
+        }
+    }
     MatrixRotationTranslation(object.mWorldMatrix, transform.mRot, transform.mTrans);
     object.mWorldTransform = transform;
     object.mbTransformDirty = false;

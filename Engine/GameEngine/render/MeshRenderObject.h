@@ -20,7 +20,9 @@
 
 class Agent;
 class D3DMesh;
+class K3Texture;
 class LightInstance;
+class MoviePlayer;
 class PlaybackController;
 class ResourceConcreteLocation;
 class Skeleton;
@@ -108,6 +110,48 @@ public:
     static void BindSkeleton(RenderMeshInstance& instance, const Handle<Skeleton>& skeleton);
     // Blends the vertex animations into the animated buffers.
     static void PrepareDeformableMesh(RenderMeshInstance& instance);
+
+    // ---- texture instances
+
+    // The instance of kind whose mesh texture is texture's record (merging texture's bounds
+    // and flags into it), else a new one made from texture; its index.
+    static int32_t FindOrAddTextureInstance(RenderObject_Mesh& object, int32_t kind, const D3DMeshTexture& texture);
+    // Releases every texture instance, then one instance per distinct texture of each kind
+    // over the meshes that resolve (base first), each mesh instance's texture indices
+    // pointing at them; registers their key callbacks on the agent's set and adds them to
+    // targets (when given). Dirty 0x02.
+    static void BuildTextureInstances(RenderObject_Mesh& object, Set<void*>* targets = nullptr);
+    // Every texture instance leaves the agent's set and its texture's clear list; the
+    // arrays end empty.
+    static void ReleaseTextureInstances(RenderObject_Mesh& object);
+    // The per-texture key callbacks of instance for its kind, target the instance.
+    static void RegisterTextureCallbacks(RenderTextureInstance& instance, int32_t kind, PropertySet& set);
+    // mhTexture resolved (loading it when its record asks), listened to and cached; null
+    // while it does not resolve (asked again at the next call).
+    static K3Texture* GetTexture(RenderTextureInstance& instance);
+    // Forgets the resolved texture and stops listening to it.
+    static void ForgetTexture(RenderTextureInstance& instance);
+    // Nothing for the same record; else drops the cached texture and shows texture, dirty 0x0e.
+    static void SetTextureHandle(RenderTextureInstance& instance, const Handle<K3Texture>& texture);
+    // On a change: stored, dirty 0x12.
+    static void SetMovieTexture(RenderTextureInstance& instance, MoviePlayer* movie);
+    // Loads every texture instance's texture of instance's mesh now.
+    static void LoadMeshInstanceTextures(RenderObject_Mesh& object, RenderMeshInstance& instance);
+
+    // ---- light-group instances
+
+    // One instance per light group the diffuse textures name ("Render Lighting Groups" by
+    // texture name, else "default"; a group the scene lacks is made), the object among each
+    // group's meshes; triangle sets take their diffuse texture's instance (-1 without one).
+    // Dirty 0x20.
+    static void BuildLightGroupInstances(RenderObject_Mesh& object);
+    // Each instance's group (found by name when not yet known) drops the object; the array
+    // ends empty.
+    static void ClearLightGroupInstances(RenderObject_Mesh& object);
+    // Bounds and flags of every instance from zero, then from its diffuse textures; each
+    // needs an update; clears dirty 0x20.
+    static void ResetLightGroupBounds(RenderObject_Mesh& object);
+    static void MergeTextureIntoLightGroup(LightGroupInstance& group, const RenderTextureInstance& texture);
 
     // The one check of a mesh before its triangle sets index its textures and palettes: a
     // texture index at or past its kind's count becomes -1; a set whose bone-palette,

@@ -2,6 +2,7 @@
 
 #include "core/BlockPool.h"
 #include "scene/LightInstance.h"
+#include "scene/RenderObject_Mesh.h"
 #include "scene/Scene.h"
 
 LightGroup::LightGroup(Scene* scene) : mpScene(scene) {}
@@ -50,7 +51,7 @@ void LightGroup::ClearLights() {
 }
 
 void LightGroup::OnLightChanged(int32_t kind, LightInstance* light) {
-    if (kind == 3) {
+    if (kind > 2) {
         mFlags |= kSummaryStale;
         if (mpScene) mpScene->SetLightsDirty();
     }
@@ -86,8 +87,34 @@ void LightGroup::InvalidateInstances() {
         i->OnLightChanged(3, nullptr);
 }
 
-bool LightGroup::HasShadowCasters() const {
-    for (const Ptr<LightInstance>& p : mLights)
-        if (p && p->CastsActiveShadows()) return true;
+void LightGroup::UpdateTypeFlags() {
+    if (!(mFlags & kSummaryStale)) return;
+    uint32_t summary = 0;
+    for (const Ptr<LightInstance>& p : mLights) {
+        if (!p) continue;
+        switch (p->mLightType.mLightType) {
+        case 0: summary |= kHasDirectionalLights; break;
+        case 1:
+        case 7:
+        case 8: summary |= kHasPointLights; break;
+        case 2: summary |= kHasLocalAmbientLights; break;
+        case 3:
+        case 4:
+        case 9:
+            summary |= kHasShadowLights;
+            if (p->mbTurnedOn) summary |= kHasActiveShadowLights;
+            break;
+        case 5:
+        case 6: summary |= kHasSpotLights; break;
+        default: break;
+        }
+    }
+    mFlags = (mFlags & ~(kSummaryStale | 0x7eu)) | summary;
+}
+
+bool LightGroup::HasShadowReceivers() {
+    if (!HasActiveShadowLights()) return false;
+    for (const Ptr<RenderObject_Mesh>& mesh : mMeshes)
+        if (mesh && mesh->mbReceiveShadowsNew) return true;
     return false;
 }

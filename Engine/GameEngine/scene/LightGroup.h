@@ -26,8 +26,14 @@ class Scene;
 
 class LightGroup : public WeakPointerID, public ListNode<LightGroup, 0> {
 public:
-    // mFlags bit 0: the kinds summary (bits 1 .. 6) is stale.
+    // mFlags bit 0: the kinds summary (the bits below) is stale.
     static constexpr uint32_t kSummaryStale = 0x1;
+    static constexpr uint32_t kHasPointLights = 0x2;       // point, point simple, ambient falloff
+    static constexpr uint32_t kHasDirectionalLights = 0x4;
+    static constexpr uint32_t kHasLocalAmbientLights = 0x8;
+    static constexpr uint32_t kHasShadowLights = 0x10;     // the three shadow kinds
+    static constexpr uint32_t kHasActiveShadowLights = 0x20; // such a light turned on
+    static constexpr uint32_t kHasSpotLights = 0x40;
 
     explicit LightGroup(Scene* scene);
     LightGroup(const LightGroup&) = delete;
@@ -45,8 +51,8 @@ public:
     // Every occurrence leaves, then as AddLight; a light not held changes nothing.
     void RemoveLight(LightInstance* light);
     void ClearLights();
-    // Kind 3 marks the summary stale and the scene's lights dirty; every kind reaches each
-    // instance.
+    // A kind above 2 (membership, type, on/off) marks the summary stale and the scene's
+    // lights dirty; every kind reaches each instance, in list order.
     void OnLightChanged(int32_t kind, LightInstance* light);
     bool HasLight(const LightInstance* light) const;
 
@@ -61,9 +67,15 @@ public:
     // Every instance is told that all its lights changed.
     void InvalidateInstances();
 
-    // Whether a light of the group casts an active shadow (stand-in for the renderer's
-    // summary, which the render items replace).
-    bool HasShadowCasters() const;
+    // The kinds summary: recomputed from the lights when stale. Each query brings it up to
+    // date first.
+    void UpdateTypeFlags();
+    bool HasPointLights() { return HasSummaryBit(kHasPointLights); }
+    bool HasSpotLights() { return HasSummaryBit(kHasSpotLights); }
+    bool HasShadowLights() { return HasSummaryBit(kHasShadowLights); }
+    bool HasActiveShadowLights() { return HasSummaryBit(kHasActiveShadowLights); }
+    // A shadow light is on and a member mesh has "Receive Shadows".
+    bool HasShadowReceivers();
 
     Ptr<Scene> mpScene;
     Symbol mName;
@@ -76,4 +88,8 @@ public:
 
 private:
     void MembershipChanged(LightInstance* light);
+    bool HasSummaryBit(uint32_t bit) {
+        UpdateTypeFlags();
+        return (mFlags & bit) != 0;
+    }
 };

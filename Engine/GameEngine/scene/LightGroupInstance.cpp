@@ -65,6 +65,9 @@ void LightGroupInstance::CopyValues(const LightGroupInstance& o) {
     mRadius = o.mRadius;
     mBoundsMin = o.mBoundsMin;
     mBoundsMax = o.mBoundsMax;
+    mBoundingSphere = o.mBoundingSphere;
+    for (int32_t i = 0; i < 5; ++i) mTextureFlags[i] = o.mTextureFlags[i];
+    mbHasAlpha = o.mbHasAlpha;
     mbChanged = o.mbChanged;
     mbNeedsUpdate = o.mbNeedsUpdate;
     mDirtyFlags = o.mDirtyFlags;

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/IntrusiveList.h"
+#include "core/Sphere.h"
 #include "core/Symbol.h"
 #include "core/Vector.h"
 #include "meta/DCArray.h"
@@ -92,6 +93,12 @@ public:
     float mRadius = 0.0f;
     Vector3 mBoundsMin;
     Vector3 mBoundsMax;
+    // What the mesh's diffuse textures lit by this instance cover (a renderer-built mesh
+    // object keeps its box in mBoundsMin / mBoundsMax), their first five flag bytes OR-ed
+    // and whether any of them draws with alpha.
+    Sphere mBoundingSphere;
+    bool mTextureFlags[5] = {};
+    bool mbHasAlpha = false;
     bool mbChanged = false;
     bool mbNeedsUpdate = true;
     // A mesh render object's dirty bits (RenderObject_Mesh::DirtyBits) that its triangle

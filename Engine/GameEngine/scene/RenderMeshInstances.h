@@ -30,9 +30,12 @@
 #include "scene/K3Texture.h"
 
 class AnimationValueInterfaceBase;
+class K3Texture;
 class K3VertexArray;
 class K3VertexBuffer;
+class MoviePlayer;
 class RenderObject_Mesh;
+class RenderTexture;
 
 // Two animated values of vertex samples (positions, normals), either may be null.
 struct RenderVertexAnimationInstance {
@@ -116,6 +119,12 @@ struct RenderTextureInstance {
     Color mLightColorDiffuse{1.0f, 1.0f, 1.0f, 1.0f};
     Ptr<RenderObject_Mesh> mpOwner; // not counted
     Handle<K3Texture> mhTexture;    // the texture drawn (what operation 62 reports)
+    // mhTexture resolved by the renderer, which then listens to the texture's clearing.
+    K3Texture* mpTexture = nullptr;
+    MoviePlayer* mMovieTexture = nullptr;
+    // Made by the render-to-texture keys; the renderer deletes it when it releases the
+    // instance (copies share it).
+    RenderTexture* mpRenderTexture = nullptr;
 
     GE_META_CLASS("RenderObject_Mesh::TextureInstance", 0) { (void)d; }
 };

@@ -70,7 +70,7 @@ bool Scene::HasShadowLayers() {
 void Scene::UpdateShadowLayers() {
     mShadowLayers.clear();
     for (LightGroup* group = mLightGroups.GetHead(); group; group = LightGroupList::Next(group)) {
-        if (!group->HasShadowCasters()) {
+        if (!group->HasActiveShadowLights()) {
             group->mShadowLayerIndex = -1;
             continue;
         }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "render/K3Texture.h"
 #include "render/MeshRenderObject.h"
 #include "render/support/FakeDeviceRig.h"
 #include "render/support/MeshDeviceBytes.h"
@@ -69,6 +70,36 @@ protected:
     }
     Handle<D3DMesh> Mesh(const char* name, int32_t verts = 3, float offset = 0.0f) {
         return Mesh(name, verts, offset, [](D3DMesh&) {});
+    }
+
+    // A texture that loads: a cache record holding a K3Texture (kept loaded when keep).
+    Handle<K3Texture> Texture(const char* name, bool keep = true) {
+        MetaClassDescription* desc = GetMetaClassDescription<K3Texture>();
+        Ptr<HandleObjectInfo> record = mCache->CreateHandleObjectInfo(ResourceAddress(name), desc->NewObject(), desc);
+        record->SetKeepLoaded(keep);
+        return Handle<K3Texture>(record.get());
+    }
+    // A mesh texture of h under the key prefix prefix, a unit box and sphere around
+    // (offset, 0, 0).
+    static D3DMeshTexture Tex(const Handle<K3Texture>& h, const char* prefix, float offset, uint32_t flags = 0) {
+        D3DMeshTexture t;
+        t.mName = h;
+        t.mNameSymbol = Symbol(prefix);
+        t.mBoundingBox = BoundingBox(Vector3(offset - 1, -1, -1), Vector3(offset + 1, 1, 1));
+        t.mBoundingSphere = Sphere{Vector3(offset, 0, 0), 1.0f};
+        t.mFlags.mFlags = flags;
+        return t;
+    }
+    // The agent's object with its mesh instances set up, then its texture and light-group
+    // instances built (what the per-frame preparation does first).
+    static RenderObject_Mesh* Built(Agent* agent) {
+        RenderObject_Mesh* object = ObjectOf(agent);
+        if (!object) return nullptr;
+        MeshRenderObject::SetupMeshInstance(*object, object->mBaseMeshInstance);
+        for (RenderMeshInstance& instance : object->mMeshInstanceList) MeshRenderObject::SetupMeshInstance(*object, instance);
+        MeshRenderObject::BuildTextureInstances(*object);
+        MeshRenderObject::BuildLightGroupInstances(*object);
+        return object;
     }
 
     test::FakeDeviceRig mRig;
