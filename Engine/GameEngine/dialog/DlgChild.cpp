@@ -12,12 +12,19 @@
 
 void DlgChild::ResolveDefaults(bool clearID) {
     if (clearID) mDlgObjID.Clear();
+    mDlgObjectProps.RefreshUserAndProductionParents(*this);
+}
+
+void DlgChild::GetGroupPropSets(int32_t group, std::vector<Handle<PropertySet>>& out) {
+    AppendMatchingGroupSets(group, eDlgCat_AllChildren, GetType(), out);
 }
 
 void DlgChild::BuildMetaClass(MetaClassDescription& d) {
     GE_META_BASE(d, DlgChild, DlgChainHead);
     d.GetFirstMember()->mFlags |= MemberFlag_NoEquivalence;
     GE_META_MEMBER(d, DlgChild, mName, 0);
+    GE_META_BASE(d, DlgChild, DlgVisibilityConditionsOwner);
+    GE_META_BASE(d, DlgChild, DlgObjectPropsOwner);
     GE_META_MEMBER(d, DlgChild, mParent, MemberFlag_NoEquivalence);
 }
 
