@@ -4,7 +4,10 @@
 // A condition set owns its conditions and stores them as a count, then each condition's
 // class Symbol and the condition itself. Visibility conditions hold an optional game-logic
 // rule, made on first use and stored after the members when flag 1 says it is present.
+#include <cstddef>
 #include <cstdint>
+
+#include "core/EngineHeap.h"
 
 #include "core/Ptr.h"
 #include "core/String.h"
@@ -44,6 +47,13 @@ public:
 
     // Deletes a condition through its concrete class's description.
     static void Delete(DlgCondition* condition);
+
+    // Conditions live on the engine heap, as the reflection lifecycle makes them, so a
+    // condition made with new can be handed to a set.
+    static void* operator new(size_t size) { return EngineHeap::Alloc(size, alignof(std::max_align_t)); }
+    static void operator delete(void* block) { EngineHeap::Free(block); }
+    static void* operator new(size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
 
     GE_META_CLASS("DlgCondition", 8);
 };
