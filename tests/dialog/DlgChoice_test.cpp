@@ -77,4 +77,24 @@ TEST(DlgChoiceEdgeCases, AChoiceStoresItsChildPartBeforeItsConditions) {
     EXPECT_NE(copied->GetCondition(0), choice->GetCondition(0));
 }
 
+TEST(DlgChoiceEdgeCases, OperationThirtyOneReachesChildrenAndTheirConditions) {
+    DlgChildSetChoice set;
+    auto* choice = DlgChoiceTestNew<DlgChoice>();
+    choice->mDlgObjID = DlgObjID(String("choice"));
+    choice->mLink = DlgNodeLink(DlgObjID(String("target")), 1);
+    auto* input = new DlgConditionInput();
+    input->mDlgObjID = DlgObjID(String("condition"));
+    choice->AddCondition(input);
+    set.AddChild(choice);
+    set.mParent = DlgNodeLink(DlgObjID(String("node")), 1);
+    EXPECT_EQ(Meta::PerformOperation(&set, ::GetMetaClassDescription<DlgChildSetChoice>(), nullptr,
+                                     MetaOperation_ClearDlgObjIDs, nullptr),
+              eMetaOp_Succeed);
+    EXPECT_EQ(choice->mDlgObjID.Value(), 0u);
+    EXPECT_EQ(input->mDlgObjID.Value(), 0u);
+    // Links keep their targets.
+    EXPECT_EQ(choice->mLink.mDlgObjID, DlgObjID(String("target")));
+    EXPECT_EQ(set.mParent.mDlgObjID, DlgObjID(String("node")));
+}
+
 } // namespace

@@ -72,6 +72,9 @@ public:
     static int MetaOperation_ObjectCrc(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
     static int MetaOperation_CollectObjectsOfType(void* obj, MetaClassDescription* desc, MetaMemberDescription* m,
                                                   void* arg);
+    // Operation 31 reaches every child (the set's parent link keeps its target).
+    static int MetaOperation_ClearDlgObjIDs(void* obj, MetaClassDescription* desc, MetaMemberDescription* m,
+                                            void* arg);
 
     DCArray<Ptr<DlgChild>> mChildren;
     DlgNodeLink mParent;

@@ -187,8 +187,21 @@ int DlgConditionSet::MetaOperation_Serialize(void* obj, MetaClassDescription*, M
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
+int DlgConditionSet::MetaOperation_ClearDlgObjIDs(void* obj, MetaClassDescription*, MetaMemberDescription*,
+                                                   void* arg) {
+    auto* set = static_cast<DlgConditionSet*>(obj);
+    if (!set) return eMetaOp_Fail;
+    for (Ptr<DlgCondition>& condition : set->mConditions) {
+        void* complete = nullptr;
+        MetaClassDescription* desc = DlgConditionConcrete(condition.get(), &complete);
+        Meta::PerformOperation(complete, desc, nullptr, ::MetaOperation_ClearDlgObjIDs, arg);
+    }
+    return eMetaOp_Succeed;
+}
+
 void DlgConditionSet::BuildMetaClass(MetaClassDescription& d) {
     d.InstallOperation(::MetaOperation_Serialize, &DlgConditionSet::MetaOperation_Serialize);
+    d.InstallOperation(::MetaOperation_ClearDlgObjIDs, &DlgConditionSet::MetaOperation_ClearDlgObjIDs);
     d.mMinStoredSize = 4;
 }
 

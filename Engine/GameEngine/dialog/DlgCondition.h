@@ -109,6 +109,9 @@ public:
 
     // Count, then class Symbol and object each; reading empties the set after the count.
     static int MetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+    // Operation 31 reaches every condition.
+    static int MetaOperation_ClearDlgObjIDs(void* obj, MetaClassDescription* desc, MetaMemberDescription* m,
+                                            void* arg);
 
     DCArray<Ptr<DlgCondition>> mConditions;
 
