@@ -208,17 +208,22 @@ TEST(DlgChildEdgeCases, StoredFormResolveDefaultsAndEquivalence) {
     EXPECT_TRUE(a.mParent.mDlgObjID.IsNull());
     EXPECT_EQ(a.mParent.mRequiredCCType, 1);
 
-    // Chain head, name, parent link, then the kind's own members.
+    // Chain head, name, visibility, properties, parent link, then the kind's own members.
     a.mDlgObjID = DlgObjID(Symbol(0x10ull));
     a.mLink = DlgNodeLink(DlgObjID(Symbol(0x20ull)), 2);
     a.mName = Symbol(0x30ull);
     a.mParent = DlgNodeLink(DlgObjID(Symbol(0x40ull)), 3);
     a.mValue = 9;
-    ByteBuilder head, link, parent, child, expected;
+    a.mVisCond.mbDiesOff = true;
+    a.mVisCond.mScriptVisCond = "ok";
+    ByteBuilder head, link, parent, vis, props, child, expected;
     link.Block(ByteBuilder().Block(ByteBuilder().U64(0x20ull))).U32(2);
     head.Block(ByteBuilder().Block(ByteBuilder().U64(0x10ull))).Block(link);
     parent.Block(ByteBuilder().Block(ByteBuilder().U64(0x40ull))).U32(3);
-    child.Block(head).U64(0x30ull).Block(parent);
+    // A bool is stored as the character '1' or '0'.
+    vis.Block(ByteBuilder().U8('1').U32(0).Block(ByteBuilder().U32(0).U32(uint32_t(-999))).Block(ByteBuilder().Str("ok")));
+    props.Block(ByteBuilder().U32(0));
+    child.Block(head).U64(0x30ull).Block(vis).Block(props).Block(parent);
     expected.Block(child).U32(9);
     MetaClassDescription* desc = ::GetMetaClassDescription<DlgChildTestKindA>();
     EXPECT_EQ(MainSectionOf(&a, desc), expected.Get());
@@ -233,6 +238,8 @@ TEST(DlgChildEdgeCases, StoredFormResolveDefaultsAndEquivalence) {
     DlgChildTestKindA b;
     b.mName = a.mName;
     b.mValue = 9;
+    EXPECT_FALSE(equal(a, b)); // the visibility data is compared
+    b.mVisCond = a.mVisCond;
     EXPECT_TRUE(equal(a, b));
     b.mName = Symbol(0x31ull);
     EXPECT_FALSE(equal(a, b));

@@ -7,6 +7,7 @@
 #include "dialog/DlgNode.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
+#include "meta/support/ByteBuilder.h"
 #include "meta/support/MainSection.h"
 
 namespace {
@@ -159,6 +160,33 @@ TEST(DlgNodeEdgeCases, ChainHeadIdOnlyWhenTheNodeHeadsItsChain) {
     EXPECT_TRUE(n.GetChainHeadID().IsNull());
     n.mFlags.Set(DlgNode::kFlagChainHead);
     EXPECT_EQ(n.GetChainHeadID(), DlgObjID(String("previous")));
+}
+
+TEST(DlgNodeEdgeCases, NodePartStoredForm) {
+    DlgNodeTestKind n;
+    n.mDlgObjID = DlgObjID(Symbol(0x10ull));
+    n.mTaskID = 6;
+    n.mPrev = DlgNodeLink(DlgObjID(Symbol(0x20ull)), 2);
+    n.mNext = DlgNodeLink(DlgObjID(Symbol(0x30ull)), 2);
+    n.mName = Symbol(0x40ull);
+    n.mFlags.Set(DlgNode::kFlagChainHead);
+    n.mChainContextTypeID = 2;
+    n.mVisCond.mDownstreamVisCond.mNodeTypeFlags.Set(8);
+    n.mDlgObjectProps.GetProps(1); // no keys of its own: not stored
+    auto link = [](uint64_t id, uint32_t type) {
+        return ByteBuilder().Block(ByteBuilder().Block(ByteBuilder().U64(id))).U32(type);
+    };
+    // Id, visibility, properties, task, previous, next, name, flags, chain-context type.
+    ByteBuilder expected;
+    expected.Block(ByteBuilder().Block(ByteBuilder().U64(0x10ull)));
+    expected.Block(ByteBuilder().Block(
+        ByteBuilder().U8('0').U32(0).Block(ByteBuilder().U32(8).U32(uint32_t(-999))).Block(ByteBuilder().Str(""))));
+    expected.Block(ByteBuilder().Block(ByteBuilder().U32(0)));
+    expected.Block(ByteBuilder().U32(6));
+    expected.Block(link(0x20ull, 2)).Block(link(0x30ull, 2)).U64(0x40ull).U32(DlgNode::kFlagChainHead).U32(2);
+    MetaClassDescription* nodeDesc = ::GetMetaClassDescription<DlgNode>();
+    EXPECT_EQ(MainSectionOf(static_cast<DlgNode*>(&n), nodeDesc), expected.Get());
+    EXPECT_EQ(n.mDlgObjectProps.mFlags.mFlags, 1u); // the write changed nothing
 }
 
 TEST(DlgNodeEdgeCases, SerializeAnswersOneCopiesOwnTheirSetsAndWeakPointersDie) {

@@ -146,7 +146,7 @@ TEST_F(AgentModulesTest, ModuleDefaultsStepWritesEveryFileAndKeepsExistingOnes) 
     ASSERT_TRUE(InitModulePropertySets(game));
     int count = 0;
     for (const char* const* n = GetModuleDefaultsSteps(); *n; ++n, ++count) EXPECT_TRUE(mGame->Get(*n)) << *n;
-    EXPECT_EQ(count, 32);
+    EXPECT_EQ(count, 33);
     EXPECT_EQ(*mGame->Get("module_light.prop"), bytes);
     EXPECT_FALSE(InitModulePropertySets(Ptr<ResourceConcreteLocation>()));
 

@@ -1,5 +1,7 @@
 #include "app/EngineDialogs.h"
 
+#include "dialog/DlgObjectProps.h"
+
 #include "text/CurrentLanguageDatabase.h"
 #include "text/DialogSeam.h"
 #include "text/Languages.h"
@@ -14,3 +16,5 @@ void EngineDialogs::OnGameLanguage(const String& language) {
     SetGameLanguageName(language);
     GetLanguageDialogSeam().SetLanguageAll();
 }
+
+void EngineDialogs::OnDialogDebugging(bool enabled) { SetDialogDebuggingMode(enabled); }

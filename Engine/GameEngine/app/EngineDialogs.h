@@ -17,4 +17,6 @@ public:
     // "Game Language": stores the language (SetGameLanguageName), then switches every
     // dialog graph to it (LanguageDialogSeam::SetLanguageAll).
     void OnGameLanguage(const String& language) override;
+    // "Dialog Debugging Mode": kept in the dialog folder's flag.
+    void OnDialogDebugging(bool enabled) override;
 };

@@ -17,6 +17,7 @@
 #include "chore/ChoreWalkAnimator.h"
 #include "chore/LipSync.h"
 #include "chore/LipSync2.h"
+#include "dialog/DlgObjectProps.h"
 #include "movement/FootSteps.h"
 #include "movement/WalkAnimatorBehaviour.h"
 #include "movement/WalkBoxGeometry.h"
@@ -96,4 +97,5 @@ void InstallEngineModuleHooks() {
     SetModuleDefaultsHook("module_cursor.prop", &Cursor::RegisterModuleDefaults);
     SetModuleDefaultsHook(SoundData::kModulePropsName, &SoundData::RegisterModuleProperties);
     Sound3dInstance::RegisterModule();
+    InstallDialogPropertyModules();
 }

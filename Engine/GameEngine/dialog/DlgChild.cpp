@@ -12,12 +12,19 @@
 
 void DlgChild::ResolveDefaults(bool clearID) {
     if (clearID) mDlgObjID.Clear();
+    mDlgObjectProps.RefreshUserAndProductionParents(*this);
+}
+
+void DlgChild::GetGroupPropSets(int32_t group, std::vector<Handle<PropertySet>>& out) {
+    AppendMatchingGroupSets(group, eDlgCat_AllChildren, GetType(), out);
 }
 
 void DlgChild::BuildMetaClass(MetaClassDescription& d) {
     GE_META_BASE(d, DlgChild, DlgChainHead);
     d.GetFirstMember()->mFlags |= MemberFlag_NoEquivalence;
     GE_META_MEMBER(d, DlgChild, mName, 0);
+    GE_META_BASE(d, DlgChild, DlgVisibilityConditionsOwner);
+    GE_META_BASE(d, DlgChild, DlgObjectPropsOwner);
     GE_META_MEMBER(d, DlgChild, mParent, MemberFlag_NoEquivalence);
 }
 
@@ -190,10 +197,22 @@ int DlgChildSet::MetaOperation_CollectObjectsOfType(void* obj, MetaClassDescript
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
+int DlgChildSet::MetaOperation_ClearDlgObjIDs(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    auto* set = static_cast<DlgChildSet*>(obj);
+    if (!set) return eMetaOp_Fail;
+    for (Ptr<DlgChild>& child : set->mChildren) {
+        void* complete = nullptr;
+        MetaClassDescription* desc = DlgChildSetConcrete(child.get(), &complete);
+        Meta::PerformOperation(complete, desc, nullptr, ::MetaOperation_ClearDlgObjIDs, arg);
+    }
+    return eMetaOp_Succeed;
+}
+
 void DlgChildSet::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, DlgChildSet, mParent, uint32_t(MetaFlag_NotSerialized) | uint32_t(MemberFlag_NoEquivalence));
     d.InstallOperation(::MetaOperation_Serialize, &DlgChildSet::MetaOperation_Serialize);
     d.InstallOperation(::MetaOperation_ObjectCrc, &DlgChildSet::MetaOperation_ObjectCrc);
     d.InstallOperation(::MetaOperation_CollectObjectsOfType, &DlgChildSet::MetaOperation_CollectObjectsOfType);
+    d.InstallOperation(::MetaOperation_ClearDlgObjIDs, &DlgChildSet::MetaOperation_ClearDlgObjIDs);
     d.mMinStoredSize = 4;
 }

@@ -6,21 +6,29 @@
 // the child itself, and a read child must be of the set's child class.
 #include <cstdint>
 
+#include "dialog/DlgCondition.h"
 #include "dialog/DlgNodeLink.h"
+#include "dialog/DlgObjectProps.h"
 #include "meta/DCArray.h"
 #include "core/Ptr.h"
 
 class MetaStreamInterface;
 
-class DlgChild : public DlgChainHead {
+class DlgChild : public DlgChainHead,
+                 public DlgObjectPropsOwner,
+                 public DlgStatePropKeyOwner,
+                 public DlgVisibilityConditionsOwner {
 public:
     DlgChild() = default;
     DlgChild(const DlgChild&) = default;
     DlgChild& operator=(const DlgChild&) = default;
     ~DlgChild() override = default;
 
-    // Sets the own id to the cleared id when asked.
+    // Sets the own id to the cleared id when asked, then refreshes the user and
+    // production parents.
     virtual void ResolveDefaults(bool clearID);
+    // Shared sets for every object, every child and the kind's type code.
+    void GetGroupPropSets(int32_t group, std::vector<Handle<PropertySet>>& out) override;
     // Child type code of the kind.
     virtual int32_t GetType() const = 0;
     // The kind's display prefix.
@@ -64,6 +72,9 @@ public:
     static int MetaOperation_ObjectCrc(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
     static int MetaOperation_CollectObjectsOfType(void* obj, MetaClassDescription* desc, MetaMemberDescription* m,
                                                   void* arg);
+    // Operation 31 reaches every child (the set's parent link keeps its target).
+    static int MetaOperation_ClearDlgObjIDs(void* obj, MetaClassDescription* desc, MetaMemberDescription* m,
+                                            void* arg);
 
     DCArray<Ptr<DlgChild>> mChildren;
     DlgNodeLink mParent;

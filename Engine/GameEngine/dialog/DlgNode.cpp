@@ -8,12 +8,16 @@ DlgNode::DlgNode(int32_t chainContextType)
       mChainContextTypeID(chainContextType) {}
 
 DlgNode::DlgNode(const DlgNode& other)
-    : WeakPointerID(other), DlgObjIDOwner(other), TaskOwner(other), mPrev(other.mPrev), mNext(other.mNext),
+    : WeakPointerID(other), DlgObjIDOwner(other), DlgObjectPropsOwner(other), DlgVisibilityConditionsOwner(other),
+      DlgStatePropKeyOwner(other), TaskOwner(other), mPrev(other.mPrev), mNext(other.mNext),
       mName(other.mName), mFlags(other.mFlags), mChainContextTypeID(other.mChainContextTypeID) {}
 
 DlgNode& DlgNode::operator=(const DlgNode& other) {
     if (this == &other) return *this;
     DlgObjIDOwner::operator=(other);
+    DlgObjectPropsOwner::operator=(other);
+    DlgVisibilityConditionsOwner::operator=(other);
+    DlgStatePropKeyOwner::operator=(other);
     TaskOwner::operator=(other);
     mPrev = other.mPrev;
     mNext = other.mNext;
@@ -26,15 +30,21 @@ DlgNode& DlgNode::operator=(const DlgNode& other) {
 DlgNode::~DlgNode() { mChildSets.clear(); }
 
 void DlgNode::ResolveDefaults() {
-    if (mChainContextTypeID != eDlgCC_Unspecified) return;
-    const uint32_t* flags = GetClassFlags();
-    const uint32_t bits = flags ? *flags : 0;
-    int32_t type = eDlgCC_Unspecified;
-    if (bits & 0x1) type = eDlgCC_Action;
-    else if (bits & 0x4) type = eDlgCC_Data;
-    mChainContextTypeID = type;
-    mPrev.mRequiredCCType = type;
-    mNext.mRequiredCCType = type;
+    if (mChainContextTypeID == eDlgCC_Unspecified) {
+        const uint32_t* flags = GetClassFlags();
+        const uint32_t bits = flags ? *flags : 0;
+        int32_t type = eDlgCC_Unspecified;
+        if (bits & 0x1) type = eDlgCC_Action;
+        else if (bits & 0x4) type = eDlgCC_Data;
+        mChainContextTypeID = type;
+        mPrev.mRequiredCCType = type;
+        mNext.mRequiredCCType = type;
+    }
+    mDlgObjectProps.RefreshUserAndProductionParents(*this);
+}
+
+void DlgNode::GetGroupPropSets(int32_t group, std::vector<Handle<PropertySet>>& out) {
+    AppendMatchingGroupSets(group, eDlgCat_AllNodes, GetType(), out);
 }
 
 DlgChildSet* DlgNode::FindChildSet(Symbol name) const {
@@ -118,6 +128,8 @@ int DlgNode::MetaOperation_Serialize(void* obj, MetaClassDescription* desc, Meta
 
 void DlgNode::BuildMetaClass(MetaClassDescription& d) {
     GE_META_BASE(d, DlgNode, DlgObjIDOwner).mFlags |= MemberFlag_NoEquivalence;
+    GE_META_BASE(d, DlgNode, DlgVisibilityConditionsOwner);
+    GE_META_BASE(d, DlgNode, DlgObjectPropsOwner);
     GE_META_BASE(d, DlgNode, TaskOwner);
     GE_META_MEMBER(d, DlgNode, mPrev, MemberFlag_NoEquivalence);
     GE_META_MEMBER(d, DlgNode, mNext, MemberFlag_NoEquivalence);

@@ -15,7 +15,12 @@ struct DlgNodeSetNameLess {
     bool operator()(const Symbol& a, const Symbol& b) const { return a.GetCRC() < b.GetCRC(); }
 };
 
-class DlgNode : public WeakPointerID, public DlgObjIDOwner, public TaskOwner {
+class DlgNode : public WeakPointerID,
+                public DlgObjIDOwner,
+                public DlgObjectPropsOwner,
+                public DlgVisibilityConditionsOwner,
+                public DlgStatePropKeyOwner,
+                public TaskOwner {
 public:
     // Flag value 4: the node heads its chain and mPrev names the chain's head.
     static constexpr uint32_t kFlagChainHead = 4;
@@ -30,8 +35,10 @@ public:
     void* GetObjectPtr() override = 0;
 
     // An unspecified chain-context type becomes action (class flag 0x1) or data (0x4), in
-    // the node and both links.
+    // the node and both links; then the user and production parents are refreshed.
     virtual void ResolveDefaults();
+    // Shared sets for every object, every node and the kind's type code.
+    void GetGroupPropSets(int32_t group, std::vector<Handle<PropertySet>>& out) override;
     // The kind's static class flags.
     virtual const uint32_t* GetClassFlags() const = 0;
     virtual int32_t GetType() const = 0;

@@ -42,6 +42,7 @@ const char* const kDefaultsSteps[] = {
     "module_dialog_choice.prop",
     "module_dialog.prop",
     "module_dlg_choice_presentation.prop",
+    "module_dlgProps_all.prop",
     "module_dlgProps_ScriptOutput.prop",
     "module_dlgProps_OutputIndex.prop",
     "module_dlgProps_OutdatedChore.prop",

@@ -1,0 +1,309 @@
+#include "dialog/DlgCondition.h"
+
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
+#include "core/EngineHeap.h"
+#include "meta/ContainerMeta.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/Meta.h"
+#include "meta/MetaStreamInterface.h"
+#include "scene/GameLogic.h"
+
+// ---- condition bit table
+
+namespace {
+uint32_t gDlgConditionBits[DlgConditionBits::kEntries] = {};
+} // namespace
+
+uint32_t DlgConditionBits::Get(int index) { return index >= 0 && index < kEntries ? gDlgConditionBits[index] : 0; }
+
+void DlgConditionBits::Set(int index, uint32_t mask) {
+    if (index >= 0 && index < kEntries) gDlgConditionBits[index] = mask;
+}
+
+void DlgConditionBits::FillDefault() {
+    ClearAll();
+    for (int n = 1; n <= 17; ++n) gDlgConditionBits[n] = 1u << (n - 1);
+}
+
+void DlgConditionBits::ClearAll() {
+    for (uint32_t& entry : gDlgConditionBits) entry = 0;
+}
+
+bool DlgConditionBits::Selects(uint32_t flags, int typeCode) { return (flags & Get(typeCode)) != 0; }
+
+// ---- conditions
+
+namespace {
+
+// The complete object of a condition and its concrete description.
+MetaClassDescription* DlgConditionConcrete(DlgCondition* condition, void** complete) {
+    *complete = condition->GetObjectPtr();
+    return condition->GetMetaClassDescription();
+}
+
+// A new condition of class desc, copied from source when given; null for a class that is
+// not a condition.
+DlgCondition* DlgConditionMake(MetaClassDescription* desc, const void* source) {
+    MetaClassDescription* base = ::GetMetaClassDescription<DlgCondition>();
+    if (!desc || !desc->IsDerivedFrom(base)) return nullptr;
+    void* object = nullptr;
+    if (source) {
+        if (!desc->mLifecycle.mpCopyConstruct || desc->mClassSize == 0) return nullptr;
+        object = EngineHeap::Alloc(desc->mClassSize, desc->mClassAlign < 4 ? 4 : desc->mClassAlign);
+        if (!object) return nullptr;
+        desc->CopyConstructObject(object, source);
+    } else {
+        object = desc->NewObject();
+        if (!object) return nullptr;
+    }
+    return static_cast<DlgCondition*>(desc->CastToBase(object, base));
+}
+
+} // namespace
+
+void DlgCondition::Delete(DlgCondition* condition) {
+    if (!condition) return;
+    void* complete = nullptr;
+    MetaClassDescription* desc = DlgConditionConcrete(condition, &complete);
+    desc->DeleteObject(complete);
+}
+
+void DlgCondition::BuildMetaClass(MetaClassDescription& d) {
+    GE_META_BASE(d, DlgCondition, DlgObjIDOwner).mFlags |= MemberFlag_NoEquivalence;
+}
+
+MetaClassDescription* DlgConditionRule::GetMetaClassDescription() const {
+    return ::GetMetaClassDescription<DlgConditionRule>();
+}
+
+void DlgConditionRule::BuildMetaClass(MetaClassDescription& d) {
+    GE_META_BASE(d, DlgConditionRule, DlgCondition);
+    GE_META_MEMBER(d, DlgConditionRule, mRule, 0);
+}
+
+MetaClassDescription* DlgConditionTime::GetMetaClassDescription() const {
+    return ::GetMetaClassDescription<DlgConditionTime>();
+}
+
+void DlgConditionTime::BuildMetaClass(MetaClassDescription& d) {
+    GE_META_BASE(d, DlgConditionTime, DlgCondition);
+    // Named values listed eIndefinitely first (the list puts the last added first).
+    GE_META_MEMBER(d, DlgConditionTime, mDurationClass, 0).AddEnum("eTimed", eTimed).AddEnum("eIndefinitely",
+                                                                                             eIndefinitely);
+    GE_META_MEMBER(d, DlgConditionTime, mSeconds, 0);
+}
+
+MetaClassDescription* DlgConditionInput::GetMetaClassDescription() const {
+    return ::GetMetaClassDescription<DlgConditionInput>();
+}
+
+void DlgConditionInput::BuildMetaClass(MetaClassDescription& d) { GE_META_BASE(d, DlgConditionInput, DlgCondition); }
+
+// ---- DlgConditionSet
+
+DlgConditionSet::DlgConditionSet(const DlgConditionSet& other) { *this = other; }
+
+DlgConditionSet& DlgConditionSet::operator=(const DlgConditionSet& other) {
+    if (this == &other) return *this;
+    Clear();
+    for (const Ptr<DlgCondition>& source : other.mConditions) {
+        if (!source) continue;
+        void* complete = nullptr;
+        MetaClassDescription* desc = DlgConditionConcrete(source.get(), &complete);
+        AddCondition(DlgConditionMake(desc, complete));
+    }
+    return *this;
+}
+
+DlgConditionSet::~DlgConditionSet() { Clear(); }
+
+MetaClassDescription* DlgConditionSet::GetMetaClassDescription() const {
+    return ::GetMetaClassDescription<DlgConditionSet>();
+}
+
+bool DlgConditionSet::AddCondition(DlgCondition* condition) {
+    if (!condition) return false;
+    if (mConditions.PushBack(Ptr<DlgCondition>(condition))) return true;
+    DlgCondition::Delete(condition);
+    return false;
+}
+
+void DlgConditionSet::Clear() {
+    for (Ptr<DlgCondition>& condition : mConditions) DlgCondition::Delete(condition.get());
+    mConditions.SetSize(0);
+}
+
+int DlgConditionSet::MetaOperation_Serialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    auto* set = static_cast<DlgConditionSet*>(obj);
+    auto* s = static_cast<MetaStreamInterface*>(arg);
+    if (!set || !s) return eMetaOp_Fail;
+    MetaClassDescription* symbolDesc = ::GetMetaClassDescription<Symbol>();
+    int32_t count = set->mConditions.GetSize();
+    bool ok = true;
+    s->BeginObject("mConditions");
+    s->SetObjectAsArrayType();
+    if (!ContainerMeta::SerializeCount(s, count)) {
+        ok = false;
+    } else if (s->IsWrite()) {
+        for (Ptr<DlgCondition>& condition : set->mConditions) {
+            void* complete = nullptr;
+            MetaClassDescription* desc = DlgConditionConcrete(condition.get(), &complete);
+            Symbol className = desc->GetNameSymbol();
+            void* cookie = s->BeginAnonObject(complete);
+            if (Meta::PerformOperation(&className, symbolDesc, nullptr, ::MetaOperation_Serialize, s) == eMetaOp_Fail ||
+                Meta::PerformOperation(complete, desc, nullptr, ::MetaOperation_Serialize, s) == eMetaOp_Fail)
+                ok = false;
+            s->EndAnonObject(cookie);
+        }
+    } else {
+        set->Clear();
+        if (!ContainerMeta::CountFits(s, count, ContainerMeta::ElementUnits(s, symbolDesc))) ok = false;
+        for (int32_t i = 0; i < count && ok; ++i) {
+            void* cookie = s->BeginAnonObject(nullptr);
+            Symbol className;
+            if (Meta::PerformOperation(&className, symbolDesc, nullptr, ::MetaOperation_Serialize, s) == eMetaOp_Fail) {
+                ok = false;
+            } else if (DlgCondition* condition =
+                           DlgConditionMake(MetaClassDescription::FindBySymbol(className), nullptr)) {
+                void* complete = nullptr;
+                MetaClassDescription* desc = DlgConditionConcrete(condition, &complete);
+                if (Meta::PerformOperation(complete, desc, nullptr, ::MetaOperation_Serialize, s) == eMetaOp_Fail) {
+                    DlgCondition::Delete(condition);
+                    ok = false;
+                } else {
+                    ok = set->AddCondition(condition);
+                }
+            } else {
+                if (ConsoleBase* console = GetEngineConsole())
+                    console->WriteLine(0, "Dlg System",
+                                       "Stored condition of class " + className.DisplayText() + " is not a DlgCondition");
+                ok = false;
+            }
+            s->EndAnonObject(cookie);
+        }
+    }
+    s->EndObject("mConditions");
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int DlgConditionSet::MetaOperation_ClearDlgObjIDs(void* obj, MetaClassDescription*, MetaMemberDescription*,
+                                                   void* arg) {
+    auto* set = static_cast<DlgConditionSet*>(obj);
+    if (!set) return eMetaOp_Fail;
+    for (Ptr<DlgCondition>& condition : set->mConditions) {
+        void* complete = nullptr;
+        MetaClassDescription* desc = DlgConditionConcrete(condition.get(), &complete);
+        Meta::PerformOperation(complete, desc, nullptr, ::MetaOperation_ClearDlgObjIDs, arg);
+    }
+    return eMetaOp_Succeed;
+}
+
+void DlgConditionSet::BuildMetaClass(MetaClassDescription& d) {
+    d.InstallOperation(::MetaOperation_Serialize, &DlgConditionSet::MetaOperation_Serialize);
+    d.InstallOperation(::MetaOperation_ClearDlgObjIDs, &DlgConditionSet::MetaOperation_ClearDlgObjIDs);
+    d.mMinStoredSize = 4;
+}
+
+// ---- downstream and visibility conditions
+
+void DlgDownstreamVisibilityConditions::BuildMetaClass(MetaClassDescription& d) {
+    GE_META_MEMBER(d, DlgDownstreamVisibilityConditions, mNodeTypeFlags, 0);
+    GE_META_MEMBER(d, DlgDownstreamVisibilityConditions, mMaxNumNodeEvals, 0);
+}
+
+DlgVisibilityConditions::DlgVisibilityConditions(const DlgVisibilityConditions& other)
+    : WeakPointerID(other), mbDiesOff(other.mbDiesOff), mFlags(other.mFlags),
+      mDownstreamVisCond(other.mDownstreamVisCond), mScriptVisCond(other.mScriptVisCond),
+      mpRule(other.mpRule ? new Rule(*other.mpRule) : nullptr) {}
+
+DlgVisibilityConditions& DlgVisibilityConditions::operator=(const DlgVisibilityConditions& other) {
+    if (this == &other) return *this;
+    Rule* rule = other.mpRule ? new Rule(*other.mpRule) : nullptr;
+    delete mpRule;
+    mpRule = rule;
+    mbDiesOff = other.mbDiesOff;
+    mFlags = other.mFlags;
+    mDownstreamVisCond = other.mDownstreamVisCond;
+    mScriptVisCond = other.mScriptVisCond;
+    return *this;
+}
+
+DlgVisibilityConditions::~DlgVisibilityConditions() { delete mpRule; }
+
+Rule* DlgVisibilityConditions::GetRule() {
+    if (!mpRule) {
+        mpRule = new Rule();
+        mpRule->SetLogicProps(GetGameLogicProperties());
+        mpRule->mFlags.Clear(2);
+        mpRule->mFlags.Set(4);
+        mFlags.Set(kFlagHasRule);
+    }
+    return mpRule;
+}
+
+bool DlgVisibilityConditions::HasRule(bool requireContent) const {
+    if (!mFlags.Test(kFlagHasRule)) return false;
+    return !requireContent || (mpRule && !mpRule->IsEmpty());
+}
+
+namespace {
+
+// Flag 1 cleared while an absent or empty rule is stored or checksummed; restored after.
+struct DlgVisibilityRulePrune {
+    explicit DlgVisibilityRulePrune(DlgVisibilityConditions& v) : mVis(v), mSaved(v.mFlags) {
+        if (v.mFlags.Test(DlgVisibilityConditions::kFlagHasRule) && !v.HasRule(true))
+            v.mFlags.Clear(DlgVisibilityConditions::kFlagHasRule);
+    }
+    ~DlgVisibilityRulePrune() { mVis.mFlags = mSaved; }
+    DlgVisibilityConditions& mVis;
+    Flags mSaved;
+};
+
+} // namespace
+
+int DlgVisibilityConditions::MetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* m,
+                                                     void* arg) {
+    auto* vis = static_cast<DlgVisibilityConditions*>(obj);
+    auto* s = static_cast<MetaStreamInterface*>(arg);
+    if (!vis || !s) return eMetaOp_Fail;
+    if (s->IsWrite()) {
+        DlgVisibilityRulePrune prune(*vis);
+        bool ok = Meta::MetaOperation_Serialize(obj, desc, m, arg) != eMetaOp_Fail;
+        if (ok && vis->mFlags.Test(kFlagHasRule))
+            ok = Meta::PerformOperation(vis->mpRule, ::GetMetaClassDescription<Rule>(), nullptr,
+                                        ::MetaOperation_Serialize, s) != eMetaOp_Fail;
+        return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+    }
+    bool ok = Meta::MetaOperation_Serialize(obj, desc, m, arg) != eMetaOp_Fail;
+    // A damaged rule fails the read like any other member.
+    if (ok && vis->mFlags.Test(kFlagHasRule))
+        ok = Meta::PerformOperation(vis->GetRule(), ::GetMetaClassDescription<Rule>(), nullptr,
+                                    ::MetaOperation_Serialize, s) != eMetaOp_Fail;
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int DlgVisibilityConditions::MetaOperation_ObjectCrc(void* obj, MetaClassDescription* desc, MetaMemberDescription* m,
+                                                     void* arg) {
+    auto* vis = static_cast<DlgVisibilityConditions*>(obj);
+    if (!vis || !arg) return eMetaOp_Fail;
+    DlgVisibilityRulePrune prune(*vis);
+    const int result = Meta::MetaOperation_ObjectCrc(obj, desc, m, arg);
+    if (vis->mFlags.Test(kFlagHasRule))
+        Meta::PerformOperation(vis->mpRule, ::GetMetaClassDescription<Rule>(), nullptr, ::MetaOperation_ObjectCrc, arg);
+    return result;
+}
+
+void DlgVisibilityConditions::BuildMetaClass(MetaClassDescription& d) {
+    GE_META_MEMBER(d, DlgVisibilityConditions, mbDiesOff, 0);
+    GE_META_MEMBER(d, DlgVisibilityConditions, mFlags, MemberFlag_NoEquivalence);
+    GE_META_MEMBER(d, DlgVisibilityConditions, mDownstreamVisCond, 0);
+    GE_META_MEMBER(d, DlgVisibilityConditions, mScriptVisCond, 0);
+    d.InstallOperation(::MetaOperation_Serialize, &DlgVisibilityConditions::MetaOperation_Serialize);
+    d.InstallOperation(::MetaOperation_ObjectCrc, &DlgVisibilityConditions::MetaOperation_ObjectCrc);
+    d.mMinStoredSize = Meta::GetMemberwiseMinStoredSize(&d);
+}
+
+void DlgVisibilityConditionsOwner::BuildMetaClass(MetaClassDescription& d) {
+    GE_META_MEMBER(d, DlgVisibilityConditionsOwner, mVisCond, 0);
+}
