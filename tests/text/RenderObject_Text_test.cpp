@@ -65,13 +65,14 @@ struct TextObjectFontSpec {
     float spaceWidth = 0.0f;
     int32_t pages = 1;
     bool unicode = false;
+    bool glyphZero = true;
 };
 
 Font* TextObjectFont(const TextObjectFontSpec& spec) {
     auto* f = static_cast<Font*>(GetMetaClassDescription<Font>()->NewObject());
     f->mHeight = kTextObjectH;
     f->mbUnicode = spec.unicode;
-    f->mGlyphInfo[MetaULong(0)] = TextObjectGlyph(0, 0.0f, spec.spaceWidth);
+    if (spec.glyphZero) f->mGlyphInfo[MetaULong(0)] = TextObjectGlyph(0, 0.0f, spec.spaceWidth);
     f->mGlyphInfo[MetaULong(' ')] = TextObjectGlyph(0, 0.0f, 0.0f);
     for (uint32_t c = 'a'; c <= 'z'; ++c) f->mGlyphInfo[MetaULong(c)] = TextObjectGlyph(0, 0.01f * float(c - 'a'));
     if (spec.pages > 1) f->mGlyphInfo[MetaULong('b')].mTexturePage = 1;
@@ -157,6 +158,7 @@ using Quads = std::vector<std::pair<float, float>>;
 TEST_F(TextGeometryTest, AQuadCarriesTheSkewTheOffsetsAndHalfTexels) {
     RenderObject_Text& t = Text();
     t.mSkew = 1.5f;
+    t.mKerning = 1.5f; // b's pen at 15
     t.mbLayoutDirty = true;
     t.BuildGeometry("ab");
     EXPECT_FALSE(t.mbLayoutDirty);
@@ -166,8 +168,8 @@ TEST_F(TextGeometryTest, AQuadCarriesTheSkewTheOffsetsAndHalfTexels) {
     ASSERT_EQ(v.size(), 32u);
     // Top: pen y -H; the top edge H - y offset above it, the glyph H high.
     const float hu = kTextObjectHalfTexel, yt = -2.0f, yb = -22.0f, l = 0.01f, r = l + 0.05f;
-    const std::vector<float> b = {1 + 10 + 1.5f, yt, l + hu, 0.25f + hu, 1 + 10 - 1.5f, yb, l + hu, 0.375f + hu,
-                                  1 + 20 - 1.5f, yb, r + hu, 0.375f + hu, 1 + 20 + 1.5f, yt, r + hu, 0.25f + hu};
+    const std::vector<float> b = {1 + 15 + 1.5f, yt, l + hu, 0.25f + hu, 1 + 15 - 1.5f, yb, l + hu, 0.375f + hu,
+                                  1 + 25 - 1.5f, yb, r + hu, 0.375f + hu, 1 + 25 + 1.5f, yt, r + hu, 0.25f + hu};
     EXPECT_EQ(std::vector<float>(v.begin() + 16, v.end()), b);
     EXPECT_EQ(CharPages(t), (std::vector<int32_t>{0, 0}));
     EXPECT_EQ(t.mPageIndexEnd[0], 12);
@@ -176,7 +178,7 @@ TEST_F(TextGeometryTest, AQuadCarriesTheSkewTheOffsetsAndHalfTexels) {
     EXPECT_EQ(t.mGlyphVertexArray.GetIndexBuffer(),
               BuiltInRenderResources::GetIndexBuffer(BuiltInRenderResources::eIB_Quads));
     // Bounds: from the pen's first x to its last, from the row's pen y to its top.
-    EXPECT_EQ((std::vector<float>(t.mBounds, t.mBounds + 4)), (std::vector<float>{0, -20, 20, 0}));
+    EXPECT_EQ((std::vector<float>(t.mBounds, t.mBounds + 4)), (std::vector<float>{0, -20, 30, 0}));
 }
 
 TEST_F(TextGeometryTest, NewlinesAndWrapsStartRowsAndUnwrittenVerticesAreZero) {
@@ -295,6 +297,16 @@ TEST_F(TextGeometryTest, EachTexturePageHasItsRunOfIndices) {
     u.BuildGeometry("a\xC3\xA9" "b");
     EXPECT_EQ(CharPages(u), (std::vector<int32_t>{0, 0, 0}));
     EXPECT_EQ(u.mGlyphVertexCount, 12);
+}
+
+TEST_F(TextGeometryTest, WithoutGlyphZeroACharacterWithoutAGlyphIsSkipped) {
+    TextObjectFontSpec spec;
+    spec.glyphZero = false;
+    RenderObject_Text& t = Text(spec);
+    t.BuildGeometry("a\x01 b");
+    const std::vector<float> v = Vertices(t);
+    EXPECT_EQ((Quads{Corner(v, 0), Corner(v, 1)}), (Quads{{1, -2}, {11, -2}}));
+    EXPECT_EQ(CharPages(t), (std::vector<int32_t>{0, -1, -1, 0}));
 }
 
 TEST_F(TextGeometryTest, APageBeyondTheSharedQuadsGetsNoMoreQuads) {
