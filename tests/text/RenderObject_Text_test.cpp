@@ -290,6 +290,15 @@ TEST_F(TextGeometryTest, EachTexturePageHasItsRunOfIndices) {
     EXPECT_EQ(std::vector<float>(v.begin() + 64, v.end()), std::vector<float>(16, 0.0f));
     EXPECT_EQ(t.mBounds[2], 50.0f); // z still advances
 
+    // A glyph naming a page the font lacks gets no quad.
+    RenderObject_Text& lacking = Text();
+    Font& lackingFont = *lacking.mhFont.GetObject();
+    lackingFont.mGlyphInfo[MetaULong('b')].mTexturePage = 1;
+    lackingFont.mGlyphInfo[MetaULong('c')].mTexturePage = -1;
+    lacking.BuildGeometry("abc");
+    EXPECT_EQ(CharPages(lacking), (std::vector<int32_t>{0, -1, -1}));
+    EXPECT_EQ(lacking.mPageIndexEnd[0], 6);
+
     // Character indices count characters in a Unicode font.
     spec = {};
     spec.unicode = true;
