@@ -3,6 +3,7 @@
 // fixed text on it never fail.
 #include <vector>
 
+#include "app/SampleFont.h"
 #include "fuzz/FuzzHarness.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
@@ -41,6 +42,7 @@ Font::GlyphInfo FontFuzzGlyph(float left, float right, int32_t page) {
 } // namespace
 
 GE_FUZZ_HARNESS(Font, 4 << 20, 200) {
+    fuzz::EnsureFakeRenderDevice(); // stored pages are made on it as a game would
     Font::RegisterDescription();
     Font first;
     if (!FontFuzzRead(std::vector<uint8_t>(data, data + size), first)) return;
@@ -100,5 +102,13 @@ GE_FUZZ_SEEDS(Font) {
         const size_t at = hugeCount.size() - 8;
         hugeCount[at] = 0xFF, hugeCount[at + 1] = 0xFF, hugeCount[at + 2] = 0xFF, hugeCount[at + 3] = 0x7F;
     }
-    return {FontFuzzBytes(empty), FontFuzzBytes(twoPages), hugeCount};
+    std::vector<std::vector<uint8_t>> seeds = {FontFuzzBytes(empty), FontFuzzBytes(twoPages), hugeCount};
+    // The sample game's font and its variants, pages and all.
+    fuzz::EnsureFakeRenderDevice();
+    for (SampleFontVariant v : {SampleFontVariant::kStandard, SampleFontVariant::kUnicode,
+                                SampleFontVariant::kTwoPages, SampleFontVariant::kNoGlyphZero}) {
+        Font sample;
+        if (BuildSampleFont(sample, v)) seeds.push_back(FontFuzzBytes(sample));
+    }
+    return seeds;
 }

@@ -1,4 +1,4 @@
-// The after-effect, viewport and text modules: what an agent gets at set-up, how their
+// The after-effect and viewport modules: what an agent gets at set-up, how their
 // records follow the agent's keys, and that a module is attached once.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 
 #include "meta/MethodOptimizedImpl.h"
 #include "scene/AfterEffect.h"
-#include "scene/RenderObject_Text.h"
 #include "scene/RenderObject_Viewport.h"
 #include "scene/support/ModuleWorld.h"
 
@@ -23,7 +22,6 @@ protected:
         Ptr<ResourceConcreteLocation> game(mGame);
         ASSERT_TRUE(RegisterAfterEffectModuleDefaults(game));
         ASSERT_TRUE(RegisterViewportModuleDefaults(game));
-        StoredSet("module_text.prop");
         mRoom = MakeScene("room.scene");
     }
     Agent* Make(const char* name, const Handle<PropertySet>& cls) {
@@ -119,17 +117,6 @@ TEST_F(SceneModulesTest, AViewportBindsItsFourKeysInTableOrderAndAppliesThemOnce
     props->CallAllKeyCallbacksForTarget(&viewport);
     EXPECT_EQ(viewport.calls, (std::vector<std::string>{"Viewport Origin", "Viewport Size", "Viewport Camera",
                                                         "Viewport Relative"}));
-}
-
-TEST_F(SceneModulesTest, ATextAgentKeepsOneTextObject) {
-    Agent* sign = Make("sign", ModuleClass("cls_sign.prop", eModuleFile_Text));
-    ASSERT_TRUE(sign->mpNode->GetObjData<RenderObject_Text>(Symbol(), false));
-    EXPECT_EQ(mRoom->GetRenderObjects().GetCount(), 1);
-    sign->ResetModules();
-    RenderObject_Text::Attach(sign, GetModulePropertyHandle(eModuleFile_Text));
-    EXPECT_EQ(sign->mpNode->GetObjDataCount(), 1);
-    EXPECT_EQ(mRoom->GetRenderObjects().GetCount(), 1);
-    EXPECT_EQ(sign->mpNode->GetObjData<RenderObject_Text>(Symbol(), false)->mpAgent.get(), sign);
 }
 
 } // namespace

@@ -9,9 +9,11 @@
 #include "anim/AnimOrChore.h"
 #include "anim/Animation.h"
 #include "app/ModuleHooks.h"
+#include "app/SampleFont.h"
 #include "chore/Chore.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
+#include "render/RenderDevice.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/PendingPrefsWrites.h"
 #include "resource/PropertyResourceFile.h"
@@ -25,6 +27,7 @@
 #include "scene/Scene.h"
 #include "scene/WalkBoxes.h"
 #include "stream/DataStreamMemory.h"
+#include "text/Font.h"
 #include "text/LanguageResource.h"
 
 namespace {
@@ -295,6 +298,21 @@ bool WriteSelectionClassSets(const Ptr<ResourceConcreteLocation>& location) {
     return WriteModuleClassSet(location, kTriggerClassFile, "module_trigger.prop", [](PropertySet&) {});
 }
 
+// The font's pages are device textures: a device is made for them when there is none.
+bool WriteSampleFont(const Ptr<ResourceConcreteLocation>& location) {
+    static int sSampleFontWindow = 0;
+    const bool ownDevice = RenderDevice::GetDevice() == nullptr;
+    if (ownDevice && !RenderDevice::Create(&sSampleFontWindow)) return false;
+    Font::RegisterDescription();
+    bool ok = false;
+    {
+        Font font;
+        ok = BuildSampleFont(font) && WriteObject(location, kSampleFontFile, &font, GetMetaClassDescription<Font>());
+    } // the pages go before the device
+    if (ownDevice) RenderDevice::Shutdown();
+    return ok;
+}
+
 void AddSelectionRecords(Scene& scene) {
     // The hero starts on the floor's first square; the door stands on its far square, beyond
     // the gap, so the hero walks round the inner corner to reach it.
@@ -357,6 +375,7 @@ bool WriteSampleGameData(const char* folder, SampleAnimationEncoder encoder) {
     ok &= WriteSampleGameLogic(location);
     ok &= WriteSampleLanguageDatabases(location);
     ok &= WriteSampleTone(location);
+    ok &= WriteSampleFont(location);
     location = nullptr;
     if (cache) {
         cache->ClearAllKeepLoaded();

@@ -8,7 +8,6 @@
 #include "scene/LightInstance.h"
 #include "scene/MovieCaptureInfo.h"
 #include "scene/Node.h"
-#include "scene/RenderObject_Text.h"
 #include "scene/RenderObject_Viewport.h"
 #include "scene/Scene.h"
 #include "scene/SceneInstData.h"
@@ -45,5 +44,4 @@ void RegisterSceneMetaClasses() {
     GetMetaClassDescription<LightInstance>();
     GetMetaClassDescription<AfterEffect>();
     GetMetaClassDescription<RenderObject_Viewport>();
-    GetMetaClassDescription<RenderObject_Text>();
 }

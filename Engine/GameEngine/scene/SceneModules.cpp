@@ -1,4 +1,4 @@
-// The agent modules that live in scene: after effect, viewport, text (its object), and the
+// The agent modules that live in scene: after effect and viewport, and the
 // install step that fills their attach slots and defaults writers.
 #include "scene/SceneModules.h"
 
@@ -15,7 +15,6 @@
 #include "scene/AgentModules.h"
 #include "scene/LightInstance.h"
 #include "scene/Node.h"
-#include "scene/RenderObject_Text.h"
 #include "scene/RenderObject_Viewport.h"
 #include "scene/Scene.h"
 #include "scene/SceneInstData.h"
@@ -139,35 +138,11 @@ bool RegisterViewportModuleDefaults(const Ptr<ResourceConcreteLocation>& locatio
     return MergeDefaultsIntoPropertyResource(location, "module_viewport.prop", set);
 }
 
-// ---- text (the object; its keys' defaults are the text folder's)
-
-void RenderObject_Text::Attach(Agent* agent, const Handle<PropertySet>& moduleFile) {
-    if (!agent || !agent->mpNode || !AgentUsesModule(agent, moduleFile)) return;
-    if (agent->mpNode->GetObjData<RenderObject_Text>(Symbol(), false)) return;
-    RenderObject_Text* text = NewOnHeap<RenderObject_Text>(agent->mpScene);
-    if (!text) return;
-    text->SetAgent(agent);
-    agent->mpNode->AddObjData<RenderObject_Text>(text, Symbol());
-}
-
-void RenderObject_Text::SetAgent(Agent* agent) { mpAgent = agent; }
-
-MetaClassDescription* RenderObject_Text::GetMetaClassDescription() {
-    return ::GetMetaClassDescription<RenderObject_Text>();
-}
-
-void RenderObject_Text::BuildMetaClass(MetaClassDescription& d) {
-    d.mLifecycle.mpNew = nullptr;
-    d.mLifecycle.mpConstruct = &MetaLifecycle::DoNothing;
-    d.mLifecycle.mpCopyConstruct = &MetaLifecycle::DoNothingCopy;
-}
-
 // ---- install
 
 void InstallSceneModules() {
     SetModuleAttachHook(eAttach_SceneInstData, &SceneInstData::Attach);
     SetModuleAttachHook(eAttach_Light, &LightInstance::AttachToAgent);
-    SetModuleAttachHook(eAttach_Text, &RenderObject_Text::Attach);
     SetModuleAttachHook(eAttach_Viewport, &RenderObject_Viewport::Attach);
     SetModuleAttachHook(eAttach_AfterEffect, &AfterEffect::Attach);
     SetModuleDefaultsHook("module_light.prop", &RegisterLightModuleDefaults);

@@ -82,7 +82,7 @@ public:
     uint32_t PeekCharacter(const String& text, size_t pos) const;
     size_t CountCharacters(const String& text) const;
 
-private:
+protected:
     bool Unicode() const { return mpFont && mpFont->mbUnicode; }
     bool Wraps() const { return (mFlags & kWrap) != 0; }
 };

@@ -3,11 +3,14 @@
 #include "anim/ResourceStandIns.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/ValueTypes.h"
+#include "render/DebugDraw.h"
 #include "resource/PropertyResourceFile.h"
 #include "resource/PropertySet.h"
 #include "scene/AgentModules.h"
 #include "text/DlgStandIns.h"
 #include "text/Font.h"
+#include "text/FontDebugDraw.h"
+#include "text/RenderObject_Text.h"
 #include "text/TextAlignment.h"
 
 void EnumHTextAlignmentType::BuildMetaClass(MetaClassDescription& d) {
@@ -86,6 +89,9 @@ bool RegisterDialogModuleDefaults(const Ptr<ResourceConcreteLocation>& location)
 
 void InstallTextModules() {
     Font::RegisterDescription();
+    GetMetaClassDescription<RenderObject_Text>();
+    SetModuleAttachHook(eAttach_Text, &RenderObject_Text::Attach);
+    SetDebugDrawFontSource(&GetDefaultFontForDebugDraw);
     SetModuleDefaultsHook("module_text.prop", &RegisterTextModuleDefaults);
     SetModuleDefaultsHook("module_dialog.prop", &RegisterDialogModuleDefaults);
 }

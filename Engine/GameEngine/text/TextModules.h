@@ -14,5 +14,6 @@ Handle<Font> MakeFontHandle(const String& name);
 
 bool RegisterTextModuleDefaults(const Ptr<ResourceConcreteLocation>& location);
 bool RegisterDialogModuleDefaults(const Ptr<ResourceConcreteLocation>& location);
-// Registers both writers for InitModulePropertySets.
+// Registers both writers for InitModulePropertySets, fills the text object's attach slot
+// and gives debug text drawing the default font.
 void InstallTextModules();

@@ -1,0 +1,92 @@
+#pragma once
+// RenderObject_Text: the render object of an agent whose chain holds "module_text.prop". It
+// keeps the layout settings and measures of TextLayout, resolves its font handle into
+// mpFont, and turns the current page of a text into glyph quads and a background box.
+//
+// Geometry (BuildGeometry), in font units from the anchor, x right and y up:
+// - One quad of four vertices (x, y, u, v) per drawn glyph of the current page, the quads of
+//   font texture page 0 first, then page 1 and so on; mPageIndexEnd[g] counts the indices
+//   (6 per quad) up to and including page g, mCharTexturePage the page of each character's
+//   quad (-1: none). Drawn with the shared quad index buffer.
+// - Only font texture pages 0 to 3 and the first 16,384 quads of a page get geometry (what
+//   the page ends and the shared quad index buffer hold); the buffer holds 4 vertices per
+//   character of the page up to that count, unwritten ones zero.
+// - With the background bit, 12 vertices (x, y) around the glyphs, grown to the minimum size
+//   and extruded, drawn with the shared 12-vertex box index buffer.
+// - mBounds is left, bottom, right, top, extended by the extrusion only with the background.
+// - Without a loadable font nothing is built (the dirty flag is still cleared and the frame
+//   stamped) and the measures answer 0.
+//
+// Engine heap; attached to the agent's root node under the empty Symbol. Description
+// "RenderObject_Text" (no New). Main thread only.
+#include <cstdint>
+
+#include "anim/PlaybackController.h"
+#include "meta/DCArray.h"
+#include "meta/MetaClass.h"
+#include "render/K3MeshBuffer_D3D.h"
+#include "render/K3VertexArray.h"
+#include "resource/Handle.h"
+#include "resource/PropertySet.h"
+#include "scene/RenderObjectInterface.h"
+#include "text/Font.h"
+#include "text/TextLayout.h"
+
+class RenderObject_Text : public RenderObjectInterface, public TextLayout {
+public:
+    // Font texture pages with geometry (entries of mPageIndexEnd).
+    static constexpr int32_t kTexturePages = 4;
+
+    explicit RenderObject_Text(Scene* scene) : RenderObjectInterface(scene) {}
+    ~RenderObject_Text() override;
+
+    // The attach step: a text object for an agent using moduleFile that has none yet.
+    static void Attach(Agent* agent, const Handle<PropertySet>& moduleFile);
+
+    void SetAgent(Agent* agent);
+
+    // mpFont := the font of mhFont, loaded; null when the handle is empty or does not load.
+    const Font* ResolveFont();
+
+    // Rebuilds the pages, the current page (GetPageFromController), the glyph quads, the
+    // background box and mBounds for text.
+    void BuildGeometry(const String& text);
+
+    // The part of the text shown: mPercentToDisplay when below 1, else the controller's
+    // time over its length less 0.75 when it is longer than that, else 1; within [0, 1].
+    float GetDisplayFraction() const;
+    // 0 without a controller; else the last page whose first character is within the
+    // display fraction of the text's characters (pages are built when there are none).
+    int32_t GetPageFromController(const String& text);
+
+    MetaClassDescription* GetMetaClassDescription() override;
+    void* GetConcreteObject() override { return this; }
+
+    Handle<Font> mhFont;
+    K3VertexArray mGlyphVertexArray;
+    K3VertexArray mBackgroundVertexArray;
+    K3VertexBuffer_D3D mGlyphVertexBuffer;
+    int32_t mGlyphVertexCount = 0;
+    K3VertexBuffer_D3D mBackgroundVertexBuffer;
+    float mBounds[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool mbLayoutDirty = false;
+    int32_t mLastBuildFrame = -1;
+    float mMinWidth = 0.0f;
+    float mMinHeight = 0.0f;
+    float mExtrudeX = 20.0f;
+    float mExtrudeY = 20.0f;
+    float mPercentToDisplay = 1.0f;
+    int32_t mCurrentPage = 0;
+    Ptr<PlaybackController> mpPlaybackController;
+    float mPlaybackSpeed = 0.0f;
+    int32_t mPageIndexEnd[kTexturePages] = {0, 0, 0, 0};
+    DCArray<int32_t> mCharTexturePage;
+
+    GE_META_CLASS("RenderObject_Text", 0);
+
+private:
+    // One pass of BuildGeometry over the page's characters for font texture page g.
+    struct GlyphPass;
+    void BuildGlyphPass(const String& text, int32_t g, GlyphPass& pass);
+    void BuildBackground(float minX, float minY, float maxX, float maxY);
+};
