@@ -645,7 +645,8 @@ TEST_F(IKChoreWorld, AnObjectDestroyedWhileItsChoreStillMixesLeavesTheMixersNoth
             Transform mLocalXform;
             Transform mCachedPose;
         } straight[3];
-        for (size_t i = 0; i < 3; ++i) straight[i] = {Bone(s, kArm[i])->mNode.mLocalXform, Bone(s, kArm[i])->mCachedPose};
+        for (size_t i = 0; i < 3; ++i)
+            straight[i] = {Bone(s, kArm[i])->mNode.mLocalXform, Bone(s, kArm[i])->mCachedPose};
         ++iktest::gIKFrame;
         SIA::Update(*s);
         ASSERT_LT(DistanceOf(InRoot(s, "hand"), Vector3()), 0.001f) << "the hand reaches the knight's own node";

@@ -335,7 +335,7 @@ Transform InverseKinematics::ComputeTargetGoal(float time) const {
             // The animation's normalised translation in this skeleton's proportions.
             local = Transform{rot, QuaternionRotateVector(IKScaled(it->mpBone->mScale, trans), it->mpBone->mScaleRotation)};
         }
-        goal = Transform{goal.mRot * local.mRot, goal.mTrans + QuaternionRotateVector(local.mTrans, goal.mRot)};
+        goal = goal.Compose(local);
     }
     return goal;
 }
