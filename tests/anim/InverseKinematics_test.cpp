@@ -596,3 +596,75 @@ TEST_F(IKChoreWorld, AnObjectOutlivingItsSkeletonLetsGoOfItAndDiesCleanly) {
     EXPECT_EQ(static_cast<IKSolverChain*>(ik->GetChain())->mpOwner, nullptr);
     mObjects.clear(); // deletes the chain of a solver that is gone
 }
+
+TEST_F(IKChoreWorld, AnObjectOutlivingItsResourcePropertiesLetsThemGo) {
+    // The chore owning the set may die before the IK object, which another holder keeps.
+    Agent* knight = Armed("knight");
+    enum class End { Destroyed, ControllerDone, NextSetUp };
+    for (End end : {End::Destroyed, End::ControllerDone, End::NextSetUp}) {
+        SCOPED_TRACE(int(end));
+        PropertySet again;
+        AttachKeys(again, "hand", 1);
+        auto props = std::make_unique<PropertySet>();
+        AttachKeys(*props, "hand", 2);
+        auto ik = std::make_unique<InverseKinematicsAttach>();
+        PC* c = Controller();
+        ASSERT_EQ(Add(*ik, knight, *props, c), 1);
+        EXPECT_EQ(ik->GetProperties(), props.get());
+        props.reset();
+        EXPECT_EQ(ik->GetProperties(), nullptr);
+        if (end == End::ControllerDone) c->Complete();
+        if (end == End::NextSetUp) {
+            ASSERT_EQ(Add(*ik, knight, again, Controller()), 1);
+            EXPECT_EQ(ik->mChainLength, 1) << "bound to the fresh set";
+            EXPECT_EQ(ik->GetProperties(), &again);
+        }
+        ik.reset();
+        EXPECT_FALSE(again.HasKeyCallback(Symbol("Target Node"))) << "the object's callbacks leave with it";
+    }
+}
+
+TEST_F(IKChoreWorld, AnObjectDestroyedWhileItsChoreStillMixesLeavesTheMixersNothingFreed) {
+    // Destroyed while attached, or after the same object was set up elsewhere while the
+    // first play still mixes: the knight's pose mixer holds what the first play handed over.
+    for (bool setUpElsewhere : {false, true}) {
+        SCOPED_TRACE(setUpElsewhere);
+        Agent* knight = Armed(setUpElsewhere ? "knight2" : "knight");
+        Agent* other = Armed(setUpElsewhere ? "other2" : "other", Vector3(4, 0, 0));
+        SkeletonInstance* s = SkeletonOf(knight);
+        PropertySet& props = Props();
+        AttachKeys(props, "hand", 3);
+        auto ik = std::make_unique<InverseKinematicsAttach>();
+        PC* first = Controller();
+        PC* second = Controller();
+        first->Play();
+        second->Play();
+        ASSERT_EQ(Add(*ik, knight, props, first, true), 1);
+        const char* const kArm[] = {"shoulder", "elbow", "hand"};
+        struct Straight {
+            Transform mLocalXform;
+            Transform mCachedPose;
+        } straight[3];
+        for (size_t i = 0; i < 3; ++i)
+            straight[i] = {Bone(s, kArm[i])->mNode.mLocalXform, Bone(s, kArm[i])->mCachedPose};
+        ++iktest::gIKFrame;
+        SIA::Update(*s);
+        ASSERT_LT(DistanceOf(InRoot(s, "hand"), Vector3()), 0.001f) << "the hand reaches the knight's own node";
+        if (setUpElsewhere) {
+            ASSERT_EQ(Add(*ik, other, props, second, true), 1);
+        }
+        ik.reset();
+        // The arm put back straight: what the mixer still holds no longer bends it.
+        for (size_t i = 0; i < 3; ++i) {
+            SklNodeData* bone = Bone(s, kArm[i]);
+            bone->mNode.mLocalXform = straight[i].mLocalXform;
+            bone->mCachedPose = straight[i].mCachedPose;
+            bone->mNode.InvalidateWorldTransform();
+        }
+        ++iktest::gIKFrame;
+        SIA::Update(*s);
+        IKExpectNear(InRoot(s, "hand"), Vector3(2.5f, 1, 0), 1e-4f);
+        SIA::RemoveValues(*s, first);
+        SIA::RemoveValues(*SkeletonOf(other), second);
+    }
+}

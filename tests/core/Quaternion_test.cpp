@@ -7,6 +7,7 @@
 #include "core/Matrix4.h"
 #include "core/Quaternion.h"
 #include "core/QuaternionSpline.h"
+#include "core/Transform.h"
 
 namespace {
 
@@ -192,4 +193,19 @@ TEST(QuaternionSpline, DegenerateBlendGivesIdentity) {
     Quaternion out{1, 2, 3, 4};
     s.Evaluate(0.5f, out);
     EXPECT_EQ(out, Quaternion());
+}
+
+TEST(TransformCompose, PlacesAPointAsTheTwoTransformsInTurnDo) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-3.0f, 3.0f);
+    for (int i = 0; i < 50; ++i) {
+        const Transform parent{RandomRotation(rng), Vector3{u(rng), u(rng), u(rng)}};
+        const Transform local{RandomRotation(rng), Vector3{u(rng), u(rng), u(rng)}};
+        const Vector3 p{u(rng), u(rng), u(rng)};
+        const Transform both = parent.Compose(local);
+        ExpectNear(both.TransformPoint(p), parent.TransformPoint(local.TransformPoint(p)), 1e-4f);
+        // Directions too: the rotation is the parent's after the local one.
+        const Vector3 turned = QuaternionRotateVector(QuaternionRotateVector(p, local.mRot), parent.mRot);
+        ExpectNear(QuaternionRotateVector(p, both.mRot), turned, 1e-4f);
+    }
 }

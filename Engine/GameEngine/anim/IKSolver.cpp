@@ -42,10 +42,6 @@ Quaternion IKSolverRotationBetween(const Vector3& a, const Vector3& b) {
     return IKSolverNormalized(Quaternion(c.x, c.y, c.z, 1.0f + d));
 }
 
-Transform IKSolverCompose(const Transform& parent, const Transform& local) {
-    return Transform{parent.mRot * local.mRot, parent.mTrans + QuaternionRotateVector(local.mTrans, parent.mRot)};
-}
-
 float IKSolverClamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 bool IKSolverFullRange(float lo, float hi) { return lo <= -kIKSolverPi + 1e-4f && hi >= kIKSolverPi - 1e-4f; }
@@ -186,7 +182,7 @@ void IKSolverSkeleton::Rebuild(SkeletonInstance& inst) {
 void IKSolverSkeleton::ComputeAbsolute() {
     for (Bone& bone : mBones)
         bone.mAbsolute = bone.mParent < 0 ? bone.mRelative
-                                          : IKSolverCompose(mBones[size_t(bone.mParent)].mAbsolute, bone.mRelative);
+                                          : mBones[size_t(bone.mParent)].mAbsolute.Compose(bone.mRelative);
 }
 
 void IKSolverSkeleton::ApplyLimits(Bone& bone) const {

@@ -1,5 +1,7 @@
 #include "anim/InverseKinematics.h"
 
+#include <memory>
+
 #include "anim/AddToChore.h"
 #include "anim/IKSolver.h"
 #include "anim/SkeletonInstanceAnim.h"
@@ -49,6 +51,31 @@ SklNodeData* IKBoneAbove(SkeletonInstance& skeleton, const SklNodeData& bone) {
 
 Vector3 IKScaled(const Vector3& a, const Vector3& b) { return Vector3(a.x * b.x, a.y * b.y, a.z * b.z); }
 
+// What a chore's mixer holds of an IK value: deleted by its holder, it reads the value
+// while the value lives and contributes nothing once the object let it go.
+class IKHandedValue final : public AnimationValueInterfaceBase {
+public:
+    explicit IKHandedValue(const std::shared_ptr<IKAnimatedValue>& source) : mSource(source) {
+        mName = source->mName;
+        mFlags = source->mFlags | eValueOwnedByMixer;
+    }
+    MetaClassDescription* GetValueType() override { return ::GetMetaClassDescription<Transform>(); }
+    void ComputeValue(void* result, PlaybackController* controller, float time, const float* contribution) override {
+        if (std::shared_ptr<IKAnimatedValue> source = mSource.lock()) {
+            source->ComputeValue(result, controller, time, contribution);
+        } else if (result) {
+            auto& out = *static_cast<ComputedValue<Transform>*>(result);
+            out.mValue = Transform();
+            out.mTranslationContribution = 0.0f;
+            out.mRotationContribution = 0.0f;
+            out.mAdditivePassThrough = 1.0f;
+        }
+    }
+
+private:
+    std::weak_ptr<IKAnimatedValue> mSource;
+};
+
 } // namespace
 
 // ---- IK values
@@ -73,10 +100,7 @@ void IKAnimatedValue::ComputeValue(void* result, PlaybackController*, float, con
 InverseKinematicsBase::~InverseKinematicsBase() {
     LeaveSkeleton();
     Reset();
-    for (IKAnimatedValue* value : mSpareValues) delete value;
-    mSpareValues.clear();
-    if (mpProperties) mpProperties->RemoveAllCallbacks(this);
-    mpProperties = nullptr;
+    mResourceProperties.Release();
 }
 
 void InverseKinematicsBase::LeaveSkeleton() {
@@ -95,31 +119,30 @@ IKAnimatedValue* InverseKinematicsBase::GetIKValue(int32_t index) const {
 }
 
 IKAnimatedValue* InverseKinematicsBase::AddIKValue(Symbol name) {
-    IKAnimatedValue* value = nullptr;
-    if (!mSpareValues.empty()) {
-        value = mSpareValues.back();
-        mSpareValues.pop_back();
-        *value = IKAnimatedValue();
-    } else {
-        value = new IKAnimatedValue();
-    }
+    // One value per bone: the chore's pose compound takes one per name.
+    for (const std::shared_ptr<IKAnimatedValue>& value : mValues)
+        if (value->mName == name) return value.get();
+    auto value = std::make_shared<IKAnimatedValue>();
     value->mpOwner = this;
     value->mName = name;
     value->SetFlagsHighByte(kIKValueClass);
-    // Listed, not owned by the list: this object deletes it.
+    // Listed, not owned by the list.
     value->SetFlags(AnimationValueInterfaceBase::eValueHomogenous | AnimationValueInterfaceBase::eValueNotOwned);
-    if (mAnimation.AddValue(value)) return value;
-    mSpareValues.push_back(value);
-    return nullptr;
+    if (!mAnimation.AddValue(value.get())) return nullptr;
+    mValues.push_back(value);
+    return value.get();
+}
+
+void InverseKinematicsBase::HandValuesTo(AddToChoreContext& context) {
+    AddToChoreGatherer gatherer(context, nullptr);
+    // Each one is accepted (a bone value, 0x200, its own name): the compound deletes it.
+    for (const std::shared_ptr<IKAnimatedValue>& value : mValues) gatherer.Add(new IKHandedValue(value));
+    gatherer.Finish();
 }
 
 void InverseKinematicsBase::Reset() {
-    for (int32_t i = 0; i < mAnimation.GetNumValues(); ++i) {
-        IKAnimatedValue* value = GetIKValue(i);
-        value->mWeight = 0.0f; // contributes nothing to whoever still holds it
-        mSpareValues.push_back(value);
-    }
     mAnimation.ClearValues();
+    mValues.clear();
     delete mpChain; // leaves its solver, which rebuilds
     mpChain = nullptr;
 }
@@ -160,8 +183,7 @@ void InverseKinematicsBase::ClearResults() {
 
 void InverseKinematicsBase::Detach() {
     OnDetach();
-    if (mpProperties) mpProperties->RemoveAllCallbacks(this);
-    mpProperties = nullptr;
+    mResourceProperties.Release();
     mpSkeletonInstance = nullptr;
     mpController = nullptr;
 }
@@ -182,11 +204,9 @@ int InverseKinematicsBase::AddToChore(AddToChoreContext& context) {
     if (!skeleton) return eMetaOp_Succeed;
     mpSkeletonInstance = skeleton;
     mpController = context.mpController;
-    if (mpProperties) mpProperties->RemoveAllCallbacks(this);
-    mpProperties = context.mpResourceProperties;
-    if (mpProperties) mpProperties->RemoveAllCallbacks(this);
+    mResourceProperties.Bind(context.mpResourceProperties, GetObjectPtr());
     Setup(context.mpAgentInst);
-    mAnimation.AddToChore(context);
+    HandValuesTo(context);
     SkeletonInstanceAnim::AddInverseKinematics(*skeleton, this);
     return eMetaOp_Succeed;
 }
@@ -220,7 +240,7 @@ void InverseKinematicsAttach::UpdateGoal() {
 }
 
 void InverseKinematicsAttach::Setup(ChoreAgentInstInterface*) {
-    if (PropertySet* props = mpProperties) {
+    if (PropertySet* props = mResourceProperties.Get()) {
         props->AddKeyCallback(kIKTargetNode, MakeMethodCallback(this, &InverseKinematicsAttach::SetTargetNode));
         props->AddKeyCallback(kIKChainLength, MakeMethodCallback(this, &InverseKinematicsAttach::SetChainLength));
         props->AddKeyCallback(kIKAttachAgent, MakeMethodCallback(this, &InverseKinematicsAttach::SetAttachAgent));
@@ -266,7 +286,7 @@ float InverseKinematics::GetLength() {
 }
 
 void InverseKinematics::Setup(ChoreAgentInstInterface*) {
-    if (PropertySet* props = mpProperties) {
+    if (PropertySet* props = mResourceProperties.Get()) {
         props->AddKeyCallback(kIKTargetNode, MakeMethodCallback(this, &InverseKinematics::SetTargetNode));
         props->AddKeyCallback(kIKChainLength, MakeMethodCallback(this, &InverseKinematics::SetChainLength));
         props->AddKeyCallback(kIKMatchRotation, MakeMethodCallback(this, &InverseKinematics::SetMatchRotation));
@@ -315,7 +335,7 @@ Transform InverseKinematics::ComputeTargetGoal(float time) const {
             // The animation's normalised translation in this skeleton's proportions.
             local = Transform{rot, QuaternionRotateVector(IKScaled(it->mpBone->mScale, trans), it->mpBone->mScaleRotation)};
         }
-        goal = Transform{goal.mRot * local.mRot, goal.mTrans + QuaternionRotateVector(local.mTrans, goal.mRot)};
+        goal = goal.Compose(local);
     }
     return goal;
 }

@@ -8,15 +8,17 @@
 // docs/inverse-kinematics.md. Main thread only.
 //
 // The controller's shared part: its IK values (one IKAnimatedValue per driven bone, listed
-// in mAnimation and deleted by it), the skeleton and playback controller it is attached to,
-// the chore resource's properties and its solver chain (owned). Values are only deleted with
-// the object: a new set-up reuses the earlier ones, which the mixers of an earlier play that
-// is still running may hold. Its description
+// in mAnimation, owned by the object), the skeleton and playback controller it is attached
+// to, the chore resource's properties and its solver chain (owned). A chore's mixers never
+// hold the values themselves but stand-ins that read them while they live: a new set-up or
+// the object's end may delete the values while an earlier play still mixes. Its description
 // "InverseKinematicsBase" stores nothing and makes no objects.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "anim/Animation.h"
+#include "anim/BoundResourceProperties.h"
 #include "anim/PlaybackController.h"
 #include "core/IntrusiveList.h"
 #include "core/Ptr.h"
@@ -36,8 +38,8 @@ public:
     InverseKinematicsBase() = default;
     InverseKinematicsBase(const InverseKinematicsBase&) = delete;
     InverseKinematicsBase& operator=(const InverseKinematicsBase&) = delete;
-    // Attached: takes its controller's IK off the skeleton (and its values out of the
-    // skeleton's mixers) first; then deletes values and chain and drops its key callbacks.
+    // Attached: takes its controller's IK off the skeleton first; then deletes values (what
+    // mixers still hold of them contributes nothing) and chain and drops its key callbacks.
     virtual ~InverseKinematicsBase();
 
     // Sets SklNodeData::eIKDriven on the bone of each of its values.
@@ -64,14 +66,16 @@ public:
     // Meta operation 3 of both kinds: attaches to the agent's skeleton and controller and
     // sets up; without agent or skeleton only clears values and chain. Answers 1.
     int AddToChore(AddToChoreContext& context);
-    // Unlists the values (kept aside for the next set-up: an earlier play's mixers may still
-    // hold them) and deletes the chain.
+    // Deletes the values (what a chore's mixers still hold of them then contributes
+    // nothing) and the chain.
     void Reset();
-    // A new IK value for bone name (class 3, 0x200), listed; null when it cannot be made.
+    // A new IK value for bone name (class 3, 0x200), listed; the listed one when the name
+    // has one already.
     class IKAnimatedValue* AddIKValue(Symbol name);
 
     SkeletonInstance* GetSkeletonInstance() const { return mpSkeletonInstance; }
-    PropertySet* GetProperties() const { return mpProperties; }
+    // The bound resource set; null once it has died.
+    PropertySet* GetProperties() const { return mResourceProperties.Get(); }
     IKChain* GetChain() const { return mpChain; }
     float GetLastControllerTime() const { return mLastControllerTime; }
     int32_t GetNumIKValues() const { return mAnimation.GetNumValues(); }
@@ -83,16 +87,18 @@ public:
     GE_META_CLASS("InverseKinematicsBase", MetaFlag_NotSerialized);
 
 protected:
-    Animation mAnimation; // the IK values, not owned by the list: Reset deletes them
+    Animation mAnimation; // the IK values, not owned by the list
     SkeletonInstance* mpSkeletonInstance = nullptr; // cleared by Detach before the skeleton goes
-    PropertySet* mpProperties = nullptr;
+    BoundResourceProperties mResourceProperties; // its callbacks bound to this object
     IKChain* mpChain = nullptr;
     float mLastControllerTime = 0.0f;
 
 private:
-    std::vector<IKAnimatedValue*> mSpareValues; // unlisted by Reset, reused, deleted with this
-    // Takes this object's controller's IK and values off its skeleton.
+    std::vector<std::shared_ptr<IKAnimatedValue>> mValues; // the listed values; stand-ins watch them
+    // Takes this object's controller's IK off its skeleton.
     void LeaveSkeleton();
+    // Hands a stand-in of every value to the chore.
+    void HandValuesTo(AddToChoreContext& context);
 };
 
 using InverseKinematicsList = IntrusiveList<InverseKinematicsBase, 0>;

@@ -119,17 +119,11 @@ Procedural_LookAt::Procedural_LookAt() {
 }
 
 Procedural_LookAt::~Procedural_LookAt() {
-    if (PropertySet* props = GetResourceProperties()) props->RemoveAllCallbacks(this);
+    mResourceProperties.Release();
     // The value is a member and dies before the base: it leaves the list now (not owned,
     // so not released).
     mValue.SetFlags(AnimationValueInterfaceBase::eValueNotOwned);
     ClearValues();
-}
-
-PropertySet* Procedural_LookAt::GetResourceProperties() const {
-    // Never loads: a set that went away stays gone.
-    HandleObjectInfo* record = mhResourceProperties.GetHandleObjectInfo();
-    return record ? static_cast<PropertySet*>(record->GetObject()) : nullptr;
 }
 
 void Procedural_LookAt::ListValue() {
@@ -179,9 +173,7 @@ int Procedural_LookAt::AddToChore(AddToChoreContext& context) {
     Ptr<PlaybackController> controller(context.mpController);
     mValue.mpOwner = this;
     if (GetResourceProperties() != context.mpResourceProperties) {
-        if (PropertySet* old = GetResourceProperties()) old->RemoveAllCallbacks(this);
-        mhResourceProperties =
-            context.mpResourceProperties ? context.mpResourceProperties->GetOwnerHandle() : Handle<PropertySet>();
+        mResourceProperties.Bind(context.mpResourceProperties, this);
         if (PropertySet* props = GetResourceProperties()) {
             props->AddKeyCallback(kLookAtUsePrivateNode, MakeMethodCallback(this, &Procedural_LookAt::SetUsePrivateNode));
             props->AddKeyCallback(kLookAtTargetAgent, MakeMethodCallback(this, &Procedural_LookAt::SetTargetAgent));

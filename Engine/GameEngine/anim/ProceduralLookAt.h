@@ -15,6 +15,7 @@
 
 #include "anim/Animation.h"
 #include "anim/AnimationValueInterface.h"
+#include "anim/BoundResourceProperties.h"
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Symbol.h"
@@ -118,7 +119,7 @@ public:
 
     Procedural_LookAt_Value& GetLookValue() { return mValue; }
     // The resource set the callbacks are bound to; null once it has died.
-    PropertySet* GetResourceProperties() const;
+    PropertySet* GetResourceProperties() const { return mResourceProperties.Get(); }
     Symbol GetHostNodeSymbol() const { return mHostNodeSymbol; }
     Symbol GetPrivateNodeSymbol() const { return mPrivateNodeSymbol; }
     const Quaternion& GetMeasuringRotation() const { return mMeasuringRotation; }
@@ -144,9 +145,8 @@ private:
     void ListValue();
     void ClearValuesKeepingLength();
 
-    // Its callbacks bound to this look are removed with the look. Held through its record:
-    // the chore owning the set may go first, and the handle then reads null.
-    Handle<PropertySet> mhResourceProperties;
+    // Its callbacks bound to this look are removed with the look.
+    BoundResourceProperties mResourceProperties;
     Symbol mHostNodeSymbol;
     Symbol mPrivateNodeSymbol;
     Quaternion mMeasuringRotation;

@@ -17,6 +17,11 @@ struct Transform {
         return QuaternionRotateVector(p - mTrans, mRot.Conjugate());
     }
 
+    // local placed in this transform's frame: a point local places, then placed by this one.
+    Transform Compose(const Transform& local) const {
+        return Transform{mRot * local.mRot, mTrans + QuaternionRotateVector(local.mTrans, mRot)};
+    }
+
     friend constexpr bool operator==(const Transform& a, const Transform& b) {
         return a.mRot == b.mRot && a.mTrans == b.mTrans;
     }
