@@ -28,7 +28,6 @@ protected:
         NewAnimation("grin.anm");
         NewAnimation("base.anm", 3.0f);
         NewChore("idle.chore");
-        NewChore("base.chore", {"Default"});
         // moods.style: class "laugh" (groups Default: giggle, happy: grin) and "laughter"
         // (its default group plays wave.anm, "happy" grin).
         auto* guide = static_cast<StyleGuide*>(GetMetaClassDescription<StyleGuide>()->NewObject());
@@ -174,9 +173,15 @@ TEST_F(StyleModuleTest, ASlotsIdleNameNamesAResourceOrAClassAndGroupOfItsGuide) 
     Style::Get(bob)->RefreshSlots();
     EXPECT_EQ(Style::FindStyleIdleStatus(1, "Bob")->mState, PaletteStatus::eStatusFadingOut);
 
-    // Switched off, or without a guide name, a slot applies nothing.
-    PaletteStatus::DeleteAllStatuses();
+    // Turning the switch off stops the persistent slots; switched off, or without a guide
+    // name, a slot applies nothing.
+    SetKey(bob, "Style Idle", String("wave.anm"));
+    PaletteStatus* playing = Style::FindStyleIdleStatus(1, "Bob");
+    ASSERT_EQ(playing->mState, PaletteStatus::eStatusFadingIn);
     SetKey(bob, "Style Idles On", false);
+    EXPECT_EQ(playing->mState, PaletteStatus::eStatusFadingOut);
+    PaletteStatus::DeleteAllStatuses();
+    SetKey(bob, "Style Idle", String("laugh"));
     SetKey(bob, "Style Idle", String("wave.anm"));
     EXPECT_EQ(Style::FindStyleIdleStatus(1, "Bob"), nullptr);
     SetKey(bob, "Style Idles On", true);
@@ -218,18 +223,25 @@ TEST_F(StyleModuleTest, TheBaseIdleLoopsAtItsPriorityFadingByThePreference) {
         EXPECT_NEAR(base->GetContribution(), 1.0f - 0.1f / r.out, 1e-4f);
     }
     // A base chore plays on the module's agent under each spelling of "default".
-    Agent* c = Styled("chorus", [](PropertySet& set) {
-        AnimOrChore idle;
-        idle.mhChore = Handle<Chore>(ResourceAddress("base.chore"));
-        set.SetKeyValue(Symbol("Style Base Idle"), idle, true);
-        set.SetKeyValue(Symbol("Style Idles On"), true, true);
-    });
-    Ptr<PalettePC> chore = Style::Get(c)->mpBaseIdleController;
-    ASSERT_TRUE(chore);
-    EXPECT_EQ(chore->GetPriority(), -999);
-    ChoreInst* inst = chore->GetObjData<ChoreInst>(Symbol(), false);
-    ASSERT_NE(inst, nullptr);
-    EXPECT_NE(inst->FindAgentInst(c), nullptr);
+    int index = 0;
+    for (const char* spelling : {"default", "Default", "DEFAULT"}) {
+        SCOPED_TRACE(spelling);
+        // Resource names ignore case: one name per spelling.
+        const std::string choreName = "base" + std::to_string(++index) + ".chore";
+        NewChore(choreName.c_str(), {spelling});
+        Agent* c = Styled(("chorus" + std::to_string(index)).c_str(), [&](PropertySet& set) {
+            AnimOrChore idle;
+            idle.mhChore = Handle<Chore>(ResourceAddress(choreName.c_str()));
+            set.SetKeyValue(Symbol("Style Base Idle"), idle, true);
+            set.SetKeyValue(Symbol("Style Idles On"), true, true);
+        });
+        Ptr<PalettePC> chore = Style::Get(c)->mpBaseIdleController;
+        ASSERT_TRUE(chore);
+        EXPECT_EQ(chore->GetPriority(), -999);
+        ChoreInst* inst = chore->GetObjData<ChoreInst>(Symbol(), false);
+        ASSERT_NE(inst, nullptr);
+        EXPECT_NE(inst->FindAgentInst(c), nullptr);
+    }
 }
 
 TEST_F(StyleModuleTest, ClaimsOfStyleKeysTurnTheSwitchAndTheirReleaseFollowsTheSlotsStatus) {
