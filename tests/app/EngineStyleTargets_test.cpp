@@ -82,4 +82,10 @@ TEST_F(EngineStyleTargetsTest, StyleValuesClaimTheModulesKeysUntilTheirControlle
     first->Complete();
     EXPECT_FALSE(module->mIdleKeyControllers[0]);
     second->Complete();
+    // A claim still held when the agent goes: the module and the manager leave together.
+    Ptr<PlaybackController> third(new PlaybackController());
+    manager->ApplyAnimation(third.get(), StyleAnimation("three.anm"), AnimationManager::kAllTargets);
+    EXPECT_EQ(module->mIdleKeyControllers[0].get(), third.get());
+    mRoom->DestroyAgents();
+    EXPECT_TRUE(third->HasFlags(PlaybackController::eCompleted));
 }
