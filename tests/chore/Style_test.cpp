@@ -9,6 +9,8 @@
 #include "chore/ChoreInst.h"
 #include "chore/StyleGuide.h"
 #include "chore/support/PaletteWorld.h"
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "scene/support/SceneRecord.h"
 
 namespace {
@@ -166,12 +168,17 @@ TEST_F(StyleModuleTest, ASlotsIdleNameNamesAResourceOrAClassAndGroupOfItsGuide) 
         SetKey(bob, "Style Guide", String("moods"));
     }
     // An idle value of another type reads as no name: the slot stops, nothing is reported.
+    ASSERT_TRUE(CreateEngineConsole(false));
     PaletteStatus::DeleteAllStatuses();
     SetKey(bob, "Style Idle", String("giggle.anm"));
     ASSERT_NE(Style::FindStyleIdleStatus(1, "Bob"), nullptr);
     SetKey(bob, "Style Idle", int32_t(3));
     Style::Get(bob)->RefreshSlots();
     EXPECT_EQ(Style::FindStyleIdleStatus(1, "Bob")->mState, PaletteStatus::eStatusFadingOut);
+    SetKey(bob, "Style Guide", String("gone"));
+    EXPECT_EQ(GetEngineConsole()->GetLineCount(), 0u);
+    DestroyEngineConsole();
+    SetKey(bob, "Style Guide", String("moods"));
 
     // Turning the switch off stops the persistent slots; switched off, or without a guide
     // name, a slot applies nothing.
