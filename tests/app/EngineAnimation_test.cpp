@@ -5,6 +5,7 @@
 #include "anim/PlaybackController.h"
 #include "app/EngineAnimation.h"
 #include "app/EngineSaveLoad.h"
+#include "chore/ActingPalettePlayback.h"
 #include "meta/MethodOptimizedImpl.h"
 #include "resource/SaveLoadManager.h"
 #include "support/EngineTestKit.h"
@@ -108,6 +109,21 @@ TEST_F(EngineAnimationTest, ASavedGameLoadKillsAndCollectsEveryController) {
     EXPECT_FALSE(held->HasFlags(PC::eActive));
     EXPECT_EQ(PC::GetCount(), mBaseline + 1) << "the unreferenced one was collected";
     SaveLoadManager::Shutdown();
+}
+
+TEST_F(EngineAnimationTest, ResettingActingPalettesDeletesEveryStatusAndRunsItsEndCallbacks) {
+    using Status = ActingPaletteClass::PaletteClassStatus;
+    struct Ended {
+        int count = 0;
+        void OnEnd(Status*) { ++count; }
+    } ended;
+    ActingPaletteClass cls;
+    for (int slot : {1, 4}) ASSERT_TRUE(Status::RequestPaletteClass(slot, "Nobody", HandleBase(), &cls, false, -1, -1));
+    Status::GetCurrentStatus(4, "Nobody")->mEndCallbacks.Add(MakeMethodCallback(&ended, &decltype(ended)::OnEnd));
+    EngineSubsystems::Get().animation->ResetActingPalettes();
+    EXPECT_EQ(Status::GetStatusCount(1, "Nobody"), 0);
+    EXPECT_EQ(Status::GetStatusCount(4, "Nobody"), 0);
+    EXPECT_EQ(ended.count, 1);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "anim/NavCam.h"
 #include "anim/PlaybackController.h"
 #include "anim/WalkAnimator.h"
+#include "chore/ActingPalettePlayback.h"
 #include "chore/AutoActingProject.h"
 #include "chore/ChoreInst.h"
 
@@ -27,3 +28,5 @@ void EngineAnimation::UpdateMovers(float) { Mover::UpdateAll(); }
 void EngineAnimation::UpdateWalkAnimators(float frameTime) { WalkAnimator::UpdateAll(frameTime); }
 
 void EngineAnimation::ReleaseStyleGuide() { ReleaseConflictPropertySet(); }
+
+void EngineAnimation::ResetActingPalettes() { ActingPaletteClass::PaletteClassStatus::DeleteAllStatuses(); }

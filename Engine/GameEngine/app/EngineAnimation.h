@@ -23,4 +23,6 @@ struct EngineAnimation final : AnimationService {
     void UpdateWalkAnimators(float frameTime) override;
     // Releases the shared conflict property set.
     void ReleaseStyleGuide() override;
+    // Deletes every palette idle status (shutdown, closing scenes).
+    void ResetActingPalettes() override;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The program's consumers of an agent's animated values: the skeleton stays anim's own
-// (the base), the mover takes its agent, controller and node values. Installed by
+// (the base), the mover takes its agent, controller and node values, the style module
+// its style keys' claims. Installed by
 // InstallEngineModuleHooks. Main thread only.
 #include "anim/AnimationTargets.h"
 
@@ -10,6 +11,13 @@ public:
     void MoverBind(Mover& mover, Agent& agent, Animation& animation, PlaybackController& controller) override;
     // "absoluteNode" and "relativeNode" values go into the mover's mixers.
     void MoverAddValue(Mover& mover, PlaybackController& controller, AnimationValueInterfaceBase& value) override;
+
+    // The agent's Style module (chore/Style.h).
+    void* FindStyleModule(Agent& agent) override;
+    // Style::ClaimStyleKey; a refused claim leaves the value unclaimed.
+    void StyleAddValue(void* style, PlaybackController& controller, AnimationValueInterfaceBase& value) override;
+    // Style::ReleaseController.
+    void StyleRemoveValues(void* style, PlaybackController& controller) override;
 };
 
 // Installs the program's targets (kept for the program's life).

@@ -13,10 +13,12 @@
 #include "app/SelectionPicking.h"
 #include "audio/Sound3dInstance.h"
 #include "audio/SoundData.h"
+#include "chore/ActingPalettePlayback.h"
 #include "chore/ChoreNavCamServices.h"
 #include "chore/ChoreWalkAnimator.h"
 #include "chore/LipSync.h"
 #include "chore/LipSync2.h"
+#include "chore/Style.h"
 #include "dialog/DlgObjectProps.h"
 #include "movement/FootSteps.h"
 #include "movement/WalkAnimatorBehaviour.h"
@@ -90,6 +92,8 @@ void InstallEngineModuleHooks() {
     InstallChoreWalkAnimatorPlayer();
     InstallLipSyncModule();
     InstallLipSync2Module();
+    Style::RegisterModule();
+    InstallPalettePlayback();
     InstallEngineAnimationTargets();
     InstallSelectionModules();
     InstallSelectionPicking();

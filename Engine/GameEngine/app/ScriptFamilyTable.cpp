@@ -19,6 +19,7 @@
 #include "app/LuaRollover.h"
 #include "chore/LuaActors.h"
 #include "chore/LuaChores.h"
+#include "chore/LuaStyleIdles.h"
 #include "audio/LuaSounds.h"
 #include "movement/LuaPathAgent.h"
 #include "movement/LuaPhysics.h"
@@ -68,6 +69,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddPlatformScriptFunctions,
     &AddPlatformStatusScriptFunctions,
     &AddAgentActorScriptFunctions,
+    &AddStyleIdleScriptFunctions,
     &AddSoundScriptFunctions,
 };
 

@@ -76,6 +76,10 @@ public:
     using DestroyHook = void (*)(ActingPaletteClass* dying);
     static void SetDestroyHook(DestroyHook hook);
 
+    // Palette idles playing on agents (chore/ActingPalettePlayback.h).
+    class PaletteClassStatus;
+    class PaletteClassMonitor;
+
     // The defaults and one group, "Default", which is the default group.
     ActingPaletteClass();
     // Every member, ids included; palettes and groups are copied, never shared.
