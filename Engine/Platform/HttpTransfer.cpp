@@ -14,8 +14,10 @@ namespace {
 std::mutex gHttpGlobalLock;
 int gHttpGlobalUsers = 0;
 
-int HttpTransferProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int HttpTransferProgress(void* context, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t, curl_off_t) {
     auto* settings = static_cast<const HttpTransferSettings*>(context);
+    if (settings->onProgress)
+        settings->onProgress(settings->progressContext, int64_t(downloadTotal), int64_t(downloadNow));
     return settings->shouldAbort && settings->shouldAbort(settings->abortContext) ? 1 : 0;
 }
 

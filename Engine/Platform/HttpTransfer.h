@@ -31,6 +31,9 @@ struct HttpTransferSettings {
     // Asked during the transfer; true stops it (code 42).
     bool (*shouldAbort)(void* context) = nullptr;
     void* abortContext = nullptr;
+    // Told during the transfer the body bytes expected (0 unknown) and received so far.
+    void (*onProgress)(void* context, int64_t downloadTotal, int64_t downloadNow) = nullptr;
+    void* progressContext = nullptr;
 };
 
 struct HttpTransferResult {

@@ -108,10 +108,14 @@ void LoopbackHttpServer::Answer(int connection) {
         for (const std::string& line : request.headerLines)
             body += line + "\n";
         body += "\n" + request.body;
-    } else if (target == "/file/range" || target == "/file/whole") {
+    } else if (target == "/file/range" || target == "/file/whole" || target == "/file/wrong") {
         body = FileBytes();
+        if (target == "/file/wrong") {
+            for (char& byte : body)
+                byte = char(~byte);
+        }
         for (const std::string& line : request.headerLines) {
-            if (target == "/file/range" && line.rfind("Range: bytes=", 0) == 0) {
+            if (target != "/file/whole" && line.rfind("Range: bytes=", 0) == 0) {
                 const size_t from = std::strtoul(line.c_str() + 13, nullptr, 10);
                 status = 206;
                 extra = "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(body.size() - 1) + "/" +

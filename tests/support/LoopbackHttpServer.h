@@ -8,6 +8,7 @@
 //   /hang            no answer until the client gives up (closes the connection)
 //   /file/range      FileBytes(); "Range: bytes=N-" gives 206 with the bytes from N on
 //   /file/whole      FileBytes() with 200, whatever range was asked
+//   /file/wrong      as /file/range, but every byte inverted (a server sending wrong bytes)
 // Every request is recorded.
 #include <atomic>
 #include <mutex>
