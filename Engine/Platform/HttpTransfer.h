@@ -16,7 +16,7 @@ struct HttpTransferSettings {
     std::string url;
     std::string method = "GET";  // "GET", "POST" or "PUT"
     std::string body;            // sent with POST and PUT when not empty
-    std::vector<std::string> headerLines; // "Name: value", sent in this order
+    std::vector<std::string> headerLines; // "Name: value", sent in this order, also with an empty value
     long timeoutSeconds = 0;     // whole transfer; 0 none
     long connectTimeoutSeconds = 0;
     long lowSpeedLimit = 0;      // bytes per second over lowSpeedTime seconds; 0 off

@@ -2,6 +2,7 @@
 // when a request is made, and TLS through the manager with the extra CA file preference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,4 +130,20 @@ TEST_F(HttpPerformRequestTest, TlsPeersAreVerifiedAgainstTheExtraCaFilePreferenc
     HttpRequest plain(String(good.Url("/")), eHttpMethod_Get, String(), 30, nullptr);
     EXPECT_FALSE(HttpPerformRequest(plain));
     EXPECT_EQ(plain.mResponse.mError, "FetchString Curl Error Code: 60");
+}
+
+TEST_F(HttpPerformRequestTest, HeadersWithEmptyValuesAreStillSent) {
+    mHost.machineId.clear();
+    mHost.projectName.clear();
+    const HttpHeaderMap headers = {{"X-Empty", ""}, {"X-Blank", "  "}};
+    HttpRequest request(String(mServer.Url("/echo")), eHttpMethod_Get, String(), 30, &headers);
+    EXPECT_TRUE(HttpPerformRequest(request)) << request.mResponse.mError;
+    const std::vector<std::string> sent = HttpPerformSentLines();
+    for (const char* name : {"X-Empty", "X-Blank", "X-QMG-machineId", "X-QMG-game"}) {
+        const std::string prefix = std::string(name) + ":";
+        EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
+                                [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }))
+            << name;
+    }
+    EXPECT_EQ(sent.size(), 9u);
 }
