@@ -347,6 +347,12 @@ HttpHopsOutcome HttpRunFollowingRedirects(plat::HttpEasyHandle& handle, plat::Ht
 
 } // namespace
 
+HttpTransferTimeouts HttpStringTransferTimeouts(int timeout) {
+    if (timeout <= 0)
+        return {kHttpLongestTransferSeconds, 0};
+    return {timeout, std::max(1, timeout / 2)};
+}
+
 void HttpSetDownloadProgress(const String& callbackName, double bytesDone, double total) {
     std::lock_guard<std::mutex> lock(gHttpProgressBatch.lock);
     gHttpProgressBatch.callbackName = callbackName;
@@ -360,8 +366,9 @@ bool HttpManager::FetchString(const String& url, int method, const String& body,
     HttpStringSink sink;
     HttpHeaderSink headerSink(&response.mHeaders);
     plat::HttpTransferSettings settings;
-    settings.timeoutSeconds = timeout > 0 ? timeout : kHttpLongestTransferSeconds;
-    settings.connectTimeoutSeconds = timeout > 0 ? std::max(1, timeout / 2) : 0;
+    const HttpTransferTimeouts limits = HttpStringTransferTimeouts(timeout);
+    settings.timeoutSeconds = limits.total;
+    settings.connectTimeoutSeconds = limits.connect;
     settings.write = HttpStringSink::Write;
     settings.writeContext = &sink;
     settings.header = HttpHeaderSink::OnHeaderLine;

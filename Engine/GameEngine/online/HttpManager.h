@@ -92,6 +92,15 @@ void HttpNoteRequestMade();
 // as "%f" text, whenever that text changes. A total of 0 or less posts nothing.
 void HttpSetDownloadProgress(const String& callbackName, double bytesDone, double total);
 
+// The limits of a string transfer given timeout seconds: the whole transfer takes at most
+// timeout (0 or less: 3600), connecting at most half of it but at least 1 s (0 or less: no
+// connect limit of its own).
+struct HttpTransferTimeouts {
+    long total = 0;
+    long connect = 0;
+};
+HttpTransferTimeouts HttpStringTransferTimeouts(int timeout);
+
 // The scheme, host and port of an http or https URL ("http://a:80"), lower-cased, with the
 // default port filled in; empty for any other URL.
 String HttpUrlOrigin(const String& url);
