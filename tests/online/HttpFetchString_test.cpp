@@ -164,3 +164,19 @@ TEST(HttpFetchStringLimits, ConnectTimeoutIsHalfTheTimeoutAtLeastOneAndZeroMeans
         EXPECT_EQ(limits.connect, expected[i].connect) << timeouts[i];
     }
 }
+
+TEST_F(HttpFetchStringTest, EntityTagOfAResponseAndNotModifiedOnAMatch) {
+    HttpResponse tagged;
+    ASSERT_TRUE(Fetch(mServer.Url("/etag"), 1, "", 30, tagged)) << tagged.mError;
+    // the last header of the block also holds the closing empty line
+    EXPECT_EQ(tagged.mHeaders[String("ETag")], "\"v1\"\r\n");
+    EXPECT_EQ(tagged.GetETag(), "v1");
+
+    HttpHeaderMap ifNoneMatch;
+    ifNoneMatch["If-None-Match"] = "\"" + tagged.GetETag() + "\"";
+    HttpResponse unchanged;
+    EXPECT_FALSE(Fetch(mServer.Url("/etag"), 1, "", 30, unchanged, ifNoneMatch));
+    EXPECT_EQ(unchanged.mResponseCode, 304);
+    EXPECT_EQ(unchanged.mError, "FetchString Empty Result");
+    EXPECT_EQ(unchanged.GetETag(), "v1");
+}
