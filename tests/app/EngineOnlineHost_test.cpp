@@ -9,6 +9,7 @@
 #include "app/GameEngine.h"
 #include "app/Platform_PC.h"
 #include "app/SteamStoreLayer.h"
+#include "core/MainThread.h"
 #include "online/HttpAsyncRequest.h"
 #include "online/HttpManager.h"
 #include "script/support/ScriptCacheFixture.h"
@@ -26,6 +27,7 @@ protected:
         GameEngine::SetExecutablePath(Path("games/Adventure/GameEngine").c_str());
         EngineSubsystems::Get().preferences = &mPrefs;
         mPrefs.Create();
+        SetMainThread(); // as engine initialisation does
         Platform::Create();
         mOnline.CreateHttp();
     }

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/MainThread.h"
 #include "online/HttpAsyncRequest.h"
 #include "online/HttpManager.h"
 #include "online/support/HttpTestHost.h"
@@ -20,6 +21,7 @@ class HttpPerformRequestTest : public test::ScratchFolder {
 protected:
     void SetUp() override {
         ScratchFolder::SetUp();
+        SetMainThread(); // as engine initialisation does
         HttpManager::Create(&mHost);
     }
     void TearDown() override {
