@@ -83,8 +83,8 @@ private:
     std::map<plat::HttpEasyHandle*, bool> mPool; // handle to in-use flag
 };
 
-// Main thread only when there is a manager: a request made on the main thread copies the
-// host's preference values into the manager; on any other thread it does nothing.
+// Called as a request is made: on the main thread it copies the host's preference values
+// into the manager; on another thread, or without a manager, it does nothing.
 void HttpNoteRequestMade();
 
 // The batch of downloads that progress reports belong to: each running download posts to
