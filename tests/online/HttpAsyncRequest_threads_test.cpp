@@ -113,6 +113,17 @@ TEST_F(HttpAsyncRequestTest, CompletionOnTheWorkerThenTheBodyIsPosted) {
     }
 }
 
+TEST_F(HttpAsyncRequestTest, WithoutAPoolTheRequestIsDeletedUnrun) {
+    ThreadPool::DestroyDefault();
+    auto* request = new HttpAsyncRequest(String(mServer.Url("/echo")), eHttpMethod_Get, String(), 30, nullptr,
+                                         HttpAsyncRecordCompletion, String("Took"));
+    EXPECT_FALSE(HttpAsyncRequest::Start(request));
+    EXPECT_EQ(HttpManager::GetInFlightCount(), 0);
+    EXPECT_EQ(gHttpAsyncSeen.calls.load(), 0);
+    EXPECT_EQ(GetPostedLuaCallbackCount(), 0);
+    EXPECT_TRUE(mServer.Requests().empty());
+}
+
 TEST_F(HttpAsyncRequestTest, ShutdownAbortsAJobStuckInItsTransferAndWaitsForIt) {
     HttpManager::SetShutdownGrace(std::chrono::milliseconds(50));
     auto* request = new HttpAsyncRequest(String(mServer.Url("/hang")), eHttpMethod_Get, String(), 0, nullptr,
