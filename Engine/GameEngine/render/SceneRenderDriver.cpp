@@ -13,6 +13,12 @@
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 
+Color GetSceneBackgroundColor() {
+    Color c = RenderDevice::GetClearColor();
+    c.a = 1.0f;
+    return c;
+}
+
 bool SceneRenderCameraStability::Test(float gameTimeStep) {
     Scene* scene = Scene::GetFirstVisible();
     Camera* camera = scene ? scene->GetActiveCamera() : nullptr;

@@ -10,6 +10,9 @@
 
 class Camera;
 
+// "Background Color" with alpha 1: what the back buffer and the scene colour are cleared to.
+Color GetSceneBackgroundColor();
+
 // Frames motion blur stays out after a frame whose camera was not stable.
 constexpr int32_t kMotionBlurBackOffFrames = 10;
 // Passes 1, 3 and 4: every scene but the main one.
