@@ -15,24 +15,12 @@
 #include "render/RenderInstanceLists.h"
 #include "render/ScreenTargets.h"
 #include "render/support/EffectFixture.h"
+#include "render/support/ScreenTargetWhere.h"
 #include "scene/CameraHost.h"
 
 using namespace effecttest;
 
 namespace {
-
-// Where a target is: "bb" (back buffer), "<slot>" (a slot's primary), "<slot>'" (its second
-// target while it ping-pongs), "?" otherwise.
-std::string AfterEffectRunWhere(const K3RenderTarget* target) {
-    if (target && target == RenderDevice::GetBackBufferTarget()) return "bb";
-    for (int32_t slot = 0; slot < kScreenTargetCount; ++slot) {
-        const ScreenTargetSlot* s = GetScreenTargetSlot(slot);
-        if (!s || !target) continue;
-        if (s->mpPrimary == target) return std::to_string(slot);
-        if (s->mpSecondary == target) return std::to_string(slot) + "'";
-    }
-    return "?";
-}
 
 // Records every full-screen pass: "effect.pass>target", plus " r0=<where slot 0 reads>"
 // for the blur and glow passes and " r16=<where>" for the occlusion filter.
@@ -46,10 +34,10 @@ public:
     void Draw(K3Effect& effect, const RenderInstance&) override {
         const std::string name = GetEffectTypeInfo(effect.GetBinary()->GetEffectType())->mpName;
         std::string line = name + "." + std::to_string(current) + ">" +
-                           AfterEffectRunWhere(RenderDevice::GetCurrentColorTarget(0));
+                           rendertest::ScreenTargetWhere(RenderDevice::GetCurrentColorTarget(0));
         if (name == "FX_GaussianBlurX1" || name == "FX_Glow")
-            line += " r0=" + AfterEffectRunWhere(GetScreenTargetForRead(0));
-        if (name == "FX_OcclusionFilter") line += " r16=" + AfterEffectRunWhere(GetScreenTargetForRead(16));
+            line += " r0=" + rendertest::ScreenTargetWhere(GetScreenTargetForRead(0));
+        if (name == "FX_OcclusionFilter") line += " r16=" + rendertest::ScreenTargetWhere(GetScreenTargetForRead(16));
         draws.push_back(line);
     }
     void EndPass(K3Effect&) override {}

@@ -39,6 +39,7 @@ struct AfterEffectGraphGlobals {
     AfterEffectChain primary;
     AfterEffectChain post;
     std::set<int32_t> reported;
+    bool motionBlurHeldBack = false;
 };
 
 AfterEffectGraphGlobals gAfterEffectGraph;
@@ -350,9 +351,12 @@ void QueueSceneAfterEffects(Scene* scene) {
     if (levels && AfterEffectRequestByName("FX_Levels", false)) SetAfterEffectFlag(eAfterEffect_Levels, true);
     if (high && camera && camera->mFXRadialBlurActive && on && AfterEffectRequestByName("FX_RadialBlur", false))
         SetAfterEffectFlag(eAfterEffect_RadialBlur, true);
-    if (high && camera && camera->IsFXMotionBlurEnabled() && on && AfterEffectRequestByName("FX_MotionBlur", false))
+    if (high && camera && camera->IsFXMotionBlurEnabled() && on && !gAfterEffectGraph.motionBlurHeldBack &&
+        AfterEffectRequestByName("FX_MotionBlur", false))
         SetAfterEffectFlag(eAfterEffect_MotionBlur, true);
 }
+
+void SetAfterEffectMotionBlurHeldBack(bool held) { gAfterEffectGraph.motionBlurHeldBack = held; }
 
 void QueueAntiAliasingAfterEffect() {
     SetAfterEffectFlag(eAfterEffect_AntiAliasing, true);
@@ -386,4 +390,7 @@ bool RunPostAfterEffect(int32_t effectType) {
     return false;
 }
 
-void ResetAfterEffectReportsForTest() { gAfterEffectGraph.reported.clear(); }
+void ResetAfterEffectReportsForTest() {
+    gAfterEffectGraph.reported.clear();
+    gAfterEffectGraph.motionBlurHeldBack = false;
+}

@@ -64,6 +64,9 @@ const AfterEffectChainNode* GetAfterEffectRoot(bool post, int32_t index);
 // the flag word and requests the scene's effects by effect quality, the after-effects switch,
 // the selection dim amount and INTZ depth. Glow and dimming exclude each other.
 void QueueSceneAfterEffects(Scene* scene);
+// While held back (the camera was not stable lately) the scene's motion blur is not
+// requested.
+void SetAfterEffectMotionBlurHeldBack(bool held);
 // Sets the anti-aliasing bit and requests the last primary root: "FX_SMAA_Final" at high
 // quality with type 0, "FX_FXAA" otherwise, "FX_Copy" with anti-aliasing off.
 void QueueAntiAliasingAfterEffect();
