@@ -13,6 +13,7 @@
 #include "render/EffectSystem.h"
 #include "render/RenderFrameHeap.h"
 #include "render/RenderInstanceLists.h"
+#include "render/RenderTexture.h"
 #include "render/SceneRenderDriver.h"
 #include "render/support/EffectFixture.h"
 #include "render/support/FakeDeviceRig.h"
@@ -58,13 +59,15 @@ public:
             const auto found = names.find(&effect);
             name = (found == names.end() ? "?" : found->second) + ".p" + std::to_string(instance.mSortKey);
         }
-        draws.push_back(name + ">" + rendertest::ScreenTargetWhere(RenderDevice::GetCurrentColorTarget(0)));
+        const K3RenderTarget* bound = RenderDevice::GetCurrentColorTarget(0);
+        draws.push_back(name + ">" + (bound && bound == texture ? "tex" : rendertest::ScreenTargetWhere(bound)));
     }
     void EndPass(K3Effect&) override {}
     void UnbindAll(K3Effect&) override {}
     void ForgetAppliedGroups() override {}
 
     std::map<const K3Effect*, std::string> names;
+    const K3RenderTarget* texture = nullptr; // a render texture's target
     std::vector<std::string> draws;
     int32_t current = 0;
 };
@@ -252,6 +255,26 @@ TEST_F(SceneFrameTest, MotionBlurWaitsTenFramesAfterAnUnstableCamera) {
                                     false, false, false, false, true,  true};
     EXPECT_EQ(velocity, want);
     EXPECT_EQ(blurred, want);
+}
+
+TEST_F(SceneFrameTest, RenderTexturesOfHiddenScenesAreGatheredAndDrawnFirst) {
+    Camera::RegisterModule();
+    ASSERT_TRUE(Camera::CreateModuleProperties(Ptr<ResourceConcreteLocation>(mGame)));
+    mHall = Shown("hall", false, false);
+    mHall->SetHidden(true);
+    ASSERT_TRUE(mHall->CreateAgent("cam_tv", ModuleClass("cls_cam.prop", eModuleFile_Camera), Vector3(),
+                                   Quaternion(), false));
+    mRoom = Shown("room", false, false);
+    RenderTexture texture;
+    texture.SetSceneName(Symbol("hall.scene"));
+    texture.SetCameraName(Symbol("cam_tv"));
+    texture.Prepare(mRoom);
+    ASSERT_NE(texture.GetTarget(), nullptr);
+    mDriver.texture = texture.GetTarget();
+    RenderAllScenes(1.0f / 30.0f);
+    EXPECT_EQ(mDriver.draws, (std::vector<std::string>{"hall.p3>tex", "hall.p4>tex", "room.p1>bb", "room.p3>bb",
+                                                       "room.p4>bb", "overlay.p4>bb"}));
+    EXPECT_EQ(texture.GetTarget(), nullptr); // given back at the end of the frame
 }
 
 TEST_F(SceneFrameTest, DimmingAndLowQualityChangeTheMainSceneMask) {

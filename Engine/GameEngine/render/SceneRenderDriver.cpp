@@ -399,7 +399,12 @@ bool RenderAllScenes(float gameTimeStep) {
     DynamicDrawData::EndFrame();
     for (SceneRenderFrameScene& s : d.scenes) s.lists->Reset();
     d.scenes.clear();
-    for (Scene* s = list.GetHead(); s; s = Scene::SceneList::Next(s)) s->ResetRenderState();
+    for (Scene* s = list.GetHead(); s; s = Scene::SceneList::Next(s)) {
+        s->ResetRenderState();
+        // The viewport objects' lists point into the frame heap too.
+        for (RenderObject_Viewport* v = s->GetViewports().GetHead(); v; v = Scene::ViewportList::Next(v))
+            ViewportRender::ResetLists(*v);
+    }
     RewindRenderFrameHeap();
     return true;
 }
