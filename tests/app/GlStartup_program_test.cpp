@@ -57,6 +57,20 @@ TEST_F(GlStartup, AQuitSignalEndsADisplayRunCleanly) {
     }
 }
 
+// The sample room drawn frame by frame through the scene render driver with anti-aliasing
+// off: the run ends normally and no effect or chain is reported on the "Render" channel.
+TEST_F(GlStartup, TheSampleRoomDrawsItsFramesWithoutARenderRecord) {
+    ASSERT_NO_FATAL_FAILURE(CopySampleGame());
+    PropertySet prefs;
+    prefs.SetKeyValue(Symbol("FX anti-aliasing"), false, true);
+    ASSERT_NO_FATAL_FAILURE(StorePreferences(plat::ExecutableFolder(), prefs));
+    const std::string errors = mFolder + "/errors.txt";
+    const int code = Wait(StartProgram(mProgram, "20", Display(), errors));
+    const std::string text = ReadText(errors);
+    EXPECT_EQ(code, 0) << text;
+    EXPECT_EQ(text.find("Render:"), std::string::npos) << text;
+}
+
 TEST_F(GlStartup, WithoutAnOpenGL33ContextStartUpEndsWithTheDeviceError) {
     const std::string errors = mFolder + "/errors.txt";
     std::vector<std::string> env = Display();

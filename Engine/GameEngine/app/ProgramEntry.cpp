@@ -12,6 +12,7 @@
 #include "app/EnginePreferences.h"
 #include "app/EngineResourceSets.h"
 #include "app/EngineSaveLoad.h"
+#include "app/EngineSceneRenderer.h"
 #include "app/EngineScripts.h"
 #include "app/EngineSubsystems.h"
 #include "app/EngineWindow.h"
@@ -117,6 +118,8 @@ int RunProgram(int argc, char** argv) {
     EngineSubsystems::Get().audio = &audio;
     static EngineDialogs dialogs;
     EngineSubsystems::Get().dialog = &dialogs;
+    static EngineSceneRenderer sceneRenderer;
+    EngineSubsystems::Get().scene = &sceneRenderer;
     static EngineWindow window;
     static EngineInput input;
     EngineSubsystems::Get().window = &window;

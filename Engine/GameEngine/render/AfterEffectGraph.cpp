@@ -10,8 +10,12 @@
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "render/AfterEffectState.h"
+#include "render/DebugDraw.h"
 #include "render/EffectSystem.h"
 #include "render/RenderDevice.h"
+#include "render/RenderTargetSet.h"
+#include "render/SceneRenderDriver.h"
+#include "render/ScreenTargets.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 
@@ -35,6 +39,7 @@ struct AfterEffectGraphGlobals {
     AfterEffectChain primary;
     AfterEffectChain post;
     std::set<int32_t> reported;
+    bool motionBlurHeldBack = false;
 };
 
 AfterEffectGraphGlobals gAfterEffectGraph;
@@ -126,6 +131,87 @@ AfterEffectChain& AfterEffectChainOf(bool post) { return post ? gAfterEffectGrap
 bool AfterEffectRequestByName(const char* name, bool post) {
     const int32_t type = AfterEffectTypeByName(name);
     return type >= 0 && RequestAfterEffect(type, post);
+}
+
+// The graph's own copy of a descriptor a node points to (its handle is cached there).
+AfterEffectDescriptor* AfterEffectOwned(const AfterEffectDescriptor* descriptor) {
+    for (auto& owned : gAfterEffectGraph.descriptors)
+        if (owned.get() == descriptor) return owned.get();
+    return nullptr;
+}
+
+// The effect binary at the current effect quality, looked up again when the quality changed.
+const Handle<K3EffectBinary>& AfterEffectHandle(AfterEffectDescriptor& descriptor) {
+    const int32_t quality = GetEffectQuality();
+    if (descriptor.mCachedQuality != quality) {
+        descriptor.mhEffect = GetEffectBinaryHandleAtQuality(descriptor.mEffectType, 0, quality);
+        descriptor.mCachedQuality = quality;
+    }
+    return descriptor.mhEffect;
+}
+
+bool AfterEffectOutputWritten(const AfterEffectDescriptor& descriptor) {
+    for (int32_t slot : descriptor.mOutputs)
+        if (IsScreenTargetWritten(slot)) return true;
+    return false;
+}
+
+// Runs the node's children not yet written, then its own passes; last: its last pass draws
+// into the back buffer. False, drawing nothing of its own, when an input is missing or its
+// program cannot be had.
+bool AfterEffectRunNode(const AfterEffectChainNode& node, bool last) {
+    for (const AfterEffectChainNode* child : node.mChildren) {
+        if (AfterEffectOutputWritten(*child->mpDescriptor)) continue;
+        if (!AfterEffectRunNode(*child, false)) return false;
+    }
+    AfterEffectDescriptor* descriptor = AfterEffectOwned(node.mpDescriptor);
+    if (!descriptor || descriptor->mOutputs.empty()) return false;
+    static const int32_t glowType = AfterEffectTypeByName("FX_Glow");
+    static const int32_t firstBlurType = AfterEffectTypeByName("FX_GaussianBlurX1");
+    const bool glowRoot = GetAfterEffectRootType() == glowType;
+    for (int32_t slot : descriptor->mInputs)
+        if (slot != kAfterEffectNoSlot && !IsScreenTargetWritten(slot)) return false;
+    if (glowRoot && !IsScreenTargetWritten(7)) return false;
+
+    Camera* camera = GetAfterEffectCamera();
+    const Handle<K3EffectBinary>& effect = AfterEffectHandle(*descriptor);
+    const int32_t passes = DebugDraw::GetFullscreenEffectPassCount(effect, camera);
+    if (passes <= 0) {
+        AfterEffectReportOnce(descriptor->mEffectType, "its program is missing, damaged or refused; not drawn.");
+        return false;
+    }
+    const int32_t output = descriptor->mOutputs[0];
+    const bool pingPong = passes > 1 && output != 0;
+    if (pingPong && !BeginScreenTargetPingPong(output, passes)) return false;
+    SetAfterEffectOutputSlot(output);
+    bool drawn = true;
+    for (int32_t pass = 0; pass < passes && drawn; ++pass) {
+        SetScreenTargetGlowSubstitution(pass == 0 && glowRoot && descriptor->mEffectType == firstBlurType);
+        if (last && pass == passes - 1) {
+            SetScreenTexelSize(0);
+            const Color c = GetSceneBackgroundColor();
+            RenderDevice::SetBackBufferTarget(ClearParams::All(c.r, c.g, c.b, c.a, 1.0f, 0));
+        } else {
+            SetScreenTexelSize(output);
+            K3RenderTarget* target = GetScreenTargetForWrite(output);
+            if (!target) {
+                drawn = false;
+                break;
+            }
+            RenderDevice::SetColorTargets(RenderTargetSet(target), ClearParams::None());
+            if (descriptor->mbClearOutput) RenderDevice::Clear(ClearParams::All(0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0));
+        }
+        if (!DebugDraw::DrawFullscreenEffect(effect, camera, pass, nullptr)) {
+            AfterEffectReportOnce(descriptor->mEffectType, "its program is missing, damaged or refused; not drawn.");
+            drawn = false;
+            break;
+        }
+        if (passes > 1 && pass < passes - 1) SwapScreenTarget(output);
+    }
+    SetScreenTargetGlowSubstitution(false);
+    if (drawn) SetScreenTargetWritten(output, true);
+    if (pingPong) EndScreenTargetPingPong(output);
+    return drawn;
 }
 
 } // namespace
@@ -265,9 +351,12 @@ void QueueSceneAfterEffects(Scene* scene) {
     if (levels && AfterEffectRequestByName("FX_Levels", false)) SetAfterEffectFlag(eAfterEffect_Levels, true);
     if (high && camera && camera->mFXRadialBlurActive && on && AfterEffectRequestByName("FX_RadialBlur", false))
         SetAfterEffectFlag(eAfterEffect_RadialBlur, true);
-    if (high && camera && camera->IsFXMotionBlurEnabled() && on && AfterEffectRequestByName("FX_MotionBlur", false))
+    if (high && camera && camera->IsFXMotionBlurEnabled() && on && !gAfterEffectGraph.motionBlurHeldBack &&
+        AfterEffectRequestByName("FX_MotionBlur", false))
         SetAfterEffectFlag(eAfterEffect_MotionBlur, true);
 }
+
+void SetAfterEffectMotionBlurHeldBack(bool held) { gAfterEffectGraph.motionBlurHeldBack = held; }
 
 void QueueAntiAliasingAfterEffect() {
     SetAfterEffectFlag(eAfterEffect_AntiAliasing, true);
@@ -279,4 +368,29 @@ void QueueAntiAliasingAfterEffect() {
     AfterEffectRequestByName(name, false);
 }
 
-void ResetAfterEffectReportsForTest() { gAfterEffectGraph.reported.clear(); }
+bool RunAfterEffectChainNode(int32_t index, bool last, bool& writesScene) {
+    writesScene = false;
+    const AfterEffectChainNode* root = GetAfterEffectRoot(false, index);
+    if (!root) return false;
+    SetAfterEffectRootType(root->mpDescriptor->mEffectType);
+    const bool ran = AfterEffectRunNode(*root, last);
+    SetAfterEffectRootType(-1);
+    if (ran) writesScene = root->mpDescriptor->mbWritesScene;
+    return ran;
+}
+
+bool RunPostAfterEffect(int32_t effectType) {
+    for (const AfterEffectChainNode* root : gAfterEffectGraph.post.roots) {
+        if (root->mpDescriptor->mEffectType != effectType) continue;
+        SetAfterEffectRootType(effectType);
+        const bool ran = AfterEffectRunNode(*root, false);
+        SetAfterEffectRootType(-1);
+        return ran;
+    }
+    return false;
+}
+
+void ResetAfterEffectReportsForTest() {
+    gAfterEffectGraph.reported.clear();
+    gAfterEffectGraph.motionBlurHeldBack = false;
+}

@@ -64,9 +64,21 @@ const AfterEffectChainNode* GetAfterEffectRoot(bool post, int32_t index);
 // the flag word and requests the scene's effects by effect quality, the after-effects switch,
 // the selection dim amount and INTZ depth. Glow and dimming exclude each other.
 void QueueSceneAfterEffects(Scene* scene);
+// While held back (the camera was not stable lately) the scene's motion blur is not
+// requested.
+void SetAfterEffectMotionBlurHeldBack(bool held);
 // Sets the anti-aliasing bit and requests the last primary root: "FX_SMAA_Final" at high
 // quality with type 0, "FX_FXAA" otherwise, "FX_Copy" with anti-aliasing off.
 void QueueAntiAliasingAfterEffect();
+
+// Runs primary root index: its children whose outputs are not written yet first, then its
+// passes into its output slot; with last the final pass draws into the back buffer, cleared
+// to the background colour. False (the rest of the node not drawn) when an input is not
+// written this frame or the effect's program cannot be had; the latter is reported once per
+// run. writesScene tells whether the root wrote slot 0.
+bool RunAfterEffectChainNode(int32_t index, bool last, bool& writesScene);
+// Runs the first post root of the type; false when there is none or it fails.
+bool RunPostAfterEffect(int32_t effectType);
 
 // Forget which effects were reported (tests only).
 void ResetAfterEffectReportsForTest();

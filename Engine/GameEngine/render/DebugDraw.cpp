@@ -364,6 +364,53 @@ void DebugDrawRunPasses(K3Effect& effect, const RenderInstance& instance, int32_
     driver.UnbindAll(effect);
 }
 
+
+// A full-screen draw's instance: the template's blocks, else a screen block and a camera
+// block (camera, or an identity one) of its own, and the effect for their variance.
+struct DebugDrawFullscreenSetup {
+    RenderInstance instance;
+    ScreenParams screen;
+    Camera identityCamera;
+    CameraParams cameraBlock;
+
+    bool Prepare(const Handle<K3EffectBinary>& effectBinary, Camera* camera, const RenderInstance* templ) {
+        HandleObjectInfo* info = effectBinary.GetHandleObjectInfo();
+        if (!info) return false;
+        info->StampLastUse();
+        info->StampRendered();
+        if (templ) instance = *templ;
+        instance.mpNext = nullptr;
+        constexpr int32_t kScreenGroup = 6;
+        if (!instance.mpParamBlocks[kScreenGroup]) {
+            screen.UpdateHash();
+            instance.mpParamBlocks[kScreenGroup] = &screen;
+        }
+        if (!instance.mpParamBlocks[0]) {
+            if (!camera) {
+                identityCamera.SetFixedProjection(Matrix4());
+                camera = &identityCamera;
+            }
+            cameraBlock.mpCamera = camera;
+            cameraBlock.UpdateVariance();
+            instance.mpParamBlocks[0] = &cameraBlock;
+        }
+        const uint32_t variance = instance.GatherParamBlocks();
+        K3EffectBinary* binary = DebugDrawLoadBinary(effectBinary);
+        K3Effect* effect = binary ? binary->GetEffect(variance) : nullptr;
+        if (!effect) return false;
+        instance.mpEffect = effect;
+        instance.mRenderState.SetField(eRenderState_CullMode, 0);
+        instance.mpVertexArray = DebugDrawBuiltIn(BuiltInRenderResources::eVA_ClipQuad);
+        // One range for every full-screen draw, so a copy of the instance stays readable.
+        static RenderDrawRange range{0, 2, kDebugDrawTriangleFan, nullptr};
+        instance.mpDrawRanges = &range;
+        return true;
+    }
+    DebugDrawFullscreenSetup() = default;
+    DebugDrawFullscreenSetup(const DebugDrawFullscreenSetup&) = delete;
+    DebugDrawFullscreenSetup& operator=(const DebugDrawFullscreenSetup&) = delete;
+};
+
 } // namespace
 
 namespace DebugDraw {
@@ -418,42 +465,16 @@ bool DrawFullscreenTexture(K3Texture* texture, const Color& color, bool keepAspe
 
 bool DrawFullscreenEffect(const Handle<K3EffectBinary>& effectBinary, Camera* camera, int32_t pass,
                           const RenderInstance* templ) {
-    HandleObjectInfo* info = effectBinary.GetHandleObjectInfo();
-    if (!info) return false;
-    info->StampLastUse();
-    info->StampRendered();
-
-    RenderInstance instance;
-    if (templ) instance = *templ;
-    instance.mpNext = nullptr;
-    constexpr int32_t kScreenGroup = 6;
-    ScreenParams screen;
-    if (!instance.mpParamBlocks[kScreenGroup]) {
-        screen.UpdateHash();
-        instance.mpParamBlocks[kScreenGroup] = &screen;
-    }
-    Camera identityCamera;
-    CameraParams cameraBlock;
-    if (!instance.mpParamBlocks[0]) {
-        if (!camera) {
-            identityCamera.SetFixedProjection(Matrix4());
-            camera = &identityCamera;
-        }
-        cameraBlock.mpCamera = camera;
-        cameraBlock.UpdateVariance();
-        instance.mpParamBlocks[0] = &cameraBlock;
-    }
-    const uint32_t variance = instance.GatherParamBlocks();
-    K3EffectBinary* binary = DebugDrawLoadBinary(effectBinary);
-    K3Effect* effect = binary ? binary->GetEffect(variance) : nullptr;
-    if (!effect) return false;
-    instance.mpEffect = effect;
-    instance.mRenderState.SetField(eRenderState_CullMode, 0);
-    instance.mpVertexArray = DebugDrawBuiltIn(BuiltInRenderResources::eVA_ClipQuad);
-    RenderDrawRange range{0, 2, kDebugDrawTriangleFan, nullptr};
-    instance.mpDrawRanges = &range;
-    DebugDrawRunPasses(*effect, instance, pass);
+    DebugDrawFullscreenSetup full;
+    if (!full.Prepare(effectBinary, camera, templ)) return false;
+    DebugDrawRunPasses(*full.instance.mpEffect, full.instance, pass);
     return true;
+}
+
+int32_t GetFullscreenEffectPassCount(const Handle<K3EffectBinary>& effectBinary, Camera* camera) {
+    DebugDrawFullscreenSetup full;
+    if (!full.Prepare(effectBinary, camera, nullptr)) return -1;
+    return GetRenderEffectDriver().GetPassCount(*full.instance.mpEffect);
 }
 
 } // namespace DebugDraw

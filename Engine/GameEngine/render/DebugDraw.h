@@ -141,5 +141,8 @@ bool DrawFullscreenTexture(K3Texture* texture, const Color& color, bool keepAspe
 // made here for those templ lacks. False when nothing was drawn.
 bool DrawFullscreenEffect(const Handle<K3EffectBinary>& effect, Camera* camera, int32_t pass,
                           const RenderInstance* templ);
+// The passes DrawFullscreenEffect (without a template) would run; -1 when the effect does
+// not load or has no variant for its blocks.
+int32_t GetFullscreenEffectPassCount(const Handle<K3EffectBinary>& effect, Camera* camera);
 
 } // namespace DebugDraw

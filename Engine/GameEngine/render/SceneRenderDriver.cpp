@@ -2,16 +2,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <vector>
 
 #include "core/Quaternion.h"
+#include "render/AfterEffectGraph.h"
 #include "render/AfterEffectState.h"
+#include "render/DynamicDrawData.h"
+#include "render/EffectSystem.h"
+#include "render/K3Texture.h"
+#include "render/RenderFrameHeap.h"
+#include "render/RenderInstance.h"
+#include "render/RenderInstanceLists.h"
+#include "render/ViewportRender.h"
+#include "scene/RenderObject_Viewport.h"
+#include "stream/AsyncStreamManager.h"
 #include "render/RenderDevice.h"
 #include "render/RenderTargetSet.h"
 #include "render/RenderTexture.h"
 #include "render/ScreenTargets.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
+
+Color GetSceneBackgroundColor() {
+    Color c = RenderDevice::GetClearColor();
+    c.a = 1.0f;
+    return c;
+}
 
 bool SceneRenderCameraStability::Test(float gameTimeStep) {
     Scene* scene = Scene::GetFirstVisible();
@@ -156,4 +174,237 @@ bool BindSceneTargetsWithoutGroups(bool deferredRoots, const Color& background) 
     SetScreenTargetWritten(0, true);
     SetScreenTargetWritten(1, true);
     return BeginScreenTargetPingPong(0, 2);
+}
+
+namespace {
+
+struct SceneRenderFrameScene {
+    Scene* scene = nullptr;
+    std::unique_ptr<RenderInstanceLists> lists;
+};
+
+struct SceneRenderDriverState {
+    SceneRenderCameraStability stability;
+    SceneRenderHooks hooks;
+    std::vector<SceneRenderFrameScene> scenes; // the frame's gathered scenes
+    uint32_t lastMainMask = 0;
+    bool lastDrewGroups = false;
+};
+
+SceneRenderDriverState gSceneRender;
+
+// Scene passes every scene but the main one draws: 1, 3 and 4.
+constexpr uint32_t kSceneRenderOtherPasses = 0x1A;
+
+RenderInstanceLists* SceneRenderListsOf(Scene* scene) {
+    for (SceneRenderFrameScene& s : gSceneRender.scenes)
+        if (s.scene == scene) return s.lists.get();
+    return nullptr;
+}
+
+// The scene's shown objects through its active camera for mask, and its viewport objects'
+// own lists.
+void SceneRenderGather(Scene& scene, uint32_t mask) {
+    SceneRenderFrameScene entry;
+    entry.scene = &scene;
+    entry.lists = std::make_unique<RenderInstanceLists>();
+    if (Camera* camera = scene.GetActiveCamera()) {
+        RenderPassContext context;
+        context.mpLists = entry.lists.get();
+        context.mPassFlags = mask;
+        context.mpCamera = camera;
+        ViewportRender::CollectSceneInstances(scene, context);
+    }
+    for (RenderObject_Viewport* v = scene.GetViewports().GetHead(); v; v = Scene::ViewportList::Next(v))
+        if (!v->IsAgentHidden()) ViewportRender::CollectInstances(*v, RenderInstanceLists::kAllPasses);
+    gSceneRender.scenes.push_back(std::move(entry));
+}
+
+// The scene's viewport objects: each clears its rectangle (depth and stencil only with
+// clearDepth) and draws its lists with mask. Inside a screen target the render offset does
+// not apply. The viewport bound before comes back afterwards.
+void SceneRenderViewports(Scene& scene, uint32_t mask, bool clearDepth) {
+    const RenderViewport before = RenderDevice::GetCurrentViewport();
+    bool any = false;
+    const Color bg = GetSceneBackgroundColor();
+    for (RenderObject_Viewport* v = scene.GetViewports().GetHead(); v; v = Scene::ViewportList::Next(v)) {
+        if (v->IsAgentHidden()) continue;
+        RenderViewport rect;
+        ViewportRender::GetViewportRect(*v, rect);
+        if (!RenderDevice::IsBackBufferBound()) {
+            int32_t x = 0, y = 0;
+            RenderDevice::GetRenderOffset(x, y);
+            rect.mX -= x;
+            rect.mY -= y;
+        }
+        RenderDevice::SetViewport(rect);
+        ClearParams clear = ClearParams::All(bg.r, bg.g, bg.b, bg.a, 1.0f, 0);
+        clear.mbClearDepth = clear.mbClearStencil = clearDepth;
+        RenderDevice::Clear(clear);
+        ViewportRender::GetLists(*v).DrawPasses(mask);
+        any = true;
+    }
+    if (any) RenderDevice::SetViewport(before);
+}
+
+// Primary roots [from, to): the root of index count - 1 ends in the back buffer.
+void SceneRenderRunRoots(int32_t from, int32_t to, int32_t count) {
+    for (int32_t i = from; i < to; ++i) {
+        bool writesScene = false;
+        RunAfterEffectChainNode(i, i == count - 1, writesScene);
+        ReleaseTransientScreenTargets(writesScene);
+    }
+}
+
+void SceneRenderOverlays(Camera* camera) {
+    RenderInstanceLists a, b;
+    if (gSceneRender.hooks.gatherOverlays) gSceneRender.hooks.gatherOverlays(a, b, camera);
+    if (gSceneRender.hooks.setRenderAreaViewport) gSceneRender.hooks.setRenderAreaViewport();
+    a.SortPasses(0x18);
+    a.DrawPasses(0x18);
+    if (gSceneRender.hooks.setFullViewport) gSceneRender.hooks.setFullViewport();
+    b.SortPasses(0x18);
+    b.DrawPasses(0x18);
+}
+
+} // namespace
+
+void SetSceneRenderHooks(const SceneRenderHooks* hooks) { gSceneRender.hooks = hooks ? *hooks : SceneRenderHooks(); }
+
+RenderInstanceLists* GetSceneRenderLists(Scene* scene) { return SceneRenderListsOf(scene); }
+uint32_t GetLastSceneRenderMainMask() { return gSceneRender.lastMainMask; }
+bool DidLastSceneRenderDrawGroups() { return gSceneRender.lastDrewGroups; }
+
+void ResetSceneRenderDriver() {
+    gSceneRender.stability.Reset();
+    gSceneRender.scenes.clear();
+    gSceneRender.lastMainMask = 0;
+    gSceneRender.lastDrewGroups = false;
+    SetAfterEffectMotionBlurHeldBack(false);
+}
+
+bool RenderAllScenes(float gameTimeStep) {
+    SceneRenderDriverState& d = gSceneRender;
+    d.scenes.clear();
+    const bool stable = d.stability.Test(gameTimeStep);
+    d.stability.NoteFrame(stable);
+    K3RenderTargetPool::EndFrame();
+    const bool high = GetEffectQuality() == eEffectQuality_High;
+    const bool intz = RenderDevice::HasCap(eRenderCap_INTZ);
+    const Scene::SceneList& list = Scene::GetSceneList();
+
+    // The main scene queues its after effects; motion blur stays out while the back-off runs.
+    d.stability.HoldBackMotionBlur();
+    SetAfterEffectMotionBlurHeldBack(d.stability.GetMotionBlurBackOff() != 0);
+    Scene* main = nullptr;
+    int32_t antiAliased = 0;
+    for (Scene* s = list.GetHead(); s; s = Scene::SceneList::Next(s)) {
+        if (s->IsHidden()) continue;
+        if (s->mRenderSettings.mbAfterEffectsEnabled) {
+            if (!main) {
+                main = s;
+                QueueSceneAfterEffects(s);
+            }
+        } else if (s->mRenderSettings.mbAntiAliasing) {
+            ++antiAliased;
+        }
+    }
+    d.stability.HoldBackMotionBlur();
+    QueueAntiAliasingAfterEffect();
+    BuildAfterEffectChains();
+    const int32_t n = GetAfterEffectRootCount(false);
+    const int32_t m = TestAfterEffectFlag(eAfterEffect_AntiAliasing) && antiAliased > 0 && n > 0 ? n - 1 : n;
+    if (n > 0) ClearScreenTargetsWritten();
+
+    const uint32_t mainMask = SceneRenderMainPassMask(high, m > 0, GetAfterEffectFlags());
+    d.lastMainMask = main ? mainMask : 0;
+    for (Scene* s = list.GetHead(); s; s = Scene::SceneList::Next(s))
+        if (!s->IsHidden()) SceneRenderGather(*s, s == main ? mainMask : kSceneRenderOtherPasses);
+    for (Scene* s = list.GetHead(); s; s = Scene::SceneList::Next(s))
+        for (RenderToTexture* t = s->GetRenderTextures().GetHead(); t; t = Scene::RenderTextureList::Next(t))
+            t->CollectInstances(s);
+
+    if (AsyncStreamManager* streams = AsyncStreamManager::GetInstance()) streams->Poll();
+    RenderDevice::BeginScene();
+    for (Scene* s = list.GetHead(); s; s = Scene::SceneList::Next(s))
+        for (RenderToTexture* t = s->GetRenderTextures().GetHead(); t; t = Scene::RenderTextureList::Next(t))
+            if (auto* texture = dynamic_cast<RenderTexture*>(t)) RenderToTextureTarget(*texture);
+
+    const Color background = GetSceneBackgroundColor();
+    bool groupsDrew = false;
+    if (main && m > 0) {
+        RenderInstanceLists& lists = *SceneRenderListsOf(main);
+        const Color& glowClear = main->mRenderSettings.mGlowClearColor;
+        for (int32_t g = 0; g < kScenePassGroupCount; ++g) {
+            const uint32_t mask = GetScenePassGroup(g, intz, high).passMask;
+            if (lists.CountInstances(mask) == 0) continue;
+            if (!BindScenePassGroupTargets(g, !groupsDrew, intz, high, glowClear, background)) continue;
+            groupsDrew = true;
+            lists.DrawPasses(mask);
+            SceneRenderViewports(*main, mask, g == 0);
+            if (g != 0) continue;
+            if (intz) RunPostAfterEffect(AfterEffectTypeByName("FX_CreateLinearDepth"));
+            const bool occlusion = high && main->mRenderSettings.mbAmbientOcclusionEnabled;
+            if (occlusion) {
+                RunPostAfterEffect(AfterEffectTypeByName("FX_OcclusionUpSample"));
+            } else if (K3RenderTarget* mask16 = GetScreenTargetForWrite(16)) {
+                RenderDevice::SetColorTargets(RenderTargetSet(mask16), ClearParams::All(0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0));
+            }
+            SetScreenTargetWritten(16, true);
+            if (occlusion) RunPostAfterEffect(AfterEffectTypeByName("FX_OcclusionFilter"));
+            ReleaseScreenTarget(8);
+        }
+    }
+    ReleaseScreenTarget(16);
+    d.lastDrewGroups = groupsDrew;
+
+    bool drawn = groupsDrew;
+    int32_t deferredFrom = m; // first root not run yet
+    if (!groupsDrew) {
+        BindSceneTargetsWithoutGroups(m < n, background);
+    } else {
+        BeginScreenTargetPingPong(0, 2);
+        SceneRenderRunRoots(0, m, n);
+    }
+    for (Scene* s = list.GetHead(); s; s = Scene::SceneList::Next(s)) {
+        if (s->IsHidden() || (m > 0 && s->mRenderSettings.mbAfterEffectsEnabled)) continue;
+        if (!s->mRenderSettings.mbAntiAliasing && drawn && deferredFrom < n) {
+            SceneRenderRunRoots(deferredFrom, n, n);
+            deferredFrom = n;
+        }
+        RenderInstanceLists* lists = SceneRenderListsOf(s);
+        if (lists && lists->CountInstances(kSceneRenderOtherPasses) > 0) {
+            // Scenes are layered: later ones keep the colour and start a fresh depth.
+            if (drawn) {
+                ClearParams clear = ClearParams::All(0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0);
+                clear.mbClearColor = false;
+                RenderDevice::Clear(clear);
+            }
+            lists->DrawPasses(kSceneRenderOtherPasses);
+        }
+        SceneRenderViewports(*s, kSceneRenderOtherPasses, true);
+        drawn = true;
+    }
+    if (deferredFrom < n) SceneRenderRunRoots(deferredFrom, n, n);
+    EndScreenTargetPingPong(0);
+    ReleaseScreenTargets();
+    ClearAfterEffectChains();
+
+    Scene* first = Scene::GetFirstVisible();
+    SceneRenderOverlays(first ? first->GetActiveCamera() : nullptr);
+
+    RenderDevice::EndScene();
+    K3Texture::NextFrame();
+    if (AsyncStreamManager* streams = AsyncStreamManager::GetInstance()) streams->Poll();
+    DynamicDrawData::EndFrame();
+    for (SceneRenderFrameScene& s : d.scenes) s.lists->Reset();
+    d.scenes.clear();
+    for (Scene* s = list.GetHead(); s; s = Scene::SceneList::Next(s)) {
+        s->ResetRenderState();
+        // The viewport objects' lists point into the frame heap too.
+        for (RenderObject_Viewport* v = s->GetViewports().GetHead(); v; v = Scene::ViewportList::Next(v))
+            ViewportRender::ResetLists(*v);
+    }
+    RewindRenderFrameHeap();
+    return true;
 }

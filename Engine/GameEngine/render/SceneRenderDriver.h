@@ -10,6 +10,9 @@
 
 class Camera;
 
+// "Background Color" with alpha 1: what the back buffer and the scene colour are cleared to.
+Color GetSceneBackgroundColor();
+
 // Frames motion blur stays out after a frame whose camera was not stable.
 constexpr int32_t kMotionBlurBackOffFrames = 10;
 // Passes 1, 3 and 4: every scene but the main one.
@@ -80,3 +83,33 @@ void RenderToTextureTarget(RenderTexture& record);
 // later roots read what the other scenes draw there; otherwise the back buffer is bound and
 // cleared so. False when slot 0 or 1 cannot be had (nothing bound).
 bool BindSceneTargetsWithoutGroups(bool deferredRoots, const Color& background);
+
+class RenderInstanceLists;
+
+// What the frame driver asks of the game window above it; unset hooks do nothing (the
+// viewports then fall back to the device's render area and bound target).
+struct SceneRenderHooks {
+    // The window's overlays: instances over the render area (a) and the whole client (b).
+    void (*gatherOverlays)(RenderInstanceLists& a, RenderInstanceLists& b, Camera* camera) = nullptr;
+    void (*setRenderAreaViewport)() = nullptr;
+    void (*setFullViewport)() = nullptr;
+};
+// Null: none.
+void SetSceneRenderHooks(const SceneRenderHooks* hooks);
+
+class Scene;
+
+// One frame: every visible scene into its lists and its pass groups or the back buffer,
+// render textures, viewport objects, the after-effect chains (anti-aliasing last) and the
+// window's overlays, between the device's BeginScene and EndScene; then the per-frame data
+// ends (textures' frame, dynamic draw data, every scene's lists, the frame heap).
+// gameTimeStep: the frame's game-time step in seconds. Always true.
+bool RenderAllScenes(float gameTimeStep);
+// Forget the stability reference and the back-off (restart, tests).
+void ResetSceneRenderDriver();
+// The last frame's main pass mask (0: no main scene) and whether a pass group drew (tests).
+uint32_t GetLastSceneRenderMainMask();
+bool DidLastSceneRenderDrawGroups();
+// A scene's lists of the frame being drawn, null outside a frame or for a scene not gathered
+// (overlay hooks and tests).
+RenderInstanceLists* GetSceneRenderLists(Scene* scene);

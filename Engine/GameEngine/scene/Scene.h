@@ -163,6 +163,7 @@ public:
     // Renames the scene's own record (and agent) from the old name, then the scene.
     void SetName(const String& name);
     void SetHidden(bool hidden) { mbHidden = hidden; }
+    bool IsHidden() const { return mbHidden; }
     int32_t GetRenderPriority() const { return mRenderPriority; }
     // Stores the priority; an active scene moves after the scenes of lower or equal
     // priority.
