@@ -33,6 +33,7 @@
 #include "script/LuaSaveLoad.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
+#include "text/LuaText.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddPlatformStatusScriptFunctions,
     &AddAgentActorScriptFunctions,
     &AddSoundScriptFunctions,
+    &AddTextScriptFunctions,
 };
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <new>
 
 #include "core/EngineHeap.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/PtrBase.h"
 #include "render/BuiltInRenderResources.h"
 #include "render/DynamicDrawData.h"
 #include "render/K3RenderResource.h"
