@@ -3,6 +3,7 @@
 // texture pages.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -402,6 +403,74 @@ TEST_F(TextDebugFontTest, DebugTextReadsTheDefaultFontsGlyphsAndFirstPage) {
         ASSERT_NE(g, nullptr) << code;
         EXPECT_EQ(g->mWidth, 8.0f) << code;
     }
+}
+
+TEST_F(TextGeometryTest, TheRevealShowsPartOfThePage) {
+    const float kInf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* text;
+        float controllerLength; // 0: no controller
+        float percent, speed;
+        int32_t visible;
+    } cases[] = {
+        {"abcdefgh", 0.0f, 0.5f, 1.0f, 4},  {"abcdefgh", 0.0f, 0.5f, 5.0f, 8},   {"abcdefgh", 0.0f, 1.0f, 0.0f, 8},
+        {"abcdefgh", 0.75f, 1.0f, 1.0f, 8}, {"abcdefgh", 0.5f, 1.0f, 0.0f, 8},   {"abcdefgh", 0.0f, 0.5f, 1e30f, 8},
+        {"abcdefgh", 0.0f, 0.5f, kInf, 0},  {"abcdefgh", 0.0f, 0.5f, -2.0f, 0},  {"", 0.0f, 0.5f, 1.0f, 0},
+        {"a c", 0.0f, 1.0f, 1.0f, 2}, {"a c", 0.0f, 0.7f, 1.0f, 1}, // the space has no quad
+    };
+    for (const auto& c : cases) {
+        RenderObject_Text& t = Text();
+        t.mPercentToDisplay = c.percent;
+        t.mPlaybackSpeed = c.speed;
+        if (c.controllerLength > 0.0f) {
+            t.SetPlaybackController(new PlaybackController);
+            t.mpPlaybackController->SetLength(c.controllerLength);
+        }
+        t.BuildGeometry(c.text);
+        EXPECT_EQ(t.GetVisibleGlyphCount(c.text, 0), c.visible) << c.text << ' ' << c.percent << ' ' << c.speed;
+        EXPECT_EQ(t.GetVisibleGlyphCount(c.text, 1), 0);
+    }
+}
+
+TEST_F(TextGeometryTest, PagesFollowTheControllerOrStartAgain) {
+    RenderObject_Text& t = Text();
+    Wrap(t, 25.0f, 1); // pages start at characters 0, 3, 6 of 8
+    t.mTextValue = "ab cd ef";
+    EXPECT_EQ(t.GetPageCount(), 3);
+    t.SetCurrentPage(3); // out of range
+    t.SetCurrentPage(-1);
+    EXPECT_EQ(t.mCurrentPage, 0);
+    t.SetCurrentPage(2);
+    EXPECT_EQ(t.mCurrentPage, 2);
+    EXPECT_TRUE(t.mbLayoutDirty);
+    // Without a controller the next update shows page 0 again.
+    t.PrepareToRender(nullptr);
+    EXPECT_EQ(t.mCurrentPage, 0);
+    EXPECT_FALSE(t.mbLayoutDirty);
+    EXPECT_EQ(t.GetLineHeight(), kTextObjectH);
+    t.mLeading = 1.5f;
+    EXPECT_EQ(t.GetLineHeight(), 1.5f * kTextObjectH);
+    EXPECT_FALSE(t.AdvancePageFromController());
+
+    // Advancing moves the root of the chain to the end of the current page.
+    Ptr<PlaybackController> root(new PlaybackController), own(new PlaybackController);
+    root->SetLength(10.0f);
+    root->SetTime(1.0f);
+    own->SetParent(root.get());
+    own->SetLength(8.0f);
+    t.SetPlaybackController(own.get());
+    t.mCurrentPage = 1; // ends at character 6: a = 0.75, delta = 6 - own time
+    const float ownTime = own->GetTime();
+    EXPECT_TRUE(t.AdvancePageFromController());
+    EXPECT_FLOAT_EQ(root->GetTime(), std::min(1.0f + 6.0f - ownTime, 10.0f));
+    EXPECT_TRUE(root->HasFlags(0x100000));
+    EXPECT_TRUE(own->HasFlags(0x2000000));
+    // On the last page the root goes to its end at most.
+    t.mCurrentPage = 3;
+    EXPECT_TRUE(t.AdvancePageFromController());
+    EXPECT_LE(root->GetTime(), 10.0f);
+    t.SetPlaybackController(nullptr);
+    EXPECT_FALSE(t.mpPlaybackController);
 }
 
 } // namespace

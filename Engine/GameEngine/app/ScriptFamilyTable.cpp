@@ -34,6 +34,7 @@
 #include "script/LuaSaveLoad.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
+#include "text/LuaText.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddAgentActorScriptFunctions,
     &AddStyleIdleScriptFunctions,
     &AddSoundScriptFunctions,
+    &AddTextScriptFunctions,
 };
 
 } // namespace

@@ -1,18 +1,25 @@
 #include "text/RenderObject_Text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
 #include "core/EngineHeap.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/PtrBase.h"
 #include "render/BuiltInRenderResources.h"
 #include "render/DynamicDrawData.h"
 #include "render/K3RenderResource.h"
+#include "render/MeshKeyCallback.h"
 #include "resource/ResourceRuntimeHooks.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Node.h"
+#include "text/DialogSeam.h"
+#include "text/TextAlignment.h"
 #include "text/TextCharacters.h"
+#include "text/TextMarkup.h"
 
 // What one pass over the page's characters shares with the others.
 struct RenderObject_Text::GlyphPass {
@@ -26,7 +33,165 @@ struct RenderObject_Text::GlyphPass {
     float minX = 0.0f, maxX = 0.0f, minY = 0.0f, maxY = 0.0f;
 };
 
+namespace {
+
+using TextObject = RenderObject_Text;
+
+void TextKeyDirtyWhen(TextObject& o, bool changed) {
+    if (changed) o.mbLayoutDirty = true;
+}
+template <class T> void TextKeyStoreDirty(TextObject& o, T& field, const T& v) {
+    if (field == v) return;
+    field = v;
+    o.mbLayoutDirty = true;
+}
+template <class H> void TextKeyDialogHandle(TextObject& o, H& field, const H& v) {
+    const bool other = !(field == v);
+    field = v;
+    if (other) o.mbDialogTextDirty = o.mbLayoutDirty = true;
+}
+void TextKeyDialogName(TextObject& o, String& field, const String& v) {
+    if (field == v) return;
+    field = v;
+    o.mbDialogTextDirty = o.mbLayoutDirty = true;
+}
+void TextKeySetBits(TextObject& o, uint32_t group, uint32_t bits) {
+    const uint32_t flags = (o.mFlags & ~group) | bits;
+    TextKeyDirtyWhen(o, flags != o.mFlags);
+    o.mFlags = flags;
+}
+void TextKeyBit(TextObject& o, uint32_t bit, bool on) { o.mFlags = on ? (o.mFlags | bit) : (o.mFlags & ~bit); }
+
+void TextKeyColor(TextObject& o, const Color& v) {
+    if (!(o.mColor == v)) o.mColor = v;
+}
+void TextKeyFont(TextObject& o, const Handle<Font>& v) {
+    TextKeyDirtyWhen(o, !(o.mhFont == v));
+    o.mhFont = v;
+}
+void TextKeyScale(TextObject& o, const float& v) { o.mScale = v; }
+void TextKeyScaleNonProportional(TextObject& o, const Vector3& v) { o.mScaleNonProportional = v; }
+void TextKeyKerning(TextObject& o, const float& v) { TextKeyStoreDirty(o, o.mKerning, v); }
+void TextKeyLeading(TextObject& o, const float& v) { TextKeyStoreDirty(o, o.mLeading, v); }
+void TextKeySkew(TextObject& o, const float& v) { TextKeyStoreDirty(o, o.mSkew, v); }
+void TextKeyString(TextObject& o, const String& v) {
+    if (o.mTextValue == v) return;
+    o.mTextValue = v;
+    o.mCurrentPage = 0;
+    o.mbLayoutDirty = true;
+}
+void TextKeyAlignH(TextObject& o, const EnumHTextAlignmentType& v) {
+    static constexpr uint32_t kBits[4] = {0, TextLayout::kLeftJustified, TextLayout::kCentered,
+                                          TextLayout::kRightJustified};
+    const uint32_t group = TextLayout::kLeftJustified | TextLayout::kCentered | TextLayout::kRightJustified;
+    TextKeySetBits(o, group, v.mVal >= 0 && v.mVal < 4 ? kBits[v.mVal] : 0);
+}
+void TextKeyAlignV(TextObject& o, const EnumVTextAlignmentType& v) {
+    static constexpr uint32_t kBits[4] = {0, TextLayout::kTop, TextLayout::kMiddle, TextLayout::kBottom};
+    const uint32_t group = TextLayout::kTop | TextLayout::kMiddle | TextLayout::kBottom;
+    TextKeySetBits(o, group, v.mVal >= 0 && v.mVal < 4 ? kBits[v.mVal] : 0);
+}
+void TextKeyBackground(TextObject& o, const bool& v) {
+    TextKeySetBits(o, TextLayout::kBackground, v ? TextLayout::kBackground : 0);
+}
+void TextKeyBackgroundColor(TextObject& o, const Color& v) { o.mBackgroundColor = v; }
+void TextKeyShadowColor(TextObject& o, const Color& v) { o.mShadowColor = v; }
+void TextKeyShadowHeight(TextObject& o, const float& v) {
+    o.mShadowHeight = v;
+    TextKeyBit(o, TextObject::kShadow, v >= 0.1f);
+}
+void TextKeyWidth(TextObject& o, const float& v) {
+    o.mWrapWidth = v * 100.0f;
+    TextKeyBit(o, TextLayout::kWrap, o.mWrapWidth > 10.0f);
+    o.mbLayoutDirty = true;
+}
+void TextKeyMinWidth(TextObject& o, const float& v) {
+    o.mMinWidth = v * 100.0f;
+    o.mbLayoutDirty = true;
+}
+void TextKeyMinHeight(TextObject& o, const float& v) {
+    o.mMinHeight = v * 100.0f;
+    o.mbLayoutDirty = true;
+}
+void TextKeyExtrudeX(TextObject& o, const float& v) { TextKeyStoreDirty(o, o.mExtrudeX, v > 0.0f ? v : 0.0f); }
+void TextKeyExtrudeY(TextObject& o, const float& v) { TextKeyStoreDirty(o, o.mExtrudeY, v > 0.0f ? v : 0.0f); }
+void TextKeyOffset(TextObject& o, const Vector3& v) { o.mOffset = v; }
+void TextKeyConfine(TextObject& o, const bool& v) { TextKeyBit(o, TextObject::kConfine, v); }
+void TextKeyReferenceSize(TextObject& o, const Vector2& v) { o.mReferenceScreenSize = v; }
+void TextKeyMaxLines(TextObject& o, const int32_t& v) {
+    o.mMaxLinesToDisplay = v;
+    o.mbLayoutDirty = true;
+}
+void TextKeyPlaybackSpeed(TextObject& o, const float& v) { o.mPlaybackSpeed = v; }
+void TextKeyPercent(TextObject& o, const float& v) { o.mPercentToDisplay = v; }
+void TextKeyRenderLayer(TextObject& o, const int32_t& v) { o.mRenderLayer = v; }
+void TextKeyDialogFile(TextObject& o, const Handle<DialogResource>& v) { TextKeyDialogHandle(o, o.mhDialogResource, v); }
+void TextKeyDialogTextName(TextObject& o, const String& v) { TextKeyDialogName(o, o.mDialogTextName, v); }
+void TextKeyDlgFile(TextObject& o, const Handle<Dlg>& v) { TextKeyDialogHandle(o, o.mhDlg, v); }
+void TextKeyDlgNodeName(TextObject& o, const String& v) { TextKeyDialogName(o, o.mDlgNodeName, v); }
+void TextKeyWorldSpaceZ(TextObject& o, const bool& v) { o.mbWorldSpaceZ = v; }
+void TextKeyAlphaMultiply(TextObject& o, const float& v) { o.mTextAlphaScale = v; }
+void TextKeyBackgroundAlphaMultiply(TextObject& o, const float& v) { o.mBackgroundAlphaScale = v; }
+
+template <class T> void TextKeyBind(PropertySet& set, TextObject& o, int32_t i, void (*fn)(TextObject&, const T&)) {
+    AddMeshKeyCallback(set, Symbol(TextObject::kKeys[i]), &o, fn);
+}
+
+void RegisterTextObjectCallbacks(PropertySet& s, TextObject& o) {
+    int32_t i = 0;
+    TextKeyBind(s, o, i++, &TextKeyColor);
+    TextKeyBind(s, o, i++, &TextKeyFont);
+    TextKeyBind(s, o, i++, &TextKeyScale);
+    TextKeyBind(s, o, i++, &TextKeyScaleNonProportional);
+    TextKeyBind(s, o, i++, &TextKeyKerning);
+    TextKeyBind(s, o, i++, &TextKeyLeading);
+    TextKeyBind(s, o, i++, &TextKeySkew);
+    TextKeyBind(s, o, i++, &TextKeyString);
+    TextKeyBind(s, o, i++, &TextKeyAlignH);
+    TextKeyBind(s, o, i++, &TextKeyAlignV);
+    TextKeyBind(s, o, i++, &TextKeyBackground);
+    TextKeyBind(s, o, i++, &TextKeyBackgroundColor);
+    TextKeyBind(s, o, i++, &TextKeyShadowColor);
+    TextKeyBind(s, o, i++, &TextKeyShadowHeight);
+    TextKeyBind(s, o, i++, &TextKeyWidth);
+    TextKeyBind(s, o, i++, &TextKeyMinWidth);
+    TextKeyBind(s, o, i++, &TextKeyMinHeight);
+    TextKeyBind(s, o, i++, &TextKeyExtrudeX);
+    TextKeyBind(s, o, i++, &TextKeyExtrudeY);
+    TextKeyBind(s, o, i++, &TextKeyOffset);
+    TextKeyBind(s, o, i++, &TextKeyConfine);
+    TextKeyBind(s, o, i++, &TextKeyReferenceSize);
+    TextKeyBind(s, o, i++, &TextKeyMaxLines);
+    TextKeyBind(s, o, i++, &TextKeyPlaybackSpeed);
+    TextKeyBind(s, o, i++, &TextKeyPercent);
+    TextKeyBind(s, o, i++, &TextKeyRenderLayer);
+    TextKeyBind(s, o, i++, &TextKeyDialogFile);
+    TextKeyBind(s, o, i++, &TextKeyDialogTextName);
+    TextKeyBind(s, o, i++, &TextKeyDlgFile);
+    TextKeyBind(s, o, i++, &TextKeyDlgNodeName);
+    TextKeyBind(s, o, i++, &TextKeyWorldSpaceZ);
+    TextKeyBind(s, o, i++, &TextKeyAlphaMultiply);
+    TextKeyBind(s, o, i++, &TextKeyBackgroundAlphaMultiply);
+}
+
+PropertySet* TextObjectAgentProps(Agent* agent, Handle<PropertySet>& holder) {
+    return agent ? agent->GetProperties(holder).GetObject() : nullptr;
+}
+
+} // namespace
+
+const char* const RenderObject_Text::kKeys[kKeyCount] = {
+    "Text Color", "Text Font", "Text Scale", "Non-Proportional Text Scale", "Text Kerning", "Text Leading",
+    "Text Skew", "Text String", "Text Alignment Horizontal", "Text Alignment Vertical", "Text Background",
+    "Text Background Color", "Text Shadow Color", "Text Shadow Height", "Text Width", "Text Min Width",
+    "Text Min Height", "Text Extrude X", "Text Extrude Y", "Text Offset", "Text Confine",
+    "Text Reference Screen Size", "Text Max Lines To Display", "Text Playback Speed", "Text Percent To Display",
+    "Text Render Layer", "Text Dialog File", "Text Dialog Text Resource", "Text Dialog 2.0 File",
+    "Text Dialog 2.0 Node Name", "Text World Space Z", "Text Alpha Multiply", "Text Background Alpha Multiply"};
+
 RenderObject_Text::~RenderObject_Text() {
+    Handle<PropertySet> props;
+    if (PropertySet* set = TextObjectAgentProps(mpAgent.get(), props)) set->RemoveAllCallbacks(this);
     // The arrays never own the buffers: let go of them first.
     mGlyphVertexArray.Clear();
     mBackgroundVertexArray.Clear();
@@ -42,7 +207,102 @@ void RenderObject_Text::Attach(Agent* agent, const Handle<PropertySet>& moduleFi
     agent->mpNode->AddObjData<RenderObject_Text>(text, Symbol());
 }
 
-void RenderObject_Text::SetAgent(Agent* agent) { mpAgent = agent; }
+Agent* RenderObject_Text::SetAgent(Agent* agent) {
+    mpAgent = agent;
+    Handle<PropertySet> props;
+    if (PropertySet* set = TextObjectAgentProps(agent, props)) {
+        RegisterTextObjectCallbacks(*set, *this);
+        set->CallAllKeyCallbacksForTarget(this);
+    }
+    return agent;
+}
+
+String RenderObject_Text::GetDisplayText() {
+    if (mbDialogTextDirty) {
+        mbDialogTextDirty = false;
+        mResolvedDialogText.clear();
+        LanguageDialogSeam& seam = GetLanguageDialogSeam();
+        if (!mhDialogResource.IsEmpty() && seam.HasDialogResource(mhDialogResource.GetObjectName())) {
+            // A resource that loads decides alone, with or without a match.
+            mResolvedDialogText =
+                seam.GetDialogResourceText(mhDialogResource.GetObjectName(), Symbol(mDialogTextName));
+            TextStripBracketed(mResolvedDialogText);
+        } else if (!mhDlg.IsEmpty() && !mDlgNodeName.empty() && seam.HasDialogManager()) {
+            mResolvedDialogText = seam.GetDlgNodeText(mhDlg.GetObjectName(), Symbol(mDlgNodeName));
+            TextStripBracketed(mResolvedDialogText);
+        }
+    }
+    return mResolvedDialogText.empty() ? mTextValue : mResolvedDialogText;
+}
+
+void RenderObject_Text::SetPlaybackController(PlaybackController* controller) {
+    mpPlaybackController = controller;
+}
+
+void RenderObject_Text::SetCurrentPage(int32_t page) {
+    if (page == mCurrentPage || page < 0 || page > GetPageCount() - 1) return;
+    mCurrentPage = page;
+    mbLayoutDirty = true;
+}
+
+int32_t RenderObject_Text::GetPageCount() {
+    ResolveFont();
+    if (mPageStarts.GetSize() == 0 || mbLayoutDirty) BuildPages(GetDisplayText());
+    return std::max(mPageStarts.GetSize() - 1, 0);
+}
+
+int32_t RenderObject_Text::GetVisibleGlyphCount(const String& text, int32_t texturePage) {
+    if (mCurrentPage < 0 || mCurrentPage + 1 >= mPageStarts.GetSize()) return 0;
+    const int32_t s = mPageStarts[mCurrentPage];
+    const int32_t e = mPageStarts[mCurrentPage + 1];
+    int32_t n = e - s;
+    // An empty page or text has nothing to reveal (and nothing to divide by).
+    if (n <= 0) return 0;
+    const float d = GetDisplayFraction();
+    if (d < 1.0f) {
+        const float T = float(CountCharacters(text));
+        if (T <= 0.0f) return 0;
+        const float shown = ((d - float(s) / T) / (float(e) / T - float(s) / T)) * mPlaybackSpeed * float(n);
+        // Clamped before the conversion: a large speed or a non-finite value has no int.
+        n = std::isfinite(shown) ? int32_t(std::clamp(shown, 0.0f, float(n))) : 0;
+        if (n <= 0) return 0;
+    }
+    const int32_t limit = std::min(n, mCharTexturePage.GetSize());
+    int32_t count = 0;
+    for (int32_t k = 0; k < limit; ++k)
+        if (mCharTexturePage[k] == texturePage) ++count;
+    return count;
+}
+
+bool RenderObject_Text::AdvancePageFromController() {
+    if (!mpPlaybackController) return false;
+    const String text = GetDisplayText();
+    ResolveFont();
+    if (mPageStarts.GetSize() == 0 || mbLayoutDirty) BuildPages(text);
+    const float T = float(CountCharacters(text));
+    const int32_t entries = mPageStarts.GetSize();
+    const float a =
+        (mCurrentPage >= 0 && mCurrentPage < entries - 1 && T > 0.0f) ? float(mPageStarts[mCurrentPage + 1]) / T : 1.0f;
+    PlaybackController& own = *mpPlaybackController;
+    const float delta = own.GetLength() * a - own.GetTime();
+    Ptr<PlaybackController> root = own.GetRoot();
+    if (!root) root = mpPlaybackController;
+    root->SetTime(std::min(root->GetTime() + delta, root->GetLength()));
+    root->SetFlags(0x100000);
+    own.SetFlags(0x2000000);
+    return true;
+}
+
+float RenderObject_Text::GetLineHeight() {
+    const Font* font = ResolveFont();
+    return font ? font->mHeight * mLeading : 0.0f;
+}
+
+void RenderObject_Text::PrepareToRender(Camera*) {
+    const String text = GetDisplayText();
+    const int32_t page = GetPageFromController(text);
+    if (mbLayoutDirty || page != mCurrentPage) BuildGeometry(text);
+}
 
 const Font* RenderObject_Text::ResolveFont() {
     mpFont = mhFont.IsEmpty() ? nullptr : mhFont.GetObject();
@@ -250,6 +510,18 @@ MetaClassDescription* RenderObject_Text::GetMetaClassDescription() {
 }
 
 void RenderObject_Text::BuildMetaClass(MetaClassDescription& d) {
+    GE_META_MEMBER_AS(d, RenderObject_Text, mFlags, MetaULong, 0);
+    GE_META_MEMBER_AS(d, RenderObject_Text, mpAgent, Ptr<PtrBase>, 0);
+    GE_META_MEMBER(d, RenderObject_Text, mhFont, 0);
+    GE_META_MEMBER(d, RenderObject_Text, mbDraw, 0);
+    GE_META_MEMBER(d, RenderObject_Text, mTextValue, 0);
+    GE_META_MEMBER(d, RenderObject_Text, mScale, 0);
+    GE_META_MEMBER(d, RenderObject_Text, mScaleNonProportional, 0);
+    GE_META_MEMBER(d, RenderObject_Text, mColor, 0);
+    GE_META_MEMBER(d, RenderObject_Text, mShadowColor, 0);
+    GE_META_MEMBER(d, RenderObject_Text, mbWorldSpaceZ, 0);
+    GE_META_MEMBER(d, RenderObject_Text, mTextAlphaScale, 0);
+    GE_META_MEMBER(d, RenderObject_Text, mBackgroundAlphaScale, 0);
     d.mLifecycle.mpNew = nullptr;
     d.mLifecycle.mpConstruct = &MetaLifecycle::DoNothing;
     d.mLifecycle.mpCopyConstruct = &MetaLifecycle::DoNothingCopy;

@@ -17,6 +17,15 @@
 // - Without a loadable font nothing is built (the dirty flag is still cleared and the frame
 //   stamped) and the measures answer 0.
 //
+// Keys: SetAgent binds one callback per text key of the agent's property set (kKeys, in
+// order) and runs them once; a changed key reaches the object when the frame next delivers
+// its property changes.
+//
+// Display text: the text of a dialog resource's named text when the resource loads (the
+// graph is not asked then, even without a match), else a graph's named text node when a
+// dialog manager exists; both stripped of bracketed and braced spans. "Text String" when
+// neither gives a text. Both come through the dialog seam (text/DialogSeam.h).
+//
 // Engine heap; attached to the agent's root node under the empty Symbol. Description
 // "RenderObject_Text" (no New). Main thread only.
 #include <cstdint>
@@ -29,6 +38,9 @@
 #include "resource/Handle.h"
 #include "resource/PropertySet.h"
 #include "scene/RenderObjectInterface.h"
+#include "core/Color.h"
+#include "core/Vector.h"
+#include "text/DlgStandIns.h"
 #include "text/Font.h"
 #include "text/TextLayout.h"
 
@@ -36,6 +48,15 @@ class RenderObject_Text : public RenderObjectInterface, public TextLayout {
 public:
     // Font texture pages with geometry (entries of mPageIndexEnd).
     static constexpr int32_t kTexturePages = 4;
+    static constexpr uint32_t kShadow = 0x40;
+    static constexpr uint32_t kConfine = 0x200;
+    // The keys SetAgent binds, in binding order.
+    static constexpr int32_t kKeyCount = 33;
+    static const char* const kKeys[kKeyCount];
+
+    // Shared by all text objects: an object built before this frame rebuilds at its next
+    // draw (TextRefreshRenderedText).
+    static inline int32_t sRefreshFrame = -1;
 
     explicit RenderObject_Text(Scene* scene) : RenderObjectInterface(scene) {}
     ~RenderObject_Text() override;
@@ -43,7 +64,28 @@ public:
     // The attach step: a text object for an agent using moduleFile that has none yet.
     static void Attach(Agent* agent, const Handle<PropertySet>& moduleFile);
 
-    void SetAgent(Agent* agent);
+    // Binds the key callbacks and runs them once with the current values; answers agent.
+    Agent* SetAgent(Agent* agent);
+
+    // The string shown (see above); resolves the dialog text again when it is dirty.
+    String GetDisplayText();
+    // Takes a reference on controller (null clears); the page follows at the next update.
+    void SetPlaybackController(PlaybackController* controller);
+    // A page other than the current one within 0 to count - 1; else nothing.
+    void SetCurrentPage(int32_t page);
+    // Entries of mPageStarts less one, rebuilt first when empty or the layout is dirty.
+    int32_t GetPageCount();
+    // Characters of the current page in font texture page texturePage that show, after
+    // the reveal (display fraction and playback speed).
+    int32_t GetVisibleGlyphCount(const String& text, int32_t texturePage);
+    // Moves the controller chain's root to the end of the current page; false without a
+    // controller.
+    bool AdvancePageFromController();
+    // Font height x leading; 0 without a font that loads.
+    float GetLineHeight();
+
+    // Update before drawing: rebuilds when the layout is dirty or the page moved.
+    void PrepareToRender(Camera* camera) override;
 
     // mpFont := the font of mhFont, loaded; null when the handle is empty or does not load.
     const Font* ResolveFont();
@@ -70,15 +112,34 @@ public:
     K3VertexBuffer_D3D mBackgroundVertexBuffer;
     float mBounds[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     bool mbLayoutDirty = false;
+    Handle<DialogResource> mhDialogResource;
+    String mDialogTextName;
+    Handle<Dlg> mhDlg;
+    String mDlgNodeName;
+    String mResolvedDialogText;
+    String mTextValue;
+    bool mbDialogTextDirty = false;
+    bool mbDraw = true;
+    float mScale = 1.0f;
+    Vector3 mScaleNonProportional{1.0f, 1.0f, 1.0f};
+    Color mColor{1.0f, 1.0f, 1.0f, 1.0f};
+    float mShadowHeight = 2.0f;
     int32_t mLastBuildFrame = -1;
     float mMinWidth = 0.0f;
     float mMinHeight = 0.0f;
     float mExtrudeX = 20.0f;
     float mExtrudeY = 20.0f;
     float mPercentToDisplay = 1.0f;
+    Vector3 mOffset{0.0f, 0.0f, 0.0f};
+    Color mBackgroundColor{0.5f, 0.0f, 0.0f, 1.0f};
+    Color mShadowColor{0.0f, 0.0f, 0.0f, 1.0f};
+    float mTextAlphaScale = 1.0f;
+    float mBackgroundAlphaScale = 1.0f;
     int32_t mCurrentPage = 0;
     Ptr<PlaybackController> mpPlaybackController;
+    Vector2 mReferenceScreenSize{800.0f, 450.0f};
     float mPlaybackSpeed = 0.0f;
+    bool mbWorldSpaceZ = false;
     int32_t mPageIndexEnd[kTexturePages] = {0, 0, 0, 0};
     DCArray<int32_t> mCharTexturePage;
 

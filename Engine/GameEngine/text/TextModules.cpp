@@ -29,6 +29,49 @@ void EnumVTextAlignmentType::BuildMetaClass(MetaClassDescription& d) {
         .AddEnum("Bottom", eBottom);
 }
 
+namespace {
+
+int TextAlignmentDone(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return eMetaOp_Succeed; }
+
+int TextAlignmentFromString(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    struct Name {
+        const char* text;
+        int32_t value;
+    };
+    static const Name kNames[] = {{"Centered", TextAlignmentType::eCentered},
+                                  {"Left Justified", TextAlignmentType::eLeftJustified},
+                                  {"Right Justified", TextAlignmentType::eRightJustified},
+                                  {"Top", TextAlignmentType::eTop},
+                                  {"Middle", TextAlignmentType::eMiddle},
+                                  {"Bottom", TextAlignmentType::eBottom},
+                                  {"None", TextAlignmentType::eNone}};
+    if (!obj || !arg) return eMetaOp_Succeed;
+    const String& text = *static_cast<const String*>(arg);
+    for (const Name& n : kNames) {
+        if (text == n.text) {
+            static_cast<TextAlignmentType*>(obj)->mAlignmentType = n.value;
+            break;
+        }
+    }
+    return eMetaOp_Succeed;
+}
+
+} // namespace
+
+void TextAlignmentType::BuildMetaClass(MetaClassDescription& d) {
+    GE_META_MEMBER(d, TextAlignmentType, mAlignmentType, MemberFlag_EnumIntValue)
+        .AddEnum("None", eNone)
+        .AddEnum("Left Justified", eLeftJustified)
+        .AddEnum("Centered", eCentered)
+        .AddEnum("Right Justified", eRightJustified)
+        .AddEnum("Top", eTop)
+        .AddEnum("Middle", eMiddle)
+        .AddEnum("Bottom", eBottom);
+    d.InstallOperation(MetaOperation_Op4, &TextAlignmentDone);
+    d.InstallOperation(MetaOperation_Op34, &TextAlignmentDone);
+    d.InstallOperation(MetaOperation_FromString, &TextAlignmentFromString);
+}
+
 Handle<Font> MakeFontHandle(const String& name) {
     return Handle<Font>(ResourceAddress(Symbol(name)));
 }
@@ -90,6 +133,7 @@ bool RegisterDialogModuleDefaults(const Ptr<ResourceConcreteLocation>& location)
 void InstallTextModules() {
     Font::RegisterDescription();
     GetMetaClassDescription<RenderObject_Text>();
+    GetMetaClassDescription<TextAlignmentType>();
     SetModuleAttachHook(eAttach_Text, &RenderObject_Text::Attach);
     SetDebugDrawFontSource(&GetDefaultFontForDebugDraw);
     SetModuleDefaultsHook("module_text.prop", &RegisterTextModuleDefaults);
