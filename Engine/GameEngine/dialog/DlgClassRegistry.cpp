@@ -41,6 +41,8 @@ template <class K> DlgNodeFactory& DlgRegistryFactory() {
 }
 
 template <class K> void DlgRegisterNode(const char* name) {
+    // Stored graphs name kinds by class: make the description known by name.
+    ::GetMetaClassDescription<K>();
     DlgNodeClassInfo& record = DlgNodeClassRecord<K>();
     K& prototype = DlgRegistryPrototype<K>();
     record.mName = Symbol(name);
@@ -52,6 +54,7 @@ template <class K> void DlgRegisterNode(const char* name) {
 }
 
 template <class K> void DlgRegisterChild(const char* name, uint32_t classFlags) {
+    ::GetMetaClassDescription<K>();
     DlgChildClassInfo& record = DlgChildClassRecord<K>();
     K& prototype = DlgRegistryPrototype<K>();
     record.mpPrototype = &prototype;
