@@ -10,9 +10,9 @@
 
 namespace {
 
-using Test_ = DlgNodeCriteria::EnumTestT;
-using Thr = DlgNodeCriteria::EnumThresholdT;
-using Def = DlgNodeCriteria::EnumDefaultResultT;
+using DlgCriteriaTestT = DlgNodeCriteria::EnumTestT;
+using DlgCriteriaThr = DlgNodeCriteria::EnumThresholdT;
+using DlgCriteriaDef = DlgNodeCriteria::EnumDefaultResultT;
 
 // Criteria whose counts come out as (in use, matching) for a Choices node (type 1, 0x61):
 // class ids {1} match, {2} do not; flags 0x1 match, 0x2 do not.
@@ -32,26 +32,26 @@ TEST(DlgNodeCriteriaDecision, WholeTable) {
         bool expect[5];
     };
     const Row rows[] = {
-        {Test_::eRequired, Def::eDefaultToPass, Thr::eAny, {true, false, true, true, true}},
-        {Test_::eRequired, Def::eDefaultToPass, Thr::eAll, {true, false, true, false, true}},
-        {Test_::eRequired, Def::eDefaultToPass, 7, {true, true, true, true, true}},
-        {Test_::eRequired, Def::eDefaultToNotPass, Thr::eAny, {false, false, true, true, true}},
-        {Test_::eRequired, Def::eDefaultToNotPass, Thr::eAll, {false, false, true, false, true}},
-        {Test_::eRequired, Def::eDefaultToNotPass, 7, {false, false, false, false, false}},
-        {Test_::eRequired, Def::eDefaultToNotPassUnlessTransparent, Thr::eAny, {false, false, true, true, true}},
-        {Test_::eRequired, Def::eDefaultToNotPassUnlessTransparent, Thr::eAll, {false, false, true, false, true}},
-        {Test_::eRequired, Def::eDefaultToNotPassUnlessTransparent, 7, {false, false, false, false, false}},
-        {Test_::eForbidden, Def::eDefaultToPass, Thr::eAny, {true, true, false, false, false}},
-        {Test_::eForbidden, Def::eDefaultToPass, Thr::eAll, {true, true, false, true, false}},
-        {Test_::eForbidden, Def::eDefaultToPass, 7, {true, true, true, true, true}},
-        {Test_::eForbidden, Def::eDefaultToNotPass, Thr::eAny, {false, true, false, false, false}},
-        {Test_::eForbidden, Def::eDefaultToNotPass, Thr::eAll, {false, true, false, true, false}},
-        {Test_::eForbidden, Def::eDefaultToNotPass, 7, {false, false, false, false, false}},
-        {Test_::eForbidden, Def::eDefaultToNotPassUnlessTransparent, Thr::eAny, {false, false, false, false, false}},
-        {Test_::eForbidden, Def::eDefaultToNotPassUnlessTransparent, Thr::eAll, {false, false, false, false, false}},
-        {Test_::eForbidden, 9, Thr::eAny, {false, false, false, false, false}},
-        {5, Def::eDefaultToPass, Thr::eAny, {false, false, false, false, false}},
-        {5, Def::eDefaultToNotPass, Thr::eAll, {false, false, false, false, false}},
+        {DlgCriteriaTestT::eRequired, DlgCriteriaDef::eDefaultToPass, DlgCriteriaThr::eAny, {true, false, true, true, true}},
+        {DlgCriteriaTestT::eRequired, DlgCriteriaDef::eDefaultToPass, DlgCriteriaThr::eAll, {true, false, true, false, true}},
+        {DlgCriteriaTestT::eRequired, DlgCriteriaDef::eDefaultToPass, 7, {true, true, true, true, true}},
+        {DlgCriteriaTestT::eRequired, DlgCriteriaDef::eDefaultToNotPass, DlgCriteriaThr::eAny, {false, false, true, true, true}},
+        {DlgCriteriaTestT::eRequired, DlgCriteriaDef::eDefaultToNotPass, DlgCriteriaThr::eAll, {false, false, true, false, true}},
+        {DlgCriteriaTestT::eRequired, DlgCriteriaDef::eDefaultToNotPass, 7, {false, false, false, false, false}},
+        {DlgCriteriaTestT::eRequired, DlgCriteriaDef::eDefaultToNotPassUnlessTransparent, DlgCriteriaThr::eAny, {false, false, true, true, true}},
+        {DlgCriteriaTestT::eRequired, DlgCriteriaDef::eDefaultToNotPassUnlessTransparent, DlgCriteriaThr::eAll, {false, false, true, false, true}},
+        {DlgCriteriaTestT::eRequired, DlgCriteriaDef::eDefaultToNotPassUnlessTransparent, 7, {false, false, false, false, false}},
+        {DlgCriteriaTestT::eForbidden, DlgCriteriaDef::eDefaultToPass, DlgCriteriaThr::eAny, {true, true, false, false, false}},
+        {DlgCriteriaTestT::eForbidden, DlgCriteriaDef::eDefaultToPass, DlgCriteriaThr::eAll, {true, true, false, true, false}},
+        {DlgCriteriaTestT::eForbidden, DlgCriteriaDef::eDefaultToPass, 7, {true, true, true, true, true}},
+        {DlgCriteriaTestT::eForbidden, DlgCriteriaDef::eDefaultToNotPass, DlgCriteriaThr::eAny, {false, true, false, false, false}},
+        {DlgCriteriaTestT::eForbidden, DlgCriteriaDef::eDefaultToNotPass, DlgCriteriaThr::eAll, {false, true, false, true, false}},
+        {DlgCriteriaTestT::eForbidden, DlgCriteriaDef::eDefaultToNotPass, 7, {false, false, false, false, false}},
+        {DlgCriteriaTestT::eForbidden, DlgCriteriaDef::eDefaultToNotPassUnlessTransparent, DlgCriteriaThr::eAny, {false, false, false, false, false}},
+        {DlgCriteriaTestT::eForbidden, DlgCriteriaDef::eDefaultToNotPassUnlessTransparent, DlgCriteriaThr::eAll, {false, false, false, false, false}},
+        {DlgCriteriaTestT::eForbidden, 9, DlgCriteriaThr::eAny, {false, false, false, false, false}},
+        {5, DlgCriteriaDef::eDefaultToPass, DlgCriteriaThr::eAny, {false, false, false, false, false}},
+        {5, DlgCriteriaDef::eDefaultToNotPass, DlgCriteriaThr::eAll, {false, false, false, false, false}},
     };
     for (const Row& r : rows) {
         for (int k = 0; k < 5; ++k) {
@@ -80,8 +80,8 @@ TEST(DlgNodeCriteriaDecision, EdgeCases) {
     all.AddClassID(DlgNodeCriteria::kAnyClassID);
     EXPECT_TRUE(all.Test(&choices));
     EXPECT_TRUE(all.Test(&text));
-    all.mTestType.mVal = Test_::eForbidden;
-    all.mDefaultResult.mVal = Def::eDefaultToPass;
+    all.mTestType.mVal = DlgCriteriaTestT::eForbidden;
+    all.mDefaultResult.mVal = DlgCriteriaDef::eDefaultToPass;
     EXPECT_FALSE(all.Test(&choices));
 
     // Flag threshold: 0x3 against 0x61.
@@ -89,7 +89,7 @@ TEST(DlgNodeCriteriaDecision, EdgeCases) {
         int32_t threshold;
         bool pass;
     };
-    for (const FlagRow& r : {FlagRow{Thr::eAll, false}, FlagRow{Thr::eAny, true}, FlagRow{3, false}}) {
+    for (const FlagRow& r : {FlagRow{DlgCriteriaThr::eAll, false}, FlagRow{DlgCriteriaThr::eAny, true}, FlagRow{3, false}}) {
         DlgNodeCriteria c;
         c.mClassFlags.mFlags = 0x3;
         c.mFlagsThreshold.mVal = r.threshold;
@@ -100,7 +100,7 @@ TEST(DlgNodeCriteriaDecision, EdgeCases) {
     DlgNodeJump jump;
     DlgNodeCriteria transparent;
     transparent.AddClassID(7);
-    transparent.mDefaultResult.mVal = Def::eDefaultToNotPassUnlessTransparent;
+    transparent.mDefaultResult.mVal = DlgCriteriaDef::eDefaultToNotPassUnlessTransparent;
     jump.mChoiceTransparency = 1;
     EXPECT_FALSE(transparent.Test(&jump));
     jump.mChoiceTransparency = 0;
@@ -108,19 +108,19 @@ TEST(DlgNodeCriteriaDecision, EdgeCases) {
 
     // Clear drops the criteria, keeps all four enums.
     DlgNodeCriteria cleared;
-    cleared.mTestType.mVal = Test_::eForbidden;
-    cleared.mFlagsThreshold.mVal = Thr::eAll;
-    cleared.mCriteriaThreshold.mVal = Thr::eAll;
-    cleared.mDefaultResult.mVal = Def::eDefaultToPass;
+    cleared.mTestType.mVal = DlgCriteriaTestT::eForbidden;
+    cleared.mFlagsThreshold.mVal = DlgCriteriaThr::eAll;
+    cleared.mCriteriaThreshold.mVal = DlgCriteriaThr::eAll;
+    cleared.mDefaultResult.mVal = DlgCriteriaDef::eDefaultToPass;
     cleared.mClassFlags.mFlags = 0x40;
     cleared.AddClassID(3);
     cleared.AddClassID(3);
     EXPECT_EQ(cleared.mClassIDs.size(), 1u);
     cleared.Clear();
-    EXPECT_EQ(cleared.mTestType.mVal, Test_::eForbidden);
-    EXPECT_EQ(cleared.mFlagsThreshold.mVal, Thr::eAll);
-    EXPECT_EQ(cleared.mCriteriaThreshold.mVal, Thr::eAll);
-    EXPECT_EQ(cleared.mDefaultResult.mVal, Def::eDefaultToPass);
+    EXPECT_EQ(cleared.mTestType.mVal, DlgCriteriaTestT::eForbidden);
+    EXPECT_EQ(cleared.mFlagsThreshold.mVal, DlgCriteriaThr::eAll);
+    EXPECT_EQ(cleared.mCriteriaThreshold.mVal, DlgCriteriaThr::eAll);
+    EXPECT_EQ(cleared.mDefaultResult.mVal, DlgCriteriaDef::eDefaultToPass);
     EXPECT_EQ(cleared.mClassFlags.mFlags, 0u);
     EXPECT_TRUE(cleared.mClassIDs.empty());
 }

@@ -8,22 +8,27 @@
 #include "meta/Meta.h"
 #include "meta/support/ByteBuilder.h"
 #include "meta/support/MainSection.h"
+#include "chore/Chore.h"
+#include "dialog/DlgNodeKinds.h"
+#include "scene/support/SceneFixture.h"
+#include "scene/support/SceneStreams.h"
+#include "stream/AsyncStreamManager.h"
 #include "stream/ResourceAddress.h"
 
 namespace {
 
-using ExchangeEntry = DlgNodeExchange::Entry;
+using DlgExchangeTestEntry = DlgNodeExchange::Entry;
 
 MetaClassDescription* DlgExchangeTestDesc() { return ::GetMetaClassDescription<DlgNodeExchange>(); }
 
 std::vector<std::pair<int32_t, int32_t>> DlgExchangeTestEntries(const DlgNodeExchange& node) {
     std::vector<std::pair<int32_t, int32_t>> out;
-    for (const ExchangeEntry& e : node.mEntries) out.emplace_back(e.mType, e.mID);
+    for (const DlgExchangeTestEntry& e : node.mEntries) out.emplace_back(e.mType, e.mID);
     return out;
 }
 
 void DlgExchangeTestAdd(DlgNodeExchange& node, int32_t type, int32_t id) {
-    node.mEntries.EmplaceBack(ExchangeEntry{id, type});
+    node.mEntries.EmplaceBack(DlgExchangeTestEntry{id, type});
 }
 
 // A line under key with the given language record id.
@@ -42,12 +47,12 @@ TEST(DlgNodeExchangeEdgeCases, EntriesCollectionsAndRemap) {
 
     // Purge: [line 5, note 2, line 7, type 3] with only line 7 held and no notes.
     DlgNodeExchange node;
-    DlgExchangeTestAdd(node, ExchangeEntry::eLine, 5);
-    DlgExchangeTestAdd(node, ExchangeEntry::eNote, 2);
-    DlgExchangeTestAdd(node, ExchangeEntry::eLine, 7);
+    DlgExchangeTestAdd(node, DlgExchangeTestEntry::eLine, 5);
+    DlgExchangeTestAdd(node, DlgExchangeTestEntry::eNote, 2);
+    DlgExchangeTestAdd(node, DlgExchangeTestEntry::eLine, 7);
     DlgExchangeTestAdd(node, 3, 9);
     DCArray<int32_t> ids;
-    EXPECT_EQ(node.CollectEntryIDs(ExchangeEntry::eLine, ids), 2);
+    EXPECT_EQ(node.CollectEntryIDs(DlgExchangeTestEntry::eLine, ids), 2);
     ASSERT_EQ(ids.GetSize(), 2);
     EXPECT_EQ(ids[0], 5);
     EXPECT_EQ(ids[1], 7);
@@ -87,7 +92,7 @@ TEST(DlgNodeExchangeEdgeCases, StoredFormFollowsTheFlags) {
     // An empty line collection is dropped before writing, with its entries.
     DlgNodeExchange emptied;
     emptied.GetLines();
-    DlgExchangeTestAdd(emptied, ExchangeEntry::eLine, 4);
+    DlgExchangeTestAdd(emptied, DlgExchangeTestEntry::eLine, 4);
     DlgExchangeTestAdd(emptied, 3, 1);
     EXPECT_TRUE(emptied.mFlags.Test(DlgNodeExchange::kFlagHasLines));
     const std::vector<uint8_t> bytes = MainSectionOf(&emptied, DlgExchangeTestDesc());
@@ -104,8 +109,8 @@ TEST(DlgNodeExchangeEdgeCases, StoredFormFollowsTheFlags) {
     full.GetNotes().AddNote(&note);
     note->mName = String("n");
     DlgExchangeTestLine(full, 3, 33);
-    DlgExchangeTestAdd(full, ExchangeEntry::eLine, 3);
-    DlgExchangeTestAdd(full, ExchangeEntry::eNote, note->GetUniqueID());
+    DlgExchangeTestAdd(full, DlgExchangeTestEntry::eLine, 3);
+    DlgExchangeTestAdd(full, DlgExchangeTestEntry::eNote, note->GetUniqueID());
     ASSERT_EQ(full.mFlags.mFlags & 0x3u, 0x3u);
     const std::vector<uint8_t> handle = MainSectionOf(&full.mhChore, ::GetMetaClassDescription<Handle<Chore>>());
     const std::vector<uint8_t> nodePart =
@@ -140,6 +145,37 @@ TEST(DlgNodeExchangeEdgeCases, StoredFormFollowsTheFlags) {
     EXPECT_EQ(copy.GetLine(3)->mLangResProxy.GetID(), 33u);
     copy = back;
     EXPECT_NE(copy.PeekNotes(), back.PeekNotes());
+}
+
+class DlgChorePreload : public scenetest::SceneFixture {};
+
+// Operation 54 of both chore-playing kinds starts reading the chore.
+TEST_F(DlgChorePreload, OperationFiftyFourStartsTheChore) {
+    Chore chore;
+    mGame->Put("talk.chore", scenetest::StreamBytesOf(&chore, ::GetMetaClassDescription<Chore>()));
+    mGame->Put("wave.chore", scenetest::StreamBytesOf(&chore, ::GetMetaClassDescription<Chore>()));
+    DlgNodeExchange exchange;
+    exchange.mhChore = Handle<Chore>(ResourceAddress("talk.chore"));
+    DlgNodeChore choreNode;
+    choreNode.mChore = Handle<Chore>(ResourceAddress("wave.chore"));
+    struct Row {
+        void* node;
+        MetaClassDescription* desc;
+        HandleObjectInfo* record;
+    };
+    const Row rows[] = {
+        {&exchange, DlgExchangeTestDesc(), exchange.mhChore.GetHandleObjectInfo()},
+        {&choreNode, ::GetMetaClassDescription<DlgNodeChore>(), choreNode.mChore.GetHandleObjectInfo()},
+    };
+    for (const Row& r : rows) {
+        ASSERT_NE(r.record, nullptr);
+        EXPECT_FALSE(r.record->HasFlags(HandleObjectInfo::Preloading | HandleObjectInfo::Loaded));
+        float priority = 0.5f;
+        EXPECT_EQ(Meta::PerformOperation(r.node, r.desc, nullptr, MetaOperation_PreloadDependantResources, &priority),
+                  eMetaOp_Succeed);
+        EXPECT_TRUE(r.record->HasFlags(HandleObjectInfo::Preloading | HandleObjectInfo::Loaded));
+        AsyncStreamManager::GetInstance()->WaitForRequest(r.record->GetAsyncRequest());
+    }
 }
 
 } // namespace
