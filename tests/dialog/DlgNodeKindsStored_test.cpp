@@ -235,7 +235,9 @@ TEST_F(DlgNodeKindsStored, DamagedKindsFailWithoutOverreaching) {
         GetEngineConsole()->ClearLines();
         void* obj = r.desc->NewObject();
         EXPECT_EQ(ReadSection(obj, r.desc, r.bytes), eMetaOp_Fail);
-        if (r.report) EXPECT_EQ(DlgStoredReports(r.report), 1);
+        if (r.report) {
+            EXPECT_EQ(DlgStoredReports(r.report), 1);
+        }
         r.desc->DeleteObject(obj);
     }
     DestroyEngineConsole();
