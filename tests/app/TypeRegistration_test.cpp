@@ -174,7 +174,7 @@ std::vector<TypeRegistrationShape> TypeRegistrationShapes() {
     std::vector<TypeRegistrationShape> shapes;
     for (const auto& [name, d] : TypeRegistrationAll()) {
         EXPECT_NE(d, nullptr) << name;
-        shapes.push_back(d ? TypeRegistrationShapeOf(d) : TypeRegistrationShape{name + " missing"});
+        shapes.push_back(d ? TypeRegistrationShapeOf(d) : TypeRegistrationShape{name + " missing", 0, {}, {}});
     }
     return shapes;
 }
@@ -273,7 +273,9 @@ TEST_F(TypeRegistration, ASecondRunOrAWipeAndRestartGivesTheSameDescriptions) {
     ASSERT_EQ(restarted.size(), first.size());
     for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(restarted[i], first[i]) << first[i].name;
     for (const auto& [name, d] : TypeRegistrationAll())
-        if (!TypeRegistrationNameShared(name)) EXPECT_EQ(TypeRegistrationFind(name), d) << name;
+        if (!TypeRegistrationNameShared(name)) {
+            EXPECT_EQ(TypeRegistrationFind(name), d) << name;
+        }
 }
 
 std::vector<std::pair<Symbol, int>> gTypeRegistrationEvents;
@@ -300,8 +302,7 @@ TEST_F(TypeRegistration, AFreshRunRecordsEachInitialisationOnceAndTakesNoEngineH
         SCOPED_TRACE(name);
         const Symbol sym(name.c_str());
         const auto events = std::count_if(firstRun.begin(), firstRun.end(), [&](const auto& e) { return e.first == sym; });
-        if (TypeRegistrationNameShared(name)) EXPECT_EQ(events, 2);
-        else EXPECT_EQ(events, 1);
+        EXPECT_EQ(events, TypeRegistrationNameShared(name) ? 2 : 1);
     }
     for (const auto& e : firstRun) EXPECT_EQ(e.second, 10);
 }
@@ -344,8 +345,12 @@ TEST_F(TypeRegistration, FlagsMembersAndOperationsByKind) {
         for (const char* name : c.members) {
             ASSERT_NE(m, nullptr) << name;
             EXPECT_STREQ(m->mpName, name);
-            if (std::string(name) == "mVal") EXPECT_NE(m->mFlags & MemberFlag_EnumIntValue, 0u);
-            if (std::string(name).starts_with("Baseclass_")) EXPECT_NE(m->mFlags & MemberFlag_BaseClass, 0u);
+            if (std::string(name) == "mVal") {
+                EXPECT_NE(m->mFlags & MemberFlag_EnumIntValue, 0u);
+            }
+            if (std::string(name).starts_with("Baseclass_")) {
+                EXPECT_NE(m->mFlags & MemberFlag_BaseClass, 0u);
+            }
             m = m->mpNextMember;
         }
         for (int id : c.operations) EXPECT_NE(d->FindOperation(id), nullptr) << "operation " << id;
