@@ -25,6 +25,7 @@
 #include "chore/ChoreMetaClasses.h"
 #include "chore/PhonemeTable.h"
 #include "chore/StyleGuide.h"
+#include "dialog/DialogResource.h"
 #include "core/AsyncHeap.h"
 #include "core/AsyncWork.h"
 #include "core/BlockPool.h"
@@ -139,6 +140,8 @@ void RegisterMetaClassDescriptions() {
     // Before anything names a texture, so that every texture handle has the full type.
     K3Texture::RegisterDescription();
     GetMetaClassDescription<K3Texture>();
+    // Before "module_text.prop" names a dialog resource.
+    DialogResource::RegisterDescription();
     RegisterSceneMetaClasses();
     RegisterGameLogicMetaClasses();
     GetMetaClassDescription<PropertySet>();
