@@ -28,6 +28,7 @@
 #include "chore/ChoreMetaClasses.h"
 #include "chore/PhonemeTable.h"
 #include "chore/StyleGuide.h"
+#include "dialog/DialogResource.h"
 #include "dialog/DlgObjID.h"
 #include "meta/DCArray.h"
 #include "meta/IdleSlotDefaults.h"
@@ -347,6 +348,8 @@ void RegisterMetaClassDescriptions() {
     // The render device's texture description replaces the bare one below render, so it
     // must be in place before any getter reaches a texture handle.
     K3Texture::RegisterDescription();
+    // Before "module_text.prop" names a dialog resource, for the same reason.
+    DialogResource::RegisterDescription();
     for (const TypeRegistrationInstaller& installer : kTypeRegistrationInstallers)
         installer.mRun();
     for (const TypeRegistrationRow& row : kTypeRegistrationRows)
