@@ -19,7 +19,12 @@
 #include "scene/RenderObject_Mesh.h"
 
 class Agent;
+class Camera;
 class D3DMesh;
+class K3Effect;
+class Scene;
+struct Matrix4;
+struct RenderInstance;
 class K3Texture;
 class LightInstance;
 class MoviePlayer;
@@ -152,6 +157,28 @@ public:
     // needs an update; clears dirty 0x20.
     static void ResetLightGroupBounds(RenderObject_Mesh& object);
     static void MergeTextureIntoLightGroup(LightGroupInstance& group, const RenderTextureInstance& texture);
+
+    // ---- effects and draw set-up
+
+    // The nine effects of a triangle set and their feature word from its textures, flags
+    // and material, the object's settings and the scene's colour settings; clears dirty 0x10.
+    static void SelectTriangleSetEffects(RenderObject_Mesh& object, const RenderMeshInstance& instance,
+                                         const D3DMesh& mesh, Scene* scene, const D3DMeshTriangleSet& set,
+                                         RenderTriangleSetInstance& setInstance);
+    // The above for every triangle set with its instance of the same index.
+    static void SelectMeshInstanceEffects(RenderObject_Mesh& object, RenderMeshInstance& instance,
+                                          const D3DMesh& mesh, Scene* scene);
+    // The compiled effect of a slot for variance (its handle stamped as used and loaded);
+    // null for an empty slot or one that does not resolve.
+    static K3Effect* GetTriangleSetEffect(HandleBase* effects, int32_t slot, uint32_t variance);
+    // The vertex array, vertex range and draw ranges of one triangle set.
+    static void SetupTriangleSetDraw(const RenderObject_Mesh& object, RenderInstance& draw,
+                                     const RenderMeshInstance& instance, const D3DMesh& mesh,
+                                     const D3DMeshTriangleSet& set);
+    // One matrix array per local-transform palette (one matrix per entry), in the thread's
+    // scratch space until the caller sets its mark back; null without palettes or room.
+    static Matrix4** BuildLocalTransformPalettes(const RenderObject_Mesh& object, const D3DMesh& mesh,
+                                                 Camera* camera);
 
     // The one check of a mesh before its triangle sets index its textures and palettes: a
     // texture index at or past its kind's count becomes -1; a set whose bone-palette,
