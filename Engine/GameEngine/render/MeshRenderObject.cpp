@@ -63,10 +63,9 @@ void MeshKeyDepthTest(MeshObject& o, const bool& v) { MeshCompareStore(o, o.mbZT
 void MeshKeyDepthWrite(MeshObject& o, const bool& v) { MeshCompareStore(o, o.mbZWrite, v, MeshObject::eDirtyRenderState); }
 void MeshKeyDepthWriteAlpha(MeshObject& o, const bool& v) { o.mbZWriteAlpha = v; }
 void MeshKey3DAlpha(MeshObject& o, const bool& v) { o.mbZ3DAlpha = v; }
-// The overrides are applied by the per-frame update, which reads the keys itself.
-void MeshKeyTextureOverrides(MeshObject&, const Map<String, String>&) {}
-void MeshKeyLightMapOverrides(MeshObject&, const Map<String, String>&) {}
-void MeshKeyLightingGroups(MeshObject& o, const Map<Symbol, Symbol>& v) { o.mLightGroups = v; }
+void MeshKeyTextureOverrides(MeshObject& o, const Map<String, String>& v) { MeshRenderObject::SetTextureOverrides(o, v); }
+void MeshKeyLightMapOverrides(MeshObject& o, const Map<String, String>& v) { MeshRenderObject::SetLightMapOverrides(o, v); }
+void MeshKeyLightingGroups(MeshObject& o, const Map<Symbol, Symbol>& v) { MeshRenderObject::SetLightingGroups(o, v); }
 void MeshKeyConstantAlpha(MeshObject& o, const float& value) {
     const float v = value < 0.0f ? -1.0f : value;
     if (v == o.mAlphaStreamValue) return;
@@ -207,6 +206,8 @@ void MeshSeamTextureChanged(MeshObject& o, RenderTextureInstance& t, RenderObjec
 float MeshSeamAverageAlpha(MeshObject& o) { return MeshRenderObject::GetAverageVertexAlpha(o); }
 void MeshSeamSetMesh(MeshObject& o, const Handle<D3DMesh>& mesh) { MeshRenderObject::SetD3DMesh(o, mesh); }
 void MeshSeamRelease(MeshObject& o) { MeshRenderObject::Release(o); }
+void MeshSeamPrepareToDraw(MeshObject& o) { MeshRenderObject::PrepareToDraw(o); }
+void MeshSeamPrepareToRender(MeshObject& o, Camera* camera) { MeshRenderObject::PrepareToRender(o, camera); }
 
 void ReportNoPoolBlock(Agent* agent) {
     static bool sReported = false;
@@ -230,6 +231,8 @@ void MeshRenderObject::Install() {
     seam.getAverageAlpha = &MeshSeamAverageAlpha;
     seam.setMesh = &MeshSeamSetMesh;
     seam.release = &MeshSeamRelease;
+    seam.prepareToDraw = &MeshSeamPrepareToDraw;
+    seam.prepareToRender = &MeshSeamPrepareToRender;
     SetRenderObjectMeshSeam(&seam);
 }
 
