@@ -1,6 +1,7 @@
 #pragma once
 // The program's consumers of an agent's animated values: the skeleton stays anim's own
-// (the base), the mover takes its agent, controller and node values. Installed by
+// (the base), the mover takes its agent, controller and node values, the mesh render object
+// its texture (family 1) and vertex (family 2) values. Installed by
 // InstallEngineModuleHooks. Main thread only.
 #include "anim/AnimationTargets.h"
 
@@ -10,6 +11,13 @@ public:
     void MoverBind(Mover& mover, Agent& agent, Animation& animation, PlaybackController& controller) override;
     // "absoluteNode" and "relativeNode" values go into the mover's mixers.
     void MoverAddValue(Mover& mover, PlaybackController& controller, AnimationValueInterfaceBase& value) override;
+
+    bool MeshAddValue(RenderObject_Mesh& mesh, int family, PlaybackController& controller,
+                      AnimationValueInterfaceBase& value) override;
+    void MeshRemoveValues(RenderObject_Mesh& mesh, PlaybackController& controller) override;
+    // Prepares the object, which registers its texture instances' keys.
+    void MeshCompleteSetup(RenderObject_Mesh& mesh, Agent& agent) override;
+    void MeshApplyValues(RenderObject_Mesh& mesh) override;
 };
 
 // Installs the program's targets (kept for the program's life).

@@ -13,6 +13,7 @@
 #include "app/SelectionPicking.h"
 #include "audio/Sound3dInstance.h"
 #include "audio/SoundData.h"
+#include "chore/ChoreAgentInst.h"
 #include "chore/ChoreNavCamServices.h"
 #include "chore/ChoreWalkAnimator.h"
 #include "chore/LipSync.h"
@@ -21,6 +22,7 @@
 #include "movement/WalkAnimatorBehaviour.h"
 #include "movement/WalkBoxGeometry.h"
 #include "render/MeshRenderObject.h"
+#include "render/MoviePlayer.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
 #include "scene/CameraHost.h"
@@ -93,6 +95,10 @@ void InstallEngineModuleHooks() {
     InstallSelectionModules();
     InstallSelectionPicking();
     MeshRenderObject::Install();
+    // A chore animating "Movie name" or "Movie playing" hands its root controller over.
+    ChoreAgentInst::SetMovieHook([](Agent* agent, PlaybackController* root) {
+        if (MoviePlayer* player = MoviePlayer::Of(agent)) player->SetController(root);
+    });
     SetModuleDefaultsHook("module_cursor.prop", &Cursor::RegisterModuleDefaults);
     SetModuleDefaultsHook(SoundData::kModulePropsName, &SoundData::RegisterModuleProperties);
     Sound3dInstance::RegisterModule();

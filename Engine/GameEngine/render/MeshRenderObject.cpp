@@ -12,6 +12,8 @@
 #include "meta/ValueTypes.h"
 #include "render/EffectSystem.h"
 #include "render/MeshKeyCallback.h"
+#include "render/MoviePlayer.h"
+#include "render/TextureAnimatedValues.h"
 #include "resource/PropertyResourceFile.h"
 #include "resource/ResourceRuntimeHooks.h"
 #include "scene/Agent.h"
@@ -234,12 +236,14 @@ void MeshRenderObject::Install() {
     seam.prepareToDraw = &MeshSeamPrepareToDraw;
     seam.prepareToRender = &MeshSeamPrepareToRender;
     SetRenderObjectMeshSeam(&seam);
+    MoviePlayer::Install();
 }
 
 void MeshRenderObject::Uninstall() {
     SetModuleAttachHook(eAttach_Mesh, nullptr);
     SetModuleDefaultsHook(kModuleFile, nullptr);
     SetRenderObjectMeshSeam(nullptr);
+    MoviePlayer::Uninstall();
 }
 
 // ---- creation
@@ -480,6 +484,10 @@ void MeshRenderObject::RemoveAnimationValues(RenderObject_Mesh& object, Playback
     };
     remove(object.mBaseMeshInstance);
     for (RenderMeshInstance& instance : object.mMeshInstanceList) remove(instance);
+    for (RenderTextureInstance& t : object.mTextureInstances[D3DMesh::eMeshTexDiffuse])
+        if (t.mpAnimatedValues)
+            for (AnimationValueInterfaceBase* mixer : t.mpAnimatedValues->mMixers)
+                if (mixer) mixer->RemoveValues(controller);
 }
 
 float MeshRenderObject::ComputeLightFade(LightInstance* light, const Vector3& position, float range) {

@@ -20,6 +20,7 @@
 #include "scene/RenderObject_Mesh.h"
 
 class Agent;
+class AnimationValueInterfaceBase;
 class Camera;
 class D3DMesh;
 class K3Effect;
@@ -212,6 +213,24 @@ public:
     static void SetLightingGroups(RenderObject_Mesh& object, const Map<Symbol, Symbol>& groups);
     // Whether a group the object's light-group instances name holds light.
     static bool IsLitBy(RenderObject_Mesh& object, LightInstance* light);
+
+    // ---- animation targets
+
+    // A value of classes 17-31 under controller joins the mixer of its slot on the diffuse
+    // texture instance its name names (made on first use); false for another class or a
+    // name no instance has.
+    static bool AddTextureAnimation(RenderObject_Mesh& object, PlaybackController* controller,
+                                    AnimationValueInterfaceBase* value);
+    // A value of class 65 (positions) or 66 (normals) joins the first vertex animation of
+    // each mesh instance with its name; false when none took it or for another class.
+    static bool AddVertexAnimation(RenderObject_Mesh& object, PlaybackController* controller,
+                                   AnimationValueInterfaceBase* value);
+    // Writes the mixed texture values into the diffuse instances; a float slot marks 0x02.
+    static void ApplyTextureAnimations(RenderObject_Mesh& object);
+    // Deletes an instance's texture mixers.
+    static void ReleaseTextureAnimations(RenderTextureInstance& instance);
+    // The slot of a texture value class (17-31), -1 for any other.
+    static int32_t TextureAnimationSlot(uint32_t valueClass);
 
     // The one check of a mesh before its triangle sets index its textures and palettes: a
     // texture index at or past its kind's count becomes -1; a set whose bone-palette,
