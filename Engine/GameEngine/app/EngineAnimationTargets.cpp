@@ -2,6 +2,7 @@
 
 #include "anim/Mover.h"
 #include "chore/Style.h"
+#include "render/MeshRenderObject.h"
 
 void EngineAnimationTargets::MoverBind(Mover& mover, Agent& agent, Animation&, PlaybackController& controller) {
     mover.SetAgent(&agent);
@@ -23,6 +24,21 @@ void EngineAnimationTargets::StyleAddValue(void* style, PlaybackController& cont
 void EngineAnimationTargets::StyleRemoveValues(void* style, PlaybackController& controller) {
     static_cast<Style*>(style)->ReleaseController(controller);
 }
+
+bool EngineAnimationTargets::MeshAddValue(RenderObject_Mesh& mesh, int family, PlaybackController& controller,
+                                          AnimationValueInterfaceBase& value) {
+    if (family == 1) return MeshRenderObject::AddTextureAnimation(mesh, &controller, &value);
+    if (family == 2) return MeshRenderObject::AddVertexAnimation(mesh, &controller, &value);
+    return false;
+}
+
+void EngineAnimationTargets::MeshRemoveValues(RenderObject_Mesh& mesh, PlaybackController& controller) {
+    MeshRenderObject::RemoveAnimationValues(mesh, &controller);
+}
+
+void EngineAnimationTargets::MeshCompleteSetup(RenderObject_Mesh& mesh, Agent&) { MeshRenderObject::PrepareToDraw(mesh); }
+
+void EngineAnimationTargets::MeshApplyValues(RenderObject_Mesh& mesh) { MeshRenderObject::ApplyTextureAnimations(mesh); }
 
 void InstallEngineAnimationTargets() {
     static EngineAnimationTargets targets;

@@ -14,6 +14,7 @@
 #include "audio/Sound3dInstance.h"
 #include "audio/SoundData.h"
 #include "chore/ActingPalettePlayback.h"
+#include "chore/ChoreAgentInst.h"
 #include "chore/ChoreNavCamServices.h"
 #include "chore/ChoreWalkAnimator.h"
 #include "chore/LipSync.h"
@@ -24,6 +25,7 @@
 #include "movement/WalkAnimatorBehaviour.h"
 #include "movement/WalkBoxGeometry.h"
 #include "render/MeshRenderObject.h"
+#include "render/MoviePlayer.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
 #include "scene/CameraHost.h"
@@ -98,6 +100,10 @@ void InstallEngineModuleHooks() {
     InstallSelectionModules();
     InstallSelectionPicking();
     MeshRenderObject::Install();
+    // A chore animating "Movie name" or "Movie playing" hands its root controller over.
+    ChoreAgentInst::SetMovieHook([](Agent* agent, PlaybackController* root) {
+        if (MoviePlayer* player = MoviePlayer::Of(agent)) player->SetController(root);
+    });
     SetModuleDefaultsHook("module_cursor.prop", &Cursor::RegisterModuleDefaults);
     SetModuleDefaultsHook(SoundData::kModulePropsName, &SoundData::RegisterModuleProperties);
     Sound3dInstance::RegisterModule();

@@ -228,6 +228,11 @@ void MeshRenderObject::ReleaseMeshInstance(RenderObject_Mesh& object, RenderMesh
     instance.mpAnimatedPositions = instance.mpAnimatedNormals = nullptr;
     instance.mbDeformable = false;
     instance.mTriangleSets.ClearElements();
+    for (RenderVertexAnimationInstance& v : instance.mVertexAnimationInstances) {
+        delete v.mpPositionValue;
+        delete v.mpNormalValue;
+        v.mpPositionValue = v.mpNormalValue = nullptr;
+    }
     instance.mVertexAnimationInstances.ClearElements();
     instance.mhD3DMesh.Clear();
     instance.mhSkeleton.Clear();

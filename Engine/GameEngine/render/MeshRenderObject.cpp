@@ -12,6 +12,8 @@
 #include "meta/ValueTypes.h"
 #include "render/EffectSystem.h"
 #include "render/MeshKeyCallback.h"
+#include "render/MoviePlayer.h"
+#include "render/TextureAnimatedValues.h"
 #include "resource/PropertyResourceFile.h"
 #include "resource/ResourceRuntimeHooks.h"
 #include "scene/Agent.h"
@@ -63,10 +65,9 @@ void MeshKeyDepthTest(MeshObject& o, const bool& v) { MeshCompareStore(o, o.mbZT
 void MeshKeyDepthWrite(MeshObject& o, const bool& v) { MeshCompareStore(o, o.mbZWrite, v, MeshObject::eDirtyRenderState); }
 void MeshKeyDepthWriteAlpha(MeshObject& o, const bool& v) { o.mbZWriteAlpha = v; }
 void MeshKey3DAlpha(MeshObject& o, const bool& v) { o.mbZ3DAlpha = v; }
-// The overrides are applied by the per-frame update, which reads the keys itself.
-void MeshKeyTextureOverrides(MeshObject&, const Map<String, String>&) {}
-void MeshKeyLightMapOverrides(MeshObject&, const Map<String, String>&) {}
-void MeshKeyLightingGroups(MeshObject& o, const Map<Symbol, Symbol>& v) { o.mLightGroups = v; }
+void MeshKeyTextureOverrides(MeshObject& o, const Map<String, String>& v) { MeshRenderObject::SetTextureOverrides(o, v); }
+void MeshKeyLightMapOverrides(MeshObject& o, const Map<String, String>& v) { MeshRenderObject::SetLightMapOverrides(o, v); }
+void MeshKeyLightingGroups(MeshObject& o, const Map<Symbol, Symbol>& v) { MeshRenderObject::SetLightingGroups(o, v); }
 void MeshKeyConstantAlpha(MeshObject& o, const float& value) {
     const float v = value < 0.0f ? -1.0f : value;
     if (v == o.mAlphaStreamValue) return;
@@ -207,6 +208,8 @@ void MeshSeamTextureChanged(MeshObject& o, RenderTextureInstance& t, RenderObjec
 float MeshSeamAverageAlpha(MeshObject& o) { return MeshRenderObject::GetAverageVertexAlpha(o); }
 void MeshSeamSetMesh(MeshObject& o, const Handle<D3DMesh>& mesh) { MeshRenderObject::SetD3DMesh(o, mesh); }
 void MeshSeamRelease(MeshObject& o) { MeshRenderObject::Release(o); }
+void MeshSeamPrepareToDraw(MeshObject& o) { MeshRenderObject::PrepareToDraw(o); }
+void MeshSeamPrepareToRender(MeshObject& o, Camera* camera) { MeshRenderObject::PrepareToRender(o, camera); }
 
 void ReportNoPoolBlock(Agent* agent) {
     static bool sReported = false;
@@ -230,13 +233,17 @@ void MeshRenderObject::Install() {
     seam.getAverageAlpha = &MeshSeamAverageAlpha;
     seam.setMesh = &MeshSeamSetMesh;
     seam.release = &MeshSeamRelease;
+    seam.prepareToDraw = &MeshSeamPrepareToDraw;
+    seam.prepareToRender = &MeshSeamPrepareToRender;
     SetRenderObjectMeshSeam(&seam);
+    MoviePlayer::Install();
 }
 
 void MeshRenderObject::Uninstall() {
     SetModuleAttachHook(eAttach_Mesh, nullptr);
     SetModuleDefaultsHook(kModuleFile, nullptr);
     SetRenderObjectMeshSeam(nullptr);
+    MoviePlayer::Uninstall();
 }
 
 // ---- creation
@@ -477,6 +484,10 @@ void MeshRenderObject::RemoveAnimationValues(RenderObject_Mesh& object, Playback
     };
     remove(object.mBaseMeshInstance);
     for (RenderMeshInstance& instance : object.mMeshInstanceList) remove(instance);
+    for (RenderTextureInstance& t : object.mTextureInstances[D3DMesh::eMeshTexDiffuse])
+        if (t.mpAnimatedValues)
+            for (AnimationValueInterfaceBase* mixer : t.mpAnimatedValues->mMixers)
+                if (mixer) mixer->RemoveValues(controller);
 }
 
 float MeshRenderObject::ComputeLightFade(LightInstance* light, const Vector3& position, float range) {

@@ -13,15 +13,23 @@
 #include "core/Transform.h"
 #include "core/Vector.h"
 #include "meta/DCArray.h"
+#include "meta/Map.h"
 #include "meta/Set.h"
 #include "resource/Handle.h"
 #include "resource/PropertySet.h"
 #include "scene/RenderObject_Mesh.h"
 
 class Agent;
+class AnimationValueInterfaceBase;
+class Camera;
 class D3DMesh;
+class K3Effect;
+class Scene;
+struct Matrix4;
+struct RenderInstance;
 class K3Texture;
 class LightInstance;
+class String;
 class MoviePlayer;
 class PlaybackController;
 class ResourceConcreteLocation;
@@ -152,6 +160,77 @@ public:
     // needs an update; clears dirty 0x20.
     static void ResetLightGroupBounds(RenderObject_Mesh& object);
     static void MergeTextureIntoLightGroup(LightGroupInstance& group, const RenderTextureInstance& texture);
+
+    // ---- effects and draw set-up
+
+    // The nine effects of a triangle set and their feature word from its textures, flags
+    // and material, the object's settings and the scene's colour settings; clears dirty 0x10.
+    static void SelectTriangleSetEffects(RenderObject_Mesh& object, const RenderMeshInstance& instance,
+                                         const D3DMesh& mesh, Scene* scene, const D3DMeshTriangleSet& set,
+                                         RenderTriangleSetInstance& setInstance);
+    // The above for every triangle set with its instance of the same index.
+    static void SelectMeshInstanceEffects(RenderObject_Mesh& object, RenderMeshInstance& instance,
+                                          const D3DMesh& mesh, Scene* scene);
+    // The compiled effect of a slot for variance (its handle stamped as used and loaded);
+    // null for an empty slot or one that does not resolve.
+    static K3Effect* GetTriangleSetEffect(HandleBase* effects, int32_t slot, uint32_t variance);
+    // The vertex array, vertex range and draw ranges of one triangle set.
+    static void SetupTriangleSetDraw(const RenderObject_Mesh& object, RenderInstance& draw,
+                                     const RenderMeshInstance& instance, const D3DMesh& mesh,
+                                     const D3DMeshTriangleSet& set);
+    // One matrix array per local-transform palette (one matrix per entry), in the thread's
+    // scratch space until the caller sets its mark back; null without palettes or room.
+    static Matrix4** BuildLocalTransformPalettes(const RenderObject_Mesh& object, const D3DMesh& mesh,
+                                                 Camera* camera);
+
+    // ---- preparation, texture levels, overrides, lookups
+
+    // Once until mbPreparedToDraw is cleared: sets up the instances not set up yet and, when
+    // any was, builds the texture instances and bounds, gives the new instances and the
+    // object the current key values (overrides included), loads the visible meshes'
+    // textures and chooses their effects; then builds the light-group instances.
+    static void PrepareToDraw(RenderObject_Mesh& object);
+    // PrepareToDraw; with a camera, the agent's transform taken over and the texture levels
+    // asked as hidden.
+    static void PrepareToRender(RenderObject_Mesh& object, Camera* camera);
+    // Asks each shown texture (not render-to-texture) for the mip level the camera distance
+    // needs; skipped while the distance stays within -0.001..+0.5 of the last request and
+    // the textures are not dirty.
+    static void RequestTextureLods(RenderObject_Mesh& object, bool visible, Camera* camera);
+    // The level asked for a texture covering areaRatio object area per UV area on an object
+    // of scale s, with k the squared pixels per unit at the distance: 1024 for a ratio of
+    // (almost) 0, else 0.5 log2(s^2 areaRatio k) + 1, at least 0.
+    static float TextureLodLevel(float s, float areaRatio, float k);
+    // Keeps every shown texture in use (the whole chain when loadFull); render-to-texture
+    // instances are prepared instead unless renderingIntoTexture.
+    static void TouchTextures(RenderObject_Mesh& object, bool loadFull, bool renderingIntoTexture);
+    // The override keys, only once prepared: instances not overridden by a script show their
+    // mesh texture again, then each entry's instance takes the named texture when it loads
+    // (an empty value hides it). Light maps are matched by their current texture's name.
+    static void SetTextureOverrides(RenderObject_Mesh& object, const Map<String, String>& overrides);
+    static void SetLightMapOverrides(RenderObject_Mesh& object, const Map<String, String>& overrides);
+    // A different map is stored and the next preparation rebuilds the light groups.
+    static void SetLightingGroups(RenderObject_Mesh& object, const Map<Symbol, Symbol>& groups);
+    // Whether a group the object's light-group instances name holds light.
+    static bool IsLitBy(RenderObject_Mesh& object, LightInstance* light);
+
+    // ---- animation targets
+
+    // A value of classes 17-31 under controller joins the mixer of its slot on the diffuse
+    // texture instance its name names (made on first use); false for another class or a
+    // name no instance has.
+    static bool AddTextureAnimation(RenderObject_Mesh& object, PlaybackController* controller,
+                                    AnimationValueInterfaceBase* value);
+    // A value of class 65 (positions) or 66 (normals) joins the first vertex animation of
+    // each mesh instance with its name; false when none took it or for another class.
+    static bool AddVertexAnimation(RenderObject_Mesh& object, PlaybackController* controller,
+                                   AnimationValueInterfaceBase* value);
+    // Writes the mixed texture values into the diffuse instances; a float slot marks 0x02.
+    static void ApplyTextureAnimations(RenderObject_Mesh& object);
+    // Deletes an instance's texture mixers.
+    static void ReleaseTextureAnimations(RenderTextureInstance& instance);
+    // The slot of a texture value class (17-31), -1 for any other.
+    static int32_t TextureAnimationSlot(uint32_t valueClass);
 
     // The one check of a mesh before its triangle sets index its textures and palettes: a
     // texture index at or past its kind's count becomes -1; a set whose bone-palette,

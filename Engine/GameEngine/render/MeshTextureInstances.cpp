@@ -8,6 +8,7 @@
 #include "render/K3Texture.h"
 #include "render/MeshKeyCallback.h"
 #include "render/MeshRenderObject.h"
+#include "render/MoviePlayer.h"
 #include "render/RenderTexture.h"
 #include "resource/HandleObjectInfo.h"
 #include "scene/Agent.h"
@@ -68,6 +69,10 @@ void MeshTexRelease(RenderTextureInstance& t, PropertySet* agentSet) {
     t.mpOwner = nullptr;
     delete t.mpRenderTexture;
     t.mpRenderTexture = nullptr;
+    MeshRenderObject::ReleaseTextureAnimations(t);
+    // The player bound here is left unbound: the instance is going away.
+    if (t.mMovieTexture) t.mMovieTexture->ForgetTextureInstance(t);
+    t.mMovieTexture = nullptr;
 }
 
 void MeshTexInit(RenderTextureInstance& t, MeshTexObject& owner, const D3DMeshTexture& m) {

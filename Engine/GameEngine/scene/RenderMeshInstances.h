@@ -36,6 +36,7 @@ class K3VertexBuffer;
 class MoviePlayer;
 class RenderObject_Mesh;
 class RenderTexture;
+struct TextureAnimatedValues;
 
 // Two animated values of vertex samples (positions, normals), either may be null.
 struct RenderVertexAnimationInstance {
@@ -125,6 +126,9 @@ struct RenderTextureInstance {
     // Made by the render-to-texture keys; the renderer deletes it when it releases the
     // instance (copies share it).
     RenderTexture* mpRenderTexture = nullptr;
+    // The mixers animations drive this (diffuse) instance with; the renderer deletes them
+    // when it releases the instance (copies share them).
+    TextureAnimatedValues* mpAnimatedValues = nullptr;
 
     GE_META_CLASS("RenderObject_Mesh::TextureInstance", 0) { (void)d; }
 };

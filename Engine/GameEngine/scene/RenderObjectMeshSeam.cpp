@@ -20,6 +20,8 @@ float StandInAverageAlpha(RenderObject_Mesh& mesh) {
 }
 
 void StandInReleaseMeshObject(RenderObject_Mesh&) {}
+void StandInPrepareMeshObject(RenderObject_Mesh&) {}
+void StandInPrepareMeshToRender(RenderObject_Mesh&, Camera*) {}
 
 RenderObjectMeshSeam StandIn() {
     RenderObjectMeshSeam seam;
@@ -27,6 +29,8 @@ RenderObjectMeshSeam StandIn() {
     seam.getAverageAlpha = &StandInAverageAlpha;
     seam.setMesh = &StandInSetMesh;
     seam.release = &StandInReleaseMeshObject;
+    seam.prepareToDraw = &StandInPrepareMeshObject;
+    seam.prepareToRender = &StandInPrepareMeshToRender;
     return seam;
 }
 
@@ -41,6 +45,8 @@ void SetRenderObjectMeshSeam(const RenderObjectMeshSeam* seam) {
     if (seam->getAverageAlpha) gSeam.getAverageAlpha = seam->getAverageAlpha;
     if (seam->setMesh) gSeam.setMesh = seam->setMesh;
     if (seam->release) gSeam.release = seam->release;
+    if (seam->prepareToDraw) gSeam.prepareToDraw = seam->prepareToDraw;
+    if (seam->prepareToRender) gSeam.prepareToRender = seam->prepareToRender;
 }
 
 const RenderObjectMeshSeam& GetRenderObjectMeshSeam() {

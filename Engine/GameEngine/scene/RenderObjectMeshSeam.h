@@ -6,9 +6,10 @@
 // (tests only), the recording stand-in logs each call on the scene's render call log
 // (SetSceneRenderRecorder, Scene.h) as "MeshTextureChanged <what>" or "MeshSetMesh <0 for
 // an empty handle, else 1>" (and stores the new mesh handle), answers the alpha of
-// mAlphaMultiply and releases nothing. Listed in docs/stand-ins.md. Main thread only.
+// mAlphaMultiply and releases and prepares nothing. Listed in docs/stand-ins.md. Main thread only.
 #include "resource/Handle.h"
 
+class Camera;
 class D3DMesh;
 class RenderObject_Mesh;
 struct RenderTextureInstance;
@@ -30,6 +31,10 @@ struct RenderObjectMeshSeam {
     // The object is being destroyed: its texture instances, light-group instances and mesh
     // instances are released (before its callbacks leave the agent's property set).
     void (*release)(RenderObject_Mesh& object) = nullptr;
+    // Builds the derived records once (before a lookup, a handle collection or a draw).
+    void (*prepareToDraw)(RenderObject_Mesh& object) = nullptr;
+    // The object's PrepareToRender: the above, then the camera's texture-level requests.
+    void (*prepareToRender)(RenderObject_Mesh& object, Camera* camera) = nullptr;
 };
 
 // Copies the seam; null restores the stand-in.

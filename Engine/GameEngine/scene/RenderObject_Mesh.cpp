@@ -29,6 +29,7 @@ int CollectRecords(void* obj, MetaClassDescription*, MetaMemberDescription*, voi
     auto* object = static_cast<RenderObject_Mesh*>(obj);
     auto* records = static_cast<Set<HandleObjectInfo*>*>(arg);
     if (!object || !records) return eMetaOp_Fail;
+    GetRenderObjectMeshSeam().prepareToDraw(*object);
     auto add = [records](const HandleBase& handle) {
         if (HandleObjectInfo* record = handle.GetHandleObjectInfo()) records->insert(record);
     };
@@ -148,24 +149,30 @@ RenderTextureInstance* InstanceAt(DCArray<RenderTextureInstance>& instances, int
 } // namespace
 
 RenderTextureInstance* RenderObject_Mesh::GetTextureInstance(int32_t index) {
+    GetRenderObjectMeshSeam().prepareToDraw(*this);
     return InstanceAt(mTextureInstances[0], index);
 }
 
 RenderTextureInstance* RenderObject_Mesh::GetLightmapTextureInstance(int32_t index) {
+    GetRenderObjectMeshSeam().prepareToDraw(*this);
     return InstanceAt(mTextureInstances[1], index);
 }
 
 RenderTextureInstance* RenderObject_Mesh::FindTextureInstanceByName(Symbol name) {
+    GetRenderObjectMeshSeam().prepareToDraw(*this);
     for (RenderTextureInstance& instance : mTextureInstances[0])
         if (instance.mhMeshTexture.GetObjectName() == name) return &instance;
     return nullptr;
 }
 
 RenderTextureInstance* RenderObject_Mesh::FindTextureInstanceByTexture(const Handle<K3Texture>& texture) {
+    GetRenderObjectMeshSeam().prepareToDraw(*this);
     for (RenderTextureInstance& instance : mTextureInstances[0])
         if (instance.mhTexture == texture) return &instance;
     return nullptr;
 }
+
+void RenderObject_Mesh::PrepareToRender(Camera* camera) { GetRenderObjectMeshSeam().prepareToRender(*this, camera); }
 
 float RenderObject_Mesh::GetAverageAlpha() { return GetRenderObjectMeshSeam().getAverageAlpha(*this); }
 

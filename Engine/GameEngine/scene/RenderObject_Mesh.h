@@ -77,12 +77,16 @@ public:
     MetaClassDescription* GetMetaClassDescription() override;
     void* GetConcreteObject() override { return this; }
     RenderObjectInterface* GetMeshObject() override { return this; }
+    // The renderer builds what it draws from once, then asks the camera's texture levels
+    // (RenderObjectMeshSeam::prepareToRender).
+    void PrepareToRender(Camera* camera) override;
 
     // ---- what scripts ask of the object (docs/meshes.md)
     // A new reference to the base instance's mesh.
     Handle<D3DMesh> GetResourceHandle() const { return mBaseMeshInstance.mhD3DMesh; }
     // The number of texture instances of a kind (0 outside the kinds).
     int32_t GetTextureInstanceCount(int32_t kind) const;
+    // The lookups below let the renderer build its records first (RenderObjectMeshSeam).
     // The kind-0 (textures) or kind-1 (lightmaps) instance at index; null outside.
     TextureInstance* GetTextureInstance(int32_t index);
     TextureInstance* GetLightmapTextureInstance(int32_t index);

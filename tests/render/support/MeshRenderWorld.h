@@ -91,7 +91,8 @@ protected:
         return t;
     }
     // The agent's object with its mesh instances set up, then its texture and light-group
-    // instances built (what the per-frame preparation does first).
+    // instances built (the records the preparation builds), marked prepared so that a
+    // lookup does not build them again.
     static RenderObject_Mesh* Built(Agent* agent) {
         RenderObject_Mesh* object = ObjectOf(agent);
         if (!object) return nullptr;
@@ -99,6 +100,7 @@ protected:
         for (RenderMeshInstance& instance : object->mMeshInstanceList) MeshRenderObject::SetupMeshInstance(*object, instance);
         MeshRenderObject::BuildTextureInstances(*object);
         MeshRenderObject::BuildLightGroupInstances(*object);
+        object->mbPreparedToDraw = true;
         return object;
     }
 
