@@ -40,8 +40,6 @@ set(GE_UNITY_APART
     "ReturnsOne=Engine/GameEngine/meta/ContainerMeta.cpp,Engine/GameEngine/meta/ValueOperations.cpp"
     "ToString=Engine/GameEngine/meta/IntrinsicTypes.cpp,Engine/GameEngine/meta/ValueTypes.cpp"
     "ValueMember=Engine/GameEngine/meta/EnumBase.cpp,Engine/GameEngine/meta/Meta.cpp"
-    "+HttpMethodName=Engine/GameEngine/online/HttpRequest.cpp"
-    "HttpMethodName=Engine/GameEngine/online/HttpManager.cpp"
     "PageClass=Engine/GameEngine/online/EventStorage.cpp,Engine/GameEngine/online/EventStorageOps.cpp"
     "ValidField=Engine/GameEngine/render/K3RenderStateBlock.cpp,Engine/GameEngine/render/K3SamplerStateBlock.cpp"
     "kLayout=Engine/GameEngine/render/K3RenderStateBlock.cpp,Engine/GameEngine/render/K3SamplerStateBlock.cpp"

@@ -14,8 +14,10 @@ namespace {
 std::mutex gHttpGlobalLock;
 int gHttpGlobalUsers = 0;
 
-int HttpTransferProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int HttpTransferProgress(void* context, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t, curl_off_t) {
     auto* settings = static_cast<const HttpTransferSettings*>(context);
+    if (settings->onProgress)
+        settings->onProgress(settings->progressContext, int64_t(downloadTotal), int64_t(downloadNow));
     return settings->shouldAbort && settings->shouldAbort(settings->abortContext) ? 1 : 0;
 }
 
@@ -112,8 +114,12 @@ HttpTransferResult RunHttpTransfer(HttpEasyHandle& handle, const HttpTransferSet
     if (settings.resumeFrom > 0)
         curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, curl_off_t(settings.resumeFrom));
     curl_slist* lines = nullptr;
-    for (const std::string& line : settings.headerLines)
-        lines = curl_slist_append(lines, line.c_str());
+    for (const std::string& line : settings.headerLines) {
+        // libcurl drops "Name:" with nothing after it; "Name;" sends it with an empty value.
+        const size_t colon = line.find(':');
+        const bool blank = colon != std::string::npos && line.find_first_not_of(" \t", colon + 1) == std::string::npos;
+        lines = curl_slist_append(lines, blank ? (line.substr(0, colon) + ";").c_str() : line.c_str());
+    }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, lines);
 
     result.code = curl_easy_perform(curl);

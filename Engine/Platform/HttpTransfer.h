@@ -16,7 +16,7 @@ struct HttpTransferSettings {
     std::string url;
     std::string method = "GET";  // "GET", "POST" or "PUT"
     std::string body;            // sent with POST and PUT when not empty
-    std::vector<std::string> headerLines; // "Name: value", sent in this order
+    std::vector<std::string> headerLines; // "Name: value", sent in this order, also with an empty value
     long timeoutSeconds = 0;     // whole transfer; 0 none
     long connectTimeoutSeconds = 0;
     long lowSpeedLimit = 0;      // bytes per second over lowSpeedTime seconds; 0 off
@@ -31,6 +31,9 @@ struct HttpTransferSettings {
     // Asked during the transfer; true stops it (code 42).
     bool (*shouldAbort)(void* context) = nullptr;
     void* abortContext = nullptr;
+    // Told during the transfer the body bytes expected (0 unknown) and received so far.
+    void (*onProgress)(void* context, int64_t downloadTotal, int64_t downloadNow) = nullptr;
+    void* progressContext = nullptr;
 };
 
 struct HttpTransferResult {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "core/EventFrame.h"
+#include "core/support/RecordingEventLog.h"
 #include "online/HttpManager.h"
 #include "online/support/HttpDigestText.h"
 #include "platform/support/ScratchFolder.h"
@@ -100,6 +103,14 @@ TEST_F(HttpDownloadFileTest, ResumesOnlyAShorterFileThatIsExpected) {
     EXPECT_FALSE(mManager->DownloadFile(String(mServer.Url("/file/whole")), mLocation, "file.bin", 300, {}, ignored));
     EXPECT_EQ(ignored.mError, "Curl Error Code: 33");
     EXPECT_EQ(ReadText(mFolder + "file.bin"), whole.substr(0, 100));
+
+    // A server that answers the range with other bytes: the download completes, and the
+    // digest, which the caller checks, is not that of the file asked for.
+    HttpResponse wrong;
+    EXPECT_TRUE(mManager->DownloadFile(String(mServer.Url("/file/wrong")), mLocation, "file.bin", 300, {}, wrong));
+    EXPECT_EQ(ReadText(mFolder + "file.bin").size(), whole.size());
+    EXPECT_EQ(wrong.mBody, test::HttpMd5Text(ReadText(mFolder + "file.bin")));
+    EXPECT_NE(wrong.mBody, test::HttpMd5Text(whole));
 }
 
 TEST_F(HttpDownloadFileTest, FailuresNameTheirCause) {
@@ -130,4 +141,82 @@ TEST_F(HttpDownloadFileTest, FailuresNameTheirCause) {
     EXPECT_FALSE(std::filesystem::exists(Path("escape.bin")));
     // an error page is not kept as the start of the file (a later download would resume from it)
     EXPECT_FALSE(std::filesystem::exists(mFolder + "file.bin"));
+}
+
+namespace {
+
+// Transfers of both kinds with a log of the events they make.
+class HttpTransferEventTest : public HttpDownloadFileTest {
+protected:
+    void SetUp() override {
+        HttpDownloadFileTest::SetUp();
+        EventFrame::Initialize();
+        mLog.emplace();
+    }
+    void TearDown() override {
+        mLog.reset();
+        EventFrame::Shutdown();
+        HttpDownloadFileTest::TearDown();
+    }
+
+    std::optional<eventtest::RecordingEventLog> mLog;
+};
+
+} // namespace
+
+TEST_F(HttpTransferEventTest, EachTransferIsOneEventOfItsUrlKindTimeAndOutcome) {
+    Present(test::LoopbackHttpServer::FileBytes().substr(0, 100));
+    struct Case {
+        const char* name;
+        std::string url;
+        bool download;
+        int method;
+        int64_t expectedSize;
+        bool location;
+        const char* outcomeKey; // null: no transfer, no event
+        int64_t outcome;
+    };
+    const Case cases[] = {
+        {"put", mServer.Url("/echo"), false, 3, 0, true, "Http Response Code", 200},
+        {"other scheme", "ftp://127.0.0.1/x", false, 0, 0, true, "Http Curl Error", 1},
+        {"redirected", mServer.Url("/redirect/302?to=/status/404"), false, 2, 0, true, "Http Response Code", 404},
+        {"download", mServer.Url("/redirect/307?to=/file/range"), true, 1, 300, true, "Http Response Code", 206},
+        {"download without a location", mServer.Url("/hang"), true, 1, 0, false, nullptr, 0},
+        {"download complete already", mServer.Url("/file/range"), true, 1, 300, true, nullptr, 0},
+    };
+    const Symbol kUrl("Http URL"), kMethod("Http Method"), kFile("Http File Request"), kElapsed("Http Elapsed Time");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = mLog->events.size();
+        HttpResponse response;
+        if (c.download) {
+            mManager->DownloadFile(String(c.url), c.location ? mLocation : nullptr, "file.bin", c.expectedSize, {},
+                                   response);
+        } else {
+            mManager->FetchString(String(c.url), c.method, String("body"), 30, {}, response);
+        }
+        ASSERT_EQ(mLog->events.size(), before + (c.outcomeKey ? 1 : 0));
+        if (!c.outcomeKey)
+            continue;
+        const eventtest::RecordedEvent& event = mLog->events.back();
+        const Symbol outcomeKey(c.outcomeKey);
+        std::vector<Symbol> keys;
+        for (const eventtest::RecordedGroup& group : event.groups) {
+            if (group.key == Symbol("EventFrame"))
+                continue;
+            keys.push_back(group.key);
+            ASSERT_EQ(group.values.size(), 1u);
+            EXPECT_EQ(group.values[0].severity, 10);
+        }
+        // newest key first
+        const std::vector<Symbol> expected = {outcomeKey, kElapsed, c.download ? kFile : kMethod, kUrl};
+        EXPECT_EQ(keys, expected);
+        EXPECT_EQ(event.Find(kUrl)->values[0].bits, Symbol(String(c.url)).GetCRC()) << "the first url";
+        EXPECT_EQ(event.Find(kElapsed)->values[0].kind, eEventValue_Int64);
+        EXPECT_EQ(int64_t(event.Find(outcomeKey)->values[0].bits), c.outcome);
+        if (c.download)
+            EXPECT_EQ(event.Find(kFile)->values[0].bits, Symbol("file.bin").GetCRC());
+        else
+            EXPECT_EQ(int64_t(event.Find(kMethod)->values[0].bits), c.method);
+    }
 }

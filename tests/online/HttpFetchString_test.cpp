@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "online/HttpManager.h"
@@ -152,4 +153,30 @@ TEST_F(HttpFetchStringTest, AnotherOriginGetsNoIdentityOrCredentials) {
     EXPECT_EQ(HttpUrlOrigin("HTTP://Example.COM/x"), "http://example.com:80");
     EXPECT_EQ(HttpUrlOrigin("https://u@h:8443?q"), "https://h:8443");
     EXPECT_EQ(HttpUrlOrigin("file:///x"), "");
+}
+
+TEST(HttpFetchStringLimits, ConnectTimeoutIsHalfTheTimeoutAtLeastOneAndZeroMeansAnHour) {
+    const int timeouts[] = {30, 1, 3, 0, -5};
+    const HttpTransferTimeouts expected[] = {{30, 15}, {1, 1}, {3, 1}, {3600, 0}, {3600, 0}};
+    for (size_t i = 0; i < std::size(timeouts); ++i) {
+        const HttpTransferTimeouts limits = HttpStringTransferTimeouts(timeouts[i]);
+        EXPECT_EQ(limits.total, expected[i].total) << timeouts[i];
+        EXPECT_EQ(limits.connect, expected[i].connect) << timeouts[i];
+    }
+}
+
+TEST_F(HttpFetchStringTest, EntityTagOfAResponseAndNotModifiedOnAMatch) {
+    HttpResponse tagged;
+    ASSERT_TRUE(Fetch(mServer.Url("/etag"), 1, "", 30, tagged)) << tagged.mError;
+    // the last header of the block also holds the closing empty line
+    EXPECT_EQ(tagged.mHeaders[String("ETag")], "\"v1\"\r\n");
+    EXPECT_EQ(tagged.GetETag(), "v1");
+
+    HttpHeaderMap ifNoneMatch;
+    ifNoneMatch["If-None-Match"] = "\"" + tagged.GetETag() + "\"";
+    HttpResponse unchanged;
+    EXPECT_FALSE(Fetch(mServer.Url("/etag"), 1, "", 30, unchanged, ifNoneMatch));
+    EXPECT_EQ(unchanged.mResponseCode, 304);
+    EXPECT_EQ(unchanged.mError, "FetchString Empty Result");
+    EXPECT_EQ(unchanged.GetETag(), "v1");
 }

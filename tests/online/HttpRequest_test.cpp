@@ -27,6 +27,7 @@ public:
         ++mProjectReads;
         return "Quill Mark";
     }
+    String GetExtraCaFile() override { return String(); }
     int mProjectReads = 0;
 };
 

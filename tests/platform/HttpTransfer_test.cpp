@@ -100,6 +100,27 @@ TEST_F(HttpTransferTest, OtherSchemesAndAbortsFailWithTheirCodes) {
     EXPECT_EQ(result.responseCode, 0);
 }
 
+TEST_F(HttpTransferTest, ProgressSeesTheBodyArrive) {
+    struct Seen {
+        int64_t total = -1, now = -1;
+        int calls = 0;
+    } seen;
+    plat::HttpTransferSettings settings;
+    settings.url = mServer.Url("/file/whole");
+    settings.onProgress = [](void* context, int64_t total, int64_t now) {
+        auto* s = static_cast<Seen*>(context);
+        EXPECT_GE(now, s->now) << "never goes back";
+        s->total = total;
+        s->now = now;
+        ++s->calls;
+    };
+    settings.progressContext = &seen;
+    EXPECT_EQ(Run(settings).code, 0);
+    EXPECT_GT(seen.calls, 0);
+    EXPECT_EQ(seen.now, int64_t(test::LoopbackHttpServer::FileBytes().size()));
+    EXPECT_EQ(seen.total, seen.now);
+}
+
 namespace {
 
 // Two authorities made here: one stands for the system store, one for the extra file.

@@ -102,16 +102,20 @@ void LoopbackHttpServer::Answer(int connection) {
         return;
     }
     int status = 200;
-    std::string body, extra;
+    std::string body, extra, last; // last: header lines after all others
     if (target == "/echo") {
         body = request.method + "\n";
         for (const std::string& line : request.headerLines)
             body += line + "\n";
         body += "\n" + request.body;
-    } else if (target == "/file/range" || target == "/file/whole") {
+    } else if (target == "/file/range" || target == "/file/whole" || target == "/file/wrong") {
         body = FileBytes();
+        if (target == "/file/wrong") {
+            for (char& byte : body)
+                byte = char(~byte);
+        }
         for (const std::string& line : request.headerLines) {
-            if (target == "/file/range" && line.rfind("Range: bytes=", 0) == 0) {
+            if (target != "/file/whole" && line.rfind("Range: bytes=", 0) == 0) {
                 const size_t from = std::strtoul(line.c_str() + 13, nullptr, 10);
                 status = 206;
                 extra = "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(body.size() - 1) + "/" +
@@ -119,6 +123,13 @@ void LoopbackHttpServer::Answer(int connection) {
                 body = from < body.size() ? body.substr(from) : std::string();
             }
         }
+    } else if (target == "/etag") {
+        bool match = false;
+        for (const std::string& line : request.headerLines)
+            match = match || line == "If-None-Match: \"v1\"";
+        status = match ? 304 : 200;
+        body = match ? "" : "tagged";
+        last = "ETag: \"v1\"\r\n";
     } else if (target.rfind("/status/", 0) == 0) {
         status = std::atoi(target.c_str() + 8);
         if (status != 204 && status != 304)
@@ -133,7 +144,7 @@ void LoopbackHttpServer::Answer(int connection) {
     }
     LoopbackSendAll(connection, "HTTP/1.1 " + std::to_string(status) + " " + LoopbackReason(status) + "\r\n" + extra +
                                     "Content-Length: " + std::to_string(body.size()) +
-                                    "\r\nConnection: close\r\n\r\n" + body);
+                                    "\r\nConnection: close\r\n" + last + "\r\n" + body);
 }
 
 } // namespace test

@@ -6,8 +6,10 @@
 //   /status/N        status N with body "status N" (none for 204 and 304)
 //   /redirect/N?to=U status N with "Location: U"
 //   /hang            no answer until the client gives up (closes the connection)
+//   /etag            "tagged" with ETag "v1" as the last header; 304 when If-None-Match is "v1"
 //   /file/range      FileBytes(); "Range: bytes=N-" gives 206 with the bytes from N on
 //   /file/whole      FileBytes() with 200, whatever range was asked
+//   /file/wrong      as /file/range, but every byte inverted (a server sending wrong bytes)
 // Every request is recorded.
 #include <atomic>
 #include <mutex>

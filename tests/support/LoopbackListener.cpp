@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,6 +37,12 @@ LoopbackListener::~LoopbackListener() {
 }
 
 void LoopbackListener::Serve() {
+    // A client that leaves early (one refusing the certificate) must cost the answer's write
+    // an error, not the test program a SIGPIPE: TLS writes go through plain write().
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     for (;;) {
         pollfd fds[2] = {{mListener, POLLIN, 0}, {mWake[0], POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))

@@ -13,8 +13,9 @@ namespace test {
 
 namespace {
 
+// An authority's certificate when altNames is null, else a server's for those names.
 X509* LoopbackTlsCertificate(const char* commonName, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey,
-                             bool authority) {
+                             const char* altNames) {
     static std::atomic<long> serial{1};
     X509* certificate = X509_new();
     X509_set_version(certificate, 2);
@@ -36,13 +37,13 @@ X509* LoopbackTlsCertificate(const char* commonName, EVP_PKEY* key, X509* issuer
         X509_add_ext(certificate, extension, -1);
         X509_EXTENSION_free(extension);
     };
-    if (authority) {
+    if (!altNames) {
         add(NID_basic_constraints, "critical,CA:TRUE");
         add(NID_key_usage, "critical,keyCertSign,cRLSign");
         add(NID_subject_key_identifier, "hash");
     } else {
         add(NID_basic_constraints, "critical,CA:FALSE");
-        add(NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+        add(NID_subject_alt_name, altNames);
         add(NID_ext_key_usage, "serverAuth");
         add(NID_authority_key_identifier, "keyid");
     }
@@ -57,7 +58,7 @@ LoopbackTlsAuthority::LoopbackTlsAuthority(const std::string& name) {
     mKey = EVP_EC_gen("P-256");
     if (!mKey)
         std::abort();
-    mCertificate = LoopbackTlsCertificate(name.c_str(), mKey, nullptr, nullptr, true);
+    mCertificate = LoopbackTlsCertificate(name.c_str(), mKey, nullptr, nullptr, nullptr);
 }
 
 LoopbackTlsAuthority::~LoopbackTlsAuthority() {
@@ -73,22 +74,22 @@ bool LoopbackTlsAuthority::WritePem(const std::string& path) const {
     return std::fclose(file) == 0 && written;
 }
 
-void LoopbackTlsAuthority::Issue(EVP_PKEY*& key, X509*& certificate) const {
+void LoopbackTlsAuthority::Issue(EVP_PKEY*& key, X509*& certificate, const std::string& altNames) const {
     key = EVP_EC_gen("P-256");
     if (!key)
         std::abort();
-    certificate = LoopbackTlsCertificate("127.0.0.1", key, mCertificate, mKey, false);
+    certificate = LoopbackTlsCertificate("127.0.0.1", key, mCertificate, mKey, altNames.c_str());
 }
 
-LoopbackTlsServer::LoopbackTlsServer(const LoopbackTlsAuthority& authority)
-    : mContext(MakeLoopbackTlsContext(authority)),
+LoopbackTlsServer::LoopbackTlsServer(const LoopbackTlsAuthority& authority, const std::string& altNames)
+    : mContext(MakeLoopbackTlsContext(authority, altNames)),
       mListener(std::make_unique<LoopbackListener>([this](int connection) { Answer(connection); })) {}
 
-void* LoopbackTlsServer::MakeLoopbackTlsContext(const LoopbackTlsAuthority& authority) {
+void* LoopbackTlsServer::MakeLoopbackTlsContext(const LoopbackTlsAuthority& authority, const std::string& altNames) {
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     EVP_PKEY* key = nullptr;
     X509* certificate = nullptr;
-    authority.Issue(key, certificate);
+    authority.Issue(key, certificate, altNames);
     if (!context || SSL_CTX_use_certificate(context, certificate) != 1 || SSL_CTX_use_PrivateKey(context, key) != 1)
         std::abort();
     X509_free(certificate);

@@ -1,7 +1,7 @@
 #pragma once
 // TLS for the web tests, made at test time: a certificate authority that writes its PEM
 // certificate for a client to trust, and an HTTPS server on 127.0.0.1 and an ephemeral port
-// whose certificate (for 127.0.0.1 and "localhost") that authority signs. Every request is
+// whose certificate (for 127.0.0.1 and "localhost", or other names) that authority signs. Every request is
 // answered "200 OK" with the body "secure"; a client refusing the certificate just leaves.
 #include <atomic>
 #include <memory>
@@ -22,8 +22,11 @@ public:
     LoopbackTlsAuthority& operator=(const LoopbackTlsAuthority&) = delete;
     // Writes the authority's certificate as PEM to path; false when it cannot.
     bool WritePem(const std::string& path) const;
-    // A new key and a certificate for 127.0.0.1 and "localhost" signed by this authority.
-    void Issue(EVP_PKEY*& key, X509*& certificate) const;
+    // A new key and a certificate for the subject alternative names (OpenSSL's text form)
+    // signed by this authority.
+    void Issue(EVP_PKEY*& key, X509*& certificate, const std::string& altNames = kLoopbackNames) const;
+
+    static constexpr const char* kLoopbackNames = "IP:127.0.0.1,DNS:localhost";
 
 private:
     EVP_PKEY* mKey = nullptr;
@@ -32,13 +35,15 @@ private:
 
 class LoopbackTlsServer {
 public:
-    explicit LoopbackTlsServer(const LoopbackTlsAuthority& authority);
+    // altNames: the names its certificate is for (OpenSSL's text form).
+    explicit LoopbackTlsServer(const LoopbackTlsAuthority& authority,
+                               const std::string& altNames = LoopbackTlsAuthority::kLoopbackNames);
     ~LoopbackTlsServer();
     std::string Url(const std::string& path) const;
     int Answered() const { return mAnswered.load(); }
 
 private:
-    static void* MakeLoopbackTlsContext(const LoopbackTlsAuthority& authority);
+    static void* MakeLoopbackTlsContext(const LoopbackTlsAuthority& authority, const std::string& altNames);
     void Answer(int connection);
 
     void* mContext = nullptr; // SSL_CTX

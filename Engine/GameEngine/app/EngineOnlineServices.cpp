@@ -4,6 +4,7 @@
 #include "core/EventFrame.h"
 #include "core/EventLog.h"
 #include "online/EventLogManager.h"
+#include "online/HttpManager.h"
 
 namespace {
 
@@ -38,3 +39,7 @@ void EngineOnlineServices::LogFrame(double rawFrameTime, int64_t frameCount) {
 void EngineOnlineServices::InitializeSessionLog() { EventLogManager::Create(); }
 
 void EngineOnlineServices::ShutdownSessionLog() { EventLogManager::Destroy(); }
+
+void EngineOnlineServices::CreateHttp() { HttpManager::Create(&mHost); }
+
+void EngineOnlineServices::DestroyHttp() { HttpManager::Shutdown(); }

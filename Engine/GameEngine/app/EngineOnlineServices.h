@@ -4,7 +4,10 @@
 // included ("EventLogManager::Destroy"), the frame's own event frame and the
 // "Engine Shutdown" event; the event-log manager of the stores, made at every start-up
 // ("SessionLog::Initialize") and destroyed, its stores saved, at every shutdown
-// ("SessionLog::Shutdown"). The rest of the seam keeps its do-nothing base. Main thread only.
+// ("SessionLog::Shutdown"); the web request manager ("HttpManager::Create", and
+// "HttpManager::Destroy", which waits for the requests in flight). The rest of the seam keeps
+// its do-nothing base. Main thread only.
+#include "app/EngineOnlineHost.h"
 #include "app/EngineSubsystems.h"
 
 class EngineOnlineServices : public OnlineServices {
@@ -18,7 +21,13 @@ public:
     // EventLogManager::Create / EventLogManager::Destroy.
     void InitializeSessionLog() override;
     void ShutdownSessionLog() override;
+    // HttpManager::Create with this object's host / HttpManager::Shutdown.
+    void CreateHttp() override;
+    void DestroyHttp() override;
 
     // A frame slower than this (raw seconds) records "Frame Time", which makes it an event.
     static constexpr double kSlowFrameSeconds = 0.5;
+
+private:
+    EngineOnlineHost mHost;
 };

@@ -9,8 +9,15 @@
 #include <thread>
 
 #include "Platform/HttpTransfer.h"
+#include "core/EventLog.h"
+#include "core/MainThread.h"
+#include "core/NumberText.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaClass.h"
 #include "online/HttpFileSink.h"
+#include "online/OnlineHost.h"
 #include "resource/ResourceConcreteLocation.h"
+#include "script/LuaCallback.h"
 
 namespace {
 
@@ -30,9 +37,9 @@ void HttpWaitForRequests(const std::chrono::steady_clock::time_point* deadline) 
 
 } // namespace
 
-void HttpManager::Create() {
+void HttpManager::Create(OnlineHost* host) {
     if (!gHttpManager.load())
-        gHttpManager.store(new HttpManager());
+        gHttpManager.store(new HttpManager(host));
 }
 
 void HttpManager::Shutdown() {
@@ -76,7 +83,7 @@ bool HttpManager::IsAborting() {
 
 // ---- Handle pool and string transfers.
 
-HttpManager::HttpManager() {
+HttpManager::HttpManager(OnlineHost* host) : mHost(host) {
     plat::HttpGlobalAcquire();
 }
 
@@ -88,6 +95,36 @@ HttpManager::~HttpManager() {
         mPool.clear();
     }
     plat::HttpGlobalRelease();
+}
+
+void HttpManager::CaptureHostPreferences() {
+    if (!mHost)
+        return;
+    String projectName = mHost->GetProjectName();
+    String extraCaFile = mHost->GetExtraCaFile();
+    std::lock_guard<std::mutex> lock(mHostLock);
+    mProjectName = std::move(projectName);
+    mExtraCaFile = std::move(extraCaFile);
+}
+
+HttpDefaultHeaderValues HttpManager::GetDefaultHeaderValues() {
+    HttpDefaultHeaderValues values = HttpDefaultHeaderValues::FromPlatform(mHost);
+    {
+        std::lock_guard<std::mutex> lock(mHostLock);
+        values.mGame = mProjectName;
+    }
+    values.mGame.ToLower();
+    return values;
+}
+
+String HttpManager::GetExtraCaFile() {
+    std::lock_guard<std::mutex> lock(mHostLock);
+    return mExtraCaFile;
+}
+
+void HttpNoteRequestMade() {
+    if (HttpManager* manager = HttpManager::Get(); manager && IsMainThread())
+        manager->CaptureHostPreferences();
 }
 
 plat::HttpEasyHandle* HttpManager::AcquireHandle(bool fresh) {
@@ -152,6 +189,15 @@ constexpr int kHttpCurlUnsupportedProtocol = 1;
 constexpr int kHttpCurlTooManyRedirects = 47;
 constexpr int kHttpCurlAborted = 42;
 constexpr int kHttpCurlWriteError = 23;
+constexpr int kHttpEventSeverity = 10;
+
+// The download batch progress reports belong to.
+struct HttpProgressBatch {
+    std::mutex lock;
+    String callbackName;
+    double bytesDone = 0;
+    double total = 0;
+} gHttpProgressBatch;
 
 bool HttpAbortRequested(void*) {
     return HttpManager::IsAborting();
@@ -177,11 +223,37 @@ void HttpPrepareHop(long status, const String& origin, const String& location, H
 
 // A download's callbacks: the header lines go to the response's headers; only the body of a
 // 2xx response reaches the file, so neither a redirect's page nor an error page is kept (and
-// later resumed from).
+// later resumed from). Progress of a kept body is posted to the batch's script function.
 struct HttpDownloadHop {
     HttpHeaderSink* headers;
     HttpFileSink* file;
     bool dropBody = false;
+    String lastProgress; // the text posted last, so an unchanged fraction is not posted again
+
+    static void OnProgress(void* context, int64_t, int64_t downloadNow) {
+        auto* hop = static_cast<HttpDownloadHop*>(context);
+        if (hop->dropBody)
+            return;
+        String callbackName;
+        double done = 0, total = 0;
+        {
+            std::lock_guard<std::mutex> lock(gHttpProgressBatch.lock);
+            callbackName = gHttpProgressBatch.callbackName;
+            done = gHttpProgressBatch.bytesDone;
+            total = gHttpProgressBatch.total;
+        }
+        if (callbackName.empty() || !(total > 0))
+            return;
+        String text = FloatToString(float((done + double(downloadNow)) / total));
+        if (text == hop->lastProgress)
+            return;
+        hop->lastProgress = text;
+        auto* call = new LuaCallback(callbackName);
+        if (call->AddArgument(&text, GetMetaClassDescription<String>()))
+            PostLuaCallback(call);
+        else
+            delete call;
+    }
 
     static size_t OnHeaderLine(const char* data, size_t size, size_t count, void* context) {
         auto* hop = static_cast<HttpDownloadHop*>(context);
@@ -200,8 +272,31 @@ struct HttpDownloadHop {
     }
 };
 
-const char* HttpMethodName(int method) {
+// The method a transfer sends: none and unknown numbers go out as a GET.
+const char* HttpSentMethodName(int method) {
     return method == eHttpMethod_Post ? "POST" : method == eHttpMethod_Put ? "PUT" : "GET";
+}
+
+// One event per transfer, its hops included, naming the first url; every item has severity
+// 10 so the transfer is always an event. fileName is null for a string transfer, which
+// records its method instead.
+void HttpRecordTransferEvent(const String& url, int method, const String* fileName,
+                             std::chrono::steady_clock::duration elapsed, int code, long status) {
+    static const Symbol kUrl("Http URL"), kMethod("Http Method"), kFile("Http File Request"),
+        kElapsed("Http Elapsed Time"), kResponseCode("Http Response Code"), kCurlError("Http Curl Error");
+    EventFrame::Begin(__FILE__, __LINE__);
+    EventLog::AddStringItem(kUrl, url, kHttpEventSeverity, eEventItem_Add);
+    if (fileName)
+        EventLog::AddStringItem(kFile, *fileName, kHttpEventSeverity, eEventItem_Add);
+    else
+        EventLog::AddInt64Item(kMethod, method, kHttpEventSeverity, eEventItem_Accumulate);
+    const int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+    EventLog::AddInt64Item(kElapsed, seconds, kHttpEventSeverity, eEventItem_Accumulate);
+    if (code == 0)
+        EventLog::AddInt64Item(kResponseCode, status, kHttpEventSeverity, eEventItem_Accumulate);
+    else
+        EventLog::AddInt64Item(kCurlError, code, kHttpEventSeverity, eEventItem_Accumulate);
+    EventFrame::End();
 }
 
 struct HttpHopsOutcome {
@@ -227,7 +322,7 @@ HttpHopsOutcome HttpRunFollowingRedirects(plat::HttpEasyHandle& handle, plat::Ht
             return outcome;
         }
         settings.url = url;
-        settings.method = HttpMethodName(method);
+        settings.method = HttpSentMethodName(method);
         settings.body = body;
         settings.headerLines.clear();
         for (const auto& [name, value] : sent)
@@ -252,20 +347,38 @@ HttpHopsOutcome HttpRunFollowingRedirects(plat::HttpEasyHandle& handle, plat::Ht
 
 } // namespace
 
+HttpTransferTimeouts HttpStringTransferTimeouts(int timeout) {
+    if (timeout <= 0)
+        return {kHttpLongestTransferSeconds, 0};
+    return {timeout, std::max(1, timeout / 2)};
+}
+
+void HttpSetDownloadProgress(const String& callbackName, double bytesDone, double total) {
+    std::lock_guard<std::mutex> lock(gHttpProgressBatch.lock);
+    gHttpProgressBatch.callbackName = callbackName;
+    gHttpProgressBatch.bytesDone = bytesDone;
+    gHttpProgressBatch.total = total;
+}
+
 bool HttpManager::FetchString(const String& url, int method, const String& body, int timeout,
                               const HttpHeaderMap& headers, HttpResponse& response) {
     plat::HttpEasyHandle* handle = AcquireHandle(false);
     HttpStringSink sink;
     HttpHeaderSink headerSink(&response.mHeaders);
     plat::HttpTransferSettings settings;
-    settings.timeoutSeconds = timeout > 0 ? timeout : kHttpLongestTransferSeconds;
-    settings.connectTimeoutSeconds = timeout > 0 ? std::max(1, timeout / 2) : 0;
+    const HttpTransferTimeouts limits = HttpStringTransferTimeouts(timeout);
+    settings.timeoutSeconds = limits.total;
+    settings.connectTimeoutSeconds = limits.connect;
     settings.write = HttpStringSink::Write;
     settings.writeContext = &sink;
     settings.header = HttpHeaderSink::OnHeaderLine;
     settings.headerContext = &headerSink;
+    settings.extraCaFile = GetExtraCaFile();
+    const auto started = std::chrono::steady_clock::now();
     const HttpHopsOutcome outcome = HttpRunFollowingRedirects(*handle, settings, url, method, body, headers,
                                                               [&] { sink = HttpStringSink(); });
+    HttpRecordTransferEvent(url, method, nullptr, std::chrono::steady_clock::now() - started, outcome.code,
+                            outcome.status);
     const int code = outcome.code;
     const long status = outcome.status;
     bool stored = false;
@@ -308,7 +421,7 @@ bool HttpManager::DownloadFile(const String& url, const Ptr<ResourceConcreteLoca
         }
     }
     HttpHeaderSink headerSink(&response.mHeaders);
-    HttpDownloadHop hop{&headerSink, &file};
+    HttpDownloadHop hop{&headerSink, &file, false, String()};
     plat::HttpTransferSettings settings;
     settings.timeoutSeconds = kHttpLongestTransferSeconds;
     settings.connectTimeoutSeconds = 5;
@@ -319,8 +432,14 @@ bool HttpManager::DownloadFile(const String& url, const Ptr<ResourceConcreteLoca
     settings.writeContext = &hop;
     settings.header = HttpDownloadHop::OnHeaderLine;
     settings.headerContext = &hop;
+    settings.onProgress = HttpDownloadHop::OnProgress;
+    settings.progressContext = &hop;
+    settings.extraCaFile = GetExtraCaFile();
+    const auto started = std::chrono::steady_clock::now();
     const HttpHopsOutcome outcome = HttpRunFollowingRedirects(*handle, settings, url, eHttpMethod_Get, String(),
                                                               headers, [&] { hop.dropBody = false; });
+    HttpRecordTransferEvent(url, eHttpMethod_Get, &fileName, std::chrono::steady_clock::now() - started,
+                            outcome.code, outcome.status);
     const int code = outcome.code;
     const long status = outcome.status;
     bool complete = false;

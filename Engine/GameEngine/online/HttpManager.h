@@ -12,6 +12,7 @@
 #include "core/Ptr.h"
 #include "online/HttpRequest.h"
 
+class OnlineHost;
 class ResourceConcreteLocation;
 
 namespace plat {
@@ -20,8 +21,9 @@ class HttpEasyHandle;
 
 class HttpManager {
 public:
-    // Makes the manager when there is none. Main thread.
-    static void Create();
+    // Makes the manager when there is none; host (may be null) gives the default header
+    // values and the preferences. Main thread.
+    static void Create(OnlineHost* host = nullptr);
     // Waits for the requests in flight (polling every 10 ms), aborting them after the grace
     // period, then destroys the manager. Nothing without a manager. Main thread.
     static void Shutdown();
@@ -54,6 +56,15 @@ public:
     bool DownloadFile(const String& url, const Ptr<ResourceConcreteLocation>& location, const String& fileName,
                       int64_t expectedSize, const HttpHeaderMap& headers, HttpResponse& response);
 
+    // Main thread: copies the host's preference values ("Project Name", "Http Extra CA File")
+    // into the manager. Every request made on the main thread does it, so a worker's
+    // transfer uses the values of the time its request was made.
+    void CaptureHostPreferences();
+    // Any thread: the default header values, the project name from the last capture.
+    HttpDefaultHeaderValues GetDefaultHeaderValues();
+    // Any thread: the extra CA file of the last capture; empty for none.
+    String GetExtraCaFile();
+
     // The handle pool: an idle handle (reset) unless fresh, else a new one.
     plat::HttpEasyHandle* AcquireHandle(bool fresh);
     // Gives a handle back idle, or destroys it with discard; unknown handles are ignored.
@@ -61,12 +72,34 @@ public:
     size_t GetPoolSize();
 
 private:
-    HttpManager();
+    explicit HttpManager(OnlineHost* host);
     ~HttpManager();
 
+    OnlineHost* const mHost;
+    std::mutex mHostLock; // guards the captured preference values
+    String mProjectName;
+    String mExtraCaFile;
     std::mutex mPoolLock;
     std::map<plat::HttpEasyHandle*, bool> mPool; // handle to in-use flag
 };
+
+// Called as a request is made: on the main thread it copies the host's preference values
+// into the manager; on another thread, or without a manager, it does nothing.
+void HttpNoteRequestMade();
+
+// The batch of downloads that progress reports belong to: each running download posts to
+// callbackName (empty: none) the fraction (bytesDone + the bytes of its body so far) / total
+// as "%f" text, whenever that text changes. A total of 0 or less posts nothing.
+void HttpSetDownloadProgress(const String& callbackName, double bytesDone, double total);
+
+// The limits of a string transfer given timeout seconds: the whole transfer takes at most
+// timeout (0 or less: 3600), connecting at most half of it but at least 1 s (0 or less: no
+// connect limit of its own).
+struct HttpTransferTimeouts {
+    long total = 0;
+    long connect = 0;
+};
+HttpTransferTimeouts HttpStringTransferTimeouts(int timeout);
 
 // The scheme, host and port of an http or https URL ("http://a:80"), lower-cased, with the
 // default port filled in; empty for any other URL.

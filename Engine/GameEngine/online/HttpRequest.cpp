@@ -1,5 +1,6 @@
 #include "online/HttpRequest.h"
 
+#include "online/HttpManager.h"
 #include "online/OnlineHost.h"
 
 const char* HttpMethodName(int method) {
@@ -22,14 +23,22 @@ HttpRequest::HttpRequest(const String& url, int method, const String& body, int 
     : mUrl(url), mMethod(method), mBody(body), mTimeout(timeout) {
     if (!url.empty() && headers)
         mHeaders = *headers;
+    HttpNoteRequestMade();
 }
 
 HttpDefaultHeaderValues HttpDefaultHeaderValues::FromHost(OnlineHost* host) {
+    HttpDefaultHeaderValues values = FromPlatform(host);
+    if (host) {
+        values.mGame = host->GetProjectName();
+        values.mGame.ToLower();
+    }
+    return values;
+}
+
+HttpDefaultHeaderValues HttpDefaultHeaderValues::FromPlatform(OnlineHost* host) {
     HttpDefaultHeaderValues values;
     if (!host)
         return values;
-    values.mGame = host->GetProjectName();
-    values.mGame.ToLower();
     values.mPlatform = host->GetPlatformName();
     values.mPlatform.ToLower();
     values.mApplicationVersion = host->GetApplicationVersion();

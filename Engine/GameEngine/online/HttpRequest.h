@@ -40,7 +40,8 @@ struct HttpRequest {
     HttpResponse mResponse;
 
     HttpRequest() = default;
-    // headers are copied only when url is not empty.
+    // headers are copied only when url is not empty. Made on the main thread, the request
+    // refreshes the manager's copy of the preferences (HttpNoteRequestMade).
     HttpRequest(const String& url, int method, const String& body, int timeout, const HttpHeaderMap* headers);
 };
 
@@ -55,6 +56,8 @@ struct HttpDefaultHeaderValues {
 
     // Reads every value from host (main thread); all empty without a host.
     static HttpDefaultHeaderValues FromHost(OnlineHost* host);
+    // Only the platform values, which any thread may read; mGame stays empty.
+    static HttpDefaultHeaderValues FromPlatform(OnlineHost* host);
 };
 
 // Adds each of the seven default headers whose exact name is not a key yet; a caller's

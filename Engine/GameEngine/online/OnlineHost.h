@@ -1,7 +1,8 @@
 #pragma once
 // What the online services need from the program: the platform object's identity values
 // and the preferences. The program fills it (app), tests use a recording host.
-// The platform values may be read from any thread; GetProjectName only on the main thread.
+// The platform values may be read from any thread; the preference values (GetProjectName,
+// GetExtraCaFile) only on the main thread.
 #include "core/String.h"
 
 class OnlineHost {
@@ -14,4 +15,7 @@ public:
     virtual String GetUserId() = 0;
     // The preferences' "Project Name"; empty when missing or not loaded. Main thread only.
     virtual String GetProjectName() = 0;
+    // The preferences' "Http Extra CA File": a PEM file of authorities trusted besides the
+    // system's; empty for none. Main thread only.
+    virtual String GetExtraCaFile() = 0;
 };
