@@ -10,6 +10,7 @@ extern "C" {
 #include "core/ThreadScratch.h"
 #include "online/HttpAsyncRequest.h"
 #include "online/HttpManager.h"
+#include "online/ScriptJson.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptThread.h"
 #include "script/ScriptValues.h"
@@ -180,6 +181,8 @@ const ScriptFunctionEntry kHttpFunctions[] = {
     {"HttpSignedGetAndWait", luaHttpSignedGetAndWait},
     {"HttpSignedPostAndWait", luaHttpSignedPostAndWait},
     {"HttpGetLastError", luaHttpGetLastError},
+    {"HttpToJson", luaHttpToJson},
+    {"HttpParseJson", luaHttpParseJson},
 };
 
 } // namespace
