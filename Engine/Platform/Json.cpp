@@ -146,8 +146,26 @@ bool Emit(yajl_gen g, const JsonValue& v, int depth) {
 
 namespace {
 
-JsonEventSink& SinkOf(void* ctx) { return *static_cast<JsonEventSink*>(ctx); }
+// The sink and the nesting so far: the parser's own nesting stack grows a little at a
+// time, so an unbounded run of '[' would cost quadratic time before any sink could stop it.
+struct EventContext {
+    JsonEventSink& sink;
+    int depth;
+    int maxDepth;
+};
+EventContext& ContextOf(void* ctx) { return *static_cast<EventContext*>(ctx); }
+JsonEventSink& SinkOf(void* ctx) { return ContextOf(ctx).sink; }
 std::string_view ViewOf(const unsigned char* s, size_t n) { return {reinterpret_cast<const char*>(s), n}; }
+int EventOpen(void* ctx, bool map) {
+    EventContext& c = ContextOf(ctx);
+    if (++c.depth > c.maxDepth) return 0;
+    return int(map ? c.sink.OnStartMap() : c.sink.OnStartArray());
+}
+int EventClose(void* ctx, bool map) {
+    EventContext& c = ContextOf(ctx);
+    --c.depth;
+    return int(map ? c.sink.OnEndMap() : c.sink.OnEndArray());
+}
 
 constexpr yajl_callbacks kEventCallbacks = {
     [](void* c) { return int(SinkOf(c).OnNull()); },
@@ -156,11 +174,11 @@ constexpr yajl_callbacks kEventCallbacks = {
     [](void* c, double d) { return int(SinkOf(c).OnDouble(d)); },
     nullptr,
     [](void* c, const unsigned char* s, size_t n) { return int(SinkOf(c).OnString(ViewOf(s, n))); },
-    [](void* c) { return int(SinkOf(c).OnStartMap()); },
+    [](void* c) { return EventOpen(c, true); },
     [](void* c, const unsigned char* s, size_t n) { return int(SinkOf(c).OnKey(ViewOf(s, n))); },
-    [](void* c) { return int(SinkOf(c).OnEndMap()); },
-    [](void* c) { return int(SinkOf(c).OnStartArray()); },
-    [](void* c) { return int(SinkOf(c).OnEndArray()); },
+    [](void* c) { return EventClose(c, true); },
+    [](void* c) { return EventOpen(c, false); },
+    [](void* c) { return EventClose(c, false); },
 };
 
 constexpr yajl_callbacks kEventTextCallbacks = {
@@ -172,9 +190,11 @@ constexpr yajl_callbacks kEventTextCallbacks = {
 
 } // namespace
 
-bool JsonParseEvents(const char* text, size_t n, JsonEventSink& sink, bool numbersAsText, std::string* error) {
+bool JsonParseEvents(const char* text, size_t n, JsonEventSink& sink, bool numbersAsText, std::string* error,
+                     int maxDepth) {
     if (!text && n) return false;
-    yajl_handle h = yajl_alloc(numbersAsText ? &kEventTextCallbacks : &kEventCallbacks, nullptr, &sink);
+    EventContext context{sink, 0, maxDepth};
+    yajl_handle h = yajl_alloc(numbersAsText ? &kEventTextCallbacks : &kEventCallbacks, nullptr, &context);
     if (!h) return false;
     yajl_config(h, yajl_allow_comments, 1);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text ? text : "");

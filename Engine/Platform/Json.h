@@ -57,8 +57,9 @@ public:
 
 // Streams one complete document of n bytes to sink: comments allowed, strings checked as
 // UTF-8. False for malformed or incomplete text or a cancel; error (when given) then holds
-// the parser's message, which shows the text around the fault. The parser keeps its own
-// nesting on the heap; a sink that must bound the depth cancels.
-bool JsonParseEvents(const char* text, size_t n, JsonEventSink& sink, bool numbersAsText, std::string* error);
+// the parser's message, which shows the text around the fault. Arrays and objects nested
+// deeper than maxDepth cancel the parse.
+bool JsonParseEvents(const char* text, size_t n, JsonEventSink& sink, bool numbersAsText, std::string* error,
+                     int maxDepth = 256);
 
 } // namespace plat

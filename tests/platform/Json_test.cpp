@@ -114,4 +114,15 @@ TEST(Json, EventParsesStreamTokensWithCommentsAndCheckedText) {
     EXPECT_FALSE(plat::JsonParseEvents("[1,2,3]", 7, sink, false, &error));
     EXPECT_EQ(sink.seen, "[ i1 i2 ");
     EXPECT_FALSE(error.empty());
+
+    // nesting past the bound cancels; a megabyte of '[' ends there, not at the end of the text
+    for (int depth : {3, 4}) {
+        JsonEventRecorder nested;
+        const std::string text = std::string(size_t(depth), '[') + std::string(size_t(depth), ']');
+        EXPECT_EQ(plat::JsonParseEvents(text.data(), text.size(), nested, false, nullptr, 3), depth == 3) << depth;
+    }
+    JsonEventRecorder flood;
+    const std::string open(1u << 20, '[');
+    EXPECT_FALSE(plat::JsonParseEvents(open.data(), open.size(), flood, false, nullptr));
+    EXPECT_EQ(flood.seen.size(), 256u * 2);
 }

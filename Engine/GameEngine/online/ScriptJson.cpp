@@ -172,10 +172,13 @@ public:
         text = text.substr(0, text.find('\0'));
         constexpr std::string_view kMarker = "#symbol:";
         uint64_t value = 0;
+        const int top = lua_gettop(mL);
         if (text.substr(0, kMarker.size()) == kMarker && ScriptJsonDigits(text.substr(kMarker.size()), 16, value))
             ScriptPushSymbol(mL, Symbol(value));
-        else
+        if (lua_gettop(mL) != top + 1) { // no proxies on this state: the text stays
+            lua_settop(mL, top);
             lua_pushlstring(mL, text.data(), text.size());
+        }
         return AfterValue();
     }
     bool OnStartMap() override { return Open(eObject); }
