@@ -144,6 +144,72 @@ bool Emit(yajl_gen g, const JsonValue& v, int depth) {
 
 } // namespace
 
+namespace {
+
+// The sink and the nesting so far: the parser's own nesting stack grows a little at a
+// time, so an unbounded run of '[' would cost quadratic time before any sink could stop it.
+struct EventContext {
+    JsonEventSink& sink;
+    int depth;
+    int maxDepth;
+};
+EventContext& ContextOf(void* ctx) { return *static_cast<EventContext*>(ctx); }
+JsonEventSink& SinkOf(void* ctx) { return ContextOf(ctx).sink; }
+std::string_view ViewOf(const unsigned char* s, size_t n) { return {reinterpret_cast<const char*>(s), n}; }
+int EventOpen(void* ctx, bool map) {
+    EventContext& c = ContextOf(ctx);
+    if (++c.depth > c.maxDepth) return 0;
+    return int(map ? c.sink.OnStartMap() : c.sink.OnStartArray());
+}
+int EventClose(void* ctx, bool map) {
+    EventContext& c = ContextOf(ctx);
+    --c.depth;
+    return int(map ? c.sink.OnEndMap() : c.sink.OnEndArray());
+}
+
+constexpr yajl_callbacks kEventCallbacks = {
+    [](void* c) { return int(SinkOf(c).OnNull()); },
+    [](void* c, int b) { return int(SinkOf(c).OnBool(b != 0)); },
+    [](void* c, long long i) { return int(SinkOf(c).OnInteger(int64_t(i))); },
+    [](void* c, double d) { return int(SinkOf(c).OnDouble(d)); },
+    nullptr,
+    [](void* c, const unsigned char* s, size_t n) { return int(SinkOf(c).OnString(ViewOf(s, n))); },
+    [](void* c) { return EventOpen(c, true); },
+    [](void* c, const unsigned char* s, size_t n) { return int(SinkOf(c).OnKey(ViewOf(s, n))); },
+    [](void* c) { return EventClose(c, true); },
+    [](void* c) { return EventOpen(c, false); },
+    [](void* c) { return EventClose(c, false); },
+};
+
+constexpr yajl_callbacks kEventTextCallbacks = {
+    kEventCallbacks.yajl_null, kEventCallbacks.yajl_boolean, nullptr, nullptr,
+    [](void* c, const char* s, size_t n) { return int(SinkOf(c).OnNumber(std::string_view(s, n))); },
+    kEventCallbacks.yajl_string, kEventCallbacks.yajl_start_map, kEventCallbacks.yajl_map_key,
+    kEventCallbacks.yajl_end_map, kEventCallbacks.yajl_start_array, kEventCallbacks.yajl_end_array,
+};
+
+} // namespace
+
+bool JsonParseEvents(const char* text, size_t n, JsonEventSink& sink, bool numbersAsText, std::string* error,
+                     int maxDepth) {
+    if (!text && n) return false;
+    EventContext context{sink, 0, maxDepth};
+    yajl_handle h = yajl_alloc(numbersAsText ? &kEventTextCallbacks : &kEventCallbacks, nullptr, &context);
+    if (!h) return false;
+    yajl_config(h, yajl_allow_comments, 1);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text ? text : "");
+    yajl_status st = yajl_parse(h, bytes, n);
+    if (st == yajl_status_ok) st = yajl_complete_parse(h);
+    const bool ok = st == yajl_status_ok;
+    if (!ok && error) {
+        unsigned char* message = yajl_get_error(h, 1, bytes, n);
+        error->assign(message ? reinterpret_cast<const char*>(message) : "parse error");
+        if (message) yajl_free_error(h, message);
+    }
+    yajl_free(h);
+    return ok;
+}
+
 bool JsonParse(const char* text, size_t n, JsonValue* out, int maxDepth) {
     if (!out || (!text && n)) return false;
     ParseState st;

@@ -36,4 +36,30 @@ bool JsonParse(const char* text, size_t n, JsonValue* out, int maxDepth = 256);
 // else with 17 significant digits. False for a non-finite number or a depth over 256.
 bool JsonWrite(const JsonValue& value, std::string* out);
 
+// The receiver of a streaming parse: one call per token, in document order. A call that
+// answers false cancels the parse (an error). Integers outside 64 bits arrive as doubles;
+// with numbers as text every number arrives through OnNumber instead.
+class JsonEventSink {
+public:
+    virtual ~JsonEventSink() = default;
+    virtual bool OnNull() = 0;
+    virtual bool OnBool(bool value) = 0;
+    virtual bool OnInteger(int64_t) { return false; }
+    virtual bool OnDouble(double) { return false; }
+    virtual bool OnNumber(std::string_view) { return false; }
+    virtual bool OnString(std::string_view text) = 0;
+    virtual bool OnStartMap() = 0;
+    virtual bool OnKey(std::string_view text) = 0;
+    virtual bool OnEndMap() = 0;
+    virtual bool OnStartArray() = 0;
+    virtual bool OnEndArray() = 0;
+};
+
+// Streams one complete document of n bytes to sink: comments allowed, strings checked as
+// UTF-8. False for malformed or incomplete text or a cancel; error (when given) then holds
+// the parser's message, which shows the text around the fault. Arrays and objects nested
+// deeper than maxDepth cancel the parse.
+bool JsonParseEvents(const char* text, size_t n, JsonEventSink& sink, bool numbersAsText, std::string* error,
+                     int maxDepth = 256);
+
 } // namespace plat

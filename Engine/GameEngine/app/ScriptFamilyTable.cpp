@@ -25,6 +25,7 @@
 #include "movement/LuaPhysics.h"
 #include "movement/LuaWalkAnimator.h"
 #include "movement/LuaWalkBoxes.h"
+#include "online/LuaHttp.h"
 #include "scene/LuaAgents.h"
 #include "scene/LuaLightsShaders.h"
 #include "scene/LuaMeshes.h"
@@ -73,6 +74,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddStyleIdleScriptFunctions,
     &AddSoundScriptFunctions,
     &AddTextScriptFunctions,
+    &AddHttpScriptFunctions,
 };
 
 } // namespace
