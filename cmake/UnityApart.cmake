@@ -122,7 +122,7 @@ set(GE_UNITY_APART
     "kPi=tests/core/Geometry_test.cpp,tests/core/Polar_test.cpp,tests/core/Quaternion_test.cpp"
     "gSlot=tests/core/CoreLifecycle_threads_test.cpp,tests/core/ThreadLocalBlock_threads_test.cpp"
     "GetMetaClassDescription=tests/dialog/DlgChild_test.cpp,tests/dialog/DlgGraphBadInput_test.cpp,tests/dialog/DlgNode_test.cpp,tests/dialog/DlgObjID_test.cpp,tests/dialog/DlgObjectProps_test.cpp"
-    "+GetMetaClassDescription=tests/dialog/DlgChoice_test.cpp,tests/dialog/DlgCondition_test.cpp,tests/dialog/DlgLine_test.cpp,tests/dialog/NoteToolProperties_test.cpp,tests/dialog/Note_test.cpp"
+    "+GetMetaClassDescription=tests/dialog/DlgChoice_test.cpp,tests/dialog/DlgClassRegistry_test.cpp,tests/dialog/DlgCondition_test.cpp,tests/dialog/DlgLine_test.cpp,tests/dialog/DlgNodeCriteria_test.cpp,tests/dialog/DlgNodeExchange_test.cpp,tests/dialog/DlgNodeKindsStored_test.cpp,tests/dialog/DlgNodeKinds_test.cpp,tests/dialog/NoteToolProperties_test.cpp,tests/dialog/Note_test.cpp,tests/dialog/ToolDatabase_test.cpp"
     "Claiming=tests/fuzz/EventStore_fuzz.cpp,tests/fuzz/PropertySetStored_fuzz.cpp"
     "Folder=tests/fuzz/ResourceDescriptionScript_fuzz.cpp,tests/fuzz/SettingsStore_fuzz.cpp"
     "Read=tests/fuzz/EventStore_fuzz.cpp,tests/fuzz/PropertySetStored_fuzz.cpp"

@@ -13,6 +13,7 @@
 #include "core/Ptr.h"
 
 class MetaStreamInterface;
+struct DlgChildClassInfo;
 
 class DlgChild : public DlgChainHead,
                  public DlgObjectPropsOwner,
@@ -31,6 +32,8 @@ public:
     void GetGroupPropSets(int32_t group, std::vector<Handle<PropertySet>>& out) override;
     // Child type code of the kind.
     virtual int32_t GetType() const = 0;
+    // The kind's registry record; null for kinds outside the registry.
+    virtual const DlgChildClassInfo* GetTypeSymbol() const { return nullptr; }
     // The kind's display prefix.
     virtual String GetNamePrefix() const = 0;
 

@@ -1,5 +1,7 @@
 #include "dialog/DlgChoice.h"
 
+#include "dialog/DlgClassRegistry.h"
+
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 
@@ -54,4 +56,12 @@ MetaClassDescription* DlgChildSetChoicesChildPost::GetMetaClassDescription() con
 
 void DlgChildSetChoicesChildPost::BuildMetaClass(MetaClassDescription& d) {
     GE_META_BASE(d, DlgChildSetChoicesChildPost, DlgChildSet);
+}
+
+const DlgChildClassInfo* DlgChoice::GetTypeSymbol() const { return &DlgChildClassRecord<DlgChoice>(); }
+const DlgChildClassInfo* DlgChoicesChildPre::GetTypeSymbol() const {
+    return &DlgChildClassRecord<DlgChoicesChildPre>();
+}
+const DlgChildClassInfo* DlgChoicesChildPost::GetTypeSymbol() const {
+    return &DlgChildClassRecord<DlgChoicesChildPost>();
 }

@@ -16,6 +16,7 @@ public:
     MetaClassDescription* GetMetaClassDescription() const override;
     void* GetObjectPtr() override { return this; }
     int32_t GetType() const override { return 100; }
+    const DlgChildClassInfo* GetTypeSymbol() const override;
     String GetNamePrefix() const override { return String("Choice:"); }
 
     GE_META_CLASS("DlgChoice", 8);
@@ -26,6 +27,7 @@ public:
     MetaClassDescription* GetMetaClassDescription() const override;
     void* GetObjectPtr() override { return this; }
     int32_t GetType() const override { return 101; }
+    const DlgChildClassInfo* GetTypeSymbol() const override;
     String GetNamePrefix() const override { return String("Pre Choice:"); }
 
     GE_META_CLASS("DlgChoicesChildPre", 8);
@@ -36,6 +38,7 @@ public:
     MetaClassDescription* GetMetaClassDescription() const override;
     void* GetObjectPtr() override { return this; }
     int32_t GetType() const override { return 102; }
+    const DlgChildClassInfo* GetTypeSymbol() const override;
     String GetNamePrefix() const override { return String("Post Choice:"); }
 
     GE_META_CLASS("DlgChoicesChildPost", 8);

@@ -10,6 +10,12 @@
 #include "meta/Map.h"
 #include "meta/Set.h"
 
+struct DlgNodeClassInfo;
+class DlgNodeInstance;
+class DlgContext;
+class Dlg;
+template <class T> class Handle;
+
 // Unsigned order of a child set name's 64-bit value.
 struct DlgNodeSetNameLess {
     bool operator()(const Symbol& a, const Symbol& b) const { return a.GetCRC() < b.GetCRC(); }
@@ -42,6 +48,12 @@ public:
     // The kind's static class flags.
     virtual const uint32_t* GetClassFlags() const = 0;
     virtual int32_t GetType() const = 0;
+    // The kind's registry record; null for kinds outside the registry.
+    virtual const DlgNodeClassInfo* GetTypeSymbol() const { return nullptr; }
+    // Adds the language record ids the node speaks; how many lines it holds.
+    virtual int32_t CollectLangResIDs(Set<int32_t>& /*out*/) const { return 0; }
+    // No kind builds running instances yet.
+    virtual DlgNodeInstance* CreateInstance(DlgContext* /*context*/, const Handle<Dlg>& /*dlg*/) { return nullptr; }
     // Appends the node's child sets in the kind's order; the array's size afterwards.
     virtual int32_t GetChildSets(std::vector<DlgChildSet*>& out) const { return int32_t(out.size()); }
     // The node's main child set, if any.

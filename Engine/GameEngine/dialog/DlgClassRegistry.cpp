@@ -1,0 +1,120 @@
+#include "dialog/DlgClassRegistry.h"
+
+#include <new>
+
+#include "dialog/DlgNodeExchange.h"
+#include "dialog/DlgNodeKinds.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/Meta.h"
+
+namespace {
+
+DCArray<Ptr<DlgNodeClassInfo>>& DlgRegistryNodes() {
+    static DCArray<Ptr<DlgNodeClassInfo>> nodes;
+    return nodes;
+}
+
+DCArray<Ptr<DlgChildClassInfo>>& DlgRegistryChildren() {
+    static DCArray<Ptr<DlgChildClassInfo>> children;
+    return children;
+}
+
+// One default-constructed prototype per kind, alive until program exit.
+template <class K> K& DlgRegistryPrototype() {
+    static K prototype;
+    return prototype;
+}
+
+template <class K> class DlgNodeFactoryOf final : public DlgNodeFactory {
+public:
+    DlgNode* Create() const override {
+        auto* node = static_cast<K*>(::GetMetaClassDescription<K>()->NewObject());
+        if (!node) return nullptr;
+        node->ResolveDefaults();
+        return node;
+    }
+};
+
+template <class K> DlgNodeFactory& DlgRegistryFactory() {
+    static DlgNodeFactoryOf<K> factory;
+    return factory;
+}
+
+template <class K> void DlgRegisterNode(const char* name) {
+    // Stored graphs name kinds by class: make the description known by name.
+    ::GetMetaClassDescription<K>();
+    DlgNodeClassInfo& record = DlgNodeClassRecord<K>();
+    K& prototype = DlgRegistryPrototype<K>();
+    record.mName = Symbol(name);
+    record.mType = prototype.GetType();
+    record.mClassFlags = *prototype.GetClassFlags();
+    record.mpFactory = &DlgRegistryFactory<K>();
+    record.mpPrototype = &prototype;
+    DlgRegistryNodes().EmplaceBack(&record);
+}
+
+template <class K> void DlgRegisterChild(const char* name, uint32_t classFlags) {
+    ::GetMetaClassDescription<K>();
+    DlgChildClassInfo& record = DlgChildClassRecord<K>();
+    K& prototype = DlgRegistryPrototype<K>();
+    record.mpPrototype = &prototype;
+    record.mName = Symbol(name);
+    record.mType = prototype.GetType();
+    record.mClassFlags = classFlags;
+    DlgRegistryChildren().EmplaceBack(&record);
+}
+
+struct DlgFolderChildRecordTag {};
+
+} // namespace
+
+void DlgNodeDelete(DlgNode* node) {
+    if (!node) return;
+    node->GetMetaClassDescription()->DeleteObject(node->GetObjectPtr());
+}
+
+const DCArray<Ptr<DlgNodeClassInfo>>& GetDlgNodeClasses() { return DlgRegistryNodes(); }
+const DCArray<Ptr<DlgChildClassInfo>>& GetDlgChildClasses() { return DlgRegistryChildren(); }
+
+void RegisterDlgNodeClasses() {
+    DlgRegisterNode<DlgNodeCancelChoices>("Cancel Choices");
+    DlgRegisterNode<DlgNodeChoices>("Choices");
+    DlgRegisterNode<DlgNodeConditional>("Conditional");
+    DlgRegisterNode<DlgNodeChore>("Chore");
+    DlgRegisterNode<DlgNodeExchange>("Exchange");
+    DlgRegisterNode<DlgNodeExit>("Exit");
+    DlgRegisterNode<DlgNodeIdle>("Idle");
+    DlgRegisterNode<DlgNodeJump>("Jump");
+    DlgRegisterNode<DlgNodeLogic>("Logic");
+    DlgRegisterNode<DlgNodeNotes>("Notes");
+    DlgRegisterNode<DlgNodeMarker>("Marker");
+    DlgRegisterNode<DlgNodeScript>("Script");
+    DlgRegisterNode<DlgNodeSequence>("Sequence");
+    DlgRegisterNode<DlgNodeParallel>("Parallel");
+    DlgRegisterNode<DlgNodeStart>("Start");
+    DlgRegisterNode<DlgNodeText>("Text");
+    DlgRegisterNode<DlgNodeWait>("Wait");
+}
+
+void RegisterDlgChildClasses() {
+    DlgRegisterChild<DlgChoice>("Choice", 0x01);
+    DlgRegisterChild<DlgChoicesChildPre>("Pre-Choice", 0x01);
+    DlgRegisterChild<DlgChoicesChildPost>("Post-Choice", 0x01);
+    DlgRegisterChild<DlgConditionalCase>("Case", 0x02);
+    DlgRegisterChild<DlgNodeSequence::Element>("Element", 0x0a);
+    DlgRegisterChild<DlgNodeParallel::PElement>("PElement", 0x10);
+}
+
+void ClearDlgNodeClasses() {
+    DCArray<Ptr<DlgNodeClassInfo>>& nodes = DlgRegistryNodes();
+    for (Ptr<DlgNodeClassInfo>& entry : nodes) entry = nullptr;
+    nodes.SetSize(0);
+}
+
+void ClearDlgChildClasses() {
+    DCArray<Ptr<DlgChildClassInfo>>& children = DlgRegistryChildren();
+    for (Ptr<DlgChildClassInfo>& entry : children) entry = nullptr;
+    children.SetSize(0);
+}
+
+const DlgChildClassInfo* GetDlgFolderChildClassInfo() { return &DlgChildClassRecord<DlgFolderChildRecordTag>(); }
