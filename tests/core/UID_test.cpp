@@ -57,3 +57,28 @@ TEST(UID, ResetStartsAgainAndValidIdsAreThoseHandedOut) {
     EXPECT_EQ(g.GetNextUniqueID(true), 1);
     EXPECT_TRUE(g.IsValidID(1));
 }
+
+TEST(UID, KeepAboveRaisesTheCounterPastAnIdReadBack) {
+    struct Row {
+        int32_t counter;
+        int32_t id;
+        int32_t counterAfter;
+    };
+    const Row rows[] = {
+        {2, 7, 8},
+        {5, 5, 6},
+        {9, 3, 9},                   // already above
+        {3, 0, 3},                   // not an id
+        {3, -1, 3},
+        {2147483647, 4, 5},          // an unset counter would restart below the id
+        {-6, 4, 5},
+        {1, 2147483646, 2147483647}, // the next id then wraps to 1
+        {1, 2147483647, 1},          // the unset marker is no id
+    };
+    for (const Row& row : rows) {
+        UID::Generator g;
+        g.miNextUniqueID = row.counter;
+        g.KeepAbove(row.id);
+        EXPECT_EQ(g.miNextUniqueID, row.counterAfter) << row.counter << ", " << row.id;
+    }
+}

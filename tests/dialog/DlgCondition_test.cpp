@@ -1,13 +1,18 @@
 // Conditions, condition sets, visibility conditions and the condition bit table.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <type_traits>
 #include <vector>
 
+#include "dialog/DlgChoice.h"
 #include "dialog/DlgCondition.h"
+#include "dialog/DlgNodeKinds.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/support/ByteBuilder.h"
 #include "meta/support/MainSection.h"
+#include "scene/support/SceneStreams.h"
 #include "resource/PropertySet.h"
 #include "scene/GameLogic.h"
 #include "stream/ResourceAddress.h"
@@ -167,6 +172,62 @@ TEST(DlgConditionEdgeCases, ConditionDefaultsAndTheSetsStoredForm) {
     EXPECT_EQ(static_cast<DlgConditionTime*>(copy.GetCondition(0))->mSeconds, 2.5f);
     copy = copy;
     EXPECT_EQ(copy.GetSize(), 2);
+}
+
+TEST(DlgConditionEdgeCases, SetsWaitNodesAndChoicesCompareByTheirConditions) {
+    using Fill = std::function<void(DlgConditionSet&)>;
+    const auto timed = [](float seconds, const char* id = "") {
+        auto* c = new DlgConditionTime();
+        c->mSeconds = seconds;
+        c->mDlgObjID = DlgObjID(String(id));
+        return c;
+    };
+    const auto ruled = [](const char* name) {
+        auto* c = new DlgConditionRule();
+        DlgCondFillRule(c->mRule, name);
+        return c;
+    };
+    struct Row {
+        const char* what;
+        Fill a, b;
+        bool equal;
+    };
+    const Row rows[] = {
+        {"both empty", [](DlgConditionSet&) {}, [](DlgConditionSet&) {}, true},
+        {"same kinds and values",
+         [&](DlgConditionSet& s) { s.AddCondition(timed(2.5f)), s.AddCondition(new DlgConditionInput()); },
+         [&](DlgConditionSet& s) { s.AddCondition(timed(2.5f)), s.AddCondition(new DlgConditionInput()); }, true},
+        {"ids of the conditions do not count", [&](DlgConditionSet& s) { s.AddCondition(timed(2.5f, "x")); },
+         [&](DlgConditionSet& s) { s.AddCondition(timed(2.5f, "y")); }, true},
+        {"equal rules", [&](DlgConditionSet& s) { s.AddCondition(ruled("r")); },
+         [&](DlgConditionSet& s) { s.AddCondition(ruled("r")); }, true},
+        {"rules named apart", [&](DlgConditionSet& s) { s.AddCondition(ruled("r")); },
+         [&](DlgConditionSet& s) { s.AddCondition(ruled("q")); }, false},
+        {"another value", [&](DlgConditionSet& s) { s.AddCondition(timed(2.5f)); },
+         [&](DlgConditionSet& s) { s.AddCondition(timed(3.0f)); }, false},
+        {"another kind", [&](DlgConditionSet& s) { s.AddCondition(timed(1.0f)); },
+         [&](DlgConditionSet& s) { s.AddCondition(new DlgConditionInput()); }, false},
+        {"another order",
+         [&](DlgConditionSet& s) { s.AddCondition(timed(1.0f)), s.AddCondition(new DlgConditionInput()); },
+         [&](DlgConditionSet& s) { s.AddCondition(new DlgConditionInput()), s.AddCondition(timed(1.0f)); }, false},
+        {"one more condition", [&](DlgConditionSet& s) { s.AddCondition(timed(1.0f)); },
+         [&](DlgConditionSet& s) { s.AddCondition(timed(1.0f)), s.AddCondition(timed(1.0f)); }, false},
+    };
+    // The same rows for a bare set, a Wait node and a choice, each compared both ways.
+    const auto check = [&](auto* kind, const char* holder) {
+        using T = std::remove_pointer_t<decltype(kind)>;
+        for (const Row& row : rows) {
+            T a, b;
+            row.a(a);
+            row.b(b);
+            EXPECT_EQ(scenetest::Equivalent(a, b), row.equal) << holder << ": " << row.what;
+            EXPECT_EQ(scenetest::Equivalent(b, a), row.equal) << holder << ": " << row.what;
+            EXPECT_EQ(static_cast<DlgConditionSet&>(a) == b, row.equal) << holder << ": " << row.what;
+        }
+    };
+    check(static_cast<DlgConditionSet*>(nullptr), "set");
+    check(static_cast<DlgNodeWait*>(nullptr), "Wait node");
+    check(static_cast<DlgChoice*>(nullptr), "choice");
 }
 
 TEST(DlgConditionEdgeCases, OperationThirtyOneClearsConditionIds) {

@@ -1,12 +1,14 @@
 // Line collections: lookup, clearing and the stored form.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "dialog/DlgLine.h"
 #include "meta/Meta.h"
 #include "meta/support/ByteBuilder.h"
 #include "meta/support/MainSection.h"
+#include "scene/support/SceneStreams.h"
 
 namespace {
 
@@ -51,6 +53,40 @@ TEST(DlgLineEdgeCases, LookupClearAndRoundTrip) {
     EXPECT_EQ(back.GetNextUniqueID(true), 1);
     EXPECT_EQ(DlgLine().miUniqueID, -1);
     EXPECT_EQ(DlgLine().mLangResProxy.mID, 0u);
+}
+
+TEST(DlgLineEdgeCases, ReadKeepsTheCounterAboveEveryKey) {
+    // A collection stored with a counter at or below one of its keys: after either read the
+    // next id handed out names no line held.
+    struct Row {
+        const char* what;
+        int32_t stored;
+        std::vector<int32_t> keys;
+        int32_t counter; // after the read
+    };
+    const Row rows[] = {
+        {"key above the counter", 2, {1, 7}, 8},
+        {"key equal to the counter", 5, {5}, 6},
+        {"counter above every key", 12, {3, 7}, 12},
+        {"keys below 1 never raise it", 3, {-4, 0, 2}, 3},
+        {"highest id: the next id wraps to 1", 1, {2147483646}, UID::Generator::kUnsetID},
+    };
+    MetaClassDescription* desc = ::GetMetaClassDescription<DlgLineCollection>();
+    for (const Row& row : rows) {
+        DlgLineCollection source;
+        source.miNextUniqueID = row.stored;
+        for (int32_t key : row.keys) source.mLines[key] = DlgLineWith(key, uint32_t(key) * 10);
+        DlgLineCollection binary;
+        EXPECT_EQ(ReadSection(&binary, desc, MainSectionOf(&source, desc)), eMetaOp_Succeed) << row.what;
+        DlgLineCollection json;
+        scenetest::JsonRoundTrip(&source, &json, desc);
+        for (auto [stream, back] : {std::pair{"binary", &binary}, std::pair{"JSON", &json}}) {
+            EXPECT_EQ(back->miNextUniqueID, row.counter) << row.what << ", " << stream;
+            EXPECT_EQ(back->mLines.size(), row.keys.size()) << row.what << ", " << stream;
+            const int32_t next = back->GetNextUniqueID(true);
+            EXPECT_EQ(back->GetLine(next), nullptr) << row.what << ", " << stream << ": id " << next << " reused";
+        }
+    }
 }
 
 TEST(DlgLineEdgeCases, HostileLineCountFailsTheRead) {

@@ -1,6 +1,8 @@
 // Notes and note collections: ids, entries, deep copies and the stored forms.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "dialog/Note.h"
@@ -9,6 +11,7 @@
 #include "meta/support/MainSection.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourcePreferences.h"
+#include "scene/support/SceneStreams.h"
 
 namespace {
 
@@ -125,6 +128,40 @@ TEST(NoteEdgeCases, ANoteAndACollectionRoundTrip) {
     // Writing changed nothing.
     EXPECT_EQ(note->mEntries.GetSize(), 3);
     EXPECT_EQ(notes.miNextUniqueID, 3);
+}
+
+TEST(NoteEdgeCases, ReadCollectionKeepsItsCounterAboveEveryNoteId) {
+    // Stored with a counter at or below a note's id: a note added after either read gets a
+    // new id instead of replacing (and deleting) a note read.
+    struct Row {
+        int32_t stored;
+        std::vector<int32_t> ids;
+        int32_t added;
+    };
+    const Row rows[] = {{2, {1, 6}, 7}, {4, {4}, 5}, {9, {3}, 9}};
+    MetaClassDescription* desc = ::GetMetaClassDescription<NoteCollection>();
+    for (const Row& row : rows) {
+        NoteCollection source;
+        for (int32_t id : row.ids) {
+            auto* note = new Note();
+            note->miUniqueID = id;
+            note->mName = "kept";
+            source.mNotes[id] = note;
+        }
+        source.miNextUniqueID = row.stored;
+        NoteCollection binary;
+        EXPECT_EQ(ReadSection(&binary, desc, MainSectionOf(&source, desc)), eMetaOp_Succeed);
+        NoteCollection json;
+        scenetest::JsonRoundTrip(&source, &json, desc);
+        for (auto [stream, back] : {std::pair{"binary", &binary}, std::pair{"JSON", &json}}) {
+            SCOPED_TRACE(std::string(stream) + ", counter " + std::to_string(row.stored));
+            EXPECT_EQ(back->AddNote(), row.added);
+            for (int32_t id : row.ids) {
+                ASSERT_NE(back->GetNote(id), nullptr) << id;
+                EXPECT_EQ(std::string(back->GetNote(id)->mName), "kept") << id;
+            }
+        }
+    }
 }
 
 // A note in stored form: counter, id, name, then its entries (none here).

@@ -11,4 +11,10 @@ int32_t Generator::GetNextUniqueID(bool advance) {
     return id;
 }
 
+void Generator::KeepAbove(int32_t id) {
+    if (id < 1 || id >= kUnsetID) return;
+    // An unset or damaged counter would restart at 1, below id.
+    if (id >= miNextUniqueID || miNextUniqueID == kUnsetID || miNextUniqueID < 1) miNextUniqueID = id + 1;
+}
+
 } // namespace UID

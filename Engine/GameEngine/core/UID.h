@@ -19,6 +19,9 @@ public:
     static int32_t InvalidID() { return -1; }
     // Starts again at 1 (owners emptied of everything they numbered).
     void Reset() { miNextUniqueID = 1; }
+    // Raises the counter past id, one read back with what this generator numbered, so it is
+    // never handed out again. Ids outside 1 .. 2,147,483,646 change nothing.
+    void KeepAbove(int32_t id);
     // Whether id was handed out since the last reset: 0 < id < the counter.
     bool IsValidID(int32_t id) const { return id > 0 && id < miNextUniqueID; }
 

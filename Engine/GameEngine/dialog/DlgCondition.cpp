@@ -69,6 +69,18 @@ void DlgCondition::Delete(DlgCondition* condition) {
     desc->DeleteObject(complete);
 }
 
+bool DlgCondition::Equivalent(const DlgCondition* a, const DlgCondition* b) {
+    if (!a || !b) return a == b;
+    void* left = nullptr;
+    void* right = nullptr;
+    MetaClassDescription* desc = DlgConditionConcrete(const_cast<DlgCondition*>(a), &left);
+    if (desc != DlgConditionConcrete(const_cast<DlgCondition*>(b), &right)) return false;
+    MetaEquivalenceArgs args;
+    args.mpOther = right;
+    return Meta::PerformOperation(left, desc, nullptr, ::MetaOperation_Equivalence, &args) != eMetaOp_Fail &&
+           args.mbEqual;
+}
+
 void DlgCondition::BuildMetaClass(MetaClassDescription& d) {
     GE_META_BASE(d, DlgCondition, DlgObjIDOwner).mFlags |= MemberFlag_NoEquivalence;
 }
@@ -132,6 +144,24 @@ bool DlgConditionSet::AddCondition(DlgCondition* condition) {
 void DlgConditionSet::Clear() {
     for (Ptr<DlgCondition>& condition : mConditions) DlgCondition::Delete(condition.get());
     mConditions.SetSize(0);
+}
+
+bool operator==(const DlgConditionSet& a, const DlgConditionSet& b) {
+    if (a.GetSize() != b.GetSize()) return false;
+    for (int32_t i = 0; i < a.GetSize(); ++i)
+        if (!DlgCondition::Equivalent(a.GetCondition(i), b.GetCondition(i))) return false;
+    return true;
+}
+
+int DlgConditionSet::MetaOperation_Equivalence(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
+    auto* args = static_cast<MetaEquivalenceArgs*>(arg);
+    if (!args) return eMetaOp_Fail;
+    args->mbEqual = false;
+    const auto* set = static_cast<const DlgConditionSet*>(obj);
+    const auto* other = static_cast<const DlgConditionSet*>(args->mpOther);
+    if (!set || !other) return eMetaOp_Fail;
+    args->mbEqual = *set == *other;
+    return eMetaOp_Succeed;
 }
 
 int DlgConditionSet::MetaOperation_Serialize(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {
@@ -202,6 +232,7 @@ int DlgConditionSet::MetaOperation_ClearDlgObjIDs(void* obj, MetaClassDescriptio
 void DlgConditionSet::BuildMetaClass(MetaClassDescription& d) {
     d.InstallOperation(::MetaOperation_Serialize, &DlgConditionSet::MetaOperation_Serialize);
     d.InstallOperation(::MetaOperation_ClearDlgObjIDs, &DlgConditionSet::MetaOperation_ClearDlgObjIDs);
+    d.InstallOperation(::MetaOperation_Equivalence, &DlgConditionSet::MetaOperation_Equivalence);
     d.mMinStoredSize = 4;
 }
 

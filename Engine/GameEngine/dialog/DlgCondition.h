@@ -47,6 +47,9 @@ public:
 
     // Deletes a condition through its concrete class's description.
     static void Delete(DlgCondition* condition);
+    // Same concrete class and equal members by that class's description (ids apart); two
+    // nulls are equal.
+    static bool Equivalent(const DlgCondition* a, const DlgCondition* b);
 
     // Conditions live on the engine heap, as the reflection lifecycle makes them, so a
     // condition made with new can be handed to a set.
@@ -106,9 +109,13 @@ public:
     bool AddCondition(DlgCondition* condition);
     // Deletes every condition.
     void Clear();
+    // Equal when both hold equivalent conditions in the same order.
+    friend bool operator==(const DlgConditionSet& a, const DlgConditionSet& b);
 
     // Count, then class Symbol and object each; reading empties the set after the count.
     static int MetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+    // Compares as operator== does (a Wait node or a choice compares its conditions so).
+    static int MetaOperation_Equivalence(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
     // Operation 31 reaches every condition.
     static int MetaOperation_ClearDlgObjIDs(void* obj, MetaClassDescription* desc, MetaMemberDescription* m,
                                             void* arg);

@@ -1,6 +1,8 @@
 #include "dialog/DlgLine.h"
 
 #include "meta/IntrinsicTypes.h"
+#include "meta/Meta.h"
+#include "meta/MetaStreamInterface.h"
 #include "meta/UIDMeta.h"
 
 MetaClassDescription* DlgLine::GetMetaClassDescription() const { return ::GetMetaClassDescription<DlgLine>(); }
@@ -24,7 +26,24 @@ void DlgLineCollection::ClearLines() {
     Reset();
 }
 
+int DlgLineCollection::MetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* m,
+                                               void* arg) {
+    auto* lines = static_cast<DlgLineCollection*>(obj);
+    auto* s = static_cast<MetaStreamInterface*>(arg);
+    if (!lines || !s) return eMetaOp_Fail;
+    if (Meta::MetaOperation_Serialize(obj, desc, m, arg) == eMetaOp_Fail) return eMetaOp_Fail;
+    if (!s->IsWrite()) {
+        for (const auto& [key, line] : lines->mLines) {
+            lines->KeepAbove(key);
+            lines->KeepAbove(line.miUniqueID);
+        }
+    }
+    return eMetaOp_Succeed;
+}
+
 void DlgLineCollection::BuildMetaClass(MetaClassDescription& d) {
     GE_META_BASE(d, DlgLineCollection, UID::Generator);
     GE_META_MEMBER(d, DlgLineCollection, mLines, 0);
+    d.InstallOperation(::MetaOperation_Serialize, &DlgLineCollection::MetaOperation_Serialize);
+    d.mMinStoredSize = Meta::GetMemberwiseMinStoredSize(&d);
 }

@@ -39,6 +39,10 @@ public:
     // Removes every line; the next id handed out is 1.
     void ClearLines();
 
+    // Member by member; reading then keeps the counter above every key and line id read, so
+    // a line added later never takes an id in use.
+    static int MetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+
     Map<int32_t, DlgLine> mLines;
 
     GE_META_CLASS("DlgLineCollection", 0);

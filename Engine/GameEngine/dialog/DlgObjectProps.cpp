@@ -293,9 +293,9 @@ int DlgObjectPropsMap::MetaOperation_Serialize(void* obj, MetaClassDescription*,
                 ok = false;
             } else if (def->miUniqueID == -1) {
                 def->miUniqueID = map->GetNextUniqueID(true);
-            } else if (def->miUniqueID >= map->miNextUniqueID && def->miUniqueID < UID::Generator::kUnsetID) {
+            } else {
                 // Later definitions never take an id read here.
-                map->miNextUniqueID = def->miUniqueID + 1;
+                map->KeepAbove(def->miUniqueID);
             }
             s->EndAnonObject(cookie);
         }

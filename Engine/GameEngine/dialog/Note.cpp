@@ -232,6 +232,8 @@ int NoteCollection::MetaOperation_Serialize(void* obj, MetaClassDescription* des
                 Ptr<Note>& slot = notes->mNotes[note->miUniqueID];
                 delete slot.get();
                 slot = note;
+                // A note added later must not replace this one.
+                notes->KeepAbove(note->miUniqueID);
             }
             s->EndAnonObject(cookie);
         }
