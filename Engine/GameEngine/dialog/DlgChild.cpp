@@ -1,10 +1,7 @@
 #include "dialog/DlgChild.h"
 
-#include "core/ConsoleBase.h"
-#include "core/EngineConsole.h"
 #include "core/EngineHeap.h"
-#include "meta/ContainerMeta.h"
-#include "meta/IntrinsicTypes.h"
+#include "dialog/DlgOwnedArrayMeta.h"
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
 
@@ -54,10 +51,6 @@ DlgChild* DlgChildSetMake(MetaClassDescription* desc, MetaClassDescription* fami
         if (!object) return nullptr;
     }
     return static_cast<DlgChild*>(desc->CastToBase(object, childDesc));
-}
-
-void DlgChildSetReport(const String& text) {
-    if (ConsoleBase* console = GetEngineConsole()) console->WriteLine(0, "Dlg System", text);
 }
 
 } // namespace
@@ -122,52 +115,12 @@ int DlgChildSet::MetaOperation_Serialize(void* obj, MetaClassDescription*, MetaM
     auto* set = static_cast<DlgChildSet*>(obj);
     auto* s = static_cast<MetaStreamInterface*>(arg);
     if (!set || !s) return eMetaOp_Fail;
-    MetaClassDescription* symbolDesc = ::GetMetaClassDescription<Symbol>();
-    int32_t count = set->mChildren.GetSize();
-    bool ok = true;
-    s->BeginObject("mChildren");
-    s->SetObjectAsArrayType();
-    if (!ContainerMeta::SerializeCount(s, count)) {
-        ok = false;
-    } else if (s->IsWrite()) {
-        for (Ptr<DlgChild>& child : set->mChildren) {
-            void* complete = nullptr;
-            MetaClassDescription* desc = DlgChildSetConcrete(child.get(), &complete);
-            Symbol className = desc->GetNameSymbol();
-            void* cookie = s->BeginAnonObject(complete);
-            if (Meta::PerformOperation(&className, symbolDesc, nullptr, ::MetaOperation_Serialize, s) == eMetaOp_Fail ||
-                Meta::PerformOperation(complete, desc, nullptr, ::MetaOperation_Serialize, s) == eMetaOp_Fail)
-                ok = false;
-            s->EndAnonObject(cookie);
-        }
-    } else if (!ContainerMeta::CountFits(s, count, ContainerMeta::ElementUnits(s, symbolDesc))) {
-        ok = false;
-    } else {
-        MetaClassDescription* family = set->GetChildMetaClassDescription();
-        for (int32_t i = 0; i < count && ok; ++i) {
-            void* cookie = s->BeginAnonObject(nullptr);
-            Symbol className;
-            if (Meta::PerformOperation(&className, symbolDesc, nullptr, ::MetaOperation_Serialize, s) == eMetaOp_Fail) {
-                ok = false;
-            } else if (DlgChild* child = DlgChildSetMake(MetaClassDescription::FindBySymbol(className), family, nullptr)) {
-                void* complete = nullptr;
-                MetaClassDescription* desc = DlgChildSetConcrete(child, &complete);
-                if (Meta::PerformOperation(complete, desc, nullptr, ::MetaOperation_Serialize, s) == eMetaOp_Fail) {
-                    DeleteChild(child);
-                    ok = false;
-                } else {
-                    ok = set->AddChild(child);
-                }
-            } else {
-                DlgChildSetReport("Stored child of class " + className.DisplayText() + " is not a " +
-                                  (family ? family->GetTypeName() : String("child")));
-                ok = false;
-            }
-            s->EndAnonObject(cookie);
-        }
-    }
-    s->EndObject("mChildren");
-    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+    MetaClassDescription* family = s->IsWrite() ? nullptr : set->GetChildMetaClassDescription();
+    auto make = [family](MetaClassDescription* desc) { return DlgChildSetMake(desc, family, nullptr); };
+    return DlgOwnedArraySerialize(s, "mChildren", set->mChildren, make, "child",
+                                  family ? family->GetTypeName() : String("child"), false)
+               ? eMetaOp_Succeed
+               : eMetaOp_Fail;
 }
 
 int DlgChildSet::MetaOperation_ObjectCrc(void* obj, MetaClassDescription*, MetaMemberDescription*, void* arg) {

@@ -1,10 +1,7 @@
 #include "dialog/DlgCondition.h"
 
-#include "core/ConsoleBase.h"
-#include "core/EngineConsole.h"
 #include "core/EngineHeap.h"
-#include "meta/ContainerMeta.h"
-#include "meta/IntrinsicTypes.h"
+#include "dialog/DlgOwnedArrayMeta.h"
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
 #include "scene/GameLogic.h"
@@ -168,53 +165,10 @@ int DlgConditionSet::MetaOperation_Serialize(void* obj, MetaClassDescription*, M
     auto* set = static_cast<DlgConditionSet*>(obj);
     auto* s = static_cast<MetaStreamInterface*>(arg);
     if (!set || !s) return eMetaOp_Fail;
-    MetaClassDescription* symbolDesc = ::GetMetaClassDescription<Symbol>();
-    int32_t count = set->mConditions.GetSize();
-    bool ok = true;
-    s->BeginObject("mConditions");
-    s->SetObjectAsArrayType();
-    if (!ContainerMeta::SerializeCount(s, count)) {
-        ok = false;
-    } else if (s->IsWrite()) {
-        for (Ptr<DlgCondition>& condition : set->mConditions) {
-            void* complete = nullptr;
-            MetaClassDescription* desc = DlgConditionConcrete(condition.get(), &complete);
-            Symbol className = desc->GetNameSymbol();
-            void* cookie = s->BeginAnonObject(complete);
-            if (Meta::PerformOperation(&className, symbolDesc, nullptr, ::MetaOperation_Serialize, s) == eMetaOp_Fail ||
-                Meta::PerformOperation(complete, desc, nullptr, ::MetaOperation_Serialize, s) == eMetaOp_Fail)
-                ok = false;
-            s->EndAnonObject(cookie);
-        }
-    } else {
-        set->Clear();
-        if (!ContainerMeta::CountFits(s, count, ContainerMeta::ElementUnits(s, symbolDesc))) ok = false;
-        for (int32_t i = 0; i < count && ok; ++i) {
-            void* cookie = s->BeginAnonObject(nullptr);
-            Symbol className;
-            if (Meta::PerformOperation(&className, symbolDesc, nullptr, ::MetaOperation_Serialize, s) == eMetaOp_Fail) {
-                ok = false;
-            } else if (DlgCondition* condition =
-                           DlgConditionMake(MetaClassDescription::FindBySymbol(className), nullptr)) {
-                void* complete = nullptr;
-                MetaClassDescription* desc = DlgConditionConcrete(condition, &complete);
-                if (Meta::PerformOperation(complete, desc, nullptr, ::MetaOperation_Serialize, s) == eMetaOp_Fail) {
-                    DlgCondition::Delete(condition);
-                    ok = false;
-                } else {
-                    ok = set->AddCondition(condition);
-                }
-            } else {
-                if (ConsoleBase* console = GetEngineConsole())
-                    console->WriteLine(0, "Dlg System",
-                                       "Stored condition of class " + className.DisplayText() + " is not a DlgCondition");
-                ok = false;
-            }
-            s->EndAnonObject(cookie);
-        }
-    }
-    s->EndObject("mConditions");
-    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+    auto make = [](MetaClassDescription* desc) { return DlgConditionMake(desc, nullptr); };
+    return DlgOwnedArraySerialize(s, "mConditions", set->mConditions, make, "condition", "DlgCondition", true)
+               ? eMetaOp_Succeed
+               : eMetaOp_Fail;
 }
 
 int DlgConditionSet::MetaOperation_ClearDlgObjIDs(void* obj, MetaClassDescription*, MetaMemberDescription*,
