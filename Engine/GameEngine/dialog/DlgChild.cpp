@@ -1,6 +1,5 @@
 #include "dialog/DlgChild.h"
 
-#include "core/EngineHeap.h"
 #include "dialog/DlgOwnedArrayMeta.h"
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
@@ -38,29 +37,13 @@ MetaClassDescription* DlgChildSetConcrete(DlgChild* child, void** complete) {
 // A new child of class desc: copied from source when given, else default-made. Null when the
 // class is not a child class the set may hold.
 DlgChild* DlgChildSetMake(MetaClassDescription* desc, MetaClassDescription* family, const void* source) {
-    MetaClassDescription* childDesc = ::GetMetaClassDescription<DlgChild>();
-    if (!desc || !family || !desc->IsDerivedFrom(family) || !desc->IsDerivedFrom(childDesc)) return nullptr;
-    void* object = nullptr;
-    if (source) {
-        if (!desc->mLifecycle.mpCopyConstruct || desc->mClassSize == 0) return nullptr;
-        object = EngineHeap::Alloc(desc->mClassSize, desc->mClassAlign < 4 ? 4 : desc->mClassAlign);
-        if (!object) return nullptr;
-        desc->CopyConstructObject(object, source);
-    } else {
-        object = desc->NewObject();
-        if (!object) return nullptr;
-    }
-    return static_cast<DlgChild*>(desc->CastToBase(object, childDesc));
+    if (!desc || !family || !desc->IsDerivedFrom(family)) return nullptr;
+    return DlgOwnedArrayNew<DlgChild>(desc, source);
 }
 
 } // namespace
 
-void DlgChildSet::DeleteChild(DlgChild* child) {
-    if (!child) return;
-    void* complete = nullptr;
-    MetaClassDescription* desc = DlgChildSetConcrete(child, &complete);
-    desc->DeleteObject(complete);
-}
+void DlgChildSet::DeleteChild(DlgChild* child) { DlgOwnedArrayDelete(child); }
 
 DlgChildSet::DlgChildSet(const DlgChildSet& other) { *this = other; }
 

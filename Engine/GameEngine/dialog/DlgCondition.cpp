@@ -1,6 +1,5 @@
 #include "dialog/DlgCondition.h"
 
-#include "core/EngineHeap.h"
 #include "dialog/DlgOwnedArrayMeta.h"
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
@@ -42,29 +41,12 @@ MetaClassDescription* DlgConditionConcrete(DlgCondition* condition, void** compl
 // A new condition of class desc, copied from source when given; null for a class that is
 // not a condition.
 DlgCondition* DlgConditionMake(MetaClassDescription* desc, const void* source) {
-    MetaClassDescription* base = ::GetMetaClassDescription<DlgCondition>();
-    if (!desc || !desc->IsDerivedFrom(base)) return nullptr;
-    void* object = nullptr;
-    if (source) {
-        if (!desc->mLifecycle.mpCopyConstruct || desc->mClassSize == 0) return nullptr;
-        object = EngineHeap::Alloc(desc->mClassSize, desc->mClassAlign < 4 ? 4 : desc->mClassAlign);
-        if (!object) return nullptr;
-        desc->CopyConstructObject(object, source);
-    } else {
-        object = desc->NewObject();
-        if (!object) return nullptr;
-    }
-    return static_cast<DlgCondition*>(desc->CastToBase(object, base));
+    return DlgOwnedArrayNew<DlgCondition>(desc, source);
 }
 
 } // namespace
 
-void DlgCondition::Delete(DlgCondition* condition) {
-    if (!condition) return;
-    void* complete = nullptr;
-    MetaClassDescription* desc = DlgConditionConcrete(condition, &complete);
-    desc->DeleteObject(complete);
-}
+void DlgCondition::Delete(DlgCondition* condition) { DlgOwnedArrayDelete(condition); }
 
 bool DlgCondition::Equivalent(const DlgCondition* a, const DlgCondition* b) {
     if (!a || !b) return a == b;

@@ -7,6 +7,7 @@
 
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
+#include "core/EngineHeap.h"
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Symbol.h"
@@ -21,6 +22,24 @@ template <class T> void DlgOwnedArrayDelete(T* object) {
     if (!object) return;
     void* complete = object->GetObjectPtr();
     object->GetMetaClassDescription()->DeleteObject(complete);
+}
+
+// A new object of class desc as a T: copied from source when given, else default-made. Null
+// when desc is not a T or cannot be made.
+template <class T> T* DlgOwnedArrayNew(MetaClassDescription* desc, const void* source) {
+    MetaClassDescription* base = ::GetMetaClassDescription<T>();
+    if (!desc || !desc->IsDerivedFrom(base)) return nullptr;
+    void* object = nullptr;
+    if (source) {
+        if (!desc->mLifecycle.mpCopyConstruct || desc->mClassSize == 0) return nullptr;
+        object = EngineHeap::Alloc(desc->mClassSize, desc->mClassAlign < 4 ? 4 : desc->mClassAlign);
+        if (!object) return nullptr;
+        desc->CopyConstructObject(object, source);
+    } else {
+        object = desc->NewObject();
+        if (!object) return nullptr;
+    }
+    return static_cast<T*>(desc->CastToBase(object, base));
 }
 
 // Writes array, or reads into it. make(desc) gives a new default object of class desc, or null
