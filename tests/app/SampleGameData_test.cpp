@@ -45,6 +45,8 @@
 #include "scene/CameraHost.h"
 #include "scene/LightInstance.h"
 #include "scene/Node.h"
+#include "scene/RenderObject_Mesh.h"
+#include "render/MeshRenderObject.h"
 #include "scene/support/SceneFixture.h"
 #include "scene/Scene.h"
 #include "scene/SceneInstData.h"
@@ -429,6 +431,36 @@ TEST_F(SampleGameOpened, TheBootScriptOpensTheRoomWhoseStartScriptListsItAndQuit
     ASSERT_EQ(std::sscanf(out.back().c_str(), "hero at %f %f %f", &x, &y, &z), 3) << out.back();
     EXPECT_GT(x, 2.0f);
     EXPECT_GT(z, 2.0f);
+}
+
+// The hero draws its box: one mesh object under the empty name whose base instance is set
+// up from "hero.d3dmesh", and, prepared for drawing, its one diffuse texture in the
+// "default" light group.
+TEST_F(SampleGameOpened, TheHeroDrawsItsTexturedBox) {
+    ASSERT_TRUE(ScriptManager::RunScript("_boot.lua"));
+    Scene::ProcessPendingScenes();
+    Agent* hero = Agent::FindByName(Symbol("hero"));
+    ASSERT_TRUE(hero && hero->mpNode);
+    RenderObject_Mesh* object = hero->mpNode->GetObjData<RenderObject_Mesh>(Symbol(), false);
+    ASSERT_TRUE(object);
+    MeshRenderObject::PrepareToDraw(*object);
+    const RenderMeshInstance& base = object->mBaseMeshInstance;
+    EXPECT_EQ(base.mhD3DMesh.GetObjectName(), Symbol("hero.d3dmesh"));
+    ASSERT_TRUE(base.mbSetUp);
+    ASSERT_EQ(base.mTriangleSets.GetSize(), 1);
+    EXPECT_EQ(object->mMeshInstanceList.GetSize(), 0);
+    D3DMesh* mesh = base.mhD3DMesh.GetObject();
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->mTriangleSets[0].mNumPrimitives, 12);
+    EXPECT_EQ(object->mLocalBoundingBox.mMax.y, 1.8f);
+    ASSERT_EQ(object->mTextureInstances[D3DMesh::eMeshTexDiffuse].GetSize(), 1);
+    const RenderTextureInstance& diffuse = object->mTextureInstances[D3DMesh::eMeshTexDiffuse][0];
+    EXPECT_EQ(diffuse.mhTexture.GetObjectName(), Symbol("hero.d3dtx"));
+    EXPECT_EQ(diffuse.mLightGroupName, Symbol("default"));
+    for (int32_t kind = 1; kind < D3DMesh::kTextureKindCount; ++kind)
+        EXPECT_EQ(object->mTextureInstances[kind].GetSize(), 0) << kind;
+    ASSERT_EQ(object->mLightGroupInstances.GetSize(), 1);
+    EXPECT_EQ(object->mLightGroupInstances[0].mGroupName, Symbol("default"));
 }
 
 // The same game with the sound system writing its mix to a WAV file on a manual clock that

@@ -45,12 +45,20 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     // (a path 3.82 long, walked in more than 3 s) to the door. The room's half-second tone
     // completes on the way; the door's trigger calls the script once, with the hero past the
     // floor's inner corner, and that quits.
-    std::string game;
+    // The hero's mesh and its texture are preloaded beside the script's lines, in an order
+    // the loader decides.
+    std::string game, preloaded;
     std::istringstream lines(errors);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Cache: Loaded: ", 0) == 0) continue;
+        if (line.rfind("Cache: Loaded: ", 0) == 0 || line.rfind("Cache: Preloading: ", 0) == 0) continue;
+        if (line.rfind("Cache: Preloaded: ", 0) == 0) {
+            preloaded += line.substr(18) + ";";
+            continue;
+        }
         game += line + "\n";
     }
+    EXPECT_NE(preloaded.find("hero.d3dmesh;"), std::string::npos) << preloaded;
+    EXPECT_NE(preloaded.find("hero.d3dtx;"), std::string::npos) << preloaded;
     const std::string entered = "ScriptOutput: hero entered door (1)\n";
     const size_t end = game.find(entered);
     ASSERT_NE(end, std::string::npos) << game;

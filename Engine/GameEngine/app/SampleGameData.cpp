@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -13,6 +14,8 @@
 #include "chore/Chore.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
+#include "render/K3MeshBuffer_D3D.h"
+#include "render/K3Texture.h"
 #include "render/RenderDevice.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/PendingPrefsWrites.h"
@@ -21,6 +24,7 @@
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceDirectory.h"
 #include "scene/AgentModules.h"
+#include "scene/D3DMesh.h"
 #include "scene/GameLogic.h"
 #include "scene/LightType.h"
 #include "scene/Rules.h"
@@ -50,6 +54,8 @@ const char* const kHeroWalkFile = "hero_walk.anm";
 const char* const kHeroWaveChoreFile = "hero_wave.chore";
 const char* const kHeroWaveFile = "hero_wave.anm";
 const char* const kHeroWaveKey = "Sample: Wave";
+const char* const kHeroMeshFile = "hero.d3dmesh";
+const char* const kHeroTextureFile = "hero.d3dtx";
 const char* const kToneFile = "sample_tone.wav";
 constexpr uint32_t kToneRate = 48000;
 
@@ -140,6 +146,8 @@ bool WriteHeroClassSet(const Ptr<ResourceConcreteLocation>& location) {
     walk.SetFromString(kHeroWalkFile);
     cls.SetKeyValue(Symbol("Walk Animation - Idle"), idle, true);
     cls.SetKeyValue(Symbol("Walk Animation - Forward"), walk, true);
+    cls.AddParent(Handle<PropertySet>(ResourceAddress("module_renderable.prop")), false);
+    cls.SetKeyValue(Symbol("D3D Mesh"), Handle<D3DMesh>(ResourceAddress(kHeroMeshFile)), true);
     ok &= WriteObject(location, kHeroClassFile, &cls, GetMetaClassDescription<PropertySet>());
     return ok;
 }
@@ -298,19 +306,134 @@ bool WriteSelectionClassSets(const Ptr<ResourceConcreteLocation>& location) {
     return WriteModuleClassSet(location, kTriggerClassFile, "module_trigger.prop", [](PropertySet&) {});
 }
 
-// The font's pages are device textures: a device is made for them when there is none.
-bool WriteSampleFont(const Ptr<ResourceConcreteLocation>& location) {
-    static int sSampleFontWindow = 0;
+// Runs write with a render device (made for it when there is none): font pages, textures
+// and mesh buffers live on the device, and must go before it.
+template <class Write> bool WithSampleRenderDevice(Write write) {
+    static int sSampleDeviceWindow = 0;
     const bool ownDevice = RenderDevice::GetDevice() == nullptr;
-    if (ownDevice && !RenderDevice::Create(&sSampleFontWindow)) return false;
-    Font::RegisterDescription();
-    bool ok = false;
-    {
-        Font font;
-        ok = BuildSampleFont(font) && WriteObject(location, kSampleFontFile, &font, GetMetaClassDescription<Font>());
-    } // the pages go before the device
+    if (ownDevice && !RenderDevice::Create(&sSampleDeviceWindow)) return false;
+    const bool ok = write();
     if (ownDevice) RenderDevice::Shutdown();
     return ok;
+}
+
+bool WriteSampleFont(const Ptr<ResourceConcreteLocation>& location) {
+    return WithSampleRenderDevice([&] {
+        Font::RegisterDescription();
+        Font font;
+        return BuildSampleFont(font) && WriteObject(location, kSampleFontFile, &font, GetMetaClassDescription<Font>());
+    });
+}
+
+// The hero's texture: 4 x 4 ARGB8, a red and white checker.
+bool SampleHeroTexture(K3Texture& texture) {
+    constexpr int32_t kSize = 4;
+    K3TextureDesc desc;
+    desc.mFormat = eSurface_ARGB8;
+    desc.mWidth = kSize;
+    desc.mHeight = kSize;
+    desc.mNumMips = 1;
+    if (!texture.CreateFromDescription(desc)) return false;
+    texture.mName = kHeroTextureFile;
+    K3TextureLock lock;
+    auto* bits = static_cast<uint8_t*>(texture.Lock(lock, -1, 0, false, true));
+    if (!bits) return false;
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x) {
+            uint8_t* texel = bits + size_t(y) * size_t(lock.mPitch) + size_t(x) * 4;
+            const uint8_t other = (x + y) % 2 ? 0xFF : 0x20;
+            texel[0] = other; // blue
+            texel[1] = other; // green
+            texel[2] = 0xFF;  // red
+            texel[3] = 0xFF;
+        }
+    texture.UnlockAndClear(lock);
+    return true;
+}
+
+// A device vertex stream of verts float vertices of count values each, in slot.
+bool SampleHeroStream(D3DMesh& mesh, int32_t stream, int32_t slot, uint32_t count, const std::vector<float>& values) {
+    const int32_t verts = int32_t(values.size() / count);
+    auto* buffer = new K3VertexBuffer_D3D;
+    buffer->SetComponent(slot, 0, count, K3VertexComponent::eVTypeFloat);
+    bool ok = buffer->Create(verts, int32_t(count * 4), 0, 0) && buffer->Lock(false);
+    if (ok) {
+        std::memcpy(buffer->GetLockedData(), values.data(), values.size() * 4);
+        buffer->Unlock();
+    }
+    if (!ok) {
+        delete buffer;
+        return false;
+    }
+    mesh.SetVertexStream(stream, buffer);
+    return true;
+}
+
+// The hero's mesh: a box 0.5 wide and deep and 1.8 high standing on the origin, each face
+// its own four vertices with the whole texture on it, one triangle set drawing the
+// texture as its diffuse map.
+bool SampleHeroMesh(D3DMesh& mesh) {
+    mesh.mName = kHeroMeshFile;
+    const float lo[3] = {-0.25f, 0.0f, -0.25f}, hi[3] = {0.25f, 1.8f, 0.25f};
+    // Per face: the axis it faces along and the two axes its corners run over; odd faces
+    // face the low side.
+    const int32_t faces[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
+    std::vector<float> positions, uvs;
+    std::vector<uint16_t> indices;
+    for (int32_t f = 0; f < 6; ++f) {
+        const int32_t axis = faces[f][0], u = faces[f][1], v = faces[f][2];
+        const uint16_t first = uint16_t(positions.size() / 3);
+        for (int32_t c = 0; c < 4; ++c) {
+            float p[3];
+            p[axis] = f % 2 ? lo[axis] : hi[axis];
+            p[u] = (c == 1 || c == 2) ? hi[u] : lo[u];
+            p[v] = c >= 2 ? hi[v] : lo[v];
+            positions.insert(positions.end(), {p[0], p[1], p[2]});
+            uvs.insert(uvs.end(), {(c == 1 || c == 2) ? 1.0f : 0.0f, c >= 2 ? 0.0f : 1.0f});
+        }
+        for (uint16_t i : {0, 1, 2, 0, 2, 3}) indices.push_back(uint16_t(first + i));
+    }
+    if (!SampleHeroStream(mesh, D3DMesh::ePosStream, K3VertexBuffer::eSlotPosition, 3, positions) ||
+        !SampleHeroStream(mesh, D3DMesh::eUV1Stream, K3VertexBuffer::eSlotUV1, 2, uvs))
+        return false;
+    auto* index = new K3IndexBuffer_D3D;
+    if (!index->Create(int32_t(indices.size()), K3IndexBuffer::eFormatIndex16, 0) || !index->Lock()) {
+        delete index;
+        return false;
+    }
+    std::memcpy(index->GetLockedData(), indices.data(), indices.size() * 2);
+    index->Unlock();
+    mesh.SetIndexBuffer(index);
+
+    const BoundingBox box(Vector3(lo[0], lo[1], lo[2]), Vector3(hi[0], hi[1], hi[2]));
+    const Sphere sphere{(box.mMin + box.mMax) * 0.5f, (box.mMax - box.mMin).Length() * 0.5f};
+    mesh.mBoundingBox = box;
+    mesh.mBoundingSphere = sphere;
+    D3DMesh::Texture texture;
+    texture.mName = Handle<K3Texture>(ResourceAddress(kHeroTextureFile));
+    texture.mBoundingBox = box;
+    texture.mBoundingSphere = sphere;
+    mesh.mTextures[D3DMesh::eMeshTexDiffuse].PushBack(texture);
+    D3DMesh::TriangleSet* set = mesh.mTriangleSets.EmplaceBack();
+    if (!set) return false;
+    set->mTxIndex[D3DMesh::eMeshTexDiffuse] = 0;
+    set->mMaxVertIndex = int32_t(positions.size() / 3) - 1;
+    set->mNumPrimitives = int32_t(indices.size() / 3);
+    set->mNumTotalIndices = int32_t(indices.size());
+    set->mBoundingBox = box;
+    set->mBoundingSphere = sphere;
+    return true;
+}
+
+bool WriteSampleHeroMesh(const Ptr<ResourceConcreteLocation>& location) {
+    return WithSampleRenderDevice([&] {
+        K3Texture::RegisterDescription();
+        K3Texture texture;
+        D3DMesh mesh;
+        return SampleHeroTexture(texture) &&
+               WriteObject(location, kHeroTextureFile, &texture, GetMetaClassDescription<K3Texture>()) &&
+               SampleHeroMesh(mesh) && WriteObject(location, kHeroMeshFile, &mesh, GetMetaClassDescription<D3DMesh>());
+    });
 }
 
 void AddSelectionRecords(Scene& scene) {
@@ -376,6 +499,7 @@ bool WriteSampleGameData(const char* folder, SampleAnimationEncoder encoder) {
     ok &= WriteSampleLanguageDatabases(location);
     ok &= WriteSampleTone(location);
     ok &= WriteSampleFont(location);
+    ok &= WriteSampleHeroMesh(location);
     location = nullptr;
     if (cache) {
         cache->ClearAllKeepLoaded();
