@@ -4,6 +4,7 @@
 #include "app/ModuleHooks.h"
 #include "app/EnginePreferences.h"
 #include "app/AnimatedValueTypes.h"
+#include "app/TypeRegistration.h"
 #include "app/InputMapper.h"
 
 #include "app/Application.h"
@@ -124,60 +125,6 @@ void BeginPlatformStorageAccess() {
 bool PlatformSuspended() {
     Platform* platform = Platform::Get();
     return platform && platform->IsSuspended();
-}
-
-// Every type the engine stores must be described before the first stored file is read,
-// or a reader meets a type name it cannot find and skips its values.
-void RegisterMetaClassDescriptions() {
-    // The operation installers come first; each builds the descriptions it needs.
-    InstallOperation14Defaults();
-    InstallInterpolateOperations();
-    InstallComparisonOperations();
-    InstallArithmeticOperations();
-    RegisterIntrinsicMetaClasses();
-    RegisterValueTypeMetaClasses();
-    // Before anything names a texture, so that every texture handle has the full type.
-    K3Texture::RegisterDescription();
-    GetMetaClassDescription<K3Texture>();
-    RegisterSceneMetaClasses();
-    RegisterGameLogicMetaClasses();
-    GetMetaClassDescription<PropertySet>();
-    GetMetaClassDescription<ResourceBundle>();
-    GetMetaClassDescription<SaveGame>();
-    GetMetaClassDescription<IdleSlotDefaults>();
-    // "platform.prop" holds a texture handle ("Reset Texture") and is read at step 24.
-    GetMetaClassDescription<Handle<K3Texture>>();
-    RegisterChoreMetaClasses();
-    RegisterEventStoreMetaClasses();
-    StartAnimationSystem();
-    InstallHandleMixer<SoundData>();
-    InstallHandleMixer<Dlg>();
-    InstallHandleMixer<DialogResource>();
-    InstallHandleMixer<LanguageDatabase>();
-    InstallHandleMixer<LanguageResource>();
-    // "module_text.prop" holds both alignments.
-    GetMetaClassDescription<EnumHTextAlignmentType>();
-    GetMetaClassDescription<EnumVTextAlignmentType>();
-    InstallHandleMixer<AgentMap>();
-    InstallHandleMixer<ActorAgentMapper>();
-    InstallHandleMixer<PhonemeTable>();
-    InstallHandleMixer<StyleGuide>();
-    InstallHandleMixer<StyleGuideRef>();
-    InstallHandleMixer<InputMapper>();
-    InstallHandleMixer<EventStorage>();
-    InstallHandleMixer<K3EffectBinary>();
-    InstallHandleMixer<EnumBlendMode>();
-    // Effect binaries find their entries' types by name.
-    GetMetaClassDescription<K3EffectBinaryDataHlsl_D3D>();
-    GetMetaClassDescription<K3EffectBinaryDataGlsl>();
-    GetMetaClassDescription<K3RenderStateBlock>();
-    // Computed but never mixed: their Handle<T> descriptions bring operation 48 only.
-    GetMetaClassDescription<Handle<LanguageRes>>();
-    GetMetaClassDescription<Handle<VoiceData>>();
-    RegisterAnimatedValueTypes();
-    GetMetaClassDescription<SoundBusSystem::BusDescription>();
-    GetMetaClassDescription<SoundBusSystem::BusHolder>();
-    MetaClassDescription::RegisterKnownTypes();
 }
 
 void DrainPropertyChanges() {

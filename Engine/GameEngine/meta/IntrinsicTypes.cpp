@@ -331,3 +331,101 @@ void RegisterIntrinsicMetaClasses() {
     GetMetaClassDescription<EnumBase>();
     GetMetaClassDescription<Ptr<PtrBase>>();
 }
+
+// ---- The intrinsic installers ----
+// The builders above already carry these bodies; the installers attach them again in the
+// start-up order, keeping whatever body a type already has for the id.
+
+namespace {
+template <class T> void IntrinsicInstallOn(int id, MetaOperationFn fn) {
+    GetMetaClassDescription<T>()->InstallOperation(id, fn);
+}
+template <class T> void IntrinsicInstallSerialize() { IntrinsicInstallOn<T>(MetaOperation_Serialize, &Serialize<T>); }
+template <class T> void IntrinsicInstallToString() { IntrinsicInstallOn<T>(MetaOperation_ToString, &ToString<T>); }
+template <class T> void IntrinsicInstallFromString() { IntrinsicInstallOn<T>(MetaOperation_FromString, &FromString<T>); }
+template <class T> void IntrinsicInstallCrc() { IntrinsicInstallOn<T>(MetaOperation_ObjectCrc, &ObjectCrc<T>); }
+template <class T> void IntrinsicInstallEquivalence() { IntrinsicInstallOn<T>(MetaOperation_Equivalence, &Equivalence<T>); }
+} // namespace
+
+void InstallIntrinsicSerializeOperations() {
+    IntrinsicInstallSerialize<float>();
+    IntrinsicInstallSerialize<double>();
+    IntrinsicInstallSerialize<bool>();
+    IntrinsicInstallSerialize<int32_t>();
+    IntrinsicInstallSerialize<uint32_t>();
+    IntrinsicInstallSerialize<char>();
+    IntrinsicInstallSerialize<short>();
+    IntrinsicInstallSerialize<MetaLong>();
+    IntrinsicInstallSerialize<unsigned char>();
+    IntrinsicInstallSerialize<unsigned short>();
+    IntrinsicInstallSerialize<MetaULong>();
+    IntrinsicInstallOn<String>(MetaOperation_Serialize, &StringSerialize);
+    IntrinsicInstallSerialize<int64_t>();
+    IntrinsicInstallSerialize<uint64_t>();
+}
+
+void InstallToStringOperations() {
+    IntrinsicInstallOn<String>(MetaOperation_ToString, &StringToString);
+    IntrinsicInstallOn<DebugString>(MetaOperation_ToString, &StringToString);
+    IntrinsicInstallToString<bool>();
+    IntrinsicInstallToString<int32_t>();
+    IntrinsicInstallToString<float>();
+    IntrinsicInstallToString<double>();
+    IntrinsicInstallToString<MetaULong>();
+    IntrinsicInstallToString<uint32_t>();
+    IntrinsicInstallToString<MetaLong>();
+    IntrinsicInstallToString<unsigned char>();
+    IntrinsicInstallToString<char>();
+    IntrinsicInstallToString<unsigned short>();
+    IntrinsicInstallToString<uint64_t>();
+}
+
+void InstallFromStringOperations() {
+    IntrinsicInstallOn<String>(MetaOperation_FromString, &StringFromString);
+    IntrinsicInstallOn<DebugString>(MetaOperation_FromString, &StringFromString);
+    IntrinsicInstallFromString<bool>();
+    IntrinsicInstallFromString<char>();
+    IntrinsicInstallFromString<unsigned char>();
+    IntrinsicInstallFromString<int32_t>();
+    IntrinsicInstallFromString<uint32_t>();
+    IntrinsicInstallFromString<float>();
+    IntrinsicInstallFromString<double>();
+    IntrinsicInstallFromString<MetaLong>();
+    IntrinsicInstallFromString<MetaULong>();
+    IntrinsicInstallFromString<uint64_t>();
+}
+
+void InstallIntrinsicCrcOperations() {
+    IntrinsicInstallCrc<bool>();
+    IntrinsicInstallCrc<char>();
+    IntrinsicInstallCrc<unsigned char>();
+    IntrinsicInstallCrc<short>();
+    IntrinsicInstallCrc<unsigned short>();
+    IntrinsicInstallCrc<int32_t>();
+    IntrinsicInstallCrc<MetaLong>();
+    IntrinsicInstallCrc<MetaULong>();
+    IntrinsicInstallCrc<uint64_t>();
+    IntrinsicInstallCrc<float>();
+    IntrinsicInstallCrc<double>();
+    IntrinsicInstallOn<String>(MetaOperation_ObjectCrc, &StringCrc);
+}
+
+void InstallEquivalenceOperations() {
+    IntrinsicInstallEquivalence<bool>();
+    IntrinsicInstallEquivalence<char>();
+    IntrinsicInstallEquivalence<unsigned char>();
+    IntrinsicInstallEquivalence<short>();
+    IntrinsicInstallEquivalence<unsigned short>();
+    IntrinsicInstallEquivalence<int32_t>();
+    IntrinsicInstallEquivalence<MetaLong>();
+    IntrinsicInstallEquivalence<MetaULong>();
+    IntrinsicInstallEquivalence<float>();
+    IntrinsicInstallEquivalence<double>();
+    IntrinsicInstallOn<String>(MetaOperation_Equivalence, &StringEquivalence);
+}
+
+void InstallConvertFromOperations() {
+    IntrinsicInstallOn<MetaULong>(MetaOperation_ConvertFrom, &ULongConvertFrom);
+    IntrinsicInstallOn<int32_t>(MetaOperation_ConvertFrom, &IntConvertFrom);
+    IntrinsicInstallOn<String>(MetaOperation_ConvertFrom, &NeverConverts);
+}

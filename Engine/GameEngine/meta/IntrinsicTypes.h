@@ -46,3 +46,24 @@ GE_META_INTRINSIC(Symbol, "Symbol", MetaFlag_SymbolType | MetaFlag_NoBlock);
 // DebugString, EnumBase, Ptr<PtrBase>) so that they can be found by name from the start.
 // Running it again changes nothing.
 void RegisterIntrinsicMetaClasses();
+
+// Start-up installers of the intrinsic types' serialise, text, CRC, equivalence and
+// conversion bodies, each over its fixed list of types (in this order):
+//   serialise    float, double, bool, int, unsigned int, char, short, long, unsigned char,
+//                unsigned short, unsigned long, String, __int64, unsigned __int64
+//   to text      String, DebugString, bool, int, float, double, unsigned long, unsigned int,
+//                long, unsigned char, char, unsigned short, unsigned __int64
+//   from text    String, DebugString, bool, char, unsigned char, int, unsigned int, float,
+//                double, long, unsigned long, unsigned __int64
+//   CRC          bool, char, unsigned char, short, unsigned short, int, long, unsigned long,
+//                unsigned __int64, float, double, String
+//   equivalence  bool, char, unsigned char, short, unsigned short, int, long, unsigned long,
+//                float, double, String
+//   convert      unsigned long, int, String
+// A type that already has a body for the id keeps it, so running them again changes nothing.
+void InstallIntrinsicSerializeOperations();
+void InstallToStringOperations();
+void InstallFromStringOperations();
+void InstallIntrinsicCrcOperations();
+void InstallEquivalenceOperations();
+void InstallConvertFromOperations();
