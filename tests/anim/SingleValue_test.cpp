@@ -207,9 +207,17 @@ TEST(SingleValue, StoredFormsAreTheValueAlone) {
     EXPECT_EQ(written(f), ByteBuilder().F32(2.5f).Get());
     SingleValue<String> text(String("abc"));
     EXPECT_EQ(written(text), ByteBuilder().Str("abc").Get());
+    // A single vector is written whole (the all-ones code, then the vector), so a value no
+    // packed code holds comes back exactly.
     SingleVector3Value v3;
-    v3.mValue = Vector3(1, 2, 3);
-    EXPECT_TRUE(written(v3).empty()) << "a packed vector is only ever read";
+    v3.mValue = Vector3(0.1f, -2.75f, 1e6f);
+    const std::vector<uint8_t> whole = written(v3);
+    EXPECT_EQ(whole, ByteBuilder().U32(0xFFFFFFFFu).Floats({0.1f, -2.75f, 1e6f}).Get());
+    SingleVector3Value v3Back;
+    MemoryMetaStream v3Reader(MetaStreamInterface::eMode_Read);
+    v3Reader.AddVersionInfo(GetMetaClassDescription<Vector3>());
+    ASSERT_EQ(Read(v3Back, whole, &v3Reader), eMetaOp_Succeed);
+    EXPECT_EQ(v3Back.mValue, v3.mValue);
 
     // The packed quaternion reads back what it wrote (four bytes).
     SingleQuaternionValue q;

@@ -54,9 +54,6 @@ struct RegisteredTypeObject {
     ~RegisteredTypeObject() { d->DeleteObject(obj); }
 };
 
-// Types whose stored form the engine only reads (a packed single vector is never written).
-bool RegisteredTypeOnlyRead(const char* name) { return std::string(name) == "SingleVector3Value"; }
-
 class RegisteredTypeStoredForm : public ::testing::Test {
 protected:
     void SetUp() override { RegisterMetaClassDescriptions(); }
@@ -76,11 +73,6 @@ TEST_F(RegisteredTypeStoredForm, NewObjectsWriteReadAndWriteTheSameBytes) {
         const std::vector<uint8_t> bytes = RegisteredTypeWriteBinary(d, first.obj);
         EXPECT_FALSE(bytes.empty());
         RegisteredTypeObject second(d);
-        if (RegisteredTypeOnlyRead(row.mName)) {
-            // Writes nothing of its own: the stream holds no value to read back.
-            EXPECT_FALSE(RegisteredTypeReadBinary(d, second.obj, bytes));
-            continue;
-        }
         if (!RegisteredTypeReadBinary(d, second.obj, bytes)) {
             ADD_FAILURE() << "a new value does not read back";
             continue;

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "anim/AnimationMixerHandles.h"
 #include "core/EngineHeap.h"
 #include "meta/MetaClass.h"
 #include "meta/MetaHooks.h"
+#include "scene/Rules.h"
 
 namespace {
 
@@ -143,14 +145,9 @@ void PrintTo(const TypeRegistrationShape& s, std::ostream* os) {
     for (const auto& op : s.operations) *os << " " << op.first;
 }
 
-// Names two descriptions share: a DCArray with another growth minimum registers under the
-// same name, and the animation layer's stand-ins of Rule and Rules still carry the real
-// types' names.
-bool TypeRegistrationNameShared(const std::string& name) {
-    for (const char* shared : {"DCArray<Vector3>", "Rule", "Rules", "Handle<Rule>", "Handle<Rules>"})
-        if (name == shared) return true;
-    return false;
-}
+// The one name two descriptions share: a DCArray with another growth minimum registers
+// under the same name.
+bool TypeRegistrationNameShared(const std::string& name) { return name == "DCArray<Vector3>"; }
 
 // Every description the driver vouches for, with its name: the listed ones not pending,
 // both families.
@@ -276,6 +273,29 @@ TEST_F(TypeRegistration, ASecondRunOrAWipeAndRestartGivesTheSameDescriptions) {
         if (!TypeRegistrationNameShared(name)) {
             EXPECT_EQ(TypeRegistrationFind(name), d) << name;
         }
+}
+
+// The handle mixers name Rule and Rules too; whichever registers first, a stored
+// Handle<Rules> and a "rules" file find the game-logic types, whose stored form loads.
+TEST_F(TypeRegistration, RuleNamesFindTheGameLogicTypesInEitherRegistrationOrder) {
+    for (bool mixersFirst : {true, false}) {
+        SCOPED_TRACE(mixersFirst ? "handle mixers first" : "game logic first");
+        MetaClassDescription::ReleaseAll();
+        if (mixersFirst) InstallHandleMixerOperations();
+        RegisterGameLogicMetaClasses();
+        if (!mixersFirst) InstallHandleMixerOperations();
+        RegisterMetaClassDescriptions();
+
+        MetaClassDescription* rules = GetMetaClassDescription<Rules>();
+        EXPECT_EQ(TypeRegistrationFind("Rules"), rules);
+        EXPECT_EQ(TypeRegistrationFind("Rule"), GetMetaClassDescription<Rule>());
+        EXPECT_EQ(TypeRegistrationFind("Handle<Rules>"), GetMetaClassDescription<Handle<Rules>>());
+        EXPECT_EQ(TypeRegistrationFind("Handle<Rule>"), GetMetaClassDescription<Handle<Rule>>());
+        EXPECT_EQ(MetaClassDescription::FindByExtension("rules"), rules);
+        EXPECT_EQ(MetaClassDescription::FindByHash(Symbol("Handle<Rules>").GetCRC()),
+                  GetMetaClassDescription<Handle<Rules>>());
+        EXPECT_EQ(rules->FindOperation(MetaOperation_Serialize), &Rules::MetaOperation_Serialize);
+    }
 }
 
 std::vector<std::pair<Symbol, int>> gTypeRegistrationEvents;

@@ -7,6 +7,8 @@
 // items needed first live with their subsystem (docs/stand-ins.md).
 #include "meta/MetaClass.h"
 #include "scene/FontType.h"
+#include "scene/Rule.h"
+#include "scene/Rules.h"
 
 namespace ResourceStandIn {
 
@@ -19,10 +21,11 @@ int RefuseSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription
         GE_META_CLASS(NameText, 0) { d.InstallOperation(MetaOperation_Serialize, &RefuseSerialize); } \
     }
 
-GE_RESOURCE_STAND_IN(Rule, "Rule", nullptr);
-GE_RESOURCE_STAND_IN(Rules, "Rules", "rules");
-
 #undef GE_RESOURCE_STAND_IN
+
+// The game-logic rule types are the scene layer's (one description per name).
+using Rule = ::Rule;
+using Rules = ::Rules;
 
 // The bitmap font is the text layer's (scene/FontType.h names it here).
 using Font = ::Font;

@@ -12,9 +12,8 @@ int SerializeVector3(void* obj, MetaClassDescription*, MetaMemberDescription*, v
     auto* value = static_cast<SingleVector3Value*>(obj);
     auto* stream = static_cast<MetaStreamInterface*>(arg);
     if (!value || !stream) return eMetaOp_Fail;
-    // Only ever read: nothing stored would give back more than the loaded vector.
-    if (stream->IsWrite()) return eMetaOp_Succeed;
-    uint32_t code = 0;
+    // Written whole (the all-ones code, then the vector): a packed code would lose precision.
+    uint32_t code = SingleVector3Value::kFullVectorCode;
     if (!stream->Serialize4Bytes(&code)) return eMetaOp_Fail;
     if (code == SingleVector3Value::kFullVectorCode)
         return Meta::PerformOperation(&value->mValue, GetMetaClassDescription<Vector3>(), nullptr,

@@ -11,7 +11,8 @@
 //
 // Stored form: a SingleValue<T> is T's stored form alone (name and flags belong to the
 // animation that lists it). SingleVector3Value reads a u32 code (three 10-bit fields and
-// a 2-bit scale index; 0xFFFFFFFF: a full Vector3 follows) and writes nothing;
+// a 2-bit scale index; 0xFFFFFFFF: a full Vector3 follows) and writes the all-ones code
+// and the full vector, so what it writes reads back exactly;
 // SingleQuaternionValue is Quaternion::Compress32's code both ways.
 //
 // Descriptions "SingleValue<T>", "SingleVector3Value", "SingleQuaternionValue": the base
