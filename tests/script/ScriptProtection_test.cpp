@@ -54,9 +54,11 @@ bool IsScriptFunction(const std::string& line) {
     return at > nameStart && line.compare(at, std::string::npos, "(lua_State* L) {") == 0;
 }
 
-// A function definition starting a line: "<type> name(...) {".
+// A function definition starting a line: "<type> name(...) {"; a class starting a line counts
+// as one definition for all its members.
 bool IsDefinition(const std::string& line) {
     if (line.empty() || !std::isalpha(static_cast<unsigned char>(line[0]))) return false;
+    if ((line.rfind("class ", 0) == 0 || line.rfind("struct ", 0) == 0) && line.back() == '{') return true;
     if (line.find(';') != std::string::npos || line.find('=') != std::string::npos) return false;
     const size_t last = line.find_last_not_of(" \t");
     return last != std::string::npos && line[last] == '{' && line.find(')') != std::string::npos;
@@ -83,6 +85,9 @@ const std::map<std::string, std::string> kProtectedHelpers = {
     {"int StoreInPlace(lua_State* L, const Vector3& v) {", "called by the in-place maths script functions"},
     {"template <class Visit> void ForTableValues(lua_State* L, int index, int32_t limit, Visit visit) {",
      "walks a table argument of the shader script functions"},
+    {"void HttpReadHeaderTable(lua_State* L, int slot, HttpHeaderMap& headers) {",
+     "reads the header table argument of the Http script functions"},
+    {"class ScriptJsonWriter {", "writes the value argument of HttpToJson, a script function"},
 };
 // The only places that enter Lua from engine code.
 const std::set<std::string> kEntryFiles = {"ScriptInterrupt.cpp", "ScriptManager.cpp"};
@@ -121,6 +126,7 @@ TEST(ScriptProtection, CheckerFindsACallOutsideAScriptFunction) {
     EXPECT_FALSE(IsScriptFunction("void Engine(lua_State* L) {"));
     EXPECT_TRUE(IsScriptFunction("int luaThing(lua_State* L) {"));
     EXPECT_TRUE(IsDefinition("bool ScriptManager::RunScript(const String& name) {"));
+    EXPECT_TRUE(IsDefinition("class ScriptJsonWriter {"));
     EXPECT_FALSE(IsDefinition("    if (x) {"));
     EXPECT_TRUE(CallsOneOf("    lua_getfield(L, LUA_GLOBALSINDEX, \"x\");", kRaising));
     EXPECT_TRUE(CallsOneOf("    const int u = luaL_checkint(L, 1);", kRaising));

@@ -91,6 +91,16 @@ String HttpHeaderText(lua_State* L, int index) {
     return out;
 }
 
+// The header table argument: text keys and values, others dropped.
+void HttpReadHeaderTable(lua_State* L, int slot, HttpHeaderMap& headers) {
+    lua_pushnil(L);
+    while (lua_next(L, slot)) {
+        String value = HttpHeaderText(L, -1);
+        headers[HttpHeaderText(L, -2)] = value;
+        lua_pop(L, 1);
+    }
+}
+
 } // namespace
 
 bool ScriptHttpRequest(lua_State* L, int method, int urlSlot, int callbackSlot, int timeoutSlot, int bodySlot,
@@ -108,14 +118,8 @@ bool ScriptHttpRequest(lua_State* L, int method, int urlSlot, int callbackSlot, 
     const String callback = HttpArgText(L, callbackSlot);
     const String body = HttpArgText(L, bodySlot);
     HttpHeaderMap headers;
-    if (headerSlot > 0 && headerSlot <= lua_gettop(L) && lua_istable(L, headerSlot)) {
-        lua_pushnil(L);
-        while (lua_next(L, headerSlot)) {
-            String value = HttpHeaderText(L, -1);
-            headers[HttpHeaderText(L, -2)] = value;
-            lua_pop(L, 1);
-        }
-    }
+    if (headerSlot > 0 && headerSlot <= lua_gettop(L) && lua_istable(L, headerSlot))
+        HttpReadHeaderTable(L, headerSlot, headers);
     lua_settop(L, 0);
     if (async) {
         HttpAsyncRequest::Start(new HttpAsyncRequest(url, method, body, timeout, &headers, nullptr, callback));
