@@ -14,6 +14,9 @@
 
 #include "anim/AnimationMixerHandles.h"
 #include "core/EngineHeap.h"
+#include "core/EventFrame.h"
+#include "core/EventLog.h"
+#include "core/support/RecordingEventLog.h"
 #include "meta/MetaClass.h"
 #include "meta/MetaHooks.h"
 #include "scene/Rules.h"
@@ -176,6 +179,15 @@ std::vector<TypeRegistrationShape> TypeRegistrationShapes() {
     return shapes;
 }
 
+// Member types are initialised when first resolved (WalkBoxes' DCArray<Vector3> with its own
+// growth minimum among them); once they were, a restarted registration initialises them
+// again. Resolving them first makes a test's counts independent of the tests run before it.
+void TypeRegistrationResolveMembers() {
+    for (const auto& entry : TypeRegistrationAll())
+        for (MetaMemberDescription* m = entry.second->GetFirstMember(); m; m = m->mpNextMember)
+            m->GetMemberClassDescription();
+}
+
 class TypeRegistration : public ::testing::Test {
 protected:
     void SetUp() override { RegisterMetaClassDescriptions(); }
@@ -304,6 +316,7 @@ void TypeRegistrationRecordEvent(const char* event, Symbol value, int severity) 
 }
 
 TEST_F(TypeRegistration, AFreshRunRecordsEachInitialisationOnceAndTakesNoEngineHeap) {
+    TypeRegistrationResolveMembers();
     MetaClassDescription::ReleaseAll();
     gTypeRegistrationEvents.clear();
     Meta::SetEventHook(&TypeRegistrationRecordEvent);
@@ -317,6 +330,53 @@ TEST_F(TypeRegistration, AFreshRunRecordsEachInitialisationOnceAndTakesNoEngineH
 
     EXPECT_EQ(heapAfter, heapBefore);
     EXPECT_TRUE(gTypeRegistrationEvents.empty());
+    for (const auto& entry : TypeRegistrationAll()) {
+        const std::string& name = entry.first;
+        SCOPED_TRACE(name);
+        const Symbol sym(name.c_str());
+        const auto events = std::count_if(firstRun.begin(), firstRun.end(), [&](const auto& e) { return e.first == sym; });
+        EXPECT_EQ(events, TypeRegistrationNameShared(name) ? 2 : 1);
+    }
+    for (const auto& e : firstRun) EXPECT_EQ(e.second, 10);
+}
+
+// The same through the engine's own path: each event is a frame of its own, delivered to a
+// registered log. The thread's frame heap exists once one frame was opened and closed, so
+// the driver's events then take nothing more from the engine heap.
+TEST_F(TypeRegistration, AFreshRunThroughTheEventLogRecordsEachInitialisationOnceAndTakesNoEngineHeap) {
+    EventFrame::Initialize();
+    eventtest::RecordingEventLog log;
+    EventFrame::Begin(__FILE__, __LINE__);
+    EventFrame::End();
+    const Symbol key("Meta Class Initialized");
+    const auto initialised = [&](size_t from) {
+        std::vector<std::pair<Symbol, int>> out;
+        for (size_t i = from; i < log.events.size(); ++i)
+            if (const eventtest::RecordedGroup* g = log.events[i].Find(key)) {
+                EXPECT_EQ(g->values.size(), 1u);
+                for (const eventtest::RecordedValue& v : g->values) {
+                    EXPECT_EQ(v.kind, eEventValue_Symbol);
+                    out.emplace_back(Symbol(v.bits), v.severity);
+                }
+            }
+        return out;
+    };
+
+    TypeRegistrationResolveMembers();
+    MetaClassDescription::ReleaseAll();
+    const size_t before = log.events.size();
+    const uint32_t heapBefore = EngineHeap::GetBytesInUse();
+    RegisterMetaClassDescriptions();
+    const uint32_t heapAfter = EngineHeap::GetBytesInUse();
+    const auto firstRun = initialised(before);
+    const size_t afterFirst = log.events.size();
+    RegisterMetaClassDescriptions();
+    const auto secondRun = initialised(afterFirst);
+    EventLog::UnregisterAll(&log);
+    EventFrame::Shutdown();
+
+    EXPECT_EQ(heapAfter, heapBefore);
+    EXPECT_TRUE(secondRun.empty());
     for (const auto& entry : TypeRegistrationAll()) {
         const std::string& name = entry.first;
         SCOPED_TRACE(name);
