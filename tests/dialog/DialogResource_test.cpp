@@ -14,6 +14,8 @@
 #include "meta/support/MainSection.h"
 #include "meta/support/MemoryMetaStream.h"
 #include "meta/Meta.h"
+#include "scene/support/SceneFixture.h"
+#include "stream/ResourceAddress.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourcePreferences.h"
 
@@ -380,7 +382,10 @@ TEST(DialogResourceBadInput, DamagedCountsAreRefusedAndDanglingIdsSkipped) {
     EXPECT_EQ(DialogResTestList(back.mDialogs), (std::vector<int32_t>{5, 1}));
 }
 
-TEST(DialogElementBase, LineCopySharesTheOwnerAndCopiesRuleBranchAndText) {
+// Handles need the object cache to keep their names.
+class DialogLineCopy : public scenetest::SceneFixture {};
+
+TEST_F(DialogLineCopy, SharesTheOwnerAndCopiesRuleChoreBranchAndText) {
     DialogResource town;
     DialogLine source;
     source.mpOwner = &town;
@@ -389,6 +394,7 @@ TEST(DialogElementBase, LineCopySharesTheOwnerAndCopiesRuleBranchAndText) {
     source.mDescriptiveName = "first words";
     source.mTaskID = 3;
     source.mDependentVisBranch = "square";
+    source.mhBackgroundChore = Handle<Chore>(ResourceAddress("crowd.chore"));
     source.SetOwnStyleGuides(new DCArray<StyleGuideRef>());
     source.GetRule()->mConditions.GetItem("cond", true);
     source.mLangResProxy.mLangID = 42;
@@ -402,6 +408,7 @@ TEST(DialogElementBase, LineCopySharesTheOwnerAndCopiesRuleBranchAndText) {
     EXPECT_EQ(copy->mpOwner, &town);
     EXPECT_EQ(copy->mDialogElemType, DialogBase::eLine);
     EXPECT_EQ(copy->mDependentVisBranch, "square");
+    EXPECT_EQ(copy->mhBackgroundChore.GetObjectName(), Symbol("crowd.chore"));
     EXPECT_EQ(copy->mLangResProxy.mLangID, 42);
     ASSERT_NE(copy->FindRule(), nullptr);
     EXPECT_NE(copy->FindRule(), source.FindRule()); // a rule of its own
