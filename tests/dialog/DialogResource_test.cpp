@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@
 #include "meta/support/MainSection.h"
 #include "meta/support/MemoryMetaStream.h"
 #include "meta/Meta.h"
+#include "scene/support/SceneFixture.h"
+#include "stream/ResourceAddress.h"
+#include "resource/PropertySet.h"
+#include "resource/ResourcePreferences.h"
 
 namespace {
 
@@ -191,6 +196,19 @@ TEST(DialogElementBase, EmptyRuleStyleGuidePresenceAndMissingUIDs) {
         EXPECT_EQ(read.mUID, uid);
     }
 
+    // With "SQL Use Only Local Database" set no id marks the stream.
+    static PropertySet sDialogResLocalOnlyPrefs;
+    sDialogResLocalOnlyPrefs.SetKeyValue(Symbol("SQL Use Only Local Database"), true, true);
+    ResourcePreferences::SetGetter([] { return &sDialogResLocalOnlyPrefs; });
+    for (uint32_t uid : {0u, 0xFFFFFFFFu}) {
+        DialogText text;
+        text.mUID = uid;
+        DialogText read;
+        EXPECT_EQ(DialogResTestReadFlags(&text, &read, textDesc) & MetaStreamInterface::eStreamFlag_Corrected, 0u)
+            << uid;
+    }
+    ResourcePreferences::SetGetter(nullptr);
+
     // UpdateRuleName: "<resource>:<name>", empty for an empty rule.
     DialogResource town;
     town.mName = "town.dlg";
@@ -362,4 +380,92 @@ TEST(DialogResourceBadInput, DamagedCountsAreRefusedAndDanglingIdsSkipped) {
     EXPECT_EQ(DialogResTestList(back.mDialogs), (std::vector<int32_t>{5, 1}));
     back.RemoveResDialog(5);
     EXPECT_EQ(DialogResTestList(back.mDialogs), (std::vector<int32_t>{5, 1}));
+}
+
+// Handles need the object cache to keep their names.
+class DialogLineCopy : public scenetest::SceneFixture {};
+
+TEST_F(DialogLineCopy, SharesTheOwnerAndCopiesRuleChoreBranchAndText) {
+    DialogResource town;
+    DialogLine source;
+    source.mpOwner = &town;
+    source.mUID = 41;
+    source.mParentUID = 7;
+    source.mDescriptiveName = "first words";
+    source.mTaskID = 3;
+    source.mDependentVisBranch = "square";
+    source.mhBackgroundChore = Handle<Chore>(ResourceAddress("crowd.chore"));
+    source.SetOwnStyleGuides(new DCArray<StyleGuideRef>());
+    source.GetRule()->mConditions.GetItem("cond", true);
+    source.mLangResProxy.mLangID = 42;
+
+    // Through the description, as a property set or a container copies a line.
+    MetaClassDescription* lineDesc = ::GetMetaClassDescription<DialogLine>();
+    ASSERT_NE(lineDesc->mLifecycle.mpCopyConstruct, nullptr);
+    alignas(DialogLine) unsigned char place[sizeof(DialogLine)];
+    lineDesc->mLifecycle.mpCopyConstruct(place, &source);
+    auto* copy = reinterpret_cast<DialogLine*>(place);
+    EXPECT_EQ(copy->mpOwner, &town);
+    EXPECT_EQ(copy->mDialogElemType, DialogBase::eLine);
+    EXPECT_EQ(copy->mDependentVisBranch, "square");
+    EXPECT_EQ(copy->mhBackgroundChore.GetObjectName(), Symbol("crowd.chore"));
+    EXPECT_EQ(copy->mLangResProxy.mLangID, 42);
+    ASSERT_NE(copy->FindRule(), nullptr);
+    EXPECT_NE(copy->FindRule(), source.FindRule()); // a rule of its own
+    EXPECT_FALSE(copy->FindRule()->IsEmpty());
+    EXPECT_TRUE(copy->mFlags.Test(DialogBase::eFlag_HasRule));
+    // Ids, name, task and style guides are the new line's own.
+    EXPECT_EQ(copy->mUID, 0u);
+    EXPECT_EQ(copy->mParentUID, 0);
+    EXPECT_EQ(copy->mDescriptiveName, "");
+    EXPECT_EQ(copy->mTaskID, 0u);
+    EXPECT_EQ(copy->GetOwnStyleGuides(), nullptr);
+    copy->~DialogLine();
+
+    // A line without a rule copies none; texts are never copied by description.
+    DialogLine bare;
+    DialogLine bareCopy(bare);
+    EXPECT_EQ(bareCopy.FindRule(), nullptr);
+    EXPECT_FALSE(bareCopy.mFlags.Test(DialogBase::eFlag_HasRule));
+    EXPECT_EQ(::GetMetaClassDescription<DialogText>()->mLifecycle.mpCopyConstruct, nullptr);
+}
+
+TEST(DialogResourceStoredForm, UsedExchangeIdArrayDescriptionAndStoredForm) {
+    using UsedIds = DCArray<MetaULong>;
+    MetaClassDescription* d = ::GetMetaClassDescription<UsedIds>();
+    EXPECT_EQ(std::string(d->GetTypeName().c_str()), "DCArray<unsignedlong>"); // names are kept without blanks
+    EXPECT_TRUE(d->mFlags & MetaFlag_ContainerType);
+    std::vector<std::string> members;
+    for (MetaMemberDescription* m = d->GetFirstMember(); m; m = m->mpNextMember) {
+        members.push_back(m->mpName);
+        if (members.size() > 1) {
+            EXPECT_EQ(std::string(m->GetMemberClassDescription()->GetTypeName().c_str()), "int") << m->mpName;
+        }
+    }
+    EXPECT_EQ(members, (std::vector<std::string>{"Baseclass_ContainerInterface", "mSize", "mCapacity"}));
+    std::set<int> ops;
+    for (MetaOperationDescription* op = d->mpFirstOperation; op; op = op->mpNext) ops.insert(op->mId);
+    EXPECT_EQ(ops, (std::set<int>{MetaOperation_Serialize, MetaOperation_ObjectCrc, MetaOperation_Equivalence,
+                                  MetaOperation_FromString, MetaOperation_ToString,
+                                  MetaOperation_PreloadDependantResources}));
+    EXPECT_NE(d->mLifecycle.mpNew, nullptr);
+    EXPECT_NE(d->mLifecycle.mpConstruct, nullptr);
+    EXPECT_NE(d->mLifecycle.mpCopyConstruct, nullptr);
+    EXPECT_NE(d->mLifecycle.mpDestroy, nullptr);
+
+    // Count, then each id as a u32; reading appends.
+    UsedIds ids;
+    ids.PushBack(MetaULong(5));
+    ids.PushBack(MetaULong(0xFFFFFFFFu));
+    MemoryMetaStream writer(MetaStreamInterface::eMode_Write);
+    ASSERT_EQ(Meta::PerformOperation(&ids, d, nullptr, MetaOperation_Serialize, &writer), eMetaOp_Succeed);
+    EXPECT_EQ(writer.mBytes, ByteBuilder().U32(2).U32(5).U32(0xFFFFFFFFu).Get());
+    UsedIds back;
+    back.PushBack(MetaULong(9));
+    MemoryMetaStream reader = MemoryMetaStream::ReaderOf(writer);
+    ASSERT_EQ(Meta::PerformOperation(&back, d, nullptr, MetaOperation_Serialize, &reader), eMetaOp_Succeed);
+    ASSERT_EQ(back.GetSize(), 3);
+    EXPECT_EQ(uint32_t(back[0]), 9u);
+    EXPECT_EQ(uint32_t(back[1]), 5u);
+    EXPECT_EQ(uint32_t(back[2]), 0xFFFFFFFFu);
 }

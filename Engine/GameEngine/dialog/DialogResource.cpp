@@ -88,6 +88,14 @@ void DialogBase::UpdateRuleName() {
     rule->mName = name;
 }
 
+void DialogBase::CopyFrom(const DialogBase& other) {
+    if (!mpOwner) mpOwner = other.mpOwner;
+    mDialogElemType = other.mDialogElemType;
+    if (other.mpRule) *GetRule() = *other.mpRule;
+    mhBackgroundChore = other.mhBackgroundChore;
+    mDependentVisBranch = other.mDependentVisBranch;
+}
+
 void DialogBase::SetOwnStyleGuides(DCArray<StyleGuideRef>* list) {
     if (list != mpStyleGuides) delete mpStyleGuides;
     mpStyleGuides = list;
@@ -322,6 +330,11 @@ void DialogExchange::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, DialogExchange, mNotes, 0);
     d.InstallOperation(MetaOperation_Op4, &DialogAnswerDone);
     d.InstallOperation(::MetaOperation_Serialize, &DialogElementSerialize);
+}
+
+DialogLine::DialogLine(const DialogLine& other) : DialogBase(other.mpOwner) {
+    CopyFrom(other);
+    mLangResProxy = other.mLangResProxy;
 }
 
 MetaClassDescription* DialogLine::GetMetaClassDescription() const { return ::GetMetaClassDescription<DialogLine>(); }

@@ -59,6 +59,10 @@ public:
 
     static int MetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
 
+    // The base part of a kind's copy: the owner (when this has none), the kind, the rule,
+    // the background chore and the dependent branch. Ids, name, task and style guides stay.
+    void CopyFrom(const DialogBase& other);
+
     int32_t mDialogElemType = 0;
     String mDependentVisBranch;
     bool mbHasStyleGuides = false;
@@ -188,6 +192,9 @@ public:
 class DialogLine : public DialogBase {
 public:
     DialogLine() { mDialogElemType = eLine; }
+    // Shares other's owner; copies the base part and the text, never the ids.
+    DialogLine(const DialogLine& other);
+    DialogLine& operator=(const DialogLine&) = delete;
     ~DialogLine() override = default;
     MetaClassDescription* GetMetaClassDescription() const override;
 
