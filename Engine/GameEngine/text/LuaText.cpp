@@ -210,30 +210,27 @@ int luaTextAdvancePage(lua_State* L) {
     return 1;
 }
 
-int luaTextGetHeight(lua_State* L) {
+// The text object of argument 1 with its font resolved, and in s the text to measure
+// (argument 2, or the object's own).
+RenderObject_Text* TextScriptMeasured(lua_State* L, bool emptyCounts, String& s) {
     const int n = ScriptBeginCall(L);
     RenderObject_Text* text = TextScriptObject(ScriptArgToAgent(L, 1));
-    const String s = TextScriptOptionalText(L, n, text, false);
+    s = TextScriptOptionalText(L, n, text, emptyCounts);
     lua_settop(L, 0);
-    float h = 0.0f;
-    if (text) {
-        text->ResolveFont();
-        h = std::fabs(text->GetTextHeight(s));
-    }
-    return ScriptPushNumber(L, h);
+    if (text) text->ResolveFont();
+    return text;
+}
+
+int luaTextGetHeight(lua_State* L) {
+    String s;
+    RenderObject_Text* text = TextScriptMeasured(L, false, s);
+    return ScriptPushNumber(L, text ? std::fabs(text->GetTextHeight(s)) : 0.0f);
 }
 
 int luaTextGetWidth(lua_State* L) {
-    const int n = ScriptBeginCall(L);
-    RenderObject_Text* text = TextScriptObject(ScriptArgToAgent(L, 1));
-    const String s = TextScriptOptionalText(L, n, text, false);
-    lua_settop(L, 0);
-    float w = 0.0f;
-    if (text) {
-        text->ResolveFont();
-        w = std::fabs(text->GetLineWidth(s, 0));
-    }
-    return ScriptPushNumber(L, w);
+    String s;
+    RenderObject_Text* text = TextScriptMeasured(L, false, s);
+    return ScriptPushNumber(L, text ? std::fabs(text->GetLineWidth(s, 0)) : 0.0f);
 }
 
 int luaTextSetPlaybackController(lua_State* L) {
@@ -263,12 +260,9 @@ int luaTextCreatePlaybackController(lua_State* L) {
 }
 
 int luaTextGetLines(lua_State* L) {
-    const int n = ScriptBeginCall(L);
-    RenderObject_Text* text = TextScriptObject(ScriptArgToAgent(L, 1));
-    const String s = TextScriptOptionalText(L, n, text, true);
-    lua_settop(L, 0);
+    String s;
+    RenderObject_Text* text = TextScriptMeasured(L, true, s);
     if (!text) return 0;
-    text->ResolveFont();
     DCArray<String> rows;
     text->GetLines(&rows, s);
     lua_createtable(L, rows.GetSize(), 0);
@@ -280,16 +274,9 @@ int luaTextGetLines(lua_State* L) {
 }
 
 int luaTextGetNumLines(lua_State* L) {
-    const int n = ScriptBeginCall(L);
-    RenderObject_Text* text = TextScriptObject(ScriptArgToAgent(L, 1));
-    const String s = TextScriptOptionalText(L, n, text, true);
-    lua_settop(L, 0);
-    int32_t rows = 0;
-    if (text) {
-        text->ResolveFont();
-        rows = text->GetLines(nullptr, s);
-    }
-    lua_pushinteger(L, rows);
+    String s;
+    RenderObject_Text* text = TextScriptMeasured(L, true, s);
+    lua_pushinteger(L, text ? text->GetLines(nullptr, s) : 0);
     return 1;
 }
 
