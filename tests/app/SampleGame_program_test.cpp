@@ -46,19 +46,28 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     // completes on the way; the door's trigger calls the script once, with the hero past the
     // floor's inner corner, and that quits.
     // The hero's mesh and its texture are preloaded beside the script's lines, in an order
-    // the loader decides.
-    std::string game, preloaded;
+    // the loader decides. Game time runs ahead of the disk here (no frame limit), so a read
+    // still out when the game quits is called off: that is no failure.
+    std::string game, preloading, finished;
     std::istringstream lines(errors);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Cache: Loaded: ", 0) == 0 || line.rfind("Cache: Preloading: ", 0) == 0) continue;
-        if (line.rfind("Cache: Preloaded: ", 0) == 0) {
-            preloaded += line.substr(18) + ";";
+        if (line.rfind("Cache: Loaded: ", 0) == 0) continue;
+        if (line.rfind("Cache: Preloading: ", 0) == 0) {
+            preloading += line.substr(19) + ";";
+            continue;
+        }
+        // Only the quit calls a read off; one called off before shows up among the game's lines.
+        const bool quitting = game.find("hero entered door") != std::string::npos;
+        if (line.rfind("Cache: Preloaded: ", 0) == 0 || (quitting && line.rfind("Cache: Preload cancelled: ", 0) == 0)) {
+            finished += line.substr(line.find(": ", 7) + 2) + ";";
             continue;
         }
         game += line + "\n";
     }
-    EXPECT_NE(preloaded.find("hero.d3dmesh;"), std::string::npos) << preloaded;
-    EXPECT_NE(preloaded.find("hero.d3dtx;"), std::string::npos) << preloaded;
+    EXPECT_NE(preloading.find("hero.d3dmesh;"), std::string::npos) << preloading;
+    for (const char* name : {"hero.d3dmesh;", "hero.d3dtx;"})
+        EXPECT_EQ(preloading.find(name) != std::string::npos, finished.find(name) != std::string::npos)
+            << name << " started: " << preloading << " ended: " << finished;
     const std::string entered = "ScriptOutput: hero entered door (1)\n";
     const size_t end = game.find(entered);
     ASSERT_NE(end, std::string::npos) << game;

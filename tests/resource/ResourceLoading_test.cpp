@@ -125,6 +125,37 @@ TEST_F(ResourceLoadingTest, DroppingARecordWithAReadOutstandingCancelsTheRead) {
     EXPECT_EQ(Note::sLive, 0);
 }
 
+// A preload called off before its bytes arrive (first read or continuation) is no failed
+// load: nothing is reported as failed and the next use loads the resource.
+TEST_F(ResourceLoadingTest, ACancelledPreloadLeavesTheResourceLoadable) {
+    ASSERT_TRUE(CreateEngineConsole(false));
+    PutNote("late.note", 3, 40000);
+    for (const bool continuation : {false, true}) {
+        SCOPED_TRACE(continuation ? "continuation" : "first read");
+        GetEngineConsole()->ClearLines();
+        Handle<Note> h(ResourceAddress("late.note"));
+        HOI* record = h.GetHandleObjectInfo();
+        ASSERT_TRUE(record->Preload(5.0f));
+        if (continuation) {
+            Manager().WaitForRequest(record->GetAsyncRequest());
+            ASSERT_TRUE(record->HasFlags(HOI::Unloaded));
+        }
+        Manager().CancelRequest(record->GetAsyncRequest());
+        EXPECT_EQ(record->GetAsyncRequest(), 0u);
+        EXPECT_EQ(record->GetFlags() & (HOI::Preloading | HOI::LoadFailed | HOI::Loading), 0u);
+        std::string report;
+        for (size_t i = 0; i < GetEngineConsole()->GetLineCount(); ++i)
+            report += std::string(GetEngineConsole()->GetLine(i).mText);
+        EXPECT_NE(report.find("Preload cancelled: late.note"), std::string::npos) << report;
+        EXPECT_EQ(report.find("failed"), std::string::npos) << report;
+        ASSERT_NE(h.GetObject(), nullptr);
+        EXPECT_EQ(h->mValue, 3);
+        mCache->ReleaseHandle(h);
+        HOI::DestroyUnreferenced();
+    }
+    DestroyEngineConsole();
+}
+
 } // namespace
 
 namespace {

@@ -372,6 +372,14 @@ void HandleObjectInfo::OnPreloadComplete(const AsyncStreamResult& result) {
     if (!record) return;
     record->mAsyncRequest = 0;
     bool continuation = record->mPreloadBuffer.GetSize() > 0;
+    // A read called off (the record going away, the cache closing) says nothing about the
+    // resource: the next use simply loads it.
+    if (result.mStatus == kAsyncStreamCancelled) {
+        Report("Preload cancelled:", record->mObjectName);
+        record->mPreloadBuffer.Free();
+        record->mFlags &= ~Preloading;
+        return;
+    }
     if (result.mStatus != kAsyncStreamDone) {
         Report("Preload failed:", record->mObjectName);
         record->mPreloadBuffer.Free();
