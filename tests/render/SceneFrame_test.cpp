@@ -2,19 +2,24 @@
 // after effect draws into which target, in what order, and what is cleared.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "render/AfterEffectGraph.h"
 #include "render/AfterEffectState.h"
 #include "render/BuiltInRenderResources.h"
+#include "render/DynamicDrawData.h"
 #include "render/EffectSystem.h"
+#include "render/K3Texture.h"
 #include "render/RenderFrameHeap.h"
 #include "render/RenderInstanceLists.h"
 #include "render/RenderTexture.h"
 #include "render/SceneRenderDriver.h"
+#include "render/ScreenTargets.h"
 #include "render/support/EffectFixture.h"
 #include "render/support/FakeDeviceRig.h"
 #include "render/support/ScreenTargetWhere.h"
@@ -22,6 +27,8 @@
 #include "scene/CameraHost.h"
 #include "scene/RenderObjectInterface.h"
 #include "scene/support/ModuleWorld.h"
+#include "stream/AsyncStreamManager.h"
+#include "stream/DataStreamMemory.h"
 
 namespace {
 
@@ -292,6 +299,149 @@ TEST_F(SceneFrameTest, DimmingAndLowQualityChangeTheMainSceneMask) {
     EXPECT_EQ(GetLastSceneRenderMainMask(), 26u);
     EXPECT_EQ(mDriver.draws,
               (std::vector<std::string>{"room.p3>0", "room.p4>0", "FX_Copy.0>bb", "overlay.p4>bb"}));
+}
+
+// What the end of a frame has done at each of its observable moments: the overlays (the last
+// step before it), the stream completion the frame's last poll runs, the scenes' reset of
+// their render lists, and the rewind of the frame heap (an object placed there dies).
+struct SceneFrameEnd {
+    test::FakeDeviceRig* rig = nullptr;
+    Scene* room = nullptr;
+    int32_t texturesFrameAtStart = 0;
+    bool scenesReset = false;
+    bool heapObjectAlive = false;
+    std::vector<std::string> moments;
+
+    void Note(const char* moment) {
+        const std::vector<std::string> ended = rig->State().CallsStartingWith("EndScene");
+        moments.push_back(std::string(moment) + ": ended=" + std::to_string(ended.size()) +
+                          " textureFrames=" + std::to_string(K3Texture::GetFrameStamp() - texturesFrameAtStart) +
+                          " dynamicInUse=" + std::to_string(DynamicDrawData::GetInUseRecords().size()) +
+                          " driverLists=" + std::to_string(GetSceneRenderLists(room) != nullptr) +
+                          " scenesReset=" + std::to_string(scenesReset) +
+                          " heapObject=" + std::to_string(heapObjectAlive));
+    }
+};
+SceneFrameEnd gSceneFrameEnd;
+
+struct SceneFrameEndHeapObject {
+    SceneFrameEndHeapObject() { gSceneFrameEnd.heapObjectAlive = true; }
+    ~SceneFrameEndHeapObject() {
+        gSceneFrameEnd.Note("rewind");
+        gSceneFrameEnd.heapObjectAlive = false;
+    }
+};
+
+class SceneFrameEndRenderTexture final : public RenderToTexture {
+public:
+    void ResetRenderState() override {
+        gSceneFrameEnd.Note("reset");
+        gSceneFrameEnd.scenesReset = true;
+    }
+};
+
+void SceneFrameEndCompletion(const AsyncStreamResult&) { gSceneFrameEnd.Note("poll"); }
+
+// After the frame's first poll: a dynamic draw record taken, an object placed in the frame
+// heap, and a stream read finished whose completion waits for the next poll.
+void SceneFrameEndOverlays(RenderInstanceLists&, RenderInstanceLists&, Camera*) {
+    DynamicDrawData* record = nullptr;
+    if (DynamicDrawData::Begin(record, DynamicDrawData::eFormatPosition3, 3, DynamicDrawData::ePrimitivePlain))
+        DynamicDrawData::End(record);
+    GetRenderFrameHeap().New<SceneFrameEndHeapObject>();
+    AsyncStreamManager* streams = AsyncStreamManager::GetInstance();
+    static uint8_t buffer[4];
+    AsyncStreamParams read;
+    read.mpStream = DataStreamMemory::Create(ResourceAddress("memory:frame-end"));
+    read.mpBuffer = buffer;
+    read.mSize = read.mBufferSize = 0;
+    read.mpCallback = &SceneFrameEndCompletion;
+    if (streams && streams->QueueRead(read))
+        for (int i = 0; i < 10000 && streams->GetCompletedCount() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gSceneFrameEnd.Note("overlays");
+}
+
+TEST_F(SceneFrameTest, TheFrameEndsWithEndScenePollDynamicDataListsAndTheHeapInOrder) {
+    mRoom = Shown("room", false, false);
+    SceneFrameEndRenderTexture texture;
+    mRoom->AddRenderTexture(&texture);
+    gSceneFrameEnd = SceneFrameEnd();
+    gSceneFrameEnd.rig = &mRig;
+    gSceneFrameEnd.room = mRoom;
+    gSceneFrameEnd.texturesFrameAtStart = K3Texture::GetFrameStamp();
+    SceneRenderHooks hooks;
+    hooks.gatherOverlays = &SceneFrameEndOverlays;
+    SetSceneRenderHooks(&hooks);
+    mRig.State().calls.clear();
+    RenderAllScenes(1.0f / 30.0f);
+    EXPECT_EQ(gSceneFrameEnd.moments,
+              (std::vector<std::string>{
+                  "overlays: ended=0 textureFrames=0 dynamicInUse=1 driverLists=1 scenesReset=0 heapObject=1",
+                  "poll: ended=1 textureFrames=1 dynamicInUse=1 driverLists=1 scenesReset=0 heapObject=1",
+                  "reset: ended=1 textureFrames=1 dynamicInUse=0 driverLists=0 scenesReset=0 heapObject=1",
+                  "rewind: ended=1 textureFrames=1 dynamicInUse=0 driverLists=0 scenesReset=1 heapObject=1"}));
+    mRoom->RemoveRenderTexture(&texture);
+    DynamicDrawData::ReleaseAll();
+}
+
+// What each restart step of the device left behind: the after-effect descriptors and
+// whether the screen target registry is made.
+std::vector<std::string> gSceneFrameRestartSteps;
+
+void SceneFrameRestartStep(RenderDeviceStep step) {
+    const char* name = "other";
+    switch (step) {
+    case RenderDeviceStep::ReleaseLookupHandles: name = "lookup handles released"; break;
+    case RenderDeviceStep::ShutdownScreenTargets: name = "screen targets shut down"; break;
+    case RenderDeviceStep::ReleaseAfterEffectGraph: name = "graph released"; break;
+    case RenderDeviceStep::CreateAfterEffectGraph: name = "graph created"; break;
+    case RenderDeviceStep::ResetScreenTargets: name = "screen targets reset"; break;
+    default: break;
+    }
+    gSceneFrameRestartSteps.push_back(std::string(name) + ": descriptors=" +
+                                      std::to_string(GetAfterEffectDescriptorCount()) +
+                                      " registry=" + std::to_string(GetScreenTargetSlot(0) != nullptr));
+}
+
+TEST_F(SceneFrameTest, ARestartRemakesTheGraphAndTheTargetsInOrderAndFramesDrawAsBefore) {
+    mRoom = Shown("room", true, false);
+    mHall = Shown("hall", false, true);
+    mCellar = Shown("cellar", false, false);
+    const int32_t descriptors = GetAfterEffectDescriptorCount();
+    ASSERT_GT(descriptors, 0);
+    RenderAllScenes(1.0f / 30.0f);
+    mDriver.draws.clear();
+    mRig.State().calls.clear();
+    RenderAllScenes(1.0f / 30.0f);
+    const std::vector<std::string> draws = mDriver.draws, clears = Clears();
+    ASSERT_FALSE(draws.empty());
+
+    RenderDevice::Hooks hooks;
+    hooks.getPreferences = [] { return test::FakeDeviceRig::sPrefs; };
+    hooks.step = &SceneFrameRestartStep;
+    RenderDevice::SetHooks(hooks);
+    gSceneFrameRestartSteps.clear();
+    const int32_t texturesBefore = mRig.State().texturesAlive;
+    RenderDevice::ShutdownForRestart();
+    // The registry and the temporary pool gave every screen target back.
+    EXPECT_LT(mRig.State().texturesAlive, texturesBefore);
+    RenderDevice::RestartAfterShutdown();
+    const std::string n = std::to_string(descriptors);
+    EXPECT_EQ(gSceneFrameRestartSteps, (std::vector<std::string>{
+                                           "lookup handles released: descriptors=" + n + " registry=1",
+                                           "screen targets shut down: descriptors=" + n + " registry=0",
+                                           "graph released: descriptors=0 registry=0",
+                                           "graph released: descriptors=0 registry=0",
+                                           "graph created: descriptors=" + n + " registry=0",
+                                           "screen targets reset: descriptors=" + n + " registry=1",
+                                       }));
+
+    mDriver.draws.clear();
+    mRig.State().calls.clear();
+    RenderAllScenes(1.0f / 30.0f);
+    EXPECT_EQ(mDriver.draws, draws);
+    EXPECT_EQ(Clears(), clears);
 }
 
 } // namespace

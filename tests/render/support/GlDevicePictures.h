@@ -1,6 +1,8 @@
 #pragma once
 // The render device on the OpenGL backend, in a window of its own on a private X server, for
 // the layer's picture tests: SetUp calls StartWindow, then CreateDevice (again to resize).
+// GlDevicePicturesOver puts it over another fixture (a scene world); its TearDown ends only
+// the device's side, the fixture's own TearDown is the caller's to run first.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,7 +20,7 @@
 
 namespace test {
 
-class GlDevicePictures : public ::testing::Test {
+template <class Base> class GlDevicePicturesOver : public Base {
 protected:
     // The server, a w x h window, the console, and the OpenGL backend reading mPrefs.
     void StartWindow(const char* title, uint32_t w, uint32_t h) {
@@ -58,5 +60,7 @@ protected:
     std::unique_ptr<plat::NativeWindow> mWindow;
     PropertySet mPrefs;
 };
+
+class GlDevicePictures : public GlDevicePicturesOver<::testing::Test> {};
 
 } // namespace test
