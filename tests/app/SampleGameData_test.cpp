@@ -24,6 +24,7 @@
 #include "core/ConsoleBase.h"
 #include "core/Periodic.h"
 #include "core/EngineConsole.h"
+#include "dialog/DialogLanguageSeam.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "anim/AnimationManager.h"
@@ -175,6 +176,7 @@ protected:
         SetModuleAttachHook(eAttach_NavCam, nullptr);
         SetModuleAttachHook(eAttach_WalkAnimator, nullptr);
         SetCameraHost(nullptr);
+        RemoveDialogLanguageSeam();
         ShutdownModulePropertyHandles();
         // The hero's walk animator killed its controllers with the scene's agents.
         PlaybackController::CollectReleased();
@@ -558,6 +560,11 @@ TEST_F(SampleRoom, TheEngineHooksRebuildWalkBoxes) {
     EXPECT_EQ(box.mTris[0].mMaxRadius, 100000.0f);
     EXPECT_EQ(box.mTris[0].mEdgeInfo[1].mV1, 1);
     EXPECT_FALSE(box.mNormals.IsEmpty());
+}
+
+// The language code gets the dialog layer's answers (older dialog resource texts).
+TEST_F(SampleRoom, TheEngineHooksInstallTheDialogLanguageSeam) {
+    EXPECT_NE(dynamic_cast<DialogLanguageSeam*>(&GetLanguageDialogSeam()), nullptr);
 }
 
 // The hero stands and walks with its walk animator; root motion applied to it moves it

@@ -8,6 +8,7 @@
 #include "meta/ContainerMeta.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
+#include "resource/ObjCacheMgr.h"
 
 namespace {
 
@@ -43,6 +44,54 @@ bool DialogHasID(const DArray<int32_t>& list, int32_t id) {
 }
 
 int32_t DialogPopLast(DArray<int32_t>& list) { return list[--list.mSize]; }
+
+// The record the object cache holds under name, without making one; null when none.
+HandleObjectInfo* DialogCachedRecord(const String& name) {
+    ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
+    if (!cache || name.empty()) return nullptr;
+    const ResourceAddress address{Symbol(name)};
+    return cache->HasHandleObjectInfo(address) ? cache->FindHandleObjectInfo(address).get() : nullptr;
+}
+
+Handle<PropertySet> DialogDefaultProps(const char* name) { return Handle<PropertySet>(DialogCachedRecord(name)); }
+
+// Operation 28 on each child listed in ids (missing ones skipped), through the child
+// kind's description.
+template <class T>
+void DialogCollectFrom(DialogResource* owner, const DArray<int32_t>& ids, T* (DialogResource::*get)(int32_t) const,
+                       void* arg) {
+    if (!owner) return;
+    for (int32_t id : ids)
+        if (T* child = (owner->*get)(id))
+            (void)Meta::PerformOperation(child, ::GetMetaClassDescription<T>(), nullptr,
+                                         ::MetaOperation_CollectObjectsOfType, arg);
+}
+
+// The members by the default walk; true when the request also asks for the children.
+bool DialogCollectMembers(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg) {
+    if (!obj || !arg) return false;
+    (void)Meta::CollectObjectsOfTypeDefault(obj, desc, m, arg);
+    return (static_cast<MetaCollectObjectsArgs*>(arg)->mFlags & DialogBase::eCollect_Children) != 0;
+}
+
+template <class T>
+T* DialogFindNamed(const DialogResource& r, const DArray<int32_t>& ids, T* (DialogResource::*get)(int32_t) const,
+                   const String& name, bool visibleOnly = false) {
+    for (int32_t id : ids) {
+        T* e = (r.*get)(id);
+        if (e && e->mName.IsEqualNoCase(name) && (!visibleOnly || e->IsVisible())) return e;
+    }
+    return nullptr;
+}
+
+template <class T>
+T* DialogChildAt(const DialogResource* owner, const DArray<int32_t>& ids, int32_t index,
+                 T* (DialogResource::*get)(int32_t) const) {
+    if (!owner || index < 0 || index >= ids.mSize) return nullptr;
+    return (owner->*get)(ids[index]);
+}
+
+DialogItem::VisibilityHook gDialogItemVisibilityHook = nullptr;
 
 void DialogLinkItems(DialogResource* owner, const DArray<int32_t>& ids, uint32_t parentUID) {
     for (int32_t id : ids) {
@@ -86,6 +135,39 @@ void DialogBase::UpdateRuleName() {
     String name;
     if (!rule->IsEmpty()) name = (mpOwner ? mpOwner->GetResourceName() : String()) + ":" + GetName(true);
     rule->mName = name;
+}
+
+DialogBase* DialogBase::GetParent() const { return mpOwner ? mpOwner->GetElement(uint32_t(mParentUID)) : nullptr; }
+
+Handle<Chore> DialogBase::GetBackgroundChore(bool inherit) const {
+    if (!mhBackgroundChore.IsEmpty() && mhBackgroundChore.GetObject()) return mhBackgroundChore;
+    if (inherit && mpOwner && mParentUID != 0)
+        if (DialogBase* parent = GetParent()) return parent->GetBackgroundChore(false);
+    return Handle<Chore>();
+}
+
+Handle<DialogResource> DialogBase::GetResourceHandle() const {
+    return Handle<DialogResource>(mpOwner ? DialogCachedRecord(mpOwner->GetResourceName()) : nullptr);
+}
+
+bool DialogBase::IsDependentVisBranchVisible() const {
+    if (mDependentVisBranch.empty()) return true;
+    DialogResource* resource = GetResourceHandle().GetObject();
+    if (!resource) return false;
+    DialogBranch* branch = nullptr;
+    for (auto& entry : resource->GetResBranches()) {
+        if (DialogBranch* b = entry.second.get(); b && b->mName.IsEqualNoCase(mDependentVisBranch)) {
+            branch = b;
+            break;
+        }
+    }
+    if (!branch) return false;
+    // Enter and exit items do not count.
+    for (int32_t id : branch->mItems) {
+        DialogItem* item = resource->GetResItem(id);
+        if (item && item->IsVisible() && !item->mbFallbackModeOn) return true;
+    }
+    return false;
 }
 
 void DialogBase::CopyFrom(const DialogBase& other) {
@@ -163,6 +245,25 @@ void DialogDialog::LinkChildren() {
 
 bool DialogDialog::HasBranchID(int32_t id) const { return DialogHasID(mBranches, id); }
 
+DialogBranch* DialogDialog::GetBranch(int32_t index) const {
+    return DialogChildAt(mpOwner, mBranches, index, &DialogResource::GetResBranch);
+}
+
+DialogBranch* DialogDialog::FindBranch(const String& name) const {
+    return mpOwner ? DialogFindNamed(*mpOwner, mBranches, &DialogResource::GetResBranch, name) : nullptr;
+}
+
+Handle<PropertySet> DialogDialog::GetDefaultProps() { return DialogDefaultProps("Default_Dialog_Dialog.prop"); }
+
+int DialogDialog::MetaOperation_CollectObjectsOfType(void* obj, MetaClassDescription* desc, MetaMemberDescription* m,
+                                                     void* arg) {
+    if (!obj || !arg) return eMetaOp_Fail;
+    auto* dialog = static_cast<DialogDialog*>(obj);
+    if (DialogCollectMembers(obj, desc, m, arg))
+        DialogCollectFrom(dialog->mpOwner, dialog->mBranches, &DialogResource::GetResBranch, arg);
+    return eMetaOp_Succeed;
+}
+
 MetaClassDescription* DialogDialog::GetMetaClassDescription() const { return ::GetMetaClassDescription<DialogDialog>(); }
 
 void DialogDialog::BuildMetaClass(MetaClassDescription& d) {
@@ -170,6 +271,7 @@ void DialogDialog::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, DialogDialog, mName, 0);
     GE_META_MEMBER(d, DialogDialog, mBranches, 0);
     d.InstallOperation(MetaOperation_Op4, &DialogAnswerDone);
+    d.InstallOperation(::MetaOperation_CollectObjectsOfType, &DialogDialog::MetaOperation_CollectObjectsOfType);
 }
 
 void DialogBranch::RemoveChildren() {
@@ -193,6 +295,30 @@ bool DialogBranch::HasItemID(int32_t id) const {
 }
 
 MetaClassDescription* DialogBranch::GetMetaClassDescription() const { return ::GetMetaClassDescription<DialogBranch>(); }
+
+DialogItem* DialogBranch::GetItem(int32_t index) const {
+    return DialogChildAt(mpOwner, mItems, index, &DialogResource::GetResItem);
+}
+
+DialogItem* DialogBranch::GetEnterItem(int32_t index) const {
+    return DialogChildAt(mpOwner, mEnterItems, index, &DialogResource::GetResItem);
+}
+
+DialogItem* DialogBranch::GetExitItem(int32_t index) const {
+    return DialogChildAt(mpOwner, mExitItems, index, &DialogResource::GetResItem);
+}
+
+Handle<PropertySet> DialogBranch::GetDefaultProps() { return DialogDefaultProps("Default_Dialog_Branch.prop"); }
+
+int DialogBranch::MetaOperation_CollectObjectsOfType(void* obj, MetaClassDescription* desc, MetaMemberDescription* m,
+                                                     void* arg) {
+    if (!obj || !arg) return eMetaOp_Fail;
+    auto* branch = static_cast<DialogBranch*>(obj);
+    if (DialogCollectMembers(obj, desc, m, arg))
+        for (const DArray<int32_t>* list : {&branch->mItems, &branch->mEnterItems, &branch->mExitItems})
+            DialogCollectFrom(branch->mpOwner, *list, &DialogResource::GetResItem, arg);
+    return eMetaOp_Succeed;
+}
 
 int DialogBranch::MetaOperation_Serialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg) {
     auto* b = static_cast<DialogBranch*>(obj);
@@ -222,6 +348,7 @@ void DialogBranch::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, DialogBranch, mExitScript, 0);
     GE_META_MEMBER(d, DialogBranch, mPersistBGChore, 0);
     d.InstallOperation(MetaOperation_Op4, &DialogAnswerDone);
+    d.InstallOperation(::MetaOperation_CollectObjectsOfType, &DialogBranch::MetaOperation_CollectObjectsOfType);
     d.InstallOperation(::MetaOperation_Serialize, &DialogBranch::MetaOperation_Serialize);
     d.mLifecycle.mpNew = nullptr;
     d.mLifecycle.mpConstruct = nullptr;
@@ -257,6 +384,45 @@ void DialogItem::LinkChildren() {
 
 bool DialogItem::HasExchangeID(int32_t id) const { return DialogHasID(mExchanges, id); }
 
+DialogExchange* DialogItem::GetExchange(int32_t index) const {
+    return DialogChildAt(mpOwner, mExchanges, index, &DialogResource::GetResExchange);
+}
+
+const String& DialogItem::GetName(bool refresh) {
+    // An automatic name ("Item 3") stands in for the texts the item shows.
+    String lower = mName;
+    lower.ToLower();
+    const size_t hit = lower.find("item ");
+    const bool automatic = hit != String::npos && hit + 5 < lower.size() && lower[hit + 5] >= '1' && lower[hit + 5] <= '9';
+    if (!mName.empty() && !automatic) return mName;
+    mShownName = mDispTextProxy.GetText(refresh);
+    if (!mShownName.empty()) return mShownName;
+    if (DialogExchange* exchange = GetExchange(0)) {
+        mShownName = exchange->mDispTextProxy.GetText(refresh);
+        if (!mShownName.empty()) return mShownName;
+        if (DialogLine* line = exchange->GetLine(0)) {
+            mShownName = line->mLangResProxy.GetText(refresh);
+            return mShownName;
+        }
+    }
+    return mName;
+}
+
+Handle<PropertySet> DialogItem::GetDefaultProps() { return DialogDefaultProps("Default_Dialog_Item.prop"); }
+
+bool DialogItem::IsVisible() { return gDialogItemVisibilityHook ? gDialogItemVisibilityHook(*this) : true; }
+
+void DialogItem::SetVisibilityHook(VisibilityHook hook) { gDialogItemVisibilityHook = hook; }
+
+int DialogItem::MetaOperation_CollectObjectsOfType(void* obj, MetaClassDescription* desc, MetaMemberDescription* m,
+                                                   void* arg) {
+    if (!obj || !arg) return eMetaOp_Fail;
+    auto* item = static_cast<DialogItem*>(obj);
+    if (DialogCollectMembers(obj, desc, m, arg))
+        DialogCollectFrom(item->mpOwner, item->mExchanges, &DialogResource::GetResExchange, arg);
+    return eMetaOp_Succeed;
+}
+
 MetaClassDescription* DialogItem::GetMetaClassDescription() const { return ::GetMetaClassDescription<DialogItem>(); }
 
 void DialogItem::BuildMetaClass(MetaClassDescription& d) {
@@ -278,6 +444,7 @@ void DialogItem::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, DialogItem, mhTexture, 0);
     GE_META_MEMBER(d, DialogItem, mUserData, 0);
     d.InstallOperation(MetaOperation_Op4, &DialogAnswerDone);
+    d.InstallOperation(::MetaOperation_CollectObjectsOfType, &DialogItem::MetaOperation_CollectObjectsOfType);
     d.InstallOperation(::MetaOperation_Serialize, &DialogElementSerialize);
 }
 
@@ -317,6 +484,54 @@ MetaClassDescription* DialogExchange::GetMetaClassDescription() const {
     return ::GetMetaClassDescription<DialogExchange>();
 }
 
+void DialogExchange::GetElemIDs(int32_t type, DArray<int32_t>& out) const {
+    out.mSize = 0;
+    for (const ExchangeElem& elem : mElems)
+        if (elem.mType == type) out.PushBack(elem.mID);
+}
+
+int32_t DialogExchange::GetNumLines() const {
+    int32_t n = 0;
+    for (const ExchangeElem& elem : mElems) n += elem.mType == eElem_Line;
+    return n;
+}
+
+DialogLine* DialogExchange::GetLine(int32_t index) const {
+    if (!mpOwner || index < 0) return nullptr;
+    for (const ExchangeElem& elem : mElems)
+        if (elem.mType == eElem_Line && index-- == 0) return mpOwner->GetResLine(elem.mID);
+    return nullptr;
+}
+
+const String& DialogExchange::GetName(bool refresh) {
+    mShownName = mDispTextProxy.GetText(refresh);
+    if (mShownName.empty() && GetNumLines() > 0)
+        if (DialogLine* line = GetLine(0)) mShownName = line->mLangResProxy.GetText(refresh);
+    return mShownName;
+}
+
+bool DialogExchange::IsVisible() {
+    if (!mFlags.Test(eFlag_HasRule)) return true;
+    return GetRule()->EvaluateConditions();
+}
+
+Handle<PropertySet> DialogExchange::GetDefaultProps() { return DialogDefaultProps("Default_Dialog_Exchange.prop"); }
+
+int DialogExchange::MetaOperation_CollectObjectsOfType(void* obj, MetaClassDescription* desc,
+                                                       MetaMemberDescription* m, void* arg) {
+    if (!obj || !arg) return eMetaOp_Fail;
+    auto* exchange = static_cast<DialogExchange*>(obj);
+    if (DialogCollectMembers(obj, desc, m, arg) && exchange->mpOwner) {
+        for (const ExchangeElem& elem : exchange->mElems) {
+            if (elem.mType != eElem_Line) continue;
+            if (DialogLine* line = exchange->mpOwner->GetResLine(elem.mID))
+                (void)Meta::PerformOperation(line, ::GetMetaClassDescription<DialogLine>(), nullptr,
+                                             ::MetaOperation_CollectObjectsOfType, arg);
+        }
+    }
+    return eMetaOp_Succeed;
+}
+
 void DialogExchange::BuildMetaClass(MetaClassDescription& d) {
     GE_META_BASE(d, DialogExchange, DialogBase);
     GE_META_MEMBER(d, DialogExchange, mElems, 0);
@@ -329,6 +544,7 @@ void DialogExchange::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, DialogExchange, mhTexture, 0);
     GE_META_MEMBER(d, DialogExchange, mNotes, 0);
     d.InstallOperation(MetaOperation_Op4, &DialogAnswerDone);
+    d.InstallOperation(::MetaOperation_CollectObjectsOfType, &DialogExchange::MetaOperation_CollectObjectsOfType);
     d.InstallOperation(::MetaOperation_Serialize, &DialogElementSerialize);
 }
 
@@ -338,6 +554,8 @@ DialogLine::DialogLine(const DialogLine& other) : DialogBase(other.mpOwner) {
 }
 
 MetaClassDescription* DialogLine::GetMetaClassDescription() const { return ::GetMetaClassDescription<DialogLine>(); }
+
+Handle<PropertySet> DialogLine::GetDefaultProps() { return DialogDefaultProps("Default_Dialog_Line.prop"); }
 
 void DialogLine::BuildMetaClass(MetaClassDescription& d) {
     GE_META_BASE(d, DialogLine, DialogBase);
@@ -478,6 +696,27 @@ void DialogResource::RemoveResText(int32_t id) {
     if (!GetResText(id)) return;
     Erase(mResTexts, id);
     DialogRemoveID(mTexts, id);
+}
+
+DialogBase* DialogResource::GetElement(uint32_t uid) const {
+    if (DialogBase* e = FindResDialogByUID(uid)) return e;
+    if (DialogBase* e = FindResBranchByUID(uid)) return e;
+    if (DialogBase* e = FindResItemByUID(uid)) return e;
+    if (DialogBase* e = FindResExchangeByUID(uid)) return e;
+    if (DialogBase* e = FindResLineByUID(uid)) return e;
+    return FindResTextByUID(uid);
+}
+
+DialogDialog* DialogResource::FindDialog(const String& name) const {
+    return DialogFindNamed(*this, mDialogs, &DialogResource::GetResDialog, name);
+}
+
+DialogItem* DialogResource::FindSoloItem(const String& name, bool visibleOnly) const {
+    return DialogFindNamed(*this, mSoloItems, &DialogResource::GetResItem, name, visibleOnly);
+}
+
+DialogText* DialogResource::FindText(const String& name) const {
+    return DialogFindNamed(*this, mTexts, &DialogResource::GetResText, name);
 }
 
 void DialogResource::RemoveUnreferencedElements() {

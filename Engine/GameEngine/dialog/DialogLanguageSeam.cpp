@@ -1,0 +1,33 @@
+#include "dialog/DialogLanguageSeam.h"
+
+#include "dialog/DialogResource.h"
+
+namespace {
+
+DialogLanguageSeam& DialogSeamInstance() {
+    static DialogLanguageSeam sSeam;
+    return sSeam;
+}
+
+DialogResource* DialogSeamLoad(const Symbol& resource) {
+    return Handle<DialogResource>(ResourceAddress(resource)).GetObject();
+}
+
+} // namespace
+
+bool DialogLanguageSeam::HasDialogResource(const Symbol& resource) { return DialogSeamLoad(resource) != nullptr; }
+
+String DialogLanguageSeam::GetDialogResourceText(const Symbol& resource, const Symbol& textName) {
+    DialogResource* dialogs = DialogSeamLoad(resource);
+    if (!dialogs) return String();
+    for (int32_t id : dialogs->mTexts)
+        if (DialogText* text = dialogs->GetResText(id); text && Symbol(text->mName) == textName)
+            return text->GetLangResProxy().GetText(true);
+    return String();
+}
+
+void InstallDialogLanguageSeam() { SetLanguageDialogSeam(&DialogSeamInstance()); }
+
+void RemoveDialogLanguageSeam() {
+    if (&GetLanguageDialogSeam() == &DialogSeamInstance()) SetLanguageDialogSeam(nullptr);
+}

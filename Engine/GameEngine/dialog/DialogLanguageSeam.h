@@ -1,0 +1,21 @@
+#pragma once
+// The dialog layer's side of LanguageDialogSeam (text/DialogSeam.h): one object that
+// answers the language code's questions about dialog resources. Installed at engine start
+// (InstallDialogLanguageSeam); the dialog graph's answers join the same object. Main
+// thread only.
+#include "text/DialogSeam.h"
+
+class DialogLanguageSeam : public LanguageDialogSeam {
+public:
+    // Whether the "dlg" of that name loads.
+    bool HasDialogResource(const Symbol& resource) override;
+    // Loads the "dlg" of that name and answers the refreshed text of its first text (in
+    // list order) whose name is textName; empty when the resource does not load or has no
+    // such text. A failed load is reported by the load itself.
+    String GetDialogResourceText(const Symbol& resource, const Symbol& textName) override;
+};
+
+// Makes the one DialogLanguageSeam the language code's seam.
+void InstallDialogLanguageSeam();
+// Takes it out again (the "none" answers come back) when it is the installed one.
+void RemoveDialogLanguageSeam();
