@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace test {
 
@@ -52,6 +54,13 @@ std::string LoopbackHttpServer::FileBytes() {
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i * 31 + 7);
     return bytes;
+}
+
+void LoopbackHttpServer::SetBulkReply(const std::string& body, const std::string& itemKey, int delayMs) {
+    std::lock_guard<std::mutex> lock(mLock);
+    mBulkBody = body;
+    mBulkKey = itemKey;
+    mBulkDelayMs = delayMs;
 }
 
 void LoopbackHttpServer::Answer(int connection) {
@@ -123,6 +132,18 @@ void LoopbackHttpServer::Answer(int connection) {
                 body = from < body.size() ? body.substr(from) : std::string();
             }
         }
+    } else if (target == "/bulk") {
+        int delay = 0;
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            delay = mBulkDelayMs;
+        }
+        if (delay > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        std::lock_guard<std::mutex> lock(mLock);
+        body = mBulkBody;
+        if (!mBulkKey.empty())
+            extra = "X-QMG-itemKey: " + mBulkKey + "\r\n";
     } else if (target == "/etag") {
         bool match = false;
         for (const std::string& line : request.headerLines)

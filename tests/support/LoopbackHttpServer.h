@@ -10,6 +10,8 @@
 //   /file/range      FileBytes(); "Range: bytes=N-" gives 206 with the bytes from N on
 //   /file/whole      FileBytes() with 200, whatever range was asked
 //   /file/wrong      as /file/range, but every byte inverted (a server sending wrong bytes)
+//   /bulk            200 with the reply SetBulkReply gave ("" at first), with the header
+//                    "X-QMG-itemKey" when its key is not empty, after its delay
 // Every request is recorded.
 #include <atomic>
 #include <mutex>
@@ -34,12 +36,16 @@ public:
     std::vector<LoopbackHttpRequest> Requests();
     // The 300 bytes the file routes serve.
     static std::string FileBytes();
+    // What /bulk answers from now on.
+    void SetBulkReply(const std::string& body, const std::string& itemKey, int delayMs = 0);
 
 private:
     void Answer(int connection);
 
     std::mutex mLock;
     std::vector<LoopbackHttpRequest> mRequests;
+    std::string mBulkBody, mBulkKey;
+    int mBulkDelayMs = 0;
     LoopbackListener mListener; // last: its thread stops before the members above go
 };
 

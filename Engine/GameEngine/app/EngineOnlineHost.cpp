@@ -43,3 +43,7 @@ String EngineOnlineHost::GetProjectName() {
 String EngineOnlineHost::GetExtraCaFile() {
     return EngineOnlinePreference("Http Extra CA File");
 }
+
+String EngineOnlineHost::GetResourceURL() {
+    return EngineOnlinePreference("Quillmark Resource URL");
+}

@@ -14,4 +14,6 @@ public:
     // when missing, not a text, or without preferences.
     String GetProjectName() override;
     String GetExtraCaFile() override;
+    // The preferences' "Quillmark Resource URL", likewise.
+    String GetResourceURL() override;
 };

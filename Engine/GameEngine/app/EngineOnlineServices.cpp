@@ -5,6 +5,7 @@
 #include "core/EventLog.h"
 #include "online/EventLogManager.h"
 #include "online/HttpManager.h"
+#include "online/NetworkCacheMgr.h"
 
 namespace {
 
@@ -43,3 +44,7 @@ void EngineOnlineServices::ShutdownSessionLog() { EventLogManager::Destroy(); }
 void EngineOnlineServices::CreateHttp() { HttpManager::Create(&mHost); }
 
 void EngineOnlineServices::DestroyHttp() { HttpManager::Shutdown(); }
+
+void EngineOnlineServices::CreateNetworkCache() { NetworkCacheMgr::Initialize(&mHost); }
+
+void EngineOnlineServices::DestroyNetworkCache() { NetworkCacheMgr::Shutdown(); }

@@ -5,7 +5,8 @@
 // "Engine Shutdown" event; the event-log manager of the stores, made at every start-up
 // ("SessionLog::Initialize") and destroyed, its stores saved, at every shutdown
 // ("SessionLog::Shutdown"); the web request manager ("HttpManager::Create", and
-// "HttpManager::Destroy", which waits for the requests in flight). The rest of the seam keeps
+// "HttpManager::Destroy", which waits for the requests in flight); the network document
+// cache ("NetworkCacheMgr::Create" / "NetworkCacheMgr::Destroy"). The rest of the seam keeps
 // its do-nothing base. Main thread only.
 #include "app/EngineOnlineHost.h"
 #include "app/EngineSubsystems.h"
@@ -24,6 +25,9 @@ public:
     // HttpManager::Create with this object's host / HttpManager::Shutdown.
     void CreateHttp() override;
     void DestroyHttp() override;
+    // NetworkCacheMgr::Initialize with this object's host / NetworkCacheMgr::Shutdown.
+    void CreateNetworkCache() override;
+    void DestroyNetworkCache() override;
 
     // A frame slower than this (raw seconds) records "Frame Time", which makes it an event.
     static constexpr double kSlowFrameSeconds = 0.5;

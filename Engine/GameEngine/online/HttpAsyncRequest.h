@@ -27,7 +27,8 @@ public:
     // completion may be null, scriptFunction empty.
     HttpAsyncRequest(const String& url, int method, const String& body, int timeout, const HttpHeaderMap* headers,
                      Completion completion, const String& scriptFunction);
-    ~HttpAsyncRequest();
+    // Virtual: a caller may queue a request of its own kind that carries more.
+    virtual ~HttpAsyncRequest();
     HttpAsyncRequest(const HttpAsyncRequest&) = delete;
     HttpAsyncRequest& operator=(const HttpAsyncRequest&) = delete;
 

@@ -10,6 +10,7 @@ extern "C" {
 #include "core/ThreadScratch.h"
 #include "online/HttpAsyncRequest.h"
 #include "online/HttpManager.h"
+#include "online/LuaNetworkCache.h"
 #include "online/ScriptJson.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptThread.h"
@@ -187,6 +188,12 @@ const ScriptFunctionEntry kHttpFunctions[] = {
     {"HttpGetLastError", luaHttpGetLastError},
     {"HttpToJson", luaHttpToJson},
     {"HttpParseJson", luaHttpParseJson},
+    {"DownloadDocumentsFromServer", luaDownloadDocumentsFromServer},
+    {"DownloadDocumentRetrieve", luaDownloadDocumentRetrieve},
+    {"SerializeDownloadedObject", luaSerializeDownloadedObject},
+    {"SaveDownloadedDocumentAsPropertySet", luaSaveDownloadedDocumentAsPropertySet},
+    {"UploadCachedObjectToServer", luaUploadCachedObjectToServer},
+    {"UploadPendingObjectsToServer", luaUploadPendingObjectsToServer},
 };
 
 } // namespace

@@ -18,4 +18,7 @@ public:
     // The preferences' "Http Extra CA File": a PEM file of authorities trusted besides the
     // system's; empty for none. Main thread only.
     virtual String GetExtraCaFile() = 0;
+    // The preferences' "Quillmark Resource URL"; empty when missing, not a text or without
+    // preferences. Main thread only.
+    virtual String GetResourceURL() { return String(); }
 };

@@ -21,11 +21,12 @@ public:
         ++preferenceReads;
         return String(extraCaFile);
     }
+    String GetResourceURL() override { return String(resourceUrl); }
 
     // Set before any request runs.
     std::string platform = "PC", version = "1.0.7", machineId = "M-1", userId = "U-1";
     // The preferences: changed on the main thread only.
-    std::string projectName = "Quill Mark", extraCaFile;
+    std::string projectName = "Quill Mark", extraCaFile, resourceUrl;
     std::atomic<int> preferenceReads{0};
 };
 
