@@ -217,6 +217,35 @@ TEST_F(SubtitleTest, IdsAreTheNextFreeAboveTheCounterAndWrapToOne) {
     EXPECT_EQ(Subtitle::GetList().GetTail(), g);
 }
 
+// A controller's object list makes and deletes attachments through their descriptions.
+TEST_F(SubtitleTest, TheDescriptionMakesListedSubtitlesAndReflectsThreeMembers) {
+    MetaClassDescription* d = GetMetaClassDescription<Subtitle>();
+    std::vector<std::string> members;
+    for (MetaMemberDescription* m = d->GetFirstMember(); m; m = m->mpNextMember) members.push_back(m->mpName);
+    EXPECT_EQ(members, (std::vector<std::string>{"mpController", "mhLanguageResource", "mhLanguageRes"}));
+
+    const int periodic = Periodic::List().GetCount();
+    auto* s = static_cast<Subtitle*>(d->NewObject());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetID(), 1);
+    EXPECT_EQ(s->GetDlgInstanceID(), -1);
+    EXPECT_EQ(Subtitle::GetList().GetTail(), s);
+    EXPECT_EQ(Periodic::List().GetCount(), periodic + 1);
+    Ptr<PlaybackController> c = Controller();
+    s->Display(c, Older("Hello."));
+    c->AddObjData(s, Symbol("anon"));
+    mLines.push_back(c);
+    Frame();
+    EXPECT_EQ(SubtitleJoined(), "create 1");
+    mLines.clear();
+    c->Kill(); // detaches (destroy), then the collection deletes it through the description
+    c = nullptr;
+    PlaybackController::CollectReleased();
+    EXPECT_EQ(Subtitle::GetList().GetCount(), 0);
+    EXPECT_EQ(Periodic::List().GetCount(), periodic);
+    EXPECT_EQ(SubtitleJoined(), "create 1, destroy 1");
+}
+
 // The line goes audible, silent, audible and silent again; each step is one frame.
 TEST_F(SubtitleTest, CallbacksFollowTheContributionAndTheRecord) {
     struct Case {
