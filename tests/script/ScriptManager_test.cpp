@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 
 extern "C" {
@@ -15,6 +16,8 @@ extern "C" {
 #include "core/EngineConsole.h"
 #include "core/EngineHeap.h"
 #include "core/TLSFHeap.h"
+#include "meta/IntrinsicTypes.h"
+#include "script/LUAFunction.h"
 #include "script/LuaCallback.h"
 #include "script/ScriptAllocator.h"
 #include "script/ScriptFunctionList.h"
@@ -279,6 +282,36 @@ TEST_F(ScriptManagerTest, ShutdownDropsQueuedCallsAndEverythingElse) {
     EXPECT_EQ(ScriptManager::GetState(), nullptr);
     EXPECT_EQ(ScriptManager::GetCurrentThread(), nullptr);
     ScriptManager::Shutdown(); // harmless twice
+}
+
+// The subtitle step of a shutdown runs while the state is open and script callbacks still
+// call: the subtitles' last destroy callbacks are script functions.
+TEST_F(ScriptManagerTest, ShutdownReleasesSubtitlesWhileScriptCallbacksStillRun) {
+    struct SubtitleHost : ScriptEngineHostStandIn {
+        void ReleaseSubtitles() override {
+            ++mSubtitleReleases;
+            if (!mpCallback || !ScriptManager::GetState()) return;
+            int32_t id = 7;
+            mpCallback->Call1(&id, GetMetaClassDescription<int32_t>());
+            lua_State* L = ScriptManager::GetState();
+            lua_getglobal(L, "ended");
+            mEnded = lua_isnumber(L, -1) ? int(lua_tonumber(L, -1)) : -1;
+            lua_pop(L, 1);
+        }
+        LUAFunction* mpCallback = nullptr;
+        int mEnded = -1;
+    } host;
+    SetScriptEngineHost(&host);
+    Start();
+    ASSERT_TRUE(Run("function Ended(id) ended = id end"));
+    std::unique_ptr<LUAFunction> callback(new LUAFunction(String("Ended")));
+    host.mpCallback = callback.get();
+    ScriptManager::Shutdown();
+    EXPECT_EQ(host.mSubtitleReleases, 2); // the start tore down the (empty) old state too
+    EXPECT_EQ(host.mEnded, 7);
+    EXPECT_EQ(callback->GetReference(), -1); // released after the subtitle step
+    host.mpCallback = nullptr;
+    SetScriptEngineHost(&mHost);
 }
 
 // Scripts cannot make finalizers any more; engine code can, and those are Lua functions too.

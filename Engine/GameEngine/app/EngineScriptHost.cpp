@@ -10,6 +10,7 @@
 #include "app/Platform.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
+#include "text/Subtitle.h"
 
 bool EngineScriptHost::GetPreferenceString(const Symbol& key, String& value) {
     PropertySet* prefs = GameEngine::GetPreferences();
@@ -84,3 +85,5 @@ void EngineScriptHost::ReleaseScriptInputHandlers() {
     InputMapper::ReleaseAllHandlers();
     Cursor::ClearRolloverCallbacks();
 }
+
+void EngineScriptHost::ReleaseSubtitles() { Subtitle::ReleaseForScriptShutdown(); }

@@ -47,6 +47,8 @@ public:
     void RestoreWindowPosition() override;
     // InputMapper::ReleaseAllHandlers and Cursor::ClearRolloverCallbacks.
     void ReleaseScriptInputHandlers() override;
+    // Subtitle::ReleaseForScriptShutdown.
+    void ReleaseSubtitles() override;
 
     // An empty frame on screen (render area cleared, presented, the device reset when it
     // asks), then the object cache's load notice and both of its memory pools trimmed to

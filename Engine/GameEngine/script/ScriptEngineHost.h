@@ -77,6 +77,9 @@ public:
     // handler references and the cursors the names scripts set on them, so nothing points
     // into a state that is about to close.
     virtual void ReleaseScriptInputHandlers() {}
+    // The shutdown's subtitle step, while the state is still open: every subtitle detaches
+    // (audible lines announce their end once more), then the subtitle callbacks go.
+    virtual void ReleaseSubtitles() {}
 };
 
 // A host that only records: preferences from a table, a settable frame time, the flags
@@ -110,6 +113,7 @@ public:
     void RestoreWindowPosition() override { ++mWindowRestores; }
     void BeforeScriptRestart() override { ++mScriptRestarts; }
     void ReleaseScriptInputHandlers() override { ++mInputHandlerReleases; }
+    void ReleaseSubtitles() override { ++mSubtitleReleases; }
 
     void SetPreference(const Symbol& key, const String& value);
 
@@ -134,6 +138,7 @@ public:
     int mWindowRestores = 0;
     int mScriptRestarts = 0;
     int mInputHandlerReleases = 0;
+    int mSubtitleReleases = 0;
 
 private:
     struct Preference {

@@ -184,6 +184,7 @@ void ScriptManager::Shutdown() {
         ScriptExecuteString("InputMapperDeactivateAll()");
     }
     GetScriptEngineHost().ReleaseScriptInputHandlers();
+    GetScriptEngineHost().ReleaseSubtitles();
     LUAFunction::ReleaseAll();
     DestroyAllScriptObjects();
     GetScriptControllerHost().CollectReleased();

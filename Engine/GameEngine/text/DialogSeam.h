@@ -32,6 +32,8 @@ public:
     // The older dialog system.
     virtual int32_t GetOldCurrentInstanceID() { return -1; }
     virtual bool IsOldInstanceCreated(int32_t /*instanceID*/) { return false; }
+    // Whether the older dialog system has an instance of that id at all (created or not).
+    virtual bool HasOldInstance(int32_t /*instanceID*/) { return false; }
     // Whether the older dialog resource of that name loads.
     virtual bool HasDialogResource(const Symbol& /*resource*/) { return false; }
     // The text of an older dialog resource's named text; empty when none.

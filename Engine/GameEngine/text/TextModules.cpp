@@ -7,10 +7,12 @@
 #include "resource/PropertyResourceFile.h"
 #include "resource/PropertySet.h"
 #include "scene/AgentModules.h"
+#include "scene/SceneOpening.h"
 #include "text/DlgStandIns.h"
 #include "text/Font.h"
 #include "text/FontDebugDraw.h"
 #include "text/RenderObject_Text.h"
+#include "text/Subtitle.h"
 #include "text/TextAlignment.h"
 
 void EnumHTextAlignmentType::BuildMetaClass(MetaClassDescription& d) {
@@ -135,6 +137,9 @@ void InstallTextModules() {
     GetMetaClassDescription<RenderObject_Text>();
     GetMetaClassDescription<TextAlignmentType>();
     SetModuleAttachHook(eAttach_Text, &RenderObject_Text::Attach);
+    SceneOpenHooks open = GetSceneOpenHooks();
+    open.clearSubtitles = &Subtitle::ClearActiveSequences;
+    SetSceneOpenHooks(&open);
     SetDebugDrawFontSource(&GetDefaultFontForDebugDraw);
     SetModuleDefaultsHook("module_text.prop", &RegisterTextModuleDefaults);
     SetModuleDefaultsHook("module_dialog.prop", &RegisterDialogModuleDefaults);

@@ -15,5 +15,5 @@ Handle<Font> MakeFontHandle(const String& name);
 bool RegisterTextModuleDefaults(const Ptr<ResourceConcreteLocation>& location);
 bool RegisterDialogModuleDefaults(const Ptr<ResourceConcreteLocation>& location);
 // Registers both writers for InitModulePropertySets, fills the text object's attach slot
-// and gives debug text drawing the default font.
+// and the scene opening's subtitle step, and gives debug text drawing the default font.
 void InstallTextModules();

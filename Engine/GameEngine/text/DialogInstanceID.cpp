@@ -1,0 +1,3 @@
+#include "text/DialogInstanceID.h"
+
+void DialogInstanceID::BuildMetaClass(MetaClassDescription& d) { GE_META_MEMBER(d, DialogInstanceID, mID, 0); }
