@@ -2,8 +2,13 @@
 // names from text, and property-set look-ups.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "anim/AnimOrChore.h"
 #include "meta/Meta.h"
+#include "meta/support/ByteBuilder.h"
+#include "meta/support/MainSection.h"
 #include "resource/PropertySet.h"
 #include "scene/support/SceneFixture.h"
 
@@ -183,4 +188,39 @@ TEST_F(AnimOrChoreTest, PropertySetsFindAParentsKeyOnlyWhenAsked) {
     EXPECT_TRUE(child.GetKeyValue(key, out, true));
     EXPECT_EQ(out.GetName(), Symbol("stride.anm"));
     EXPECT_TRUE(out.mhChore.IsEmpty());
+}
+
+TEST_F(AnimOrChoreTest, StoredAsItsTwoHandlesWithoutTheLock) {
+    MetaClassDescription* d = GetMetaClassDescription<AnimOrChore>();
+    EXPECT_EQ(d->mFlags & 0x4u, 0x4u);
+    std::vector<std::string> members;
+    for (MetaMemberDescription* m = d->GetFirstMember(); m; m = m->mpNextMember) members.emplace_back(m->mpName);
+    EXPECT_EQ(members, (std::vector<std::string>{"mhAnim", "mhChore"}));
+
+    HOI* ra = Record("stored.anm", GetMetaClassDescription<Animation>(), true);
+    HOI* rc = Record("stored.chore", GetMetaClassDescription<Chore>(), true);
+    AnimOrChore value;
+    value.mhAnim = Handle<Animation>(ra);
+    value.mhChore = Handle<Chore>(rc);
+    const std::vector<uint8_t> unlocked = MainSectionOf(&value, d);
+    value.Lock();
+    const std::vector<uint8_t> locked = MainSectionOf(&value, d);
+    value.Clear();
+    EXPECT_EQ(locked, unlocked) << "the lock is not stored";
+    Handle<Animation> anim(ra);
+    Handle<Chore> chore(rc);
+    // Each handle in its member block: the animation's name, then the chore's.
+    ByteBuilder animBytes;
+    animBytes.Bytes(MainSectionOf(&anim, GetMetaClassDescription<Handle<Animation>>()));
+    ByteBuilder choreBytes;
+    choreBytes.Bytes(MainSectionOf(&chore, GetMetaClassDescription<Handle<Chore>>()));
+    EXPECT_EQ(unlocked, ByteBuilder().Block(animBytes).Block(choreBytes).Get());
+    EXPECT_EQ(unlocked.size(), 2u * (4u + 8u));
+
+    AnimOrChore back;
+    ASSERT_EQ(ReadSection(&back, d, unlocked), eMetaOp_Succeed);
+    EXPECT_EQ(back.mhAnim.GetHandleObjectInfo(), ra);
+    EXPECT_EQ(back.mhChore.GetHandleObjectInfo(), rc);
+    EXPECT_FALSE(back.IsLocked());
+    EXPECT_EQ(ra->GetLockCount(), 0);
 }

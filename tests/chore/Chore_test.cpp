@@ -771,3 +771,105 @@ TEST_F(ChoreTest, DestructionDeletesResourcesLastFirstWhileItsAgentsLive) {
     ChoreClass()->DeleteObject(chore);
     EXPECT_EQ(ChoreDeathProbe::sLog, (std::vector<std::string>{"third:BobAnn", "second:BobAnn", "first:BobAnn"}));
 }
+
+TEST_F(ChoreTest, DescriptionStoresTheSceneFileBeforeTheDelayThenResourcesAndAgents) {
+    MetaClassDescription* d = ChoreClass();
+    EXPECT_EQ(d->mFlags & ~uint32_t(MetaFlag_Initialized), 0u) << "no flags of its own";
+    std::vector<std::string> names;
+    uint32_t toolFlags = 0;
+    for (MetaMemberDescription* m = d->GetFirstMember(); m; m = m->mpNextMember) {
+        names.emplace_back(m->mpName);
+        if (names.back() == "mToolProps") toolFlags = m->mFlags & ~uint32_t(MemberFlag_TypeResolved);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"mName", "mFlags", "mLength", "mNumResources", "mNumAgents",
+                                               "mEditorProps", "mChoreSceneFile", "mRenderDelay",
+                                               "mSynchronizedToLocalization", "mDependencies", "mToolProps"}));
+    EXPECT_EQ(toolFlags, 0x20u);
+    for (int id : {11, 3, 13, 22, 15, 20, 0, 28, 54}) EXPECT_NE(d->FindOperation(id), nullptr) << "operation " << id;
+    ASSERT_NE(d->mLifecycle.mpCopyConstruct, nullptr);
+
+    // The stored bytes: scene file text, then the delay and the line's Symbol, then the
+    // first resource's name.
+    Chore c;
+    ChoreFillSample(c);
+    c.mRenderDelay = 0x5A5A0517;
+    const std::vector<uint8_t> bytes = scenetest::StreamBytesOf(&c, d);
+    auto find = [&bytes](const void* data, size_t size) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        auto it = std::search(bytes.begin(), bytes.end(), p, p + size);
+        EXPECT_NE(it, bytes.end());
+        return it - bytes.begin();
+    };
+    const auto scene = find("adv_room.scene", 14);
+    const int32_t delay = c.mRenderDelay;
+    const auto delayAt = find(&delay, 4);
+    const uint64_t line = Symbol("line_12").GetCRC();
+    const auto lineAt = find(&line, 8);
+    const uint64_t resource = Symbol("walk.anm").GetCRC();
+    const auto resourceAt = find(&resource, 8);
+    EXPECT_LT(scene, delayAt);
+    EXPECT_LT(delayAt, lineAt);
+    EXPECT_LT(lineAt, resourceAt);
+    EXPECT_EQ(delayAt, scene + 14) << "the delay follows the scene file's text";
+}
+
+TEST_F(ChoreTest, ACopySharesResourcesAgentsAndItsRecordAndOwnsTheRest) {
+    MetaClassDescription* d = ChoreClass();
+    Chore* source = NewChore();
+    ChoreFillSample(*source);
+    source->mEditorProps.SetKeyValue(Symbol("Editor Zoom"), 2.5f, true);
+    DCArray<String> deps;
+    deps.PushBack("dep.anm");
+    source->mDependencies.SetResNames(deps);
+    source->mToolProps.mbHasProps = true;
+    HOI* own = Record("walk_talk.chore", d, source);
+    ASSERT_EQ(source->GetHandle(), own);
+    const int32_t refsBefore = own->GetHandleCount();
+
+    alignas(Chore) unsigned char place[sizeof(Chore)];
+    d->CopyConstructObject(place, source);
+    Chore* copy = reinterpret_cast<Chore*>(place);
+    EXPECT_EQ(copy->mName, source->mName);
+    EXPECT_EQ(copy->mLength, 7.5f);
+    EXPECT_TRUE(copy->mFlags.Test(Chore::eEndPause));
+    EXPECT_EQ(copy->mChoreSceneFile, "adv_room.scene");
+    EXPECT_EQ(copy->mRenderDelay, 3);
+    EXPECT_EQ(copy->mSynchronizedToLocalization, Symbol("line_12"));
+    EXPECT_TRUE(copy->mToolProps.mbHasProps);
+    ASSERT_NE(copy->mDependencies.GetResNames(), nullptr);
+    EXPECT_NE(copy->mDependencies.GetResNames(), source->mDependencies.GetResNames());
+    EXPECT_EQ((*copy->mDependencies.GetResNames())[0], "dep.anm");
+    ASSERT_EQ(copy->mNumResources, 2);
+    ASSERT_EQ(copy->mNumAgents, 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(copy->GetResource(i), source->GetResource(i)) << "resources are shared";
+        EXPECT_EQ(copy->GetAgent(i), source->GetAgent(i)) << "agents are shared";
+    }
+    EXPECT_EQ(copy->GetHandle(), own);
+    EXPECT_EQ(own->GetHandleCount(), refsBefore + 1) << "the copy holds the record it shares";
+    float zoom = 0.0f;
+    ASSERT_TRUE(copy->mEditorProps.GetKeyValue(Symbol("Editor Zoom"), zoom, false));
+    EXPECT_EQ(zoom, 2.5f);
+    copy->mEditorProps.SetKeyValue(Symbol("Editor Zoom"), 4.0f, true);
+    ASSERT_TRUE(source->mEditorProps.GetKeyValue(Symbol("Editor Zoom"), zoom, false));
+    EXPECT_EQ(zoom, 2.5f) << "the editor properties are a copy";
+
+    // The copy lets go of one resource: the source keeps it.
+    ChoreResource* talk = source->GetResource(1);
+    copy->RemoveResource(1);
+    EXPECT_EQ(copy->mNumResources, 1);
+    ASSERT_EQ(source->mNumResources, 2);
+    EXPECT_EQ(source->GetResource(1), talk);
+    EXPECT_EQ(talk->mResName, Symbol("talk.wav"));
+
+    // The source goes first: the copy's shared records live on without a way back to it.
+    ChoreResource* walk = copy->GetResource(0);
+    own->Unload();
+    ASSERT_EQ(own->GetObject(), nullptr);
+    EXPECT_EQ(walk->mResName, Symbol("walk.anm"));
+    EXPECT_EQ(walk->GetChore(), nullptr);
+    EXPECT_EQ(copy->GetAgent(0)->GetChore(), nullptr);
+    EXPECT_EQ(copy->GetAgent(0)->GetAgentResource(), nullptr);
+    EXPECT_EQ(copy->GetAgent(1)->GetAgentName(), "Ann");
+    d->DestroyObject(copy); // the last holder deletes them (the leak check sees the rest)
+}

@@ -45,6 +45,8 @@ TEST(SaveGameRecord, TypeNameExtensionAndMemberOrder) {
     String name = "x.save";
     SaveGame record;
     EXPECT_EQ(Meta::PerformOperation(&record, d, nullptr, MetaOperation_SetObjectName, &name), eMetaOp_Succeed);
+    EXPECT_TRUE(record.mLuaDoFile.empty()) << "a save does not take its resource name";
+    EXPECT_EQ(name, "x.save");
 }
 
 TEST(SaveGameRecord, AnEmptyRecordIsFourBlocksOfOneZeroWord) {

@@ -2,9 +2,12 @@
 // the containers it is made of.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 #include "meta/Meta.h"
+#include "meta/support/MainSection.h"
 #include "resource/HandleObjectInfo.h"
 #include "scene/support/SceneStreams.h"
 #include "text/Font.h"
@@ -24,6 +27,35 @@ Font::GlyphInfo FontTestGlyph(float left, float right, float advance, int32_t pa
 }
 
 MetaClassDescription* FontTestClass() { return GetMetaClassDescription<Font>(); }
+
+std::vector<std::string> FontTestMembers(MetaClassDescription* d) {
+    std::vector<std::string> names;
+    for (MetaMemberDescription* m = d->GetFirstMember(); m; m = m->mpNextMember) names.emplace_back(m->mpName);
+    return names;
+}
+
+std::set<int> FontTestOperations(MetaClassDescription* d) {
+    std::set<int> ids;
+    for (MetaOperationDescription* op = d->mpFirstOperation; op; op = op->mpNext) ids.insert(op->mId);
+    return ids;
+}
+
+// The CRC of value by its own description, continued from start.
+template <class T> uint32_t FontTestCrc(T& value, uint32_t start) {
+    MetaObjectCrcArgs args;
+    args.mCrc = start;
+    EXPECT_EQ(Meta::PerformOperation(&value, GetMetaClassDescription<T>(), nullptr, MetaOperation_ObjectCrc, &args),
+              eMetaOp_Succeed);
+    return args.mCrc;
+}
+
+template <class T> bool FontTestEqual(T& a, T& b) {
+    MetaEquivalenceArgs args;
+    args.mpOther = &b;
+    EXPECT_EQ(Meta::PerformOperation(&a, GetMetaClassDescription<T>(), nullptr, MetaOperation_Equivalence, &args),
+              eMetaOp_Succeed);
+    return args.mbEqual;
+}
 
 } // namespace
 
@@ -167,4 +199,109 @@ TEST(FontStoredForm, CountsBeyondTheBytesCostNothingAndFail) {
     scenetest::ReadStream(&back, FontTestClass(), bytes);
     EXPECT_LE(back.mGlyphInfo.size(), 1u);
     EXPECT_EQ(back.mTexturePages.GetSize(), 0);
+}
+
+TEST(FontDescriptions, FontGlyphMapAndPagesInstallWhatTheyStoreBy) {
+    MetaClassDescription* font = FontTestClass();
+    EXPECT_EQ(MetaClassDescription::FindByExtension("font"), font);
+    EXPECT_TRUE(font->mFlags & 0x200000u);
+    EXPECT_EQ(FontTestMembers(font), (std::vector<std::string>{"mName", "mbUnicode", "mHeight", "mWiiScale",
+                                                               "mFontScale", "mGlyphInfo", "mTexturePages"}));
+    EXPECT_EQ(FontTestOperations(font), (std::set<int>{MetaOperation_Serialize, MetaOperation_AttachToHandle}));
+    EXPECT_NE(font->mLifecycle.mpCopyConstruct, nullptr);
+
+    const struct {
+        MetaClassDescription* desc;
+        std::vector<std::string> members;
+        std::set<int> operations;
+    } containers[] = {
+        {GetMetaClassDescription<Font::GlyphMap>(),
+         {"Baseclass_ContainerInterface"},
+         {MetaOperation_Serialize, MetaOperation_ObjectCrc, MetaOperation_Equivalence}},
+        {GetMetaClassDescription<DCArray<K3Texture>>(),
+         {"Baseclass_ContainerInterface", "mSize", "mCapacity"},
+         {MetaOperation_Serialize, MetaOperation_ObjectCrc, MetaOperation_Equivalence, MetaOperation_FromString,
+          MetaOperation_ToString, MetaOperation_PreloadDependantResources}},
+    };
+    for (const auto& c : containers) {
+        SCOPED_TRACE(c.desc->GetTypeName().c_str());
+        EXPECT_TRUE(c.desc->mFlags & MetaFlag_ContainerType);
+        EXPECT_EQ(FontTestMembers(c.desc), c.members);
+        EXPECT_EQ(c.desc->GetFirstMember()->mFlags & MemberFlag_BaseClass, uint32_t(MemberFlag_BaseClass));
+        EXPECT_EQ(FontTestOperations(c.desc), c.operations);
+    }
+}
+
+TEST(FontStoredForm, NoGlyphsStoreACountAloneAndAFailedMemberStillAnswersOne) {
+    Font::GlyphMap none;
+    EXPECT_EQ(MainSectionOf(&none, GetMetaClassDescription<Font::GlyphMap>()), (std::vector<uint8_t>{0, 0, 0, 0}));
+    Font into;
+    into.mGlyphInfo[MetaULong(65)] = FontTestGlyph(0.1f, 0.2f, 11.0f);
+    ASSERT_EQ(ReadSection(&into.mGlyphInfo, GetMetaClassDescription<Font::GlyphMap>(), {0, 0, 0, 0}), eMetaOp_Succeed);
+    EXPECT_EQ(into.mGlyphInfo.size(), 1u) << "reading no glyphs adds and removes nothing";
+
+    // The glyph map is cut short: the member fails, the font still answers 1.
+    Font stored;
+    stored.mName = "cut";
+    stored.mGlyphInfo[MetaULong(65)] = FontTestGlyph(0.1f, 0.2f, 11.0f);
+    std::vector<uint8_t> section = MainSectionOf(&stored, FontTestClass());
+    section.resize(section.size() - 12);
+    Font memberwise;
+    EXPECT_EQ(ReadSection(&memberwise.mGlyphInfo, GetMetaClassDescription<Font::GlyphMap>(), {1, 0, 0, 0}),
+              eMetaOp_Fail)
+        << "a glyph map whose count names more than it holds fails";
+    Font back;
+    EXPECT_EQ(ReadSection(&back, FontTestClass(), section), eMetaOp_Succeed);
+    EXPECT_EQ(back.mName, "cut");
+}
+
+TEST(FontCopies, ACopiedFontOwnsItsGlyphsAndPages) {
+    Font source;
+    source.mName = "copied";
+    source.mHeight = 12.0f;
+    source.mGlyphInfo[MetaULong(65)] = FontTestGlyph(0.1f, 0.2f, 11.0f);
+    source.mTexturePages.Reserve(5);
+    source.mTexturePages.EmplaceBack()->mName = "page0";
+
+    alignas(Font) unsigned char place[sizeof(Font)];
+    FontTestClass()->CopyConstructObject(place, &source);
+    Font* copy = reinterpret_cast<Font*>(place);
+    EXPECT_EQ(copy->mName, "copied");
+    EXPECT_EQ(copy->mHeight, 12.0f);
+    EXPECT_EQ(copy->mTexturePages.GetCapacity(), 5) << "the source's capacity";
+    ASSERT_EQ(copy->mTexturePages.GetSize(), 1);
+    EXPECT_NE(&copy->mTexturePages[0], &source.mTexturePages[0]);
+    copy->mGlyphInfo[MetaULong(65)].mXAdvance = 99.0f;
+    copy->mGlyphInfo[MetaULong(66)] = FontTestGlyph(0.3f, 0.4f, 5.0f);
+    copy->mTexturePages[0].mName = "changed";
+    EXPECT_EQ(source.mGlyphInfo.size(), 1u);
+    EXPECT_EQ(source.mGlyphInfo[MetaULong(65)].mXAdvance, 11.0f);
+    EXPECT_EQ(source.mTexturePages[0].mName, "page0");
+    FontTestClass()->DestroyObject(copy);
+}
+
+TEST(FontGlyphs, PageArraysCompareByLengthFirstAndCountEachPageInTheCrc) {
+    Font a;
+    Font b;
+    for (Font* f : {&a, &b})
+        for (const char* name : {"p0", "p1"}) f->mTexturePages.EmplaceBack()->mName = name;
+    EXPECT_TRUE(FontTestEqual(a, b));
+    b.mTexturePages.EmplaceBack()->mName = "p2";
+    EXPECT_FALSE(FontTestEqual(a, b)) << "one page more";
+    EXPECT_FALSE(FontTestEqual(b, a));
+    b.mTexturePages.RemoveElement(2);
+    b.mTexturePages[1].mName = "other";
+    EXPECT_FALSE(FontTestEqual(a, b)) << "a page differs";
+
+    // Each page's own CRC, and one more after it.
+    uint32_t expected = 17;
+    for (int32_t i = 0; i < a.mTexturePages.GetSize(); ++i) expected = FontTestCrc(a.mTexturePages[i], expected) + 1;
+    EXPECT_EQ(FontTestCrc(a.mTexturePages, 17), expected);
+
+    // Removing from an empty array does nothing.
+    DCArray<K3Texture> empty;
+    ContainerInterface& array = empty;
+    array.RemoveElement(0);
+    EXPECT_EQ(empty.GetSize(), 0);
+    EXPECT_EQ(empty.GetCapacity(), 0);
 }

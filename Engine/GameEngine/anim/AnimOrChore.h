@@ -10,10 +10,10 @@
 // (docs/keyframed-values.md). Values kept in property sets and sample arrays are never
 // locked.
 //
-// Description "AnimOrChore": members mhAnim, mhChore (the lock flag is not reflected);
-// operations ConvertFrom (a Handle<Animation> or Handle<Chore>), ToString (the name),
-// FromString (by extension, "anm" or "chore"), Equivalence (the addresses),
-// LoadDependantResources and PreloadDependantResources. Main thread only.
+// Description "AnimOrChore" (a value type, flag 0x4): members mhAnim, mhChore (the lock
+// flag is not reflected); operations ConvertFrom (a Handle<Animation> or Handle<Chore>),
+// ToString (the name), FromString (by extension, "anm" or "chore"), Equivalence (the
+// addresses), LoadDependantResources and PreloadDependantResources. Main thread only.
 #include "anim/Animation.h"
 #include "anim/ResourceStandIns.h"
 #include "core/ComputedValueDerived.h"
@@ -69,7 +69,7 @@ public:
     Handle<Animation> mhAnim;
     Handle<Chore> mhChore;
 
-    GE_META_CLASS("AnimOrChore", 0);
+    GE_META_CLASS("AnimOrChore", MetaFlag_ValueType);
 
 private:
     void Unlock();

@@ -83,10 +83,36 @@ void ChoreAgent::BuildMetaClass(MetaClassDescription& d) {
 
 // ---- Chore
 
+namespace {
+// One chore lets go of a resource or agent: the last holder deletes it; otherwise a back
+// pointer to the leaving chore is cleared so that no survivor reaches it.
+template <class T> void ChoreReleaseShared(T* record, const Chore* owner) {
+    if (!record) return;
+    if (--record->mChoreOwners > 0) {
+        if (record->GetChore() == owner) record->SetChore(nullptr);
+        return;
+    }
+    delete record;
+}
+} // namespace
+
+Chore::Chore(const Chore& o)
+    : mName(o.mName), mFlags(o.mFlags), mLength(o.mLength), mNumResources(o.mNumResources),
+      mNumAgents(o.mNumAgents), mResources(o.mResources), mAgents(o.mAgents), mEditorProps(o.mEditorProps),
+      mRenderDelay(o.mRenderDelay), mSynchronizedToLocalization(o.mSynchronizedToLocalization),
+      mChoreSceneFile(o.mChoreSceneFile), mpHandle(o.mpHandle), mDependencies(o.mDependencies),
+      mToolProps(o.mToolProps), mhSharedRecord(o.mpHandle) {
+    // An array the heap refused to copy holds nothing: the counts follow the arrays.
+    mNumResources = mResources.GetSize();
+    mNumAgents = mAgents.GetSize();
+    for (ChoreResource* res : mResources) ++res->mChoreOwners;
+    for (ChoreAgent* agent : mAgents) ++agent->mChoreOwners;
+}
+
 Chore::~Chore() {
-    for (int32_t i = mResources.GetSize(); i-- > 0;) delete mResources[i];
+    for (int32_t i = mResources.GetSize(); i-- > 0;) ChoreReleaseShared(mResources[i], this);
     mResources.SetSize(0);
-    for (int32_t i = mAgents.GetSize(); i-- > 0;) delete mAgents[i];
+    for (int32_t i = mAgents.GetSize(); i-- > 0;) ChoreReleaseShared(mAgents[i], this);
     mAgents.SetSize(0);
     mNumResources = mNumAgents = 0;
 }
@@ -131,7 +157,7 @@ void Chore::RemoveAgent(int32_t index) {
     ChoreAgent* agent = mAgents[index];
     mAgents.RemoveElement(index);
     mNumAgents = mAgents.GetSize();
-    delete agent;
+    ChoreReleaseShared(agent, this);
 }
 
 int32_t Chore::AddResource(Symbol name, MetaClassDescription* type, uint32_t flags) {
@@ -173,7 +199,7 @@ void Chore::RemoveResource(int32_t index) {
     ChoreResource* res = mResources[index];
     mResources.RemoveElement(index);
     for (ChoreAgent* agent : mAgents) agent->OnResourceRemoved(index);
-    delete res;
+    ChoreReleaseShared(res, this);
     mNumResources = mResources.GetSize();
 }
 

@@ -14,9 +14,12 @@
 //   "ChoreAgent"  mpChore (never stored), mAgentName, mFlags, mResources, mAttachment,
 //            mAABinding.
 //   "ChoreAgent::Attachment", "ActorAgentBinding": plain values.
-// The chore owns its resources and agents (created and deleted by it); they point back at
-// it without a count. mNumResources and mNumAgents always equal the array sizes. Not
-// copyable yet. Main thread only.
+// The chore owns its resources and agents (created by it, deleted by the last chore that
+// holds them); they point back at it without a count. A copy shares the resources, the
+// agents and the own-record pointer with its source (holding a reference on that record),
+// and copies the rest, mEditorProps as a property-set copy. When the chore that made a
+// shared resource or agent goes, its back pointer is cleared. mNumResources and
+// mNumAgents always equal the array sizes. Main thread only.
 #include <cstdint>
 
 #include "chore/ChoreResource.h"
@@ -82,6 +85,8 @@ public:
     DCArray<int32_t> mResources;
     Attachment mAttachment;
     ActorAgentBinding mAABinding;
+    // The chores that hold this agent; kept by Chore, never stored.
+    int32_t mChoreOwners = 1;
 };
 
 class Chore {
@@ -102,9 +107,11 @@ public:
     };
 
     Chore() { mFlags.Set(eBackgroundLoop); }
-    Chore(const Chore&) = delete;
+    // Shares the resources, agents and own record; copies everything else.
+    Chore(const Chore& other);
     Chore& operator=(const Chore&) = delete;
-    // Resources last to first, then agents last to first.
+    // Resources last to first, then agents last to first (each deleted when no other
+    // chore holds it).
     ~Chore();
 
     int32_t GetNumAgents() const { return mAgents.GetSize(); }
@@ -185,6 +192,9 @@ public:
     ToolProps mToolProps;
 
 private:
+    // A copy's reference on the own record it shares with its source, which may go first.
+    HandleBase mhSharedRecord;
+
     bool SerializeRecords(MetaStreamInterface& stream);
     void DropBadResourceIndices(MetaStreamInterface& stream);
 };

@@ -14,8 +14,9 @@
 // own under the resource's name ("qmcache:" kind), kept loaded. An agent resource keeps
 // no handle. Embedded chores nest at most kMaxEmbeddedDepth deep.
 //
-// A resource lives as long as its chore keeps it; the back pointer carries no count. Not
-// copyable. Main thread only.
+// A resource lives as long as a chore keeps it (a copied chore shares its resources:
+// mChoreOwners counts the chores); the back pointer carries no count and names the chore
+// that made it, or nothing once that chore is gone. Not copyable. Main thread only.
 #include <cstdint>
 
 #include "anim/Animation.h"
@@ -132,6 +133,8 @@ public:
     PropertySet mResourceProperties;
     Map<String, float> mResourceGroupInclude;
     int32_t mAAStatus = 0;
+    // The chores that hold this resource; kept by Chore, never stored.
+    int32_t mChoreOwners = 1;
 
 private:
     bool SerializeEmbedded(MetaStreamInterface& stream);

@@ -1,0 +1,3 @@
+#include "text/TextBuffer.h"
+
+void TextBuffer::Line::BuildMetaClass(MetaClassDescription& d) { GE_META_MEMBER(d, Line, mLength, 0); }
