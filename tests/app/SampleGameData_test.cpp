@@ -60,6 +60,7 @@
 #include "scene/WalkBoxes.h"
 #include "stream/DataStreamFile.h"
 #include "text/LanguageResource.h"
+#include "text/RenderObject_Text.h"
 #include "script/ScriptEngineHost.h"
 #include "script/ScriptManager.h"
 
@@ -105,7 +106,7 @@ TEST(SampleGameData, TheSampleSceneReadsWithoutItsTransientRecord) {
         std::string names;
         for (Scene::AgentInfo* i = scene.mAgentList.GetHead(); i; i = Scene::AgentList::Next(i))
             names += std::string(i->mAgentName.c_str()) + ";";
-        EXPECT_EQ(names, "sample_room.scene;crate;light_key;light_sun;cam_main;hero;door;cam_nav;");
+        EXPECT_EQ(names, "sample_room.scene;crate;light_key;light_sun;cam_main;hero;door;cam_nav;title;");
         Scene::AgentInfo* crate = scene.FindAgentEntry(Symbol("crate"));
         ASSERT_TRUE(crate);
         ASSERT_EQ(crate->mAgentSceneProps.GetParentList().size(), 1u);
@@ -216,6 +217,22 @@ TEST_F(SampleRoom, ActivatedItIsSeenThroughItsPushedCamera) {
     EXPECT_EQ(camera->mHFOV, 60.0f);
     EXPECT_EQ(camera->GetTransform().mTrans, Vector3(0.0f, 1.6f, -6.0f));
 
+    Close(scene);
+}
+
+// The room's title: a text agent showing "Sample Room" in the sample font, centred on its
+// anchor, at twice the font's size (the picture test draws it).
+TEST_F(SampleRoom, ItsTitleShowsSampleRoomInTheSampleFont) {
+    Scene* scene = OpenAsFarAsCameras();
+    ASSERT_TRUE(scene);
+    Agent* title = Agent::FindByName(Symbol("title"));
+    ASSERT_TRUE(title && title->mpNode);
+    RenderObject_Text* text = title->mpNode->GetObjData<RenderObject_Text>(Symbol(), false);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->GetDisplayText(), "Sample Room");
+    EXPECT_EQ(text->mhFont.GetObjectName(), Symbol("sample.font"));
+    EXPECT_TRUE(text->mFlags & TextLayout::kCentered);
+    EXPECT_EQ(text->mScale, 2.0f);
     Close(scene);
 }
 
@@ -405,7 +422,7 @@ TEST_F(SampleGameOpened, TheBootScriptOpensTheRoomWhoseStartScriptListsItAndQuit
     EXPECT_EQ(floor->mTris[3].mMaxRadius, 100000.0f);
     EXPECT_EQ(Output(),
               (std::vector<std::string>{"Sample game booted",
-                                        "Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door, cam_nav",
+                                        "Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door, cam_nav, title",
                                         "Camera: cam_main", "0.50 0.00 0.50", "hero", "Path: 3.82"}));
     // It picked the hero at the hero's place on screen, then sent the hero walking round the
     // floor's inner corner to the door. Every frame the hero stands on the floor, never over

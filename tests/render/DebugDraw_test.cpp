@@ -104,15 +104,7 @@ protected:
         BuiltInRenderResources::Release();
         EffectFixture::TearDown();
     }
-    // A loadable binary for (type, features) with a plain and a clip-plane variant.
-    void PutEffect(int32_t type, uint32_t features) {
-        K3EffectBinary b(type, features, 0);
-        b.AddData(NewTestEntry(ePlatform_PC, 0, 10));
-        b.AddData(NewTestEntry(ePlatform_PC, kEffectVarianceClipPlane, 10));
-        std::string text = std::string(GetEffectTypeInfo(type)->mpName) + EffectFeatureSuffixText(features) +
-                           EffectQualitySuffixText(GetEffectQuality()) + ".k3fxb";
-        PutBinary(text.c_str(), b);
-    }
+    void PutEffect(int32_t type, uint32_t features) { PutTestEffect(type, features); }
     void PutSceneEffects() {
         PutEffect(2, 0);
         PutEffect(2, eEffectFeature_VertexColor);

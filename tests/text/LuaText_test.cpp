@@ -189,8 +189,10 @@ TEST_F(LuaTextTest, ControllersGlobalsAndBadControllers) {
 
     Run("TextRenderEmptyChars(true)");
     EXPECT_TRUE(TextLayout::sRenderEmptyCharacters);
+    const uint32_t refreshes = RenderObject_Text::sRefreshCount;
     Run("TextRefreshRenderedText()");
     EXPECT_EQ(RenderObject_Text::sRefreshFrame, ResourceRuntimeHooks::FrameNumber());
+    EXPECT_EQ(RenderObject_Text::sRefreshCount, refreshes + 1);
 }
 
 } // namespace

@@ -1,14 +1,23 @@
-// The text object: attached once per text agent, and the geometry of its current page on a
-// hand-made font whose glyphs are 10 wide with a 10-unit advance, rows 20 high, on 128 x 128
-// texture pages.
+// The text object: attached once per text agent, the geometry of its current page and the
+// instances its draw submits, on a hand-made font whose glyphs are 10 wide with a 10-unit
+// advance, rows 20 high, on 128 x 128 texture pages.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "render/CameraParameters.h"
+#include "render/ParamBlocks.h"
+#include "render/RenderFrameHeap.h"
+#include "render/RenderInstanceLists.h"
+#include "render/support/EffectFixture.h"
 #include "render/support/TextureFixture.h"
 #include "resource/ResourceRuntimeHooks.h"
+#include "scene/Camera.h"
+#include "scene/CameraHost.h"
 #include "scene/support/ModuleWorld.h"
 #include "render/DebugDraw.h"
 #include "text/FontDebugDraw.h"
@@ -471,6 +480,400 @@ TEST_F(TextGeometryTest, PagesFollowTheControllerOrStartAgain) {
     EXPECT_LE(root->GetTime(), 10.0f);
     t.SetPlaybackController(nullptr);
     EXPECT_FALSE(t.mpPlaybackController);
+}
+
+// The draw on the fake device: a 1280 x 720 render area with a window, a pass camera 10 units
+// behind the anchor (which then projects to the middle of the screen), and the instances
+// pushed into the lists.
+int32_t gTextDrawWidth = 1280, gTextDrawHeight = 720;
+bool gTextDrawWindow = true;
+
+class TextDrawTest : public effecttest::EffectFixture {
+protected:
+    void SetUp() override {
+        EffectFixture::SetUp();
+        Font::RegisterDescription();
+        BuiltInRenderResources::Create();
+        if (mbEffects) {
+            PutTestEffect(2, 0);
+            PutTestEffect(3, 0);
+        }
+        gTextObjectFrame = 41;
+        ResourceRuntimeHooks::SetFrameCounter([] { return gTextObjectFrame; });
+        gTextDrawWidth = 1280, gTextDrawHeight = 720, gTextDrawWindow = true;
+        CameraHost host;
+        host.hasWindow = [] { return gTextDrawWindow; };
+        host.getRenderSize = [](int32_t& w, int32_t& h) { w = gTextDrawWidth, h = gTextDrawHeight; };
+        host.getAspectRatio = [] { return gTextDrawHeight > 0 ? float(gTextDrawWidth) / float(gTextDrawHeight) : 0.0f; };
+        SetCameraHost(&host);
+        mCamera.mHFOV = 60.0f;
+        mCamera.mNearClip = 1.0f;
+        mCamera.mFarClip = 100.0f;
+        mCamera.mTransform.mTrans = Vector3(0.0f, 0.0f, -10.0f);
+    }
+    void TearDown() override {
+        mLists.Reset();
+        mObjects.clear();
+        mFonts.clear();
+        SetCameraHost(nullptr);
+        RewindRenderFrameHeap();
+        ResourceRuntimeHooks::SetFrameCounter(nullptr);
+        TextLayout::sRenderEmptyCharacters = false;
+        BuiltInRenderResources::Release();
+        EffectFixture::TearDown();
+    }
+    // A text object showing text, left justified and top aligned, over a font whose pages
+    // live on the device ('b' on page 1 when there are two).
+    RenderObject_Text& Text(const char* text, int32_t pages = 1) {
+        TextObjectFontSpec spec;
+        spec.pages = pages;
+        Font* font = TextObjectFont(spec);
+        for (int32_t i = 0; i < font->mTexturePages.GetSize(); ++i) {
+            K3TextureDesc desc;
+            desc.mFormat = eSurface_ARGB8;
+            desc.mWidth = desc.mHeight = 128;
+            desc.mNumMips = 1;
+            EXPECT_TRUE(font->mTexturePages[i].CreateFromDescription(desc));
+        }
+        static int sDrawFonts = 0;
+        const std::string name = "draw" + std::to_string(++sDrawFonts) + ".font";
+        Ptr<HandleObjectInfo> record =
+            mCache->CreateHandleObjectInfo(ResourceAddress(Symbol(name.c_str())), font, GetMetaClassDescription<Font>());
+        record->SetKeepLoaded(true);
+        mFonts.push_back(record);
+        mObjects.push_back(std::make_unique<RenderObject_Text>(nullptr));
+        RenderObject_Text& t = *mObjects.back();
+        t.mhFont = Handle<Font>(record.get());
+        t.mFlags = TextLayout::kLeftJustified | TextLayout::kTop;
+        t.mMaxLinesToDisplay = 0;
+        t.mTextValue = text;
+        t.mbLayoutDirty = true;
+        return t;
+    }
+    // The instances the draw pushed, in the order it pushed them (the list keeps the newest
+    // first); every one of them in list 4.
+    std::vector<RenderInstance*> Draw(RenderObject_Text& t, uint32_t passFlags = 1u << 4, bool camera = true) {
+        mLists.Reset();
+        RenderPassContext context;
+        context.mpLists = &mLists;
+        context.mPassFlags = passFlags;
+        context.mpCamera = camera ? &mCamera : nullptr;
+        t.AddToRenderLists(context);
+        std::vector<RenderInstance*> out;
+        for (RenderInstance* i = mLists.GetHead(4); i; i = i->mpNext) out.insert(out.begin(), i);
+        EXPECT_EQ(mLists.CountInstances(RenderInstanceLists::kAllPasses), out.size());
+        return out;
+    }
+    static const CameraParams& CameraOf(const RenderInstance* i) {
+        return *static_cast<const CameraParams*>(i->mpParamBlocks[0]);
+    }
+    static Vector3 Position(const RenderInstance* i) {
+        const Matrix4& m = CameraOf(i).mWorldMatrix;
+        return Vector3(m.m[3][0], m.m[3][1], m.m[3][2]);
+    }
+    static Vector3 Scale(const RenderInstance* i) {
+        const Matrix4& m = CameraOf(i).mWorldMatrix;
+        return Vector3(m.m[0][0], m.m[1][1], m.m[2][2]);
+    }
+    static const K3Texture* TextureOf(const RenderInstance* i) {
+        return static_cast<const TextureParams*>(i->mpParamBlocks[3])->mpDiffuseMap;
+    }
+    static Color ColorOf(const RenderInstance* i) { return static_cast<const ShadingParams*>(i->mpParamBlocks[4])->mSH[0]; }
+    struct Range {
+        uint16_t type, start, count;
+        bool operator==(const Range&) const = default;
+    };
+    static std::vector<Range> RangesOf(const RenderInstance* i) {
+        std::vector<Range> out;
+        for (const RenderDrawRange* r = i->mpDrawRanges; r; r = r->mpNext)
+            out.push_back({r->mPrimitiveType, r->mStart, r->mPrimitiveCount});
+        return out;
+    }
+    static K3EffectBinary* BinaryOf(int32_t type) { return GetEffectBinaryHandle(type, 0).GetObject(); }
+    // The screen width is a quotient of quotients: equal within a few ulps.
+    static void ExpectNear(const Vector3& got, const Vector3& want) {
+        EXPECT_NEAR(got.x, want.x, 1e-3f);
+        EXPECT_NEAR(got.y, want.y, 1e-3f);
+        EXPECT_NEAR(got.z, want.z, 1e-6f);
+    }
+
+    bool mbEffects = true;
+    Camera mCamera;
+    RenderInstanceLists mLists;
+    std::vector<Ptr<HandleObjectInfo>> mFonts;
+    std::vector<std::unique_ptr<RenderObject_Text>> mObjects;
+};
+
+TEST_F(TextDrawTest, NothingIsSubmittedUnlessEveryConditionHolds) {
+    const struct {
+        const char* what;
+        std::function<void(RenderObject_Text&)> change;
+        uint32_t passFlags;
+        bool camera;
+        size_t instances;
+    } cases[] = {
+        {"everything holds", [](RenderObject_Text&) {}, 1u << 4, true, 1},
+        {"mbDraw off", [](RenderObject_Text& t) { t.mbDraw = false; }, 1u << 4, true, 0},
+        {"no font", [](RenderObject_Text& t) { t.mhFont = Handle<Font>(); }, 1u << 4, true, 0},
+        {"a font that does not load", [](RenderObject_Text& t) { t.mhFont = MakeFontHandle("missing.font"); }, 1u << 4,
+         true, 0},
+        {"text alpha 0", [](RenderObject_Text& t) { t.mColor.a = 0.0f; }, 1u << 4, true, 0},
+        {"alpha multiply 0", [](RenderObject_Text& t) { t.mTextAlphaScale = 0.0f; }, 1u << 4, true, 0},
+        // Invisible text on its background: the box and the (transparent) glyphs.
+        {"alpha 0 with the background",
+         [](RenderObject_Text& t) {
+             t.mColor.a = 0.0f;
+             t.mFlags |= TextLayout::kBackground;
+         },
+         1u << 4, true, 2},
+        {"a pass without list 4", [](RenderObject_Text&) {}, 0x3EF, true, 0},
+        {"no camera", [](RenderObject_Text&) {}, 1u << 4, false, 0},
+        {"no window", [](RenderObject_Text&) { gTextDrawWindow = false; }, 1u << 4, true, 0},
+        {"an empty render area", [](RenderObject_Text&) { gTextDrawHeight = 0; }, 1u << 4, true, 0},
+        {"a reference size of 0", [](RenderObject_Text& t) { t.mReferenceScreenSize = Vector2(0.0f, 0.0f); }, 1u << 4,
+         true, 0},
+        // Anchors off each side of the screen, further than the text reaches.
+        {"off to one side", [](RenderObject_Text& t) { t.mOffset = Vector3(100.0f, 0.0f, 0.0f); }, 1u << 4, true, 0},
+        {"off to the other", [](RenderObject_Text& t) { t.mOffset = Vector3(-100.0f, 0.0f, 0.0f); }, 1u << 4, true, 0},
+        {"off above", [](RenderObject_Text& t) { t.mOffset = Vector3(0.0f, 100.0f, 0.0f); }, 1u << 4, true, 0},
+        {"off below", [](RenderObject_Text& t) { t.mOffset = Vector3(0.0f, -100.0f, 0.0f); }, 1u << 4, true, 0},
+        // Confined, the same anchor is brought back onto the screen.
+        {"off but confined",
+         [](RenderObject_Text& t) {
+             t.mOffset = Vector3(100.0f, 0.0f, 0.0f);
+             t.mFlags |= RenderObject_Text::kConfine;
+         },
+         1u << 4, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gTextDrawWindow = true, gTextDrawHeight = 720;
+        RenderObject_Text& t = Text("ab");
+        c.change(t);
+        EXPECT_EQ(Draw(t, c.passFlags, c.camera).size(), c.instances);
+        RewindRenderFrameHeap();
+    }
+}
+
+class TextDrawWithoutEffectsTest : public TextDrawTest {
+protected:
+    void SetUp() override {
+        mbEffects = false;
+        TextDrawTest::SetUp();
+    }
+};
+
+TEST_F(TextDrawWithoutEffectsTest, WithoutTheEffectsNothingIsSubmittedButTheGeometryIsBuilt) {
+    RenderObject_Text& t = Text("ab");
+    t.mFlags |= TextLayout::kBackground;
+    EXPECT_TRUE(Draw(t).empty());
+    EXPECT_FALSE(t.mbLayoutDirty);
+    EXPECT_EQ(t.mGlyphVertexCount, 8);
+}
+
+TEST_F(TextDrawTest, BackgroundThenShadowThenGlyphsOnePerUsedPage) {
+    RenderObject_Text& t = Text("abab", 2);
+    Font& font = *t.mhFont.GetObject();
+    font.mFontScale = 1.5f;
+    t.mFlags |= TextLayout::kBackground | RenderObject_Text::kShadow;
+    t.mShadowHeight = 1.0f;
+    t.mScale = 2.0f;
+    t.mScaleNonProportional = Vector3(1.0f, 0.5f, 1.0f);
+    t.mRenderLayer = 3;
+    t.mColor = Color(1.0f, 0.5f, 0.25f, 0.8f);
+    t.mTextAlphaScale = 0.5f;
+    t.mShadowColor = Color(0.0f, 0.0f, 0.5f, 0.6f);
+    t.mBackgroundColor = Color(0.2f, 0.3f, 0.4f, 0.5f);
+    t.mBackgroundAlphaScale = 0.5f;
+    const std::vector<RenderInstance*> got = Draw(t);
+    ASSERT_EQ(got.size(), 5u);
+
+    // The anchor is the middle of an 800 x 450 screen.
+    const Vector3 P(400.0f, 225.0f, 0.0f), shadowAt(401.0f, 224.0f, 0.0f);
+    K3Texture* page0 = &font.mTexturePages[0];
+    K3Texture* page1 = &font.mTexturePages[1];
+    const struct {
+        K3EffectBinary* binary;
+        K3VertexArray* vertices;
+        const K3Texture* texture;
+        Color color;
+        Vector3 at;
+        std::vector<Range> ranges;
+        uint16_t lastVertex;
+    } want[] = {
+        {BinaryOf(2), &t.mBackgroundVertexArray, BuiltInRenderResources::GetWhiteTexture(), Color(0.2f, 0.3f, 0.4f, 0.25f),
+         P, {{4, 0, 14}}, 11},
+        {BinaryOf(3), &t.mGlyphVertexArray, page0, Color(0.0f, 0.0f, 0.5f, 0.6f * 0.8f * 0.5f), shadowAt, {{4, 0, 4}}, 15},
+        {BinaryOf(3), &t.mGlyphVertexArray, page1, Color(0.0f, 0.0f, 0.5f, 0.6f * 0.8f * 0.5f), shadowAt, {{4, 12, 4}}, 15},
+        {BinaryOf(3), &t.mGlyphVertexArray, page0, Color(1.0f, 0.5f, 0.25f, 0.4f), P, {{4, 0, 4}}, 15},
+        {BinaryOf(3), &t.mGlyphVertexArray, page1, Color(1.0f, 0.5f, 0.25f, 0.4f), P, {{4, 12, 4}}, 15},
+    };
+    K3RenderStateBlock alpha = K3RenderStateBlock::GetDefault();
+    alpha.SetBlendMode(eBlendMode_Alpha);
+    for (size_t n = 0; n < got.size(); ++n) {
+        SCOPED_TRACE(n);
+        const RenderInstance* i = got[n];
+        ASSERT_TRUE(want[n].binary);
+        ASSERT_TRUE(i->mpEffect);
+        EXPECT_EQ(i->mpEffect->GetBinary(), want[n].binary);
+        EXPECT_EQ(i->mpVertexArray, want[n].vertices);
+        EXPECT_EQ(TextureOf(i), want[n].texture);
+        const Color c = ColorOf(i);
+        EXPECT_FLOAT_EQ(c.r, want[n].color.r);
+        EXPECT_FLOAT_EQ(c.g, want[n].color.g);
+        EXPECT_FLOAT_EQ(c.b, want[n].color.b);
+        EXPECT_FLOAT_EQ(c.a, want[n].color.a);
+        ExpectNear(Position(i), want[n].at);
+        EXPECT_EQ(Scale(i), Vector3(3.0f, 1.5f, 3.0f));
+        EXPECT_EQ(RangesOf(i), want[n].ranges);
+        EXPECT_EQ(i->mMinVertex, 0);
+        EXPECT_EQ(i->mMaxVertex, want[n].lastVertex);
+        EXPECT_EQ(i->mSortKey, MakeNearestSortKey(2, 3, int32_t(n)));
+        for (int32_t f : {eRenderState_AlphaBlendEnable, eRenderState_SrcBlend, eRenderState_DestBlend})
+            EXPECT_EQ(i->mRenderState.GetField(f), alpha.GetField(f)) << f;
+        EXPECT_EQ(i->mRenderState.GetField(eRenderState_ZFunc), 3u);
+        EXPECT_EQ(i->mRenderState.GetField(eRenderState_CullMode), 0u);
+        EXPECT_EQ(i->mRenderState.GetField(eRenderState_ZWriteEnable), 0u);
+        EXPECT_EQ(i->mRenderState.GetField(eRenderState_ColorWriteMask), 7u);
+        EXPECT_EQ(i->mRenderState.GetField(eRenderState_ZEnable), 1u);
+        // Every instance is drawn through the same fixed screen camera.
+        EXPECT_EQ(CameraOf(i).mpCamera, CameraOf(got[0]).mpCamera);
+        EXPECT_NE(CameraOf(i).mpCamera, &mCamera);
+    }
+
+    // Half revealed: the first two characters, one on each page.
+    RewindRenderFrameHeap();
+    t.mPercentToDisplay = 0.5f;
+    t.mPlaybackSpeed = 1.0f;
+    t.mFlags &= ~(TextLayout::kBackground | RenderObject_Text::kShadow);
+    const std::vector<RenderInstance*> half = Draw(t);
+    ASSERT_EQ(half.size(), 2u);
+    EXPECT_EQ(RangesOf(half[0]), (std::vector<Range>{{4, 0, 2}}));
+    EXPECT_EQ(RangesOf(half[1]), (std::vector<Range>{{4, 12, 2}}));
+    EXPECT_EQ(half[0]->mSortKey, MakeNearestSortKey(2, 3, 0));
+}
+
+TEST_F(TextDrawTest, TheScreenIsTheReferenceHeightAtTheWindowsAspect) {
+    const struct {
+        int32_t w, h;
+        Vector2 reference;
+        float width;
+    } cases[] = {
+        {1280, 720, {800.0f, 450.0f}, 800.0f},
+        {1000, 500, {800.0f, 600.0f}, 1200.0f},
+        {720, 720, {800.0f, 450.0f}, 450.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        gTextDrawWidth = c.w, gTextDrawHeight = c.h;
+        RenderObject_Text& t = Text("ab");
+        t.mReferenceScreenSize = c.reference;
+        const std::vector<RenderInstance*> got = Draw(t);
+        ASSERT_EQ(got.size(), 1u);
+        Matrix4 want;
+        MatrixOrthoOffCenter(want, 0.0f, c.width, 0.0f, c.reference.y, 0.0f, 100.0f);
+        Camera* screen = CameraOf(got[0]).mpCamera;
+        ASSERT_TRUE(screen);
+        const Matrix4& projection = screen->GetProjectionMatrix();
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k) EXPECT_NEAR(projection.m[r][k], want.m[r][k], 1e-6f) << r << ',' << k;
+        ExpectNear(Position(got[0]), Vector3(c.width * 0.5f, c.reference.y * 0.5f, 0.0f));
+        RewindRenderFrameHeap();
+    }
+}
+
+TEST_F(TextDrawTest, ConfiningKeepsTheAnchorInsideTheScreen) {
+    // "ab" is 20 units wide and one row high: w = 0.02 of the screen, h half the height.
+    RenderObject_Text& probe = Text("ab");
+    probe.ResolveFont();
+    const float w = probe.GetLineWidth("ab", 0) * 0.001f, h = probe.GetTextHeight("ab") * 0.001f * 0.5f;
+    ASSERT_FLOAT_EQ(w, 0.02f);
+    const struct {
+        uint32_t horizontal;
+        float offset; // moves the anchor past the left and bottom (+) or right and top (-) edge
+        float x, y;   // screen fractions
+    } cases[] = {
+        {TextLayout::kLeftJustified, 100.0f, 0.025f, 0.025f + h},
+        {TextLayout::kLeftJustified, -100.0f, 0.975f - w, 0.975f - h},
+        {TextLayout::kCentered, 100.0f, 0.025f + w / 2, 0.025f + h},
+        {TextLayout::kCentered, -100.0f, 0.975f - w / 2, 0.975f - h},
+        {TextLayout::kRightJustified, 100.0f, 0.025f + w, 0.025f + h},
+        {TextLayout::kRightJustified, -100.0f, 0.975f, 0.975f - h},
+    };
+    const Vector3 onScreen = mCamera.WorldPosToScreenPos(Vector3(100.0f, -100.0f, 0.0f));
+    ASSERT_LT(onScreen.x, 0.0f); // +x is to the left
+    ASSERT_GT(onScreen.y, 1.0f); // -y is below
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.horizontal << ' ' << c.offset);
+        RenderObject_Text& t = Text("ab");
+        t.mFlags = c.horizontal | TextLayout::kTop | RenderObject_Text::kConfine;
+        t.mOffset = Vector3(c.offset, -c.offset, 0.0f);
+        const std::vector<RenderInstance*> got = Draw(t);
+        ASSERT_EQ(got.size(), 1u);
+        const Vector3 at = Position(got[0]);
+        ExpectNear(at, Vector3(800.0f * c.x, 450.0f * c.y, 0.0f));
+        RewindRenderFrameHeap();
+    }
+}
+
+TEST_F(TextDrawTest, AnEmptyTextDrawsOnlyABoxOfTheMinimumSize) {
+    RenderObject_Text& t = Text("");
+    t.mFlags |= TextLayout::kBackground;
+    // Without a minimum there is nothing to draw.
+    EXPECT_TRUE(Draw(t).empty());
+
+    t.mMinWidth = 50.0f; // "Text Min Width" 0.5
+    t.mbLayoutDirty = true;
+    const std::vector<RenderInstance*> got = Draw(t);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]->mpVertexArray, &t.mBackgroundVertexArray);
+    ASSERT_TRUE(t.mBackgroundVertexBuffer.Lock(true));
+    const auto* box = reinterpret_cast<const float*>(t.mBackgroundVertexBuffer.GetLockedData());
+    ASSERT_NE(box, nullptr);
+    const float left = box[2 * 2], right = box[2 * 6]; // the inner corners of the box
+    t.mBackgroundVertexBuffer.Unlock();
+    EXPECT_EQ(right - left, 50.0f);
+}
+
+TEST_F(TextDrawTest, WorldSpaceZTakesTheDepthFromThePassCamera) {
+    RenderObject_Text& flat = Text("ab");
+    std::vector<RenderInstance*> got = Draw(flat);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(Position(got[0]).z, 0.0f);
+    EXPECT_EQ(Scale(got[0]).z, 1.0f);
+
+    RewindRenderFrameHeap();
+    RenderObject_Text& t = Text("ab");
+    t.mbWorldSpaceZ = true;
+    t.mScale = 2.0f;
+    got = Draw(t);
+    ASSERT_EQ(got.size(), 1u);
+    // The anchor stands 10 units ahead of the pass camera.
+    const float depth = mCamera.GetProjectedDepth(10.0f);
+    EXPECT_GT(depth, 0.0f);
+    EXPECT_LT(depth, 1.0f);
+    EXPECT_NEAR(Position(got[0]).z, depth, 1e-6f);
+    EXPECT_EQ(Scale(got[0]), Vector3(2.0f, 2.0f, 1.0f));
+    // z passes through the screen camera unchanged.
+    const Matrix4& projection = CameraOf(got[0]).mpCamera->GetProjectionMatrix();
+    EXPECT_EQ(projection.m[2][2], 1.0f);
+    EXPECT_EQ(projection.m[3][2], 0.0f);
+}
+
+TEST_F(TextDrawTest, ARefreshRebuildsAnObjectBuiltEarlierInTheSameFrame) {
+    RenderObject_Text& t = Text("a b");
+    ASSERT_EQ(Draw(t).size(), 1u);
+    EXPECT_EQ(t.mBounds[2], 20.0f); // the space does not advance
+    // The same frame: the flag alone changes nothing drawn, the refresh rebuilds once.
+    TextLayout::sRenderEmptyCharacters = true;
+    Draw(t);
+    EXPECT_EQ(t.mBounds[2], 20.0f);
+    RenderObject_Text::RefreshAll(gTextObjectFrame);
+    Draw(t);
+    EXPECT_EQ(t.mBounds[2], 30.0f);
+    TextLayout::sRenderEmptyCharacters = false;
+    Draw(t);
+    EXPECT_EQ(t.mBounds[2], 30.0f);
 }
 
 } // namespace

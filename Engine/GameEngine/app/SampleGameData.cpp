@@ -57,6 +57,7 @@ const char* const kHeroWaveKey = "Sample: Wave";
 const char* const kHeroMeshFile = "hero.d3dmesh";
 const char* const kHeroTextureFile = "hero.d3dtx";
 const char* const kToneFile = "sample_tone.wav";
+const char* const kTitleClassFile = "cls_title.prop";
 constexpr uint32_t kToneRate = 48000;
 
 // Writes object as name into location, replacing what is there.
@@ -222,6 +223,17 @@ bool WriteWalkBoxes(const Ptr<ResourceConcreteLocation>& location) {
     return WriteObject(location, kWalkBoxesFile, &floor, GetMetaClassDescription<WalkBoxes>());
 }
 
+// The room's title: "Sample Room" in the sample font, centred over the room, each font
+// texel a pixel of a 320 x 180 screen.
+bool WriteTitleClassSet(const Ptr<ResourceConcreteLocation>& location) {
+    return WriteModuleClassSet(location, kTitleClassFile, "module_text.prop", [](PropertySet& cls) {
+        cls.SetKeyValue(Symbol("Text Font"), Handle<Font>(ResourceAddress(kSampleFontFile)), true);
+        cls.SetKeyValue(Symbol("Text String"), String("Sample Room"), true);
+        cls.SetKeyValue(Symbol("Text Reference Screen Size"), Vector2(320.0f, 180.0f), true);
+        cls.SetKeyValue(Symbol("Text Scale"), 2.0f, true);
+    });
+}
+
 bool WriteScene(const Ptr<ResourceConcreteLocation>& location) {
     Scene scene;
     // The scene functions find a scene's own record by the scene's resource name.
@@ -244,6 +256,9 @@ bool WriteScene(const Ptr<ResourceConcreteLocation>& location) {
     cam->mAgentSceneProps.SetKeyValue(Symbol("Camera Push"), true, true);
     AddSelectionRecords(scene);
     if (!AddNavCamAgents(scene)) return false;
+    // The title stands above the middle of the floor, high in cam_main's view.
+    scene.AddAgentInfo("title", Handle<PropertySet>(ResourceAddress(kTitleClassFile)), Vector3(0.0f, 2.6f, 0.0f),
+                       Quaternion(), false);
     return WriteObject(location, kSceneFile, &scene, GetMetaClassDescription<Scene>());
 }
 
@@ -491,6 +506,7 @@ bool WriteSampleGameData(const char* folder, SampleAnimationEncoder encoder) {
     ok &= WriteModuleClassSets(location);
     ok &= WriteSelectionClassSets(location);
     ok &= WriteNavCamClassSet(location);
+    ok &= WriteTitleClassSet(location);
     ok &= WriteWalkBoxes(location);
     ok &= WriteHeroClassSet(location);
     if (encoder) ok &= WriteHeroWave(location, encoder);

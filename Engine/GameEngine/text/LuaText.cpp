@@ -78,7 +78,7 @@ int luaTextRenderEmptyChars(lua_State* L) {
 int luaTextRefreshRenderedText(lua_State* L) {
     ScriptBeginCall(L);
     lua_settop(L, 0);
-    RenderObject_Text::sRefreshFrame = ResourceRuntimeHooks::FrameNumber();
+    RenderObject_Text::RefreshAll(ResourceRuntimeHooks::FrameNumber());
     return 0;
 }
 

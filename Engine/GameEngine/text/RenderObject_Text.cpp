@@ -6,16 +6,28 @@
 #include <new>
 
 #include "core/EngineHeap.h"
+#include "core/Matrix4.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/PtrBase.h"
 #include "render/BuiltInRenderResources.h"
+#include "render/CameraParameters.h"
 #include "render/DynamicDrawData.h"
+#include "render/EffectSystem.h"
+#include "render/K3EffectBinary.h"
 #include "render/K3RenderResource.h"
 #include "render/MeshKeyCallback.h"
+#include "render/ParamBlocks.h"
+#include "render/RenderFrameHeap.h"
+#include "render/RenderInstance.h"
+#include "render/RenderInstanceLists.h"
+#include "resource/HandleObjectInfo.h"
 #include "resource/ResourceRuntimeHooks.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
+#include "scene/Camera.h"
+#include "scene/CameraHost.h"
 #include "scene/Node.h"
+#include "scene/Selectable.h"
 #include "text/DialogSeam.h"
 #include "text/TextAlignment.h"
 #include "text/TextCharacters.h"
@@ -304,6 +316,221 @@ void RenderObject_Text::PrepareToRender(Camera*) {
     if (mbLayoutDirty || page != mCurrentPage) BuildGeometry(text);
 }
 
+namespace {
+
+// What the text draw asks of effects: glyphs textured, the background plain; no features.
+constexpr int32_t kTextDrawGlyphEffect = 3;
+constexpr int32_t kTextDrawBackgroundEffect = 2;
+constexpr int32_t kTextDrawList = 4;
+constexpr uint32_t kTextDrawPassFlag = 1u << kTextDrawList;
+constexpr uint16_t kTextDrawTriangleList = 4;
+// The shared box index buffer: 12 vertices, 14 triangles.
+constexpr uint16_t kTextDrawBoxVertices = 12;
+constexpr uint16_t kTextDrawBoxTriangles = 14;
+
+// The binary of an effect type loaded, or null when it is missing or does not load.
+K3EffectBinary* TextDrawEffectBinary(int32_t type) {
+    Handle<K3EffectBinary> handle = GetEffectBinaryHandle(type, 0);
+    HandleObjectInfo* info = handle.GetHandleObjectInfo();
+    if (!info) return nullptr;
+    if (!info->GetObject() && (!info->ResourceExists() || !info->Load())) return nullptr;
+    return handle.GetObject();
+}
+
+// What every instance of one draw shares.
+struct TextDrawShared {
+    RenderInstanceLists* lists = nullptr;
+    Camera* camera = nullptr; // the fixed screen camera
+    Vector3 scale;
+    int32_t layer = 0;
+    int32_t order = 0; // instances pushed so far
+};
+
+// One instance at position with the draw's scale; nothing when the frame heap is out of
+// memory or the binary has no effect for the instance's blocks.
+RenderInstance* TextDrawInstance(TextDrawShared& shared, K3EffectBinary& binary, K3VertexArray* vertices,
+                                 K3Texture* texture, const Color& color, const Vector3& position) {
+    LinearHeap& heap = GetRenderFrameHeap();
+    RenderInstance* instance = NewRenderInstance();
+    auto* cameraBlock = heap.New<CameraParams>();
+    auto* shading = heap.New<ShadingParams>();
+    auto* textures = heap.New<TextureParams>();
+    if (!instance || !cameraBlock || !shading || !textures) {
+        NoteRenderFrameHeapFailure();
+        return nullptr;
+    }
+    K3RenderStateBlock& state = instance->mRenderState;
+    state = K3RenderStateBlock::GetDefault();
+    state.SetBlendMode(eBlendMode_Alpha);
+    state.SetField(eRenderState_ZFunc, eCompare_LessEqual);
+    state.SetField(eRenderState_CullMode, 0);
+    state.SetField(eRenderState_ZWriteEnable, 0);
+    state.SetField(eRenderState_ColorWriteMask, 7);
+    state.SetField(eRenderState_ZEnable, 1);
+    MatrixScalingTranslation(cameraBlock->mWorldMatrix, shared.scale, position);
+    cameraBlock->mpCamera = shared.camera;
+    cameraBlock->UpdateVariance();
+    instance->mpParamBlocks[0] = cameraBlock;
+    textures->SetDiffuseMap(texture);
+    textures->UpdateHash();
+    instance->mpParamBlocks[3] = textures;
+    shading->Reset(color);
+    shading->UpdateHash();
+    instance->mpParamBlocks[4] = shading;
+    instance->mpEffect = binary.GetEffect(instance->GatherParamBlocks());
+    if (!instance->mpEffect) return nullptr;
+    instance->mpVertexArray = vertices;
+    instance->SetSortKey(2, shared.layer, shared.order++);
+    shared.lists->Push(kTextDrawList, instance);
+    return instance;
+}
+
+} // namespace
+
+void RenderObject_Text::AddToRenderLists(RenderPassContext& context) {
+    if (!mbDraw || !ResolveFont()) return;
+    const bool background = (mFlags & kBackground) != 0;
+    if (!(mTextAlphaScale * mColor.a >= 1e-6f) && !background) return;
+    Camera* passCamera = context.mpCamera;
+    if (!(context.mPassFlags & kTextDrawPassFlag) || !passCamera || !context.mpLists) return;
+    if (!CameraHostHasWindow()) return;
+
+    const String text = GetDisplayText();
+    const int32_t page = GetPageFromController(text);
+    if (mbLayoutDirty || page != mCurrentPage || mBuiltRefresh != sRefreshCount)
+        BuildGeometry(text);
+    if (!ResolveFont()) return;
+    if (text.empty() && !(background && (mMinWidth >= 1e-6f || mMinHeight >= 1e-6f))) return;
+
+    // The anchor, on the selection box when there is one, placed by the agent.
+    Vector3 anchor = mOffset;
+    Agent* agent = mpAgent.get();
+    if (const Selectable* selectable = Selectable::Get(agent)) {
+        const BoundingBox& box = selectable->mBoundingBox;
+        const Vector3 centre = (box.mMin + box.mMax) * 0.5f;
+        const Vector3 half = (box.mMax - box.mMin) * 0.5f;
+        if (mFlags & (kTop | kMiddle | kBottom)) {
+            anchor.y = centre.y + mOffset.y;
+            if (mFlags & kTop) anchor.y += half.y;
+            else if (mFlags & kBottom) anchor.y -= half.y;
+        }
+        if (mFlags & kConfine) {
+            anchor.x = centre.x + mOffset.x;
+            anchor.z = centre.z + mOffset.z;
+            if (mFlags & kLeftJustified) anchor.x -= half.x;
+            else if (mFlags & kRightJustified) anchor.x += half.x;
+        }
+    }
+    if (agent) anchor = QuaternionRotateVector(anchor, agent->GetWorldQuat()) + agent->GetWorldPos();
+    Vector3 screen = passCamera->WorldPosToScreenPos(anchor);
+    screen.y = 1.0f - screen.y;
+
+    if (mFlags & kConfine) {
+        const float w = GetLineWidth(text, 0) * 0.001f;
+        const float h = GetTextHeight(text) * 0.001f * 0.5f;
+        float lo = 0.025f + w, hi = 0.975f;
+        if (mFlags & kLeftJustified) lo = 0.025f, hi = 0.975f - w;
+        else if (mFlags & kCentered) lo = 0.025f + w / 2.0f, hi = 0.975f - w / 2.0f;
+        screen.x = std::min(std::max(screen.x, lo), hi);
+        screen.y = std::min(std::max(screen.y, 0.025f + h), 0.975f - h);
+    }
+
+    // The screen: reference height, the render area's aspect.
+    int32_t W = 0, H = 0;
+    CameraHostRenderSize(W, H);
+    const float Rx = mReferenceScreenSize.x, Ry = mReferenceScreenSize.y;
+    if (W <= 0 || H <= 0 || !(Rx > 0.0f) || !(Ry > 0.0f)) return;
+    const float Ox = Rx * (float(W) / float(H)) / (Rx / Ry);
+    if (!std::isfinite(Ox)) return;
+    Matrix4 projection;
+    float depth = 0.0f;
+    if (mbWorldSpaceZ) {
+        MatrixOrthoOffCenter(projection, 0.0f, Ox, 0.0f, Ry, passCamera->mNearClip, passCamera->mFarClip);
+        projection.m[2][2] = 1.0f;
+        projection.m[3][2] = 0.0f;
+        const Matrix4 viewProjection = passCamera->GetViewMatrix() * passCamera->GetProjectionMatrix();
+        const float* p = &anchor.x;
+        float z = viewProjection.m[3][2], w = viewProjection.m[3][3];
+        for (int i = 0; i < 3; ++i) {
+            z += p[i] * viewProjection.m[i][2];
+            w += p[i] * viewProjection.m[i][3];
+        }
+        depth = w != 0.0f && std::isfinite(z / w) ? z / w : 0.0f;
+    } else {
+        MatrixOrthoOffCenter(projection, 0.0f, Ox, 0.0f, Ry, 0.0f, 100.0f);
+    }
+
+    const Vector3 P(Ox * screen.x, Ry * screen.y, depth);
+    const float fontScale = mpFont->mFontScale;
+    TextDrawShared shared;
+    shared.lists = context.mpLists;
+    shared.layer = mRenderLayer;
+    shared.scale = Vector3(mScale * mScaleNonProportional.x * fontScale, mScale * mScaleNonProportional.y * fontScale,
+                           mbWorldSpaceZ ? 1.0f : mScale * mScaleNonProportional.z * fontScale);
+
+    // Off screen beyond the scaled bounds: nothing.
+    const bool shadow = (mFlags & kShadow) != 0;
+    float left = mBounds[0] * shared.scale.x, bottom = mBounds[1] * shared.scale.y;
+    float right = mBounds[2] * shared.scale.x, top = mBounds[3] * shared.scale.y;
+    if (shadow) {
+        right += mShadowHeight;
+        bottom -= mShadowHeight;
+    }
+    if (right + P.x < 0.0f || left + P.x >= Ox || top + P.y < 0.0f || bottom + P.y >= Ry) return;
+
+    K3EffectBinary* glyphEffect = TextDrawEffectBinary(kTextDrawGlyphEffect);
+    K3EffectBinary* backgroundEffect = TextDrawEffectBinary(kTextDrawBackgroundEffect);
+    if (!glyphEffect || !backgroundEffect) return;
+    shared.camera = GetRenderFrameHeap().New<Camera>();
+    if (!shared.camera) {
+        NoteRenderFrameHeapFailure();
+        return;
+    }
+    shared.camera->SetFixedProjection(projection);
+
+    if (background) {
+        Color c = mBackgroundColor;
+        c.a *= mBackgroundAlphaScale;
+        if (RenderInstance* box = TextDrawInstance(shared, *backgroundEffect, &mBackgroundVertexArray,
+                                                   BuiltInRenderResources::GetWhiteTexture(), c, P)) {
+            box->SetVertexRange(0, kTextDrawBoxVertices - 1);
+            box->AddDrawRange(kTextDrawTriangleList, 0, kTextDrawBoxTriangles);
+        }
+    }
+    if (text.empty()) return;
+
+    Font* font = mhFont.GetObject();
+    const int32_t pages = std::min(font ? font->mTexturePages.GetSize() : 0, kTexturePages);
+    const uint16_t lastVertex = uint16_t(std::clamp(mGlyphVertexCount - 1, 0, 0xFFFF));
+    for (int32_t pass = shadow ? 0 : 1; pass < 2; ++pass) {
+        Color c = mColor;
+        Vector3 at = P;
+        if (pass == 0) {
+            c = mShadowColor;
+            c.a = mShadowColor.a * mColor.a * mTextAlphaScale;
+            at.x += mShadowHeight;
+            at.y -= mShadowHeight;
+        } else {
+            c.a *= mTextAlphaScale;
+        }
+        int32_t start = 0;
+        for (int32_t g = 0; g < pages; ++g) {
+            const int32_t end = mPageIndexEnd[g];
+            if (end <= start) continue;
+            const int32_t first = start;
+            start = end;
+            const int32_t visible = GetVisibleGlyphCount(text, g);
+            // A draw range starts at a 16-bit index.
+            if (visible <= 0 || first > 0xFFFF) continue;
+            if (RenderInstance* glyphs =
+                    TextDrawInstance(shared, *glyphEffect, &mGlyphVertexArray, &font->mTexturePages[g], c, at)) {
+                glyphs->SetVertexRange(0, lastVertex);
+                glyphs->AddDrawRange(kTextDrawTriangleList, uint16_t(first), uint16_t(std::min(2 * visible, 0xFFFF)));
+            }
+        }
+    }
+}
+
 const Font* RenderObject_Text::ResolveFont() {
     mpFont = mhFont.IsEmpty() ? nullptr : mhFont.GetObject();
     return mpFont;
@@ -424,6 +651,7 @@ void RenderObject_Text::BuildBackground(float minX, float minY, float maxX, floa
 void RenderObject_Text::BuildGeometry(const String& text) {
     mbLayoutDirty = false;
     mLastBuildFrame = ResourceRuntimeHooks::FrameNumber();
+    mBuiltRefresh = sRefreshCount;
     if (!ResolveFont()) return;
     BuildPages(text);
     const bool background = (mFlags & kBackground) != 0;

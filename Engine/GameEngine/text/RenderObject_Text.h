@@ -26,6 +26,18 @@
 // dialog manager exists; both stripped of bracketed and braced spans. "Text String" when
 // neither gives a text. Both come through the dialog seam (text/DialogSeam.h).
 //
+// Draw (AddToRenderLists): only with mbDraw, a font that loads, a visible text colour or the
+// background, a pass asking for list 4 with a camera, and a game window. The anchor (the
+// offset, moved onto the agent's selection box when aligned or confined, then placed by the
+// agent) is projected by the pass camera into an orthographic screen of reference height
+// and the window's aspect; confining keeps it 2.5% inside the screen. An anchor whose
+// scaled bounds lie off screen draws nothing. Instances, in order: the background box
+// (white texture), the shadow pass (offset by the shadow height right and down), the
+// glyphs, one per font texture page with visible glyphs; all alpha blended, sort keys
+// (2, layer, n) counting from 0. A render area or reference size of 0 draws nothing, and a
+// texture page whose indices start past 65,535 is left out (a draw range cannot start
+// there).
+//
 // Engine heap; attached to the agent's root node under the empty Symbol. Description
 // "RenderObject_Text" (no New). Main thread only.
 #include <cstdint>
@@ -54,9 +66,16 @@ public:
     static constexpr int32_t kKeyCount = 33;
     static const char* const kKeys[kKeyCount];
 
-    // Shared by all text objects: an object built before this frame rebuilds at its next
-    // draw (TextRefreshRenderedText).
+    // Shared by all text objects (TextRefreshRenderedText): the frame of the last refresh,
+    // and the refreshes so far. An object built before the last refresh, in an earlier
+    // frame or earlier in the same one, rebuilds at its next draw.
     static inline int32_t sRefreshFrame = -1;
+    static inline uint32_t sRefreshCount = 0;
+    // Asks every text object to rebuild at its next draw.
+    static void RefreshAll(int32_t frame) {
+        sRefreshFrame = frame;
+        ++sRefreshCount;
+    }
 
     explicit RenderObject_Text(Scene* scene) : RenderObjectInterface(scene) {}
     ~RenderObject_Text() override;
@@ -86,6 +105,8 @@ public:
 
     // Update before drawing: rebuilds when the layout is dirty or the page moved.
     void PrepareToRender(Camera* camera) override;
+    // The draw, into list 4 of a pass that asks for it (see below).
+    void AddToRenderLists(RenderPassContext& context) override;
 
     // mpFont := the font of mhFont, loaded; null when the handle is empty or does not load.
     const Font* ResolveFont();
@@ -125,6 +146,8 @@ public:
     Color mColor{1.0f, 1.0f, 1.0f, 1.0f};
     float mShadowHeight = 2.0f;
     int32_t mLastBuildFrame = -1;
+    // sRefreshCount at the last build.
+    uint32_t mBuiltRefresh = 0;
     float mMinWidth = 0.0f;
     float mMinHeight = 0.0f;
     float mExtrudeX = 20.0f;

@@ -136,6 +136,13 @@ void InstallTextModules() {
     Font::RegisterDescription();
     GetMetaClassDescription<RenderObject_Text>();
     GetMetaClassDescription<TextAlignmentType>();
+    // Value types of the text keys that stored module and class files name, known before
+    // any of them is read.
+    GetMetaClassDescription<EnumHTextAlignmentType>();
+    GetMetaClassDescription<EnumVTextAlignmentType>();
+    GetMetaClassDescription<Handle<Font>>();
+    GetMetaClassDescription<Handle<DialogResource>>();
+    GetMetaClassDescription<Handle<Dlg>>();
     SetModuleAttachHook(eAttach_Text, &RenderObject_Text::Attach);
     SceneOpenHooks open = GetSceneOpenHooks();
     open.clearSubtitles = &Subtitle::ClearActiveSequences;

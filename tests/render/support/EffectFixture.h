@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/ConsoleBase.h"
+#include "render/CameraParameters.h"
 #include "render/EffectSystem.h"
 #include "render/K3EffectBinary.h"
 #include "render/support/TestEffectEntry.h"
@@ -86,6 +87,17 @@ protected:
         std::vector<uint8_t> bytes;
         ASSERT_EQ(WriteBinary(b, bytes), eMetaOp_Succeed);
         mGame->Put(name, bytes);
+    }
+
+    // A loadable binary for (type, features) with a plain and a clip-plane variant, under the
+    // name the effect system asks for at the current quality.
+    void PutTestEffect(int32_t type, uint32_t features) {
+        K3EffectBinary b(type, features, 0);
+        b.AddData(NewTestEntry(ePlatform_PC, 0, 10));
+        b.AddData(NewTestEntry(ePlatform_PC, kEffectVarianceClipPlane, 10));
+        std::string text = std::string(GetEffectTypeInfo(type)->mpName) + EffectFeatureSuffixText(features) +
+                           EffectQualitySuffixText(GetEffectQuality()) + ".k3fxb";
+        PutBinary(text.c_str(), b);
     }
 
     std::vector<SeenLine> mLines;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/NativeWindow.h"
 #include "core/EngineConsole.h"
@@ -16,6 +17,7 @@
 #include "meta/ValueTypes.h"
 #include "render/RenderDevice.h"
 #include "resource/PropertySet.h"
+#include "support/PictureRig.h"
 #include "support/XvfbServer.h"
 
 namespace test {
@@ -45,6 +47,22 @@ protected:
         mPrefs.SetKeyValue(Symbol("Window Size"), Vector2(float(w), float(h)), true);
         PropertySet::ProcessPendingChanges();
         return RenderDevice::Create(mWindow.get());
+    }
+    // The back buffer's w x h pixels as RGBA (alpha 255), top row first; empty when they
+    // cannot be read.
+    static std::vector<Rgba> ReadBackPixels(uint32_t w, uint32_t h) {
+        std::vector<Rgba> out;
+        plat::d3d9::Device* dev = RenderDevice::GetDevice();
+        plat::d3d9::Surface* target = dev ? dev->GetRenderTarget(0) : nullptr;
+        std::vector<uint8_t> bytes;
+        uint32_t pitch = 0;
+        if (!target || dev->GetRenderTargetData(target, bytes, pitch) != plat::d3d9::kOk) return out;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint8_t* p = bytes.data() + size_t(y) * pitch + size_t(x) * 4;
+                out.push_back({p[2], p[1], p[0], 255});
+            }
+        return out;
     }
     void TearDown() override {
         RenderDevice::ResetForTest();
