@@ -100,6 +100,16 @@ protected:
         return l;
     }
 
+    // A texture with a device texture of w x h (one level), so that it binds.
+    static void DeviceTexture(K3Texture& t, int32_t w, int32_t h) {
+        K3TextureDesc desc;
+        desc.mFormat = eSurface_ARGB8;
+        desc.mWidth = w;
+        desc.mHeight = h;
+        desc.mNumMips = 1;
+        ASSERT_TRUE(t.CreateFromDescription(desc));
+    }
+
     K3EffectBinary mBinary{16, 0x5, 0};
     std::vector<K3EffectBinaryData*> mEntries;
     std::vector<std::unique_ptr<K3GlslEffect>> mEffects;
