@@ -8,6 +8,8 @@
 #include "render/MaterialParameters.h"
 #include "render/ParamBlocks.h"
 #include "render/support/LitEffectWorld.h"
+#include "scene/Camera.h"
+#include "scene/CameraHost.h"
 #include "scene/ShaderParams.h"
 
 namespace {
@@ -22,6 +24,11 @@ struct MaterialTestMaterial : ShaderParams {
     float GetReflectivity() const override { return reflectivity; }
     bool HasLightmap() const override { return lightmap; }
 };
+
+void MaterialTestRenderSize(int32_t& w, int32_t& h) {
+    w = 800;
+    h = 450;
+}
 
 class MaterialParamsTest : public littest::LitEffectWorld {
 protected:
@@ -178,6 +185,26 @@ TEST_F(MaterialParamsTest, ARepeatedBlockStillSendsItsUnconditionalValues) {
         EXPECT_EQ(Sent(id), !skipped) << int(id);
     }
     EXPECT_TRUE(AllFinite());
+}
+
+TEST_F(MaterialParamsTest, OutlineScaleFromTheCameraOrTheValue) {
+    Camera camera;
+    MaterialParams b;
+    b.SetOutlineScale(&camera, false, 3.0f);
+    EXPECT_EQ(b.mOutlineScale, 3.0f);
+    // No render width yet: the value stands.
+    SetCameraHost(nullptr);
+    b.SetOutlineScale(&camera, true, 3.0f);
+    EXPECT_EQ(b.mOutlineScale, 3.0f);
+    CameraHost host;
+    host.getRenderSize = &MaterialTestRenderSize;
+    SetCameraHost(&host);
+    float horizontal = 0.0f, vertical = 0.0f;
+    camera.GetFieldOfView(horizontal, vertical);
+    ASSERT_GT(vertical, 0.0f);
+    b.SetOutlineScale(&camera, true, 3.0f);
+    EXPECT_FLOAT_EQ(b.mOutlineScale, std::tan(vertical * 0.5f) * 0.5f);
+    SetCameraHost(nullptr);
 }
 
 TEST_F(MaterialParamsTest, ToneMapAndOcclusionParameters) {

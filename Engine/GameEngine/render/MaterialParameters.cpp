@@ -8,6 +8,8 @@
 #include "render/K3GlslEffect.h"
 #include "render/ParamBlocks.h"
 #include "scene/Agent.h"
+#include "scene/Camera.h"
+#include "scene/CameraHost.h"
 #include "scene/RenderObject_Mesh.h"
 #include "scene/Scene.h"
 #include "scene/ShaderParams.h"
@@ -153,6 +155,17 @@ void MaterialParams::Setup(const ShaderParams* material, float alphaValue, float
     mSubsurfaceRadius = m.GetSubsurfaceRadius();
     mShadowColor = scene ? scene->mShadowColor : Color();
     mAlphaValue = alphaValue;
+}
+
+void MaterialParams::SetOutlineScale(Camera* camera, bool perspective, float value) {
+    mOutlineScale = value;
+    if (!perspective || !camera) return;
+    int32_t width = 0, height = 0;
+    if (GetCameraHost().getRenderSize) GetCameraHost().getRenderSize(width, height);
+    if (width <= 0) return;
+    float horizontal = 0.0f, vertical = 0.0f;
+    camera->GetFieldOfView(horizontal, vertical);
+    mOutlineScale = std::tan(vertical * 0.5f) * 400.0f / float(width);
 }
 
 void SetMaterialParameters(K3GlslEffect& effect, const K3EffectParameters& used, const void* block,

@@ -107,6 +107,9 @@ struct MaterialParams : RenderParamBlockHeader {
     // (render/MaterialParameters.cpp); the caller sets the outline values and hashes.
     void Setup(const ShaderParams* material, float alphaValue, float alphaRef, bool aoEnabled,
                const RenderObject_Mesh* mesh);
+    // Perspective: tan(vertical field of view / 2) x 400 / render width (value when there is
+    // no camera or no render width); otherwise value.
+    void SetOutlineScale(Camera* camera, bool perspective, float value);
     void SetSilhouetteParams(float size, float minDepth, float maxDepth) {
         mSilhouetteFade = size, mSilhouetteParam1 = minDepth, mSilhouetteParam2 = maxDepth;
     }
