@@ -64,6 +64,8 @@ protected:
         return std::vector<float>(r, r + 4);
     }
     static bool Sent(int32_t id) { return Reg(id)[0] != kLitPoison; }
+    // Registers of an id: the SH arrays hold 3 and 5 vectors.
+    static int32_t RegCount(int32_t id) { return id == 156 ? 3 : id == 157 ? 5 : 1; }
     // The marker in every register of the last effect's ids.
     void Poison(K3GlslEffect& effect) {
         const float v[8][4] = {{kLitPoison, kLitPoison, kLitPoison, kLitPoison}, {kLitPoison, kLitPoison, kLitPoison, kLitPoison},
@@ -71,8 +73,8 @@ protected:
                                {kLitPoison, kLitPoison, kLitPoison, kLitPoison}, {kLitPoison, kLitPoison, kLitPoison, kLitPoison},
                                {kLitPoison, kLitPoison, kLitPoison, kLitPoison}, {kLitPoison, kLitPoison, kLitPoison, kLitPoison}};
         for (uint8_t id : mIds) {
-            if (id >= 156)
-                effect.SetVectorArrayParameter(id, 5, v);
+            if (RegCount(id) > 1)
+                effect.SetVectorArrayParameter(id, RegCount(id), v);
             else
                 effect.SetVectorParameter(id, v[0]);
         }
@@ -80,7 +82,7 @@ protected:
     // Whether every register of the last effect's ids holds finite values.
     bool AllFinite() const {
         for (uint8_t id : mIds)
-            for (int32_t i = 0; i < (id >= 156 ? 5 : 1); ++i)
+            for (int32_t i = 0; i < RegCount(id); ++i)
                 for (float f : Reg(id, i))
                     if (!std::isfinite(f)) return false;
         return true;
