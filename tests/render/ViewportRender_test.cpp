@@ -2,6 +2,7 @@
 // instances through its named camera, and the reset through the scene.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "render/RenderFrameHeap.h"

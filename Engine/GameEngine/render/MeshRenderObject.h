@@ -160,6 +160,12 @@ public:
     // needs an update; clears dirty 0x20.
     static void ResetLightGroupBounds(RenderObject_Mesh& object);
     static void MergeTextureIntoLightGroup(LightGroupInstance& group, const RenderTextureInstance& texture);
+    // Chooses the instance's lights (render/LightSelection.cpp): its group found by name in
+    // the object's scene when not yet known, up to four direct lights with weights, the rest
+    // as vertex and directional entries, the nearest local ambient light. Entries of lights
+    // still chosen are kept; new ones start fading in. The range grows by 1.1 when
+    // deformable. A group the scene lacks leaves the instance without lights.
+    static void UpdateLightGroupInstance(RenderObject_Mesh& object, LightGroupInstance& instance, bool deformable);
 
     // ---- effects and draw set-up
 

@@ -20,7 +20,11 @@ class Agent;
 class Camera;
 class K3Texture;
 class K3TextureBase;
+class LightGroupInstance;
 class LightInstance;
+class RenderObject_Mesh;
+class ShaderParams;
+struct LightConstantsRecord;
 
 // Variance bits the blocks ask for.
 constexpr uint32_t kEffectVarianceNoVertexDiffuse = 0x1;   // "_VNDL"
@@ -99,6 +103,13 @@ struct MaterialParams : RenderParamBlockHeader {
     float mSpecularFitA = 0.0f;
     float mSpecularFitB = 0.0f;
 
+    // Fills the block from the material, the mesh render object and its scene
+    // (render/MaterialParameters.cpp); the caller sets the outline values and hashes.
+    void Setup(const ShaderParams* material, float alphaValue, float alphaRef, bool aoEnabled,
+               const RenderObject_Mesh* mesh);
+    // Perspective: tan(vertical field of view / 2) x 400 / render width (value when there is
+    // no camera or no render width); otherwise value.
+    void SetOutlineScale(Camera* camera, bool perspective, float value);
     void SetSilhouetteParams(float size, float minDepth, float maxDepth) {
         mSilhouetteFade = size, mSilhouetteParam1 = minDepth, mSilhouetteParam2 = maxDepth;
     }
@@ -160,6 +171,14 @@ struct TextureParams : RenderParamBlockHeader {
     // Projection fields, the point as (point, 1), mapping 1.
     void SetScreenProjection(Camera* camera, Agent* agent, float aspect, float scale, const Vector3& point,
                              bool useDepth);
+    // The UV transform of the first (mapping 0 then) and second texture coordinates
+    // (render/TextureParameters.cpp).
+    void SetUVTransform0(const Vector2& translate, const Vector2& scale, const Vector2& scaleOrigin,
+                         const Vector2& shear, const Vector2& shearOrigin, float rotation,
+                         const Vector2& rotationOrigin);
+    void SetUVTransform1(const Vector2& translate, const Vector2& scale, const Vector2& scaleOrigin,
+                         const Vector2& shear, const Vector2& shearOrigin, float rotation,
+                         const Vector2& rotationOrigin);
     // The ten textures, movie and mapping; then the transforms (mapping 0) or the projection.
     void UpdateHash();
 };
@@ -195,6 +214,13 @@ struct ShadingParams : RenderParamBlockHeader {
     // ambient colour; key, variance and options keep their values.
     void Reset(const Color& ambient);
     void SetVertexColorScale(const Color& c) { mVertexColorScale = c; }
+    // Fills the block from the instance's lights whose entry flag (mbValid) equals flag, the
+    // material and the agent's scene (render/LightingParameters.cpp); the caller hashes.
+    void SetupLighting(Agent* agent, const Matrix4& world, const LightGroupInstance& lights, const Color& ambientAdd,
+                       float scale, const Color& diffuseColor, float specularScaleArg, float lightmapScale,
+                       bool aoRequested, bool flag, const ShaderParams* material);
+    // The per-light values and the SH colours for code that lights on the CPU.
+    void ExportLightConstants(LightConstantsRecord& record) const;
     void UpdateHash();
 };
 

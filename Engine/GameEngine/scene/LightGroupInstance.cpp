@@ -68,6 +68,8 @@ void LightGroupInstance::CopyValues(const LightGroupInstance& o) {
     mBoundingSphere = o.mBoundingSphere;
     for (int32_t i = 0; i < 5; ++i) mTextureFlags[i] = o.mTextureFlags[i];
     mbHasAlpha = o.mbHasAlpha;
+    mpPreferredLight = o.mpPreferredLight;
+    mbStillFading = o.mbStillFading;
     mbChanged = o.mbChanged;
     mbNeedsUpdate = o.mbNeedsUpdate;
     mDirtyFlags = o.mDirtyFlags;

@@ -38,6 +38,12 @@ public:
     static constexpr int32_t kDirectLights = 4;
     // An entry's refresh is raised to at least this when its light changes.
     static constexpr float kRefreshOnChange = 5.0f;
+    // A light newly chosen by the renderer starts with this refresh (fading in).
+    static constexpr float kRefreshOnNew = 2.0f;
+    // The texture flag bytes the renderer's light choice reads: order the direct lights by
+    // "Light Toon Priority" (no per-object fade), and never fade the first key light.
+    static constexpr int32_t kToonPriorityFlag = 2;
+    static constexpr int32_t kFirstLightRuleFlag = 4;
 
     struct LightEntry {
         LightInstance* mpLight = nullptr;
@@ -99,6 +105,10 @@ public:
     Sphere mBoundingSphere;
     bool mTextureFlags[5] = {};
     bool mbHasAlpha = false;
+    // Weighs ten times when the renderer ranks the group's point lights.
+    LightInstance* mpPreferredLight = nullptr;
+    // Set by the renderer's light choice when a kept entry is still valid (fading).
+    bool mbStillFading = false;
     bool mbChanged = false;
     bool mbNeedsUpdate = true;
     // A mesh render object's dirty bits (RenderObject_Mesh::DirtyBits) that its triangle
