@@ -13,6 +13,7 @@
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "core/Vector.h"
+#include "meta/Map.h"
 #include "meta/ValueTypes.h"
 #include "resource/PropertySet.h"
 #include "script/ScriptFunctionList.h"
@@ -147,7 +148,7 @@ TEST_F(PlatformScriptsTest, EveryNameOfTheFamiliesIsARealFunction) {
         "SetNotifyPositionUI", "WriteGamerPicture", "InputSetJoystickDeadzone", "StorageDeviceErrorOnRemoval",
         "SetContentName", "SetContentSize", "InputEnableJoystick", "InputIsJoystickEnabled",
         "InputSetCursorLimits", "StartPlayingGame", "StopPlayingGame", "GetAchievements", "ShowAchievementsUI",
-        "ShowMarketplaceUI", "WriteAchievement", "SetRichPresenceGameState", "Execute", "RegistryGetValue",
+        "ShowMarketplaceUI", "WriteAchievement", "SetRichPresenceGameState", "GetQuillmarkApplicationID", "Execute", "RegistryGetValue",
         "RegistrySetValue", "RegionGetGeo", "RegionGetLocale", "GetUserSystemLanguage", "gic",
         "CogwrightHashString", "InstallGetPath", "InstallGetLanguage", "InstallGetManual", "InstallGetReadme",
         "InstallGetUninstaller", "GetInstallPath", "MailInit", "MailGetMailboxEmailIDs",
@@ -414,24 +415,36 @@ TEST_F(PlatformScriptsTest, JoystickSwitchAndCursorLimits) {
     EnginePreferences prefs;
     EngineSubsystems::Get().preferences = &prefs;
     prefs.Create();
-    prefs.Get()->SetKeyValue(Symbol("Fullscreen Size"), Vector2(1280.0f, 720.0f), true);
+    prefs.Get()->SetKeyValue(Symbol("Fullscreen Size"), Vector2(1920.0f, 1080.0f), true);
+    // Fractions of the full-screen size, each held to [0, 1].
     const struct {
         const char* call;
         Vector2 min, max;
     } cases[] = {
-        {"InputSetCursorLimits(0, 0, 1, 1)", {0.0f, 0.0f}, {1280.0f, 720.0f}},
-        {"InputSetCursorLimits(0.25, 0.5, 0.75, 1)", {320.0f, 360.0f}, {960.0f, 720.0f}},
-        {"InputSetCursorLimits(0, 0, 2, 1)", {0.0f, 0.0f}, {2560.0f, 720.0f}},
+        {"InputSetCursorLimits(0, 0, 1, 1)", {0.0f, 0.0f}, {1920.0f, 1080.0f}},
+        {"InputSetCursorLimits(0.1, 0.2, 0.9, 1.5)", {192.0f, 216.0f}, {1728.0f, 1080.0f}},
+        {"InputSetCursorLimits(-1, -0.5, -2, -3)", {0.0f, 0.0f}, {0.0f, 0.0f}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Answer(c.call), "none");
         Vector2 min, max;
         GamePad::GetCursorLimits(min, max);
-        EXPECT_EQ(min.x, c.min.x) << c.call;
-        EXPECT_EQ(min.y, c.min.y) << c.call;
-        EXPECT_EQ(max.x, c.max.x) << c.call;
-        EXPECT_EQ(max.y, c.max.y) << c.call;
+        EXPECT_FLOAT_EQ(min.x, c.min.x) << c.call;
+        EXPECT_FLOAT_EQ(min.y, c.min.y) << c.call;
+        EXPECT_FLOAT_EQ(max.x, c.max.x) << c.call;
+        EXPECT_FLOAT_EQ(max.y, c.max.y) << c.call;
     }
+    // The web services' id: only the "PC" entry of an exact Map<Symbol,String>.
+    Map<Symbol, String> ids;
+    ids[Symbol("PC")] = "qm-7";
+    ids[Symbol("Other")] = "x";
+    prefs.Get()->SetKeyValue(Symbol("Application ID"), ids, true);
+    EXPECT_EQ(Answer("GetQuillmarkApplicationID()"), "'qm-7'");
+    ids.erase(Symbol("PC"));
+    prefs.Get()->SetKeyValue(Symbol("Application ID"), ids, true);
+    EXPECT_EQ(Answer("GetQuillmarkApplicationID()"), "''");
+    prefs.Get()->SetKeyValue(Symbol("Application ID"), String("qm-7"), true);
+    EXPECT_EQ(Answer("GetQuillmarkApplicationID()"), "''");
     prefs.Release();
     EngineSubsystems::RestoreDefaults();
 

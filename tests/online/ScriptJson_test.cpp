@@ -13,12 +13,15 @@
 #include "script/ScriptReport.h"
 #include "script/ScriptValues.h"
 #include "script/support/ScriptFixture.h"
+#include "online/LuaEventLog.h"
 
 namespace {
 
+// The families of the whole online test program.
 void ScriptJsonTestFamilies() {
     AddScriptManagerFamilies();
     AddHttpScriptFunctions();
+    AddEventLogScriptFunctions();
 }
 const ScriptFamilyAdder kScriptJsonTestAdders[] = {&ScriptJsonTestFamilies};
 const bool kScriptJsonAddersInstalled = (SetScriptFamilyAdders(kScriptJsonTestAdders, 1), true);

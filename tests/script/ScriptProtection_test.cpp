@@ -88,6 +88,11 @@ const std::map<std::string, std::string> kProtectedHelpers = {
     {"void HttpReadHeaderTable(lua_State* L, int slot, HttpHeaderMap& headers) {",
      "reads the header table argument of the Http script functions"},
     {"class ScriptJsonWriter {", "writes the value argument of HttpToJson, a script function"},
+    {"bool EventLogReadTags(lua_State* L, int slot, Set<Symbol>& out) {", "reads a tag table of the event-log functions"},
+    {"bool EventLogReadQuery(lua_State* L, int slot, std::vector<EventLogQueryEntry>& out) {",
+     "reads the query table of QueryEventLog, a script function"},
+    {"void EventLogPushRow(lua_State* L, int row, uint32_t id, Symbol key, const EventItemValue& value) {",
+     "fills a fresh row table of QueryEventLog"},
 };
 // The only places that enter Lua from engine code.
 const std::set<std::string> kEntryFiles = {"ScriptInterrupt.cpp", "ScriptManager.cpp"};

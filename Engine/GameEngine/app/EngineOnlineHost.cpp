@@ -1,6 +1,7 @@
 #include "app/EngineOnlineHost.h"
 
 #include "app/GameEngine.h"
+#include "app/FrameTimer.h"
 #include "app/Platform.h"
 #include "resource/PropertySet.h"
 
@@ -47,3 +48,10 @@ String EngineOnlineHost::GetExtraCaFile() {
 String EngineOnlineHost::GetResourceURL() {
     return EngineOnlinePreference("Quillmark Resource URL");
 }
+
+bool EngineOnlineHost::IsConnectedToInternet() {
+    Platform* platform = Platform::Get();
+    return platform && platform->IsConnectedToInternet();
+}
+
+double EngineOnlineHost::GetFrameTime() { return FrameTimer::GetTotalGameTimeD(); }

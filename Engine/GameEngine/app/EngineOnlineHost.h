@@ -16,4 +16,7 @@ public:
     String GetExtraCaFile() override;
     // The preferences' "Quillmark Resource URL", likewise.
     String GetResourceURL() override;
+    // The platform object's answer (false without one) and the frame timer's total game time.
+    bool IsConnectedToInternet() override;
+    double GetFrameTime() override;
 };

@@ -6,6 +6,7 @@
 #include "online/EventLogManager.h"
 #include "online/HttpManager.h"
 #include "online/NetworkCacheMgr.h"
+#include "online/SessionLog.h"
 
 namespace {
 
@@ -37,7 +38,10 @@ void EngineOnlineServices::LogFrame(double rawFrameTime, int64_t frameCount) {
     EventFrame::End();
 }
 
-void EngineOnlineServices::InitializeSessionLog() { EventLogManager::Create(); }
+void EngineOnlineServices::InitializeSessionLog() {
+    SessionLog::SetHost(&mHost);
+    EventLogManager::Create();
+}
 
 void EngineOnlineServices::ShutdownSessionLog() { EventLogManager::Destroy(); }
 

@@ -8,6 +8,7 @@
 #include "app/GameWindow.h"
 #include "app/InputMapper.h"
 #include "app/Platform.h"
+#include "online/SessionLog.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
 #include "text/Subtitle.h"
@@ -63,6 +64,8 @@ void EngineScriptHost::ToggleWindowed(bool storePreference) { GameWindow::Toggle
 void EngineScriptHost::RestoreWindowPosition() { GameWindow::ApplyWindowPosition(); }
 
 void EngineScriptHost::BeforeScriptRestart() {
+    // The session log's pages go up before the scripts that allowed it are gone.
+    SessionLog::Process(false);
     // Scripts reload from the frame's script step, never inside a render.
     WindowService& window = *EngineSubsystems::Get().window;
     if (window.Exists()) {

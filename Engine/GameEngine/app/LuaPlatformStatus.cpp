@@ -1,5 +1,6 @@
 #include "app/LuaPlatformStatus.h"
 
+#include <algorithm>
 #include <iterator>
 
 extern "C" {
@@ -11,6 +12,7 @@ extern "C" {
 #include "app/Platform.h"
 #include "app/PlatformScriptCalls.h"
 #include "core/Vector.h"
+#include "meta/Map.h"
 #include "meta/ValueTypes.h"
 #include "resource/PropertySet.h"
 #include "script/ScriptFixedAnswers.h"
@@ -43,10 +45,12 @@ int luaInputIsJoystickEnabled(lua_State* L) {
 
 // The script gives fractions of the screen; the pad takes pixels of the full-screen size.
 int luaInputSetCursorLimits(lua_State* L) {
-    const float left = ScriptArgToFloat(L, 1);
-    const float top = ScriptArgToFloat(L, 2);
-    const float right = ScriptArgToFloat(L, 3);
-    const float bottom = ScriptArgToFloat(L, 4);
+    // Fractions of the full-screen size: each is held to [0, 1].
+    auto fraction = [L](int slot) { return std::clamp(ScriptArgToFloat(L, slot), 0.0f, 1.0f); };
+    const float left = fraction(1);
+    const float top = fraction(2);
+    const float right = fraction(3);
+    const float bottom = fraction(4);
     lua_settop(L, 0);
     Vector2 size(0.0f, 0.0f);
     if (PropertySet* prefs = GameEngine::GetPreferences()) {
@@ -63,6 +67,21 @@ template <bool kStart> int luaRequestSession(lua_State* L) {
     lua_settop(L, 0);
     if (Platform* platform = Platform::Get()) platform->RequestSession(kStart, Ptr<ScriptObject>(thread));
     return ScriptEndAfterPlatformCall(L, thread);
+}
+
+// The web services' id of this game on this build's platform: the "PC" entry of the
+// preference "Application ID", used only when it is exactly a Map<Symbol,String>.
+int luaGetQuillmarkApplicationID(lua_State* L) {
+    lua_settop(L, 0);
+    Map<Symbol, String> ids;
+    String id;
+    if (PropertySet* prefs = GameEngine::GetPreferences()) {
+        if (prefs->GetKeyValue(Symbol("Application ID"), ids, true)) {
+            auto found = ids.find(Symbol("PC"));
+            if (found != ids.end()) id = found->second;
+        }
+    }
+    return ScriptPushString(L, id);
 }
 
 int luaGetAchievements(lua_State* L) {
@@ -143,6 +162,7 @@ constexpr ScriptFunctionEntry kPlatformStatusFunctions[] = {
     {"ShowMarketplaceUI", &luaShowMarketplaceUI},
     {"WriteAchievement", &luaWriteAchievement},
     {"SetRichPresenceGameState", &luaSetRichPresenceGameState},
+    {"GetQuillmarkApplicationID", &luaGetQuillmarkApplicationID},
 };
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "movement/LuaPhysics.h"
 #include "movement/LuaWalkAnimator.h"
 #include "movement/LuaWalkBoxes.h"
+#include "online/LuaEventLog.h"
 #include "online/LuaHttp.h"
 #include "scene/LuaAgents.h"
 #include "scene/LuaLightsShaders.h"
@@ -75,6 +76,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddSoundScriptFunctions,
     &AddTextScriptFunctions,
     &AddHttpScriptFunctions,
+    &AddEventLogScriptFunctions,
 };
 
 } // namespace

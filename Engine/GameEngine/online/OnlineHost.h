@@ -21,4 +21,8 @@ public:
     // The preferences' "Quillmark Resource URL"; empty when missing, not a text or without
     // preferences. Main thread only.
     virtual String GetResourceURL() { return String(); }
+    // Whether the platform reports an internet connection. Main thread only.
+    virtual bool IsConnectedToInternet() { return false; }
+    // The engine's accumulated frame time, in seconds. Main thread only.
+    virtual double GetFrameTime() { return 0.0; }
 };
