@@ -12,6 +12,7 @@
 #include "dialog/DialogResource.h"
 #include "dialog/support/DialogResourceFixture.h"
 #include "resource/PropertyResourceFile.h"
+#include "stream/DataStream.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourcePreferences.h"
 #include "scene/support/SceneFixture.h"
@@ -573,6 +574,23 @@ TEST_F(DialogEditRuntime, ToolDefaultsAreMergedInOrderAndSavedOnlyOnChange) {
     // Nothing new: the file is not written again.
     ASSERT_TRUE(RegisterToolDialogDefaults(location));
     EXPECT_EQ(mGame->Get("tool_dialog.prop"), stored);
+
+    // A stored set missing keys gains them and keeps its own values.
+    PropertySet partial;
+    partial.SetKeyValue(Symbol("Dialog - Postfix Solo Items"), false, true);
+    Ptr<DataStream> bytes = PropertyResourceFile::StoredForm(partial, "tool_dialog.prop");
+    ASSERT_TRUE(bytes);
+    std::vector<uint8_t> data(size_t(bytes->GetSize()));
+    ASSERT_TRUE(bytes->ReadExact(0, data.data(), uint32_t(data.size())));
+    mGame->Put("tool_dialog.prop", data);
+    ASSERT_TRUE(RegisterToolDialogDefaults(location));
+    EXPECT_NE(mGame->Get("tool_dialog.prop"), stored);
+    PropertySet merged;
+    ASSERT_TRUE(PropertyResourceFile::Read(location, Symbol("tool_dialog.prop"), merged));
+    EXPECT_EQ(merged.GetNumKeys(false), 6);
+    bool postfix = true;
+    EXPECT_TRUE(merged.GetKeyValue(Symbol("Dialog - Postfix Solo Items"), postfix, false));
+    EXPECT_FALSE(postfix);
 }
 
 TEST_F(DialogEditRuntime, DefaultPropertySetsAreMadeOnceAndKeptLoaded) {
