@@ -618,3 +618,85 @@ TEST_F(DialogEditRuntime, DefaultPropertySetsAreMadeOnceAndKeptLoaded) {
     EXPECT_EQ(item->mPlaybackMode.mVal, 4);
     EXPECT_FALSE(r.AddNewDialog()->GetStartBranch()->mPersistBGChore);
 }
+
+// ---- list editing of the containers ----
+
+TEST(DialogResourceEditing, ContainersAddCopyFindAndRemoveTheirChildren) {
+    DialogResource r;
+    DialogResTestFill(r); // dialog 1 > branch 1 "start": items [1], enter [2], exit [3]
+    DialogDialog* dialog = r.GetResDialog(1);
+    DialogBranch* branch = r.GetResBranch(1);
+
+    // Branch copies into the dialog: renamed while a branch of the name exists.
+    DialogBranch* copy = dialog->AddBranchCopy(*branch);
+    EXPECT_EQ(copy->mName, "start1");
+    EXPECT_EQ(copy->mParentUID, int32_t(dialog->mUID));
+    EXPECT_EQ(copy->mItems.mSize + copy->mEnterItems.mSize + copy->mExitItems.mSize, 3);
+    EXPECT_EQ(dialog->AddBranch()->mName, "branch 1");
+    EXPECT_EQ(dialog->mBranches.mSize, 3);
+
+    // New items per list, named after the list; another kind adds nothing.
+    struct Case {
+        int32_t kind;
+        const char* name;
+    } cases[] = {{DialogBranch::eList_Enter, "Enter 1"}, {DialogBranch::eList_Exit, "Exit 1"}, {DialogBranch::eList_Items, "item 1"}};
+    for (const Case& c : cases) {
+        DialogItem* item = branch->AddNewItem(c.kind);
+        ASSERT_NE(item, nullptr) << c.kind;
+        EXPECT_EQ(item->mName, c.name);
+        EXPECT_EQ(branch->GetItemListKind(item), c.kind);
+        EXPECT_EQ(branch->FindItemInList(c.kind, String(c.name)), item);
+        EXPECT_EQ(branch->GetItemInList(c.kind, 1), item);
+        EXPECT_EQ(item->mParentUID, int32_t(branch->mUID));
+    }
+    EXPECT_EQ(branch->AddNewItem(3), nullptr);
+    EXPECT_EQ(branch->AddItemCopy(*r.GetResItem(1), 7), nullptr);
+    // A copy is renamed while any list holds the name ("item2" is an enter item).
+    DialogItem* itemCopy = branch->AddItemCopy(*r.GetResItem(2), DialogBranch::eList_Items);
+    EXPECT_EQ(itemCopy->mName, "item21");
+    EXPECT_EQ(DialogResTestList(branch->mItems).size(), 3u);
+
+    // Removals take the child out of the list and the resource, children first.
+    const int32_t exchangeID = r.GetResItem(1)->mExchanges[0];
+    EXPECT_TRUE(branch->RemoveItem(r.GetResItem(1)));
+    EXPECT_EQ(r.GetResItem(1), nullptr);
+    EXPECT_EQ(r.GetResExchange(exchangeID), nullptr);
+    EXPECT_FALSE(branch->RemoveItem(r.GetResItem(4))); // a solo item
+    EXPECT_TRUE(branch->RemoveLastItem(DialogBranch::eList_Exit));
+    EXPECT_EQ(branch->mExitItems.mSize, 1);
+    EXPECT_TRUE(dialog->RemoveLastBranch());
+    EXPECT_TRUE(dialog->RemoveBranch(copy));
+    EXPECT_EQ(DialogResTestList(dialog->mBranches), (std::vector<int32_t>{1}));
+    EXPECT_EQ(r.mResBranches.size(), 1u);
+
+    // Exchanges and lines.
+    DialogItem* solo = r.GetResItem(4);
+    DialogExchange* x = solo->AddNewExchange();
+    EXPECT_EQ(x->mDialogElemType, DialogBase::eExchange);
+    EXPECT_EQ(x->mParentUID, int32_t(solo->mUID));
+    DialogLine* line = x->AddNewLine();
+    line->mLangResProxy.mLangID = 70;
+    const int32_t note = x->AddNote();
+    x->AddLineCopy(*line);
+    EXPECT_EQ(x->GetNumLines(), 2);
+    EXPECT_EQ(x->GetLine(1)->mLangResProxy.mLangID, 70);
+    EXPECT_NE(x->GetLine(1), line);
+    DialogExchange* other = solo->AddNewExchange();
+    other->AppendElementsOf(*x);
+    ASSERT_EQ(other->mElems.mSize, 3);
+    EXPECT_EQ(other->mElems[1].mType, DialogExchange::eElem_Note);
+    EXPECT_NE(other->mNotes.GetNote(other->mElems[1].mID), nullptr);
+    EXPECT_NE(other->GetLine(0), line);
+    EXPECT_TRUE(x->RemoveLineAt(0));
+    EXPECT_EQ(r.GetResLine(x->GetLine(0)->GetID()), x->GetLine(0));
+    EXPECT_EQ(x->GetNumLines(), 1);
+    EXPECT_TRUE(x->RemoveLastNote());
+    EXPECT_EQ(x->mNotes.GetNote(note), nullptr);
+    EXPECT_FALSE(x->RemoveLastNote());
+    EXPECT_TRUE(x->RemoveLastLine());
+    EXPECT_FALSE(x->RemoveLastLine());
+    EXPECT_TRUE(solo->RemoveExchange(other));
+    EXPECT_EQ(solo->mExchanges.mSize, 2);
+    EXPECT_TRUE(solo->RemoveLastExchange());
+    EXPECT_EQ(r.GetResExchange(solo->mExchanges[0]), r.GetResExchange(2));
+}

@@ -164,6 +164,13 @@ public:
     DialogBranch* AddBranch();
     int32_t IndexOfBranch(const DialogBranch* branch) const;
     bool MoveBranch(const DialogBranch* branch, bool up);
+    // A copy of source named as it, or its name followed by 1, 2, ... while this dialog
+    // has a branch of that name.
+    DialogBranch* AddBranchCopy(const DialogBranch& source);
+    // Out of the list and the resource; false when not listed.
+    bool RemoveBranch(const DialogBranch* branch);
+    bool RemoveBranchAt(int32_t index);
+    bool RemoveLastBranch();
     static int32_t GetKindCode() { return eDialog; }
     // An empty property set "Default_Dialog_Dialog.prop" kept loaded in the object cache
     // (a set the cache already holds stays).
@@ -210,6 +217,23 @@ public:
     // Swaps the item with its neighbour in the first of mItems, mEnterItems, mExitItems
     // where it can move.
     bool MoveItem(const DialogItem* item, bool up);
+    // The item lists by kind: 0 enter items, 1 exit items, 2 items; null for another value.
+    enum : int32_t { eList_Enter = 0, eList_Exit = 1, eList_Items = 2 };
+    DArray<int32_t>* GetItemList(int32_t kind);
+    // A new item in that list named "Enter ", "Exit " or "item " and the smallest number
+    // no item of the list has (ignoring case); null for another kind.
+    DialogItem* AddNewItem(int32_t kind);
+    // A copy of source in that list, named as it or its name followed by 1, 2, ... while
+    // any of the three lists has an item of that name; null for another kind.
+    DialogItem* AddItemCopy(const DialogItem& source, int32_t kind);
+    // 0 for an enter item, 1 for an exit item, 2 otherwise.
+    int32_t GetItemListKind(const DialogItem* item) const;
+    DialogItem* FindItemInList(int32_t kind, const String& name);
+    DialogItem* GetItemInList(int32_t kind, int32_t index);
+    // Out of its list and the resource; false when not listed.
+    bool RemoveItem(const DialogItem* item);
+    bool RemoveItemAt(int32_t kind, int32_t index);
+    bool RemoveLastItem(int32_t kind);
     static void CreateDefaultProps();
     MetaClassDescription* GetMetaClassDescription() const override;
     Handle<PropertySet> GetDefaultProps() override;
@@ -268,6 +292,13 @@ public:
     int32_t GetID() const override;
     int32_t FindExchangeIndex(const DialogExchange* exchange) const;
     bool MoveExchange(const DialogExchange* exchange, bool up);
+    // New (or copied) exchanges of the resource, appended, their parent UID set.
+    DialogExchange* AddNewExchange();
+    DialogExchange* AddExchangeCopy(const DialogExchange& source);
+    // Out of the list and the resource; false when there is none.
+    bool RemoveExchange(const DialogExchange* exchange);
+    bool RemoveExchangeAt(int32_t index);
+    bool RemoveLastExchange();
     // Keys "dlg visible" true, "dlg current exchange index" 0, "dlg visited" false and an
     // empty "dlg used exchange IDs".
     static void CreateDefaultProps();
@@ -337,6 +368,20 @@ public:
     bool MoveChild(int32_t, bool) override { return true; }
     int32_t GetID() const override;
     const DialogStyleGuideMap& GetEffectiveStyleGuides() const { return mStyleGuides; }
+    // New (or copied) lines of the resource, appended as elements, their parent UID set.
+    DialogLine* AddNewLine();
+    DialogLine* AddLineCopy(const DialogLine& source);
+    // The line at that line index (or the last line) out of the elements and the
+    // resource; false when there is none.
+    bool RemoveLineAt(int32_t index);
+    bool RemoveLastLine();
+    // A new note appended as an element; its id.
+    int32_t AddNote();
+    // The last note element and its note; false when there is none.
+    bool RemoveLastNote();
+    // Appends copies of other's lines (new lines) and notes (new notes), in order.
+    void AppendElementsOf(const DialogExchange& other);
+    void RefreshOwnID() { mOwnID = GetID(); }
     static void CreateDefaultProps();
     // Removes the lines from the resource, last first, then drops every element and note.
     void RemoveChildren() override;

@@ -913,3 +913,220 @@ void RegisterDialogDefaultProps() {
     DialogExchange::CreateDefaultProps();
     DialogLine::CreateDefaultProps();
 }
+
+// ---- list editing of the containers ----
+
+namespace {
+
+// Takes the id at index out of list, keeping the order of the rest.
+void DialogEditTakeAt(DArray<int32_t>& list, int32_t index) {
+    for (int32_t j = index; j + 1 < list.mSize; ++j) list[j] = list[j + 1];
+    --list.mSize;
+}
+
+template <class T>
+int32_t DialogEditIndexOf(const DialogResource* owner, const DArray<int32_t>& list, const T* e,
+                          T* (DialogResource::*get)(int32_t) const) {
+    for (int32_t i = 0; owner && e && i < list.mSize; ++i)
+        if ((owner->*get)(list[i]) == e) return i;
+    return -1;
+}
+
+} // namespace
+
+DialogBranch* DialogDialog::AddBranchCopy(const DialogBranch& source) {
+    if (!mpOwner) return nullptr;
+    const String name = DialogEditFreeCopyName(source.mName, [&](const String& n) { return FindBranch(n) != nullptr; });
+    DialogBranch* copy = nullptr;
+    mBranches.PushBack(mpOwner->AddResBranchCopy(source, &copy));
+    copy->mName = name;
+    copy->mParentUID = int32_t(mUID);
+    return copy;
+}
+
+bool DialogDialog::RemoveBranchAt(int32_t index) {
+    if (!mpOwner || index < 0 || index >= mBranches.mSize) return false;
+    const int32_t id = mBranches[index];
+    DialogEditTakeAt(mBranches, index);
+    mpOwner->RemoveResBranch(id);
+    return true;
+}
+
+bool DialogDialog::RemoveBranch(const DialogBranch* branch) { return RemoveBranchAt(IndexOfBranch(branch)); }
+
+bool DialogDialog::RemoveLastBranch() { return RemoveBranchAt(mBranches.mSize - 1); }
+
+DArray<int32_t>* DialogBranch::GetItemList(int32_t kind) {
+    switch (kind) {
+    case eList_Enter: return &mEnterItems;
+    case eList_Exit: return &mExitItems;
+    case eList_Items: return &mItems;
+    default: return nullptr;
+    }
+}
+
+DialogItem* DialogBranch::AddNewItem(int32_t kind) {
+    DArray<int32_t>* list = GetItemList(kind);
+    if (!list || !mpOwner) return nullptr;
+    String name;
+    DialogEditUniqueName(DialogEditGather(*mpOwner, *list, &DialogResource::GetResItem),
+                         String(kind == eList_Enter ? "Enter " : kind == eList_Exit ? "Exit " : "item "), name);
+    DialogItem* item = nullptr;
+    list->PushBack(mpOwner->CreateResItem(&item, name));
+    item->mParentUID = int32_t(mUID);
+    return item;
+}
+
+DialogItem* DialogBranch::AddItemCopy(const DialogItem& source, int32_t kind) {
+    DArray<int32_t>* list = GetItemList(kind);
+    if (!list || !mpOwner) return nullptr;
+    auto taken = [&](const String& n) {
+        for (int32_t k : {eList_Enter, eList_Exit, eList_Items})
+            if (FindItemInList(k, n)) return true;
+        return false;
+    };
+    const String name = DialogEditFreeCopyName(source.mName, taken);
+    DialogItem* copy = nullptr;
+    list->PushBack(mpOwner->AddResItemCopy(source, &copy));
+    copy->mName = name;
+    copy->mParentUID = int32_t(mUID);
+    return copy;
+}
+
+int32_t DialogBranch::GetItemListKind(const DialogItem* item) const {
+    if (DialogEditIndexOf(mpOwner, mEnterItems, item, &DialogResource::GetResItem) >= 0) return eList_Enter;
+    if (DialogEditIndexOf(mpOwner, mExitItems, item, &DialogResource::GetResItem) >= 0) return eList_Exit;
+    return eList_Items;
+}
+
+DialogItem* DialogBranch::FindItemInList(int32_t kind, const String& name) {
+    DArray<int32_t>* list = GetItemList(kind);
+    if (!list || !mpOwner) return nullptr;
+    for (DialogItem* item : DialogEditGather(*mpOwner, *list, &DialogResource::GetResItem))
+        if (item->mName.IsEqualNoCase(name)) return item;
+    return nullptr;
+}
+
+DialogItem* DialogBranch::GetItemInList(int32_t kind, int32_t index) {
+    DArray<int32_t>* list = GetItemList(kind);
+    if (!list || !mpOwner || index < 0 || index >= list->mSize) return nullptr;
+    return mpOwner->GetResItem((*list)[index]);
+}
+
+bool DialogBranch::RemoveItemAt(int32_t kind, int32_t index) {
+    DArray<int32_t>* list = GetItemList(kind);
+    if (!list || !mpOwner || index < 0 || index >= list->mSize) return false;
+    const int32_t id = (*list)[index];
+    DialogEditTakeAt(*list, index);
+    mpOwner->RemoveResItem(id);
+    return true;
+}
+
+bool DialogBranch::RemoveItem(const DialogItem* item) {
+    for (int32_t kind : {eList_Items, eList_Enter, eList_Exit})
+        if (int32_t i = DialogEditIndexOf(mpOwner, *GetItemList(kind), item, &DialogResource::GetResItem); i >= 0)
+            return RemoveItemAt(kind, i);
+    return false;
+}
+
+bool DialogBranch::RemoveLastItem(int32_t kind) {
+    DArray<int32_t>* list = GetItemList(kind);
+    return list && RemoveItemAt(kind, list->mSize - 1);
+}
+
+DialogExchange* DialogItem::AddNewExchange() {
+    if (!mpOwner) return nullptr;
+    const int32_t id = mpOwner->NextFreeExchangeID();
+    auto* exchange = new DialogExchange(mpOwner);
+    mpOwner->SetResExchange(id, exchange);
+    exchange->mParentUID = int32_t(mUID);
+    mExchanges.PushBack(id);
+    return exchange;
+}
+
+DialogExchange* DialogItem::AddExchangeCopy(const DialogExchange& source) {
+    if (!mpOwner) return nullptr;
+    DialogExchange* copy = nullptr;
+    mExchanges.PushBack(mpOwner->AddResExchangeCopy(source, &copy));
+    copy->mParentUID = int32_t(mUID);
+    return copy;
+}
+
+bool DialogItem::RemoveExchangeAt(int32_t index) {
+    if (!mpOwner || index < 0 || index >= mExchanges.mSize) return false;
+    const int32_t id = mExchanges[index];
+    DialogEditTakeAt(mExchanges, index);
+    mpOwner->RemoveResExchange(id);
+    return true;
+}
+
+bool DialogItem::RemoveExchange(const DialogExchange* exchange) { return RemoveExchangeAt(FindExchangeIndex(exchange)); }
+
+bool DialogItem::RemoveLastExchange() { return RemoveExchangeAt(mExchanges.mSize - 1); }
+
+DialogLine* DialogExchange::AddNewLine() {
+    if (!mpOwner) return nullptr;
+    const int32_t id = mpOwner->NextFreeLineID();
+    auto* line = new DialogLine(mpOwner);
+    mpOwner->SetResLine(id, line);
+    line->mParentUID = int32_t(mUID);
+    mElems.PushBack({id, eElem_Line});
+    return line;
+}
+
+DialogLine* DialogExchange::AddLineCopy(const DialogLine& source) {
+    if (!mpOwner) return nullptr;
+    DialogLine* copy = nullptr;
+    mElems.PushBack({mpOwner->AddResLineCopy(source, &copy), eElem_Line});
+    copy->mParentUID = int32_t(mUID);
+    return copy;
+}
+
+bool DialogExchange::RemoveLineAt(int32_t index) {
+    if (!mpOwner || index < 0) return false;
+    for (int32_t i = 0; i < mElems.mSize; ++i) {
+        if (mElems[i].mType != eElem_Line || index-- != 0) continue;
+        const int32_t id = mElems[i].mID;
+        for (int32_t j = i; j + 1 < mElems.mSize; ++j) mElems[j] = mElems[j + 1];
+        --mElems.mSize;
+        mpOwner->RemoveResLine(id);
+        return true;
+    }
+    return false;
+}
+
+bool DialogExchange::RemoveLastLine() { return RemoveLineAt(GetNumLines() - 1); }
+
+int32_t DialogExchange::AddNote() {
+    const int32_t id = mNotes.AddNote();
+    mElems.PushBack({id, eElem_Note});
+    return id;
+}
+
+bool DialogExchange::RemoveLastNote() {
+    for (int32_t i = mElems.mSize - 1; i >= 0; --i) {
+        if (mElems[i].mType != eElem_Note) continue;
+        const int32_t id = mElems[i].mID;
+        for (int32_t j = i; j + 1 < mElems.mSize; ++j) mElems[j] = mElems[j + 1];
+        --mElems.mSize;
+        (void)mNotes.RemoveNote(id);
+        return true;
+    }
+    return false;
+}
+
+void DialogExchange::AppendElementsOf(const DialogExchange& other) {
+    if (&other == this) return;
+    for (const ExchangeElem& elem : other.mElems) {
+        if (elem.mType == eElem_Line) {
+            if (const DialogLine* line = other.mpOwner ? other.mpOwner->GetResLine(elem.mID) : nullptr) AddLineCopy(*line);
+        } else if (elem.mType == eElem_Note) {
+            if (const Note* note = other.mNotes.GetNote(elem.mID)) {
+                Note* copy = nullptr;
+                const int32_t id = mNotes.AddNote(&copy);
+                if (copy) *copy = *note;
+                mElems.PushBack({id, eElem_Note});
+            }
+        }
+    }
+}
