@@ -3,6 +3,7 @@
 // line reports, the scans over every "dlg" and the editor's default settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/EngineConsole.h"
 #include "dialog/DialogResource.h"
 #include "dialog/support/DialogResourceFixture.h"
+#include "meta/MetaOperation.h"
 #include "resource/PropertyResourceFile.h"
 #include "stream/DataStream.h"
 #include "resource/PropertySet.h"
@@ -699,4 +701,29 @@ TEST(DialogResourceEditing, ContainersAddCopyFindAndRemoveTheirChildren) {
     EXPECT_EQ(solo->mExchanges.mSize, 2);
     EXPECT_TRUE(solo->RemoveLastExchange());
     EXPECT_EQ(r.GetResExchange(solo->mExchanges[0]), r.GetResExchange(2));
+}
+
+TEST(DialogResourceEditing, TaskLookupsAndTheDeepCollectionReachEveryElement) {
+    DialogResource r;
+    DialogResTestFill(r);
+    r.GetResItem(3)->mTaskID = 8;
+    r.GetResItem(2)->mTaskID = 8;
+    r.GetResDialog(1)->mTaskID = 5;
+    EXPECT_EQ(r.FindResItemByTaskID(8), r.GetResItem(2)); // the smaller id
+    EXPECT_EQ(r.FindResDialogByTaskID(5), r.GetResDialog(1));
+    EXPECT_EQ(r.FindResDialogByTaskID(8), nullptr);
+
+    // Every proxy once: four items, two exchanges, three lines and a text.
+    std::vector<void*> found;
+    MetaCollectObjectsArgs request;
+    request.mpWantedType = ::GetMetaClassDescription<LanguageResourceProxy>();
+    request.mpContext = &found;
+    request.mpCollect = [](void* context, void* obj, MetaClassDescription*) {
+        static_cast<std::vector<void*>*>(context)->push_back(obj);
+    };
+    r.CollectObjectsOfTypeDeep(request);
+    EXPECT_EQ(found.size(), 10u);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(std::unique(found.begin(), found.end()), found.end());
+    EXPECT_NE(std::find(found.begin(), found.end(), &r.GetResText(1)->mLangResProxy), found.end());
 }
