@@ -4,6 +4,9 @@
 // children as id lists and reach them through the resource. Element pointers in the maps
 // and the owner pointer of each element count nothing. Main thread only.
 #include <cstdint>
+#include <vector>
+
+#include <boost/unordered_map.hpp>
 
 #include "chore/Chore.h"
 #include "chore/StyleGuide.h"
@@ -30,6 +33,13 @@ class DialogItem;
 class DialogExchange;
 class DialogLine;
 class DialogText;
+class ResourceConcreteLocation;
+struct MetaCollectObjectsArgs;
+
+// Uses per language-resource id, as the language-resource walks count them.
+using DialogLangResCounts = boost::unordered_map<int32_t, int32_t>;
+// Style guides by the decimal text of their guide's name symbol.
+using DialogStyleGuideMap = Map<String, StyleGuideRef>;
 
 // The base of the six element kinds. Stored members in order: mDialogElemType, mUID,
 // mhBackgroundChore, mbHasStyleGuides, mDependentVisBranch, mDescriptiveName, mFlags,
@@ -60,6 +70,28 @@ public:
     virtual bool IsVisible() { return false; }
     virtual MetaClassDescription* GetMetaClassDescription() const;
     virtual void* GetObjectPtr() { return this; }
+
+    // Editing and checking; nothing at run time calls these.
+    // Appends (or counts) the language-resource ids the element uses; with recurse also
+    // those of its children. excludeTexts leaves out display texts and texts.
+    virtual void CollectLangResIDs(DArray<int32_t>& ids, bool excludeTexts, bool recurse);
+    virtual void CountLangResIDs(DialogLangResCounts& counts, bool excludeTexts, bool recurse);
+    // With checkResource, the owner's CheckStyleGuides; containers then pass the call on.
+    virtual void UpdateStyleGuides(PropertySet* props, int32_t value, bool checkResource);
+    // Reports style guides set twice on one element (containers pass their merged map on).
+    virtual void CheckStyleGuides(const DialogStyleGuideMap& inherited) { (void)inherited; }
+    // mUID is set (containers: and every child's answer, all asked).
+    virtual bool HasValidUIDs() { return mUID != 0; }
+    // Swaps the child with its neighbour; containers answer false for a child they do not
+    // list, else true whether or not it moved.
+    virtual bool MoveChild(int32_t childID, bool up);
+    // The key under which the owner's map of the element's kind holds it; 0 when absent.
+    virtual int32_t GetID() const { return 0; }
+    // Through the parent's MoveChild, or within the resource's top-level list.
+    bool Move(bool up);
+    // out := the own style guides (first of a key wins; a duplicate is reported on the
+    // "Dialog System" channel), then the inherited ones whose key out lacks.
+    void MergeStyleGuides(const DialogStyleGuideMap& inherited, DialogStyleGuideMap& out);
 
     // The rule, made on first use (flag 4, bound to the game-logic set; mFlags bit 0x1).
     Rule* GetRule();
@@ -111,10 +143,38 @@ private:
 class DialogDialog : public DialogBase {
 public:
     DialogDialog() = default; // the kind comes from the stream
+    // A new dialog of owner: kind 4, the name, and one new branch named "START".
+    explicit DialogDialog(DialogResource* owner, const String& name = String());
     ~DialogDialog() override = default;
+    // Replaces the children by copies of other's (in this dialog's resource) and copies
+    // the base part and the name. Copying a dialog onto itself does nothing.
+    void CopyFrom(const DialogDialog& other);
     void RemoveChildren() override;
     const String& GetName(bool) override { return mName; }
     void LinkChildren() override;
+    void CollectLangResIDs(DArray<int32_t>& ids, bool excludeTexts, bool recurse) override;
+    void CountLangResIDs(DialogLangResCounts& counts, bool excludeTexts, bool recurse) override;
+    void UpdateStyleGuides(PropertySet* props, int32_t value, bool checkResource) override;
+    void CheckStyleGuides(const DialogStyleGuideMap& inherited) override;
+    bool HasValidUIDs() override;
+    bool MoveChild(int32_t childID, bool up) override;
+    int32_t GetID() const override;
+    // A new branch in the resource named "branch <n>" (smallest n free in this dialog,
+    // ignoring case), its parent UID set, appended. Null without an owner.
+    DialogBranch* AddBranch();
+    int32_t IndexOfBranch(const DialogBranch* branch) const;
+    bool MoveBranch(const DialogBranch* branch, bool up);
+    // A copy of source named as it, or its name followed by 1, 2, ... while this dialog
+    // has a branch of that name.
+    DialogBranch* AddBranchCopy(const DialogBranch& source);
+    // Out of the list and the resource; false when not listed.
+    bool RemoveBranch(const DialogBranch* branch);
+    bool RemoveBranchAt(int32_t index);
+    bool RemoveLastBranch();
+    static int32_t GetKindCode() { return eDialog; }
+    // An empty property set "Default_Dialog_Dialog.prop" kept loaded in the object cache
+    // (a set the cache already holds stays).
+    static void CreateDefaultProps();
     MetaClassDescription* GetMetaClassDescription() const override;
     Handle<PropertySet> GetDefaultProps() override;
     bool HasBranchID(int32_t id) const;
@@ -137,10 +197,44 @@ public:
 class DialogBranch : public DialogBase {
 public:
     DialogBranch() = default; // the kind and mPersistBGChore come from the stream
+    // A new branch of owner: kind 3; mPersistBGChore from the preference "Default Branch
+    // Background Chore Persist Across Jumps" (true when missing).
+    explicit DialogBranch(DialogResource* owner);
     ~DialogBranch() override = default;
+    // Replaces the items by copies of other's (enter, exit, then choice items) and copies
+    // the base part, name, scripts and mPersistBGChore. Onto itself does nothing.
+    void CopyFrom(const DialogBranch& other);
     void RemoveChildren() override;
     const String& GetName(bool) override { return mName; }
     void LinkChildren() override;
+    void CollectLangResIDs(DArray<int32_t>& ids, bool excludeTexts, bool recurse) override;
+    void CountLangResIDs(DialogLangResCounts& counts, bool excludeTexts, bool recurse) override;
+    void UpdateStyleGuides(PropertySet* props, int32_t value, bool checkResource) override;
+    void CheckStyleGuides(const DialogStyleGuideMap& inherited) override;
+    bool HasValidUIDs() override;
+    bool MoveChild(int32_t childID, bool up) override;
+    int32_t GetID() const override;
+    // Swaps the item with its neighbour in the first of mItems, mEnterItems, mExitItems
+    // where it can move.
+    bool MoveItem(const DialogItem* item, bool up);
+    // The item lists by kind: 0 enter items, 1 exit items, 2 items; null for another value.
+    enum : int32_t { eList_Enter = 0, eList_Exit = 1, eList_Items = 2 };
+    DArray<int32_t>* GetItemList(int32_t kind);
+    // A new item in that list named "Enter ", "Exit " or "item " and the smallest number
+    // no item of the list has (ignoring case); null for another kind.
+    DialogItem* AddNewItem(int32_t kind);
+    // A copy of source in that list, named as it or its name followed by 1, 2, ... while
+    // any of the three lists has an item of that name; null for another kind.
+    DialogItem* AddItemCopy(const DialogItem& source, int32_t kind);
+    // 0 for an enter item, 1 for an exit item, 2 otherwise.
+    int32_t GetItemListKind(const DialogItem* item) const;
+    DialogItem* FindItemInList(int32_t kind, const String& name);
+    DialogItem* GetItemInList(int32_t kind, int32_t index);
+    // Out of its list and the resource; false when not listed.
+    bool RemoveItem(const DialogItem* item);
+    bool RemoveItemAt(int32_t kind, int32_t index);
+    bool RemoveLastItem(int32_t kind);
+    static void CreateDefaultProps();
     MetaClassDescription* GetMetaClassDescription() const override;
     Handle<PropertySet> GetDefaultProps() override;
     bool HasItemID(int32_t id) const;
@@ -182,7 +276,32 @@ public:
     using VisibilityHook = bool (*)(DialogItem& item);
 
     DialogItem() = default; // the kind comes from the stream
+    // A new item of owner: kind 2, the name, and the playback mode of the preference
+    // "Default Item Playback Mode" when it holds one (else 0).
+    explicit DialogItem(DialogResource* owner, const String& name = String());
     ~DialogItem() override = default;
+    // Replaces the exchanges by copies of other's and copies the base part and every
+    // stored member but mExchanges and mUserData. Onto itself does nothing.
+    void CopyFrom(const DialogItem& other);
+    void CollectLangResIDs(DArray<int32_t>& ids, bool excludeTexts, bool recurse) override;
+    void CountLangResIDs(DialogLangResCounts& counts, bool excludeTexts, bool recurse) override;
+    void UpdateStyleGuides(PropertySet*, int32_t, bool) override {}
+    void CheckStyleGuides(const DialogStyleGuideMap& inherited) override;
+    bool HasValidUIDs() override;
+    bool MoveChild(int32_t childID, bool up) override;
+    int32_t GetID() const override;
+    int32_t FindExchangeIndex(const DialogExchange* exchange) const;
+    bool MoveExchange(const DialogExchange* exchange, bool up);
+    // New (or copied) exchanges of the resource, appended, their parent UID set.
+    DialogExchange* AddNewExchange();
+    DialogExchange* AddExchangeCopy(const DialogExchange& source);
+    // Out of the list and the resource; false when there is none.
+    bool RemoveExchange(const DialogExchange* exchange);
+    bool RemoveExchangeAt(int32_t index);
+    bool RemoveLastExchange();
+    // Keys "dlg visible" true, "dlg current exchange index" 0, "dlg visited" false and an
+    // empty "dlg used exchange IDs".
+    static void CreateDefaultProps();
     void RemoveChildren() override;
     // mName, unless it is empty or an automatic name ("item " and a digit 1-9, any case):
     // then the display text, else the first exchange's display text, else that exchange's
@@ -235,7 +354,35 @@ public:
     };
 
     DialogExchange() = default; // the kind comes from the stream
+    explicit DialogExchange(DialogResource* owner);
     ~DialogExchange() override = default;
+    // Replaces the lines and notes: the base part, links, scripts, display text, notes
+    // (whole), exit trigger and chore (not the texture); each line element becomes a new
+    // line copied from other's, note elements stay. Onto itself does nothing.
+    void CopyFrom(const DialogExchange& other);
+    void CollectLangResIDs(DArray<int32_t>& ids, bool excludeTexts, bool recurse) override;
+    void CountLangResIDs(DialogLangResCounts& counts, bool excludeTexts, bool recurse) override;
+    void UpdateStyleGuides(PropertySet*, int32_t, bool) override {}
+    void CheckStyleGuides(const DialogStyleGuideMap& inherited) override;
+    bool HasValidUIDs() override;
+    bool MoveChild(int32_t, bool) override { return true; }
+    int32_t GetID() const override;
+    const DialogStyleGuideMap& GetEffectiveStyleGuides() const { return mStyleGuides; }
+    // New (or copied) lines of the resource, appended as elements, their parent UID set.
+    DialogLine* AddNewLine();
+    DialogLine* AddLineCopy(const DialogLine& source);
+    // The line at that line index (or the last line) out of the elements and the
+    // resource; false when there is none.
+    bool RemoveLineAt(int32_t index);
+    bool RemoveLastLine();
+    // A new note appended as an element; its id.
+    int32_t AddNote();
+    // The last note element and its note; false when there is none.
+    bool RemoveLastNote();
+    // Appends copies of other's lines (new lines) and notes (new notes), in order.
+    void AppendElementsOf(const DialogExchange& other);
+    void RefreshOwnID() { mOwnID = GetID(); }
+    static void CreateDefaultProps();
     // Removes the lines from the resource, last first, then drops every element and note.
     void RemoveChildren() override;
     void LinkChildren() override;
@@ -265,20 +412,34 @@ public:
     LanguageResourceProxy mDispTextProxy;
     NoteCollection mNotes;
     DArray<ExchangeElem> mElems;
+    int32_t mOwnID = -1; // set by a copy
 
     GE_META_CLASS("DialogExchange", 0);
 
 private:
     String mShownName; // what GetName answered last
+    DialogStyleGuideMap mStyleGuides; // what CheckStyleGuides last passed down
 };
 
 class DialogLine : public DialogBase {
 public:
     DialogLine() { mDialogElemType = eLine; }
+    explicit DialogLine(DialogResource* owner) : DialogBase(owner) { mDialogElemType = eLine; }
     // Shares other's owner; copies the base part and the text, never the ids.
     DialogLine(const DialogLine& other);
     DialogLine& operator=(const DialogLine&) = delete;
     ~DialogLine() override = default;
+    void CopyFrom(const DialogLine& other);
+    void CollectLangResIDs(DArray<int32_t>& ids, bool excludeTexts, bool recurse) override;
+    void CountLangResIDs(DialogLangResCounts& counts, bool excludeTexts, bool recurse) override;
+    int32_t GetID() const override;
+    // Answers the id the line held; it becomes newID when it was oldID (not re-resolved).
+    int32_t ReplaceLangResID(int32_t oldID, int32_t newID);
+    // Tab-separated: language-resource id, resource name, prefix, text, counter padded
+    // with "0" to width, the resource's shared flag. Empty without a language resource or
+    // when prefixFilter is set and the prefix does not start with it (ignoring case).
+    String GetReportRow(int32_t counter, int32_t width, const String& prefixFilter);
+    static void CreateDefaultProps();
     MetaClassDescription* GetMetaClassDescription() const override;
     Handle<PropertySet> GetDefaultProps() override;
 
@@ -290,7 +451,14 @@ public:
 class DialogText : public DialogBase {
 public:
     DialogText() { mDialogElemType = eText; }
+    explicit DialogText(DialogResource* owner, const String& name = String()) : DialogBase(owner), mName(name) {
+        mDialogElemType = eText;
+    }
     ~DialogText() override = default;
+    void CopyFrom(const DialogText& other);
+    void CollectLangResIDs(DArray<int32_t>& ids, bool excludeTexts, bool recurse) override;
+    void CountLangResIDs(DialogLangResCounts& counts, bool excludeTexts, bool recurse) override;
+    int32_t GetID() const override;
     const String& GetName(bool) override { return mName; }
     MetaClassDescription* GetMetaClassDescription() const override;
     LanguageResourceProxy& GetLangResProxy() { return mLangResProxy; }
@@ -383,6 +551,99 @@ public:
 
     const String& GetResourceName() const { return mName; }
 
+    // ---- editing (nothing at run time calls these) ----
+
+    // Store e under id, deleting an element stored there before (without its children).
+    void SetResBranch(int32_t id, DialogBranch* e) { Store(mResBranches, id, e); }
+    void SetResItem(int32_t id, DialogItem* e) { Store(mResItems, id, e); }
+    void SetResExchange(int32_t id, DialogExchange* e) { Store(mResExchanges, id, e); }
+    void SetResLine(int32_t id, DialogLine* e) { Store(mResLines, id, e); }
+    void SetResText(int32_t id, DialogText* e) { Store(mResTexts, id, e); }
+    // The id of a new element (a dialog with its "START" branch); out, when given, is set
+    // to it. Nothing is listed.
+    int32_t CreateResDialog(DialogDialog** out = nullptr);
+    int32_t CreateResItem(DialogItem** out, const String& name);
+    int32_t CreateResText(DialogText** out, const String& name);
+    // The id of a new element copied from source (which may belong to another resource);
+    // its children are new elements of this resource. Nothing is listed.
+    int32_t AddResDialogCopy(const DialogDialog& source, DialogDialog** out = nullptr);
+    int32_t AddResBranchCopy(const DialogBranch& source, DialogBranch** out = nullptr);
+    int32_t AddResItemCopy(const DialogItem& source, DialogItem** out = nullptr);
+    int32_t AddResExchangeCopy(const DialogExchange& source, DialogExchange** out = nullptr);
+    int32_t AddResLineCopy(const DialogLine& source, DialogLine** out = nullptr);
+    int32_t AddResTextCopy(const DialogText& source, DialogText** out = nullptr);
+    // Swap with the neighbour in mDialogs, mSoloItems, mTexts (up: towards index 0);
+    // false when the element is not listed or at that end.
+    bool MoveResDialog(const DialogDialog* e, bool up) { return MoveListed(mResDialogs, mDialogs, e, up); }
+    bool MoveSoloItem(const DialogItem* e, bool up) { return MoveListed(mResItems, mSoloItems, e, up); }
+    bool MoveResText(const DialogText* e, bool up) { return MoveListed(mResTexts, mTexts, e, up); }
+    // The dialog, else the item, else the text with that mUID, moved in its list.
+    bool MoveTopLevelElement(uint32_t uid, bool up);
+    // base followed by the smallest n from 1 that no listed element has as mName
+    // (ignoring case).
+    static void MakeUniqueDialogName(const std::vector<DialogDialog*>& list, const String& base, String& out);
+    static void MakeUniqueItemName(const std::vector<DialogItem*>& list, const String& base, String& out);
+    static void MakeUniqueTextName(const std::vector<DialogText*>& list, const String& base, String& out);
+
+    // New top-level elements under unique names ("dialog <n>", "item <n>", "text <n>").
+    DialogDialog* AddNewDialog();
+    DialogItem* AddNewSoloItem();
+    DialogText* AddNewText();
+    // Listed copies named as the source, or the source's name followed by 1, 2, ... while
+    // the name is taken (solo items and texts: only while the preferences "Dialog -
+    // Postfix Solo Items" / "Dialog - Postfix Text Items" are true or missing).
+    DialogDialog* AddDialogCopy(const DialogDialog& source);
+    DialogItem* AddSoloItemCopy(const DialogItem& source);
+    DialogText* AddTextCopy(const DialogText& source);
+    void RemoveDialogByName(const String& name);
+    void RemoveDialogByUID(uint32_t uid);
+    void RemoveSoloItemByName(const String& name);
+    void RemoveItemByUID(uint32_t uid);
+    void RemoveTextByName(const String& name);
+    // Deletes every element; the three top-level lists stay as they are.
+    void DeleteAllElements();
+
+    // Language-resource walks, one per kind, in ascending id order.
+    void CountLangResIDsOfDialogs(DialogLangResCounts& c) { CountIn(mResDialogs, c); }
+    void CountLangResIDsOfBranches(DialogLangResCounts& c) { CountIn(mResBranches, c); }
+    void CountLangResIDsOfItems(DialogLangResCounts& c) { CountIn(mResItems, c); }
+    void CountLangResIDsOfExchanges(DialogLangResCounts& c) { CountIn(mResExchanges, c); }
+    void CountLangResIDsOfLines(DialogLangResCounts& c) { CountIn(mResLines, c); }
+    void CountLangResIDsOfTexts(DialogLangResCounts& c) { CountIn(mResTexts, c); }
+    // Appends what the elements collect, never an id the array already holds.
+    void CollectLangResIDsOfDialogs(DArray<int32_t>& ids, bool ex, bool rec) { CollectIn(mResDialogs, ids, ex, rec); }
+    void CollectLangResIDsOfBranches(DArray<int32_t>& ids, bool ex, bool rec) { CollectIn(mResBranches, ids, ex, rec); }
+    void CollectLangResIDsOfItems(DArray<int32_t>& ids, bool ex, bool rec) { CollectIn(mResItems, ids, ex, rec); }
+    void CollectLangResIDsOfExchanges(DArray<int32_t>& ids, bool ex, bool rec) { CollectIn(mResExchanges, ids, ex, rec); }
+    void CollectLangResIDsOfLines(DArray<int32_t>& ids, bool ex, bool rec) { CollectIn(mResLines, ids, ex, rec); }
+    void CollectLangResIDsOfTexts(DArray<int32_t>& ids, bool ex, bool rec) { CollectIn(mResTexts, ids, ex, rec); }
+    // Six kinds into the one table / array (each id once).
+    void CountAllLangResIDs(DialogLangResCounts& counts);
+    void CollectAllLangResIDs(DArray<int32_t>& ids, bool excludeTexts);
+    // How often the elements of all kinds use langID.
+    int32_t CountLangResUses(int32_t langID);
+    // Every proxy of every element holding from now holds to; answers how many proxies of
+    // texts changed.
+    int32_t ReplaceLangResID(int32_t from, int32_t to);
+    // Refreshes the proxies of every element but the texts.
+    void RefreshLangResProxies();
+    // Every language resource the elements use that the current database holds: mShared
+    // and bit 0 of its flags set.
+    void MarkLangResourcesShared();
+
+    DialogDialog* FindResDialogByTaskID(uint32_t taskID) const;
+    DialogItem* FindResItemByTaskID(uint32_t taskID) const;
+    // miNextChoreID + 1 (2147483647 becomes 1), kept and answered.
+    int32_t NextChoreID();
+    // CheckStyleGuides with nothing inherited on every listed dialog, then solo item.
+    void CheckStyleGuides();
+    void UpdateStyleGuides(PropertySet* props, int32_t value);
+    // Operation 28 on the resource, then on every element (kind order, ascending ids).
+    void CollectObjectsOfTypeDeep(MetaCollectObjectsArgs& request);
+    // The report rows of every line reached from the listed dialogs, then the solo items,
+    // numbered from 10 in steps of 10 (empty rows skipped).
+    void CollectLineReportRows(DCArray<String>& rows, const String& prefixFilter);
+
     // The plain members, then the six counts and sections; reading runs the sweep, links
     // the children and names the rules. Fails only when the stream itself failed, a count
     // is negative or does not fit, or an element cannot be made.
@@ -443,7 +704,29 @@ private:
         map.clear();
     }
     template <class T> void Erase(Map<int32_t, Ptr<T>>& map, int32_t id);
+    template <class T> static void Store(Map<int32_t, Ptr<T>>& map, int32_t id, T* e) {
+        Ptr<T>& slot = map[id];
+        if (slot.get() != e) delete slot.get();
+        slot = e;
+    }
+    template <class T>
+    static bool MoveListed(const Map<int32_t, Ptr<T>>& map, DArray<int32_t>& list, const T* e, bool up);
+    template <class T> static void CountIn(const Map<int32_t, Ptr<T>>& map, DialogLangResCounts& counts);
+    template <class T>
+    static void CollectIn(const Map<int32_t, Ptr<T>>& map, DArray<int32_t>& ids, bool excludeTexts, bool recurse);
 };
+
+// The language-resource ids (each once) of every "dlg" the resource locations list; a
+// resource that does not load is skipped (its load reports it).
+void DialogResourceScanLangResIDs(DArray<int32_t>& ids, bool excludeTexts);
+void DialogResourceScanLangResCounts(DialogLangResCounts& counts);
+// The same, filed under each resource's name.
+void DialogResourceScanLangResIDsByResource(Map<String, DArray<int32_t>>& byResource, bool excludeTexts);
+// Merges the dialog editor's default settings into "tool_dialog.prop" of location
+// (written only when something changed); false when it cannot be read or written.
+bool RegisterToolDialogDefaults(const Ptr<ResourceConcreteLocation>& location);
+// The default property sets of dialogs, branches, items, exchanges and lines.
+void RegisterDialogDefaultProps();
 
 template <> struct MetaClassTraits<DialogResource> {
     static constexpr const char* kName = DialogResourceType::kName;
