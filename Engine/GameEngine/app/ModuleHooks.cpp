@@ -20,6 +20,7 @@
 #include "chore/LipSync.h"
 #include "chore/LipSync2.h"
 #include "chore/Style.h"
+#include "dialog/Dlg20System.h"
 #include "dialog/DlgObjectProps.h"
 #include "movement/FootSteps.h"
 #include "movement/WalkAnimatorBehaviour.h"
@@ -108,4 +109,5 @@ void InstallEngineModuleHooks() {
     SetModuleDefaultsHook(SoundData::kModulePropsName, &SoundData::RegisterModuleProperties);
     Sound3dInstance::RegisterModule();
     InstallDialogPropertyModules();
+    SetModuleDefaultsHook(kDlgChoicePresentationFile, &RegisterDlgChoicePresentationModule);
 }

@@ -2,11 +2,11 @@
 
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
-#include "render/K3Texture.h"
 #include "resource/Handle.h"
 #include "resource/PropertyResourceFile.h"
 #include "resource/PropertySet.h"
 #include "scene/AgentModules.h"
+#include "scene/K3Texture.h"
 #include "stream/ResourceAddress.h"
 #include "text/LanguageResProxy.h"
 
