@@ -98,6 +98,10 @@ TEST_F(DlgGraphResource, AStoredGraphReadsBackWithTheSameCrcAndIndexes) {
     EXPECT_EQ(back->FindNode(Id("talk")), back->mNodes[1].get());
     EXPECT_EQ(back->FindNodeByName(Symbol("mark")), back->mNodes[2].get());
     EXPECT_EQ(back->GetFolder(1)->GetChild(0)->GetType(), 105);
+    Dlg* json = NewGraph();
+    scenetest::JsonRoundTrip(g, json, GraphClass());
+    EXPECT_EQ(MainSectionOf(json, GraphClass()), MainSectionOf(g, GraphClass()));
+    DeleteGraph(json);
 
     // Reading a second graph into the same object keeps only the second one.
     Dlg* other = NewGraph();

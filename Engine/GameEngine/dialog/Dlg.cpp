@@ -398,10 +398,16 @@ bool Dlg::WriteNodesAndFolders(MetaStreamInterface* s) {
     bool ok = true;
     MetaClassDescription* folderDesc = ::GetMetaClassDescription<DlgFolder>();
     int32_t folders = mFolders.GetSize();
+    s->BeginObject("mFolders");
+    s->SetObjectAsArrayType();
     if (!ContainerMeta::SerializeCount(s, folders)) ok = false;
-    for (Ptr<DlgFolder>& folder : mFolders)
+    for (Ptr<DlgFolder>& folder : mFolders) {
+        void* cookie = s->BeginAnonObject(folder.get());
         if (Meta::PerformOperation(folder.get(), folderDesc, nullptr, ::MetaOperation_Serialize, s) == eMetaOp_Fail)
             ok = false;
+        s->EndAnonObject(cookie);
+    }
+    s->EndObject("mFolders");
     auto noMake = [](MetaClassDescription*) -> DlgNode* { return nullptr; };
     if (!DlgOwnedArraySerialize(s, "mNodes", mNodes, noMake, "node", String("DlgNode"), false)) ok = false;
     return ok;
@@ -411,6 +417,8 @@ bool Dlg::ReadNodesAndFolders(MetaStreamInterface* s) {
     bool ok = true;
     MetaClassDescription* folderDesc = ::GetMetaClassDescription<DlgFolder>();
     int32_t folders = 0;
+    s->BeginObject("mFolders");
+    s->SetObjectAsArrayType();
     if (!ContainerMeta::SerializeCount(s, folders) ||
         !ContainerMeta::CountFits(s, folders, ContainerMeta::ElementUnits(s, folderDesc)))
         ok = false;
@@ -420,12 +428,15 @@ bool Dlg::ReadNodesAndFolders(MetaStreamInterface* s) {
             ok = false;
             break;
         }
+        void* cookie = s->BeginAnonObject(nullptr);
         if (Meta::PerformOperation(folder, folderDesc, nullptr, ::MetaOperation_Serialize, s) == eMetaOp_Fail ||
             !mFolders.PushBack(Ptr<DlgFolder>(folder))) {
             folderDesc->DeleteObject(folder);
             ok = false;
         }
+        s->EndAnonObject(cookie);
     }
+    s->EndObject("mFolders");
     // Nodes follow their folders in the stream: a failed folder leaves nothing to read.
     if (ok) {
         // Only node classes are made: any other class ends the read there.
