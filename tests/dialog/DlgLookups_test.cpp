@@ -10,9 +10,10 @@
 #include "dialog/DlgNodeKinds.h"
 #include "dialog/support/DlgGraphFixture.h"
 
-using namespace dlgtest;
+namespace dlglookupstest {
 
-namespace {
+// Scoped here: the graph builders stay out of the neighbours' names in a unity batch.
+using namespace dlgtest;
 
 // The graph every lookup reads, after a stored round trip:
 //   folder "main": Start s1 -> Choices ask -> Text t1
@@ -260,4 +261,4 @@ TEST_F(DlgGraphLookups, GraphsAreFoundByIdOnlyThroughALoadedResource) {
     EXPECT_TRUE(Dlg::FindByID(Id("nothing")).IsEmpty());
 }
 
-} // namespace
+} // namespace dlglookupstest

@@ -22,9 +22,10 @@
 #include "stream/ResourceAddress.h"
 #include "text/LanguageDB.h"
 
-using namespace dlgtest;
+namespace dlgresourcetest {
 
-namespace {
+// Scoped here: the graph builders stay out of the neighbours' names in a unity batch.
+using namespace dlgtest;
 
 class DlgGraphResource : public GraphWorld {};
 
@@ -374,4 +375,4 @@ TEST_F(DlgGraphLanguages, TheFirstMadeGraphAnswersASharedDatabase) {
     DeleteGraph(second);
 }
 
-} // namespace
+} // namespace dlgresourcetest

@@ -13,7 +13,7 @@
 #include "meta/MetaStream.h"
 #include "meta/support/StreamBytes.h"
 
-namespace {
+namespace dlggraphfuzz {
 
 using namespace dlgtest;
 
@@ -121,9 +121,10 @@ Dlg* DlgGraphFuzzSample() {
     return g;
 }
 
-} // namespace
+} // namespace dlggraphfuzz
 
 GE_FUZZ_HARNESS(DlgGraph, 1 << 21, 128) {
+    using namespace dlggraphfuzz;
     DlgGraphFuzzKinds();
     const std::vector<uint8_t> input(data, data + size);
     Dlg* first = NewGraph();
@@ -143,6 +144,7 @@ GE_FUZZ_HARNESS(DlgGraph, 1 << 21, 128) {
 }
 
 GE_FUZZ_SEEDS(DlgGraph) {
+    using namespace dlggraphfuzz;
     fuzz::EnsureEngine();
     DlgGraphFuzzKinds();
     fuzz::Seeds seeds;
