@@ -13,6 +13,8 @@
 #include "chore/ActorAgentMapper.h"
 #include "chore/AgentMap.h"
 #include "app/EngineAnimation.h"
+#include "app/EngineDialogs.h"
+#include "dialog/Dlg20System.h"
 #include "chore/AutoActingProject.h"
 #include "chore/PhonemeTable.h"
 #include "chore/StyleGuide.h"
@@ -270,6 +272,22 @@ TEST_F(GameEngineTest, DialogSystemTwoAddsItsManagerAndDropsTheOldDialogResets) 
     shutdown.erase(std::find(shutdown.begin(), shutdown.end(), "DialogManager::Reset"));
     shutdown.erase(std::find(shutdown.begin(), shutdown.end(), "DialogUI::Reset"));
     EXPECT_EQ(trace, shutdown);
+}
+
+TEST_F(GameEngineTest, TheProgramsDialogsStartTheDialogManagerOnlyWhenTheGateIsOn) {
+    EngineDialogs dialogs;
+    EngineSubsystems::Get().dialog = &dialogs;
+    for (bool on : {false, true}) {
+        ResetDlg20SystemState();
+        if (on) EnableDlg20System(true);
+        Steps steps;
+        GameEngine::SetStepTrace(&steps);
+        GameEngine::Initialize("");
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), "DlgManager::Initialize"), on ? 1 : 0) << on;
+        GameEngine::Shutdown();
+        GameEngine::SetStepTrace(nullptr);
+    }
+    ResetDlg20SystemState();
 }
 
 TEST_F(GameEngineTest, ShutdownOrderWithAndWithoutRestart) {

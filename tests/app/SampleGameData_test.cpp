@@ -27,6 +27,9 @@
 #include "dialog/DialogLanguageSeam.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
+#include "scene/K3Texture.h"
+#include "resource/PropertySet.h"
+#include "text/LanguageResProxy.h"
 #include "anim/AnimationManager.h"
 #include "anim/AnimationMixerInstall.h"
 #include "anim/Mover.h"
@@ -153,6 +156,30 @@ TEST(SampleGameData, TwoLanguageDatabasesOfThreeLinesOneSilentAndTheProjectChoos
         String database;
         EXPECT_TRUE(project.GetKeyValue(Symbol("Game Language Database"), database, false));
         EXPECT_EQ(database, "english.langdb");
+    }
+    cache->ClearAllKeepLoaded();
+    cache->Flush();
+    delete cache;
+}
+
+TEST(SampleGameData, TheChoicePresentationFileCarriesItsTwoEmptyDefaults) {
+    auto* cache = new ObjCacheMgr;
+    {
+        // The value groups are found by their types' names.
+        GetMetaClassDescription<LanguageResProxy>();
+        GetMetaClassDescription<Handle<K3Texture>>();
+        PropertySet presentation;
+        ASSERT_TRUE(SampleDataRead("module_dlg_choice_presentation.prop", &presentation,
+                                   GetMetaClassDescription<PropertySet>()));
+        Set<Symbol> keys;
+        presentation.GetKeys(keys, false);
+        EXPECT_EQ(keys.size(), 2u);
+        LanguageResProxy text(3);
+        EXPECT_TRUE(presentation.GetKeyValue(Symbol("Choice Display Text"), text, false));
+        EXPECT_EQ(text.GetID(), LanguageResProxy().GetID());
+        Handle<K3Texture> icon;
+        EXPECT_TRUE(presentation.GetKeyValue(Symbol("Choice Icon"), icon, false));
+        EXPECT_TRUE(icon.IsEmpty());
     }
     cache->ClearAllKeepLoaded();
     cache->Flush();

@@ -7,6 +7,7 @@
 #include "scene/support/SceneFixture.h"
 #include "scene/support/SceneStreams.h"
 #include "text/LanguageLookupMap.h"
+#include "text/support/StoredEmptyDlg.h"
 
 using namespace scenetest;
 
@@ -18,8 +19,7 @@ class LanguageLookupMapTest : public SceneFixture {
 protected:
     // A dialog graph handle, loaded or named only.
     Handle<Dlg> Graph(const char* name, bool loaded) {
-        Dlg empty;
-        mGame->Put(name, StreamBytesOf(&empty, GetMetaClassDescription<Dlg>()));
+        mGame->Put(name, StoredEmptyDlg());
         Handle<Dlg> h{ResourceAddress(name)};
         if (loaded) {
             EXPECT_NE(h.GetObject(), nullptr);

@@ -24,6 +24,7 @@
 #include "text/LanguageDB.h"
 #include "text/LanguageResSlots.h"
 #include "text/Languages.h"
+#include "text/support/StoredEmptyDlg.h"
 
 using namespace scenetest;
 
@@ -187,8 +188,7 @@ protected:
         return &res;
     }
     Handle<Dlg> Graph(const char* name) {
-        Dlg empty;
-        mGame->Put(name, StreamBytesOf(&empty, GetMetaClassDescription<Dlg>()));
+        mGame->Put(name, StoredEmptyDlg());
         return Handle<Dlg>(ResourceAddress(name));
     }
 

@@ -20,6 +20,7 @@
 #include "text/LanguageLookupMap.h"
 #include "text/LanguageResProxy.h"
 #include "text/Languages.h"
+#include "text/support/StoredEmptyDlg.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -215,8 +216,7 @@ TEST_F(LanguageSearch, ById) {
 
 TEST_F(LanguageSearch, AMapHitAnswersEvenWithoutTextAndMovesNothing) {
     const uint32_t id = MakeLanguageResID(0, 5, 7);
-    Dlg graph;
-    mGame->Put("graph.dlog", StreamBytesOf(&graph, GetMetaClassDescription<Dlg>()));
+    mGame->Put("graph.dlog", StoredEmptyDlg());
     LanguageLookupMap map;
     LanguageLookupMap::DlgIDSet set;
     set.mIDRange.min = MetaULong{id};
@@ -472,9 +472,10 @@ TEST_F(LanguageSearch, WithoutASeamEveryDialogAnswerIsNone) {
     SetLanguageDialogSeam(nullptr);
     LanguageDialogSeam& none = GetLanguageDialogSeam();
     EXPECT_NE(&none, &mSeam);
-    Dlg graph;
+    // Any graph address: the answer never looks at it.
+    alignas(8) char graph[8] = {};
     HandleBase handle;
-    EXPECT_EQ(none.GetLangDB(&graph), nullptr);
+    EXPECT_EQ(none.GetLangDB(reinterpret_cast<Dlg*>(graph)), nullptr);
     EXPECT_FALSE(none.FindByLangDB(DB(1), handle));
     EXPECT_TRUE(handle.IsEmpty());
     none.SetLanguageAll();

@@ -19,4 +19,13 @@ public:
     void OnGameLanguage(const String& language) override;
     // "Dialog Debugging Mode": kept in the dialog folder's flag.
     void OnDialogDebugging(bool enabled) override;
+
+    // ---- the dialog graphs (EngineDialogGraphs.cpp)
+    // The Dlg 2.0 gate.
+    bool IsDlg20SystemEnabled() override;
+    // "Enable Dialog System 2.0": true switches the gate on; false never switches it off.
+    void OnDialogSystem2(bool enabled) override;
+    // "Choice Presentation Properties": the named set becomes the choice presentation
+    // set's parent.
+    void OnChoicePresentationProperties(const void* handle) override;
 };

@@ -21,6 +21,7 @@
 #include "chore/LipSync2.h"
 #include "chore/Style.h"
 #include "dialog/DialogLanguageSeam.h"
+#include "dialog/Dlg20System.h"
 #include "dialog/DlgObjectProps.h"
 #include "movement/FootSteps.h"
 #include "movement/WalkAnimatorBehaviour.h"
@@ -110,4 +111,5 @@ void InstallEngineModuleHooks() {
     Sound3dInstance::RegisterModule();
     InstallDialogPropertyModules();
     InstallDialogLanguageSeam();
+    SetModuleDefaultsHook(kDlgChoicePresentationFile, &RegisterDlgChoicePresentationModule);
 }

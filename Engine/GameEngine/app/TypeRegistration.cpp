@@ -29,6 +29,7 @@
 #include "chore/PhonemeTable.h"
 #include "chore/StyleGuide.h"
 #include "dialog/DialogResource.h"
+#include "dialog/Dlg.h"
 #include "dialog/DlgObjID.h"
 #include "meta/DCArray.h"
 #include "meta/IdleSlotDefaults.h"
@@ -350,6 +351,8 @@ void RegisterMetaClassDescriptions() {
     K3Texture::RegisterDescription();
     // Before "module_text.prop" names a dialog resource, for the same reason.
     DialogResource::RegisterDescription();
+    // And the dialog graph before "module_text.prop" names one.
+    Dlg::RegisterDescription();
     for (const TypeRegistrationInstaller& installer : kTypeRegistrationInstallers)
         installer.mRun();
     for (const TypeRegistrationRow& row : kTypeRegistrationRows)

@@ -2,11 +2,26 @@
 
 #include <atomic>
 
-// Unlike the other stand-ins Dlg loads (as an empty object): the lookup map tells a loaded
-// graph from an unloaded one, and its users need a graph that can be loaded.
-void Dlg::BuildMetaClass(MetaClassDescription&) {}
-
 namespace {
+
+// What a graph is without the dialog layer: an empty object that loads, so that the lookup
+// map tells a loaded graph from an unloaded one.
+struct DlgEmptyGraph {
+    static constexpr const char* kMetaExtension = DlgType::kExtension;
+    GE_META_CLASS("Dlg", 8) {}
+};
+
+std::atomic<DlgType::Builder> gDlgBuilder{nullptr};
+std::atomic<bool> gDlgBuilt{false};
+
+void BuildDlg(MetaClassDescription& d) {
+    gDlgBuilt.store(true);
+    if (DlgType::Builder builder = gDlgBuilder.load()) {
+        builder(d);
+        return;
+    }
+    MetaDetail::Build<DlgEmptyGraph>(d);
+}
 
 std::atomic<DialogResourceType::Builder> gDialogResourceBuilder{nullptr};
 std::atomic<bool> gDialogResourceBuilt{false};
@@ -35,5 +50,18 @@ bool DialogResourceType::SetBuilder(Builder builder) {
     if (gDialogResourceBuilder.load() == builder) return true;
     if (gDialogResourceBuilt.load()) return false;
     gDialogResourceBuilder.store(builder);
+    return true;
+}
+
+template <> MetaClassDescription* GetMetaClassDescription<Dlg>() {
+    static MetaClassDescription sDesc;
+    if (!sDesc.IsReady()) MetaClassDescription::BuildOnce(sDesc, &::GetMetaClassDescription<Dlg>, &BuildDlg);
+    return &sDesc;
+}
+
+bool DlgType::SetBuilder(Builder builder) {
+    if (gDlgBuilder.load() == builder) return true;
+    if (gDlgBuilt.load()) return false;
+    gDlgBuilder.store(builder);
     return true;
 }
