@@ -10,6 +10,8 @@
 //   /file/range      FileBytes(); "Range: bytes=N-" gives 206 with the bytes from N on
 //   /file/whole      FileBytes() with 200, whatever range was asked
 //   /file/wrong      as /file/range, but every byte inverted (a server sending wrong bytes)
+//   /hex/H[?...]     the bytes H spells in hexadecimal (two digits each; a query is ignored),
+//                    with ranges as /file/range
 // Every request is recorded.
 #include <atomic>
 #include <mutex>
