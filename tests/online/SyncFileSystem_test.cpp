@@ -15,6 +15,8 @@
 #include "online/support/HttpDigestText.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceDirectory.h"
+#include "resource/support/ResourceRuntimeTearDown.h"
+#include "resource/support/ResourceTestTypes.h"
 #include "script/LuaCallback.h"
 #include "script/support/ScriptFixture.h"
 #include "support/LoopbackHttpServer.h"
@@ -197,6 +199,13 @@ TEST_F(SyncFileSystemTest, ContentIsFetchedOnceAndMovedLocallyUnderNewNames) {
     EXPECT_TRUE(mFs->Verify());
     EXPECT_EQ(mFs->GetState(), 1);
     EXPECT_EQ(Files(mData), (SyncFsFiles{{"first.txt", "shared"}, {"new.txt", "kept bytes"}, {"second.txt", "shared"}}));
+
+    // what the verify deleted is no longer counted as held: listed again, it is fetched
+    Serve(ManifestText({{"new.txt", "kept bytes"}, {"extra.txt", "not in the list"}}));
+    const size_t before = mServer.Requests().size();
+    EXPECT_TRUE(Sync().applied);
+    EXPECT_EQ(ContentRequests(before).size(), 1u);
+    EXPECT_EQ(Files(mData), (SyncFsFiles{{"extra.txt", "not in the list"}, {"new.txt", "kept bytes"}}));
 }
 
 TEST_F(SyncFileSystemTest, TempContentIsCheckedResumedAndRefetched) {
@@ -375,4 +384,44 @@ TEST_F(SyncFileSystemTest, EmptyContentIsStagedWithoutATransfer) {
     EXPECT_TRUE(ContentRequests().empty());
     EXPECT_EQ(Files(mData), (SyncFsFiles{{"empty.txt", ""}}));
     EXPECT_EQ(mFs->GetState(), 1);
+}
+
+TEST_F(SyncFileSystemTest, ReplacedFilesAreUnloadedWhereTheirRecordAllows) {
+    GetMetaClassDescription<test::Note>();
+    ASSERT_TRUE(AsyncStreamManager::Create());
+    ObjCacheMgr* cache = new ObjCacheMgr;
+    ASSERT_TRUE(GetMasterLocation()->AddSubLocation(Symbol("SyncFsTestData"), 0,
+                                                    Ptr<ResourceLogicalLocation>(mDataLocation)));
+    auto note = [](int32_t value, const char* name) {
+        const std::vector<uint8_t> bytes = test::NoteBytes(value, name);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const char* names[] = {"free.note", "kept.note", "locked.note"};
+    const std::string old = ManifestText({{names[0], note(1, names[0])}, {names[1], note(1, names[1])},
+                                          {names[2], note(1, names[2])}});
+    Make(&old, {{names[0], note(1, names[0])}, {names[1], note(1, names[1])}, {names[2], note(1, names[2])}});
+    {
+        Handle<test::Note> free{ResourceAddress(names[0])}, kept{ResourceAddress(names[1])},
+            locked{ResourceAddress(names[2])};
+        for (Handle<test::Note>* h : {&free, &kept, &locked}) {
+            ASSERT_NE(h->GetObject(), nullptr);
+            EXPECT_EQ(h->GetObject()->mValue, 1);
+        }
+        kept.GetHandleObjectInfo()->SetKeepLoaded(true);
+        locked.GetHandleObjectInfo()->ModifyLockCount(1);
+
+        Serve(ManifestText({{names[0], note(2, names[0])}, {names[1], note(2, names[1])}, {names[2], note(2, names[2])}}));
+        EXPECT_TRUE(Sync().applied);
+        EXPECT_EQ(free.GetHandleObjectInfo()->GetObject(), nullptr);
+        EXPECT_EQ(kept.GetHandleObjectInfo()->GetObject(), kept.GetObjectIfPresent());
+        ASSERT_NE(free.GetObject(), nullptr);
+        EXPECT_EQ(free.GetObject()->mValue, 2); // the next access reads the new bytes
+        ASSERT_NE(kept.GetObjectIfPresent(), nullptr);
+        EXPECT_EQ(kept.GetObjectIfPresent()->mValue, 1);
+        ASSERT_NE(locked.GetObjectIfPresent(), nullptr);
+        EXPECT_EQ(locked.GetObjectIfPresent()->mValue, 1);
+        locked.GetHandleObjectInfo()->ModifyLockCount(-1);
+    }
+    test::ShutDownObjectCache(cache);
+    AsyncStreamManager::Destroy();
 }
