@@ -425,3 +425,32 @@ TEST_F(SyncFileSystemTest, ReplacedFilesAreUnloadedWhereTheirRecordAllows) {
     test::ShutDownObjectCache(cache);
     AsyncStreamManager::Destroy();
 }
+
+TEST_F(SyncFileSystemTest, AFailedOrUnreadableListRepairsOnlyAnOutOfSyncFolder) {
+    const std::string text = ManifestText({{"a.txt", "alpha"}, {"b.txt", "bravo"}});
+    Make(&text, {{"a.txt", "alpha"}, {"b.txt", "bravo"}});
+    ASSERT_EQ(mFs->GetState(), 1);
+    for (const char* route : {"/status/404", "/status/304"}) {
+        SCOPED_TRACE(route);
+        mOwner.url = mServer.Url(route);
+        EXPECT_FALSE(Sync().refreshed);
+        EXPECT_EQ(Files(mMeta), (SyncFsFiles{{"fs.json", text}}));
+        EXPECT_EQ(Files(mData), (SyncFsFiles{{"a.txt", "alpha"}, {"b.txt", "bravo"}}));
+    }
+    // a list that does not parse: nothing to do for an in-sync folder...
+    Serve(R"({"objects":[)");
+    const size_t before = mServer.Requests().size();
+    EXPECT_FALSE(Sync().refreshed);
+    EXPECT_TRUE(ContentRequests(before).empty());
+    // ...while an out-of-sync one is rebuilt from the installed list
+    std::filesystem::remove(mData + "b.txt");
+    Make(nullptr, {});
+    ASSERT_EQ(mFs->GetState(), 2);
+    const Outcome out = Sync();
+    EXPECT_TRUE(out.refreshed);
+    EXPECT_TRUE(out.applied);
+    EXPECT_EQ(ContentRequests(before).size(), 1u);
+    EXPECT_EQ(Files(mData), (SyncFsFiles{{"a.txt", "alpha"}, {"b.txt", "bravo"}}));
+    EXPECT_EQ(mFs->GetState(), 1);
+    EXPECT_EQ(ReadText(mMeta + "fs.json"), text);
+}
