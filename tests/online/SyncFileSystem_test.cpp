@@ -453,4 +453,11 @@ TEST_F(SyncFileSystemTest, AFailedOrUnreadableListRepairsOnlyAnOutOfSyncFolder) 
     EXPECT_EQ(Files(mData), (SyncFsFiles{{"a.txt", "alpha"}, {"b.txt", "bravo"}}));
     EXPECT_EQ(mFs->GetState(), 1);
     EXPECT_EQ(ReadText(mMeta + "fs.json"), text);
+
+    // without an installed list an unreadable one leaves the folder alone
+    std::filesystem::remove(mMeta + "fs.json");
+    Make(nullptr, {});
+    ASSERT_FALSE(mFs->GetManifest().IsValid());
+    EXPECT_FALSE(Sync().refreshed);
+    EXPECT_EQ(Files(mData), (SyncFsFiles{{"a.txt", "alpha"}, {"b.txt", "bravo"}}));
 }

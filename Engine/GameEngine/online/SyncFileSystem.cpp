@@ -195,6 +195,9 @@ bool FileSystem::Refresh(Manifest& jobManifest, const String& progressName) {
         jobManifest.mEffective = effective;
     }
     if (!(need && downloaded)) return false;
+    // With neither a readable new list nor an installed one there is nothing to repair to:
+    // installing the empty invalid list would wipe the folder.
+    if (!effective->IsValid()) return false;
     if (!SyncFsManifestIsSafe(*effective)) {
         // its names would become paths: nothing of it is fetched or installed
         meta->DeleteResource(Symbol(candidate));
