@@ -461,3 +461,15 @@ TEST_F(SyncFileSystemTest, AFailedOrUnreadableListRepairsOnlyAnOutOfSyncFolder) 
     EXPECT_FALSE(Sync().refreshed);
     EXPECT_EQ(Files(mData), (SyncFsFiles{{"a.txt", "alpha"}, {"b.txt", "bravo"}}));
 }
+
+TEST_F(SyncFileSystemTest, TheInstalledListsEntityTagIsRecordedWithTheOwner) {
+    Make(nullptr, {});
+    const std::string text = ManifestText({{"a.txt", "alpha"}});
+    mOwner.url = mServer.Url("/hex/" + SyncFsHex(text) + "?etag=v7");
+    EXPECT_TRUE(Sync().applied);
+    EXPECT_EQ(mOwner.etags["fs"], "v7");
+    EXPECT_EQ(mFs->GetManifest().mETag, "v7");
+    Make(nullptr, {});
+    EXPECT_EQ(mFs->GetManifest().mETag, "v7"); // a new object takes the owner's record
+    EXPECT_EQ(mFs->GetState(), 1);
+}

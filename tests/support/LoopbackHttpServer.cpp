@@ -127,6 +127,9 @@ void LoopbackHttpServer::Answer(int connection) {
         // The bytes spelled in hexadecimal after the prefix; "Range: bytes=N-" gives 206.
         for (size_t at = 5; at + 1 < target.size() && target[at] != '?'; at += 2)
             body += char(std::strtoul(target.substr(at, 2).c_str(), nullptr, 16));
+        const size_t tag = target.find("?etag=");
+        if (tag != std::string::npos)
+            last = "ETag: \"" + target.substr(tag + 6) + "\"\r\n";
         for (const std::string& line : request.headerLines) {
             if (line.rfind("Range: bytes=", 0) == 0) {
                 const size_t from = std::strtoul(line.c_str() + 13, nullptr, 10);

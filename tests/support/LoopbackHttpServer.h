@@ -10,8 +10,8 @@
 //   /file/range      FileBytes(); "Range: bytes=N-" gives 206 with the bytes from N on
 //   /file/whole      FileBytes() with 200, whatever range was asked
 //   /file/wrong      as /file/range, but every byte inverted (a server sending wrong bytes)
-//   /hex/H[?...]     the bytes H spells in hexadecimal (two digits each; a query is ignored),
-//                    with ranges as /file/range
+//   /hex/H[?...]     the bytes H spells in hexadecimal (two digits each), with ranges as
+//                    /file/range; a query "?etag=T" sends ETag "T"
 // Every request is recorded.
 #include <atomic>
 #include <mutex>
