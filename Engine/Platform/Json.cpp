@@ -210,6 +210,36 @@ bool JsonParseEvents(const char* text, size_t n, JsonEventSink& sink, bool numbe
     return ok;
 }
 
+struct JsonEventStream::State {
+    EventContext context;
+    yajl_handle handle = nullptr;
+};
+
+JsonEventStream::JsonEventStream(JsonEventSink& sink, int maxDepth)
+    : mState(new State{EventContext{sink, 0, maxDepth}, nullptr}) {
+    mState->handle = yajl_alloc(&kEventCallbacks, nullptr, &mState->context);
+    if (mState->handle) yajl_config(mState->handle, yajl_allow_comments, 1);
+    mFailed = !mState->handle;
+}
+
+JsonEventStream::~JsonEventStream() {
+    if (mState->handle) yajl_free(mState->handle);
+    delete mState;
+}
+
+bool JsonEventStream::Feed(const char* bytes, size_t n) {
+    if (mFailed) return false;
+    if (!n) return true;
+    mFailed = yajl_parse(mState->handle, reinterpret_cast<const unsigned char*>(bytes), n) != yajl_status_ok;
+    return !mFailed;
+}
+
+bool JsonEventStream::Finish() {
+    if (mFailed) return false;
+    mFailed = yajl_complete_parse(mState->handle) != yajl_status_ok;
+    return !mFailed;
+}
+
 bool JsonParse(const char* text, size_t n, JsonValue* out, int maxDepth) {
     if (!out || (!text && n)) return false;
     ParseState st;

@@ -62,4 +62,23 @@ public:
 bool JsonParseEvents(const char* text, size_t n, JsonEventSink& sink, bool numbersAsText, std::string* error,
                      int maxDepth = 256);
 
+// The same parse fed piece by piece: Feed each block as it arrives, then Finish once. After
+// a failure (malformed text, a cancel, nesting past maxDepth) further calls do nothing and
+// answer false.
+class JsonEventStream {
+public:
+    explicit JsonEventStream(JsonEventSink& sink, int maxDepth = 256);
+    ~JsonEventStream();
+    JsonEventStream(const JsonEventStream&) = delete;
+    JsonEventStream& operator=(const JsonEventStream&) = delete;
+    bool Feed(const char* bytes, size_t n);
+    bool Finish();
+    bool Failed() const { return mFailed; }
+
+private:
+    struct State;
+    State* mState = nullptr;
+    bool mFailed = false;
+};
+
 } // namespace plat

@@ -71,3 +71,37 @@ TEST(JsonEventParse, EqualsComparesKindThenValue) {
 }
 
 } // namespace
+
+TEST(JsonEventParse, PiecesGiveTheEventsOfTheWholeAndAFailureSticks) {
+    struct Case {
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"{\"key\":[12345,-2.5e3,true,null,\"t\\u00e9xt\"], /* c */ \"b\":{}}", true},
+        {"[1,2", false},        // incomplete: only Finish tells
+        {"[1,]", false},
+        {"[2147483648, 1]", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const size_t n = std::strlen(c.text);
+        JsonEventList whole;
+        EXPECT_EQ(JsonEvent::Parse(c.text, n, whole), c.ok);
+        JsonEventList pieces;
+        JsonEvent::StreamParser parser(pieces);
+        bool fed = true;
+        for (size_t i = 0; i < n; ++i) // one byte at a time splits every token somewhere
+            fed = parser.Feed(c.text + i, 1) && fed;
+        const bool finished = parser.Finish();
+        EXPECT_EQ(fed && finished, c.ok);
+        if (!c.ok) {
+            EXPECT_FALSE(parser.Feed("1", 1)); // a failed parse stays failed
+            EXPECT_FALSE(parser.Finish());
+        }
+        ASSERT_EQ(pieces.events.size(), whole.events.size());
+        for (size_t i = 0; i < whole.events.size(); ++i)
+            EXPECT_TRUE(pieces.events[i].Equals(whole.events[i])) << i;
+    }
+}

@@ -144,6 +144,22 @@ void LoopbackHttpServer::Answer(int connection) {
         body = mBulkBody;
         if (!mBulkKey.empty())
             extra = "X-QMG-itemKey: " + mBulkKey + "\r\n";
+    } else if (target.rfind("/hex/", 0) == 0) {
+        // The bytes spelled in hexadecimal after the prefix; "Range: bytes=N-" gives 206.
+        for (size_t at = 5; at + 1 < target.size() && target[at] != '?'; at += 2)
+            body += char(std::strtoul(target.substr(at, 2).c_str(), nullptr, 16));
+        const size_t tag = target.find("?etag=");
+        if (tag != std::string::npos)
+            last = "ETag: \"" + target.substr(tag + 6) + "\"\r\n";
+        for (const std::string& line : request.headerLines) {
+            if (line.rfind("Range: bytes=", 0) == 0) {
+                const size_t from = std::strtoul(line.c_str() + 13, nullptr, 10);
+                status = 206;
+                extra = "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(body.size() - 1) + "/" +
+                        std::to_string(body.size()) + "\r\n";
+                body = from < body.size() ? body.substr(from) : std::string();
+            }
+        }
     } else if (target == "/etag") {
         bool match = false;
         for (const std::string& line : request.headerLines)

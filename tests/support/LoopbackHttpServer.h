@@ -12,6 +12,8 @@
 //   /file/wrong      as /file/range, but every byte inverted (a server sending wrong bytes)
 //   /bulk            200 with the reply SetBulkReply gave ("" at first), with the header
 //                    "X-QMG-itemKey" when its key is not empty, after its delay
+//   /hex/H[?...]     the bytes H spells in hexadecimal (two digits each), with ranges as
+//                    /file/range; a query "?etag=T" sends ETag "T"
 // Every request is recorded.
 #include <atomic>
 #include <mutex>

@@ -57,4 +57,15 @@ bool Parse(const char* text, size_t n, Handler& handler, String* error) {
     return ok;
 }
 
+struct StreamParser::Impl {
+    explicit Impl(Handler& handler) : adapter(handler), stream(adapter) {}
+    JsonEventAdapter adapter;
+    plat::JsonEventStream stream;
+};
+
+StreamParser::StreamParser(Handler& handler) : mImpl(std::make_unique<Impl>(handler)) {}
+StreamParser::~StreamParser() = default;
+bool StreamParser::Feed(const char* bytes, size_t n) { return mImpl->stream.Feed(bytes, n); }
+bool StreamParser::Finish() { return mImpl->stream.Finish(); }
+
 } // namespace JsonEvent

@@ -4,6 +4,7 @@
 // holding a larger one fails to parse.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "core/String.h"
 
@@ -53,5 +54,21 @@ public:
 // for malformed or incomplete text or an integer outside 32 bits; error (when given) then
 // holds the parser's message.
 bool Parse(const char* text, size_t n, Handler& handler, String* error = nullptr);
+
+// The same parse fed in pieces, for documents read block by block: Feed each block, then
+// Finish once. After a failure every call answers false.
+class StreamParser {
+public:
+    explicit StreamParser(Handler& handler);
+    ~StreamParser();
+    StreamParser(const StreamParser&) = delete;
+    StreamParser& operator=(const StreamParser&) = delete;
+    bool Feed(const char* bytes, size_t n);
+    bool Finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> mImpl;
+};
 
 } // namespace JsonEvent
