@@ -87,13 +87,15 @@ void ScreenPass(K3EffectBinaryDataGlsl& out, std::vector<uint8_t> textures, std:
 }
 
 // A 5 x 5 binomial kernel whose taps lie one output texel apart, read from the source between
-// its texels (the levels shrink the picture).
+// its texels (the levels shrink the picture). The clip quad puts texel centres on pixel
+// centres of the render area only, so the level's own pixel centre is taken.
 std::string ScreenBlurBody(int32_t source) {
     const std::string t = "T" + std::to_string(source);
     return "void main() {\n"
            "    vec2 size = vec2(textureSize(" + t + ", 0));\n"
-           "    vec2 ratio = size * vec2(C143.x, C144.x);\n"
-           "    vec2 t = vTexCoord * size - 0.5;\n"
+           "    vec2 level = 1.0 / vec2(C143.x, C144.x);\n"
+           "    vec2 ratio = size / level;\n"
+           "    vec2 t = (floor(vTexCoord * level) + 0.5) / level * size - 0.5;\n"
            "    vec4 sum = vec4(0.0);\n"
            "    for (int j = 0; j < 5; ++j)\n"
            "        for (int i = 0; i < 5; ++i)\n"
