@@ -666,4 +666,114 @@ TEST_F(ScreenEffectPictures, OcclusionLeavesTheOpenPlaneDarkensTheInnerCornerAnd
     EXPECT_TRUE(mRenderLines.empty()) << mRenderLines.front();
 }
 
+TEST_F(ScreenEffectPictures, EveryFormulaStaysFiniteForTheScreenGroupsEdgeValues) {
+    Camera& camera = UseCamera();
+    struct Case {
+        const char* what;
+        const char* effect;
+        std::function<void(RenderPostEffectGlobals&, Camera&)> set;
+    };
+    const Case cases[] = {
+        {"levels white point on the black point", "FX_Levels",
+         [](RenderPostEffectGlobals& p, Camera&) { p.mLevels[0] = p.mLevels[1] = 0.5f; }},
+        {"levels intensity 0", "FX_Levels", [](RenderPostEffectGlobals& p, Camera&) { p.mLevels[2] = 0.0f; }},
+        {"radial radii equal", "FX_RadialBlur",
+         [](RenderPostEffectGlobals& p, Camera&) {
+             p.mRadialBlurInnerRadius = p.mRadialBlurOuterRadius = 0.4f;
+             p.mRadialBlurIntensity = 1.0f;
+         }},
+        {"depth-of-field ramps of 10", "FX_DepthOfField",
+         [](RenderPostEffectGlobals&, Camera& c) { c.mDOFNearRamp = c.mDOFFarRamp = 0.0f; }},
+        {"motion blur scale 0", "FX_MotionBlur", [](RenderPostEffectGlobals& p, Camera&) { p.mMotionBlurIntensity = 0.0f; }},
+    };
+    Fill(0, "vec4(p.x / 159.0, p.y / 89.0, 1.0 - p.x / 159.0, 1.0)");
+    Fill(2, "vec4(0.5)");
+    Fill(3, "vec4(0.25)");
+    Fill(8, FxGBufferDepth("(p.x / 159.0)"));
+    Fill(18, "vec4(0.05, -0.02, 0.0, 0.0)");
+    K3RenderTarget* target = K3RenderTargetPool::Acquire(kFxW, kFxH, 8); // four half floats
+    ASSERT_NE(target, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderPostEffectGlobals::Get() = RenderPostEffectGlobals();
+        camera.mDOFNear = 5.0f, camera.mDOFFar = 20.0f, camera.mDOFNearRamp = 2.0f, camera.mDOFFarRamp = 10.0f;
+        c.set(RenderPostEffectGlobals::Get(), camera);
+        const int32_t type = AfterEffectTypeByName(c.effect);
+        const Handle<K3EffectBinary> effect = GetEffectBinaryHandleAtQuality(type, 0, 0);
+        SetAfterEffectRootType(type);
+        SetAfterEffectOutputSlot(0);
+        SetScreenTexelSize(0);
+        RenderDevice::SetColorTargets(RenderTargetSet(target), ClearParams::All(0.5f, 0.5f, 0.5f, 0.5f));
+        ASSERT_TRUE(DebugDraw::DrawFullscreenEffect(effect, GetAfterEffectCamera(), 0, nullptr));
+        SetAfterEffectRootType(-1);
+        const FxImage out = Read(target);
+        int32_t bad = 0;
+        for (float v : out.px) bad += !std::isfinite(v);
+        EXPECT_EQ(bad, 0);
+        // Not the cleared target: the effect drew.
+        EXPECT_NE(out.At(3, 3, 0), 0.5f);
+    }
+    K3RenderTargetPool::Release(target);
+    EXPECT_TRUE(mRenderLines.empty()) << mRenderLines.front();
+}
+
+// Runs the requested primary roots as a frame does: slot 0 ping-pongs, each root's
+// transient targets go back after it, the last root ends in the back buffer.
+std::vector<test::Rgba> FxRunFrame(const std::vector<const char*>& roots) {
+    for (const char* name : roots) EXPECT_TRUE(RequestAfterEffect(AfterEffectTypeByName(name), false)) << name;
+    EXPECT_TRUE(BuildAfterEffectChains());
+    EXPECT_TRUE(BeginScreenTargetPingPong(0, 2));
+    const int32_t n = GetAfterEffectRootCount(false);
+    EXPECT_EQ(n, int32_t(roots.size()));
+    for (int32_t i = 0; i < n; ++i) {
+        bool writesScene = false;
+        EXPECT_TRUE(RunAfterEffectChainNode(i, i == n - 1, writesScene)) << roots[size_t(i)];
+        ReleaseTransientScreenTargets(writesScene);
+    }
+    EndScreenTargetPingPong(0);
+    ReleaseScreenTargets();
+    ClearAfterEffectChains();
+    ClearScreenTargetsWritten();
+    std::vector<test::Rgba> out;
+    std::vector<uint8_t> bytes;
+    uint32_t pitch = 0;
+    K3RenderTarget* back = RenderDevice::GetBackBufferTarget();
+    EXPECT_EQ(RenderDevice::GetDevice()->GetRenderTargetData(back->GetSurface(), bytes, pitch), d3d::kOk);
+    if (bytes.size() < size_t(pitch) * kFxH) return out;
+    for (int32_t y = 0; y < kFxH; ++y)
+        for (int32_t x = 0; x < kFxW; ++x) {
+            const uint8_t* p = bytes.data() + size_t(y) * pitch + size_t(x) * 4;
+            out.push_back({p[2], p[1], p[0], 255});
+        }
+    return out;
+}
+
+TEST_F(ScreenEffectPictures, AFrameWithGlowDiffersFromOneWithoutOnlyWithinTheGlowKernel) {
+    RenderPostEffectGlobals& post = RenderPostEffectGlobals::Get();
+    post.mLevels[0] = 0.1f, post.mLevels[1] = 0.9f, post.mLevels[2] = 1.2f;
+    std::vector<test::Rgba> frames[2];
+    for (int32_t glow = 0; glow < 2; ++glow) {
+        Fill(0, "vec4(mod(p.x * 5.0, 256.0) / 255.0, mod(p.y * 9.0, 256.0) / 255.0, 0.3, 1.0)");
+        Fill(7, "p == vec2(20.0, 20.0) ? vec4(1.0) : vec4(0.0, 0.0, 0.0, 1.0)");
+        frames[glow] = glow ? FxRunFrame({"FX_Glow", "FX_Levels", "FX_FXAA"}) : FxRunFrame({"FX_Levels", "FX_FXAA"});
+        ASSERT_EQ(frames[glow].size(), size_t(kFxW) * kFxH);
+    }
+    // The kernel of the four levels reaches under 60 pixels across and 36 down from the
+    // bright pixel (the levels are squares over a wide area); anti-aliasing adds one.
+    int32_t inside = 0, outside = 0;
+    for (int32_t y = 0; y < kFxH; ++y)
+        for (int32_t x = 0; x < kFxW; ++x) {
+            const size_t i = size_t(y) * kFxW + size_t(x);
+            if (std::abs(x - 20) > 60 || std::abs(y - 20) > 36) {
+                ++outside;
+                ASSERT_EQ(frames[1][i], frames[0][i]) << x << "," << y;
+            } else {
+                inside += !(frames[1][i] == frames[0][i]);
+            }
+        }
+    EXPECT_GT(inside, 50);
+    EXPECT_GT(outside, kFxW * 20);
+    EXPECT_TRUE(mRenderLines.empty()) << mRenderLines.front();
+}
+
 } // namespace
