@@ -776,4 +776,39 @@ TEST_F(ScreenEffectPictures, AFrameWithGlowDiffersFromOneWithoutOnlyWithinTheGlo
     EXPECT_TRUE(mRenderLines.empty()) << mRenderLines.front();
 }
 
+TEST_F(ScreenEffectPictures, TheAntiAliasingStepIsSmaaAtHighQualityAndFxaaAtLow) {
+    mPrefs.SetKeyValue(Symbol("FX anti-aliasing"), true, true);
+    mPrefs.SetKeyValue(Symbol("FX anti-aliasing Type"), int32_t(0), true);
+    PropertySet::ProcessPendingChanges();
+    ASSERT_TRUE(RenderDevice::IsFxAntiAliasingOn());
+    struct Case {
+        int32_t quality;
+        const char* root;
+    };
+    for (const Case& c : {Case{0, "FX_SMAA_Final"}, Case{1, "FX_FXAA"}}) {
+        SCOPED_TRACE(c.quality);
+        ASSERT_EQ(SetEffectQuality(c.quality), c.quality);
+        Fill(0, kFxDiagonal);
+        const FxImage in = ReadSlot(0);
+        QueueAntiAliasingAfterEffect();
+        ASSERT_EQ(GetAfterEffectQueue(false), std::vector<int32_t>{AfterEffectTypeByName(c.root)});
+        ClearAfterEffectChains();
+        const std::vector<test::Rgba> frame = FxRunFrame({c.root});
+        ASSERT_EQ(frame.size(), size_t(kFxW) * kFxH);
+        int32_t softened = 0;
+        for (int32_t y = 0; y < kFxH; ++y)
+            for (int32_t x = 0; x < kFxW; ++x) {
+                const test::Rgba got = frame[size_t(y) * kFxW + size_t(x)];
+                if (FxFlat(in, x, y)) {
+                    ASSERT_EQ(got.r, uint8_t(std::lround(in.At(x, y, 0) * 255))) << x << "," << y;
+                } else {
+                    softened += got.r > 0 && got.r < 255;
+                }
+            }
+        EXPECT_GT(softened, kFxH);
+    }
+    SetEffectQuality(0);
+    EXPECT_TRUE(mRenderLines.empty()) << mRenderLines.front();
+}
+
 } // namespace
