@@ -2,6 +2,7 @@
 // the frame runs them (chain roots and post effects over the screen slots), their inputs
 // written into the slots by the test. Each picture is checked against the effect's formula
 // (docs/effects.md) computed here from the slots' stored contents.
+// The tests share one server, window and device (the suite's rig).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,9 +94,12 @@ double FxLuma(const FxImage& im, int32_t x, int32_t y) {
     return im.At(x, y, 0) * 0.299 + im.At(x, y, 1) * 0.587 + im.At(x, y, 2) * 0.114;
 }
 
-class ScreenEffectPictures : public test::GlDevicePictures {
-protected:
-    void SetUp() override {
+// The suite's one server, window and device with the effect archive mounted: started before
+// the first test, shared by all, ended after the last.
+class ScreenFxRig final : public test::GlDevicePictures {
+public:
+    void TestBody() override {}
+    void Start() {
         SetCameraHost(&kFxHost);
         ASSERT_NO_FATAL_FAILURE(StartWindow("Screen effect pictures", kFxW, kFxH));
         ASSERT_TRUE(CreateDevice(kFxW, kFxH));
@@ -103,14 +107,8 @@ protected:
         ASSERT_TRUE(AsyncStreamManager::Create());
         mCache = new ObjCacheMgr;
         ::GetMetaClassDescription<K3EffectBinaryDataGlsl>();
-        GetEngineConsole()->AddLineCallback(&ScreenEffectPictures::Record, &mRenderLines);
+        GetEngineConsole()->AddLineCallback(&ScreenFxRig::Record, &mRenderLines);
         ASSERT_TRUE(MountEffectArchive(GE_EFFECT_ARCHIVE));
-        ResetAfterEffectStateForTest();
-        ResetAfterEffectReportsForTest();
-        ASSERT_TRUE(CreateAfterEffectGraph());
-        ClearScreenTargetsWritten();
-        RenderPostEffectGlobals::Get() = RenderPostEffectGlobals();
-        SetScreenFrameTime(1.0f / 60.0f);
         d3d::Device* dev = RenderDevice::GetDevice();
         const char* pass = test::PassThroughShaderText();
         ASSERT_EQ(dev->CreateVertexShader(pass, std::strlen(pass), mVertex), d3d::kOk);
@@ -121,27 +119,66 @@ protected:
             d3d::VertexElement::DeclEnd(),
         };
         ASSERT_EQ(dev->CreateVertexDeclaration(elements, mDeclaration), d3d::kOk);
+        mOk = true;
     }
-    void TearDown() override {
-        ClearAfterEffectChains();
-        ReleaseAfterEffectGraph();
-        SetupAfterEffectScene(nullptr);
-        ResetAfterEffectStateForTest();
-        ResetAfterEffectReportsForTest();
-        RenderPostEffectGlobals::Get() = RenderPostEffectGlobals();
-        SetScreenFrameTime(0.0f);
+    void Stop() {
         mVertex.reset();
         mDeclaration.reset();
-        if (mScene) mScene->SetActiveCamera(nullptr);
-        mScene.reset();
-        mCamera.reset();
         UnmountEffectArchive();
-        test::TearDownResourceRuntime(mCache);
+        if (mCache) test::TearDownResourceRuntime(mCache);
         test::GlDevicePictures::TearDown();
         SetCameraHost(nullptr);
     }
     static void Record(void* context, const ConsoleBase::Line& line) {
         if (std::string(line.mChannel) == "Render") static_cast<std::vector<std::string>*>(context)->push_back(line.mText);
+    }
+
+    using test::GlDevicePictures::mPrefs;
+    ObjCacheMgr* mCache = nullptr;
+    std::vector<std::string> mRenderLines;
+    std::unique_ptr<d3d::VertexShader> mVertex;
+    std::unique_ptr<d3d::VertexDeclaration> mDeclaration;
+    bool mOk = false;
+};
+
+class ScreenEffectPictures : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sRig = new ScreenFxRig;
+        sRig->Start();
+    }
+    static void TearDownTestSuite() {
+        sRig->Stop();
+        delete sRig;
+        sRig = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(sRig->mOk) << "the picture rig did not start";
+        mRenderLines.clear();
+        ResetAfterEffectStateForTest();
+        ResetAfterEffectReportsForTest();
+        ASSERT_TRUE(CreateAfterEffectGraph());
+        ClearScreenTargetsWritten();
+        RenderPostEffectGlobals::Get() = RenderPostEffectGlobals();
+        SetScreenFrameTime(1.0f / 60.0f);
+    }
+    void TearDown() override {
+        ClearAfterEffectChains();
+        ReleaseAfterEffectGraph();
+        EndScreenTargetPingPong(0);
+        ReleaseScreenTargets();
+        ClearScreenTargetsWritten();
+        SetupAfterEffectScene(nullptr);
+        ResetAfterEffectStateForTest();
+        ResetAfterEffectReportsForTest();
+        RenderPostEffectGlobals::Get() = RenderPostEffectGlobals();
+        SetScreenFrameTime(0.0f);
+        SetEffectQuality(0);
+        mPrefs.SetKeyValue(Symbol("FX anti-aliasing"), false, true);
+        PropertySet::ProcessPendingChanges();
+        if (mScene) mScene->SetActiveCamera(nullptr);
+        mScene.reset();
+        mCamera.reset();
     }
 
     // The after-effect scene: a camera 1..100 with a 60 degree field of view.
@@ -197,8 +234,8 @@ protected:
         ASSERT_EQ(buffer->Lock(0, 0, &data, 0), d3d::kOk);
         std::memcpy(data, v, sizeof v);
         buffer->Unlock();
-        dev->SetVertexDeclaration(mDeclaration.get());
-        dev->SetVertexShader(mVertex.get());
+        dev->SetVertexDeclaration(sRig->mDeclaration.get());
+        dev->SetVertexShader(sRig->mVertex.get());
         dev->SetPixelShader(pixel.get());
         dev->SetStreamSource(0, buffer.get(), 0, sizeof(test::PictureVertex));
         EXPECT_EQ(dev->DrawPrimitive(d3d::kPtTriangleStrip, 0, 2), d3d::kOk);
@@ -288,12 +325,11 @@ protected:
 
     static float Quantised(double v) { return float(std::lround(std::clamp(v, 0.0, 1.0) * 255.0) / 255.0); }
 
-    ObjCacheMgr* mCache = nullptr;
-    std::vector<std::string> mRenderLines;
+    static inline ScreenFxRig* sRig = nullptr;
+    std::vector<std::string>& mRenderLines = sRig->mRenderLines;
+    PropertySet& mPrefs = sRig->mPrefs;
     std::unique_ptr<Scene> mScene;
     std::unique_ptr<Camera> mCamera;
-    std::unique_ptr<d3d::VertexShader> mVertex;
-    std::unique_ptr<d3d::VertexDeclaration> mDeclaration;
 };
 
 // One blur level of source into a d x d level, as the program computes it.
