@@ -436,6 +436,12 @@ void GlDevice::BindTargets() {
     G().DrawBuffers(4, buffers);
     const auto* depth = static_cast<const GlSurface*>(mDepth);
     G().FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    // A depth surface smaller than colour target 0 is left out: OpenGL would draw only where
+    // the two overlap. (A full-screen pass into a square blur level taller than a wide render
+    // area keeps the area's depth surface bound without using it.)
+    const Surface* colour = mTargets[0];
+    if (depth && colour && (depth->GetWidth() < colour->GetWidth() || depth->GetHeight() < colour->GetHeight()))
+        depth = nullptr;
     if (depth)
         G().FramebufferTexture2D(GL_FRAMEBUFFER, depth->Format().stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
                                  GL_TEXTURE_2D, depth->TextureName(), GLint(depth->Level()));

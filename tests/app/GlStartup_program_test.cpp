@@ -71,6 +71,17 @@ TEST_F(GlStartup, TheSampleRoomDrawsItsFramesWithoutARenderRecord) {
     EXPECT_EQ(text.find("Render:"), std::string::npos) << text;
 }
 
+// The same with the default preferences: anti-aliasing on, type 0, so at the effect quality
+// the program starts with (high) every frame's last step is the three SMAA passes.
+TEST_F(GlStartup, TheSampleRoomDrawsItsFramesWithTheDefaultAntiAliasing) {
+    ASSERT_NO_FATAL_FAILURE(CopySampleGame());
+    const std::string errors = mFolder + "/errors.txt";
+    const int code = Wait(StartProgram(mProgram, "20", Display(), errors));
+    const std::string text = ReadText(errors);
+    EXPECT_EQ(code, 0) << text;
+    EXPECT_EQ(text.find("Render:"), std::string::npos) << text;
+}
+
 TEST_F(GlStartup, WithoutAnOpenGL33ContextStartUpEndsWithTheDeviceError) {
     const std::string errors = mFolder + "/errors.txt";
     std::vector<std::string> env = Display();

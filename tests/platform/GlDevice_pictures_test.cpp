@@ -154,6 +154,19 @@ TEST_F(GlPictures, TexelsLandOnTheirPixels) {
     EXPECT_EQ(rig.ReadAt(80, 85), (Rgba{0, 0, 0, 255}));
 }
 
+TEST_F(GlPictures, ATargetLargerThanTheDepthSurfaceIsDrawnWhole) {
+    // A 128 x 128 target while the 160 x 90 automatic depth surface stays bound: the depth
+    // surface is left out, so the rows below 90 are drawn too.
+    auto target = MakeTexture(dev(), 128, 128, d3d::kFmtA8R8G8B8, d3d::kUsageRenderTarget, d3d::kPoolDefault);
+    ASSERT_EQ(dev().SetRenderTarget(0, target->GetSurfaceLevel(0)), d3d::kOk);
+    ASSERT_NE(dev().GetDepthStencilSurface(), nullptr);
+    dev().SetRenderState(d3d::kRsZEnable, 0);
+    dev().Clear(d3d::kClearTarget, 0xFF000000u, 1.0f, 0);
+    ASSERT_EQ(rig.Quad(-1, -1, 1, 1, 0.5f, kBlue, rig.ColourShader()), d3d::kOk);
+    EXPECT_TRUE(SamePicture("larger-than-depth", rig.Read(target->GetSurfaceLevel(0)), Filled({0, 0, 255, 255}, 128, 128),
+                            128, 128));
+}
+
 TEST_F(GlPictures, DepthRunsFromZeroToOneWithDirect3DBias) {
     struct Case {
         const char* name;

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "render/EffectParameters.h"
+#include "render/EffectProgramPass.h"
 #include "render/EffectSystem.h"
+#include "render/ScreenEffectPrograms.h"
 
 namespace {
 
@@ -32,41 +34,6 @@ enum EffectProgramId : uint8_t {
     eProgramIdBones = 158,    // sSkinningMatrices: three registers (columns) a bone
 };
 
-// Vertex component slots (stream flag bit k: slot k) and their attribute locations.
-constexpr uint32_t kProgramStreamPosition = 1u << 0, kProgramStreamUv0 = 1u << 1, kProgramStreamWeights = 1u << 3,
-                   kProgramStreamIndices = 1u << 4, kProgramStreamColor0 = 1u << 5;
-
-std::string ProgramRegister(uint8_t id) { return std::to_string(EffectFixedRegister(id)); }
-
-// One pass in the making: texts, the ids each stage reads and the vertex components.
-struct ProgramPass {
-    std::string vertex, fragment;
-    std::vector<uint8_t> vertexIds, fragmentIds;
-    uint32_t streams = 0;
-    K3RenderStateBlock state, mask;
-
-    void Impose(int32_t field, uint32_t value) {
-        state.SetField(field, value);
-        mask.SetField(field, (1u << K3RenderStateBlock::kFieldWidths[size_t(field)]) - 1u);
-    }
-    void Finish(K3EffectBinaryDataGlsl& out) const {
-        K3EffectBinaryDataGlsl::Pass pass;
-        pass.mVertexProgram = vertex.c_str();
-        pass.mFragmentProgram = fragment.c_str();
-        pass.mStreamFlags = streams;
-        pass.mStateBlock = state;
-        pass.mStateMask = mask;
-        pass.mVertexParameters = vertexIds;
-        pass.mFragmentParameters = fragmentIds;
-        // The groups whose handlers fill what the pass reads.
-        for (const std::vector<uint8_t>* ids : {&vertexIds, &fragmentIds})
-            for (uint8_t id : *ids)
-                for (int32_t g = 0; g < kEffectParameterGroupCount; ++g)
-                    if (GetEffectParameterGroup(g).Contains(id)) pass.mNeededInterface |= 1u << g;
-        out.mPasses.push_back(std::move(pass));
-    }
-};
-
 // Every vertex lands outside the clip volume and every fragment is discarded; colour and
 // depth writes are off as well: the target and the depth buffer keep what they held.
 void NullProgram(K3EffectBinaryDataGlsl& out) {
@@ -84,26 +51,11 @@ void NullProgram(K3EffectBinaryDataGlsl& out) {
 // coordinate): nothing blends, tests or culls, so every pixel is the texel under it.
 void CopyProgram(K3EffectBinaryDataGlsl& out) {
     ProgramPass p;
-    p.vertex = "layout(location = 0) in vec4 aPosition;\n"
-               "layout(location = 6) in vec4 aTexCoord0;\n"
-               "out vec2 vTexCoord;\n"
-               "void main() {\n"
-               "    gl_Position = vec4(aPosition.xyz, 1.0);\n"
-               "    vTexCoord = aTexCoord0.xy;\n"
-               "}\n";
+    FullscreenPass(p);
     p.fragment = "uniform sampler2D s0;\n"
                  "in vec2 vTexCoord;\n"
                  "void main() { oC0 = texture(s0, vTexCoord); }\n";
     p.fragmentIds = {eProgramIdTarget};
-    p.streams = kProgramStreamPosition | kProgramStreamUv0;
-    p.Impose(eRenderState_ZEnable, 0);
-    p.Impose(eRenderState_ZWriteEnable, 0);
-    p.Impose(eRenderState_CullMode, 0);
-    p.Impose(eRenderState_AlphaTestEnable, 0);
-    p.Impose(eRenderState_AlphaBlendEnable, 0);
-    p.Impose(eRenderState_StencilEnable, 0);
-    p.Impose(eRenderState_ColorWriteMask, 0xF);
-    p.Impose(eRenderState_FillMode, 0);
     p.Finish(out);
 }
 
@@ -230,7 +182,7 @@ bool HasOwnEffectPrograms(int32_t type) {
     case eProgramFxNull:
     case eProgramFxCopy:
     case eProgramDebugMipUsage: return true;
-    default: return false;
+    default: return IsScreenEffectType(type);
     }
 }
 
@@ -249,7 +201,9 @@ bool BuildEffectEntry(int32_t type, int32_t quality, uint32_t binaryFeatures, ui
     case eProgramSceneSimpleTexture:
     case eProgramDebugMipUsage: SceneProgram(out, type, features, variance); break;
     case eProgramFxCopy: CopyProgram(out); break;
-    default: NullProgram(out); break;
+    default:
+        if (!BuildScreenEffectPasses(type, variance, out)) NullProgram(out);
+        break;
     }
     return true;
 }
