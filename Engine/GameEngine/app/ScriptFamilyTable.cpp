@@ -20,6 +20,7 @@
 #include "chore/LuaActors.h"
 #include "chore/LuaChores.h"
 #include "chore/LuaStyleIdles.h"
+#include "chore/LuaSubtitles.h"
 #include "audio/LuaSounds.h"
 #include "movement/LuaPathAgent.h"
 #include "movement/LuaPhysics.h"
@@ -72,6 +73,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddPlatformStatusScriptFunctions,
     &AddAgentActorScriptFunctions,
     &AddStyleIdleScriptFunctions,
+    &AddSubtitleScriptFunctions,
     &AddSoundScriptFunctions,
     &AddTextScriptFunctions,
     &AddHttpScriptFunctions,
