@@ -11,6 +11,7 @@
 #include "chore/ActorAgentMapper.h"
 #include "chore/LuaSubtitles.h"
 #include "chore/support/PaletteWorld.h"
+#include "core/EngineHeap.h"
 #include "scene/support/SceneRecord.h"
 #include "scene/support/SceneScriptWorldOf.h"
 #include "script/ScriptFamilies.h"
@@ -18,6 +19,7 @@
 #include "text/DialogInstanceID.h"
 #include "text/LanguageDB.h"
 #include "text/LanguageRes.h"
+#include "text/RenderObject_Text.h"
 #include "text/Subtitle.h"
 
 namespace {
@@ -147,6 +149,30 @@ TEST_F(SubtitleScriptsTest, SettingACallbackReplacesTheOneBefore) {
         Run(std::string(c.setter) + "(nil)");
         EXPECT_EQ(c.list.Count(), 1) << "a nil name binds the empty name";
     }
+    EXPECT_EQ(Reports("ScriptError"), 0);
+}
+
+TEST_F(SubtitleScriptsTest, UnbindingLeavesTheTextObjectWithoutControllerUntilAnotherAgentIsBound) {
+    Agent* sign = mRoom->CreateAgent("sign", Handle<PropertySet>(), Vector3(), Quaternion(), false);
+    // The text object as the text module attaches it.
+    void* block = EngineHeap::Alloc(sizeof(RenderObject_Text), alignof(RenderObject_Text));
+    ASSERT_NE(block, nullptr);
+    auto* text = new (block) RenderObject_Text(mRoom);
+    text->SetAgent(sign);
+    sign->mpNode->AddObjData<RenderObject_Text>(text, Symbol());
+    Subtitle* line = Show();
+    const std::string id = std::to_string(line->GetID());
+    Run("SubtitleBindDisplayAgent(" + id + ", 'sign')");
+    EXPECT_EQ(text->mpPlaybackController.get(), mController.get());
+    Run("SubtitleUnbindDisplayAgent(" + id + ", 'sign')");
+    EXPECT_EQ(text->mpPlaybackController.get(), nullptr);
+    EXPECT_EQ(line->GetDisplayAgent(), sign) << "the subtitle keeps its agent";
+    Run("SubtitleBindDisplayAgent(" + id + ", 'sign')");
+    EXPECT_EQ(text->mpPlaybackController.get(), nullptr) << "binding the same agent again changes nothing";
+    // Missing agents and ids change nothing.
+    Run("SubtitleUnbindDisplayAgent(" + id + ", 'nobody')");
+    Run("SubtitleBindDisplayAgent(0, 'sign')");
+    EXPECT_EQ(line->GetDisplayAgent(), sign);
     EXPECT_EQ(Reports("ScriptError"), 0);
 }
 
