@@ -20,6 +20,7 @@
 #include "chore/LuaActors.h"
 #include "chore/LuaChores.h"
 #include "chore/LuaStyleIdles.h"
+#include "chore/LuaLanguages.h"
 #include "chore/LuaSubtitles.h"
 #include "audio/LuaSounds.h"
 #include "movement/LuaPathAgent.h"
@@ -74,6 +75,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddAgentActorScriptFunctions,
     &AddStyleIdleScriptFunctions,
     &AddSubtitleScriptFunctions,
+    &AddLanguageScriptFunctions,
     &AddSoundScriptFunctions,
     &AddTextScriptFunctions,
     &AddHttpScriptFunctions,
