@@ -20,6 +20,8 @@
 #include "chore/LuaActors.h"
 #include "chore/LuaChores.h"
 #include "chore/LuaStyleIdles.h"
+#include "chore/LuaLanguages.h"
+#include "chore/LuaSubtitles.h"
 #include "audio/LuaSounds.h"
 #include "movement/LuaPathAgent.h"
 #include "movement/LuaPhysics.h"
@@ -73,6 +75,8 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddPlatformStatusScriptFunctions,
     &AddAgentActorScriptFunctions,
     &AddStyleIdleScriptFunctions,
+    &AddSubtitleScriptFunctions,
+    &AddLanguageScriptFunctions,
     &AddSoundScriptFunctions,
     &AddTextScriptFunctions,
     &AddHttpScriptFunctions,

@@ -11,6 +11,7 @@
 #include "chore/ChoreAgentInst.h"
 #include "chore/ChoreInst.h"
 #include "chore/ChoreSound.h"
+#include "chore/LinePlayback.h"
 #include "chore/LipSync.h"
 #include "chore/LipSync2.h"
 #include "chore/PhonemeTable.h"
@@ -47,4 +48,5 @@ void RegisterChoreMetaClasses() {
     GetMetaClassDescription<LipSync2>();
     GetMetaClassDescription<LipSync2::PhonemeAnimationData>();
     InstallChoreSoundOperation();
+    InstallLinePlayback();
 }

@@ -1,0 +1,161 @@
+// The Lang and Language script functions: record ids read from decimal text, the game
+// language and the current older database, look-ups in a database, stripping, and
+// functions that by design change nothing.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "anim/Animation.h"
+#include "audio/SoundData.h"
+#include "chore/LuaLanguages.h"
+#include "chore/PhonemeTable.h"
+#include "chore/support/PaletteWorld.h"
+#include "scene/support/SceneRecord.h"
+#include "scene/support/SceneScriptWorldOf.h"
+#include "script/ScriptFamilies.h"
+#include "script/ScriptFunctionList.h"
+#include "text/CurrentLanguageDatabase.h"
+#include "text/LanguageDB.h"
+#include "text/LanguageRes.h"
+#include "text/LanguageResource.h"
+#include "text/Languages.h"
+
+namespace {
+
+void AddLanguageScriptTestFamilies() {
+    AddScriptManagerFamilies();
+    AddLanguageScriptFunctions();
+}
+const ScriptFamilyAdder kLanguageScriptTestFamilyAdders[] = {&AddLanguageScriptTestFamilies};
+
+constexpr uint32_t kLanguageScriptDB = 7;
+
+class LanguageScriptsTest : public scenetest::SceneScriptWorldOf<palettetest::PaletteWorld> {
+protected:
+    void SetUp() override {
+        SceneScriptWorldOf::SetUp();
+        SetScriptFamilyAdders(kLanguageScriptTestFamilyAdders, 1);
+        StartScripts();
+        // An older database "Lines_English.langdb" with line 12 and line 0.
+        mLines = static_cast<LanguageDatabase*>(GetMetaClassDescription<LanguageDatabase>()->NewObject());
+        ASSERT_NE(mLines, nullptr);
+        mLines->mName = "Lines_English.langdb";
+        LanguageResource& line = mLines->mLanguageResources[12];
+        line.mId = 12;
+        line.mPrefix = "BOB";
+        line.mText = "[grins] Hi {wave}";
+        line.mFlags.Set(0x2);
+        line.mhVoiceData = Handle<SoundData>(ResourceAddress("hi.wav"));
+        LanguageResource& zero = mLines->mLanguageResources[0];
+        zero.mhVoiceData = Handle<SoundData>(ResourceAddress("zero.wav"));
+        scenetest::KeptRecord(mRecords, "Lines_English.langdb", GetMetaClassDescription<LanguageDatabase>(), mLines);
+    }
+    void TearDown() override {
+        SceneScriptWorldOf::TearDown();
+        mDB.reset();
+    }
+
+    LanguageDatabase* mLines = nullptr;
+    std::unique_ptr<LanguageDB> mDB;
+};
+
+TEST(LanguageScriptIDs, IdTextReadsAsAnUnsigned32BitNumber) {
+    const struct {
+        const char* text;
+        uint32_t id;
+    } cases[] = {
+        {"16777217", 16777217u}, {" -1", 4294967295u}, {"99999999999", 4294967295u}, {"abc", 0u},
+        {"+12x", 12u},           {"\t7", 7u},          {"-2", 4294967294u},         {"", 0u},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LangScriptParseID(c.text), c.id) << '"' << c.text << '"';
+}
+
+TEST_F(LanguageScriptsTest, RecordsByIdTextFindIdsBeyondWhatAScriptNumberHolds) {
+    mDB = std::make_unique<LanguageDB>();
+    mDB->miUniqueID = kLanguageScriptDB;
+    mDB->mProjectID = 8;
+    const uint32_t id = MakeLanguageResID(8, kLanguageScriptDB, 1); // odd and above 2^24
+    ASSERT_GT(id, 16777216u);
+    LanguageRes& record = mDB->mLanguageResources[MetaULong{id}];
+    record.mID = id;
+    LanguageResLocal local;
+    local.mPrefix = "ANN";
+    local.mText = "[laughs] Well {nod}";
+    record.mLocalData.PushBack(local);
+    const std::string text = "'" + std::to_string(id) + "'";
+    EXPECT_EQ(Eval("LangGetTextFromID(" + text + ")"), "Well");
+    EXPECT_EQ(Eval("LangGetTextFromID(" + text + ", false)"), "[laughs] Well {nod}");
+    EXPECT_EQ(Eval("LangGetPrefixFromID(" + text + ")"), "ANN");
+    EXPECT_EQ(Eval("LangGetTextFromID('" + std::to_string(id + 1) + "')"), "");
+    EXPECT_EQ(Eval("LangGetTextFromID(nil)"), "");
+    mPrefs.SetKeyValue(Symbol("Strip director's comments"), false, true);
+    EXPECT_EQ(Eval("LangGetTextFromID(" + text + ")"), "[laughs] Well {nod}");
+    EXPECT_EQ(Reports("ScriptError"), 0);
+}
+
+TEST_F(LanguageScriptsTest, LookupsInADatabase) {
+    struct Case {
+        const char* call;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"LanguageGetTextFromID('Lines_English', 12)", "Hi"},
+        {"LanguageGetTextFromID('Lines_English', 12, false)", "[grins] Hi {wave}"},
+        {"LanguageGetTextFromID('Lines_English', 13)", ""},
+        {"LanguageGetTextFromID('nothing', 12)", ""},
+        {"LanguageGetTextFromFile('Lines_English', 'hi.wav')", "[grins] Hi {wave}"},
+        {"LanguageGetPrefixFromFile('Lines_English', 'hi.wav')", "BOB"},
+        {"LanguageGetIDFromFile('Lines_English', 'hi.wav')", "12"},
+        {"LanguageGetIDFromFile('Lines_English', 'zero.wav')", "0"},
+        {"LanguageGetIDFromFile('Lines_English', 'none.wav')", "0"},
+        {"LanguageGetRecordLipSyncIgnoreText('Lines_English', 12)", "true"},
+        {"LanguageGetRecordLipSyncIgnoreText('Lines_English', 0)", "false"},
+        {"LanguageGetResource('Lines_English', 13)", "nil"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Eval(std::string("tostring(") + c.call + ")"), c.result) << c.call;
+    // With the key false, stripping needs the argument.
+    mPrefs.SetKeyValue(Symbol("Strip director's comments"), false, true);
+    EXPECT_EQ(Eval("LanguageGetTextFromID('Lines_English', 12)"), "[grins] Hi {wave}");
+    EXPECT_EQ(Eval("LanguageGetTextFromID('Lines_English', 12, true)"), "Hi");
+
+    // The animation goes through SetAnimation; adding a line changes nothing.
+    Run("LanguageSetAnimationFile('Lines_English', 12, 'hi_mouth.anm')");
+    EXPECT_EQ(mLines->FindResource(12)->mhAnimation.GetObjectName(), Symbol("hi_mouth.anm"));
+    Run("LanguageDatabaseAdd('Lines_English', 'new text', 'a.anm', 'b.wav')");
+    EXPECT_EQ(mLines->mLanguageResources.size(), 2u);
+    EXPECT_EQ(Reports("ScriptError"), 0);
+}
+
+TEST_F(LanguageScriptsTest, GameLanguageAndTheCurrentDatabase) {
+    mPrefs.SetKeyValue(Symbol(kGameLanguageKey), String("English"), true);
+    EXPECT_EQ(Eval("LangGetCurLanguage()"), "english");
+    Run("LanguageSetDatabase('Lines_English')");
+    String stored;
+    EXPECT_TRUE(mPrefs.GetKeyValue(Symbol("Game Language Database"), stored, false));
+    EXPECT_EQ(stored, "Lines_English.langdb");
+    EXPECT_EQ(GetCurrentLanguageDatabase().GetObject(), mLines) << "switched when the call returns";
+    EXPECT_EQ(Eval("LanguageGetCurLanguage()"), "Lines_English");
+    EXPECT_EQ(Eval("type(LanguageGetDatabase())"), "table");
+    Run("LanguageSetDatabase('Lines_English')");
+    EXPECT_EQ(GetCurrentLanguageDatabase().GetObject(), mLines);
+    Run("LanguageSetDatabase('missing')");
+    EXPECT_EQ(GetCurrentLanguageDatabase().GetObject(), mLines) << "a database that does not load changes nothing";
+    EXPECT_EQ(Reports("ScriptError"), 0);
+}
+
+TEST_F(LanguageScriptsTest, PhonemeTableAddAnimationTakesAnimationsAndIgnoresSounds) {
+    auto* table = static_cast<PhonemeTable*>(GetMetaClassDescription<PhonemeTable>()->NewObject());
+    ASSERT_NE(table, nullptr);
+    scenetest::KeptRecord(mRecords, "mouth.ptable", GetMetaClassDescription<PhonemeTable>(), table);
+    NewAnimation("aa.anm");
+    scenetest::KeptRecord(mRecords, "beep.wav", GetMetaClassDescription<SoundData>(),
+                          GetMetaClassDescription<SoundData>()->NewObject());
+    Run("PhonemeTableAddAnimation('mouth', 'AA', 'aa.anm')");
+    Run("PhonemeTableAddAnimation('mouth', 'EE', 'beep.wav')");
+    EXPECT_EQ(table->GetPhonemeName(Symbol("AA")), Symbol("aa.anm"));
+    EXPECT_TRUE(table->GetPhonemeName(Symbol("EE")).IsEmpty());
+    EXPECT_EQ(Reports("ScriptError"), 0);
+}
+
+} // namespace
