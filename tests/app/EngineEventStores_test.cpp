@@ -15,6 +15,8 @@
 #include "meta/support/StreamBytes.h"
 #include "online/EventLogManager.h"
 #include "online/EventStorage.h"
+#include "online/NetworkCacheMgr.h"
+#include "online/SessionLog.h"
 #include "resource/Handle.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
@@ -150,3 +152,20 @@ TEST_F(EngineEventStoresTest, AStoreKeepsTheEnginesEventsAndIsSavedAtEveryShutdo
 }
 
 } // namespace
+
+// The session log asks the services' host for the internet check and the frame time: it
+// must never keep a host that is gone (shut down, or the services object destroyed).
+TEST(EngineSessionLogHost, TheSessionLogForgetsTheHostAtShutdownAndWhenTheServicesGo) {
+    {
+        EngineOnlineServices online;
+        online.InitializeSessionLog();
+        EXPECT_NE(SessionLog::GetHost(), nullptr);
+        online.ShutdownSessionLog();
+        EXPECT_EQ(SessionLog::GetHost(), nullptr);
+        online.InitializeSessionLog();
+        online.CreateNetworkCache();
+    }
+    EXPECT_EQ(SessionLog::GetHost(), nullptr);
+    EXPECT_EQ(NetworkCacheMgr::Get(), nullptr) << "a cache asking a host that is gone";
+    EventLogManager::Destroy();
+}

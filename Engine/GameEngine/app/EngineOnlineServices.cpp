@@ -43,7 +43,16 @@ void EngineOnlineServices::InitializeSessionLog() {
     EventLogManager::Create();
 }
 
-void EngineOnlineServices::ShutdownSessionLog() { EventLogManager::Destroy(); }
+void EngineOnlineServices::ShutdownSessionLog() {
+    EventLogManager::Destroy();
+    SessionLog::SetHost(nullptr);
+}
+
+EngineOnlineServices::~EngineOnlineServices() {
+    // The session log must not keep a host that goes with this object.
+    if (SessionLog::GetHost() == &mHost) SessionLog::SetHost(nullptr);
+    if (NetworkCacheMgr* cache = NetworkCacheMgr::Get(); cache && cache->GetHost() == &mHost) NetworkCacheMgr::Shutdown();
+}
 
 void EngineOnlineServices::CreateHttp() { HttpManager::Create(&mHost); }
 

@@ -13,6 +13,8 @@
 
 class EngineOnlineServices : public OnlineServices {
 public:
+    EngineOnlineServices() = default;
+    ~EngineOnlineServices() override;
     // Gives the event frames the frame timer's count, then makes the registry.
     void CreateEventLogs() override;
     void DestroyEventLogs() override;

@@ -50,6 +50,7 @@ public:
     static void Initialize(OnlineHost* host);
     static void Shutdown();
     static NetworkCacheMgr* Get();
+    OnlineHost* GetHost() const { return mpHost; }
 
     // "<Temp>/", found on first use and kept; null when there is none.
     Ptr<ResourceConcreteLocation> GetTempLocation();
