@@ -26,6 +26,7 @@
 #include "movement/LuaWalkAnimator.h"
 #include "movement/LuaWalkBoxes.h"
 #include "online/LuaEventLog.h"
+#include "online/LuaSyncFs.h"
 #include "online/LuaHttp.h"
 #include "scene/LuaAgents.h"
 #include "scene/LuaLightsShaders.h"
@@ -77,6 +78,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddTextScriptFunctions,
     &AddHttpScriptFunctions,
     &AddEventLogScriptFunctions,
+    &AddSyncFsScriptFunctions,
 };
 
 } // namespace
