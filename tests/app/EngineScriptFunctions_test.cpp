@@ -327,7 +327,7 @@ TEST_F(EngineScriptFunctionsTest, ControllerAndChoreNamesAreGlobalsOnce) {
 TEST_F(EngineScriptFunctionsTest, EveryFunctionTakesHostileNumbers) {
     InstallPreferences();
     OpenWindow();
-    const std::set<int> kLeftOut = {kFamilyMail, kFamilyHttp, kFamilySyncFileSystems};
+    const std::set<int> kLeftOut = {kFamilyMail, kFamilyHttp};
     std::string names;
     for (int family = 0; family < kScriptFunctionFamilyCount; ++family) {
         if (kLeftOut.count(family)) continue;

@@ -14,6 +14,7 @@
 #include "script/ScriptValues.h"
 #include "script/support/ScriptFixture.h"
 #include "online/LuaEventLog.h"
+#include "online/LuaSyncFs.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ void ScriptJsonTestFamilies() {
     AddScriptManagerFamilies();
     AddHttpScriptFunctions();
     AddEventLogScriptFunctions();
+    AddSyncFsScriptFunctions();
 }
 const ScriptFamilyAdder kScriptJsonTestAdders[] = {&ScriptJsonTestFamilies};
 const bool kScriptJsonAddersInstalled = (SetScriptFamilyAdders(kScriptJsonTestAdders, 1), true);

@@ -49,6 +49,17 @@ String EngineOnlineHost::GetResourceURL() {
     return EngineOnlinePreference("Quillmark Resource URL");
 }
 
+String EngineOnlineHost::GetSyncURL() {
+    return EngineOnlinePreference("Quillmark Sync URL");
+}
+
+String EngineOnlineHost::GetUserDataPath() {
+    Platform* platform = Platform::Get();
+    if (!platform) return String();
+    const char* executable = GameEngine::GetExecutablePath();
+    return platform->GetUserDataPath(String(executable ? executable : "").GetFileName());
+}
+
 bool EngineOnlineHost::IsConnectedToInternet() {
     Platform* platform = Platform::Get();
     return platform && platform->IsConnectedToInternet();

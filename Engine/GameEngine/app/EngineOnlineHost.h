@@ -16,6 +16,10 @@ public:
     String GetExtraCaFile() override;
     // The preferences' "Quillmark Resource URL", likewise.
     String GetResourceURL() override;
+    // The preferences' "Quillmark Sync URL", likewise.
+    String GetSyncURL() override;
+    // The platform's user-data folder for the executable's file name; empty without a platform.
+    String GetUserDataPath() override;
     // The platform object's answer (false without one) and the frame timer's total game time.
     bool IsConnectedToInternet() override;
     double GetFrameTime() override;

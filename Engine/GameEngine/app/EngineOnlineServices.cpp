@@ -6,6 +6,7 @@
 #include "online/EventLogManager.h"
 #include "online/HttpManager.h"
 #include "online/NetworkCacheMgr.h"
+#include "online/SyncFsManager.h"
 #include "online/SessionLog.h"
 
 namespace {
@@ -61,3 +62,9 @@ void EngineOnlineServices::DestroyHttp() { HttpManager::Shutdown(); }
 void EngineOnlineServices::CreateNetworkCache() { NetworkCacheMgr::Initialize(&mHost); }
 
 void EngineOnlineServices::DestroyNetworkCache() { NetworkCacheMgr::Shutdown(); }
+
+void EngineOnlineServices::InitializeSyncFs() { SyncFs::Manager::Get().Initialize(&mHost); }
+
+void EngineOnlineServices::UpdateSyncFs() { SyncFs::Manager::Get().Update(); }
+
+void EngineOnlineServices::ShutdownSyncFs() { SyncFs::Manager::Get().Reset(); }

@@ -30,6 +30,11 @@ public:
     // NetworkCacheMgr::Initialize with this object's host / NetworkCacheMgr::Shutdown.
     void CreateNetworkCache() override;
     void DestroyNetworkCache() override;
+    // The synchronised file systems' registry: Initialize with this object's host, the
+    // frame's Update, and Reset at shutdown.
+    void InitializeSyncFs() override;
+    void UpdateSyncFs() override;
+    void ShutdownSyncFs() override;
 
     // A frame slower than this (raw seconds) records "Frame Time", which makes it an event.
     static constexpr double kSlowFrameSeconds = 0.5;

@@ -28,6 +28,7 @@
 #include "movement/LuaWalkAnimator.h"
 #include "movement/LuaWalkBoxes.h"
 #include "online/LuaEventLog.h"
+#include "online/LuaSyncFs.h"
 #include "online/LuaHttp.h"
 #include "scene/LuaAgents.h"
 #include "scene/LuaLightsShaders.h"
@@ -81,6 +82,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddTextScriptFunctions,
     &AddHttpScriptFunctions,
     &AddEventLogScriptFunctions,
+    &AddSyncFsScriptFunctions,
 };
 
 } // namespace

@@ -199,8 +199,16 @@ struct HttpProgressBatch {
     double total = 0;
 } gHttpProgressBatch;
 
+struct HttpThreadAbortCheck {
+    bool (*check)(void*) = nullptr;
+    void* context = nullptr;
+};
+thread_local HttpThreadAbortCheck gHttpThreadAbortCheck;
+
 bool HttpAbortRequested(void*) {
-    return HttpManager::IsAborting();
+    if (HttpManager::IsAborting()) return true;
+    const HttpThreadAbortCheck& own = gHttpThreadAbortCheck;
+    return own.check && own.check(own.context);
 }
 
 bool HttpIsRedirect(long status) {
@@ -317,7 +325,7 @@ HttpHopsOutcome HttpRunFollowingRedirects(plat::HttpEasyHandle& handle, plat::Ht
             outcome.code = kHttpCurlUnsupportedProtocol;
             return outcome;
         }
-        if (HttpManager::IsAborting()) {
+        if (HttpAbortRequested(nullptr)) {
             outcome.code = kHttpCurlAborted;
             return outcome;
         }
@@ -351,6 +359,11 @@ HttpTransferTimeouts HttpStringTransferTimeouts(int timeout) {
     if (timeout <= 0)
         return {kHttpLongestTransferSeconds, 0};
     return {timeout, std::max(1, timeout / 2)};
+}
+
+void HttpSetThreadAbortCheck(bool (*check)(void*), void* context) {
+    gHttpThreadAbortCheck.check = check;
+    gHttpThreadAbortCheck.context = check ? context : nullptr;
 }
 
 void HttpSetDownloadProgress(const String& callbackName, double bytesDone, double total) {

@@ -92,6 +92,11 @@ void HttpNoteRequestMade();
 // as "%f" text, whenever that text changes. A total of 0 or less posts nothing.
 void HttpSetDownloadProgress(const String& callbackName, double bytesDone, double total);
 
+// A stop condition for the transfers of the calling thread: while set, every transfer this
+// thread runs stops (through its progress callback) once check(context) is true, and a new
+// one fails at once. A null check clears it.
+void HttpSetThreadAbortCheck(bool (*check)(void*), void* context);
+
 // The limits of a string transfer given timeout seconds: the whole transfer takes at most
 // timeout (0 or less: 3600), connecting at most half of it but at least 1 s (0 or less: no
 // connect limit of its own).

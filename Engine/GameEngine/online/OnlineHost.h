@@ -21,6 +21,11 @@ public:
     // The preferences' "Quillmark Resource URL"; empty when missing, not a text or without
     // preferences. Main thread only.
     virtual String GetResourceURL() { return String(); }
+    // The preferences' "Quillmark Sync URL"; empty when missing, not a text or without
+    // preferences. Main thread only.
+    virtual String GetSyncURL() { return String(); }
+    // The platform's user-data folder for this program (ends with '/'); empty without one.
+    virtual String GetUserDataPath() { return String(); }
     // Whether the platform reports an internet connection. Main thread only.
     virtual bool IsConnectedToInternet() { return false; }
     // The engine's accumulated frame time, in seconds. Main thread only.

@@ -22,13 +22,15 @@ public:
         return String(extraCaFile);
     }
     String GetResourceURL() override { return String(resourceUrl); }
+    String GetSyncURL() override { return String(syncUrl); }
+    String GetUserDataPath() override { return String(userDataPath); }
     bool IsConnectedToInternet() override { return online; }
     double GetFrameTime() override { return frameTime; }
 
     // Set before any request runs.
     std::string platform = "PC", version = "1.0.7", machineId = "M-1", userId = "U-1";
     // The preferences: changed on the main thread only.
-    std::string projectName = "Quill Mark", extraCaFile, resourceUrl;
+    std::string projectName = "Quill Mark", extraCaFile, resourceUrl, syncUrl, userDataPath;
     bool online = false;
     double frameTime = 0.0;
     std::atomic<int> preferenceReads{0};
