@@ -7,10 +7,12 @@
 #include <string>
 
 #include "anim/Animation.h"
+#include "anim/PlaybackController.h"
 #include "audio/SoundData.h"
 #include "chore/LuaLanguages.h"
 #include "chore/PhonemeTable.h"
 #include "chore/support/PaletteWorld.h"
+#include "resource/ResourcePatchSet.h"
 #include "scene/support/SceneRecord.h"
 #include "scene/support/SceneScriptWorldOf.h"
 #include "script/ScriptFamilies.h"
@@ -19,7 +21,9 @@
 #include "text/LanguageDB.h"
 #include "text/LanguageRes.h"
 #include "text/LanguageResource.h"
+#include "text/DialogInstanceID.h"
 #include "text/Languages.h"
+#include "text/Subtitle.h"
 
 namespace {
 
@@ -141,6 +145,65 @@ TEST_F(LanguageScriptsTest, GameLanguageAndTheCurrentDatabase) {
     EXPECT_EQ(GetCurrentLanguageDatabase().GetObject(), mLines);
     Run("LanguageSetDatabase('missing')");
     EXPECT_EQ(GetCurrentLanguageDatabase().GetObject(), mLines) << "a database that does not load changes nothing";
+    EXPECT_EQ(Reports("ScriptError"), 0);
+}
+
+TEST_F(LanguageScriptsTest, AdvanceCurrentLineWithMinusOneActsAsWithoutArgument) {
+    // Audible lines in list order: the first outside a dialog with most time left, one of
+    // dialog instance 6, and the one with least time left (again outside a dialog).
+    struct Line {
+        float length;
+        int32_t dialogInstance;
+    };
+    const Line lines[] = {{5.0f, -1}, {4.0f, 6}, {1.0f, -1}};
+    struct Case {
+        const char* call;
+        int advanced; // index into lines, -1 for none
+    };
+    const Case cases[] = {
+        {"LangAdvanceCurrentLine()", 2},   {"LangAdvanceCurrentLine(-1)", 2}, {"LangAdvanceCurrentLine(nil)", 2},
+        {"LangAdvanceCurrentLine(6)", 1},  {"LangAdvanceCurrentLine(7)", -1}, {"LangAdvanceCurrentLine(6.7)", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        Ptr<PlaybackController> controllers[3];
+        Subtitle* subtitles[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            controllers[i] = new PlaybackController();
+            controllers[i]->SetLength(lines[i].length);
+            controllers[i]->Play();
+            if (lines[i].dialogInstance != -1)
+                controllers[i]->SetObjData(Symbol(kDialogInstanceObjName), DialogInstanceID(lines[i].dialogInstance));
+            subtitles[i] = new Subtitle();
+            subtitles[i]->DisplayCommon(controllers[i]);
+            controllers[i]->AddObjData(subtitles[i], Symbol("anon_advance"));
+        }
+        Run(c.call);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(subtitles[i]->IsAdvanceRequested(), i == c.advanced) << "line " << i;
+        for (auto& controller : controllers) controller->Kill();
+        for (auto& controller : controllers) controller = nullptr;
+        PlaybackController::CollectReleased();
+    }
+    EXPECT_EQ(Reports("ScriptError"), 0);
+}
+
+TEST_F(LanguageScriptsTest, SetCurLanguageTakesOnlyLanguagesWithAPatchSet) {
+    ResourcePatchSet german;
+    german.SetName(Symbol("german"));
+    const struct {
+        const char* call;
+        const char* language;
+    } cases[] = {
+        {"LangSetCurLanguage('German')", "german"},
+        {"LangSetCurLanguage('Klingon')", "english"},
+        {"LangSetCurLanguage('german')", "german"},
+        {"LangSetCurLanguage(nil)", "english"},
+        {"LangSetCurLanguage(12)", "english"},
+    };
+    for (const auto& c : cases) {
+        Run(c.call);
+        EXPECT_EQ(Eval("LangGetCurLanguage()"), c.language) << c.call;
+    }
     EXPECT_EQ(Reports("ScriptError"), 0);
 }
 
