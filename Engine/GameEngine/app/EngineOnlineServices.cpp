@@ -53,6 +53,7 @@ EngineOnlineServices::~EngineOnlineServices() {
     // The session log must not keep a host that goes with this object.
     if (SessionLog::GetHost() == &mHost) SessionLog::SetHost(nullptr);
     if (NetworkCacheMgr* cache = NetworkCacheMgr::Get(); cache && cache->GetHost() == &mHost) NetworkCacheMgr::Shutdown();
+    SyncFs::Manager::Get().DropHost(&mHost);
 }
 
 void EngineOnlineServices::CreateHttp() { HttpManager::Create(&mHost); }

@@ -62,6 +62,10 @@ public:
     // Reset, then the three folders under the host's user-data folder and the manifest scan.
     // host (may be null) gives the user-data folder and the base URL preference.
     void Initialize(OnlineHost* host);
+    // Forgets host when it is the one kept (its owner is going).
+    void DropHost(const OnlineHost* host) {
+        if (mHost == host) mHost = nullptr;
+    }
     // Aborts and waits for a running job, forgets the ETags, the locations and every file
     // system. Pending requests stay.
     void Reset();
