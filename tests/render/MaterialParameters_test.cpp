@@ -207,6 +207,51 @@ TEST_F(MaterialParamsTest, OutlineScaleFromTheCameraOrTheValue) {
     SetCameraHost(nullptr);
 }
 
+struct MaterialTestOutline : ShaderParams {
+    float size = 1.0f, maxZ = 0.0f, minZ = 0.0f;
+    float GetToonOutlineSize() const override { return size; }
+    float GetToonMaxZ() const override { return maxZ; }
+    float GetToonMinZ() const override { return minZ; }
+};
+
+// The outline thins with the screen scale at the point, whose depth the toon limits clamp.
+TEST_F(MaterialParamsTest, OutlineFadeFollowsTheClampedScreenScale) {
+    Camera camera;
+    camera.mAspectRatio = 16.0f / 9.0f;
+    camera.LookAt(Vector3(0, 0, 0), Vector3(0, 0, 1));
+    float horizontal = 0.0f, vertical = 0.0f;
+    camera.GetFieldOfView(horizontal, vertical);
+    const float perUnit = std::tan(horizontal * 0.5f) * 0.2f; // screen scale per unit of depth
+    const struct {
+        float depth, size, maxZ, minZ, expectedDepth;
+    } rows[] = {
+        {20, 1, 0, 0, 20}, {20, 3, 0, 0, 20}, {20, 1, 8, 0, 8}, {2, 1, 0, 5, 5},
+        {6, 2, 10, 4, 6},  {-20, 1, 8, 0, -8}, // behind: the clamp keeps the sign
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.depth << " size " << r.size << " max " << r.maxZ << " min " << r.minZ);
+        MaterialTestOutline m;
+        m.size = r.size, m.maxZ = r.maxZ, m.minZ = r.minZ;
+        MaterialParams b;
+        b.SetSilhouetteParams(9.0f, 1.0f, 2.0f);
+        b.UpdateOutlineFade(&m, Vector3(1.5f, -0.5f, r.depth), &camera);
+        EXPECT_NEAR(b.mSilhouetteFade, 1.0f - perUnit * r.expectedDepth * 5.0f * 0.006f * r.size, 1e-5f);
+        EXPECT_EQ(b.mSilhouetteParam1, 0.0f);
+        EXPECT_EQ(b.mSilhouetteParam2, 0.0f);
+    }
+
+    // No material or camera changes nothing; a point that is no number leaves a full outline.
+    MaterialTestOutline m;
+    MaterialParams b;
+    b.SetSilhouetteParams(9.0f, 1.0f, 2.0f);
+    b.UpdateOutlineFade(nullptr, Vector3(0, 0, 5), &camera);
+    b.UpdateOutlineFade(&m, Vector3(0, 0, 5), nullptr);
+    EXPECT_EQ(b.mSilhouetteFade, 9.0f);
+    EXPECT_EQ(b.mSilhouetteParam2, 2.0f);
+    b.UpdateOutlineFade(&m, Vector3(0, 0, std::nanf("")), &camera);
+    EXPECT_EQ(b.mSilhouetteFade, 1.0f);
+}
+
 TEST_F(MaterialParamsTest, ToneMapAndOcclusionParameters) {
     const struct {
         const char* what;

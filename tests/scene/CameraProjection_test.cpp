@@ -208,6 +208,34 @@ TEST_F(CameraProjection, CornersDepthAndViewScale) {
     EXPECT_NEAR(camera.GetViewScaleAtClamped(ahead, 0, 40), std::tan(h / 2) * 40.0f * 0.2f, 1e-4f);
 }
 
+// The screen scale reads the depth along the view axis only, and its clamps keep the sign.
+TEST_F(CameraProjection, ViewScaleFollowsTheDepthWithinItsLimits) {
+    Lens camera;
+    const Vector3 eye(1, 2, 3);
+    camera.LookAt(eye, Vector3(4, 2, 7));
+    const Vector3 forward = Vector3(3, 0, 4) / 5.0f, side = Vector3(4, 0, -3) / 5.0f, up(0, 1, 0);
+    float h = 0, v = 0;
+    camera.GetFieldOfView(h, v);
+    const struct {
+        float depth, sideways, upwards, maximum, minimum, expectedDepth;
+    } rows[] = {
+        {30, 0, 0, 0, 0, 30},    {30, 7, -4, 0, 0, 30},  // off the axis: the depth counts, not the distance
+        {-50, 0, 0, 0, 0, -50},  {30, 0, 0, 10, 0, 10},  {10, 0, 0, 10, 0, 10}, // at the maximum
+        {-50, 3, 0, 10, 0, -10}, {5, 0, 0, 0, 8, 8},     {-2, 0, 0, 0, 8, -8},
+        {20, 0, 0, 30, 10, 20},  {50, 0, 0, 10, 40, 40}, // the minimum applies after the maximum
+        {-50, 0, 0, 10, 40, -40},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.depth << " max " << r.maximum << " min " << r.minimum);
+        const Vector3 p = eye + forward * r.depth + side * r.sideways + up * r.upwards;
+        const float expected = std::tan(h / 2) * r.expectedDepth * 0.2f;
+        EXPECT_NEAR(camera.GetViewScaleAtClamped(p, r.maximum, r.minimum), expected, 1e-4f);
+        if (r.maximum == 0 && r.minimum == 0) {
+            EXPECT_NEAR(camera.GetViewScaleAt(p), expected, 1e-4f);
+        }
+    }
+}
+
 TEST_F(CameraProjection, LookAtMovesTheAgentsNodeOrTheCachedPlacement) {
     Scene* room = ActiveScene("room.scene");
     Agent* viewer = CameraAgent(room, "viewer");

@@ -168,6 +168,17 @@ void MaterialParams::SetOutlineScale(Camera* camera, bool perspective, float val
     mOutlineScale = std::tan(vertical * 0.5f) * 400.0f / float(width);
 }
 
+void MaterialParams::UpdateOutlineFade(const ShaderParams* material, const Vector3& point, Camera* camera) {
+    if (!material || !camera) return;
+    const float size = material->GetToonOutlineSize();
+    float d = camera->GetViewScaleAtClamped(point, material->GetToonMaxZ(), material->GetToonMinZ());
+    if (!std::isfinite(d)) d = 0.0f;
+    mSilhouetteFade = 1.0f - (d * 5.0f) * 0.006f * size;
+    if (!std::isfinite(mSilhouetteFade)) mSilhouetteFade = 1.0f;
+    mSilhouetteParam1 = 0.0f;
+    mSilhouetteParam2 = 0.0f;
+}
+
 void SetMaterialParameters(K3GlslEffect& effect, const K3EffectParameters& used, const void* block,
                            const void* previous) {
     const auto* b = static_cast<const MaterialParams*>(static_cast<const RenderParamBlockHeader*>(block));

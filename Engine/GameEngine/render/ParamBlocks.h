@@ -110,6 +110,10 @@ struct MaterialParams : RenderParamBlockHeader {
     // Perspective: tan(vertical field of view / 2) x 400 / render width (value when there is
     // no camera or no render width); otherwise value.
     void SetOutlineScale(Camera* camera, bool perspective, float value);
+    // Outline fade 1 - 0.03 x the material's outline size x the camera's screen scale at
+    // point (depth clamped by the material's toon max and min depth); both depth limits 0.
+    // Nothing changes without a material or camera; a scale that is no number counts as 0.
+    void UpdateOutlineFade(const ShaderParams* material, const Vector3& point, Camera* camera);
     void SetSilhouetteParams(float size, float minDepth, float maxDepth) {
         mSilhouetteFade = size, mSilhouetteParam1 = minDepth, mSilhouetteParam2 = maxDepth;
     }

@@ -187,7 +187,8 @@ public:
     // A tenth of the visible width at point's depth (signed: negative behind the camera).
     float GetViewScaleAt(const Vector3& point);
     // The same with the depth's magnitude limited to maximum, then raised to minimum (0:
-    // no limit).
+    // no limit; the minimum wins when it exceeds the maximum). This is the screen scale the
+    // toon outline fade reads.
     float GetViewScaleAtClamped(const Vector3& point, float maximum, float minimum);
     // Places the camera at position facing target: through its agent's node, or without
     // an agent through the cached transform.

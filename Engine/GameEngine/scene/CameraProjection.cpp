@@ -246,8 +246,9 @@ float Camera::GetViewScaleAtClamped(const Vector3& point, float maximum, float m
     GetFieldOfView(h, v);
     const float sign = d < 0.0f ? -1.0f : 1.0f;
     float value = d;
-    if (maximum != 0.0f && std::fabs(d) > maximum) value = sign * maximum;
-    if (minimum != 0.0f && minimum > std::fabs(d)) value = sign * minimum;
+    // The minimum applies after the maximum, so a minimum above the maximum wins.
+    if (maximum != 0.0f && std::fabs(value) > maximum) value = sign * maximum;
+    if (minimum != 0.0f && minimum > std::fabs(value)) value = sign * minimum;
     return std::tan(h * 0.5f) * value * kViewScaleFactor;
 }
 
