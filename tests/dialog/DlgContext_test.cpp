@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dialog/support/DlgRuntimeFixture.h"
+#include "meta/support/MainSection.h"
 
 namespace dlgcontexttest {
 
@@ -126,6 +127,20 @@ TEST_F(DlgContextRun, VisitCountsLiveInTheStateSetAndAreSharedByRuns) {
     EXPECT_EQ(first->GetNodeVisitCount(node), 0);
     first->CountNodeVisit(node);
     EXPECT_EQ(first->GetNodeVisitCount(node), 1);
+}
+
+TEST_F(DlgContextRun, VisitCountsTravelInTheStoredStateSet) {
+    Ptr<DlgContext> root = Root(DlgContext::eRunPlay);
+    root->CountNodeVisit(Id("a"));
+    root->CountNodeVisit(Id("a"));
+    root->CountNodeVisit(Id("b"));
+    MetaClassDescription* setClass = ::GetMetaClassDescription<PropertySet>();
+    EXPECT_EQ(::GetMetaClassDescription<DlgVisitCountMap>()->GetTypeName(), "Map<DlgObjID,int,DlgObjIDLess>");
+    PropertySet copy;
+    ASSERT_EQ(ReadSection(&copy, setClass, MainSectionOf(&State(), setClass)), eMetaOp_Succeed);
+    DlgVisitCountMap* counts = copy.GetKeyValuePtr<DlgVisitCountMap>(Symbol("id_execution_count_map"), false);
+    ASSERT_NE(counts, nullptr);
+    EXPECT_EQ(*counts, (DlgVisitCountMap{{Id("a"), 2}, {Id("b"), 1}}));
 }
 
 TEST_F(DlgContextRun, TheNodeBudgetIsTakenFromTheRunSet) {

@@ -2,7 +2,8 @@
 // The running state of one node (a node instance) or of one child entry of a node (a child
 // instance) inside a dialog graph run. Both are copies of the context that made them, so the
 // run set, the queue and the visitors are reached from them directly. Node instances are
-// stepped through Update; child instances are only evaluated.
+// stepped through Update; child instances are only evaluated. Both are held through Ptr:
+// their steps hand Ptrs to themselves to visitors and visibility tests.
 #include <cstdint>
 
 #include "core/Ptr.h"
