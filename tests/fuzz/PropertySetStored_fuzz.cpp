@@ -2,6 +2,7 @@
 // back, and the written form reads to a set that writes the same bytes again.
 #include <vector>
 
+#include "dialog/DlgContext.h"
 #include "fuzz/FuzzHarness.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
@@ -81,11 +82,25 @@ GE_FUZZ_SEEDS(PropertySetStored) {
     PropertySet inner;
     inner.SetKeyValue(Symbol("depth"), int32_t(2), true);
     set.SetKeyValue(Symbol("inner"), inner, true);
+    // The dialog state keys: visit counts by node id and a died-off flag.
+    PropertySet dialogState;
+    DlgVisitCountMap counts;
+    counts[DlgObjID(String("hello"))] = 2;
+    counts[DlgObjID(String("bye"))] = 1;
+    dialogState.SetKeyValue(Symbol("id_execution_count_map"), counts, true);
+    dialogState.SetKeyValue(Symbol(DlgObjID(String("hello")).mID).Concat("vis died off"), true, true);
+    // A visit-count map that claims 4 billion entries in a few bytes.
+    ByteBuilder hugeMapKeys;
+    hugeMapKeys.U32(1).Sym("id_execution_count_map").U32(0xEE6B2800u).U32(7).U32(9).U32(3);
+    ByteBuilder hugeMap;
+    hugeMap.U32(1).U32(0).U32(0).U32(1).Sym("Map<DlgObjID,int,DlgObjIDLess>").Block(hugeMapKeys);
     PropertySet big;
     for (int i = 0; i < 3000; ++i) big.SetKeyValue(Symbol(("key" + std::to_string(i)).c_str()), int32_t(i), true);
     return {
         Write(set, false),
         Write(big, true), // a compressed section
+        Write(dialogState, false),
+        Stored(hugeMap, false),
         // The compressed prefs that claim huge counts: a few hundred bytes promising
         // hundreds of millions of keys.
         Stored(Claiming("int", 0x0FFFFFFF, 40000), true),

@@ -30,6 +30,7 @@
 #include "chore/StyleGuide.h"
 #include "dialog/DialogResource.h"
 #include "dialog/Dlg.h"
+#include "dialog/DlgContext.h"
 #include "dialog/DlgObjID.h"
 #include "meta/DCArray.h"
 #include "meta/IdleSlotDefaults.h"
@@ -195,7 +196,7 @@ const TypeRegistrationRow kTypeRegistrationRows[] = {
     TypeRow<LanguageResProxy>("LanguageResProxy"),
     TypeRow<LanguageLookupMap>("LanguageLookupMap"),
     TypeRow<Map<String, DCArray<unsigned char>, std::less<String>>>("Map<String,DCArray<unsignedchar>,less<String>>"),
-    PendingTypeRow("Map<DlgObjID,int,DlgObjIDLess>"),
+    TypeRow<DlgVisitCountMap>("Map<DlgObjID,int,DlgObjIDLess>"),
     PendingTypeRow("DlgNodeInstanceSequence::ElemInstanceData"),
     PendingTypeRow("DCArray<DlgNodeInstanceSequence::ElemInstanceData>"),
     PendingTypeRow("DlgNodeInstanceParallel::ElemInstanceData"),

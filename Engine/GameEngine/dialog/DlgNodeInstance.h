@@ -1,0 +1,113 @@
+#pragma once
+// The running state of one node (a node instance) or of one child entry of a node (a child
+// instance) inside a dialog graph run. Both are copies of the context that made them, so the
+// run set, the queue and the visitors are reached from them directly. Node instances are
+// stepped through Update; child instances are only evaluated. Both are held through Ptr:
+// their steps hand Ptrs to themselves to visitors and visibility tests.
+#include <cstdint>
+
+#include "core/Ptr.h"
+#include "core/WeakPointerID.h"
+#include "core/WeakPtr.h"
+#include "dialog/DlgContext.h"
+#include "dialog/DlgContextVisitor.h"
+#include "dialog/DlgNode.h"
+#include "dialog/DlgVisibilityInstance.h"
+
+class DlgChildInstance;
+
+class DlgNodeInstance : public DlgContext, public WeakPointerID, public DlgVisibilityConditionsOwnerInstance {
+public:
+    enum State : int32_t { eNotStarted = 1, eRunning = 2, eFinished = 3, eStopped = 4 };
+
+    // A copy of context, on dlg when it is not empty, running node.
+    DlgNodeInstance(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg, DlgNode* node);
+    ~DlgNodeInstance() override;
+
+    // Registers the node's "vis died off" key (nothing when the node is gone).
+    virtual void SetVisDiedOff();
+    // One step; the new state.
+    virtual int32_t Update() = 0;
+    virtual void EmptyHook() {}
+    virtual Ptr<DlgNodeInstance> GetActiveNodeInstance() { return Ptr<DlgNodeInstance>(this); }
+    virtual Ptr<DlgChildInstance> FindChildInstance(const DlgObjID& /*id*/);
+    // Runs OnStop; the state is left to the kind.
+    virtual void Stop() { OnStop(); }
+    virtual void Pause() {}
+    virtual void Resume() {}
+    virtual bool HasActiveChild(DlgObjID& /*child*/) { return false; }
+    virtual void OnStop() {}
+
+    // False when the node is gone.
+    bool IsDownstreamVisible() override;
+
+    // OnStop and state 4 once a stop was requested (a stopped instance stays as it is).
+    void StopIfRequested();
+    void RequestStop() { mbStopRequested = true; }
+    DlgNode* GetNode() const { return mpNode.Get(); }
+    int32_t GetState() const { return mState; }
+    // The node-begin and node-end script callbacks, in play mode with the node alive.
+    void CallBeginCallbacks();
+    void CallEndCallbacks();
+
+    WeakPtr<DlgNode> mpNode;
+    int32_t mState = eNotStarted;
+    bool mbStopRequested = false;
+
+protected:
+    // The start of every kind's step: the visitors see the instance once when its node is
+    // visible or gone, then a requested stop is honoured. Answers the state to return at
+    // once (stopped, or finished for a node gone before its first step, uncounted), or 0
+    // when the kind's own step follows.
+    int32_t BeginStep();
+    // The evaluation modes: silent finishes at once; counting counts one visit on the
+    // first step and finishes. False in play mode, where the kind's own step runs.
+    bool FinishEvaluationStep();
+};
+
+class DlgChildInstance : public DlgContext, public DlgVisibilityConditionsOwnerInstance {
+public:
+    // A copy of context, on dlg when it is not empty, for the child childID of parent.
+    DlgChildInstance(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg, DlgNode* parent,
+                     const DlgObjID& childID);
+
+    void Accept(const Ptr<DlgContextVisitor>& visitor) override;
+    // The child among the parent's sets; null when the parent or the child is gone.
+    DlgChild* GetChild() const;
+    // Registers the child's "vis died off" key (nothing when the child is gone).
+    void SetVisDiedOff();
+    // False when the child is gone.
+    bool IsDownstreamVisible() override;
+
+    WeakPtr<DlgNode> mpParentNode;
+    DlgObjID mChildID;
+};
+
+// The node instance kinds; each hands itself to the visitor's visit of its kind. Their own
+// steps are the kinds' business.
+#define GE_DLG_NODE_INSTANCE_KIND(Kind)                                                                 \
+    class DlgNodeInstance##Kind : public DlgNodeInstance {                                              \
+    public:                                                                                             \
+        using DlgNodeInstance::DlgNodeInstance;                                                         \
+        void Accept(const Ptr<DlgContextVisitor>& visitor) override {                                   \
+            if (visitor) visitor->Visit##Kind(Ptr<DlgNodeInstance##Kind>(this));                        \
+        }                                                                                               \
+    };
+GE_DLG_NODE_INSTANCE_KIND(CancelChoices)
+GE_DLG_NODE_INSTANCE_KIND(Choices)
+GE_DLG_NODE_INSTANCE_KIND(Conditional)
+GE_DLG_NODE_INSTANCE_KIND(Chore)
+GE_DLG_NODE_INSTANCE_KIND(Exchange)
+GE_DLG_NODE_INSTANCE_KIND(Exit)
+GE_DLG_NODE_INSTANCE_KIND(Idle)
+GE_DLG_NODE_INSTANCE_KIND(Jump)
+GE_DLG_NODE_INSTANCE_KIND(Logic)
+GE_DLG_NODE_INSTANCE_KIND(Notes)
+GE_DLG_NODE_INSTANCE_KIND(Script)
+GE_DLG_NODE_INSTANCE_KIND(Sequence)
+GE_DLG_NODE_INSTANCE_KIND(Parallel)
+GE_DLG_NODE_INSTANCE_KIND(Start)
+GE_DLG_NODE_INSTANCE_KIND(Wait)
+GE_DLG_NODE_INSTANCE_KIND(Text)
+GE_DLG_NODE_INSTANCE_KIND(Marker)
+#undef GE_DLG_NODE_INSTANCE_KIND
