@@ -270,6 +270,7 @@ bool WriteSampleGameLogic(const Ptr<ResourceConcreteLocation>& location) {
     defaults.SetKeyValue(Symbol("door_unlocked"), false, true);
     defaults.SetKeyValue(Symbol("visits"), int32_t(0), true);
     defaults.SetKeyValue(Symbol("door_open"), false, true);
+    defaults.SetKeyValue(Symbol(kSampleDialogKey), false, true);
     bool ok = WriteObject(location, kLogicDefaultsFile, &defaults, GetMetaClassDescription<PropertySet>());
 
     PropertySet preference;
@@ -516,6 +517,7 @@ bool WriteSampleGameData(const char* folder, SampleAnimationEncoder encoder) {
     ok &= WriteSampleTone(location);
     ok &= WriteSampleFont(location);
     ok &= WriteSampleHeroMesh(location);
+    ok &= WriteSampleDialogData(location);
     location = nullptr;
     if (cache) {
         cache->ClearAllKeepLoaded();

@@ -25,6 +25,9 @@
 #include <utility>
 #include <vector>
 
+#include "dialog/DlgObjID.h"
+#include "resource/ResourceConcreteLocation.h"
+
 // The stored bytes of an animation named name of length seconds holding one keyframed float
 // curve, named key and driving that runtime property, with the samples (time, value). The
 // engine's own writer stores animations without values: the generator program brings one.
@@ -32,6 +35,22 @@ using SampleAnimationEncoder = std::vector<uint8_t> (*)(const char* name, float 
                                                         const std::vector<std::pair<float, float>>& samples);
 
 class LanguageDatabase;
+
+// The sample dialog data: "dialog_system_info.prop" (version 2: Dlg 2.0 on for the whole
+// game), "dialog_system_settings.dss" (a user definition for every child naming
+// "module_dlg_choice_presentation.prop", a production one for start nodes naming
+// "module_dlgProps_OutputIndex.prop"), two small chores and the graphs "sample.dlog" and
+// "other.dlog" (docs/dialog-graph.md draws them). Lines live in the graphs' own databases.
+constexpr const char* kSampleDialogFile = "sample.dlog";
+constexpr const char* kSampleOtherDialogFile = "other.dlog";
+constexpr const char* kSampleGreetingChoreFile = "sample_greeting.chore";
+constexpr const char* kSampleNodChoreFile = "sample_nod.chore";
+// The logic key the sample graph tests and sets (false in the logic defaults).
+constexpr const char* kSampleDialogKey = "dlg_b_taken";
+// The id of the object at path ("Intro", "Ask/B", "main/Chain") of a sample graph: the
+// Symbol of "<graph file>/<path>".
+DlgObjID SampleDialogObjectID(const char* graphFile, const char* path);
+bool WriteSampleDialogData(const Ptr<ResourceConcreteLocation>& location);
 
 // The sample database of language ("english" or "german"), as the generator writes it.
 void BuildSampleLanguageDatabase(const char* language, LanguageDatabase& db);

@@ -1,6 +1,7 @@
 #include "dialog/DialogLanguageSeam.h"
 
 #include "dialog/DialogResource.h"
+#include "dialog/Dlg.h"
 
 namespace {
 
@@ -25,6 +26,19 @@ String DialogLanguageSeam::GetDialogResourceText(const Symbol& resource, const S
             return text->GetLangResProxy().GetText(true);
     return String();
 }
+
+LanguageDB* DialogLanguageSeam::GetLangDB(Dlg* dlg) { return dlg ? &dlg->GetLangDB() : nullptr; }
+
+bool DialogLanguageSeam::FindByLangDB(LanguageDB* db, HandleBase& out) {
+    Dlg* dlg = Dlg::FindByLangDB(db);
+    if (!dlg || dlg->mName.empty()) return false;
+    Handle<Dlg> handle(ResourceAddress(dlg->mName));
+    if (!handle.IsLoaded() || handle.GetObject() != dlg) return false;
+    out = handle;
+    return true;
+}
+
+void DialogLanguageSeam::SetLanguageAll() { Dlg::SetLanguageAll(); }
 
 void InstallDialogLanguageSeam() { SetLanguageDialogSeam(&DialogSeamInstance()); }
 

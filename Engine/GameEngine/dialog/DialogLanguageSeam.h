@@ -13,6 +13,14 @@ public:
     // list order) whose name is textName; empty when the resource does not load or has no
     // such text. A failed load is reported by the load itself.
     String GetDialogResourceText(const Symbol& resource, const Symbol& textName) override;
+
+    // The database the graph answers with (shared with flag 4 when it loads, else its own).
+    LanguageDB* GetLangDB(Dlg* dlg) override;
+    // The earliest-made graph answering with db, as the handle of its loaded resource; false
+    // when none, or when its resource does not hold it (asking loads nothing).
+    bool FindByLangDB(LanguageDB* db, HandleBase& out) override;
+    // Points every graph with a shared database at the current game language's file.
+    void SetLanguageAll() override;
 };
 
 // Makes the one DialogLanguageSeam the language code's seam.
