@@ -13,6 +13,11 @@ public:
     // list order) whose name is textName; empty when the resource does not load or has no
     // such text. A failed load is reported by the load itself.
     String GetDialogResourceText(const Symbol& resource, const Symbol& textName) override;
+    // The dialog manager's id of the instance chores are being created for (-1 outside).
+    int32_t GetOldCurrentInstanceID() override;
+    // Whether the instance of that id is spoken; false without one.
+    bool IsOldInstanceCreated(int32_t instanceID) override;
+    bool HasOldInstance(int32_t instanceID) override;
 };
 
 // Makes the one DialogLanguageSeam the language code's seam.
