@@ -9,6 +9,7 @@
 
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
+#include "dialog/DialogLanguageSeam.h"
 #include "dialog/DialogManager.h"
 #include "dialog/DialogUI.h"
 #include "dialog/Dlg20System.h"
@@ -325,9 +326,68 @@ TEST_F(DialogManagerFrames, SpokenAnswersAndTheCreatingIdBeforeAnyChore) {
     const int32_t i = Run("i", "chat");
     const int32_t m = Run("m", "mutter");
     Manager().Update();
-    EXPECT_TRUE(Manager().IsInstanceSpoken(i));
-    EXPECT_FALSE(Manager().IsInstanceSpoken(m));
-    EXPECT_FALSE(Manager().IsInstanceSpoken(999999));
+    DialogLanguageSeam seam;
+    EXPECT_EQ(seam.GetOldCurrentInstanceID(), -1);
+    EXPECT_TRUE(seam.IsOldInstanceCreated(i));
+    EXPECT_FALSE(seam.IsOldInstanceCreated(m));
+    EXPECT_FALSE(seam.IsOldInstanceCreated(999999));
+}
+
+std::vector<int32_t> gDialogInstanceActingEnded;
+void DialogInstanceActingEnded(int32_t id) { gDialogInstanceActingEnded.push_back(id); }
+
+TEST_F(DialogManagerFrames, InstancesRefuseOrStopOnBadRequestsAndEndTheirActing) {
+    gDialogInstanceActingEnded.clear();
+    DialogInstance::SetEndActingHook(&DialogInstanceActingEnded);
+    {
+        DialogInstance solo(Town(), nullptr);
+        solo.SetID(41);
+        solo.mEndCallbacks.Add(MakeFunctionCallback(&DialogManagerSawStop));
+        solo.RunSoloItem("chat");
+        ASSERT_NE(solo.GetItemInstance(), nullptr);
+        GetEngineConsole()->ClearLines();
+        solo.RunSoloItem("chat");
+        solo.Start("Intro", "");
+        EXPECT_EQ(ReportsWith("\"chat\""), 1);
+        EXPECT_EQ(ReportsWith("\"Intro\""), 1);
+        EXPECT_FALSE(solo.IsFinished());
+        EXPECT_EQ(solo.GetNumChoices(), 0);
+        EXPECT_EQ(solo.GetChoiceName(0), "");
+        EXPECT_TRUE(solo.GetChoiceTexture(0).IsEmpty());
+        solo.Stop();
+        EXPECT_EQ(Events(), (DialogManagerEvents{"stop 41"}));
+    }
+    EXPECT_EQ(gDialogInstanceActingEnded, (std::vector<int32_t>{41}));
+
+    const struct {
+        const char* what;
+        const char* resource;
+        bool solo;
+        const char* name;
+        const char* report;
+    } cases[] = {
+        {"unknown dialog", "town.dlg", false, "Nowhere", "Error, unable to find dialog \"Nowhere\""},
+        {"unavailable solo item", "town.dlg", true, "hidden", nullptr},
+        {"dialog of an unloadable resource", "missing.dlg", false, "Intro", nullptr},
+        {"solo item of an unloadable resource", "missing.dlg", true, "chat", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GetEngineConsole()->ClearLines();
+        DialogInstance instance(Handle<DialogResource>(ResourceAddress(c.resource)), nullptr);
+        instance.SetID(42);
+        instance.mEndCallbacks.Add(MakeFunctionCallback(&DialogManagerSawStop));
+        if (c.solo)
+            instance.RunSoloItem(c.name);
+        else
+            instance.Start(c.name, "");
+        EXPECT_TRUE(instance.IsFinished());
+        EXPECT_EQ(Events(), (DialogManagerEvents{"stop 42"}));
+        if (c.report) {
+            EXPECT_EQ(ReportsWith(c.report), 1);
+        }
+    }
+    DialogInstance::SetEndActingHook(nullptr);
 }
 
 } // namespace

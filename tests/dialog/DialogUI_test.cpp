@@ -11,6 +11,9 @@
 #include "dialog/DialogUI.h"
 #include "dialog/support/DialogResourceFixture.h"
 #include "meta/FunctionImpl.h"
+#include "resource/PropertyResourceFile.h"
+#include "scene/support/SceneStreams.h"
+#include "text/Font.h"
 #include "resource/PropertySet.h"
 #include "scene/support/SceneFixture.h"
 
@@ -105,6 +108,35 @@ TEST_F(DialogRuntimeState, OnlyStatesThatDifferFromTheDefaultsStay) {
     }
     GetDialogManager().Update();
     EXPECT_FALSE(Runtime().HasKey(key, false));
+}
+
+TEST_F(DialogRuntimeState, ChoiceModuleDefaultsMergeIntoAStoredFileThatLacksThem) {
+    const Ptr<ResourceConcreteLocation> game(mGame);
+    PropertySet stored;
+    stored.SetKeyValue(Symbol("Text String"), String("Mine"), true);
+    mGame->Put("module_dialog_choice.prop", scenetest::StreamBytesOf(&stored, ::GetMetaClassDescription<PropertySet>()));
+    ASSERT_TRUE(RegisterDialogChoiceModuleDefaults(game));
+    PropertySet merged;
+    ASSERT_TRUE(PropertyResourceFile::Read(game, Symbol("module_dialog_choice.prop"), merged));
+    String text;
+    EXPECT_TRUE(merged.GetKeyValue(Symbol("Text String"), text, false));
+    EXPECT_EQ(text, "Mine");
+    bool selectable = false;
+    EXPECT_TRUE(merged.GetKeyValue(Symbol("Game Selectable"), selectable, false));
+    EXPECT_TRUE(selectable);
+    Handle<Font> font;
+    EXPECT_TRUE(merged.GetKeyValue(Symbol("Text Font"), font, false));
+    EXPECT_EQ(font.GetObjectName(), Symbol("Comic Sans MS_12.font"));
+
+    mGame->DeleteResource(Symbol("module_dialog_choice.prop"));
+    ASSERT_TRUE(RegisterDialogChoiceModuleDefaults(game));
+    PropertySet fresh;
+    ASSERT_TRUE(PropertyResourceFile::Read(game, Symbol("module_dialog_choice.prop"), fresh));
+    EXPECT_TRUE(fresh.GetKeyValue(Symbol("Text String"), text, false));
+    EXPECT_EQ(text, "Dialog Choice");
+    std::vector<Symbol> parents;
+    for (const auto& parent : fresh.GetParentList()) parents.push_back(parent.GetObjectName());
+    EXPECT_EQ(parents, (std::vector<Symbol>{Symbol("module_selectable.prop"), Symbol("module_text.prop")}));
 }
 
 } // namespace
