@@ -17,6 +17,13 @@ public:
     // "Game Language": stores the language (SetGameLanguageName), then switches every
     // dialog graph to it (LanguageDialogSeam::SetLanguageAll).
     void OnGameLanguage(const String& language) override;
+    // ---- the dialog manager and the dialog UI (EngineDialogManager.cpp)
+    void UpdateDialogManager() override;
+    void ResetDialogManager() override;
+    // Scene close-down and loads: no end callbacks, the runtime state stays.
+    void ResetDialogUIAndStopAll() override;
+    void ShutdownDialogUIAndManager() override;
+
     // "Dialog Debugging Mode": kept in the dialog folder's flag.
     void OnDialogDebugging(bool enabled) override;
 

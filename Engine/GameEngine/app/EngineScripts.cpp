@@ -3,6 +3,7 @@
 #include "app/Cursor.h"
 #include "app/InputMapper.h"
 #include "app/ScriptFamilyTable.h"
+#include "dialog/DialogUI.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptLoader.h"
 #include "script/ScriptManager.h"
@@ -50,6 +51,7 @@ void EngineScripts::ResetInputMappers() {
     }
     InputMapper::ReleaseAllHandlers();
     Cursor::ClearRolloverCallbacks();
+    GetDialogUI().ClearDlgTestCallback();
 }
 
 void EngineScripts::Shutdown() { ScriptManager::Shutdown(); }

@@ -173,6 +173,9 @@ struct DialogService {
     virtual void UpdateDialogManager() {}
     virtual void ResetDialogManager() {}
     virtual void ResetDialogUIAndStopAll() {}
+    // The shutdown step "DialogUI::Reset": the dialog UI, then the dialog manager's
+    // shutdown (which also clears the dialogs' runtime state).
+    virtual void ShutdownDialogUIAndManager() {}
     virtual void ClearNoteCategories() {}
     virtual void ReleaseLanguageDatabase() {}
     virtual void ShutdownLanguageManager() {}

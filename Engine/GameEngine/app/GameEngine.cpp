@@ -343,7 +343,7 @@ void Shutdown() {
     sys.animation->ResetActingPalettes();
     if (!dlg20) {
         Step("DialogUI::Reset");
-        sys.dialog->ResetDialogUIAndStopAll();
+        sys.dialog->ShutdownDialogUIAndManager();
     }
     Step("StyleGuide::ReleaseCurrent");
     sys.animation->ReleaseStyleGuide();

@@ -21,6 +21,8 @@
 #include "chore/LipSync2.h"
 #include "chore/Style.h"
 #include "dialog/DialogLanguageSeam.h"
+#include "dialog/DialogManager.h"
+#include "dialog/DialogUI.h"
 #include "dialog/Dlg20System.h"
 #include "dialog/DlgObjectProps.h"
 #include "movement/FootSteps.h"
@@ -112,4 +114,6 @@ void InstallEngineModuleHooks() {
     InstallDialogPropertyModules();
     InstallDialogLanguageSeam();
     SetModuleDefaultsHook(kDlgChoicePresentationFile, &RegisterDlgChoicePresentationModule);
+    SetModuleDefaultsHook("module_dialog_choice.prop", &RegisterDialogChoiceModuleDefaults);
+    Style::SetCurrentDialogIDHook([] { return GetDialogManager().GetActiveInstanceID(); });
 }

@@ -1,5 +1,6 @@
 #include "dialog/DialogLanguageSeam.h"
 
+#include "dialog/DialogManager.h"
 #include "dialog/DialogResource.h"
 #include "dialog/Dlg.h"
 
@@ -45,3 +46,9 @@ void InstallDialogLanguageSeam() { SetLanguageDialogSeam(&DialogSeamInstance());
 void RemoveDialogLanguageSeam() {
     if (&GetLanguageDialogSeam() == &DialogSeamInstance()) SetLanguageDialogSeam(nullptr);
 }
+
+int32_t DialogLanguageSeam::GetOldCurrentInstanceID() { return GetDialogManager().GetCreatingInstanceID(); }
+
+bool DialogLanguageSeam::IsOldInstanceCreated(int32_t instanceID) { return GetDialogManager().IsInstanceSpoken(instanceID); }
+
+bool DialogLanguageSeam::HasOldInstance(int32_t instanceID) { return GetDialogManager().FindInstance(instanceID) != nullptr; }

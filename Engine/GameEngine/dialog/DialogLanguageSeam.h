@@ -21,6 +21,11 @@ public:
     bool FindByLangDB(LanguageDB* db, HandleBase& out) override;
     // Points every graph with a shared database at the current game language's file.
     void SetLanguageAll() override;
+    // The dialog manager's id of the instance chores are being created for (-1 outside).
+    int32_t GetOldCurrentInstanceID() override;
+    // Whether the instance of that id is spoken; false without one.
+    bool IsOldInstanceCreated(int32_t instanceID) override;
+    bool HasOldInstance(int32_t instanceID) override;
 };
 
 // Makes the one DialogLanguageSeam the language code's seam.

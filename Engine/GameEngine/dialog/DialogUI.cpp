@@ -1,0 +1,67 @@
+#include "dialog/DialogUI.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "dialog/DialogManager.h"
+#include "meta/IntrinsicTypes.h"
+#include "resource/PropertyResourceFile.h"
+#include "resource/PropertySet.h"
+#include "script/ScriptInterrupt.h"
+#include "script/ScriptLoader.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptValues.h"
+#include "text/Font.h"
+
+DialogUI& GetDialogUI() {
+    static DialogUI ui;
+    return ui;
+}
+
+void DialogUIRaiseNewChoice(int32_t id) { GetDialogUI().OnNewChoice(id); }
+
+void DialogUI::Raise(CallbackList& list, int32_t id) {
+    int32_t value = id;
+    list.CallAll(&value, ::GetMetaClassDescription<int32_t>());
+}
+
+void DialogUI::SetDlgTestCallback(const String& functionName) {
+    if (mDlgTestFunction != 0) ScriptUnref(mDlgTestFunction);
+    mDlgTestFunction = ScriptGetFunctionRef(functionName);
+}
+
+bool DialogUI::CallDlgTest(const String& a, const String& b) {
+    lua_State* L = ScriptManager::GetState();
+    if (mDlgTestFunction == 0 || !L) return false;
+    const int top = lua_gettop(L);
+    lua_rawgeti(L, LUA_GLOBALSINDEX, mDlgTestFunction);
+    ScriptPushString(L, a);
+    ScriptPushString(L, b);
+    ScriptCall(L, 2, 0);
+    lua_settop(L, top);
+    return true;
+}
+
+void DialogUI::ShowExchangeText(int32_t id, DialogExchange*) { mShownExchangeIDs.push_back(id); }
+
+void DialogUI::StopTimedText(int32_t) {}
+
+void DialogUI::Update() {
+    std::vector<int32_t> ids;
+    ids.swap(mShownExchangeIDs);
+    for (int32_t id : ids)
+        if (DialogInstance* instance = GetDialogManager().FindInstance(id)) instance->Interrupt();
+}
+
+void DialogUI::ClearTimedTexts() { mShownExchangeIDs.clear(); }
+
+bool RegisterDialogChoiceModuleDefaults(const Ptr<ResourceConcreteLocation>& location) {
+    PropertySet set;
+    set.AddParent(Handle<PropertySet>(ResourceAddress("module_selectable.prop")), false);
+    set.AddParent(Handle<PropertySet>(ResourceAddress("module_text.prop")), false);
+    set.SetKeyValue(Symbol("Game Selectable"), true, true);
+    set.SetKeyValue(Symbol("Text Font"), Handle<Font>(ResourceAddress("Comic Sans MS_12.font")), true);
+    set.SetKeyValue(Symbol("Text String"), String("Dialog Choice"), true);
+    return MergeDefaultsIntoPropertyResource(location, "module_dialog_choice.prop", set);
+}
