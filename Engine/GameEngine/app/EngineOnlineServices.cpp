@@ -53,7 +53,6 @@ EngineOnlineServices::~EngineOnlineServices() {
     // The session log must not keep a host that goes with this object.
     if (SessionLog::GetHost() == &mHost) SessionLog::SetHost(nullptr);
     if (NetworkCacheMgr* cache = NetworkCacheMgr::Get(); cache && cache->GetHost() == &mHost) NetworkCacheMgr::Shutdown();
-    SyncFs::Manager::Get().DropHost(&mHost);
 }
 
 void EngineOnlineServices::CreateHttp() { HttpManager::Create(&mHost); }
@@ -68,4 +67,7 @@ void EngineOnlineServices::InitializeSyncFs() { SyncFs::Manager::Get().Initializ
 
 void EngineOnlineServices::UpdateSyncFs() { SyncFs::Manager::Get().Update(); }
 
-void EngineOnlineServices::ShutdownSyncFs() { SyncFs::Manager::Get().Reset(); }
+void EngineOnlineServices::ShutdownSyncFs() {
+    SyncFs::Manager::Get().Reset();
+    SyncFs::Manager::Get().DropHost(&mHost); // the next start-up gives it again
+}
