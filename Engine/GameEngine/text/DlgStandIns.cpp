@@ -8,7 +8,7 @@ namespace {
 // map tells a loaded graph from an unloaded one.
 struct DlgEmptyGraph {
     static constexpr const char* kMetaExtension = DlgType::kExtension;
-    GE_META_CLASS("Dlg", 8) {}
+    GE_META_CLASS("Dlg", 8) { (void)d; }
 };
 
 std::atomic<DlgType::Builder> gDlgBuilder{nullptr};
