@@ -60,15 +60,6 @@ const char* const kToneFile = "sample_tone.wav";
 const char* const kTitleClassFile = "cls_title.prop";
 constexpr uint32_t kToneRate = 48000;
 
-// Writes object as name into location, replacing what is there.
-bool WriteObject(const Ptr<ResourceConcreteLocation>& location, const char* name, void* object,
-                 MetaClassDescription* desc) {
-    MetaStream stream;
-    if (!stream.OpenForWrite(Symbol(name), false)) return false;
-    if (Meta::PerformOperation(object, desc, nullptr, MetaOperation_Serialize, &stream) == eMetaOp_Fail) return false;
-    Ptr<DataStream> bytes = stream.CloseToStream();
-    return bytes && PendingPrefsWrites::WriteNow(location, name, bytes);
-}
 
 // Props can be pointed at and show a text under the cursor.
 void AddSelectionToPropClass(PropertySet& cls) {
@@ -82,7 +73,7 @@ bool WriteClassSet(const Ptr<ResourceConcreteLocation>& location) {
     cls.SetKeyValue(Symbol("Sample: Weight"), 12.5f, true);
     cls.SetKeyValue(Symbol("Sample: Label"), String("crate"), true);
     AddSelectionToPropClass(cls);
-    return WriteObject(location, kClassFile, &cls, GetMetaClassDescription<PropertySet>());
+    return WriteSampleObject(location, kClassFile, &cls, GetMetaClassDescription<PropertySet>());
 }
 
 // The trigger class, and the records of a hero and a door that calls the script's
@@ -94,7 +85,7 @@ void AddSelectionRecords(Scene& scene);
 bool WriteCameraClassSet(const Ptr<ResourceConcreteLocation>& location) {
     PropertySet cls;
     cls.AddParent(Handle<PropertySet>(ResourceAddress("module_camera.prop")), false);
-    return WriteObject(location, kCameraClassFile, &cls, GetMetaClassDescription<PropertySet>());
+    return WriteSampleObject(location, kCameraClassFile, &cls, GetMetaClassDescription<PropertySet>());
 }
 
 // A class set whose only parent is the module file moduleFile, with keys set by fill.
@@ -104,7 +95,7 @@ bool WriteModuleClassSet(const Ptr<ResourceConcreteLocation>& location, const ch
     PropertySet cls;
     cls.AddParent(Handle<PropertySet>(ResourceAddress(moduleFile)), false);
     fill(cls);
-    return WriteObject(location, name, &cls, GetMetaClassDescription<PropertySet>());
+    return WriteSampleObject(location, name, &cls, GetMetaClassDescription<PropertySet>());
 }
 
 bool WriteModuleClassSets(const Ptr<ResourceConcreteLocation>& location) {
@@ -124,7 +115,7 @@ bool WriteNavCamClassSet(const Ptr<ResourceConcreteLocation>& location) {
     PropertySet cls;
     cls.AddParent(Handle<PropertySet>(ResourceAddress("module_camera.prop")), false);
     cls.AddParent(Handle<PropertySet>(ResourceAddress("module_nav_cam.prop")), false);
-    return WriteObject(location, kNavCamClassFile, &cls, GetMetaClassDescription<PropertySet>());
+    return WriteSampleObject(location, kNavCamClassFile, &cls, GetMetaClassDescription<PropertySet>());
 }
 
 // The hero: a prop that stands and walks with the walk animator, an idle of 2 s and a walk
@@ -136,7 +127,7 @@ bool WriteHeroClassSet(const Ptr<ResourceConcreteLocation>& location) {
         Animation animation;
         animation.mName = Symbol(file);
         animation.mLength = length;
-        ok &= WriteObject(location, file, &animation, GetMetaClassDescription<Animation>());
+        ok &= WriteSampleObject(location, file, &animation, GetMetaClassDescription<Animation>());
     }
     PropertySet cls;
     cls.AddParent(Handle<PropertySet>(ResourceAddress(kClassFile)), false);
@@ -149,7 +140,7 @@ bool WriteHeroClassSet(const Ptr<ResourceConcreteLocation>& location) {
     cls.SetKeyValue(Symbol("Walk Animation - Forward"), walk, true);
     cls.AddParent(Handle<PropertySet>(ResourceAddress("module_renderable.prop")), false);
     cls.SetKeyValue(Symbol("D3D Mesh"), Handle<D3DMesh>(ResourceAddress(kHeroMeshFile)), true);
-    ok &= WriteObject(location, kHeroClassFile, &cls, GetMetaClassDescription<PropertySet>());
+    ok &= WriteSampleObject(location, kHeroClassFile, &cls, GetMetaClassDescription<PropertySet>());
     return ok;
 }
 
@@ -182,7 +173,7 @@ bool WriteHeroWave(const Ptr<ResourceConcreteLocation>& location, SampleAnimatio
     block.mEndTime = kLength;
     res->mBlocks.PushBack(block);
     chore.SetLength(kLength);
-    ok &= WriteObject(location, kHeroWaveChoreFile, &chore, GetMetaClassDescription<Chore>());
+    ok &= WriteSampleObject(location, kHeroWaveChoreFile, &chore, GetMetaClassDescription<Chore>());
     return ok;
 }
 
@@ -220,7 +211,7 @@ bool WriteWalkBoxes(const Ptr<ResourceConcreteLocation>& location) {
         for (int32_t i = 0; i < 4; ++i) q.mVerts[i] = corners[i];
         floor.mQuads.PushBack(q);
     }
-    return WriteObject(location, kWalkBoxesFile, &floor, GetMetaClassDescription<WalkBoxes>());
+    return WriteSampleObject(location, kWalkBoxesFile, &floor, GetMetaClassDescription<WalkBoxes>());
 }
 
 // The room's title: "Sample Room" in the sample font, centred over the room, each font
@@ -259,7 +250,7 @@ bool WriteScene(const Ptr<ResourceConcreteLocation>& location) {
     // The title stands above the middle of the floor, high in cam_main's view.
     scene.AddAgentInfo("title", Handle<PropertySet>(ResourceAddress(kTitleClassFile)), Vector3(0.0f, 2.6f, 0.0f),
                        Quaternion(), false);
-    return WriteObject(location, kSceneFile, &scene, GetMetaClassDescription<Scene>());
+    return WriteSampleObject(location, kSceneFile, &scene, GetMetaClassDescription<Scene>());
 }
 
 // The door logic: its defaults, named by the project's preference, and "sample.rules",
@@ -271,7 +262,7 @@ bool WriteSampleGameLogic(const Ptr<ResourceConcreteLocation>& location) {
     defaults.SetKeyValue(Symbol("visits"), int32_t(0), true);
     defaults.SetKeyValue(Symbol("door_open"), false, true);
     defaults.SetKeyValue(Symbol(kSampleDialogKey), false, true);
-    bool ok = WriteObject(location, kLogicDefaultsFile, &defaults, GetMetaClassDescription<PropertySet>());
+    bool ok = WriteSampleObject(location, kLogicDefaultsFile, &defaults, GetMetaClassDescription<PropertySet>());
 
     PropertySet preference;
     preference.SetKeyValue(Symbol(kDefaultGameLogicPropertiesKey), String(kLogicDefaultsFile), true);
@@ -286,7 +277,7 @@ bool WriteSampleGameLogic(const Ptr<ResourceConcreteLocation>& location) {
     actions->SetKeyValue(Symbol("door_open"), true, true);
     actions->SetKeyValue(Symbol("visits"), int32_t(1), true);
     actions->mKeyActionList[Symbol("visits")] = LogicGroup::eAction_Add;
-    ok &= WriteObject(location, kRulesFile, &rules, GetMetaClassDescription<Rules>());
+    ok &= WriteSampleObject(location, kRulesFile, &rules, GetMetaClassDescription<Rules>());
     return ok;
 }
 
@@ -296,7 +287,7 @@ bool WriteSampleLanguageDatabases(const Ptr<ResourceConcreteLocation>& location)
     for (const char* language : {"english", "german"}) {
         LanguageDatabase db;
         BuildSampleLanguageDatabase(language, db);
-        ok &= WriteObject(location, db.mName.c_str(), &db, GetMetaClassDescription<LanguageDatabase>());
+        ok &= WriteSampleObject(location, db.mName.c_str(), &db, GetMetaClassDescription<LanguageDatabase>());
     }
     PropertySet preference;
     preference.SetKeyValue(Symbol("Game Language Database"), String("english.langdb"), true);
@@ -337,7 +328,7 @@ bool WriteSampleFont(const Ptr<ResourceConcreteLocation>& location) {
     return WithSampleRenderDevice([&] {
         Font::RegisterDescription();
         Font font;
-        return BuildSampleFont(font) && WriteObject(location, kSampleFontFile, &font, GetMetaClassDescription<Font>());
+        return BuildSampleFont(font) && WriteSampleObject(location, kSampleFontFile, &font, GetMetaClassDescription<Font>());
     });
 }
 
@@ -447,8 +438,8 @@ bool WriteSampleHeroMesh(const Ptr<ResourceConcreteLocation>& location) {
         K3Texture texture;
         D3DMesh mesh;
         return SampleHeroTexture(texture) &&
-               WriteObject(location, kHeroTextureFile, &texture, GetMetaClassDescription<K3Texture>()) &&
-               SampleHeroMesh(mesh) && WriteObject(location, kHeroMeshFile, &mesh, GetMetaClassDescription<D3DMesh>());
+               WriteSampleObject(location, kHeroTextureFile, &texture, GetMetaClassDescription<K3Texture>()) &&
+               SampleHeroMesh(mesh) && WriteSampleObject(location, kHeroMeshFile, &mesh, GetMetaClassDescription<D3DMesh>());
     });
 }
 
@@ -465,6 +456,15 @@ void AddSelectionRecords(Scene& scene) {
 }
 
 } // namespace
+
+bool WriteSampleObject(const Ptr<ResourceConcreteLocation>& location, const char* name, void* object,
+                       MetaClassDescription* desc) {
+    MetaStream stream;
+    if (!stream.OpenForWrite(Symbol(name), false)) return false;
+    if (Meta::PerformOperation(object, desc, nullptr, MetaOperation_Serialize, &stream) == eMetaOp_Fail) return false;
+    Ptr<DataStream> bytes = stream.CloseToStream();
+    return bytes && PendingPrefsWrites::WriteNow(location, name, bytes);
+}
 
 void BuildSampleLanguageDatabase(const char* language, LanguageDatabase& db) {
     const bool german = std::string_view(language) == "german";

@@ -51,6 +51,9 @@ constexpr const char* kSampleDialogKey = "dlg_b_taken";
 // Symbol of "<graph file>/<path>".
 DlgObjID SampleDialogObjectID(const char* graphFile, const char* path);
 bool WriteSampleDialogData(const Ptr<ResourceConcreteLocation>& location);
+// Writes object (of class desc) as name into location, replacing what is there.
+bool WriteSampleObject(const Ptr<ResourceConcreteLocation>& location, const char* name, void* object,
+                       MetaClassDescription* desc);
 
 // The sample database of language ("english" or "german"), as the generator writes it.
 void BuildSampleLanguageDatabase(const char* language, LanguageDatabase& db);

@@ -24,15 +24,6 @@
 
 namespace {
 
-// Writes object as name into location, replacing what is there.
-bool SampleDlgWrite(const Ptr<ResourceConcreteLocation>& location, const char* name, void* object,
-                    MetaClassDescription* desc) {
-    MetaStream stream;
-    if (!stream.OpenForWrite(Symbol(name), false)) return false;
-    if (Meta::PerformOperation(object, desc, nullptr, MetaOperation_Serialize, &stream) == eMetaOp_Fail) return false;
-    Ptr<DataStream> bytes = stream.CloseToStream();
-    return bytes && PendingPrefsWrites::WriteNow(location, name, bytes);
-}
 
 // Builds one graph: ids from texts, nodes chained in order, children pointing at chains.
 class SampleDlgBuilder {
@@ -106,7 +97,7 @@ public:
     }
 
     bool Write(const Ptr<ResourceConcreteLocation>& location) {
-        return SampleDlgWrite(location, mFile.c_str(), mGraph, ::GetMetaClassDescription<Dlg>());
+        return WriteSampleObject(location, mFile.c_str(), mGraph, ::GetMetaClassDescription<Dlg>());
     }
 
     Dlg* mGraph = nullptr;
@@ -235,13 +226,13 @@ bool WriteSampleDialogChore(const Ptr<ResourceConcreteLocation>& location, const
     Chore chore;
     chore.mName = name;
     chore.SetLength(length);
-    return SampleDlgWrite(location, name, &chore, ::GetMetaClassDescription<Chore>());
+    return WriteSampleObject(location, name, &chore, ::GetMetaClassDescription<Chore>());
 }
 
 bool WriteSampleDialogSettings(const Ptr<ResourceConcreteLocation>& location) {
     PropertySet info;
     info.SetKeyValue(Symbol(kDlgSystemVersionKey), int32_t(2), true);
-    bool ok = SampleDlgWrite(location, kDlgSystemInfoFile, &info, ::GetMetaClassDescription<PropertySet>());
+    bool ok = WriteSampleObject(location, kDlgSystemInfoFile, &info, ::GetMetaClassDescription<PropertySet>());
 
     DlgSystemSettings settings;
     settings.mPropsMapUser = DlgObjectPropsMap();
@@ -254,7 +245,7 @@ bool WriteSampleDialogSettings(const Ptr<ResourceConcreteLocation>& location) {
         production->mGroupCat = 11; // start nodes
         production->mhProps = Handle<PropertySet>(ResourceAddress("module_dlgProps_OutputIndex.prop"));
     }
-    ok &= SampleDlgWrite(location, DlgSystemSettings::kResourceName, &settings,
+    ok &= WriteSampleObject(location, DlgSystemSettings::kResourceName, &settings,
                          ::GetMetaClassDescription<DlgSystemSettings>());
     return ok;
 }

@@ -655,14 +655,7 @@ void DialogResource::RegisterDescription() {
     DialogResourceType::SetBuilder(&MetaDetail::Build<DialogResource>);
 }
 
-DialogResource::~DialogResource() {
-    DeleteAllResDialogs();
-    DeleteAllResBranches();
-    DeleteAllResItems();
-    DeleteAllResExchanges();
-    DeleteAllResLines();
-    DeleteAllResTexts();
-}
+DialogResource::~DialogResource() { DeleteAllElements(); }
 
 template <class T> void DialogResource::Erase(Map<int32_t, Ptr<T>>& map, int32_t id) {
     auto it = map.find(id);

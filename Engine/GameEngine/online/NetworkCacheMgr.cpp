@@ -324,6 +324,21 @@ bool NetworkCacheMgr::StoreBulkResponse(const String& body, const String& itemKe
 
 // Uploads.
 
+Ptr<DataStream> NetworkCacheMgr::CreateUploadFile(const String& name, int32_t type, NetworkDocumentInfo& record) {
+    if (!IsValidDocumentName(name)) return nullptr;
+    if (!IsSafeFileName(name)) {
+        NetworkCacheNote("The document name cannot be a file name: " + name);
+        return nullptr;
+    }
+    const String fileName = "OUT_" + name;
+    Ptr<ResourceConcreteLocation> temp = GetTempLocation();
+    record.mName = name;
+    record.mType = type;
+    if (!temp) return nullptr;
+    record.mAddress = temp->GetAddress().MakeChildAddress(Symbol(fileName));
+    return temp->CreateResource(fileName, 2);
+}
+
 bool NetworkCacheMgr::FinishUploadRecord(const NetworkDocumentInfo& record, bool defer) {
     if (!defer) return UploadDocument(record);
     std::lock_guard<std::mutex> lock(mLock);
@@ -339,14 +354,9 @@ bool NetworkCacheMgr::UploadCachedObject(const HandleBase& resource, const Strin
         NetworkCacheNote("The resource " + resource.GetObjectName().DisplayText() + " does not load");
         return false;
     }
-    if (!IsValidDocumentName(name)) return false;
-    if (!IsSafeFileName(name)) {
-        NetworkCacheNote("The document name cannot be a file name: " + name);
-        return false;
-    }
-    Ptr<ResourceConcreteLocation> temp = GetTempLocation();
-    const String fileName = "OUT_" + name;
-    Ptr<DataStream> file = temp ? temp->CreateResource(fileName, 2) : nullptr;
+    NetworkDocumentInfo record;
+    Ptr<DataStream> file = CreateUploadFile(name, eNetworkDoc_Object, record);
+    if (!file && record.mName.empty()) return false; // a name refused
     bool written = false;
     if (file) {
         MetaStream_JSON stream(2);
@@ -358,10 +368,6 @@ bool NetworkCacheMgr::UploadCachedObject(const HandleBase& resource, const Strin
         NetworkCacheNote("The document " + name + " could not be written");
         return false;
     }
-    NetworkDocumentInfo record;
-    record.mName = name;
-    record.mType = eNetworkDoc_Object;
-    record.mAddress = temp->GetAddress().MakeChildAddress(Symbol(fileName));
     return FinishUploadRecord(record, defer);
 }
 
@@ -371,22 +377,13 @@ bool NetworkCacheMgr::UploadStream(const Ptr<DataStream>& source, const String& 
         NetworkCacheNote("The document " + name + " is empty");
         return false;
     }
-    if (!IsValidDocumentName(name)) return false;
-    if (!IsSafeFileName(name)) {
-        NetworkCacheNote("The document name cannot be a file name: " + name);
-        return false;
-    }
-    Ptr<ResourceConcreteLocation> temp = GetTempLocation();
-    const String fileName = "OUT_" + name;
-    Ptr<DataStream> file = temp ? temp->CreateResource(fileName, 2) : nullptr;
+    NetworkDocumentInfo record;
+    Ptr<DataStream> file = CreateUploadFile(name, eNetworkDoc_Data, record);
+    if (!file && record.mName.empty()) return false; // a name refused
     if (!file || source->CopyToStream(file, 0, 0, size) != size) {
         NetworkCacheNote("The document " + name + " could not be written");
         return false;
     }
-    NetworkDocumentInfo record;
-    record.mName = name;
-    record.mType = eNetworkDoc_Data;
-    record.mAddress = temp->GetAddress().MakeChildAddress(Symbol(fileName));
     return FinishUploadRecord(record, defer);
 }
 

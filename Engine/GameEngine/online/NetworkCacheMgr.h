@@ -104,7 +104,11 @@ private:
     void EraseDownloaded(const NetworkDocumentInfo& record);
     // Opens the record's file for reading; null (with a diagnostic) when it cannot.
     Ptr<DataStream> OpenDocumentFile(const NetworkDocumentInfo& record);
-    // Writes "OUT_<name>" then sends it on (at once or pending).
+    // Checks name and creates "OUT_<name>" in "<Temp>/" for writing, filling record; null
+    // with record's name left empty when the name is refused, null with it set when the
+    // file cannot be made.
+    Ptr<DataStream> CreateUploadFile(const String& name, int32_t type, NetworkDocumentInfo& record);
+    // Sends a written record on (at once or pending).
     bool FinishUploadRecord(const NetworkDocumentInfo& record, bool defer);
 
     OnlineHost* mpHost;
