@@ -13,10 +13,6 @@ DialogInstance::EndActingHook sDialogInstanceEndActing = nullptr;
 
 } // namespace
 
-void DialogSystemReport(const String& text) {
-    if (ConsoleBase* console = GetEngineConsole()) console->WriteMessage(0, "Dialog System", (text + "\n").c_str());
-}
-
 void DialogInstance::SetEndActingHook(EndActingHook hook) { sDialogInstanceEndActing = hook; }
 
 DialogInstance::DialogInstance(const Handle<DialogResource>& resource, FunctionBase* newChoiceCallback)

@@ -18,8 +18,6 @@
 
 class FunctionBase;
 
-// A level-0 line on the "Dialog System" channel.
-void DialogSystemReport(const String& text);
 class K3Texture;
 
 // A running dialog of an instance.

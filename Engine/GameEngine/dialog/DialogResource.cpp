@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "dialog/ToolDatabase.h"
 #include "meta/ContainerMeta.h"
 #include "meta/Meta.h"
@@ -653,6 +655,10 @@ int DialogResourceSetName(void* obj, MetaClassDescription*, MetaMemberDescriptio
 void DialogResource::RegisterDescription() {
     (void)kDialogResourceDescriptionInstalled;
     DialogResourceType::SetBuilder(&MetaDetail::Build<DialogResource>);
+}
+
+void DialogSystemReport(const String& text) {
+    if (ConsoleBase* console = GetEngineConsole()) console->WriteMessage(0, "Dialog System", (text + "\n").c_str());
 }
 
 DialogResource::~DialogResource() { DeleteAllElements(); }

@@ -27,6 +27,9 @@
 #include "text/DlgStandIns.h"
 #include "text/LanguageResourceProxy.h"
 
+// A level-0 line on the "Dialog System" channel (loading, editing and running dialogs).
+void DialogSystemReport(const String& text);
+
 class DialogResource;
 class DialogBranch;
 class DialogItem;

@@ -121,10 +121,6 @@ DialogStyleGuideMap DialogEditEffectiveGuides(DialogBase& e, const DialogStyleGu
     return out;
 }
 
-void DialogEditReport(const String& text) {
-    if (ConsoleBase* console = GetEngineConsole()) console->WriteMessage(0, "Dialog System", (text + "\n").c_str());
-}
-
 // An empty property set kept loaded under name, unless the cache holds one already.
 PropertySet* DialogEditMakeDefaultProps(const char* name) {
     ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
@@ -187,7 +183,7 @@ void DialogBase::MergeStyleGuides(const DialogStyleGuideMap& inherited, DialogSt
                 out[key] = ref;
                 continue;
             }
-            DialogEditReport("Style guide " + key + " is set twice on \"" + GetName(false) + "\"");
+            DialogSystemReport("Style guide " + key + " is set twice on \"" + GetName(false) + "\"");
         }
     }
     for (const auto& [key, ref] : inherited)
