@@ -161,3 +161,12 @@ private:
     uint32_t mBoundSamplerMask = 0;
     int32_t mBoundStreamCount = 0;
 };
+
+// Sends (x, y, z, w) to parameter id when the effect uses it: the parameter-block handlers'
+// one way to fill a vector constant.
+inline void SetVectorParameterIfUsed(K3GlslEffect& effect, const K3EffectParameters& used, int32_t id, float x,
+                                     float y, float z, float w) {
+    if (!used.Contains(id)) return;
+    const float v[4] = {x, y, z, w};
+    effect.SetVectorParameter(id, v);
+}

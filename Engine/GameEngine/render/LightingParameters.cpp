@@ -56,17 +56,11 @@ void LightingAddSH(Color (&sh)[9], const Vector3& dir, bool atCentre, const Colo
         SHAddDirectionalLight(sh, dir, colour, wrap);
 }
 
-void LightingSend(K3GlslEffect& effect, const K3EffectParameters& used, int32_t id, float x, float y, float z,
-                  float w) {
-    if (!used.Contains(id)) return;
-    const float v[4] = {x, y, z, w};
-    effect.SetVectorParameter(id, v);
-}
 void LightingSend(K3GlslEffect& effect, const K3EffectParameters& used, int32_t id, const float (&v)[4]) {
     if (used.Contains(id)) effect.SetVectorParameter(id, v);
 }
 void LightingSendColour(K3GlslEffect& effect, const K3EffectParameters& used, int32_t id, const Color& c) {
-    LightingSend(effect, used, id, c.r, c.g, c.b, c.a);
+    SetVectorParameterIfUsed(effect, used, id, c.r, c.g, c.b, c.a);
 }
 
 // The distance terms of a light: A and B of the shader's A + B d falloff.
@@ -324,8 +318,8 @@ void SetLightingParameters(K3GlslEffect& effect, const K3EffectParameters& used,
         const bool sameWeight = (weightBits >> i) & 1u;
         if (!LightingSlotUsable(slot)) {
             if (!sameLight) {
-                LightingSend(effect, used, eLightingId_Light0Color + i, 0.0f, 0.0f, 0.0f, 0.0f);
-                LightingSend(effect, used, eLightingId_Light0SpecularColor + i, 0.0f, 0.0f, 0.0f, 0.0f);
+                SetVectorParameterIfUsed(effect, used, eLightingId_Light0Color + i, 0.0f, 0.0f, 0.0f, 0.0f);
+                SetVectorParameterIfUsed(effect, used, eLightingId_Light0SpecularColor + i, 0.0f, 0.0f, 0.0f, 0.0f);
             }
             continue;
         }
@@ -346,7 +340,7 @@ void SetLightingParameters(K3GlslEffect& effect, const K3EffectParameters& used,
         packed[eDR][k] = diffuse.r, packed[eDG][k] = diffuse.g, packed[eDB][k] = diffuse.b;
         packed[eSR][k] = specular.r, packed[eSG][k] = specular.g, packed[eSB][k] = specular.b;
         if (i < 2 && !(sameMatrix && sameLight))
-            LightingSend(effect, used, eLightingId_Light0Position + i, pos.x, pos.y, pos.z, 1.0f);
+            SetVectorParameterIfUsed(effect, used, eLightingId_Light0Position + i, pos.x, pos.y, pos.z, 1.0f);
         if (!(sameWeight && sameDiffuse)) LightingSendColour(effect, used, eLightingId_Light0Color + i, diffuse);
         if (!(sameWeight && sameSpecular))
             LightingSendColour(effect, used, eLightingId_Light0SpecularColor + i, specular);
@@ -393,16 +387,16 @@ void SetLightingParameters(K3GlslEffect& effect, const K3EffectParameters& used,
     }
 
     // 6-8.
-    LightingSend(effect, used, eLightingId_AmbientParam, 0.0f, 0.0f, 0.0f, b->mAmbientRatio);
+    SetVectorParameterIfUsed(effect, used, eLightingId_AmbientParam, 0.0f, 0.0f, 0.0f, b->mAmbientRatio);
     if (!sameLightmap) {
         const Color& d = b->mDiffuseScale;
         const float s = b->mLightmapScale;
-        LightingSend(effect, used, eLightingId_LightmapParams, std::sqrt(std::max(0.0f, d.r)) * s,
+        SetVectorParameterIfUsed(effect, used, eLightingId_LightmapParams, std::sqrt(std::max(0.0f, d.r)) * s,
                      std::sqrt(std::max(0.0f, d.g)) * s, std::sqrt(std::max(0.0f, d.b)) * s, 0.0f);
     }
     if (!sameVertexColor) {
         const Color& v = b->mVertexColorScale;
         const Color& d = b->mDiffuseScale;
-        LightingSend(effect, used, eLightingId_VertexColorParams, v.r * d.r, v.g * d.g, v.b * d.b, v.a);
+        SetVectorParameterIfUsed(effect, used, eLightingId_VertexColorParams, v.r * d.r, v.g * d.g, v.b * d.b, v.a);
     }
 }

@@ -38,13 +38,6 @@ enum MaterialParamId : int32_t {
     eMaterialId_GlowIntensity = 134,
 };
 
-void MaterialSend(K3GlslEffect& effect, const K3EffectParameters& used, int32_t id, float x, float y, float z,
-                  float w) {
-    if (!used.Contains(id)) return;
-    const float v[4] = {x, y, z, w};
-    effect.SetVectorParameter(id, v);
-}
-
 void MaterialSendAlways(K3GlslEffect& effect, int32_t id, float x, float y, float z, float w) {
     const float v[4] = {x, y, z, w};
     effect.SetVectorParameter(id, v);
@@ -190,25 +183,25 @@ void SetMaterialParameters(K3GlslEffect& effect, const K3EffectParameters& used,
     const bool sameAlpha = p && b->mAlphaRef == p->mAlphaRef;
     const bool sameSubsurface = p && b->mSubsurfaceRadius == p->mSubsurfaceRadius;
 
-    if (!sameVertex) MaterialSend(effect, used, eMaterialId_VertexParams, 0.0f, 0.0f, 0.0f, b->mAlphaValue);
+    if (!sameVertex) SetVectorParameterIfUsed(effect, used, eMaterialId_VertexParams, 0.0f, 0.0f, 0.0f, b->mAlphaValue);
     if (!samePixel) {
         // Low quality shaders reflect more strongly; the block keeps the material's value.
         const float r = b->mReflectivity * (GetEffectQuality() == eEffectQuality_Low ? 0.6f : 1.0f);
-        MaterialSend(effect, used, eMaterialId_PixelParams, r, r, r, b->mOutlineScale);
+        SetVectorParameterIfUsed(effect, used, eMaterialId_PixelParams, r, r, r, b->mOutlineScale);
     }
     if (!sameSpecular && (used.Contains(eMaterialId_SpecularParams0) || used.Contains(eMaterialId_SpecularParams1))) {
-        MaterialSend(effect, used, eMaterialId_SpecularParams0, b->mSpecularFitA, b->mSpecularFitB,
+        SetVectorParameterIfUsed(effect, used, eMaterialId_SpecularParams0, b->mSpecularFitA, b->mSpecularFitB,
                      b->mSpecularHalfPoint, b->mSpecularPower);
         const float q = b->mSpecularOnAlpha;
-        MaterialSend(effect, used, eMaterialId_SpecularParams1, 0.45f * q, 0.885f * q, 0.165f * q, b->mToonShadeStep);
+        SetVectorParameterIfUsed(effect, used, eMaterialId_SpecularParams1, 0.45f * q, 0.885f * q, 0.165f * q, b->mToonShadeStep);
     }
-    if (!sameAlpha) MaterialSend(effect, used, eMaterialId_AlphaParams, 0.0f, 0.0f, 0.0f, b->mAlphaRef);
+    if (!sameAlpha) SetVectorParameterIfUsed(effect, used, eMaterialId_AlphaParams, 0.0f, 0.0f, 0.0f, b->mAlphaRef);
 
     const Color& sc = b->mSilhouetteColor;
     const Color& si = b->mSilhouetteInvertColor;
-    MaterialSend(effect, used, eMaterialId_SilhouetteColor, sc.r, sc.g, sc.b, sc.a);
-    MaterialSend(effect, used, eMaterialId_SilhouetteInvertColor, si.r, si.g, si.b, si.a);
-    MaterialSend(effect, used, eMaterialId_SilhouetteParams, b->mSilhouetteParam1, b->mSilhouetteParam2,
+    SetVectorParameterIfUsed(effect, used, eMaterialId_SilhouetteColor, sc.r, sc.g, sc.b, sc.a);
+    SetVectorParameterIfUsed(effect, used, eMaterialId_SilhouetteInvertColor, si.r, si.g, si.b, si.a);
+    SetVectorParameterIfUsed(effect, used, eMaterialId_SilhouetteParams, b->mSilhouetteParam1, b->mSilhouetteParam2,
                  b->mSilhouetteFade, 0.0f);
 
     effect.SetFloatParameter(eMaterialId_ShadowIntensity, b->mShadowIntensity);
@@ -221,12 +214,12 @@ void SetMaterialParameters(K3GlslEffect& effect, const K3EffectParameters& used,
 
     if (!sameSubsurface) {
         const float c = b->mSubsurfaceRadius;
-        MaterialSend(effect, used, eMaterialId_Subsurface, 0.55f * c, 0.35f * c, 0.3f * c, c);
+        SetVectorParameterIfUsed(effect, used, eMaterialId_Subsurface, 0.55f * c, 0.35f * c, 0.3f * c, c);
     }
     const Color& shadow = b->mShadowColor;
     MaterialSendAlways(effect, eMaterialId_ShadowColor, shadow.r, shadow.g, shadow.b, shadow.a);
     const Color& plane = b->mColorPlaneColor;
-    MaterialSend(effect, used, eMaterialId_ColorPlane, plane.r, plane.g, plane.b, plane.a);
+    SetVectorParameterIfUsed(effect, used, eMaterialId_ColorPlane, plane.r, plane.g, plane.b, plane.a);
 
     if (used.Contains(eMaterialId_Tonemap)) {
         // Tone mapping off leaves white and black at 0: no curve, nothing divided by zero.
@@ -234,7 +227,7 @@ void SetMaterialParameters(K3GlslEffect& effect, const K3EffectParameters& used,
         const float w = b->mTonemapWhite;
         const float span = w - b->mTonemapBlack;
         const float f = std::fabs(span) < 1e-6f ? 0.0f : (w + inv) / span;
-        MaterialSend(effect, used, eMaterialId_Tonemap, f, w + inv - f * w, 0.0f, inv);
+        SetVectorParameterIfUsed(effect, used, eMaterialId_Tonemap, f, w + inv - f * w, 0.0f, inv);
     }
-    MaterialSend(effect, used, eMaterialId_AmbientOcclusion, b->mAOIntensity, b->mAOLightmap, 0.0f, b->mAOFalloff);
+    SetVectorParameterIfUsed(effect, used, eMaterialId_AmbientOcclusion, b->mAOIntensity, b->mAOLightmap, 0.0f, b->mAOFalloff);
 }

@@ -38,13 +38,6 @@ enum TextureParamId : int32_t {
     eTextureId_TextureSize0 = 107,
 };
 
-void TextureSend(K3GlslEffect& effect, const K3EffectParameters& used, int32_t id, float x, float y, float z,
-                 float w) {
-    if (!used.Contains(id)) return;
-    const float v[4] = {x, y, z, w};
-    effect.SetVectorParameter(id, v);
-}
-
 void TextureSendFloat(K3GlslEffect& effect, const K3EffectParameters& used, int32_t id, float value) {
     if (used.Contains(id)) effect.SetFloatParameter(id, value);
 }
@@ -84,10 +77,10 @@ void TextureProjection(K3GlslEffect& effect, const K3EffectParameters& used, con
     const float invAspect = b.mProjAspect != 0.0f ? 1.0f / b.mProjAspect : 0.0f;
     TextureSendFloat(effect, used, eTextureId_UVDepthScaling, depth);
     TextureSendFloat(effect, used, eTextureId_UVScaling, b.mProjScale);
-    TextureSend(effect, used, eTextureId_UVTranslation, k * clip[0] * invW, k * clip[1] * invW * invAspect, 0.0f, 0.0f);
+    SetVectorParameterIfUsed(effect, used, eTextureId_UVTranslation, k * clip[0] * invW, k * clip[1] * invW * invAspect, 0.0f, 0.0f);
     TextureSendFloat(effect, used, eTextureId_ScreenAspectRatio, b.mProjAspect);
-    TextureSend(effect, used, eTextureId_TextureMatrix0, 1.0f, 1.0f, 1.0f, 1.0f);
-    TextureSend(effect, used, eTextureId_TextureMatrix1, 1.0f, 1.0f, 1.0f, 1.0f);
+    SetVectorParameterIfUsed(effect, used, eTextureId_TextureMatrix0, 1.0f, 1.0f, 1.0f, 1.0f);
+    SetVectorParameterIfUsed(effect, used, eTextureId_TextureMatrix1, 1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 } // namespace
@@ -118,25 +111,34 @@ void BuildUVTransformMatrix(const Vector2& scale, const Vector2& rotationOrigin,
     out.m[3][1] += translate.y;
 }
 
+namespace {
+
+// The 2D part of the built matrix: its upper-left 2 × 2 and its translation.
+template <class Transform, class Offset>
+void TextureStoreUVTransform(const Vector2& translate, const Vector2& scale, const Vector2& scaleOrigin,
+                             const Vector2& shear, const Vector2& shearOrigin, float rotation,
+                             const Vector2& rotationOrigin, Transform& transform, Offset& offset) {
+    Matrix4 m;
+    BuildUVTransformMatrix(scale, rotationOrigin, m, translate, scaleOrigin, shear, shearOrigin, rotation);
+    transform[0] = m.m[0][0], transform[1] = m.m[0][1], transform[2] = m.m[1][0], transform[3] = m.m[1][1];
+    offset[0] = m.m[3][0], offset[1] = m.m[3][1];
+}
+
+} // namespace
+
 void TextureParams::SetUVTransform0(const Vector2& translate, const Vector2& scale, const Vector2& scaleOrigin,
                                     const Vector2& shear, const Vector2& shearOrigin, float rotation,
                                     const Vector2& rotationOrigin) {
-    Matrix4 m;
-    BuildUVTransformMatrix(scale, rotationOrigin, m, translate, scaleOrigin, shear, shearOrigin, rotation);
-    mUVTransform0[0] = m.m[0][0], mUVTransform0[1] = m.m[0][1], mUVTransform0[2] = m.m[1][0],
-    mUVTransform0[3] = m.m[1][1];
-    mUVOffset0[0] = m.m[3][0], mUVOffset0[1] = m.m[3][1];
+    TextureStoreUVTransform(translate, scale, scaleOrigin, shear, shearOrigin, rotation, rotationOrigin, mUVTransform0,
+                            mUVOffset0);
     mMapping = eMapping_TexCoords;
 }
 
 void TextureParams::SetUVTransform1(const Vector2& translate, const Vector2& scale, const Vector2& scaleOrigin,
                                     const Vector2& shear, const Vector2& shearOrigin, float rotation,
                                     const Vector2& rotationOrigin) {
-    Matrix4 m;
-    BuildUVTransformMatrix(scale, rotationOrigin, m, translate, scaleOrigin, shear, shearOrigin, rotation);
-    mUVTransform1[0] = m.m[0][0], mUVTransform1[1] = m.m[0][1], mUVTransform1[2] = m.m[1][0],
-    mUVTransform1[3] = m.m[1][1];
-    mUVOffset1[0] = m.m[3][0], mUVOffset1[1] = m.m[3][1];
+    TextureStoreUVTransform(translate, scale, scaleOrigin, shear, shearOrigin, rotation, rotationOrigin, mUVTransform1,
+                            mUVOffset1);
 }
 
 void SetTextureParameters(K3GlslEffect& effect, const K3EffectParameters& used, const void* block,
@@ -156,13 +158,13 @@ void SetTextureParameters(K3GlslEffect& effect, const K3EffectParameters& used, 
     // 2, 3: the matrices follow the projection's placeholders.
     if (b->mMapping == TextureParams::eMapping_ScreenProjection) TextureProjection(effect, used, *b);
     if (!sameTM0)
-        TextureSend(effect, used, eTextureId_TextureMatrix0, b->mUVTransform0[0], b->mUVTransform0[1],
+        SetVectorParameterIfUsed(effect, used, eTextureId_TextureMatrix0, b->mUVTransform0[0], b->mUVTransform0[1],
                     b->mUVTransform0[2], b->mUVTransform0[3]);
     if (!sameTM1)
-        TextureSend(effect, used, eTextureId_TextureMatrix1, b->mUVOffset0[0], b->mUVOffset0[1], b->mUVOffset1[0],
+        SetVectorParameterIfUsed(effect, used, eTextureId_TextureMatrix1, b->mUVOffset0[0], b->mUVOffset0[1], b->mUVOffset1[0],
                     b->mUVOffset1[1]);
     if (!sameTM2)
-        TextureSend(effect, used, eTextureId_TextureMatrix2, b->mUVTransform1[0], b->mUVTransform1[1],
+        SetVectorParameterIfUsed(effect, used, eTextureId_TextureMatrix2, b->mUVTransform1[0], b->mUVTransform1[1],
                     b->mUVTransform1[2], b->mUVTransform1[3]);
 
     // 4. A movie's planes have no textures of their own here: nothing is bound for them.
@@ -175,12 +177,12 @@ void SetTextureParameters(K3GlslEffect& effect, const K3EffectParameters& used, 
     if (used.Contains(eTextureId_LightMap)) {
         TextureBind(effect, used, eTextureId_LightMap, b->mpLightMap);
         if (!sameLightmapMatrix)
-            TextureSend(effect, used, eTextureId_LightmapMatrix, b->mLightmapOffset[0], b->mLightmapOffset[1],
+            SetVectorParameterIfUsed(effect, used, eTextureId_LightmapMatrix, b->mLightmapOffset[0], b->mLightmapOffset[1],
                         b->mLightmapScale[0], b->mLightmapScale[1]);
         if (used.Contains(eTextureId_StaticShadowMap)) {
             TextureBind(effect, used, eTextureId_StaticShadowMap, b->mpStaticShadowMap);
             if (!sameShadowmapMatrix)
-                TextureSend(effect, used, eTextureId_ShadowmapMatrix, b->mShadowmapOffset[0], b->mShadowmapOffset[1],
+                SetVectorParameterIfUsed(effect, used, eTextureId_ShadowmapMatrix, b->mShadowmapOffset[0], b->mShadowmapOffset[1],
                             b->mShadowmapScale[0], b->mShadowmapScale[1]);
         }
         if (used.Contains(eTextureId_BumpLightmapLookup))
@@ -196,7 +198,7 @@ void SetTextureParameters(K3GlslEffect& effect, const K3EffectParameters& used, 
 
     // 6, 7.
     const K3Texture* diffuse = used.Contains(eTextureId_DiffuseMap) ? b->mpDiffuseMap : nullptr;
-    TextureSend(effect, used, eTextureId_TextureSize0, diffuse ? float(diffuse->mWidth) : 0.0f,
+    SetVectorParameterIfUsed(effect, used, eTextureId_TextureSize0, diffuse ? float(diffuse->mWidth) : 0.0f,
                 diffuse ? float(diffuse->mHeight) : 0.0f, 0.0f, 0.0f);
     if (used.Contains(eTextureId_BeckmannLookup))
         TextureBind(effect, used, eTextureId_BeckmannLookup, BuiltInRenderResources::GetBeckmannLookupTexture());
