@@ -110,6 +110,40 @@ TEST_F(ResourceFramerTest, WithoutDescriptionsTheScriptSideStillAssembles) {
     EXPECT_EQ(MountedDirectory(1), nullptr);
 }
 
+// Folders found after the first scan (synchronised ones) are scanned on their own: the mount
+// numbers go on, the folders the first scan saw are not run again, and a call with nothing
+// new leaves the script side alone.
+TEST_F(ResourceFramerTest, ALaterScanRunsOnlyNewFoldersAndNumbersOn) {
+    const std::string game = AddFolder("game", {"_resourcedescriptions_game.lua"});
+    EXPECT_EQ(Scan().size(), 3u);
+    const std::string path = Path("synced") + "/";
+    std::filesystem::create_directories(path);
+    WriteText(path + "_resourcedescriptions_game.lua", "-- same name as the game's");
+    WriteText(path + "_resourcedescriptions_x.lua", "-- x");
+    Ptr<ResourceDirectory> synced = ResourceDirectory::FindOrCreate(String(path), false);
+    Ptr<ResourceDirectory> gameFolder = ResourceDirectory::FindOrCreate(String(game), false);
+    ASSERT_TRUE(synced && gameFolder);
+
+    RecordingScripts later;
+    ASSERT_TRUE(ResourceFramer::Get()->ScanMoreGameData({gameFolder.get(), nullptr, synced.get(), synced.get()}, later));
+    EXPECT_EQ(later.calls, (std::vector<std::string>{
+                               "begin",
+                               path + "|_resourcedescriptions_game.lua",
+                               path + "|_resourcedescriptions_x.lua",
+                               "finish",
+                           }));
+    ASSERT_NE(MountedDirectory(1), nullptr);
+    EXPECT_EQ(MountedDirectory(1)->GetPath(), game);
+    ASSERT_NE(MountedDirectory(2), nullptr);
+    EXPECT_EQ(MountedDirectory(2)->GetPath(), path);
+    EXPECT_EQ(ResourceFramer::Get()->GetGameDataDirectories().count(synced.get()), 0u);
+
+    RecordingScripts again;
+    ASSERT_TRUE(ResourceFramer::Get()->ScanMoreGameData({synced.get(), gameFolder.get()}, again));
+    EXPECT_TRUE(again.calls.empty()) << "nothing new: no fresh script state";
+    EXPECT_EQ(MountedDirectory(3), nullptr);
+}
+
 TEST_F(ResourceFramerTest, DescriptionsKeepEveryRegistrationAndGrowByTen) {
     ResourceFramer& framer = *ResourceFramer::Get();
     ResourceFramer::ResourceSetDescription d;

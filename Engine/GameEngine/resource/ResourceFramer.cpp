@@ -41,19 +41,34 @@ bool ResourceFramer::AddDescription(const ResourceSetDescription& description) {
 }
 
 bool ResourceFramer::ScanGameData(DescriptionScripts& scripts) {
+    mMountCount = 0;
+    mScannedDirectories.clear();
+    return ScanFolders(std::vector<ResourceDirectory*>(mGameDataDirectories.begin(), mGameDataDirectories.end()),
+                       scripts);
+}
+
+bool ResourceFramer::ScanMoreGameData(const std::vector<ResourceDirectory*>& folders, DescriptionScripts& scripts) {
+    std::vector<ResourceDirectory*> fresh;
+    for (ResourceDirectory* folder : folders)
+        if (folder && !mScannedDirectories.count(folder) && std::find(fresh.begin(), fresh.end(), folder) == fresh.end())
+            fresh.push_back(folder);
+    if (fresh.empty()) return true;
+    return ScanFolders(std::move(fresh), scripts);
+}
+
+bool ResourceFramer::ScanFolders(std::vector<ResourceDirectory*> folders, DescriptionScripts& scripts) {
     const String pattern(kDescriptionPattern);
-    std::vector<ResourceDirectory*> folders(mGameDataDirectories.begin(), mGameDataDirectories.end());
     std::sort(folders.begin(), folders.end(),
               [](ResourceDirectory* a, ResourceDirectory* b) { return a->GetPath() < b->GetPath(); });
 
     Map<String, FoundScript> found; // by file name, byte-wise
-    int32_t mounted = 0;
     for (ResourceDirectory* folder : folders) {
+        mScannedDirectories.insert(folder);
         Set<String> names;
         folder->GetResourceNames(names, &pattern);
         if (names.empty()) continue;
-        ++mounted;
-        ResourceConcreteLocation_Directory::Create(Symbol(String::Format("<GameDataMountPoint%d>/", mounted)),
+        ++mMountCount;
+        ResourceConcreteLocation_Directory::Create(Symbol(String::Format("<GameDataMountPoint%d>/", mMountCount)),
                                                    Ptr<ResourceDirectory>(folder));
         for (const String& name : names) {
             String script = name;

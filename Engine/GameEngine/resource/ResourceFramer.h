@@ -7,6 +7,7 @@
 // engine initialise; it takes no lock of its own.
 #include <cstdint>
 #include <set>
+#include <vector>
 
 #include "meta/DCArray.h"
 #include "meta/Set.h"
@@ -85,10 +86,21 @@ public:
     // one name the first folder's is run. Then: scripts.Begin(), scripts.Run for each
     // script in byte order of its name, scripts.Finish(). Reports nothing; true.
     bool ScanGameData(DescriptionScripts& scripts);
+    // A later scan of folders found after the first one (the synchronised folders a project
+    // allows): the folders not scanned before are mounted and their scripts run as
+    // ScanGameData does, in a fresh script state, with the mount numbers continuing after
+    // the earlier scans'. Folders are not added to the game-data set; a folder scanned
+    // before is skipped, so no description runs twice. Nothing at all (no script state)
+    // when no folder is left. True.
+    bool ScanMoreGameData(const std::vector<ResourceDirectory*>& folders, DescriptionScripts& scripts);
 
     static constexpr const char* kDescriptionPattern = "_resourcedescriptions_*";
 
 private:
+    bool ScanFolders(std::vector<ResourceDirectory*> folders, DescriptionScripts& scripts);
+
     std::set<ResourceDirectory*> mGameDataDirectories;
+    std::set<ResourceDirectory*> mScannedDirectories;
+    int32_t mMountCount = 0; // mount points made by the scans so far
     DCArray<ResourceSetDescription> mDescriptions;
 };
