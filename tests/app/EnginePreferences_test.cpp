@@ -564,3 +564,27 @@ TEST_F(ProjectChainTest, MissingProjectFileIsMadeEmptyInThePropertiesFolder) {
     EXPECT_EQ(onDisk.GetNumKeys(false), 0);
     EXPECT_EQ(Key(*prefs.Get(), "Only Project", 0), 7) << "the new project.prop still takes the project parts";
 }
+
+// Only a bool lets synced folders describe resources; the choice is the project's of this
+// start-up and goes with the preferences.
+TEST_F(ProjectChainTest, SyncFsDescriptionsNeedAProjectBool) {
+    StoreProject("project.prop", {});
+    StoreProject("project_general.prop", {{"Enable SyncFs Resource Descriptions", 1}});
+    prefs.LoadProjectProperties();
+    EXPECT_FALSE(prefs.ProjectEnablesSyncFsResourceDescriptions()) << "a number is not a bool";
+
+    PropertySet set;
+    set.SetKeyValue(Symbol("Enable SyncFs Resource Descriptions"), true, true);
+    MetaStream s;
+    ASSERT_TRUE(s.OpenForWrite(Symbol("project_general.prop"), false));
+    Meta::PerformOperation(&set, GetMetaClassDescription<PropertySet>(), nullptr, MetaOperation_Serialize, &s);
+    ASSERT_TRUE(PendingPrefsWrites::WriteNow(mProject, "project_general.prop", s.CloseToStream()));
+    prefs.Release();
+    mCache->ClearAllKeepLoaded();
+    mCache->Flush();
+    prefs.Create();
+    prefs.LoadProjectProperties();
+    EXPECT_TRUE(prefs.ProjectEnablesSyncFsResourceDescriptions());
+    prefs.Create();
+    EXPECT_FALSE(prefs.ProjectEnablesSyncFsResourceDescriptions()) << "a new start-up asks the project again";
+}

@@ -81,6 +81,7 @@ const Steps kStartup = {
     "GameEngine::CreateTempLocation",
     "GameEngine::LoadPrefs",
     "GameEngine::LoadProjectProperties",
+    "SyncFs::ScanResourceDescriptions",
     "NetworkCacheMgr::Create",
     "SessionLog::Initialize",
     "SoundSystem::Initialize",

@@ -8,6 +8,9 @@
 #include "online/NetworkCacheMgr.h"
 #include "online/SyncFsManager.h"
 #include "online/SessionLog.h"
+#include "resource/ResourceDirectory.h"
+#include "resource/ResourceFramer.h"
+#include "script/ResourceAssembly.h"
 
 namespace {
 
@@ -64,6 +67,16 @@ void EngineOnlineServices::CreateNetworkCache() { NetworkCacheMgr::Initialize(&m
 void EngineOnlineServices::DestroyNetworkCache() { NetworkCacheMgr::Shutdown(); }
 
 void EngineOnlineServices::InitializeSyncFs() { SyncFs::Manager::Get().Initialize(&mHost); }
+
+void EngineOnlineServices::ScanSyncFsResourceDescriptions(bool enabled) {
+    ResourceFramer* framer = ResourceFramer::Get();
+    if (!enabled || !framer) return;
+    std::vector<ResourceDirectory*> folders;
+    for (const Ptr<ResourceDirectory>& folder : SyncFs::Manager::Get().GetStartupDirectories())
+        folders.push_back(folder.get());
+    ResourceAssembly assembly;
+    framer->ScanMoreGameData(folders, assembly);
+}
 
 void EngineOnlineServices::UpdateSyncFs() { SyncFs::Manager::Get().Update(); }
 

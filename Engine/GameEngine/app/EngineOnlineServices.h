@@ -31,8 +31,12 @@ public:
     void CreateNetworkCache() override;
     void DestroyNetworkCache() override;
     // The synchronised file systems' registry: Initialize with this object's host, the
+    // scan of their folders for resource descriptions when the project allows it, the
     // frame's Update, and Reset at shutdown.
     void InitializeSyncFs() override;
+    // When enabled: the resource framer's later scan (ResourceAssembly) of the folders of
+    // the systems the start-up found; nothing without a framer.
+    void ScanSyncFsResourceDescriptions(bool enabled) override;
     void UpdateSyncFs() override;
     void ShutdownSyncFs() override;
 

@@ -30,6 +30,7 @@ const Symbol kUserConcrete("<User>/");
 const Symbol kUser("<User>");
 const char* const kPrefsFile = "prefs.prop";
 const char* const kProjectFile = "project.prop";
+const char* const kSyncFsDescriptionsKey = "Enable SyncFs Resource Descriptions";
 
 MetaClassDescription* SetDescription() { return GetMetaClassDescription<PropertySet>(); }
 
@@ -134,6 +135,7 @@ void EnginePreferences::Note(const char* key) {
 void EnginePreferences::Create() {
     Release();
     mbKeepStoredFile = false;
+    mbSyncFsDescriptions = false;
     mpPrefs = new PropertySet();
     mValues = PreferenceValues();
     ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
@@ -225,6 +227,11 @@ void EnginePreferences::LoadProjectProperties() {
                 projectSet->AddParent(parent, false);
         }
     }
+    // Only the project may let downloaded folders run scripts: a bool of another type, or
+    // a key the player's "prefs.prop" holds, leaves it off.
+    bool syncFsDescriptions = false;
+    mbSyncFsDescriptions =
+        projectSet->GetKeyValue(Symbol(kSyncFsDescriptionsKey), syncFsDescriptions, true) && syncFsDescriptions;
     // The project's own keys override "prefs.prop"; its parents sit below the preferences.
     mpPrefs->MergeFrom(*projectSet, false, false, nullptr, PropertySet::eMerge_SkipKeysInReference);
     projectSet->ClearKeys(true);

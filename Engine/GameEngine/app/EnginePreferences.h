@@ -50,7 +50,10 @@ public:
     // with every loadable "project_*.prop" as a parent; its own keys move into the
     // preferences, overriding "prefs.prop", and it becomes the preferences' parent, so a
     // "prefs.prop" key hides a "project_*.prop" key. Nothing without an object cache.
+    // "Enable SyncFs Resource Descriptions" is read from the project's set (own keys and
+    // parents) before its keys move, so the player's preferences cannot set it.
     void LoadProjectProperties() override;
+    bool ProjectEnablesSyncFsResourceDescriptions() override { return mbSyncFsDescriptions; }
     // "Script Memory MB" (a whole number from 1 to 65536; default 512) caps the scripts'
     // memory in every run. In a run that times script calls (SetTimesScriptCalls: the
     // headless ones) "Script Call Seconds" (0 for none; default 30) is the longest one call
@@ -95,6 +98,7 @@ private:
     PreferenceValues mValues;
     bool mbKeepStoredFile = false; // the stored file did not read and could not be moved
     bool mbTimesScriptCalls = false;
+    bool mbSyncFsDescriptions = false; // the project's own choice, read at LoadProjectProperties
     std::vector<std::string>* mpCallbackTrace = nullptr;
 };
 

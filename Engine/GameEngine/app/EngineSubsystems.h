@@ -27,6 +27,9 @@ struct OnlineServices {
     virtual void CreateHttp() {}
     virtual void DestroyHttp() {}
     virtual void InitializeSyncFs() {}
+    // After the project's properties: when enabled, the folders of the synchronised file
+    // systems found at start-up get the resource framer's scan for descriptions.
+    virtual void ScanSyncFsResourceDescriptions(bool /*enabled*/) {}
     virtual void UpdateSyncFs() {}
     virtual void ShutdownSyncFs() {}
     virtual void CreateNetworkCache() {}
@@ -224,6 +227,10 @@ struct PreferencesService {
     virtual bool IsLoaded() { return false; }
     // "Windowed" through the whole chain; true when missing.
     virtual bool GetWindowed() { return true; }
+    // Whether the project lets synchronised folders run resource descriptions: the bool
+    // "Enable SyncFs Resource Descriptions" of "project.prop" and its parents, as
+    // LoadProjectProperties found it; never the player's preferences. False by default.
+    virtual bool ProjectEnablesSyncFsResourceDescriptions() { return false; }
 };
 
 // The table the engine calls through. Every slot always holds an object: the base

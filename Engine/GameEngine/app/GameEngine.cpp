@@ -230,6 +230,8 @@ bool Initialize(const char* commandLine) {
     Step("GameEngine::LoadProjectProperties");
     sys.preferences->LoadProjectProperties();
     sys.preferences->ApplyScriptLimits(); // once every preference source is in
+    Step("SyncFs::ScanResourceDescriptions");
+    sys.online->ScanSyncFsResourceDescriptions(sys.preferences->ProjectEnablesSyncFsResourceDescriptions());
     Step("NetworkCacheMgr::Create");
     sys.online->CreateNetworkCache();
     Step("SessionLog::Initialize");
