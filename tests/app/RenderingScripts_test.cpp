@@ -389,8 +389,13 @@ TEST_F(RenderingScriptsTest, PreloadShaderMakesTheVariantsOfEachKeyFromTheNameAs
         EXPECT_EQ(held, c.keys) << c.arguments;
     }
     // With the extension added, the same name would be another resource.
-    MakeRecord("fx_named.k3fxb", GetMetaClassDescription<K3EffectBinary>());
+    auto* named = static_cast<K3EffectBinary*>(
+        MakeRecord("fx_named.k3fxb", GetMetaClassDescription<K3EffectBinary>())->GetObject());
+    named->mEffectType = -1;
     EXPECT_EQ(Answer("RenderPreloadShader('qmcache:fx_named', '5')"), "0:");
+    EXPECT_TRUE(named->GetEffectMap().empty());
+    ASSERT_TRUE(Run("RenderPreloadShader('qmcache:fx_named.k3fxb', '5')"));
+    EXPECT_EQ(named->GetEffectMap().size(), 2u) << "key 5 and the variance it resolves to";
     EXPECT_EQ(Answer("RenderPreloadShader()"), "0:");
     EXPECT_EQ(Errors(), 0u);
 }
@@ -418,7 +423,9 @@ TEST_F(RenderingScriptsTest, FullscreenTextureDrawsWhiteKeepingTheAspectOnlyWhen
     EXPECT_EQ(CallsNamed("Present"), 0);
     EXPECT_TRUE(driver.colors.empty());
 
-    // Else: the back buffer bound and cleared, one white draw, the scene ended and shown.
+    // Else: the back buffer bound and cleared, one white draw, the scene ended, shown and the
+    // device reset when one was asked for.
+    RenderDevice::RequestReset();
     mRig.State().calls.clear();
     EXPECT_EQ(Answer("RenderFullscreenTexture('qmcache:splash.d3dtx', false)"), "0:");
     ASSERT_EQ(driver.colors.size(), 1u);
@@ -441,6 +448,9 @@ TEST_F(RenderingScriptsTest, FullscreenTextureDrawsWhiteKeepingTheAspectOnlyWhen
     EXPECT_LT(at("Clear "), at("EndScene"));
     EXPECT_LT(at("EndScene"), at("Present"));
     EXPECT_EQ(CallsNamed("Present"), 1);
+    EXPECT_EQ(CallsNamed("Reset"), 1);
+    EXPECT_LT(at("Present"), at("Reset"));
+    EXPECT_FALSE(RenderDevice::IsResetRequested());
     EXPECT_FALSE(RenderDevice::IsInScene());
     EXPECT_EQ(Errors(), 0u);
     SetRenderEffectDriver(nullptr);
