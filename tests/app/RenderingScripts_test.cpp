@@ -161,7 +161,7 @@ protected:
                     "return select('#', ...) .. ':' .. table.concat(t, ',') end)(" +
                     call + ")");
     }
-    // A table of {x, y} as "x x y" items.
+    // A table of {x, y} entries as "WxH" items, blank-separated; the type of anything else.
     std::string Sizes(const std::string& call) {
         return Eval("(function(t) if type(t) ~= 'table' then return type(t) end local s = {} "
                     "for i, v in ipairs(t) do s[i] = v.x .. 'x' .. v.y end return table.concat(s, ' ') end)(" +
