@@ -25,6 +25,7 @@
 #include "app/InputMapper.h"
 #include "online/EventStorage.h"
 #include "online/EventStoragePage.h"
+#include "render/AfterEffectState.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceBundle.h"
 #include "resource/SaveGame.h"
@@ -446,6 +447,21 @@ TEST_F(GameEngineTest, ExecutablePathAndStartTime) {
     GameEngine::Shutdown();
     GameEngine::Initialize("");
     EXPECT_EQ(GameEngine::GetStartTime(), start);
+}
+
+// The render switches belong to the process, not to one engine cycle.
+TEST_F(GameEngineTest, RenderSwitchesSurviveARestart) {
+    GameEngine::Initialize("");
+    GameEngine::SetRenderEnabled(false);
+    GameEngine::RaiseRenderDelay(5);
+    SetAfterEffectsEnabled(false);
+    GameEngine::RequestRestart();
+    GameEngine::Shutdown();
+    GameEngine::Initialize("");
+    EXPECT_FALSE(GameEngine::IsRenderEnabled());
+    EXPECT_EQ(GameEngine::GetRenderDelay(), 5);
+    EXPECT_FALSE(AreAfterEffectsEnabled());
+    SetAfterEffectsEnabled(true);
 }
 
 // Every type a start-up file may hold is known before the first file is read: the

@@ -49,6 +49,49 @@ TEST_F(SceneModulesTest, TheAfterEffectFollowsSelectable) {
     EXPECT_EQ(AfterEffect::GetList().GetCount(), 1);
 }
 
+// The global list from its head.
+std::vector<AfterEffect*> SceneModulesAfterEffectWalk() {
+    std::vector<AfterEffect*> out;
+    for (AfterEffect* e = AfterEffect::GetList().GetHead(); e; e = AfterEffect::AfterEffectList::Next(e))
+        out.push_back(e);
+    return out;
+}
+
+TEST_F(SceneModulesTest, AfterEffectRecordsJoinAtTheHeadAndADescriptionCopyIsARecordOfItsOwn) {
+    Agent* first = Make("first", ModuleClass("cls_first.prop", eModuleFile_AfterEffect,
+                                             [](PropertySet& s) { s.SetKeyValue(Symbol("Selectable"), true, true); }));
+    Agent* second = Make("second", ModuleClass("cls_second.prop", eModuleFile_AfterEffect));
+    auto* a = first->mpNode->GetObjData<AfterEffect>(Symbol(), false);
+    auto* b = second->mpNode->GetObjData<AfterEffect>(Symbol(), false);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(SceneModulesAfterEffectWalk(), (std::vector<AfterEffect*>{b, a}));
+
+    // The description's New makes a linked record without agent.
+    MetaClassDescription* desc = GetMetaClassDescription<AfterEffect>();
+    ASSERT_TRUE(desc->mLifecycle.mpNew && desc->mLifecycle.mpCopyConstruct);
+    auto* made = static_cast<AfterEffect*>(desc->mLifecycle.mpNew());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->mpAgent, nullptr);
+    EXPECT_FALSE(made->mSelectable);
+
+    // A copy takes the agent and the flag, not the source's place in the list.
+    alignas(AfterEffect) unsigned char place[sizeof(AfterEffect)];
+    desc->mLifecycle.mpCopyConstruct(place, a);
+    auto* copy = reinterpret_cast<AfterEffect*>(place);
+    EXPECT_EQ(copy->mpAgent, first);
+    EXPECT_TRUE(copy->mSelectable);
+    EXPECT_EQ(SceneModulesAfterEffectWalk(), (std::vector<AfterEffect*>{copy, made, b, a}));
+    EXPECT_EQ(AfterEffect::GetList().GetCount(), 4);
+
+    desc->mLifecycle.mpDestroy(copy);
+    desc->mLifecycle.mpDelete(made);
+    EXPECT_EQ(SceneModulesAfterEffectWalk(), (std::vector<AfterEffect*>{b, a}));
+    EXPECT_EQ(AfterEffect::GetList().GetCount(), 2);
+    // The copy's end left the source's key callback in place.
+    SetKey(first, "Selectable", false);
+    EXPECT_FALSE(a->mSelectable);
+}
+
 TEST_F(SceneModulesTest, AViewportTakesTheDefaultsAndIsMadeOnce) {
     Agent* screen = Make("screen", ModuleClass("cls_screen.prop", eModuleFile_Viewport));
     auto* viewport = screen->mpNode->GetObjData<RenderObject_Viewport>(Symbol(), false);

@@ -634,6 +634,7 @@ uint32_t GetCacheFrameNumber() { return gState.cacheFrame; }
 void AdvanceCacheFrameNumber() { ++gState.cacheFrame; }
 uint32_t GetRenderPassNumber() { return gState.renderPass; }
 void SetRenderEnabled(bool enabled) { gState.renderEnabled = enabled; }
+bool IsRenderEnabled() { return gState.renderEnabled; }
 
 void RaiseRenderDelay(int frames) {
     if (frames > gState.renderDelay)

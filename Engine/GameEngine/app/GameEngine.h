@@ -75,7 +75,9 @@ uint32_t GetCacheFrameNumber();
 // One frame more on the cache frame counter (a scene opens: what it touches is new).
 void AdvanceCacheFrameNumber();
 uint32_t GetRenderPassNumber();
+// The render switch (on at process start; kept across restarts, as is the delay).
 void SetRenderEnabled(bool enabled);
+bool IsRenderEnabled();
 // Raises the render delay to at least frames.
 void RaiseRenderDelay(int frames);
 int GetRenderDelay();

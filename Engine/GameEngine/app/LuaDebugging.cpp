@@ -6,7 +6,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "scene/K3Texture.h"
+#include "render/K3Texture.h"
 #include "core/Color.h"
 #include "core/Vector.h"
 #include "resource/Handle.h"
@@ -156,6 +156,17 @@ constexpr ScriptFunctionEntry kDebuggingFunctions[] = {
 
 void SetTextureContentAccess(const TextureContentAccess* access) {
     gTextureAccess = access ? *access : TextureContentAccess();
+}
+
+void InstallTextureContentAccess() {
+    TextureContentAccess access;
+    access.getMipLevelCount = [](K3Texture* texture, uint32_t& count) {
+        if (!texture) return false;
+        count = texture->mNumMipLevels;
+        return true;
+    };
+    access.getSamplerState = [](K3Texture* texture) { return texture ? &texture->mSamplerState.mData : nullptr; };
+    SetTextureContentAccess(&access);
 }
 
 void AddDebuggingScriptFunctions() {

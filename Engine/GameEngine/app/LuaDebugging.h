@@ -19,6 +19,9 @@ struct TextureContentAccess {
 };
 // Copies the access; null removes it.
 void SetTextureContentAccess(const TextureContentAccess* access);
+// The access to the render device's textures: their mip level count and sampler state
+// (the engine installs it at start-up).
+void InstallTextureContentAccess();
 
 // The filtering switch of the sampler-state word.
 constexpr uint32_t kSamplerFilteringBit = 1u << 8;

@@ -10,6 +10,7 @@
 #include "app/FrameTimer.h"
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
+#include "app/LuaDebugging.h"
 #include "app/SelectionPicking.h"
 #include "audio/Sound3dInstance.h"
 #include "audio/SoundData.h"
@@ -104,6 +105,7 @@ void InstallEngineModuleHooks() {
     InstallSelectionModules();
     InstallSelectionPicking();
     MeshRenderObject::Install();
+    InstallTextureContentAccess();
     // A chore animating "Movie name" or "Movie playing" hands its root controller over.
     ChoreAgentInst::SetMovieHook([](Agent* agent, PlaybackController* root) {
         if (MoviePlayer* player = MoviePlayer::Of(agent)) player->SetController(root);

@@ -16,6 +16,7 @@
 #include "app/LuaMail.h"
 #include "app/LuaPlatform.h"
 #include "app/LuaPlatformStatus.h"
+#include "app/LuaRendering.h"
 #include "app/LuaRollover.h"
 #include "chore/LuaActors.h"
 #include "chore/LuaChores.h"
@@ -69,6 +70,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddRolloverScriptFunctions,
     &AddInputScriptFunctions,
     &AddDebuggingScriptFunctions,
+    &AddRenderingScriptFunctions,
     &AddMailScriptFunctions,
     &AddHostScriptFunctions,
     &AddInstallInfoScriptFunctions,

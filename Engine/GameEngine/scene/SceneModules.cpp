@@ -47,10 +47,15 @@ template <class T, class... A> T* NewOnHeap(A... args) {
 
 // ---- after effect
 
-AfterEffect::AfterEffect() { AfterEffects().PushBack(this); }
+AfterEffect::AfterEffect() { AfterEffects().PushFront(this); }
+
+AfterEffect::AfterEffect(const AfterEffect& other)
+    : ListNode<AfterEffect, 0>(), mpAgent(other.mpAgent), mSelectable(other.mSelectable) {
+    AfterEffects().PushFront(this);
+}
 
 AfterEffect::~AfterEffect() {
-    if (PropertySet* props = PropertiesOf(mpAgent)) props->RemoveAllCallbacks(this);
+    if (PropertySet* props = PropertiesOf(mpAgent.get())) props->RemoveAllCallbacks(this);
     AfterEffects().Remove(this);
     mpAgent = nullptr;
 }
@@ -74,9 +79,7 @@ void AfterEffect::SetAgent(Agent* agent) {
 }
 
 void AfterEffect::BuildMetaClass(MetaClassDescription& d) {
-    d.mLifecycle.mpNew = nullptr;
-    d.mLifecycle.mpConstruct = &MetaLifecycle::DoNothing;
-    d.mLifecycle.mpCopyConstruct = &MetaLifecycle::DoNothingCopy;
+    // The default lifecycle: records made through the description link and unlink too.
     GE_META_MEMBER(d, AfterEffect, mSelectable, 0);
 }
 
