@@ -377,3 +377,34 @@ TEST_F(DialogBackgroundChores, AChoreThatDoesNotLoadIsNeverPushed) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DialogBackgroundChores, SuspendWithdrawsTheDialogsAndBranchesChoresAndResumeBringsThemBack) {
+    PutChore("room", Chore::eBackgroundLoop);
+    PutChore("mood", Chore::eBackgroundLoop);
+    DialogRunBuild b;
+    DialogDialog* d = b.Dialog("d");
+    d->mhBackgroundChore = ChoreNamed("room");
+    b.Branch(d, "start", {}, {b.Item("W")}, {})->mhBackgroundChore = ChoreNamed("mood");
+    Put(b);
+    mID = Run("d");
+    Manager().Update();
+    ASSERT_TRUE(Instance()->HasBackgroundChore(ChoreKey("room")));
+    ASSERT_TRUE(Instance()->HasBackgroundChore(ChoreKey("mood")));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Active()->Suspend();
+        Active()->Suspend(); // once is enough
+        EXPECT_FALSE(Instance()->HasBackgroundChore(ChoreKey("room")));
+        EXPECT_FALSE(Instance()->HasBackgroundChore(ChoreKey("mood")));
+        EXPECT_TRUE(Top()->mbSuspended);
+        Active()->Resume();
+        Active()->Resume();
+        EXPECT_EQ(Instance()->FindBackgroundChore(ChoreKey("room"))->mPriorityStack.size(), 1u);
+        EXPECT_EQ(Instance()->FindBackgroundChore(ChoreKey("mood"))->mPriorityStack.size(), 1u);
+        EXPECT_FALSE(Active()->mbSuspended);
+    }
+}
+
+} // namespace
