@@ -40,7 +40,7 @@ constexpr MeshProgramRegister kMeshProgramRegisters[] = {
     {21, "R_LIGHT_G"},        {22, "R_LIGHT_BL"},      {23, "R_SPEC_R"},         {24, "R_SPEC_G"},
     {25, "R_SPEC_B"},         {26, "R_LIGHT_CC"},      {27, "R_SH0"},            {28, "R_AMBIENT"},
     {36, "R_WORLD"},          {42, "R_WV"},            {43, "R_WVP"},            {44, "R_WVP_PREV"},
-    {47, "R_VIEW_Z"},         {48, "R_ENV0"},          {49, "R_ENV1"},           {53, "R_LIGHTMAP_M"},
+    {46, "R_VIEW_Z"},         {48, "R_ENV0"},          {49, "R_ENV1"},           {53, "R_LIGHTMAP_M"},
     {54, "R_SHADOWMAP_M"},    {55, "R_CAMERA"},        {56, "R_BACKBUFFER"},     {57, "R_CAMERA_PARAMS"},
     {59, "R_FOG"},            {62, "R_SSUV_SCALE"},    {63, "R_SSUV_MOVE"},      {109, "R_MAT_VERTEX"},
     {110, "R_MAT_PIXEL"},     {111, "R_MAT_SPEC"},     {113, "R_BUMP_SCALE"},    {114, "R_BUMP_OFFSET"},
@@ -730,7 +730,7 @@ void MeshPlanFog(MeshPassPlan& p, uint32_t variance) {
     if (!(variance & eEffectVariance_Fog)) return;
     p.fragment.Define(eMeshFlag_FOG);
     p.Both(eMeshFlag_NEED_VIEW_DEPTH);
-    p.vertex.Read({47});
+    p.vertex.Read({46});
     p.fragment.Read({59, 121});
 }
 
@@ -854,7 +854,7 @@ void MeshPlanGBuffer(MeshPassPlan& p) {
     p.Both(eMeshFlag_NEED_VIEW_NORMAL);
     p.Both(eMeshFlag_NEED_NORMAL);
     p.streams |= 1u << 2;
-    p.vertex.Read({42, 47});
+    p.vertex.Read({42, 46});
     p.fragment.Read({57});
 }
 
@@ -862,7 +862,7 @@ void MeshPlanExtrude(MeshPassPlan& p) {
     p.vertex.Define(eMeshFlag_EXTRUDE);
     p.Both(eMeshFlag_NEED_NORMAL);
     p.streams |= 1u << 2;
-    p.vertex.Read({47, 110, 120});
+    p.vertex.Read({46, 110, 120});
 }
 
 bool MeshPlanPass(int32_t type, uint32_t features, uint32_t variance, MeshPassPlan& p, ProgramPass& pass) {
@@ -926,7 +926,7 @@ bool MeshPlanPass(int32_t type, uint32_t features, uint32_t variance, MeshPassPl
         p.fragment.Define(eMeshFlag_F_DOF);
         MeshPlanGeometry(p, features);
         p.Both(eMeshFlag_NEED_VIEW_DEPTH);
-        p.vertex.Read({47});
+        p.vertex.Read({46});
         p.fragment.Read({57});
         MeshPlanAlpha(p, variance, type == eMeshPassDepthOfFieldTest);
         break;
