@@ -1,6 +1,6 @@
 // "Mesh" drawn on the OpenGL device with the archive's binaries and hand-set registers, against
 // the formulas docs/effects.md records: ambient × texture, the nine-coefficient SH sum, a pixel
-// point light's attenuation, a normal map, fog, a light map and blending.
+// point light's attenuation, a normal map, fog, a light map, blending and one-bone skinning.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,10 +53,11 @@ void FormulaRegisterHandler(K3GlslEffect& effect, const K3EffectParameters& used
         if (used.Contains(id)) effect.SetTextureParameter(id, texture);
 }
 
-// Position, normal, UV1, UV2, tangent, colour.
+// Position, normal, UV1, UV2, tangent, colour, bone index.
 struct FormulaVertex {
     float x, y, z, nx, ny, nz, u, v, u2, v2, tx, ty, tz, tw;
     uint8_t r, g, b, a;
+    float bone;
 };
 
 int FormulaByte(float v) { return int(std::floor(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f)); }
@@ -72,14 +73,14 @@ protected:
         ::GetMetaClassDescription<K3EffectBinaryDataGlsl>();
         GetEngineConsole()->AddLineCallback(&MeshPassFormulaPictures::Record, &mRenderLines);
         ASSERT_TRUE(MountEffectArchive(GE_EFFECT_ARCHIVE));
-        for (int32_t g : {2, 3, 4}) SetEffectParameterGroupHandler(g, &FormulaRegisterHandler);
+        for (int32_t g : {1, 2, 3, 4}) SetEffectParameterGroupHandler(g, &FormulaRegisterHandler);
         // World units are pixels, y down; depth 0..1 is the view depth.
         Matrix4 projection;
         MatrixOrthoOffCenter(projection, 0.0f, float(kFormulaW), float(kFormulaH), 0.0f, 0.0f, 1.0f);
         mCamera.SetFixedProjection(projection);
     }
     void TearDown() override {
-        for (int32_t g : {2, 3, 4}) SetEffectParameterGroupHandler(g, nullptr);
+        for (int32_t g : {1, 2, 3, 4}) SetEffectParameterGroupHandler(g, nullptr);
         mHandles.clear();
         UnmountEffectArchive();
         test::TearDownResourceRuntime(mCache);
@@ -121,6 +122,7 @@ protected:
         mVertices->SetComponent(K3VertexBuffer::eSlotUV2, 32, 2, K3VertexComponent::eVTypeFloat);
         mVertices->SetComponent(K3VertexBuffer::eSlotTangent, 40, 4, K3VertexComponent::eVTypeFloat);
         mVertices->SetComponent(K3VertexBuffer::eSlotColor, 56, 4, K3VertexComponent::eVTypeU8N);
+        mVertices->SetComponent(K3VertexBuffer::eSlotBlendIndex, 60, 1, K3VertexComponent::eVTypeFloat);
         ASSERT_TRUE(mVertices->Create(int32_t(vertices.size()), int32_t(sizeof(FormulaVertex)), 1, 0));
         ASSERT_TRUE(mVertices->Lock(false));
         std::memcpy(mVertices->GetLockedData(), vertices.data(), vertices.size() * sizeof(FormulaVertex));
@@ -140,7 +142,7 @@ protected:
         draw.mpParameterBlocks[0] = &camera;
         draw.mParameterKeys[0] = camera.mKey;
         mRegisters.mKey = NewObjectId();
-        for (int32_t g : {2, 3, 4}) {
+        for (int32_t g : {1, 2, 3, 4}) {
             draw.mpParameterBlocks[g] = &mRegisters;
             draw.mParameterKeys[g] = mRegisters.mKey;
         }
@@ -454,6 +456,36 @@ TEST_F(MeshPassFormulaPictures, BlendedQuadsMixWithWhatIsBelow) {
             return true;
         },
         1);
+}
+
+// A bar in two halves, the right half on bone 1 turned 90° about (60, 45): it stands down from
+// the turn, and where it lay is empty.
+TEST_F(MeshPassFormulaPictures, SkinnedBarWithOneBoneTurnedCoversTheTurnedPixels) {
+    K3Texture white;
+    ASSERT_TRUE(FlatTexture(white, {255, 255, 255, 255}));
+    mRegisters.textures[64] = &white;
+    Set(27, {{1, 1, 1, 0}});
+    // Three registers a bone, each a row: bone 0 stays, bone 1 turns x into y about (60, 45).
+    Set(158, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 105}, {1, 0, 0, -15}, {0, 0, 1, 0}});
+    std::vector<FormulaVertex> bar = Quad(20.0f, 40.0f, 60.0f, 50.0f, 0.5f);
+    for (const FormulaVertex& v : Quad(60.0f, 40.0f, 100.0f, 50.0f, 0.5f, [](FormulaVertex& v) { v.bone = 1.0f; }))
+        bar.push_back(v);
+    ASSERT_NO_FATAL_FAILURE(MakeArray(bar));
+    CameraParams camera = CameraBlock();
+    ASSERT_NO_FATAL_FAILURE(Clear(0xFF000000u));
+    ASSERT_NO_FATAL_FAILURE(Draw(Effect(0x3, kFormulaNoLights), camera));
+    int lit = 0;
+    ExpectPixels(
+        [&](int32_t x, int32_t y, float (&c)[3]) {
+            const bool left = Inside(x, y, 20, 40, 60, 50), down = Inside(x, y, 55, 45, 65, 85);
+            const bool leftEdge = Inside(x, y, 19, 39, 61, 51), downEdge = Inside(x, y, 54, 44, 66, 86);
+            if ((leftEdge || downEdge) && !(left || down)) return false; // the edges' pixels
+            c[0] = c[1] = c[2] = (left || down) ? 1.0f : 0.0f;
+            if (left || down) ++lit;
+            return true;
+        },
+        2);
+    EXPECT_GT(lit, 500);
 }
 
 } // namespace
