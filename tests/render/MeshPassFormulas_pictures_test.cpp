@@ -458,6 +458,32 @@ TEST_F(MeshPassFormulaPictures, BlendedQuadsMixWithWhatIsBelow) {
         1);
 }
 
+// "_VCOL" multiplies the texel by the vertex colour; "_ATST" discards what is below the
+// material's reference (the texture's right half has alpha 0.25 against 0.5).
+TEST_F(MeshPassFormulaPictures, VertexColourMultipliesAndAlphaTestDiscards) {
+    K3Texture halves;
+    ASSERT_TRUE(FillTexture(halves, 2, 1, [](int32_t i, int32_t) {
+        return i == 0 ? test::Rgba{200, 200, 200, 255} : test::Rgba{200, 200, 200, 64};
+    }));
+    halves.mSamplerState.SetField(eSamplerState_Filtered, 0);
+    mRegisters.textures[64] = &halves;
+    Set(27, {{1, 1, 1, 0}});
+    Set(128, {{0, 0, 0, 0.5f}});
+    ASSERT_NO_FATAL_FAILURE(MakeArray(Quad(-0.5f, -0.5f, kFormulaW - 0.5f, kFormulaH - 0.5f, 0.5f, [](FormulaVertex& v) {
+        v.r = 255, v.g = 128, v.b = 64, v.a = 255;
+    })));
+    CameraParams camera = CameraBlock();
+    ASSERT_NO_FATAL_FAILURE(Clear(0xFF102030u));
+    ASSERT_NO_FATAL_FAILURE(Draw(Effect(0x400, kFormulaNoLights | 0x100), camera));
+    ExpectPixels(
+        [](int32_t x, int32_t, float (&c)[3]) {
+            const float v[3] = {1.0f, 128 / 255.0f, 64 / 255.0f}, clear[3] = {0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f};
+            for (int k = 0; k < 3; ++k) c[k] = x < 80 ? 200 / 255.0f * v[k] : clear[k];
+            return x != 79 && x != 80;
+        },
+        2);
+}
+
 // A bar in two halves, the right half on bone 1 turned 90° about (60, 45): it stands down from
 // the turn, and where it lay is empty.
 TEST_F(MeshPassFormulaPictures, SkinnedBarWithOneBoneTurnedCoversTheTurnedPixels) {
