@@ -176,6 +176,7 @@ TEST_F(GlslEffectEntryTest, AnUnusablePassLeavesAnEffectWithoutPassesAndOneRende
         std::vector<uint8_t> vertexIds, fragmentIds;
         const char* refusedCall; // a device creation call answering "invalid call"
         int32_t skinningCount;   // the run-time array count of id 158
+        const char* fragmentText = nullptr; // the second pass's fragment text, when given
     } rows[] = {
         {"refused vertex stage", {36}, {121}, "CreateVertexShader", 192},
         {"refused fragment stage", {36}, {121}, "CreatePixelShader", 192},
@@ -184,6 +185,7 @@ TEST_F(GlslEffectEntryTest, AnUnusablePassLeavesAnEffectWithoutPassesAndOneRende
         {"seventeen textures in a stage", {}, {64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80},
          nullptr, 192},
         {"a range past the banks", {158}, {}, nullptr, 500},
+        {"an unknown program library", {36}, {121}, nullptr, 192, "#define MP0 0\n#include \"mesh_elsewhere\"\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -191,7 +193,9 @@ TEST_F(GlslEffectEntryTest, AnUnusablePassLeavesAnEffectWithoutPassesAndOneRende
         ClearCalls();
         if (row.refusedCall) State().results[row.refusedCall].push_back(d3d::kInvalidCall);
         SetEffectParameterArrayCount(158, row.skinningCount);
-        auto effect = Make(NewGlslEntry({GlslPass({36}, {}), GlslPass(row.vertexIds, row.fragmentIds)}));
+        K3EffectBinaryDataGlsl::Pass second = GlslPass(row.vertexIds, row.fragmentIds);
+        if (row.fragmentText) second.mFragmentProgram = row.fragmentText;
+        auto effect = Make(NewGlslEntry({GlslPass({36}, {}), second}));
         SetEffectParameterArrayCount(158, 192);
         EXPECT_EQ(effect->GetPassCount(), 0);
         EXPECT_EQ(State().shadersAlive, 0); // the first pass's shaders went too

@@ -24,6 +24,7 @@
 #include "render/K3EffectBinaryDataGlsl.h"
 #include "render/K3GlslEffect.h"
 #include "render/K3MeshBuffer_D3D.h"
+#include "render/MeshEffectPrograms.h"
 #include "render/K3Texture.h"
 #include "render/K3VertexArray.h"
 #include "render/ParamBlocks.h"
@@ -201,7 +202,8 @@ TEST_F(UnlitEffectPictures, FamiliesAndASampleOfTheRestCompileAndLink) {
     const std::vector<EffectBinaryCatalogEntry> catalog = BuildEffectBinaryCatalog();
     std::vector<const EffectBinaryCatalogEntry*> set;
     for (size_t i = 0; i < catalog.size(); ++i)
-        if (HasOwnEffectPrograms(catalog[i].mType) || i % 997 == 0) set.push_back(&catalog[i]);
+        if ((HasOwnEffectPrograms(catalog[i].mType) && !IsMeshPassEffectType(catalog[i].mType)) || i % 997 == 0)
+            set.push_back(&catalog[i]);
     std::map<int32_t, std::pair<uint32_t, uint32_t>> bitsSeen; // type: features, variances
     std::set<std::pair<std::string, std::string>> linked;
     for (const EffectBinaryCatalogEntry* e : set) {
@@ -210,7 +212,8 @@ TEST_F(UnlitEffectPictures, FamiliesAndASampleOfTheRestCompileAndLink) {
         ASSERT_NE(binary, nullptr);
         int32_t entries = 0;
         for (K3EffectBinaryData* d = binary->GetDataList().GetHead(); d; d = d->mpNext) {
-            if (!HasOwnEffectPrograms(e->mType) && ++entries > 4) break;
+            // The mesh pass families have a compile set of their own (MeshPassEffectPictures).
+            if ((!HasOwnEffectPrograms(e->mType) || IsMeshPassEffectType(e->mType)) && ++entries > 4) break;
             auto* data = dynamic_cast<K3EffectBinaryDataGlsl*>(d);
             ASSERT_NE(data, nullptr);
             K3Effect* effect = binary->GetEffect(data->mVariance);
@@ -220,8 +223,11 @@ TEST_F(UnlitEffectPictures, FamiliesAndASampleOfTheRestCompileAndLink) {
                 const std::pair<std::string, std::string> texts{pass.mVertexProgram.c_str(),
                                                                  pass.mFragmentProgram.c_str()};
                 if (!linked.insert(texts).second) continue;
-                std::string log;
-                const GLuint program = plat::gl::BuildProgram(texts.first, texts.second, log);
+                std::string log, vertex, fragment;
+                ASSERT_TRUE(ExpandEffectProgramText(texts.first, vertex, log) &&
+                            ExpandEffectProgramText(texts.second, fragment, log))
+                    << log;
+                const GLuint program = plat::gl::BuildProgram(vertex, fragment, log);
                 EXPECT_NE(program, 0u) << log << "\n" << texts.first << "\n" << texts.second;
                 if (program) plat::gl::Get().DeleteProgram(program);
             }
@@ -233,7 +239,7 @@ TEST_F(UnlitEffectPictures, FamiliesAndASampleOfTheRestCompileAndLink) {
     }
     // Every feature and variance bit of the families with programs of their own is compiled.
     for (int32_t type = 0; type < kEffectTypeCount; ++type) {
-        if (!HasOwnEffectPrograms(type)) continue;
+        if (!HasOwnEffectPrograms(type) || IsMeshPassEffectType(type)) continue;
         const EffectTypeInfo* info = GetEffectTypeInfo(type);
         EXPECT_EQ(bitsSeen[type].first, info->mFeatureMask) << info->mpName;
         EXPECT_EQ(bitsSeen[type].second, info->mVarianceMask) << info->mpName;

@@ -5,6 +5,7 @@
 #include "render/EffectParameters.h"
 #include "render/EffectProgramPass.h"
 #include "render/EffectSystem.h"
+#include "render/MeshEffectPrograms.h"
 #include "render/ScreenEffectPrograms.h"
 
 namespace {
@@ -182,7 +183,7 @@ bool HasOwnEffectPrograms(int32_t type) {
     case eProgramFxNull:
     case eProgramFxCopy:
     case eProgramDebugMipUsage: return true;
-    default: return IsScreenEffectType(type);
+    default: return IsScreenEffectType(type) || IsMeshPassEffectType(type);
     }
 }
 
@@ -202,8 +203,35 @@ bool BuildEffectEntry(int32_t type, int32_t quality, uint32_t binaryFeatures, ui
     case eProgramDebugMipUsage: SceneProgram(out, type, features, variance); break;
     case eProgramFxCopy: CopyProgram(out); break;
     default:
-        if (!BuildScreenEffectPasses(type, variance, out)) NullProgram(out);
+        if (!BuildMeshPassEffectPasses(type, quality, features, variance, out) &&
+            !BuildScreenEffectPasses(type, variance, out))
+            NullProgram(out);
         break;
+    }
+    return true;
+}
+
+bool ExpandEffectProgramText(const std::string& text, std::string& out, std::string& why) {
+    static const std::string kInclude = "#include \"";
+    out.clear();
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        if (line.compare(0, kInclude.size(), kInclude) == 0 && line.size() > kInclude.size() && line.back() == '"') {
+            const std::string name = line.substr(kInclude.size(), line.size() - kInclude.size() - 1);
+            const std::string* library = FindMeshProgramLibrary(name);
+            if (!library) {
+                why = "it includes the unknown program library \"" + name + "\"";
+                return false;
+            }
+            out += *library;
+        } else {
+            out += line;
+        }
+        out += '\n';
+        at = end + 1;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 // Families without programs of their own yet carry FX_Null's, which draw nothing
 // (docs/effects.md lists them).
 #include <cstdint>
+#include <string>
 
 #include "render/K3EffectBinaryDataGlsl.h"
 
@@ -16,3 +17,8 @@ bool BuildEffectEntry(int32_t type, int32_t quality, uint32_t binaryFeatures, ui
 
 // Whether the type draws with programs of its own (else it stands in with FX_Null's).
 bool HasOwnEffectPrograms(int32_t type);
+
+// A stored program text as the device compiles it: each line `#include "<name>"` replaced by
+// the named program library (render/MeshEffectPrograms.h). False, with why, for a name no
+// library has.
+bool ExpandEffectProgramText(const std::string& text, std::string& out, std::string& why);

@@ -8,6 +8,7 @@
 #include "core/EngineConsole.h"
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
+#include "render/EffectPrograms.h"
 #include "render/K3GlslEffect.h"
 #include "render/RenderDevice.h"
 
@@ -165,16 +166,23 @@ bool K3EffectBinaryDataGlsl::BuildPasses(K3GlslEffect& effect, String& why) cons
             why = which + " uses more than 16 textures in a stage or constants past the registers";
             return false;
         }
+        // Program libraries are expanded here, so stored entries carry only their defines.
+        std::string vertex, fragment, unknown;
+        if (!ExpandEffectProgramText(std::string(data.mVertexProgram.data(), data.mVertexProgram.size()), vertex,
+                                     unknown) ||
+            !ExpandEffectProgramText(std::string(data.mFragmentProgram.data(), data.mFragmentProgram.size()),
+                                     fragment, unknown)) {
+            why = which + ": " + String(unknown.c_str());
+            return false;
+        }
         if (!data.mVertexProgram.empty() &&
-            (device->CreateVertexShader(data.mVertexProgram.data(), data.mVertexProgram.size(), pass.mpVertexShader) !=
-                 plat::d3d9::kOk ||
+            (device->CreateVertexShader(vertex.data(), vertex.size(), pass.mpVertexShader) != plat::d3d9::kOk ||
              !pass.mpVertexShader)) {
             why = which + ": the device refuses its vertex program";
             return false;
         }
         if (!data.mFragmentProgram.empty() &&
-            (device->CreatePixelShader(data.mFragmentProgram.data(), data.mFragmentProgram.size(),
-                                       pass.mpPixelShader) != plat::d3d9::kOk ||
+            (device->CreatePixelShader(fragment.data(), fragment.size(), pass.mpPixelShader) != plat::d3d9::kOk ||
              !pass.mpPixelShader)) {
             why = which + ": the device refuses its fragment program";
             return false;
