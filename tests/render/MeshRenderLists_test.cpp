@@ -21,6 +21,7 @@
 #include "render/RenderFrameHeap.h"
 #include "render/RenderInstance.h"
 #include "render/RenderInstanceLists.h"
+#include "render/RenderTexture.h"
 #include "render/support/MeshRenderWorld.h"
 #include "scene/Camera.h"
 #include "scene/LightGroup.h"
@@ -400,6 +401,24 @@ TEST_F(MeshRenderListsTest, TriangleSetsGoToTheirListsWithTheirStateAndKeys) {
          [](Setup& s) { s.set.mAlphaMode = 3, s.texture.mAlphaMode = eTxAlphaTest, s.t.mAlphaRef = -1.0f, s.o.mSortedAlphaRef = 0.5f; },
          {0, 0, 0, 0, 1, 0, 0, 0, 0},
          [&](const RenderInstanceLists& l) { EXPECT_EQ(field(l.GetHead(4), eRenderState_AlphaRef), 127); }},
+        {"an alpha reference that is no number gives 0",
+         [](Setup& s) { s.set.mAlphaMode = 3, s.texture.mAlphaMode = eTxAlphaTest, s.t.mAlphaRef = NAN, s.o.mSortedAlphaRef = NAN; },
+         {0, 0, 0, 0, 1, 0, 0, 0, 0},
+         [&](const RenderInstanceLists& l) { EXPECT_EQ(field(l.GetHead(4), eRenderState_AlphaRef), 0); }},
+        {"a toon set's cutoff follows its shades",
+         [](Setup& s) { s.set.mFlags.Set(D3DMeshTriangleSet::eFlagToonRendering), s.set.mToonShades = 4; },
+         {0, 0, 0, 1, 0, 0, 0, 0, 0},
+         [&](const RenderInstanceLists& l) {
+             const auto* m = static_cast<const MaterialParams*>(l.GetHead(3)->mpParamBlocks[2]);
+             EXPECT_FLOAT_EQ(m->mToonShadeStep, 0.25f + 0.00390625f);
+         }},
+        {"a toon set without shades gets no cutoff",
+         [](Setup& s) { s.set.mFlags.Set(D3DMeshTriangleSet::eFlagToonRendering), s.set.mToonShades = 0; },
+         {0, 0, 0, 1, 0, 0, 0, 0, 0},
+         [&](const RenderInstanceLists& l) {
+             const auto* m = static_cast<const MaterialParams*>(l.GetHead(3)->mpParamBlocks[2]);
+             EXPECT_EQ(m->mToonShadeStep, 0.0f);
+         }},
         {"a hidden texture adds nothing", [](Setup& s) { s.t.mbHidden = true; }, {0, 0, 0, 0, 0, 0, 0, 0, 0}, {}},
         {"pre-pass, mask write 2: reference 0x40, write mask 0x7F",
          [](Setup& s) { s.flags = 0x1 | 0x8, s.o.mMaskWrite = 2; },
@@ -557,6 +576,35 @@ TEST_F(MeshRenderListsTest, TwoSkinnedDrawsInARowEachCarryTheirOwnBones) {
     ASSERT_TRUE(a && b && a != b);
     EXPECT_NE(first->mParamKeys[1], second->mParamKeys[1]) << "equal keys would skip the second upload";
     EXPECT_EQ(a->mBoneCount, kSkinningDefaultBoneCount);
+}
+
+TEST_F(MeshRenderListsTest, ARenderTextureReplacesTheDiffuseMapUnlessDrawingIntoATexture) {
+    Camera::RegisterModule();
+    ASSERT_TRUE(Camera::CreateModuleProperties(Ptr<ResourceConcreteLocation>(mGame)));
+    Agent* tv = mRoom->CreateAgent("cam_tv", ModuleClass("cls_cam.prop", eModuleFile_Camera), Vector3(),
+                                   Quaternion(), false);
+    ASSERT_TRUE(tv && tv->mpNode->GetObjData<Camera>(Symbol(), false));
+    RenderObject_Mesh* object = Hero();
+    ASSERT_TRUE(object);
+    RenderTextureInstance& t = object->mTextureInstances[0][0];
+    auto* screen = new RenderTexture; // the object's release deletes it
+    screen->SetCameraName(Symbol("cam_tv"));
+    t.mpRenderTexture = screen;
+
+    auto diffuseOf = [&](const RenderInstance* r) {
+        return r ? static_cast<const TextureParams*>(r->mpParamBlocks[3])->mpDiffuseMap : nullptr;
+    };
+    Add(*object, 0x8);
+    ASSERT_NE(screen->GetTarget(), nullptr) << "the draw prepared the render texture";
+    ASSERT_TRUE(mLists.GetHead(3));
+    const RenderParamBlockHeader* copy = mLists.GetHead(3)->mpParamBlocks[3];
+    EXPECT_EQ(diffuseOf(mLists.GetHead(3)), &screen->GetTarget()->mTexture);
+    Add(*object, 0x18, nullptr, true);
+    ASSERT_TRUE(mLists.GetHead(3));
+    EXPECT_NE(diffuseOf(mLists.GetHead(3)), &screen->GetTarget()->mTexture) << "no drawing into itself";
+    EXPECT_NE(mLists.GetHead(3)->mpParamBlocks[3], copy) << "the set's own block, not the copy";
+    Add(*object, 0x8);
+    EXPECT_EQ(diffuseOf(mLists.GetHead(3)), &screen->GetTarget()->mTexture) << "the cached block stays unchanged";
 }
 
 // ---- damaged meshes

@@ -225,12 +225,13 @@ void MeshRenderObject::AddToRenderLists(RenderObject_Mesh& object, RenderPassCon
     PrepareToDraw(object);
     if (object.mMeshInstanceList.GetSize() == 0 && !object.mBaseMeshInstance.mhD3DMesh.IsLoaded()) return;
     Camera* camera = pass.mpCamera;
+    if (!camera || !pass.mpLists) return;
+    // An object without an agent stands at the origin.
     Agent* agent = object.mpAgent.get();
-    if (!camera || !pass.mpLists || !agent) return;
 
     const int32_t quality = GetEffectQuality();
-    Scene* scene = agent->mpScene;
-    const Transform agentWorld = agent->GetWorldTransform();
+    Scene* scene = agent ? agent->mpScene : object.mpScene.get();
+    const Transform agentWorld = agent ? agent->GetWorldTransform() : Transform();
     Transform cullTransform = agentWorld;
 
     SkeletonInstance* skeleton = GetSkeletonInstance(object);
@@ -538,8 +539,9 @@ bool MeshRenderObject::AddTriangleSet(RenderObject_Mesh& object, uint32_t passFl
                 K3Texture* toon = MeshListResolve(MeshListTexture(object, instance, set, D3DMesh::eMeshTexToonLookup));
                 material.mToonShadeStep = toon ? toon->mToonGradientCutoff : 0.0f;
             } else {
-                material.mToonShadeStep =
-                    set.mFlags.Test(TriSet::eFlagToonRendering) ? 1.0f / float(set.mToonShades) + 0.00390625f : 0.0f;
+                // A toon set without shades would divide by zero: it gets no cutoff.
+                const bool shaded = set.mFlags.Test(TriSet::eFlagToonRendering) && set.mToonShades > 0;
+                material.mToonShadeStep = shaded ? 1.0f / float(set.mToonShades) + 0.00390625f : 0.0f;
             }
             if (RenderTextureInstance* bump = MeshListTexture(object, instance, set, D3DMesh::eMeshTexNormalMap))
                 material.mBumpScale *= bump->mBumpScale;
@@ -641,8 +643,10 @@ bool MeshRenderObject::AddTriangleSet(RenderObject_Mesh& object, uint32_t passFl
         state.SetField(eRenderState_CullMode, set.mFlags.Test(TriSet::eFlagDoubleSided) && !toon ? 0 : mirrored ? 2 : 1);
         state.SetBlendMode(BlendMode(blend));
         state.SetField(eRenderState_ColorWriteMask, 7);
-        if (MeshListAlphaTested(blend))
-            state.SetField(eRenderState_AlphaRef, uint32_t(std::clamp(alphaRef, 0.0f, 1.0f) * 255.0f));
+        if (MeshListAlphaTested(blend)) {
+            const float ref = alphaRef >= 0.0f ? std::min(alphaRef, 1.0f) : 0.0f; // NaN counts as 0
+            state.SetField(eRenderState_AlphaRef, uint32_t(ref * 255.0f));
+        }
         if (maskTestOn && !maskWriteOn) {
             state.SetField(eRenderState_StencilEnable, 1);
             state.SetField(eRenderState_StencilFunc, eCompare_Equal);
