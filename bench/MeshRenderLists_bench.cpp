@@ -1,7 +1,8 @@
 // Gathering the render instances of 200 mesh objects of 4 triangle sets each (main colour,
 // pre-pass and shadow passes; null device backend): a frame with nothing dirty beside a frame
-// with every dirty bit set on every object. An unchanged set costs one instance copy per list
-// it enters; a dirty one rebuilds its blocks, render state and effect choice.
+// with every dirty bit set on every object, beside bare copies of as many instances. An
+// unchanged set costs one instance copy per list it enters; a dirty one rebuilds its blocks,
+// render state and effect choice.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -76,7 +77,7 @@ public:
         RewindRenderFrameHeap();
         for (auto& object : mObjects) MeshRenderObject::Release(*object);
         mObjects.clear();
-        mRecord.reset();
+        mRecord = nullptr;
         mCache->ClearAllKeepLoaded();
         mCache->Flush();
         mCache.reset();
@@ -127,5 +128,26 @@ BENCHMARK(BM_MeshRenderLists_CleanFrame);
 
 void BM_MeshRenderLists_DirtyFrame(benchmark::State& state) { MeshListsBenchRun(state, true); }
 BENCHMARK(BM_MeshRenderLists_DirtyFrame);
+
+// What a clean frame cannot go below: one frame-heap copy and push per instance it makes.
+void BM_Baseline_MeshRenderLists_CopyInstances(benchmark::State& state) {
+    MeshListsBenchWorld world;
+    if (!world.Ready()) {
+        state.SkipWithError("no null device");
+        return;
+    }
+    const uint32_t instances = world.Frame(true);
+    RenderInstance templ;
+    RenderInstanceLists lists;
+    for (auto _ : state) {
+        lists.Reset();
+        RewindRenderFrameHeap();
+        for (uint32_t i = 0; i < instances; ++i) lists.Push(3, NewRenderInstance(&templ));
+        benchmark::DoNotOptimize(lists.GetHead(3));
+    }
+    state.counters["instances"] = double(instances);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kMeshListsBenchObjects * kMeshListsBenchSets);
+}
+BENCHMARK(BM_Baseline_MeshRenderLists_CopyInstances);
 
 } // namespace
