@@ -125,6 +125,20 @@ TEST_F(MeshRenderListsTest, NoDrawOrNoMeshAddsNothingAndKeepsTheDirtyMask) {
     EXPECT_EQ(object->GetDirtyFlags(), 0u) << "a drawn object clears its mask";
 }
 
+TEST_F(MeshRenderListsTest, AnObjectWithoutAnAgentStandsAtTheOrigin) {
+    const Handle<D3DMesh> mesh = OneSetMesh("loose.d3dmesh");
+    RenderObject_Mesh object(mRoom);
+    object.mBaseMeshInstance.mhD3DMesh = mesh;
+    MeshRenderObject::PrepareToDraw(object);
+    ASSERT_TRUE(object.mBaseMeshInstance.mbSetUp);
+    EXPECT_EQ(Add(object, 0x8), 1u);
+    const auto* camera = static_cast<const CameraParams*>(mLists.GetHead(3)->mpParamBlocks[0]);
+    EXPECT_EQ(camera->mWorldMatrix.m[3][0], 0.0f);
+    EXPECT_EQ(camera->mWorldMatrix.m[3][2], 0.0f);
+    mCamera.LookAt(Vector3(0, 0, 10), Vector3(0, 0, 20));
+    EXPECT_EQ(Add(object, 0x8), 0u) << "culled at the origin";
+}
+
 TEST_F(MeshRenderListsTest, ACulledObjectStillAsksTextureLevelsAndAddsNothing) {
     RenderObject_Mesh* object = Hero();
     ASSERT_TRUE(object);
