@@ -559,6 +559,18 @@ TEST_F(MeshRenderListsTest, ShadowLightsOfTheGroupSetThePrePassStencilReference)
     const RenderInstance* pre = mLists.GetHead(0);
     ASSERT_TRUE(pre);
     EXPECT_EQ(pre->mRenderState.GetField(eRenderState_StencilRef), 2u) << "two shadow lights";
+    EXPECT_EQ(mLists.GetCount(0), 1u);
+
+    // Shadowed, an outline of the second style marked for the pre-pass adds its own instance.
+    D3DMesh::TriangleSet& set = object->mBaseMeshInstance.mhD3DMesh.GetObject()->mTriangleSets[0];
+    set.mFlags.Set(0x300000 | 0x80000);
+    Add(*object, 0x1 | 0x8);
+    ASSERT_EQ(mLists.GetCount(0), 2u);
+    EXPECT_EQ(mLists.GetHead(0)->mRenderState.GetField(eRenderState_StencilRef), 2u);
+    set.mFlags.Clear(0x80000);
+    Add(*object, 0x1 | 0x8);
+    EXPECT_EQ(mLists.GetCount(0), 1u);
+
     object->mbReceiveShadowsNew = false;
     Add(*object, 0x1 | 0x8);
     ASSERT_TRUE(mLists.GetHead(0));
