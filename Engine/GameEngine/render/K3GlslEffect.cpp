@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "render/CameraParameters.h"
+#include "render/LightingParameters.h"
+#include "render/MaterialParameters.h"
+#include "render/TextureParameters.h"
 #include "render/ObjectParameters.h"
 #include "render/ScreenParameters.h"
-#include "render/UnlitParameters.h"
 #include "render/K3Texture.h"
 #include "render/K3VertexArray.h"
 #include "render/RenderDevice.h"
@@ -34,8 +36,9 @@ struct EffectDeviceState {
         samplerWords.fill(kUnknownSamplerWord);
         handlers[eEffectParameterGroup_Camera] = &SetCameraParameters;
         handlers[eEffectParameterGroup_Object] = &SetObjectParameters;
-        handlers[eEffectParameterGroup_Texture] = &SetTextureMapParameters;
-        handlers[eEffectParameterGroup_Lighting] = &SetUnlitLightingParameters;
+        handlers[eEffectParameterGroup_Material] = &SetMaterialParameters;
+        handlers[eEffectParameterGroup_Texture] = &SetTextureParameters;
+        handlers[eEffectParameterGroup_Lighting] = &SetLightingParameters;
         handlers[eEffectParameterGroup_Screen] = &SetScreenParameters;
     }
 };

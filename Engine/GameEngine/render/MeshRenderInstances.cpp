@@ -227,6 +227,7 @@ void MeshRenderObject::ReleaseMeshInstance(RenderObject_Mesh& object, RenderMesh
     delete instance.mpAnimatedNormals;
     instance.mpAnimatedPositions = instance.mpAnimatedNormals = nullptr;
     instance.mbDeformable = false;
+    ReleaseTriangleSetBlocks(instance);
     instance.mTriangleSets.ClearElements();
     for (RenderVertexAnimationInstance& v : instance.mVertexAnimationInstances) {
         delete v.mpPositionValue;

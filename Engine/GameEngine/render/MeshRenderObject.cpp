@@ -210,6 +210,7 @@ void MeshSeamSetMesh(MeshObject& o, const Handle<D3DMesh>& mesh) { MeshRenderObj
 void MeshSeamRelease(MeshObject& o) { MeshRenderObject::Release(o); }
 void MeshSeamPrepareToDraw(MeshObject& o) { MeshRenderObject::PrepareToDraw(o); }
 void MeshSeamPrepareToRender(MeshObject& o, Camera* camera) { MeshRenderObject::PrepareToRender(o, camera); }
+void MeshSeamAddToRenderLists(MeshObject& o, RenderPassContext& pass) { MeshRenderObject::AddToRenderLists(o, pass); }
 
 void ReportNoPoolBlock(Agent* agent) {
     static bool sReported = false;
@@ -235,6 +236,7 @@ void MeshRenderObject::Install() {
     seam.release = &MeshSeamRelease;
     seam.prepareToDraw = &MeshSeamPrepareToDraw;
     seam.prepareToRender = &MeshSeamPrepareToRender;
+    seam.addToRenderLists = &MeshSeamAddToRenderLists;
     SetRenderObjectMeshSeam(&seam);
     MoviePlayer::Install();
 }

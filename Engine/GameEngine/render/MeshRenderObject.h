@@ -27,6 +27,8 @@ class K3Effect;
 class Scene;
 struct Matrix4;
 struct RenderInstance;
+struct RenderPassContext;
+class RenderInstanceLists;
 class K3Texture;
 class LightInstance;
 class String;
@@ -219,6 +221,32 @@ public:
     static void SetLightingGroups(RenderObject_Mesh& object, const Map<Symbol, Symbol>& groups);
     // Whether a group the object's light-group instances name holds light.
     static bool IsLitBy(RenderObject_Mesh& object, LightInstance* light);
+
+    // ---- render lists
+
+    // The object's render instances for one pass of one view: culling, skeleton, light
+    // refresh, the camera, object and screen blocks shared by every instance, the
+    // motion-blur history (main pass only), then every visible mesh instance.
+    static void AddToRenderLists(RenderObject_Mesh& object, RenderPassContext& pass);
+    // One mesh instance: each triangle set of its mesh through AddTriangleSet.
+    static void AddMeshInstance(RenderObject_Mesh& object, RenderMeshInstance& instance, RenderPassContext& pass,
+                                const float (&planes)[6][4], const RenderInstance& templ, float depth,
+                                SkeletonInstance* skeleton, bool motionBlur);
+    // One triangle set: refreshes its dirty blocks and render state and pushes one instance
+    // per list the pass flags ask for. False when culled, hidden or skipped.
+    static bool AddTriangleSet(RenderObject_Mesh& object, uint32_t passFlags, RenderMeshInstance& instance,
+                               const float (&planes)[6][4], const RenderInstance& templ, Camera* camera,
+                               SkeletonInstance* skeleton, Matrix4** localPalettes, int32_t order, float depth,
+                               const D3DMeshTriangleSet& set, RenderTriangleSetInstance& setInstance,
+                               RenderInstanceLists& lists, bool renderingIntoTexture, bool motionBlur);
+    // The shared skeleton's instance (by agent name) when it exists, else the one on the
+    // object's own agent; null without either.
+    static SkeletonInstance* GetSkeletonInstance(RenderObject_Mesh& object);
+    // The animated box in world space: corners (x-,y-,z-), (x-,y-,z+), (x-,y+,z+), (x-,y+,z-),
+    // then the same four with x+; centre their mean.
+    static void GetShadowCasterBounds(RenderObject_Mesh& object, Vector3& centre, Vector3 (&corners)[8]);
+    // Deletes the blocks the draw keeps for the instance's triangle sets.
+    static void ReleaseTriangleSetBlocks(RenderMeshInstance& instance);
 
     // ---- animation targets
 

@@ -37,6 +37,8 @@ class MoviePlayer;
 class RenderObject_Mesh;
 class RenderTexture;
 struct TextureAnimatedValues;
+// The parameter blocks the renderer keeps per triangle set (render/).
+struct MeshSetDrawBlocks;
 
 // Two animated values of vertex samples (positions, normals), either may be null.
 struct RenderVertexAnimationInstance {
@@ -60,6 +62,9 @@ struct RenderTriangleSetInstance {
     uint32_t mRenderState[3] = {};
     int32_t mLightGroupInstanceIndex = -1;
     uint32_t mDirty = 0x3f;
+    // The set's material, texture and lighting blocks, made by the renderer at the set's
+    // first draw and deleted when it releases the mesh instance (copies share them).
+    MeshSetDrawBlocks* mpDrawBlocks = nullptr;
 
     GE_META_CLASS("RenderObject_Mesh::TriangleSetInstance", 0) { (void)d; }
 };

@@ -22,6 +22,7 @@ float StandInAverageAlpha(RenderObject_Mesh& mesh) {
 void StandInReleaseMeshObject(RenderObject_Mesh&) {}
 void StandInPrepareMeshObject(RenderObject_Mesh&) {}
 void StandInPrepareMeshToRender(RenderObject_Mesh&, Camera*) {}
+void StandInAddMeshToRenderLists(RenderObject_Mesh&, RenderPassContext&) {}
 
 RenderObjectMeshSeam StandIn() {
     RenderObjectMeshSeam seam;
@@ -31,6 +32,7 @@ RenderObjectMeshSeam StandIn() {
     seam.release = &StandInReleaseMeshObject;
     seam.prepareToDraw = &StandInPrepareMeshObject;
     seam.prepareToRender = &StandInPrepareMeshToRender;
+    seam.addToRenderLists = &StandInAddMeshToRenderLists;
     return seam;
 }
 
@@ -47,6 +49,7 @@ void SetRenderObjectMeshSeam(const RenderObjectMeshSeam* seam) {
     if (seam->release) gSeam.release = seam->release;
     if (seam->prepareToDraw) gSeam.prepareToDraw = seam->prepareToDraw;
     if (seam->prepareToRender) gSeam.prepareToRender = seam->prepareToRender;
+    if (seam->addToRenderLists) gSeam.addToRenderLists = seam->addToRenderLists;
 }
 
 const RenderObjectMeshSeam& GetRenderObjectMeshSeam() {

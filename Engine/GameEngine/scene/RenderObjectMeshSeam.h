@@ -6,13 +6,14 @@
 // (tests only), the recording stand-in logs each call on the scene's render call log
 // (SetSceneRenderRecorder, Scene.h) as "MeshTextureChanged <what>" or "MeshSetMesh <0 for
 // an empty handle, else 1>" (and stores the new mesh handle), answers the alpha of
-// mAlphaMultiply and releases and prepares nothing. Listed in docs/stand-ins.md. Main thread only.
+// mAlphaMultiply and releases, prepares and draws nothing. Listed in docs/stand-ins.md. Main thread only.
 #include "resource/Handle.h"
 
 class Camera;
 class D3DMesh;
 class RenderObject_Mesh;
 struct RenderTextureInstance;
+struct RenderPassContext;
 
 struct RenderObjectMeshSeam {
     enum Change : int {
@@ -35,6 +36,8 @@ struct RenderObjectMeshSeam {
     void (*prepareToDraw)(RenderObject_Mesh& object) = nullptr;
     // The object's PrepareToRender: the above, then the camera's texture-level requests.
     void (*prepareToRender)(RenderObject_Mesh& object, Camera* camera) = nullptr;
+    // The object's AddToRenderLists: its render instances for the passes the context asks.
+    void (*addToRenderLists)(RenderObject_Mesh& object, RenderPassContext& context) = nullptr;
 };
 
 // Copies the seam; null restores the stand-in.

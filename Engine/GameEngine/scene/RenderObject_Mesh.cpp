@@ -174,6 +174,10 @@ RenderTextureInstance* RenderObject_Mesh::FindTextureInstanceByTexture(const Han
 
 void RenderObject_Mesh::PrepareToRender(Camera* camera) { GetRenderObjectMeshSeam().prepareToRender(*this, camera); }
 
+void RenderObject_Mesh::AddToRenderLists(RenderPassContext& context) {
+    GetRenderObjectMeshSeam().addToRenderLists(*this, context);
+}
+
 float RenderObject_Mesh::GetAverageAlpha() { return GetRenderObjectMeshSeam().getAverageAlpha(*this); }
 
 void RenderObject_Mesh::SetMesh(const Handle<D3DMesh>& mesh) {

@@ -80,6 +80,8 @@ public:
     // The renderer builds what it draws from once, then asks the camera's texture levels
     // (RenderObjectMeshSeam::prepareToRender).
     void PrepareToRender(Camera* camera) override;
+    // The renderer's render instances of the object (RenderObjectMeshSeam::addToRenderLists).
+    void AddToRenderLists(RenderPassContext& context) override;
 
     // ---- what scripts ask of the object (docs/meshes.md)
     // A new reference to the base instance's mesh.
