@@ -65,13 +65,17 @@ void ScriptArgToDlgObject(lua_State* L, int index, const Handle<Dlg>& dlg, DlgNo
 }
 
 int ScriptPushDlgObjectTable(lua_State* L, const DlgObjID& id, const Handle<Dlg>& dlg) {
+    // Raw sets: the table is fresh and has no metatable.
     lua_createtable(L, 0, 4);
+    lua_pushstring(L, "Node ID");
     ScriptPushDlgObjID(L, id);
-    lua_setfield(L, -2, "Node ID");
+    lua_rawset(L, -3);
+    lua_pushstring(L, "NodeID");
     ScriptPushDlgObjID(L, id);
-    lua_setfield(L, -2, "NodeID");
+    lua_rawset(L, -3);
+    lua_pushstring(L, "Dlog");
     ScriptPushHandle(L, dlg);
-    lua_setfield(L, -2, "Dlog");
+    lua_rawset(L, -3);
     Symbol type;
     bool typed = false;
     if (Dlg* graph = dlg.GetObject()) {
@@ -82,8 +86,9 @@ int ScriptPushDlgObjectTable(lua_State* L, const DlgObjID& id, const Handle<Dlg>
         }
     }
     if (typed) {
+        lua_pushstring(L, "Type");
         ScriptPushSymbol(L, type);
-        lua_setfield(L, -2, "Type");
+        lua_rawset(L, -3);
     }
     return lua_gettop(L);
 }
@@ -270,7 +275,7 @@ int luaDlgNodeGetChildNodes(lua_State* L) {
             else if (kind == post) lua_pushstring(L, "PostChoice");
             else lua_pushinteger(L, ++count);
             ScriptPushDlgObjectTable(L, child->mDlgObjID, t.mDlg);
-            lua_settable(L, -3);
+            lua_rawset(L, -3);
             ++entered;
         }
     }
