@@ -314,6 +314,38 @@ TEST_F(ScriptValuesTest, SymbolsAreNewProxiesThatCompareAndConcatenate) {
     lua_settop(L, 0);
 }
 
+// Dialog object id text: every prefix occurrence removed, blanks skipped, digits read up to
+// the first other character; a sign or no digits read 0; other strings are names.
+TEST_F(ScriptValuesTest, DialogIdTextReadsDigitsOnly) {
+    struct Case {
+        const char* text;
+        uint64_t id;
+        const char* name; // non-null: read as this name
+    };
+    const Case kCases[] = {
+        {"'dlg_id: 18446744073709551615'", 18446744073709551615ull, nullptr},
+        {"'dlg_id: 007x9'", 7, nullptr},
+        {"'dlg_id:   42'", 42, nullptr},
+        {"'dlg_id: dlg_id: 5'", 5, nullptr},
+        {"'dlg_id: -5'", 0, nullptr},
+        {"'dlg_id: +5'", 0, nullptr},
+        {"'dlg_id: '", 0, nullptr},
+        {"'dlg_id: 99999999999999999999999'", 18446744073709551615ull, nullptr},
+        {"'123'", 99, "123"},
+        {"'dlg_id:5'", 99, "dlg_id:5"},
+    };
+    for (const Case& c : kCases) {
+        uint64_t id = 99;
+        Symbol name;
+        Push(c.text);
+        ScriptArgToDlgIdOrName(L, -1, id, name);
+        EXPECT_EQ(id, c.id) << c.text;
+        EXPECT_EQ(name, c.name ? Symbol(c.name) : Symbol()) << c.text;
+        lua_settop(L, 0);
+    }
+    EXPECT_EQ(Errors(), 0u);
+}
+
 // Scripts cannot reach the registry or the metatables of engine userdata (which carry the
 // finalizers): each attempt is a script error at most, and proxies, symbols and collection
 // work on afterwards.

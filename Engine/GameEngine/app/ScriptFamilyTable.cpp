@@ -22,6 +22,7 @@
 #include "chore/LuaChores.h"
 #include "chore/LuaStyleIdles.h"
 #include "chore/LuaLanguages.h"
+#include "dialog/LuaDialogGraphs.h"
 #include "chore/LuaSubtitles.h"
 #include "audio/LuaSounds.h"
 #include "movement/LuaPathAgent.h"
@@ -78,6 +79,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddPlatformStatusScriptFunctions,
     &AddAgentActorScriptFunctions,
     &AddStyleIdleScriptFunctions,
+    &AddDialogGraphScriptFunctions,
     &AddSubtitleScriptFunctions,
     &AddLanguageScriptFunctions,
     &AddSoundScriptFunctions,

@@ -191,13 +191,28 @@ Symbol ScriptArgToSymbol(lua_State* L, int index) {
     return Symbol();
 }
 
+namespace {
+// Blanks skipped, then digits up to the first other character (no sign: "-5" reads 0); no
+// digits give 0, a value beyond 64 bits the largest.
+uint64_t ParseDlgIdDigits(const char* text) {
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' || *text == '\v') ++text;
+    uint64_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        const uint64_t digit = uint64_t(*text - '0');
+        if (value > (UINT64_MAX - digit) / 10) return UINT64_MAX;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+} // namespace
+
 void ScriptArgToDlgIdOrName(lua_State* L, int index, uint64_t& id, Symbol& name) {
     name = Symbol();
     if (lua_isstring(L, index)) {
         String text = ScriptToString(L, index);
         if (text.StartsWith(kDlgIdPrefix)) {
             text.ReplaceAll(kDlgIdPrefix, "");
-            id = std::strtoull(text.c_str(), nullptr, 10);
+            id = ParseDlgIdDigits(text.c_str());
         } else {
             name = Symbol(text);
         }

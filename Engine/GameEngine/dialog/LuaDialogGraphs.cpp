@@ -1,0 +1,590 @@
+#include "dialog/LuaDialogGraphs.h"
+
+#include <iterator>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "chore/Chore.h"
+#include "dialog/Dlg20System.h"
+#include "dialog/DlgCallbacks.h"
+#include "dialog/DlgChoice.h"
+#include "dialog/DlgClassRegistry.h"
+#include "dialog/DlgNodeExchange.h"
+#include "dialog/DlgNodeKinds.h"
+#include "resource/PropertySet.h"
+#include "script/ScriptFunctionList.h"
+#include "script/ScriptHandleValues.h"
+#include "script/ScriptObject.h"
+#include "script/ScriptPropertyValues.h"
+#include "script/ScriptValues.h"
+#include "text/LanguageRes.h"
+
+// ---- Shared argument forms.
+
+Handle<Dlg> ScriptArgToDlg(lua_State* L, int index) { return ScriptArgToHandle<Dlg>(L, index); }
+
+void ScriptArgToDlgObjID(lua_State* L, int index, DlgObjID& id, Symbol& name) {
+    id = DlgObjID();
+    name = Symbol();
+    if (!L) return;
+    const bool isID = ScriptIsString(L, index) && ScriptToString(L, index).StartsWith("dlg_id: ");
+    uint64_t value = 0;
+    ScriptArgToDlgIdOrName(L, index, value, name);
+    if (isID) id = DlgObjID(Symbol(value));
+}
+
+int ScriptPushDlgObjID(lua_State* L, const DlgObjID& id) {
+    if (id.IsNull()) {
+        lua_pushnil(L);
+        return lua_gettop(L);
+    }
+    return ScriptPushDlgId(L, id.Value());
+}
+
+void ScriptArgToDlgObject(lua_State* L, int index, const Handle<Dlg>& dlg, DlgNode*& node, DlgChild*& child) {
+    node = nullptr;
+    child = nullptr;
+    DlgObjID id;
+    Symbol name;
+    ScriptArgToDlgObjID(L, index, id, name);
+    Dlg* graph = dlg.GetObject();
+    if (!graph) return;
+    if (!name.IsEmpty()) {
+        node = graph->FindNodeByName(name);
+        if (!node) child = graph->FindChildByName(name);
+    } else if (!id.IsNull()) {
+        node = graph->FindNode(id);
+        if (!node) child = graph->FindChild(id);
+    }
+}
+
+int ScriptPushDlgObjectTable(lua_State* L, const DlgObjID& id, const Handle<Dlg>& dlg) {
+    // Raw sets: the table is fresh and has no metatable.
+    lua_createtable(L, 0, 4);
+    lua_pushstring(L, "Node ID");
+    ScriptPushDlgObjID(L, id);
+    lua_rawset(L, -3);
+    lua_pushstring(L, "NodeID");
+    ScriptPushDlgObjID(L, id);
+    lua_rawset(L, -3);
+    lua_pushstring(L, "Dlog");
+    ScriptPushHandle(L, dlg);
+    lua_rawset(L, -3);
+    Symbol type;
+    bool typed = false;
+    if (Dlg* graph = dlg.GetObject()) {
+        if (DlgNode* node = graph->FindNode(id)) {
+            if (const DlgNodeClassInfo* info = node->GetTypeSymbol()) type = info->mName, typed = true;
+        } else if (DlgChild* child = graph->FindChild(id)) {
+            if (const DlgChildClassInfo* info = child->GetTypeSymbol()) type = info->mName, typed = true;
+        }
+    }
+    if (typed) {
+        lua_pushstring(L, "Type");
+        ScriptPushSymbol(L, type);
+        lua_rawset(L, -3);
+    }
+    return lua_gettop(L);
+}
+
+int32_t ScriptArgToDlgNodeType(lua_State* L, int index) {
+    return GetDlgNodeTypeFromName(ScriptIsString(L, index) ? ScriptToString(L, index) : String());
+}
+
+namespace {
+
+// ---- Shared pieces of the functions.
+
+// The object's id: the node's, else the child's, else the null id.
+DlgObjID DlgScriptObjectID(const DlgNode* node, const DlgChild* child) {
+    if (node) return node->mDlgObjID;
+    if (child) return child->mDlgObjID;
+    return DlgObjID();
+}
+
+// A key argument: a string or a Symbol proxy; anything else the empty Symbol, quietly.
+Symbol DlgScriptKeyArg(lua_State* L, int index) {
+    if (ScriptIsString(L, index)) return Symbol(ScriptToString(L, index));
+    if (lua_istable(L, index) && ScriptIsObjectProxy(L, index)) {
+        Ptr<ScriptObject> proxy = ScriptArgToObject(L, index, true);
+        if (proxy && proxy->GetKind() == ScriptObject::kKindSymbol) return proxy->GetSymbol();
+    }
+    return Symbol();
+}
+
+// Reads the dialog (argument 1) and the object (argument 2), then empties the stack.
+struct DlgScriptTarget {
+    Handle<Dlg> mDlg;
+    DlgNode* mpNode = nullptr;
+    DlgChild* mpChild = nullptr;
+    Dlg* Graph() const { return mDlg.GetObject(); }
+};
+
+DlgScriptTarget DlgScriptReadTarget(lua_State* L, int dlgIndex = 1, int objectIndex = 2) {
+    DlgScriptTarget t;
+    t.mDlg = ScriptArgToDlg(L, dlgIndex);
+    ScriptArgToDlgObject(L, objectIndex, t.mDlg, t.mpNode, t.mpChild);
+    return t;
+}
+
+// The table of id in dlg, or nil for the null id.
+int DlgScriptReturnObject(lua_State* L, const DlgObjID& id, const Handle<Dlg>& dlg) {
+    if (id.IsNull()) return ScriptReturnNil(L);
+    ScriptPushDlgObjectTable(L, id, dlg);
+    return 1;
+}
+
+int DlgScriptReturnBool(lua_State* L, bool value) {
+    lua_pushboolean(L, value ? 1 : 0);
+    return 1;
+}
+
+// ---- Settings and callbacks.
+
+int luaDlgEnable20System(lua_State* L) {
+    lua_settop(L, 0);
+    EnableDlg20System(true);
+    return 0;
+}
+
+int luaDlgIs20SystemEnabled(lua_State* L) {
+    lua_settop(L, 0);
+    return DlgScriptReturnBool(L, IsDlg20SystemEnabled());
+}
+
+int luaDlgSetTrace(lua_State* L) {
+    lua_settop(L, 0);
+    return 0;
+}
+
+int DlgScriptAddCallback(lua_State* L, CallbackList& list) {
+    const String name = ScriptArgToString(L, 1);
+    lua_settop(L, 0);
+    list.AddScriptFunction(name);
+    return 0;
+}
+
+int luaDlgAddCallbackChoicesAvailable(lua_State* L) { return DlgScriptAddCallback(L, DlgCallbacks::ChoicesAvailable()); }
+int luaDlgAddCallbackChoicesChanged(lua_State* L) { return DlgScriptAddCallback(L, DlgCallbacks::ChoicesChanged()); }
+int luaDlgAddCallbackDialogBegin(lua_State* L) { return DlgScriptAddCallback(L, DlgCallbacks::DialogBegin()); }
+int luaDlgAddCallbackDialogEnd(lua_State* L) { return DlgScriptAddCallback(L, DlgCallbacks::DialogEnd()); }
+
+int DlgScriptSetNodeCallback(lua_State* L, void (*set)(int32_t, const String&)) {
+    const int32_t code = ScriptArgToDlgNodeType(L, 2);
+    const String name = ScriptArgToString(L, 1);
+    lua_settop(L, 0);
+    if (code != 19) set(code, name);
+    return 0;
+}
+
+int luaDlgSetCallbackNodeBegin(lua_State* L) { return DlgScriptSetNodeCallback(L, &DlgCallbacks::SetNodeBegin); }
+int luaDlgSetCallbackNodeEnd(lua_State* L) { return DlgScriptSetNodeCallback(L, &DlgCallbacks::SetNodeEnd); }
+
+int luaDlgSetScriptNodeBlockingDefault(lua_State* L) {
+    const bool blocking = ScriptArgToBool(L, 1);
+    lua_settop(L, 0);
+    SetScriptNodeBlockingDefault(blocking);
+    return 0;
+}
+
+int luaDlgSetExchangeChoreAgentRemap(lua_State* L) {
+    const int n = lua_gettop(L);
+    Map<String, String> remap;
+    if (n >= 2 && n % 2 == 0)
+        for (int i = 1; i < n; i += 2) remap[ScriptArgToString(L, i)] = ScriptArgToString(L, i + 1);
+    lua_settop(L, 0);
+    SetExchangeChoreAgentRemap(remap);
+    return 0;
+}
+
+int luaDlgClearExchangeChoreAgentRemap(lua_State* L) {
+    lua_settop(L, 0);
+    ClearExchangeChoreAgentRemap();
+    return 0;
+}
+
+// ---- Navigation.
+
+int luaDlgFindNode(lua_State* L) {
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    return DlgScriptReturnObject(L, DlgScriptObjectID(t.mpNode, t.mpChild), t.mDlg);
+}
+
+int luaDlgNodeGetNextNode(lua_State* L) {
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    Dlg* graph = t.Graph();
+    DlgObjID next;
+    if (graph && t.mpNode && !t.mpNode->mDlgObjID.IsNull()) next = t.mpNode->mNext.mDlgObjID;
+    else if (graph && t.mpChild && !t.mpChild->mDlgObjID.IsNull()) next = t.mpChild->mLink.mDlgObjID;
+    if (next.IsNull() || !graph->FindNode(next)) return ScriptReturnNil(L);
+    return DlgScriptReturnObject(L, next, t.mDlg);
+}
+
+int luaDlgNodeGetPrevNode(lua_State* L) {
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    Dlg* graph = t.Graph();
+    if (!graph || !t.mpNode || t.mpNode->mDlgObjID.IsNull()) return ScriptReturnNil(L);
+    const DlgObjID target = t.mpNode->mPrev.mDlgObjID;
+    if (target.IsNull()) return ScriptReturnNil(L);
+    if (graph->FindNode(target)) return DlgScriptReturnObject(L, target, t.mDlg);
+    const DlgChild* head = graph->FindChild(target);
+    const DlgChildClassInfo* info = head ? head->GetTypeSymbol() : nullptr;
+    if (info && !info->mName.IsEmpty()) return DlgScriptReturnObject(L, target, t.mDlg);
+    return ScriptReturnNil(L);
+}
+
+int luaDlgNodeGetParentNode(lua_State* L) {
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    Dlg* graph = t.Graph();
+    if (!graph || !t.mpChild || t.mpChild->mDlgObjID.IsNull()) return ScriptReturnNil(L);
+    const DlgObjID parent = t.mpChild->mParent.mDlgObjID;
+    if (parent.IsNull() || !graph->FindNode(parent)) return ScriptReturnNil(L);
+    return DlgScriptReturnObject(L, parent, t.mDlg);
+}
+
+// The visible-only flag needs a running dialog state to decide visibility: until the
+// dialog manager exists every child is listed.
+int luaDlgNodeGetChildNodes(lua_State* L) {
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    if (!t.Graph() || !t.mpNode || t.mpNode->mDlgObjID.IsNull()) return ScriptReturnNil(L);
+    std::vector<DlgChildSet*> sets;
+    t.mpNode->GetChildSets(sets);
+    MetaClassDescription* pre = ::GetMetaClassDescription<DlgChoicesChildPre>();
+    MetaClassDescription* post = ::GetMetaClassDescription<DlgChoicesChildPost>();
+    lua_newtable(L);
+    int count = 0;
+    int entered = 0;
+    for (DlgChildSet* set : sets) {
+        if (!set) continue;
+        MetaClassDescription* kind = set->GetChildMetaClassDescription();
+        for (int32_t i = 0; i < set->GetSize(); ++i) {
+            DlgChild* child = set->GetChild(i);
+            if (!child) continue;
+            if (kind == pre) lua_pushstring(L, "PreChoice");
+            else if (kind == post) lua_pushstring(L, "PostChoice");
+            else lua_pushinteger(L, ++count);
+            ScriptPushDlgObjectTable(L, child->mDlgObjID, t.mDlg);
+            lua_rawset(L, -3);
+            ++entered;
+        }
+    }
+    if (entered == 0) {
+        lua_settop(L, 0);
+        return ScriptReturnNil(L);
+    }
+    return 1;
+}
+
+int luaDlgNodeGetJumpTarget(lua_State* L) {
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    Dlg* graph = t.Graph();
+    auto* jump = dynamic_cast<DlgNodeJump*>(t.mpNode);
+    if (!graph || !jump) return ScriptReturnNil(L);
+    DlgObjID result;
+    Handle<Dlg> resultDlg = t.mDlg;
+    if (jump->mJumpTargetClass == DlgNodeJump::eToParent) {
+        // Back through the previous links to what heads the chain; a chain that loops back
+        // has no head and no target.
+        std::unordered_set<uint64_t> met;
+        DlgObjID id = jump->mDlgObjID;
+        bool looped = false;
+        for (;;) {
+            if (!met.insert(id.Value()).second) {
+                looped = true;
+                break;
+            }
+            const DlgObjID prev = graph->GetNodePrevID(id);
+            if (prev.IsNull()) break;
+            id = prev;
+        }
+        if (!looped) result = graph->GetParentNodeID(id);
+    } else if (jump->mJumpTargetClass == DlgNodeJump::eToName && !jump->mJumpToName.IsEmpty()) {
+        if (!jump->mhJumpToDlg.IsEmpty()) resultDlg = jump->mhJumpToDlg;
+        if (Dlg* target = resultDlg.GetObject())
+            if (DlgNode* node = target->FindNodeByName(jump->mJumpToName)) result = node->mDlgObjID;
+    }
+    return DlgScriptReturnObject(L, result, resultDlg);
+}
+
+int luaDlgGetJumpBehavior(lua_State* L) {
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    auto* jump = t.Graph() ? dynamic_cast<DlgNodeJump*>(t.mpNode) : nullptr;
+    const char* text = nullptr;
+    if (jump) {
+        switch (jump->mJumpBehavior) {
+        case DlgNodeJump::eJumpAndExecute: text = "Jump"; break;
+        case DlgNodeJump::eJumpExecuteAndReturn: text = "JumpAndReturn"; break;
+        case DlgNodeJump::eReturn: text = "Return"; break;
+        default: break;
+        }
+    }
+    if (!text) return ScriptReturnNil(L);
+    lua_pushstring(L, text);
+    return 1;
+}
+
+int luaDlgStartGetOutputIndex(lua_State* L) {
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    auto* start = t.Graph() ? dynamic_cast<DlgNodeStart*>(t.mpNode) : nullptr;
+    lua_pushnumber(L, start ? start->GetOutputIndex() : -1);
+    return 1;
+}
+
+int luaDlgGetChainHeadNodes(lua_State* L) {
+    const Handle<Dlg> dlg = ScriptArgToDlg(L, 1);
+    const String filter = lua_gettop(L) > 1 ? ScriptArgToString(L, 2) : String();
+    lua_settop(L, 0);
+    Dlg* graph = dlg.GetObject();
+    if (!graph) return 0;
+    const Symbol cut("cut");
+    const Symbol wanted(filter);
+    lua_newtable(L);
+    int n = 0;
+    for (int32_t f = 0; f < graph->mFolders.GetSize(); ++f) {
+        DlgFolder* folder = graph->GetFolder(f);
+        if (!folder || folder->mName == cut) continue;
+        if (!filter.empty() && folder->mName != wanted) continue;
+        for (int32_t i = 0; i < folder->GetSize(); ++i) {
+            DlgChild* child = folder->GetChild(i);
+            if (!child || child->mLink.mDlgObjID.IsNull()) continue;
+            ScriptPushDlgObjID(L, child->mLink.mDlgObjID);
+            lua_rawseti(L, -2, ++n);
+        }
+    }
+    return 1;
+}
+
+DlgObjectPropsOwner* DlgScriptPropsOwner(const DlgScriptTarget& t) {
+    if (t.mpNode) return t.mpNode;
+    return t.mpChild;
+}
+
+int luaDlgGetObjUserPropsValue(lua_State* L) {
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    const Symbol key = DlgScriptKeyArg(L, 3);
+    lua_settop(L, 0);
+    DlgObjectPropsOwner* owner = DlgScriptPropsOwner(t);
+    if (key.IsEmpty() || !owner || !owner->mDlgObjectProps.HasProps(DlgObjectProps::eGroup_User))
+        return ScriptReturnNil(L);
+    ScriptPushPropertyValue(L, owner->mDlgObjectProps.GetProps(DlgObjectProps::eGroup_User), key, false);
+    return 1;
+}
+
+int luaDlgUserPropIsLocal(lua_State* L) {
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    const Symbol key = DlgScriptKeyArg(L, 3);
+    lua_settop(L, 0);
+    DlgObjectPropsOwner* owner = DlgScriptPropsOwner(t);
+    // An object without a user set holds no key of its own: answered without making one.
+    if (key.IsEmpty() || !owner || !owner->mDlgObjectProps.HasProps(DlgObjectProps::eGroup_User))
+        return DlgScriptReturnBool(L, false);
+    PropertySet* set = owner->mDlgObjectProps.GetProps(DlgObjectProps::eGroup_User);
+    return DlgScriptReturnBool(L, set && set->HasKey(key, false));
+}
+
+int luaDlgGetNodeName(lua_State* L) {
+    DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    return 0;
+}
+
+// ---- Exchange and text queries.
+
+// The lines of an exchange node in entry order; entries naming no held line are skipped.
+// Reads only: a node without a line collection gets none.
+std::vector<const DlgLine*> DlgScriptExchangeLines(DlgNodeExchange& exchange, int32_t* entryCount = nullptr) {
+    std::vector<const DlgLine*> lines;
+    DCArray<int32_t> ids;
+    const int32_t entries = exchange.CollectEntryIDs(DlgNodeExchange::Entry::eLine, ids);
+    if (entryCount) *entryCount = entries;
+    DlgLineCollection* held = exchange.PeekLines();
+    if (!held) return lines;
+    for (int32_t id : ids)
+        if (const DlgLine* line = held->GetLine(id)) lines.push_back(line);
+    return lines;
+}
+
+bool DlgScriptVoiced(uint32_t flags) { return (flags & LanguageRes::eIsVoiced) != 0; }
+bool DlgScriptSpoken(uint32_t flags) { return DlgScriptVoiced(flags) && !(flags & LanguageRes::eIsSilent); }
+
+DlgNodeExchange* DlgScriptExchange(const DlgScriptTarget& t) {
+    return t.Graph() ? dynamic_cast<DlgNodeExchange*>(t.mpNode) : nullptr;
+}
+
+int luaDlgGetTextNodeText(lua_State* L) {
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    auto* text = t.Graph() ? dynamic_cast<DlgNodeText*>(t.mpNode) : nullptr;
+    ScriptPushString(L, text ? text->mLangResProxy.GetText() : String());
+    return 1;
+}
+
+int luaDlgExchangeGetChore(lua_State* L) {
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    DlgNodeExchange* exchange = DlgScriptExchange(t);
+    Chore* chore = exchange ? exchange->mhChore.GetObject() : nullptr;
+    if (!chore) return ScriptReturnNil(L);
+    ScriptPushString(L, chore->mName);
+    return 1;
+}
+
+enum class DlgScriptLineField { kText, kID, kPrefix };
+
+int DlgScriptPushLines(lua_State* L, DlgScriptLineField field, bool readSilentFlag) {
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    const bool includeSilent = readSilentFlag && ScriptArgToBool(L, 3);
+    lua_settop(L, 0);
+    DlgNodeExchange* exchange = DlgScriptExchange(t);
+    if (!exchange) return 0;
+    int32_t entries = 0;
+    const std::vector<const DlgLine*> lines = DlgScriptExchangeLines(*exchange, &entries);
+    if (entries == 0) return ScriptReturnNil(L);
+    lua_newtable(L);
+    int n = 0;
+    for (const DlgLine* line : lines) {
+        const uint32_t flags = line->mLangResProxy.GetFlags();
+        const bool listed = field == DlgScriptLineField::kPrefix
+                                ? DlgScriptSpoken(flags)
+                                : DlgScriptVoiced(flags) && (DlgScriptSpoken(flags) || includeSilent);
+        if (!listed) continue;
+        switch (field) {
+        case DlgScriptLineField::kText: ScriptPushString(L, line->mLangResProxy.GetText()); break;
+        case DlgScriptLineField::kID:
+            ScriptPushString(L, String::Format("%u", unsigned(line->mLangResProxy.GetID())));
+            break;
+        case DlgScriptLineField::kPrefix: ScriptPushString(L, line->mLangResProxy.GetPrefix()); break;
+        }
+        lua_rawseti(L, -2, ++n);
+    }
+    return 1;
+}
+
+int luaDlgGetExchangeNodeText(lua_State* L) { return DlgScriptPushLines(L, DlgScriptLineField::kText, true); }
+int luaDlgGetExchangeNodeTextIDs(lua_State* L) { return DlgScriptPushLines(L, DlgScriptLineField::kID, true); }
+int luaDlgGetExchangeNodeSpeakers(lua_State* L) { return DlgScriptPushLines(L, DlgScriptLineField::kPrefix, false); }
+
+int luaDlgGetExchangeNodeSpeakerNames(lua_State* L) {
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    std::set<std::string> names; // byte order
+    if (DlgNodeExchange* exchange = DlgScriptExchange(t))
+        for (const DlgLine* line : DlgScriptExchangeLines(*exchange)) {
+            const String prefix = line->mLangResProxy.GetPrefix();
+            names.insert(std::string(prefix.c_str(), prefix.size()));
+        }
+    lua_newtable(L);
+    int n = 0;
+    for (const std::string& name : names) {
+        lua_pushlstring(L, name.data(), name.size());
+        lua_rawseti(L, -2, ++n);
+    }
+    return 1;
+}
+
+// Gathers the aliased records of the graph's language database; nothing reads them yet.
+int luaDlgFindAliases(lua_State* L) {
+    const Handle<Dlg> dlg = ScriptArgToDlg(L, 1);
+    lua_settop(L, 0);
+    if (Dlg* graph = dlg.GetObject()) {
+        Map<uint32_t, uint32_t> aliases;
+        for (const auto& entry : graph->GetLangDB().mLanguageResources)
+            if (entry.second.mIDAlias != 0) aliases[entry.second.mID] = entry.second.mIDAlias;
+    }
+    return 0;
+}
+
+// ---- Editing: the graph is resolved (and may load) and stays as it is.
+
+int DlgScriptEditNil(lua_State* L) {
+    DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    return ScriptReturnNil(L);
+}
+
+int DlgScriptEditFalse(lua_State* L) {
+    DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    return DlgScriptReturnBool(L, false);
+}
+
+// DlgAddNode reads no object: its second argument is plain text.
+int luaDlgAddNode(lua_State* L) {
+    ScriptArgToDlg(L, 1).GetObject();
+    lua_settop(L, 0);
+    return ScriptReturnNil(L);
+}
+
+constexpr ScriptFunctionEntry kDialogGraphFunctions[] = {
+    // Running dialogs: the settings and callbacks (the functions that start, wait for and
+    // stop dialogs come with the dialog manager).
+    {"DlgEnable20System", &luaDlgEnable20System},
+    {"DlgIs20SystemEnabled", &luaDlgIs20SystemEnabled},
+    {"DlgSetTrace", &luaDlgSetTrace},
+    {"DlgAddCallbackChoicesAvailable", &luaDlgAddCallbackChoicesAvailable},
+    {"DlgAddCallbackChoicesChanged", &luaDlgAddCallbackChoicesChanged},
+    {"DlgAddCallbackDialogBegin", &luaDlgAddCallbackDialogBegin},
+    {"DlgAddCallbackDialogEnd", &luaDlgAddCallbackDialogEnd},
+    {"DlgSetCallbackNodeBegin", &luaDlgSetCallbackNodeBegin},
+    {"DlgSetCallbackNodeEnd", &luaDlgSetCallbackNodeEnd},
+    {"DlgSetScriptNodeBlockingDefault", &luaDlgSetScriptNodeBlockingDefault},
+    {"DlgSetExchangeChoreAgentRemap", &luaDlgSetExchangeChoreAgentRemap},
+    {"DlgClearExchangeChoreAgentRemap", &luaDlgClearExchangeChoreAgentRemap},
+    // Navigation (the evaluations come with the dialog manager).
+    {"DlgFindNode", &luaDlgFindNode},
+    {"DlgNodeGetNextNode", &luaDlgNodeGetNextNode},
+    {"DlgNodeGetPrevNode", &luaDlgNodeGetPrevNode},
+    {"DlgNodeGetParentNode", &luaDlgNodeGetParentNode},
+    {"DlgNodeGetChildNodes", &luaDlgNodeGetChildNodes},
+    {"DlgNodeGetJumpTarget", &luaDlgNodeGetJumpTarget},
+    {"DlgGetJumpBehavior", &luaDlgGetJumpBehavior},
+    {"DlgStartGetOutputIndex", &luaDlgStartGetOutputIndex},
+    {"DlgGetChainHeadNodes", &luaDlgGetChainHeadNodes},
+    {"DlgGetObjUserPropsValue", &luaDlgGetObjUserPropsValue},
+    {"DlgUserPropIsLocal", &luaDlgUserPropIsLocal},
+    {"DlgGetNodeName", &luaDlgGetNodeName},
+    // Exchange and text queries.
+    {"DlgGetTextNodeText", &luaDlgGetTextNodeText},
+    {"DlgExchangeGetChore", &luaDlgExchangeGetChore},
+    {"DlgGetExchangeNodeText", &luaDlgGetExchangeNodeText},
+    {"DlgGetExchangeNodeTextIDs", &luaDlgGetExchangeNodeTextIDs},
+    {"DlgGetExchangeNodeSpeakers", &luaDlgGetExchangeNodeSpeakers},
+    {"DlgGetExchangeNodeSpeakerNames", &luaDlgGetExchangeNodeSpeakerNames},
+    {"DlgFindAliases", &luaDlgFindAliases},
+    // Editing.
+    {"DlgAddNode", &luaDlgAddNode},
+    {"DlgInsertNode", &DlgScriptEditNil},
+    {"DlgTextNodeSetText", &DlgScriptEditNil},
+    {"DlgSetJumpData", &DlgScriptEditFalse},
+    {"DlgSetChore", &DlgScriptEditFalse},
+    {"DlgSetBoolRuleCondition", &DlgScriptEditFalse},
+    {"DlgNodeSetBoolRuleVisibility", &DlgScriptEditFalse},
+    {"DlgNodeSetIntRuleVisibility", &DlgScriptEditFalse},
+    {"DlgNodeSetFloatRuleVisibility", &DlgScriptEditFalse},
+    {"DlgSetNodeName", &DlgScriptEditFalse},
+    {"DlgSetScriptText", &DlgScriptEditFalse},
+    {"DlgAddExchangeText", &DlgScriptEditFalse},
+    {"DlgSetTimeCondition", &DlgScriptEditFalse},
+    {"DlgSetSequenceNodeData", &DlgScriptEditFalse},
+    {"DlgSetObjUserPropsValue", &DlgScriptEditFalse},
+};
+
+} // namespace
+
+void AddDialogGraphScriptFunctions() {
+    AddScriptFunctions(kFamilyDialogGraphs, kDialogGraphFunctions, std::size(kDialogGraphFunctions));
+}

@@ -1,0 +1,81 @@
+// The Dlg navigation and query script functions over the committed sample dialogs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/SampleGameData.h"
+#include "app/ScriptFamilyTable.h"
+#include "dialog/DlgChoice.h"
+#include "dialog/DlgClassRegistry.h"
+#include "dialog/DlgNodeKinds.h"
+#include "dialog/support/DlgGraphFixture.h"
+#include "resource/ResourceConcreteLocation_Directory.h"
+#include "scene/support/SceneScriptWorldOf.h"
+
+namespace {
+
+const bool kSampleDialogScriptsFamilies = (InstallScriptFamilyTable(), true);
+
+class SampleDialogScripts : public scenetest::SceneScriptWorldOf<dlgtest::GraphWorld> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kSampleDialogScriptsFamilies);
+        SceneScriptWorldOf::SetUp();
+        RegisterDlgNodeClasses();
+        RegisterDlgChildClasses();
+        ::GetMetaClassDescription<DlgConditionRule>();
+        ::GetMetaClassDescription<DlgConditionTime>();
+        ::GetMetaClassDescription<DlgConditionInput>();
+        Ptr<ResourceConcreteLocation> data = ResourceConcreteLocation_Directory::FindOrCreate(
+            Symbol("<SampleDialogScripts>/"), String(GE_SOURCE_DIR) + "/data/", false);
+        ASSERT_TRUE(data);
+        ASSERT_TRUE(GetMasterLocation()->AddSubLocation(Symbol("SampleDialogScripts"), 0,
+                                                        Ptr<ResourceLogicalLocation>(data)));
+        StartScripts();
+    }
+    void TearDown() override {
+        SceneScriptWorldOf::TearDown();
+        ClearDlgNodeClasses();
+        ClearDlgChildClasses();
+    }
+    static std::string IdOf(const char* graph, const char* path) {
+        return "dlg_id: " + std::to_string(SampleDialogObjectID(graph, path).Value());
+    }
+};
+
+TEST_F(SampleDialogScripts, NavigationAndQueriesOverTheSample) {
+    const auto sample = [](const char* path) { return IdOf(kSampleDialogFile, path); };
+    struct Case {
+        const char* expression;
+        std::string answer;
+    };
+    const Case kCases[] = {
+        {"DlgFindNode('sample', 'B')['Node ID']", sample("Ask/B")},
+        {"DlgFindNode('sample', 'B').Type == DlgFindNode('sample', 'A').Type", "true"},
+        {"DlgFindNode('sample', 'B').Type == DlgFindNode('sample', 'Ask').Type", "false"},
+        {"DlgNodeGetParentNode('sample', 'B')['Node ID']", sample("Ask")},
+        {"DlgNodeGetJumpTarget('sample', 'Back')['Node ID']", sample("Intro")},
+        {"DlgNodeGetJumpTarget('sample', 'Aside')['Node ID']", IdOf(kSampleOtherDialogFile, "Hello")},
+        {"DlgGetJumpBehavior('sample', 'Back')", "Jump"},
+        {"DlgGetJumpBehavior('sample', 'Aside')", "JumpAndReturn"},
+        {"DlgStartGetOutputIndex('sample', 'Intro')", "10000"},
+        {"DlgStartGetOutputIndex('sample', 'Ask')", "-1"},
+        {"#DlgGetChainHeadNodes('sample', 'texts')", "1"},
+        {"DlgGetChainHeadNodes('sample', 'texts')[1]", sample("Title")},
+        {"DlgUserPropIsLocal('sample', 'B', 'Choice Display Text')", "true"},
+        {"DlgUserPropIsLocal('sample', 'B', 'Choice Icon')", "false"},
+        {"DlgGetExchangeNodeSpeakerNames('sample', 'Greeting')[1]", "GUARD"},
+        {"DlgGetExchangeNodeSpeakerNames('sample', 'Greeting')[2]", "HERO"},
+        {"#DlgGetExchangeNodeSpeakerNames('sample', 'Greeting')", "2"},
+        {"DlgExchangeGetChore('sample', 'Greeting')", "sample_greeting.chore"},
+        {"DlgExchangeGetChore('sample', 'Bye')", "nil"},
+    };
+    for (const Case& c : kCases) EXPECT_EQ(Eval(std::string("tostring(") + c.expression + ")"), c.answer) << c.expression;
+    // The children of "Ask": three choices, the pre-choice and the post-choice.
+    EXPECT_EQ(Eval("(function() local t = DlgNodeGetChildNodes('sample', 'Ask') local n = 0 "
+                   "for k in pairs(t) do n = n + 1 end return n .. ' ' .. t[3]['Node ID'] .. ' ' .. "
+                   "t.PreChoice['Node ID'] .. ' ' .. t.PostChoice['Node ID'] end)()"),
+              "5 " + sample("Ask/C") + " " + sample("Ask/Pre") + " " + sample("Ask/Post"));
+}
+
+} // namespace
