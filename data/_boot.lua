@@ -5,6 +5,9 @@
 dofile("sample_logic.lua")
 print("Sample game booted")
 
+-- The sample dialog graph reads: the classes it names are known by name from start-up on.
+if Load("sample.dlog") then print("Dialog: sample.dlog") end
+
 -- The door's "Trigger Entered Callback": called with the agent that walked in and the
 -- door, once per entry. Entering unlocks the door (sample_logic.lua).
 doorEntries = 0

@@ -15,6 +15,7 @@
 #include "app/EngineAnimation.h"
 #include "app/EngineDialogs.h"
 #include "dialog/Dlg20System.h"
+#include "dialog/DlgClassRegistry.h"
 #include "chore/AutoActingProject.h"
 #include "chore/PhonemeTable.h"
 #include "chore/StyleGuide.h"
@@ -286,7 +287,11 @@ TEST_F(GameEngineTest, TheProgramsDialogsStartTheDialogManagerOnlyWhenTheGateIsO
         GameEngine::SetStepTrace(&steps);
         GameEngine::Initialize("");
         EXPECT_EQ(std::count(steps.begin(), steps.end(), "DlgManager::Initialize"), on ? 1 : 0) << on;
+        // The step registers the dialog kinds; its shutdown step empties the registry.
+        EXPECT_EQ(GetDlgNodeClasses().GetSize(), on ? 17 : 0) << on;
+        EXPECT_EQ(GetDlgChildClasses().GetSize(), on ? 6 : 0) << on;
         GameEngine::Shutdown();
+        EXPECT_EQ(GetDlgNodeClasses().GetSize(), 0) << on;
         GameEngine::SetStepTrace(nullptr);
     }
     ResetDlg20SystemState();

@@ -26,13 +26,7 @@ class SampleDialogData : public dlgtest::GraphWorld {
 protected:
     void SetUp() override {
         GraphWorld::SetUp();
-        // What the dialog manager does at start-up: stored kind names resolve.
-        RegisterDlgNodeClasses();
-        RegisterDlgChildClasses();
-        // Stored conditions name their classes too.
-        ::GetMetaClassDescription<DlgConditionRule>();
-        ::GetMetaClassDescription<DlgConditionTime>();
-        ::GetMetaClassDescription<DlgConditionInput>();
+        RegisterDlgGraphClasses(); // as the dialog system's start-up does
         Ptr<ResourceConcreteLocation> data = ResourceConcreteLocation_Directory::FindOrCreate(
             Symbol("<SampleDialogData>/"), String(GE_SOURCE_DIR) + "/data/", false);
         ASSERT_TRUE(data);
@@ -47,8 +41,7 @@ protected:
         RemoveDialogLanguageSeam();
         mSample = Handle<Dlg>();
         mOther = Handle<Dlg>();
-        ClearDlgNodeClasses();
-        ClearDlgChildClasses();
+        ClearDlgGraphClasses();
         GraphWorld::TearDown();
     }
 

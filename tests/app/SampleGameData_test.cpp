@@ -25,6 +25,7 @@
 #include "core/Periodic.h"
 #include "core/EngineConsole.h"
 #include "dialog/DialogLanguageSeam.h"
+#include "dialog/DlgClassRegistry.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "scene/K3Texture.h"
@@ -389,6 +390,7 @@ protected:
         mMountAtSetUp = false;
         GameFolderCache::SetUp();
         RegisterSceneMetaClasses();
+        RegisterDlgGraphClasses(); // the boot script loads the sample dialog graph
         for (const auto& entry : std::filesystem::directory_iterator(std::string(GE_SOURCE_DIR) + "/data"))
             std::filesystem::copy(entry.path(), mFolder / entry.path().filename());
         MountFolder();
@@ -406,6 +408,7 @@ protected:
         for (int s = 0; s < kModuleAttachStepCount; ++s) SetModuleAttachHook(s, nullptr);
         SetCameraHost(nullptr);
         ShutdownModulePropertyHandles();
+        ClearDlgGraphClasses();
         GameFolderCache::TearDown();
     }
     std::vector<std::string> Output() {
@@ -448,7 +451,7 @@ TEST_F(SampleGameOpened, TheBootScriptOpensTheRoomWhoseStartScriptListsItAndQuit
     ASSERT_EQ(floor->mTris.GetSize(), 7);
     EXPECT_EQ(floor->mTris[3].mMaxRadius, 100000.0f);
     EXPECT_EQ(Output(),
-              (std::vector<std::string>{"Sample game booted",
+              (std::vector<std::string>{"Sample game booted", "Dialog: sample.dlog",
                                         "Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door, cam_nav, title",
                                         "Camera: cam_main", "0.50 0.00 0.50", "hero", "Path: 3.82"}));
     // It picked the hero at the hero's place on screen, then sent the hero walking round the

@@ -38,7 +38,9 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     EXPECT_EQ(errors.find("ScriptOutput: script "), std::string::npos) << "no script failed:\n" << errors;
     // What a user sees: the game's lines and, beside them, only the cache's notes of what
     // the room loaded (no failed lookup of an optional file, no report of the engine's own
-    // calls). The room's start script lists its agents (the transient marker is not
+    // calls). The boot script loads the sample dialog graph (a graph that does not read
+    // fails the load), which reads because its node, child and condition classes are known by
+    // name at start-up. The room's start script lists its agents (the transient marker is not
     // stored) and the camera it is seen through, picks the hero where it stands on screen,
     // lets the hero wave (a chore of 2 s driving the hero's key "Sample: Wave" to 1, waited
     // for by a thread that then prints the key), then sends the hero walking along the floor
@@ -73,6 +75,7 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     ASSERT_NE(end, std::string::npos) << game;
     EXPECT_EQ(game.substr(0, end + entered.size()),
               "ScriptOutput: Sample project loaded\nScriptOutput: Sample game booted\n"
+              "ScriptOutput: Dialog: sample.dlog\n"
               "ScriptOutput: Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door, cam_nav, title\n"
               "ScriptOutput: Camera: cam_main\n"
               "ScriptOutput: 0.50 0.00 0.50\n"

@@ -134,6 +134,25 @@ TEST_F(DlgClassRegistryWorld, RecordsCarryNamesFlagsAndPrefixes) {
     }
 }
 
+// The start-up registration is safe to run again and after a partial registration.
+TEST(DlgGraphClassRegistration, FillsEachArrayOnceInItsOrder) {
+    RegisterDlgNodeClasses(); // a caller that registered the nodes only
+    RegisterDlgGraphClasses();
+    RegisterDlgGraphClasses();
+    EXPECT_EQ(GetDlgNodeClasses().GetSize(), 17);
+    EXPECT_EQ(GetDlgChildClasses().GetSize(), 6);
+    EXPECT_EQ(DlgRegistryNodeTypes().front(), 15);
+
+    ClearDlgGraphClasses();
+    EXPECT_EQ(GetDlgNodeClasses().GetSize(), 0);
+    EXPECT_EQ(GetDlgChildClasses().GetSize(), 0);
+    RegisterDlgGraphClasses();
+    EXPECT_EQ(DlgRegistryNodeTypes(), (std::vector<int32_t>{15, 1, 2, 3, 4, 5, 6, 7, 8, 14, 17, 9, 10, 16, 11, 12, 13}));
+    EXPECT_EQ(GetDlgChildClasses().GetSize(), 6);
+
+    ClearDlgGraphClasses();
+}
+
 TEST(DlgClassRegistryEmpty, BeforeStartUpNothingIsRegistered) {
     EXPECT_EQ(GetDlgNodeClasses().GetSize(), 0);
     EXPECT_EQ(GetDlgChildClasses().GetSize(), 0);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dialog/DlgChoice.h"
+#include "dialog/DlgClassRegistry.h"
 #include "dialog/DlgNodeExchange.h"
 #include "dialog/DlgNodeKinds.h"
 #include "dialog/support/DlgGraphBuild.h"
@@ -17,27 +18,10 @@ namespace dlggraphfuzz {
 
 using namespace dlgtest;
 
-// Stored graphs name their kinds by class: every kind's description is known by name.
+// Stored graphs name their kinds and conditions by class: all known by name.
 void DlgGraphFuzzKinds() {
     static const bool known = [] {
-        ::GetMetaClassDescription<DlgNodeCancelChoices>();
-        ::GetMetaClassDescription<DlgNodeChoices>();
-        ::GetMetaClassDescription<DlgNodeConditional>();
-        ::GetMetaClassDescription<DlgNodeChore>();
-        ::GetMetaClassDescription<DlgNodeExchange>();
-        ::GetMetaClassDescription<DlgNodeExit>();
-        ::GetMetaClassDescription<DlgNodeIdle>();
-        ::GetMetaClassDescription<DlgNodeJump>();
-        ::GetMetaClassDescription<DlgNodeLogic>();
-        ::GetMetaClassDescription<DlgNodeNotes>();
-        ::GetMetaClassDescription<DlgNodeMarker>();
-        ::GetMetaClassDescription<DlgNodeScript>();
-        ::GetMetaClassDescription<DlgNodeSequence>();
-        ::GetMetaClassDescription<DlgNodeParallel>();
-        ::GetMetaClassDescription<DlgNodeStart>();
-        ::GetMetaClassDescription<DlgNodeText>();
-        ::GetMetaClassDescription<DlgNodeWait>();
-        ::GetMetaClassDescription<DlgFolderChild>();
+        RegisterDlgGraphClasses();
         return true;
     }();
     (void)known;

@@ -1,10 +1,15 @@
 #include "app/EngineDialogs.h"
 
 #include "dialog/Dlg20System.h"
+#include "dialog/DlgClassRegistry.h"
 #include "dialog/DlgNodeKinds.h"
 #include "resource/ResourcePreferences.h"
 
 bool EngineDialogs::IsDlg20SystemEnabled() { return ::IsDlg20SystemEnabled(); }
+
+void EngineDialogs::InitializeDlgManager() { RegisterDlgGraphClasses(); }
+
+void EngineDialogs::ShutdownDlgManager() { ClearDlgGraphClasses(); }
 
 void EngineDialogs::OnDialogSystem2(bool enabled) { EnableDlg20System(enabled); }
 

@@ -30,6 +30,10 @@ public:
     // ---- the dialog graphs (EngineDialogGraphs.cpp)
     // The Dlg 2.0 gate.
     bool IsDlg20SystemEnabled() override;
+    // The start-up step "DlgManager::Initialize" (only with the gate on): the node and child
+    // kinds are registered (RegisterDlgGraphClasses); "DlgManager::Shutdown" empties them.
+    void InitializeDlgManager() override;
+    void ShutdownDlgManager() override;
     // "Enable Dialog System 2.0": true switches the gate on; false never switches it off.
     void OnDialogSystem2(bool enabled) override;
     // "Choice Presentation Properties": the named set becomes the choice presentation

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "dialog/Dlg.h"
+#include "dialog/DlgCondition.h"
 #include "dialog/DlgNodeExchange.h"
 #include "dialog/DlgNodeKinds.h"
 #include "meta/IntrinsicTypes.h"
@@ -115,6 +117,20 @@ void ClearDlgChildClasses() {
     DCArray<Ptr<DlgChildClassInfo>>& children = DlgRegistryChildren();
     for (Ptr<DlgChildClassInfo>& entry : children) entry = nullptr;
     children.SetSize(0);
+}
+
+void RegisterDlgGraphClasses() {
+    if (DlgRegistryNodes().IsEmpty()) RegisterDlgNodeClasses();
+    if (DlgRegistryChildren().IsEmpty()) RegisterDlgChildClasses();
+    ::GetMetaClassDescription<DlgFolderChild>();
+    ::GetMetaClassDescription<DlgConditionRule>();
+    ::GetMetaClassDescription<DlgConditionTime>();
+    ::GetMetaClassDescription<DlgConditionInput>();
+}
+
+void ClearDlgGraphClasses() {
+    ClearDlgNodeClasses();
+    ClearDlgChildClasses();
 }
 
 const DlgChildClassInfo* GetDlgFolderChildClassInfo() { return &DlgChildClassRecord<DlgFolderChildRecordTag>(); }

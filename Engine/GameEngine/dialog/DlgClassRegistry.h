@@ -50,6 +50,13 @@ void RegisterDlgChildClasses();
 void ClearDlgNodeClasses();
 void ClearDlgChildClasses();
 
+// The dialog system's start-up registration: the node kinds, then the child kinds (each
+// array only while empty), and the classes stored graphs name besides them (folder
+// children, the three conditions), so every class a stored graph names is found by name.
+// Running it again changes nothing. ClearDlgGraphClasses empties both arrays.
+void RegisterDlgGraphClasses();
+void ClearDlgGraphClasses();
+
 // The record of folder children: never registered nor filled.
 const DlgChildClassInfo* GetDlgFolderChildClassInfo();
 
