@@ -244,6 +244,31 @@ TEST_F(SmallPool, FreeIntoANewerChunkServesBeforeTheOlderOne) {
     EXPECT_EQ(pool.GetBytesInUse(), 0u);
 }
 
+// A thread holds the free lists of several chunks at once: a free into a held chunk newer
+// than the one serving must serve next, and an emptied run hands over to the next older one.
+TEST(BlockPool, FreesIntoHeldChunksServeInListOrder) {
+    BlockPool pool(false, "TestHeld", 32, 2, 2, -2);
+    std::vector<void*> b;
+    for (int i = 0; i < 6; ++i) b.push_back(pool.Alloc()); // C0 = b0, b1; C1 = b2, b3; C2 = b4, b5
+    ASSERT_EQ(pool.GetChunkCount(), 3u);
+    for (int i : {1, 3, 5}) pool.Free(b[i]);
+    EXPECT_EQ(pool.Alloc(), b[5]) << "the newest chunk serves first";
+    pool.Free(b[4]); // into the newest chunk, whose run is empty now
+    EXPECT_EQ(pool.Alloc(), b[4]);
+    EXPECT_EQ(pool.Alloc(), b[3]) << "then the next older chunk";
+    pool.Free(b[2]);
+    pool.Free(b[4]);
+    EXPECT_EQ(pool.Alloc(), b[4]) << "a newer chunk again serves before the older one";
+    EXPECT_EQ(pool.Alloc(), b[2]);
+    EXPECT_EQ(pool.Alloc(), b[1]);
+    EXPECT_EQ(pool.GetBytesInUse(), 6u * 32);
+    void* grown = pool.Alloc();
+    EXPECT_EQ(pool.GetChunkCount(), 4u) << "every chunk is full";
+    pool.Free(grown);
+    for (void* p : b) pool.Free(p);
+    EXPECT_EQ(pool.GetBytesInUse(), 0u);
+}
+
 // Against a model of the pool as if every call took the lock: the newest chunk with a free
 // block serves, each chunk's list gives back its last freed block first, and a new chunk
 // serves in address order. Long runs of frees spread over many chunks reach every way a

@@ -35,6 +35,9 @@ constexpr uint32_t kDeferCount = 0;
 #else
 constexpr uint32_t kDeferCount = 64;
 #endif
+// Chunks whose free lists one thread's cache holds at once: a batch freed in any order
+// then mostly lands in chunks the thread holds, and stays off the lock.
+constexpr uint32_t kCacheRuns = 4;
 
 struct Registry {
     std::mutex mLock;
@@ -100,17 +103,26 @@ struct BlockPool::Chunk {
     uint32_t mHolders; // threads' caches pointing here: Trim keeps the chunk
 };
 
-// One thread's cache of one pool. Only that thread touches it, but for mCount, which
-// the pool's statistics read under the pool's lock.
+// One thread's cache of one pool. Only that thread touches it, but for the runs' counts,
+// which the pool's statistics read under the pool's lock. The held runs change only
+// under the lock.
 struct BlockPoolThreadCache {
-    uint64_t mPoolId;
     // Blocks of mpChunk taken off its free list, in list order: mpHead .. mpTail, mCount.
-    BlockPool::Chunk* mpChunk;
-    const char* mpLo; // mpChunk's storage [mpLo, mpHi), here for Free's fast path; null without one
-    const char* mpHi;
-    FreeBlock* mpHead;
-    FreeBlock* mpTail;
-    std::atomic<uint32_t> mCount;
+    struct Run {
+        BlockPool::Chunk* mpChunk;
+        const char* mpLo; // mpChunk's storage [mpLo, mpHi), here for Free's fast path
+        const char* mpHi;
+        FreeBlock* mpHead;
+        FreeBlock* mpTail;
+        std::atomic<uint32_t> mCount;
+    };
+    uint64_t mPoolId;
+    // Runs of chunks in list order (newest first). Every chunk the runs skip over had no
+    // free block when they were taken, and gains one only by a deferred free, so the
+    // first run with a block is the chunk the lists would serve from.
+    uint32_t mRunCount;
+    uint32_t mServing; // the first run with a block; mRunCount when none has one
+    Run mRuns[kCacheRuns];
     // Frees into other chunks, in the order they came; nothing is written into them yet.
     uint32_t mDeferred;
     // Frees into other chunks went back since the run was taken: a newer chunk may serve
@@ -282,30 +294,37 @@ BlockPool::ThreadCache* BlockPool::CacheForThisThreadLocked() {
         return nullptr;
     }
     c->mPoolId = mId;
-    c->mpChunk = nullptr;
-    c->mpLo = c->mpHi = nullptr;
-    c->mpHead = c->mpTail = nullptr;
-    c->mCount.store(0, std::memory_order_relaxed);
+    c->mRunCount = c->mServing = 0;
+    for (ThreadCache::Run& run : c->mRuns) {
+        run.mpChunk = nullptr;
+        run.mpLo = run.mpHi = nullptr;
+        run.mpHead = run.mpTail = nullptr;
+        run.mCount.store(0, std::memory_order_relaxed);
+    }
     c->mDeferred = 0;
     c->mListsChanged = false;
     return c;
 }
 
 void BlockPool::ReturnCacheLocked(ThreadCache* c) {
-    // The taken run goes back on top of its chunk's list first, then the deferred frees in
+    // The taken runs go back on top of their chunks' lists first, then the deferred frees in
     // their order: the lists end as they would have with every free made under the lock.
-    if (c->mpHead) {
-        Chunk* chunk = c->mpChunk;
-        c->mpTail->mpNext = chunk->mpFreeHead;
-        if (!chunk->mpFreeHead) chunk->mpFreeTail = c->mpTail;
-        chunk->mpFreeHead = c->mpHead;
-        chunk->mFreeCount += c->mCount.load(std::memory_order_relaxed);
+    for (uint32_t i = 0; i < c->mRunCount; ++i) {
+        ThreadCache::Run& run = c->mRuns[i];
+        Chunk* chunk = run.mpChunk;
+        if (run.mpHead) {
+            run.mpTail->mpNext = chunk->mpFreeHead;
+            if (!chunk->mpFreeHead) chunk->mpFreeTail = run.mpTail;
+            chunk->mpFreeHead = run.mpHead;
+            chunk->mFreeCount += run.mCount.load(std::memory_order_relaxed);
+        }
+        --chunk->mHolders;
+        run.mpChunk = nullptr;
+        run.mpLo = run.mpHi = nullptr;
+        run.mpHead = run.mpTail = nullptr;
+        run.mCount.store(0, std::memory_order_relaxed);
     }
-    if (c->mpChunk) --c->mpChunk->mHolders;
-    c->mpChunk = nullptr;
-    c->mpLo = c->mpHi = nullptr;
-    c->mpHead = c->mpTail = nullptr;
-    c->mCount.store(0, std::memory_order_relaxed);
+    c->mRunCount = c->mServing = 0;
     c->mListsChanged = false;
     ReturnDeferredLocked(c);
 }
@@ -322,17 +341,33 @@ void BlockPool::ReturnOwnCacheLocked() {
     if (ThreadCache* c = CachedForThisThread()) ReturnCacheLocked(c);
 }
 
+namespace {
+
+// The next block of the serving run; the caller knows it has one.
+[[gnu::always_inline]] inline FreeBlock* BlockPoolTakeServing(BlockPoolThreadCache* c) {
+    BlockPoolThreadCache::Run& run = c->mRuns[c->mServing];
+    FreeBlock* b = run.mpHead;
+    run.mpHead = b->mpNext;
+    // Freed in any order, the list hops around memory: start loading the next link now,
+    // not when the next allocation waits for it.
+    __builtin_prefetch(run.mpHead, 1);
+    run.mCount.store(run.mCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    if (!run.mpHead) {
+        uint32_t next = c->mServing + 1;
+        while (next < c->mRunCount && !c->mRuns[next].mpHead) ++next;
+        c->mServing = next;
+    }
+    return b;
+}
+
+} // namespace
+
 void* BlockPool::Alloc(size_t, const char*) {
-    // Fast path: the next block of this thread's run, unless a deferred free must go back
-    // first (it may belong to a chunk that now serves before this one).
+    // Fast path: the next block of this thread's serving run, unless a deferred free must
+    // go back first (it may belong to a chunk that now serves before this one).
     if (ThreadCache* c = CachedForThisThread()) {
-        FreeBlock* b = c->mpHead;
-        if (b && c->mDeferred == 0 && !c->mListsChanged) {
-            c->mpHead = b->mpNext;
-            // Freed in any order, the list hops around memory: start loading the next
-            // link now, not when the next allocation waits for it.
-            __builtin_prefetch(c->mpHead, 1);
-            c->mCount.store(c->mCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        if (c->mServing < c->mRunCount && c->mDeferred == 0 && !c->mListsChanged) {
+            FreeBlock* b = BlockPoolTakeServing(c);
             b->mMarker = 0;
             POOL_UNPOISON(reinterpret_cast<char*>(b) + kLinkBytes, mBlockSize - kLinkBytes);
             return b;
@@ -357,22 +392,31 @@ void* BlockPool::AllocSlow() {
         chunk = AddChunk(count);
         if (!chunk) return nullptr;
     }
-    FreeBlock* b = chunk->mpFreeHead;
-    chunk->mpFreeHead = b->mpNext;
-    --chunk->mFreeCount;
-    if (!chunk->mpFreeHead) chunk->mpFreeTail = nullptr;
+    FreeBlock* b;
     if (cache) {
-        // The rest of the list becomes this thread's, the same blocks in the same order,
-        // taken whole so that no block is read for it; frees into this chunk gather there.
-        ++chunk->mHolders;
-        cache->mpChunk = chunk;
-        cache->mpLo = chunk->mpStorage;
-        cache->mpHi = chunk->mpStorage + size_t(chunk->mCount) * mBlockSize;
-        cache->mpHead = chunk->mpFreeHead;
-        cache->mpTail = chunk->mpFreeTail;
-        cache->mCount.store(chunk->mFreeCount, std::memory_order_relaxed);
-        chunk->mpFreeHead = chunk->mpFreeTail = nullptr;
-        chunk->mFreeCount = 0;
+        // The lists of this chunk and of the next ones with room become this thread's, the
+        // same blocks in the same order, taken whole so that no block is read for it;
+        // frees into these chunks gather there.
+        for (Chunk* k = chunk; k && cache->mRunCount < kCacheRuns; k = k->mpNext) {
+            if (k->mFreeCount == 0) continue;
+            ThreadCache::Run& run = cache->mRuns[cache->mRunCount++];
+            ++k->mHolders;
+            run.mpChunk = k;
+            run.mpLo = k->mpStorage;
+            run.mpHi = k->mpStorage + size_t(k->mCount) * mBlockSize;
+            run.mpHead = k->mpFreeHead;
+            run.mpTail = k->mpFreeTail;
+            run.mCount.store(k->mFreeCount, std::memory_order_relaxed);
+            k->mpFreeHead = k->mpFreeTail = nullptr;
+            k->mFreeCount = 0;
+        }
+        cache->mServing = 0;
+        b = BlockPoolTakeServing(cache);
+    } else {
+        b = chunk->mpFreeHead;
+        chunk->mpFreeHead = b->mpNext;
+        --chunk->mFreeCount;
+        if (!chunk->mpFreeHead) chunk->mpFreeTail = nullptr;
     }
     b->mMarker = 0;
     POOL_UNPOISON(reinterpret_cast<char*>(b) + kLinkBytes, mBlockSize - kLinkBytes);
@@ -383,16 +427,20 @@ void BlockPool::Free(void* block) {
     if (!block) return;
     if (ThreadCache* c = CachedForThisThread()) {
         const char* p = static_cast<const char*>(block);
-        if (p >= c->mpLo && p < c->mpHi) {
-            // A block of this thread's chunk goes on top of its run, as it would on the list.
-            if (!IsBlockOffset(static_cast<size_t>(p - c->mpLo))) Fail(mpLabel, block, "is not a block");
+        for (uint32_t i = 0; i < c->mRunCount; ++i) {
+            ThreadCache::Run& run = c->mRuns[i];
+            if (p < run.mpLo || p >= run.mpHi) continue;
+            // A block of a chunk this thread holds goes on top of its run, as it would on
+            // the list; that run serves next when it is newer than the serving one.
+            if (!IsBlockOffset(static_cast<size_t>(p - run.mpLo))) Fail(mpLabel, block, "is not a block");
             auto* b = static_cast<FreeBlock*>(block);
             if (b->mMarker == kFreeMarker) Fail(mpLabel, block, "freed twice");
-            if (!c->mpHead) c->mpTail = b;
-            b->mpNext = c->mpHead;
+            if (!run.mpHead) run.mpTail = b;
+            b->mpNext = run.mpHead;
             b->mMarker = kFreeMarker;
-            c->mpHead = b;
-            c->mCount.store(c->mCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            run.mpHead = b;
+            run.mCount.store(run.mCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            if (i < c->mServing) c->mServing = i;
             POOL_POISON(static_cast<char*>(block) + kLinkBytes, mBlockSize - kLinkBytes);
             return;
         }
@@ -411,7 +459,7 @@ void BlockPool::FreeSlow(void* block) {
         // allocation looks at the lists again.
         if (ThreadCache* c = CachedForThisThread()) {
             ReturnDeferredLocked(c);
-            c->mListsChanged = c->mpChunk != nullptr;
+            c->mListsChanged = c->mRunCount != 0;
         }
         auto* b = static_cast<FreeBlock*>(block);
         if (FindChunk(block)) {
@@ -528,6 +576,8 @@ size_t BlockPool::GetBytesInUse() {
     ReturnOwnCacheLocked();
     size_t n = 0;
     for (Chunk* c = mpChunks; c; c = c->mpNext) n += size_t(c->mCount - c->mFreeCount) * c->mBlockSize;
-    for (const ThreadCache* cache : mCaches) n -= size_t(cache->mCount.load(std::memory_order_relaxed)) * mBlockSize;
+    for (const ThreadCache* cache : mCaches) {
+        for (const ThreadCache::Run& run : cache->mRuns) n -= size_t(run.mCount.load(std::memory_order_relaxed)) * mBlockSize;
+    }
     return n;
 }

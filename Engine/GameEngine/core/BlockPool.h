@@ -2,13 +2,14 @@
 // Fixed-size block pools. A pool keeps its blocks in chunks taken from the engine heap;
 // each chunk keeps its own free list. Every pool has its own lock, so any thread may
 // allocate and free.
-// The lock stays off the common path: a thread takes the serving chunk's whole free list
-// into a cache of its own and allocates from it, returns that chunk's blocks to it, and
-// keeps a short list of other frees it hands back under one lock later. Seen from one
-// thread, blocks come and go in the same order as without the cache: a deferred free goes
-// back before that thread's next allocation. A chunk a thread's cache holds is not
-// trimmed, and other threads see it full, so a pool may hold up to a chunk more per thread
-// that uses it. Pools with grow count 0 and threads past their exit take the lock every time.
+// The lock stays off the common path: a thread takes the whole free lists of the serving
+// chunk and of the next few with room into a cache of its own and allocates from them,
+// returns those chunks' blocks to them, and keeps a short list of other frees it hands
+// back under one lock later. Seen from one thread, blocks come and go in the same order as
+// without the cache: a deferred free goes back before that thread's next allocation. A
+// chunk a thread's cache holds is not trimmed, and other threads see it full, so a pool
+// may hold up to four chunks more per thread that uses it. Pools with grow count 0 and
+// threads past their exit take the lock every time.
 // A named pool is one object per pooled type, e.g.
 //   static BlockPool sPool(false, "WeakPointerSlot", sizeof(WeakPointerSlot), 512, 256, -2);
 // A pool that static initialisers of other files may reach belongs in a function-local
