@@ -125,6 +125,11 @@ public:
 
     // Makes a visitor with factory, attaches it and answers it (null when none was made).
     Ptr<DlgContextVisitor> AddVisitor(DlgContextVisitorFactory& factory);
+    // The same, answering the visitor as a V (null when the factory made another kind).
+    template <class V> Ptr<V> AddVisitorAs(DlgContextVisitorFactory& factory) {
+        Ptr<DlgContextVisitor> visitor = AddVisitor(factory);
+        return Ptr<V>(dynamic_cast<V*>(visitor.get()));
+    }
     const std::vector<Ptr<DlgContextVisitor>>& GetVisitors() const { return mVisitors; }
     // When not yet done, offers this context to every visitor, then remembers it did.
     void RunVisitorsOnce();

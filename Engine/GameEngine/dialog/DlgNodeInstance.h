@@ -6,6 +6,7 @@
 // their steps hand Ptrs to themselves to visitors and visibility tests.
 #include <cstdint>
 
+#include "anim/ResourceStandIns.h"
 #include "core/Ptr.h"
 #include "core/WeakPointerID.h"
 #include "core/WeakPtr.h"
@@ -37,8 +38,14 @@ public:
     virtual void Resume() {}
     virtual bool HasActiveChild(DlgObjID& /*child*/) { return false; }
     virtual void OnStop() {}
+    // Kinds that keep a position between dialogs read and write it in the state set.
+    virtual void LoadState() {}
+    virtual void SaveState() {}
+    virtual bool HasSavedState() { return false; }
+    virtual void RegisterStateKeys() {}
 
-    // False when the node is gone.
+    // False when the node is gone; else the node's downstream test, first through the
+    // active child when there is one (a true answer stands), then without a child.
     bool IsDownstreamVisible() override;
 
     // OnStop and state 4 once a stop was requested (a stopped instance stays as it is).
@@ -63,6 +70,18 @@ protected:
     // The evaluation modes: silent finishes at once; counting counts one visit on the
     // first step and finishes. False in play mode, where the kind's own step runs.
     bool FinishEvaluationStep();
+    // The step of a kind whose own behaviour is not run: the common start, the evaluation
+    // modes, and in play one counted visit, then finished.
+    int32_t PassThroughStep();
+
+public:
+    // A new instance of Kind for node with its died-off key registered.
+    template <class Kind>
+    static Ptr<DlgNodeInstance> Make(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg, DlgNode* node) {
+        Ptr<DlgNodeInstance> instance(new Kind(context, dlg, node));
+        instance->SetVisDiedOff();
+        return instance;
+    }
 };
 
 class DlgChildInstance : public DlgContext, public DlgVisibilityConditionsOwnerInstance {
@@ -76,28 +95,41 @@ public:
     DlgChild* GetChild() const;
     // Registers the child's "vis died off" key (nothing when the child is gone).
     void SetVisDiedOff();
-    // False when the child is gone.
+    // The child's own downstream test; false when the child is gone.
     bool IsDownstreamVisible() override;
 
     WeakPtr<DlgNode> mpParentNode;
     DlgObjID mChildID;
 };
 
-// The node instance kinds; each hands itself to the visitor's visit of its kind. Their own
-// steps are the kinds' business.
-#define GE_DLG_NODE_INSTANCE_KIND(Kind)                                                                 \
-    class DlgNodeInstance##Kind : public DlgNodeInstance {                                              \
+// The base of the kinds that play a chore: the chore comes from the kind.
+class DlgNodeInstanceChorePlayer : public DlgNodeInstance {
+public:
+    using DlgNodeInstance::DlgNodeInstance;
+    // The chore the node plays; empty when the node is gone or of another kind.
+    virtual Handle<Chore> GetChore() = 0;
+};
+
+// The node instance kinds; each hands itself to the visitor's visit of its kind. A kind
+// whose own behaviour is not run passes through: a counted visit, then finished.
+#define GE_DLG_NODE_INSTANCE_KIND_OF(Kind, Base, Extra)                                                 \
+    class DlgNodeInstance##Kind : public Base {                                                         \
     public:                                                                                             \
-        using DlgNodeInstance::DlgNodeInstance;                                                         \
+        using Base::Base;                                                                               \
         void Accept(const Ptr<DlgContextVisitor>& visitor) override {                                   \
             if (visitor) visitor->Visit##Kind(Ptr<DlgNodeInstance##Kind>(this));                        \
         }                                                                                               \
+        int32_t Update() override { return PassThroughStep(); }                                         \
+        Extra                                                                                           \
     };
+#define GE_DLG_NODE_INSTANCE_KIND(Kind) GE_DLG_NODE_INSTANCE_KIND_OF(Kind, DlgNodeInstance, )
+#define GE_DLG_CHORE_PLAYER_KIND(Kind) GE_DLG_NODE_INSTANCE_KIND_OF(Kind, DlgNodeInstanceChorePlayer, \
+                                                                    Handle<Chore> GetChore() override;)
 GE_DLG_NODE_INSTANCE_KIND(CancelChoices)
 GE_DLG_NODE_INSTANCE_KIND(Choices)
 GE_DLG_NODE_INSTANCE_KIND(Conditional)
-GE_DLG_NODE_INSTANCE_KIND(Chore)
-GE_DLG_NODE_INSTANCE_KIND(Exchange)
+GE_DLG_CHORE_PLAYER_KIND(Chore)
+GE_DLG_CHORE_PLAYER_KIND(Exchange)
 GE_DLG_NODE_INSTANCE_KIND(Exit)
 GE_DLG_NODE_INSTANCE_KIND(Idle)
 GE_DLG_NODE_INSTANCE_KIND(Jump)
@@ -110,4 +142,6 @@ GE_DLG_NODE_INSTANCE_KIND(Start)
 GE_DLG_NODE_INSTANCE_KIND(Wait)
 GE_DLG_NODE_INSTANCE_KIND(Text)
 GE_DLG_NODE_INSTANCE_KIND(Marker)
+#undef GE_DLG_CHORE_PLAYER_KIND
 #undef GE_DLG_NODE_INSTANCE_KIND
+#undef GE_DLG_NODE_INSTANCE_KIND_OF
