@@ -436,7 +436,7 @@ template <class N, class I> struct DlgKindOf {
     static bool Is(DlgNodeInstance* instance) { return dynamic_cast<I*>(instance) != nullptr; }
 };
 
-TEST_F(DlgNodeInstanceRun, EveryNodeMakesItsKindsInstanceWhichPassesThrough) {
+TEST_F(DlgNodeInstanceRun, EveryNodeMakesItsKindsInstanceAndCountsItsVisitByRunMode) {
     struct Case {
         const char* what;
         DlgNode* (*make)();
@@ -477,8 +477,11 @@ TEST_F(DlgNodeInstanceRun, EveryNodeMakesItsKindsInstanceWhichPassesThrough) {
             EXPECT_EQ(instance->GetDlg().GetObject(), other.GetObject()) << c.what;
             EXPECT_EQ(instance->GetState(), DlgNodeInstance::eNotStarted) << c.what;
             EXPECT_EQ(node->GetStateKey(256), DlgDiedOffKey("kind")) << c.what; // registered at once
-            EXPECT_EQ(instance->Update(), DlgNodeInstance::eFinished) << c.what;
-            EXPECT_EQ(instance->Update(), DlgNodeInstance::eFinished) << c.what;
+            // An exit keeps running in play (until its stop is acted on) and in silent runs.
+            const bool running = std::string(c.what) == "exit" && mode != DlgContext::eRunCounting;
+            const int32_t step = running ? DlgNodeInstance::eRunning : DlgNodeInstance::eFinished;
+            EXPECT_EQ(instance->Update(), step) << c.what;
+            EXPECT_EQ(instance->Update(), step) << c.what;
             EXPECT_EQ(root->GetNodeVisitCount(Id("kind")), mode == DlgContext::eRunSilent ? 0 : 1) << c.what;
             EXPECT_EQ(Recorder(visitor)->mSeen, std::vector<std::string>{"node"}) << c.what;
             instance = nullptr;

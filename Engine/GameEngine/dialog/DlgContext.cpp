@@ -220,3 +220,26 @@ void DlgContext::RestoreCommandQueue(const CommandQueueSnapshot& snapshot) {
 }
 
 Symbol DlgContext::GetIdleGroupName() const { return Symbol(String::Format("DlgContext%d", miUniqueID)); }
+
+void DlgContext::GetPostExitScriptCalls(DCArray<String>& out) {
+    out.ClearElements();
+    PropertySet* run = GetRunProps();
+    if (!run) return;
+    if (const auto* calls = run->GetKeyValuePtr<DCArray<String>>(Symbol(kPostExitCallsKey), true)) out = *calls;
+}
+
+void DlgContext::AddPostExitScriptCall(const String& text) {
+    PropertySet* run = GetRunProps();
+    if (!run) return;
+    const Symbol key(kPostExitCallsKey);
+    auto* own = run->GetKeyValuePtr<DCArray<String>>(key, false);
+    if (!own) {
+        DCArray<String> start;
+        if (const auto* inherited = run->GetKeyValuePtr<DCArray<String>>(key, true)) start = *inherited;
+        run->SetKeyValue(key, start, true);
+        own = run->GetKeyValuePtr<DCArray<String>>(key, false);
+        if (!own) return;
+    }
+    own->PushBack(text);
+    run->NotifyValueChanged(key);
+}

@@ -13,6 +13,7 @@
 #include "core/Symbol.h"
 #include "core/UID.h"
 #include "dialog/DlgObjID.h"
+#include "meta/DCArray.h"
 #include "meta/Map.h"
 #include "resource/Handle.h"
 #include "resource/PropertySet.h"
@@ -153,6 +154,11 @@ public:
     void RestoreCommandQueue(const CommandQueueSnapshot& snapshot);
     static void FreeCommandQueueSnapshot(std::unique_ptr<CommandQueueSnapshot>& snapshot) { snapshot.reset(); }
 
+    // "post_exit_script_calls" of the run set (parents searched); empty when absent.
+    void GetPostExitScriptCalls(DCArray<String>& out);
+    // Appends text to "post_exit_script_calls" of the run set.
+    void AddPostExitScriptCall(const String& text);
+
     // "DlgContext" followed by the id in decimal.
     Symbol GetIdleGroupName() const;
 
@@ -162,6 +168,7 @@ public:
     static constexpr const char* kStatePropsName = "all_dlg_state.prop";
     static constexpr const char* kVisitCountKey = "id_execution_count_map";
     static constexpr const char* kNodeBudgetKey = "node_count_remaining";
+    static constexpr const char* kPostExitCallsKey = "post_exit_script_calls";
 
 private:
     // The typed visit-count map of the state set (parents searched); null when absent or
