@@ -5,6 +5,7 @@
 #include "core/EngineHeap.h"
 #include "dialog/Dlg.h"
 #include "dialog/DlgContextVisitor.h"
+#include "dialog/DlgManager.h"
 #include "resource/SaveLoadManager.h"
 
 // ---- commands
@@ -77,6 +78,7 @@ DlgContext::DlgContext(const Handle<Dlg>& dlg, int32_t runMode, UID::Generator* 
                        const Handle<PropertySet>& stateProps)
     : mhStateProps(stateProps), mpRunProps(std::make_shared<RunProps>()),
       mpCommands(std::make_shared<CommandQueueHolder>()), miRunMode(runMode) {
+    if (!generator) generator = DlgManager::GetInstance();
     miUniqueID = (generator ? *generator : GetDefaultGenerator()).GetNextUniqueID(true);
     if (mhStateProps.IsEmpty()) mhStateProps = SaveLoadManager::CreateRuntimePropertySet(Symbol(kStatePropsName));
     mhDlg = dlg;

@@ -90,7 +90,8 @@ public:
         CommandQueue mCommands;
     };
 
-    // A root context: the generator's next id (null: the runtime's own generator), a new
+    // A root context: the generator's next id (null: the dialog manager's, else the
+    // runtime's own), a new
     // run set and queue, no visitors. An empty state set means "all_dlg_state.prop".
     DlgContext(const Handle<Dlg>& dlg, int32_t runMode, UID::Generator* generator,
                const Handle<PropertySet>& stateProps);
@@ -162,7 +163,7 @@ public:
     // "DlgContext" followed by the id in decimal.
     Symbol GetIdleGroupName() const;
 
-    // The generator root contexts use when given none.
+    // The generator root contexts use when given none and no dialog manager exists.
     static UID::Generator& GetDefaultGenerator();
 
     static constexpr const char* kStatePropsName = "all_dlg_state.prop";
