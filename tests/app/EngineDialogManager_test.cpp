@@ -6,6 +6,8 @@
 
 #include "app/EngineDialogs.h"
 #include "app/EngineScripts.h"
+#include "app/ModuleHooks.h"
+#include "chore/ActingPalettePlayback.h"
 #include "dialog/DialogManager.h"
 #include "dialog/DialogUI.h"
 #include "dialog/Dlg20System.h"
@@ -45,7 +47,9 @@ protected:
 
 TEST_F(EngineDialogManagerSlots, CloseDownKeepsTheRuntimeStateAndShutdownClearsIt) {
     EngineDialogs dialogs;
-    Runtime().SetKeyValue(Symbol("101"), int32_t(1), true);
+    // The dialog's runtime state (its UID is 101) holding a value of its own.
+    Runtime().AddKey(Symbol("101"), ::GetMetaClassDescription<PropertySet>());
+    Runtime().GetKeyValuePtr<PropertySet>(Symbol("101"), false)->SetKeyValue(Symbol("marker"), int32_t(1), true);
     const int32_t id = GetDialogManager().RunDialog(Handle<DialogResource>(ResourceAddress("town.dlg")), "Intro", "");
     ASSERT_GT(id, 0);
     dialogs.UpdateDialogManager();
@@ -60,6 +64,13 @@ TEST_F(EngineDialogManagerSlots, CloseDownKeepsTheRuntimeStateAndShutdownClearsI
     dialogs.ShutdownDialogUIAndManager();
     EXPECT_FALSE(Runtime().HasKey(Symbol("101"), false));
     EXPECT_TRUE(gEngineDialogEnds.empty());
+}
+
+TEST(EngineDialogActing, ADialogInstanceThatGoesEndsTheIdlesStartedForItsId) {
+    DialogInstance::SetEndActingHook(nullptr);
+    InstallEngineModuleHooks();
+    EXPECT_EQ(DialogInstance::GetEndActingHook(), &ActingPaletteClass::PaletteClassStatus::StopAllForOwner);
+    DialogInstance::SetEndActingHook(nullptr);
 }
 
 TEST(EngineDialogTestFunction, TheInputMapperResetForgetsIt) {

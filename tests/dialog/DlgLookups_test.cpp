@@ -9,6 +9,7 @@
 #include "dialog/DlgChoice.h"
 #include "dialog/DlgNodeKinds.h"
 #include "dialog/support/DlgGraphFixture.h"
+#include "scene/support/SceneStreams.h"
 
 namespace dlglookupstest {
 

@@ -118,4 +118,6 @@ void InstallEngineModuleHooks() {
     SetModuleDefaultsHook(kDlgChoicePresentationFile, &RegisterDlgChoicePresentationModule);
     SetModuleDefaultsHook("module_dialog_choice.prop", &RegisterDialogChoiceModuleDefaults);
     Style::SetCurrentDialogIDHook([] { return GetDialogManager().GetActiveInstanceID(); });
+    // A dialog instance that goes ends the idles started for its id.
+    DialogInstance::SetEndActingHook(&ActingPaletteClass::PaletteClassStatus::StopAllForOwner);
 }

@@ -3,6 +3,8 @@
 #include "dialog/DialogManager.h"
 #include "dialog/DialogResource.h"
 #include "resource/PropertySet.h"
+#include "chore/Chore.h"
+#include "script/ScriptLoader.h"
 
 namespace {
 
@@ -47,6 +49,35 @@ template <class T> void DialogBaseInstance<T>::ReleaseRuntimeState() {
     } else {
         DialogBaseRuntimeSet()->RemoveKey(Symbol(mName));
     }
+}
+
+template <class T> void DialogBaseInstance<T>::RunScript(const String& text) {
+    if (!text.empty()) ScriptExecuteString(text);
+}
+
+template <class T> bool DialogBaseInstance<T>::EnterOwnBackgroundChore() {
+    if (mbBGChoreEntered || !mpElement) return false;
+    const Handle<Chore> chore = mpElement->GetBackgroundChore(false);
+    if (chore.IsEmpty() || !chore.GetObject()) return false;
+    const Symbol name = chore.GetObjectName();
+    DialogManager& manager = GetDialogManager();
+    if (DialogInstance* instance = manager.FindInstance(mDialogInstanceID)) {
+        if ((manager.mBehaviorFlags & DialogManager::eBGChoreVersion2) != 0 || !instance->HasBackgroundChore(name)) {
+            instance->PushBackgroundChore(name, mPriority);
+            mbBGChorePushed = true;
+            mPushedChoreName = name;
+        }
+    }
+    mbBGChoreEntered = true;
+    return true;
+}
+
+template <class T> void DialogBaseInstance<T>::ExitOwnBackgroundChore() {
+    if (!mbBGChorePushed) return;
+    mbBGChorePushed = false;
+    if (DialogInstance* instance = GetDialogManager().FindInstance(mDialogInstanceID))
+        instance->PopBackgroundChore(mPushedChoreName);
+    mPushedChoreName = Symbol();
 }
 
 template class DialogBaseInstance<DialogDialog>;

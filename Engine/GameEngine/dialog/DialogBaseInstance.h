@@ -9,6 +9,7 @@
 
 #include "core/Ptr.h"
 #include "core/String.h"
+#include "core/Symbol.h"
 
 class PropertySet;
 
@@ -30,6 +31,9 @@ public:
     PropertySet* GetRuntimeState();
     void ReleaseRuntimeState();
 
+    // Runs a script text of the element (nothing for an empty one); results are ignored.
+    static void RunScript(const String& text);
+
     T* mpElement = nullptr;
     String mName;
     int32_t mDialogInstanceID = -1;
@@ -37,6 +41,18 @@ public:
     bool mbSuspended = false;
     int32_t mPriority = 0;
     bool mbBGChorePushed = false;
+
+protected:
+    // The element's own background chore (no inheritance), pushed on the owning dialog
+    // instance at mPriority unless one is already playing there and behaviour bit 0x4 is
+    // clear. False when already entered or when there is no chore that loads.
+    bool EnterOwnBackgroundChore();
+    // Withdraws what EnterOwnBackgroundChore pushed; mbBGChoreEntered stays.
+    void ExitOwnBackgroundChore();
+
+private:
+    // The chore pushed, so that it is withdrawn even when it no longer loads.
+    Symbol mPushedChoreName;
 };
 
 class DialogDialog;

@@ -2,7 +2,10 @@
 
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
+#include "anim/PlaybackController.h"
+#include "chore/Chore.h"
 #include "core/FunctionBase.h"
+#include "dialog/DialogBranchInstance.h"
 #include "dialog/DialogManager.h"
 #include "meta/IntrinsicTypes.h"
 #include "scene/K3Texture.h"
@@ -15,21 +18,29 @@ DialogInstance::EndActingHook sDialogInstanceEndActing = nullptr;
 
 void DialogInstance::SetEndActingHook(EndActingHook hook) { sDialogInstanceEndActing = hook; }
 
+DialogInstance::EndActingHook DialogInstance::GetEndActingHook() { return sDialogInstanceEndActing; }
+
 DialogInstance::DialogInstance(const Handle<DialogResource>& resource, FunctionBase* newChoiceCallback)
     : mhResource(resource), mpNewChoiceCallback(newChoiceCallback) {}
 
 DialogInstance::~DialogInstance() {
-    if (sDialogInstanceEndActing) sDialogInstanceEndActing(mID);
+    // Without an id the instance issued no requests; -1 would name the requests of no dialog.
+    if (sDialogInstanceEndActing && mID != -1) sDialogInstanceEndActing(mID);
+    StopAllBackgroundChores();
     DeleteDialogInstances();
     delete mpItemInstance;
     mpItemInstance = nullptr;
     delete mpNewChoiceCallback;
+    // A chore pushed more than once outlives the pops above; nothing could withdraw it now.
+    std::map<Symbol, BGChoreState> left;
+    left.swap(mBackgroundChores);
+    for (auto& [name, state] : left)
+        if (state.mChorePBC) state.mChorePBC->Kill();
 }
 
 DialogResource* DialogInstance::LoadResource() { return mhResource.GetObject(); }
 
 void DialogInstance::Start(const String& dialogName, const String& branchName) {
-    (void)branchName;
     if (mpItemInstance) {
         DialogSystemReport("Dialog instance " + String::Format("%d", mID) + " is playing a solo item; cannot start \"" +
                              dialogName + "\"");
@@ -40,17 +51,43 @@ void DialogInstance::Start(const String& dialogName, const String& branchName) {
         Stop();
         return;
     }
+    (void)resource;
     mActiveDialogName = dialogName;
+    DialogDialogInstance* dialog = nullptr;
     auto found = mDialogInstances.find(dialogName);
-    if (found == mDialogInstances.end()) {
-        DialogDialog* dialog = resource->FindDialog(dialogName);
-        if (!dialog) {
-            DialogSystemReport("Error, unable to find dialog \"" + dialogName + "\"");
-            Stop();
-            return;
-        }
-        mDialogInstances.emplace(dialogName, new DialogDialogInstance{dialog, false});
+    if (found != mDialogInstances.end())
+        dialog = found->second;
+    else
+        dialog = CreateDialogInstance(dialogName, branchName);
+    if (!dialog) {
+        DialogSystemReport("Error, unable to find dialog \"" + dialogName + "\"");
+        Stop();
+        return;
     }
+    dialog->Begin();
+}
+
+DialogDialogInstance* DialogInstance::CreateDialogInstance(const String& dialogName, const String& startBranchName) {
+    DialogResource* resource = LoadResource();
+    DialogDialog* dialog = resource ? resource->FindDialog(dialogName) : nullptr;
+    if (!dialog) return nullptr;
+    auto* instance = new DialogDialogInstance(dialog, String(), mID, kBasePriority, startBranchName);
+    auto [slot, inserted] = mDialogInstances.emplace(dialogName, instance);
+    if (!inserted) {
+        delete slot->second;
+        slot->second = instance;
+    }
+    return instance;
+}
+
+void DialogInstance::SetActiveBranch(const String& dialogName, const String& branchName) {
+    DialogDialogInstance* dialog = FindDialogInstance(dialogName);
+    if (!dialog) dialog = CreateDialogInstance(dialogName, String());
+    if (!dialog) {
+        DialogSystemReport("SetActiveBranch could not find dialog \"" + dialogName + "\"");
+        return;
+    }
+    dialog->SetActiveBranch(branchName);
 }
 
 void DialogInstance::RunSoloItem(const String& itemName) {
@@ -70,8 +107,9 @@ void DialogInstance::RunSoloItem(const String& itemName) {
         Stop();
         return;
     }
-    mpItemInstance = new DialogItemInstance{item, 0};
+    mpItemInstance = new DialogItemInstance(item, String(), mID, kBasePriority);
     SetSpoken(item->mbSpoken);
+    mpItemInstance->Play();
 }
 
 void DialogInstance::Stop() {
@@ -83,14 +121,16 @@ void DialogInstance::Stop() {
 
 void DialogInstance::Update() {
     if (DialogDialogInstance* active = GetActiveDialogInstance()) {
-        active->mbFinished = true;
-        if (active->mbFinished) {
+        active->Update();
+        // The active dialog may have changed while its scripts ran.
+        active = GetActiveDialogInstance();
+        if (active && active->IsFinished()) {
             DeleteDialogInstances();
             Stop();
         }
     }
     if (mpItemInstance) {
-        ++mpItemInstance->mUpdates;
+        mpItemInstance->Update();
         if (mpItemInstance->IsFinished()) {
             delete mpItemInstance;
             mpItemInstance = nullptr;
@@ -99,7 +139,24 @@ void DialogInstance::Update() {
     }
 }
 
-void DialogInstance::Interrupt() {}
+void DialogInstance::Interrupt() {
+    if (mpItemInstance) {
+        mpItemInstance->SetExchangeDone(true);
+        return;
+    }
+    if (DialogBranchInstance* branch = GetCurrentBranchInstance()) branch->SetExchangeDone();
+}
+
+DialogBranchInstance* DialogInstance::GetCurrentBranchInstance() {
+    DialogDialogInstance* active = GetActiveDialogInstance();
+    return active ? active->GetCurrentBranchInstance() : nullptr;
+}
+
+DialogItemInstance* DialogInstance::GetActiveItemInstance() {
+    if (mpItemInstance) return mpItemInstance;
+    DialogBranchInstance* branch = GetCurrentBranchInstance();
+    return branch ? branch->GetItemInstance() : nullptr;
+}
 
 DialogDialogInstance* DialogInstance::GetActiveDialogInstance() {
     if (mActiveDialogName.empty()) return nullptr;
@@ -109,7 +166,7 @@ DialogDialogInstance* DialogInstance::GetActiveDialogInstance() {
 
 DialogDialogInstance* DialogInstance::FindDialogInstance(const String& dialogName) {
     for (auto& [name, instance] : mDialogInstances)
-        if (instance && instance->mpDialog && instance->mpDialog->mName.IsEqualNoCase(dialogName)) return instance;
+        if (instance && instance->GetDialog() && instance->GetDialog()->mName.IsEqualNoCase(dialogName)) return instance;
     return nullptr;
 }
 
@@ -125,4 +182,98 @@ void DialogInstance::CallCallback() {
     mpNewChoiceCallback->Call1(&id, ::GetMetaClassDescription<int32_t>());
 }
 
-Handle<K3Texture> DialogInstance::GetChoiceTexture(int32_t) { return Handle<K3Texture>(); }
+int32_t DialogInstance::GetNumChoices() {
+    DialogBranchInstance* branch = GetCurrentBranchInstance();
+    return branch ? branch->GetNumChoices() : 0;
+}
+
+String DialogInstance::GetChoiceDispText(int32_t index) {
+    DialogBranchInstance* branch = GetCurrentBranchInstance();
+    return branch ? branch->GetChoiceDispText(index) : String();
+}
+
+String DialogInstance::GetChoiceFirstLine(int32_t index) {
+    DialogBranchInstance* branch = GetCurrentBranchInstance();
+    return branch ? branch->GetChoiceFirstLine(index) : String();
+}
+
+String DialogInstance::GetChoiceName(int32_t index) {
+    DialogBranchInstance* branch = GetCurrentBranchInstance();
+    return branch ? branch->GetChoiceName(index) : String();
+}
+
+Handle<K3Texture> DialogInstance::GetChoiceTexture(int32_t index) {
+    DialogBranchInstance* branch = GetCurrentBranchInstance();
+    return branch ? branch->GetChoiceTexture(index) : Handle<K3Texture>();
+}
+
+Symbol DialogInstance::GetChoiceUserdata(int32_t index) {
+    DialogBranchInstance* branch = GetCurrentBranchInstance();
+    return branch ? branch->GetChoiceUserdata(index) : Symbol();
+}
+
+void DialogInstance::SelectChoice(int32_t index) {
+    if (DialogBranchInstance* branch = GetCurrentBranchInstance()) branch->SelectChoice(index);
+}
+
+void DialogInstance::PushBackgroundChore(const Symbol& choreName, int32_t priority) {
+    auto found = mBackgroundChores.find(choreName);
+    if (found != mBackgroundChores.end()) {
+        if (found->second.mChorePBC) found->second.mChorePBC->SetPriority(priority);
+        found->second.mPriorityStack.push_back(priority);
+        return;
+    }
+    Chore* chore = Handle<Chore>(ResourceAddress(choreName)).GetObject();
+    if (!chore) return; // callers push only chores that load
+    BGChoreState& state = mBackgroundChores[choreName];
+    state.mPriorityStack.reserve(8);
+    const float fade = chore->mFlags.Test(Chore::eBackgroundFade) ? kBackgroundChoreFadeTime : 0.0f;
+    DialogManager& manager = GetDialogManager();
+    manager.mCreatingInstanceID = mID;
+    state.mChorePBC = Ptr<PlaybackController>(new PlaybackController());
+    chore->CreateInstance(priority, nullptr, state.mChorePBC.get(), false);
+    if (chore->mFlags.Test(Chore::eBackgroundLoop))
+        state.mChorePBC->SetFlags(PlaybackController::eLooping);
+    else
+        state.mChorePBC->ClearFlags(PlaybackController::eLooping);
+    manager.mCreatingInstanceID = -1;
+    if (fade > 0.0f)
+        state.mChorePBC->FadeIn(fade, PlaybackController::eFadeLinear);
+    else
+        state.mChorePBC->Play();
+    state.mPriorityStack.push_back(priority);
+}
+
+void DialogInstance::PopBackgroundChore(const Symbol& choreName) {
+    auto found = mBackgroundChores.find(choreName);
+    if (found == mBackgroundChores.end()) return;
+    BGChoreState& state = found->second;
+    if (!state.mPriorityStack.empty()) state.mPriorityStack.pop_back();
+    if (!state.mPriorityStack.empty()) {
+        if (state.mChorePBC) state.mChorePBC->SetPriority(state.mPriorityStack.back());
+        return;
+    }
+    Ptr<PlaybackController> controller = state.mChorePBC;
+    mBackgroundChores.erase(found);
+    if (!controller) return;
+    Chore* chore = Handle<Chore>(ResourceAddress(choreName)).GetObject();
+    if (chore && chore->mFlags.Test(Chore::eBackgroundFade))
+        controller->FadeOut(kBackgroundChoreFadeTime, PlaybackController::eFadeLinear);
+    else
+        controller->Kill();
+}
+
+void DialogInstance::StopAllBackgroundChores() {
+    std::vector<Symbol> names;
+    for (const auto& [name, state] : mBackgroundChores) names.push_back(name);
+    for (const Symbol& name : names) {
+        if (ConsoleBase* console = GetEngineConsole())
+            console->WriteMessage(2, nullptr, (name.DisplayText() + "\n").c_str());
+        PopBackgroundChore(name);
+    }
+}
+
+const DialogInstance::BGChoreState* DialogInstance::FindBackgroundChore(const Symbol& choreName) const {
+    auto found = mBackgroundChores.find(choreName);
+    return found == mBackgroundChores.end() ? nullptr : &found->second;
+}

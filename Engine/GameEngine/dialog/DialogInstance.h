@@ -3,35 +3,27 @@
 // dialogs of the resource, one at a time, or one solo item, keeps the end callbacks of the
 // scripts that wait for it and answers the choice queries. Only the dialog manager creates,
 // updates and deletes instances. Main thread only.
-//
-// Until the dialog, branch and item instances exist, a started dialog finishes at its first
-// update and a solo item (always available) finishes at the update after it starts.
+// The instance also owns the background chores its dialog elements ask for: one controller
+// per chore, at the priority of the latest request, stopped when the last is withdrawn.
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "core/CallbackList.h"
 #include "core/String.h"
 #include "core/Symbol.h"
+#include "core/Ptr.h"
+#include "dialog/DialogDialogInstance.h"
+#include "dialog/DialogItemInstance.h"
 #include "dialog/DialogResource.h"
 #include "resource/Handle.h"
 #include "scene/K3Texture.h"
 
+class DialogBranchInstance;
 class FunctionBase;
+class PlaybackController;
 
 class K3Texture;
-
-// A running dialog of an instance.
-struct DialogDialogInstance {
-    DialogDialog* mpDialog = nullptr;
-    bool mbFinished = false;
-};
-
-// The solo item being played.
-struct DialogItemInstance {
-    DialogItem* mpItem = nullptr;
-    int32_t mUpdates = 0;
-    bool IsFinished() const { return mUpdates > 0; }
-};
 
 class DialogInstance {
 public:
@@ -43,7 +35,8 @@ public:
     DialogInstance(const Handle<DialogResource>& resource, FunctionBase* newChoiceCallback);
     DialogInstance(const DialogInstance&) = delete;
     DialogInstance& operator=(const DialogInstance&) = delete;
-    // Ends the id's acting requests, deletes what it plays; end callbacks are not called.
+    // Ends the id's acting requests, withdraws its background chores, deletes what it plays;
+    // end callbacks are not called.
     ~DialogInstance();
 
     // Plays dialogName from branchName (empty: the start branch); a dialog played before
@@ -56,25 +49,48 @@ public:
     // Calls the end callbacks with the id and marks the instance finished.
     void Stop();
     void Update();
-    // The running dialog's current exchange is over (a timed text ended).
+    // The current exchange of the solo item or of the active dialog's branch is over (a
+    // timed text ended).
     void Interrupt();
+    // Makes branchName the only branch of dialogName's running dialog (made when needed),
+    // begun by the next Start of that dialog; the active dialog does not change.
+    void SetActiveBranch(const String& dialogName, const String& branchName);
 
     DialogDialogInstance* GetActiveDialogInstance();
     DialogDialogInstance* FindDialogInstance(const String& dialogName);
+    DialogDialogInstance* CreateDialogInstance(const String& dialogName, const String& startBranchName);
     DialogItemInstance* GetItemInstance() const { return mpItemInstance; }
-    DialogItemInstance* GetActiveItemInstance() const { return mpItemInstance; }
+    // The solo item, else the item playing in the active dialog's current branch.
+    DialogItemInstance* GetActiveItemInstance();
+    // The active dialog's current branch; null without one.
+    DialogBranchInstance* GetCurrentBranchInstance();
     void DeleteDialogInstances();
     // Calls the new-choice callback with the instance's id.
     void CallCallback();
 
     // Choice queries of the current branch; the defaults without one.
-    int32_t GetNumChoices() { return 0; }
-    String GetChoiceDispText(int32_t) { return String(); }
-    String GetChoiceFirstLine(int32_t) { return String(); }
-    String GetChoiceName(int32_t) { return String(); }
-    Handle<K3Texture> GetChoiceTexture(int32_t);
-    Symbol GetChoiceUserdata(int32_t) { return Symbol(); }
-    void SelectChoice(int32_t) {}
+    int32_t GetNumChoices();
+    String GetChoiceDispText(int32_t index);
+    String GetChoiceFirstLine(int32_t index);
+    String GetChoiceName(int32_t index);
+    Handle<K3Texture> GetChoiceTexture(int32_t index);
+    Symbol GetChoiceUserdata(int32_t index);
+    void SelectChoice(int32_t index);
+
+    // Background chores by chore name. The chore plays once, at the priority of the latest
+    // push; a pop returns to the one before, the last pop fades it out (chore flag 0x2) or
+    // kills it. Callers push only chores that load.
+    struct BGChoreState {
+        std::vector<int32_t> mPriorityStack;
+        Ptr<PlaybackController> mChorePBC;
+    };
+    static constexpr float kBackgroundChoreFadeTime = 0.25f;
+    void PushBackgroundChore(const Symbol& choreName, int32_t priority);
+    void PopBackgroundChore(const Symbol& choreName);
+    bool HasBackgroundChore(const Symbol& choreName) const { return mBackgroundChores.count(choreName) != 0; }
+    // Pops every chore once, in name order.
+    void StopAllBackgroundChores();
+    const BGChoreState* FindBackgroundChore(const Symbol& choreName) const;
 
     bool IsSpoken() const { return mbSpoken; }
     void SetSpoken(bool spoken) { mbSpoken = spoken; }
@@ -89,6 +105,7 @@ public:
     // Ends the acting requests issued for a dialog id (the acting layer installs it).
     using EndActingHook = void (*)(int32_t id);
     static void SetEndActingHook(EndActingHook hook);
+    static EndActingHook GetEndActingHook();
 
 private:
     DialogResource* LoadResource();
@@ -102,4 +119,5 @@ private:
     String mActiveDialogName;
     DialogItemInstance* mpItemInstance = nullptr;
     int32_t mID = -1;
+    std::map<Symbol, BGChoreState> mBackgroundChores;
 };

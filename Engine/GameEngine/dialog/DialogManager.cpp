@@ -76,8 +76,8 @@ bool DialogManager::ContinueDialog(int32_t id, const String& dialogName, const S
     DialogInstance* instance = found->second;
     if (id == mCurrentID) {
         DialogDialogInstance* active = instance->GetActiveDialogInstance();
-        if (active && active->mpDialog && active->mpDialog->mName.IsEqualNoCase(dialogName)) {
-            DialogSystemReport(String::Format("Dialog instance %d already plays \"", id) + active->mpDialog->mName + "\"");
+        if (active && active->GetDialog() && active->GetDialog()->mName.IsEqualNoCase(dialogName)) {
+            DialogSystemReport(String::Format("Dialog instance %d already plays \"", id) + active->GetDialog()->mName + "\"");
             return true;
         }
     }
@@ -253,6 +253,25 @@ int32_t DialogManager::GetActiveInstanceID() const {
     std::vector<int32_t> ids;
     CollectItemInstanceIDs(ids);
     return ids.size() == 1 ? ids[0] : -1;
+}
+
+DialogItem* DialogManager::GetPendingSoloItem(int32_t id) {
+    auto pending = mPending.find(id);
+    if (pending == mPending.end() || !pending->second.mpInstance) return nullptr;
+    DialogResource* resource = pending->second.mpInstance->GetResource().GetObject();
+    return resource ? resource->FindSoloItem(pending->second.mItemName, true) : nullptr;
+}
+
+void DialogManager::AdvanceLine(int32_t id) {
+    auto running = mInstances.find(id);
+    if (running == mInstances.end() || !running->second) return;
+    if (DialogItemInstance* item = running->second->GetActiveItemInstance()) item->RequestAdvance();
+}
+
+void DialogManager::AdvanceAllLines() {
+    std::vector<int32_t> ids;
+    for (const auto& [id, instance] : mInstances) ids.push_back(id);
+    for (int32_t id : ids) AdvanceLine(id);
 }
 
 void DialogManager::SetChoreAgentRemap(const std::map<String, String>& remap) {

@@ -59,6 +59,13 @@ public:
     // The current dialog, else the only running solo item, else -1.
     int32_t GetActiveInstanceID() const;
     bool IsSoloItemPending(int32_t id) const { return mPending.count(id) != 0; }
+    // The visible solo item a pending id waits to play; null otherwise.
+    DialogItem* GetPendingSoloItem(int32_t id);
+    // Asks the item playing in the running instance id (its solo item, else the item of its
+    // active dialog's branch) to advance its line; nothing for an id not running.
+    void AdvanceLine(int32_t id);
+    // AdvanceLine for every running instance, in ascending id order.
+    void AdvanceAllLines();
     // The next candidate id (tests and tools).
     int32_t GetNextID() const { return mNextID; }
     void SetNextID(int32_t id) { mNextID = id < 1 ? 1 : id; }

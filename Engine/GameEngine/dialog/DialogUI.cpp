@@ -19,6 +19,13 @@ DialogUI& GetDialogUI() {
     return ui;
 }
 
+namespace {
+
+// Made before the engine starts, so the per-frame pass holds it from the first frame.
+[[maybe_unused]] DialogUI& sDialogUIAtStart = GetDialogUI();
+
+} // namespace
+
 void DialogUIRaiseNewChoice(int32_t id) { GetDialogUI().OnNewChoice(id); }
 
 void DialogUI::Raise(CallbackList& list, int32_t id) {

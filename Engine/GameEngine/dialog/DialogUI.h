@@ -2,10 +2,12 @@
 // DialogUI: the one object through which running dialogs talk to the interface scripts.
 // Nine callback lists raised with a dialog instance id (an int), the optional test
 // function and the exchange texts shown without a chore. One object lives for the whole
-// process (GetDialogUI); its lists survive restarts. Main thread only.
+// process (GetDialogUI, made during static initialisation); its lists survive restarts. It
+// is a Periodic object: its Update runs in the engine's per-frame pass. Main thread only.
 #include <cstdint>
 
 #include "core/CallbackList.h"
+#include "core/Periodic.h"
 #include "core/Ptr.h"
 #include "core/String.h"
 #include <vector>
@@ -13,7 +15,7 @@
 class DialogExchange;
 class ResourceConcreteLocation;
 
-class DialogUI {
+class DialogUI : public Periodic {
 public:
     DialogUI() = default;
     DialogUI(const DialogUI&) = delete;
@@ -45,7 +47,7 @@ public:
     // Ends the timed texts of id early.
     void StopTimedText(int32_t id);
     // Per-frame step: ends the exchanges shown since the last one.
-    void Update();
+    void Update() override;
     // Drops every timed text (shutdown, scene close, loads).
     void ClearTimedTexts();
     void Reset() { ClearTimedTexts(); }
