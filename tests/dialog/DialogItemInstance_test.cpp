@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "anim/PlaybackController.h"
+#include "chore/Chore.h"
 #include "core/SharedRandom.h"
 #include "dialog/DialogItemInstance.h"
 #include "dialog/DialogManager.h"
@@ -211,6 +213,62 @@ TEST_F(DialogItemRuns, AvailabilityFollowsTheDependentBranchAndAnItemThatDepends
     EXPECT_FALSE(Loaded(b, dependent)->IsVisible()) << "no visible item in its branch";
     EXPECT_FALSE(Loaded(b, self)->IsVisible());
     EXPECT_FALSE(Loaded(b, a)->IsVisible());
+}
+
+} // namespace
+
+namespace {
+
+class DialogItemChores : public DialogItemRuns {
+protected:
+    void PutChore(const char* name) {
+        Chore chore;
+        chore.mFlags.Clear(~0u);
+        chore.SetLength(2.0f);
+        mGame->Put(std::string(name) + ".chore", scenetest::StreamBytesOf(&chore, ::GetMetaClassDescription<Chore>()));
+    }
+};
+
+TEST_F(DialogItemChores, AChoreExchangePlaysAt9900AndOnlyADestroyedItemStopsIt) {
+    PutChore("line");
+    DialogRunBuild b;
+    DialogItem* built = b.Item("talker");
+    b.Exchange(built)->mhChore = Handle<Chore>(ResourceAddress("line.chore"));
+    Put(b);
+    DialogItem* item = Loaded(b, built);
+
+    Ptr<PlaybackController> killed;
+    {
+        DialogItemInstance play(item, String(), -1, 0);
+        play.Play();
+        killed = play.GetPlaybackController();
+        ASSERT_TRUE(killed);
+        EXPECT_EQ(killed->GetPriority(), DialogItemInstance::kExchangeChorePriority);
+        EXPECT_FALSE(killed->HasFlags(PlaybackController::eLooping));
+        EXPECT_TRUE(killed->HasFlags(PlaybackController::eActive));
+        EXPECT_EQ(GetDialogManager().GetCreatingInstanceID(), -1);
+    }
+    EXPECT_FALSE(killed->HasFlags(PlaybackController::eActive)) << "destroyed while playing: stopped";
+
+    DialogItemInstance play(item, String(), -1, 0);
+    play.Play();
+    Ptr<PlaybackController> kept = play.GetPlaybackController();
+    ASSERT_TRUE(kept);
+    play.SetExchangeDone(true);
+    EXPECT_FALSE(play.GetPlaybackController());
+    play.Update();
+    EXPECT_TRUE(play.IsFinished());
+    EXPECT_TRUE(kept->HasFlags(PlaybackController::eActive)) << "finishing only detaches";
+    kept->Kill();
+
+    // The chore's end marks the exchange done.
+    DialogItemInstance ended(item, String(), -1, 0);
+    ended.Play();
+    ASSERT_TRUE(ended.GetPlaybackController());
+    ended.GetPlaybackController()->Kill();
+    EXPECT_FALSE(ended.GetPlaybackController());
+    ended.Update();
+    EXPECT_TRUE(ended.IsFinished());
 }
 
 } // namespace
