@@ -156,12 +156,12 @@ protected:
         record->SetKeepLoaded(true);
         return Handle<D3DMesh>(record.get());
     }
-    Agent* MeshAgent(const char* name, const Handle<D3DMesh>& mesh) {
+    Agent* MeshAgent(const char* name, const Handle<D3DMesh>& mesh, const Vector3& at = Vector3()) {
         const std::string cls = std::string("cls_") + name + ".prop";
         Handle<PropertySet> set = ModuleClass(cls.c_str(), eModuleFile_Renderable, [&](PropertySet& s) {
             s.SetKeyValue(Symbol("D3D Mesh"), mesh, true);
         });
-        return mRoom->CreateAgent(name, set, Vector3(), Quaternion(), false);
+        return mRoom->CreateAgent(name, set, at, Quaternion(), false);
     }
 
     std::vector<test::Rgba> Frame() {
@@ -211,6 +211,31 @@ TEST_F(MeshScenePictures, ATexturedCubeUnderAmbientAloneIsTextureTimesAmbient) {
     EXPECT_NEAR(centre.g, expected.g, 2);
     EXPECT_NEAR(centre.b, expected.b, 2);
     EXPECT_EQ(picture[0].r + picture[0].g + picture[0].b, 0);
+}
+
+TEST_F(MeshScenePictures, TwoBlendedCubesDrawBackToFront) {
+    // The near cube is made first, so only sorting puts the far one under it.
+    const Color white(1.0f, 1.0f, 1.0f, 1.0f);
+    Agent* near = MeshAgent("near", Cube("near.d3dmesh", 1.0f, FlatTexture("green.d3dtx", {0, 255, 0, 255}), white),
+                            Vector3(0.5f, 0, 1));
+    Agent* far = MeshAgent("far", Cube("far.d3dmesh", 1.0f, FlatTexture("red.d3dtx", {255, 0, 0, 255}), white),
+                           Vector3(0, 0, -2));
+    for (Agent* a : {near, far}) {
+        ASSERT_TRUE(a && a->mpNode);
+        auto* object = a->mpNode->GetObjData<RenderObject_Mesh>(Symbol(), false);
+        ASSERT_TRUE(object);
+        MeshRenderObject::PrepareToDraw(*object);
+        object->mbConstantAlpha = true;
+        object->mAlphaStreamValue = 0.5f;
+    }
+    mCamera.LookAt(Vector3(0, 0, 10), Vector3());
+    const std::vector<test::Rgba> picture = Frame();
+    ASSERT_EQ(picture.size(), size_t(kMeshSceneW * kMeshSceneH));
+    // Red at half over black, then green at half over that.
+    const test::Rgba centre = picture[size_t(kMeshSceneH / 2) * kMeshSceneW + kMeshSceneW / 2];
+    EXPECT_NEAR(centre.r, 64, 1);
+    EXPECT_NEAR(centre.g, 128, 1);
+    EXPECT_NEAR(centre.b, 0, 1);
 }
 
 } // namespace
