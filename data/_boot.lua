@@ -1,7 +1,8 @@
 -- The sample game's first script: the engine runs it after every start and restart. It
 -- opens the sample room; the room's start script plays the room's tone, lists what is in
--- it, picks the hero at its place on screen, lets the hero wave and sends the hero walking
--- along the floor to the door, whose trigger ends the game once the tone has played.
+-- it, picks the hero at its place on screen, lets the hero wave and speak a line (shown in
+-- the caption) and sends the hero walking along the floor to the door, whose trigger ends
+-- the game once the tone has played.
 dofile("sample_logic.lua")
 print("Sample game booted")
 
@@ -20,6 +21,20 @@ function OnDoorEntered(hero, door)
     doorReached = true
     if toneDone then EngineQuit() end
 end
+
+-- A line that starts to play shows in the caption: bound to the line, the caption reveals
+-- the text as the line plays. A line that ends empties it.
+function OnSubtitleCreated(id)
+    SubtitleBindDisplayAgent(id, "caption")
+    local text = SubtitleGetText(id)
+    TextSet("caption", text)
+    print("Caption: " .. text)
+end
+function OnSubtitleDestroyed(id)
+    TextSet("caption", "")
+end
+SubtitleSetCreateCallback("OnSubtitleCreated")
+SubtitleSetDestroyCallback("OnSubtitleDestroyed")
 
 -- The start script of SceneOpen("sample_room"): the scene is open and its agents set up.
 function sample_room()
@@ -48,6 +63,8 @@ function sample_room()
         ChorePlayAndWait("hero_wave")
         print(string.format("Wave: %.2f", AgentGetProperty("hero", "Sample: Wave")))
     end)
+    -- The hero greets the room (hero_hello.chore speaks the first line of lines_english.landb).
+    ChorePlay("hero_hello")
     -- The hero walks round the floor's inner corner to the door.
     PathAgentTo("hero", AgentGetWorldPos("door"))
     print(string.format("Path: %.2f", PathAgentGetPathDistanceRemaining("hero")))

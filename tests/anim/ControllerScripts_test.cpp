@@ -212,7 +212,7 @@ TEST_F(ControllerScriptsTest, SetSceneTakesANameOrAScenesRecordAndStoresItOnTheR
     } rows[] = {
         {"ControllerSetScene(child, nil)", false, 0},
         {"ControllerSetScene(child, 'nowhere')", false, 0},
-        {"ControllerSetScene(child, noteRecord)", false, 0},
+        {"ControllerSetScene(child, noteRecord)", false, 1}, // another class's record
         {"ControllerSetScene(child, 'room')", true, 0},
         {"ControllerSetScene(child, sceneRecord)", true, 0},
     };

@@ -12,6 +12,7 @@
 #include "audio/VoiceData.h"
 #include "chore/ActorAgentMapper.h"
 #include "chore/AgentMap.h"
+#include "app/EnginePreferences.h"
 #include "app/EngineAnimation.h"
 #include "app/EngineDialogs.h"
 #include "dialog/Dlg20System.h"
@@ -29,6 +30,7 @@
 #include "render/AfterEffectState.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceBundle.h"
+#include "resource/ResourcePreferences.h"
 #include "resource/SaveGame.h"
 #include "render/BlendMode.h"
 #include "render/K3EffectBinary.h"
@@ -312,6 +314,21 @@ TEST_F(GameEngineTest, ShutdownOrderWithAndWithoutRestart) {
         EXPECT_EQ(GetEngineConsole(), nullptr);
         EXPECT_EQ(AsyncStreamManager::GetInstance(), nullptr);
         EXPECT_EQ(GetMasterLocation(), nullptr);
+    }
+}
+
+TEST_F(GameEngineTest, TheLayersBelowReadThePreferencesOnlyWhileTheEngineRuns) {
+    EnginePreferences real;
+    EngineSubsystems::Get().preferences = &real;
+    for (bool restarting : {false, true}) {
+        SCOPED_TRACE(restarting ? "restart" : "final shutdown");
+        EXPECT_EQ(ResourcePreferences::Get(), nullptr);
+        ASSERT_TRUE(GameEngine::Initialize(""));
+        ASSERT_NE(real.Get(), nullptr);
+        EXPECT_EQ(ResourcePreferences::Get(), real.Get()) << "the game language, stripping and timing live there";
+        if (restarting) GameEngine::RequestRestart();
+        GameEngine::Shutdown();
+        EXPECT_EQ(ResourcePreferences::Get(), nullptr);
     }
 }
 

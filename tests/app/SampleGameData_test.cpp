@@ -63,7 +63,11 @@
 #include "scene/Trigger.h"
 #include "scene/WalkBoxes.h"
 #include "stream/DataStreamFile.h"
+#include "text/LanguageDB.h"
+#include "text/LanguageRes.h"
 #include "text/LanguageResource.h"
+#include "chore/Chore.h"
+#include "chore/ChoreMetaClasses.h"
 #include "text/RenderObject_Text.h"
 #include "script/ScriptEngineHost.h"
 #include "script/ScriptManager.h"
@@ -110,7 +114,7 @@ TEST(SampleGameData, TheSampleSceneReadsWithoutItsTransientRecord) {
         std::string names;
         for (Scene::AgentInfo* i = scene.mAgentList.GetHead(); i; i = Scene::AgentList::Next(i))
             names += std::string(i->mAgentName.c_str()) + ";";
-        EXPECT_EQ(names, "sample_room.scene;crate;light_key;light_sun;cam_main;hero;door;cam_nav;title;");
+        EXPECT_EQ(names, "sample_room.scene;crate;light_key;light_sun;cam_main;hero;door;cam_nav;title;caption;");
         Scene::AgentInfo* crate = scene.FindAgentEntry(Symbol("crate"));
         ASSERT_TRUE(crate);
         ASSERT_EQ(crate->mAgentSceneProps.GetParentList().size(), 1u);
@@ -157,6 +161,44 @@ TEST(SampleGameData, TwoLanguageDatabasesOfThreeLinesOneSilentAndTheProjectChoos
         String database;
         EXPECT_TRUE(project.GetKeyValue(Symbol("Game Language Database"), database, false));
         EXPECT_EQ(database, "english.langdb");
+    }
+    cache->ClearAllKeepLoaded();
+    cache->Flush();
+    delete cache;
+}
+
+TEST(SampleGameData, TheHeroSpeaksTheFirstLineOfTheLineDatabaseInItsOwnChore) {
+    RegisterChoreMetaClasses();
+    auto* cache = new ObjCacheMgr;
+    {
+        LanguageDB db;
+        ASSERT_TRUE(SampleDataRead("lines_english.landb", &db, GetMetaClassDescription<LanguageDB>()));
+        EXPECT_EQ(db.miUniqueID, 1);
+        ASSERT_EQ(db.mLanguageResources.size(), 2u);
+        LanguageRes* first = db.FindResByID(MakeLanguageResID(0, 1, 1));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->mResName, Symbol("hero_hello.lang"));
+        EXPECT_TRUE(first->mFlags.Test(LanguageRes::eNoAnim));
+        EXPECT_FALSE(first->mFlags.Test(LanguageRes::eIsSilent | LanguageRes::eHideSubtitles));
+        ASSERT_EQ(first->mLocalData.GetSize(), 1);
+        EXPECT_EQ(first->mLocalData[0].mPrefix, "HERO");
+        EXPECT_EQ(first->mLocalData[0].mText, "[cheerful] Hello, room!");
+        EXPECT_EQ(first->mLocalData[0].mLocalInfo.GetLanguageId(), 1) << "English";
+        EXPECT_EQ(db.FindResByName(Symbol("hero_hello.lang")), first) << "the chore names it";
+
+        Chore chore;
+        ASSERT_TRUE(SampleDataRead("hero_hello.chore", &chore, GetMetaClassDescription<Chore>()));
+        EXPECT_EQ(chore.mLength, 2.5f);
+        ASSERT_EQ(chore.mAgents.GetSize(), 1);
+        EXPECT_EQ(chore.mAgents[0]->mAgentName, "hero");
+        ASSERT_EQ(chore.mAgents[0]->GetNumResources(), 1);
+        ChoreResource* line = chore.GetResource(chore.mAgents[0]->GetResourceIndex(0));
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->mResName, Symbol("hero_hello.lang"));
+        EXPECT_EQ(line->mhObject.GetObjectClass(), GetMetaClassDescription<LanguageRes>());
+        ASSERT_EQ(line->mBlocks.GetSize(), 1) << "one block: the whole chore";
+        EXPECT_EQ(line->mBlocks[0].mStartTime, 0.0f);
+        EXPECT_EQ(line->mBlocks[0].mEndTime, 2.5f);
     }
     cache->ClearAllKeepLoaded();
     cache->Flush();
@@ -452,7 +494,7 @@ TEST_F(SampleGameOpened, TheBootScriptOpensTheRoomWhoseStartScriptListsItAndQuit
     EXPECT_EQ(floor->mTris[3].mMaxRadius, 100000.0f);
     EXPECT_EQ(Output(),
               (std::vector<std::string>{"Sample game booted", "Dialog: sample.dlog",
-                                        "Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door, cam_nav, title",
+                                        "Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door, cam_nav, title, caption",
                                         "Camera: cam_main", "0.50 0.00 0.50", "hero", "Path: 3.82"}));
     // It picked the hero at the hero's place on screen, then sent the hero walking round the
     // floor's inner corner to the door. Every frame the hero stands on the floor, never over

@@ -46,7 +46,9 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     // for by a thread that then prints the key), then sends the hero walking along the floor
     // (a path 3.82 long, walked in more than 3 s) to the door. The room's half-second tone
     // completes on the way; the door's trigger calls the script once, with the hero past the
-    // floor's inner corner, and that quits.
+    // floor's inner corner, and that quits. On the way the hero also speaks a line: its
+    // subtitle's create callback prints the caption it shows, once the line plays (a frame
+    // after the start script, beside the tone and the wave, so it is checked on its own).
     // The hero's mesh and its texture are preloaded beside the script's lines, in an order
     // the loader decides. Game time runs ahead of the disk here (no frame limit), so a read
     // still out when the game quits is called off: that is no failure.
@@ -70,13 +72,21 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     for (const char* name : {"hero.d3dmesh;", "hero.d3dtx;"})
         EXPECT_EQ(preloading.find(name) != std::string::npos, finished.find(name) != std::string::npos)
             << name << " started: " << preloading << " ended: " << finished;
+    const std::string caption = "ScriptOutput: Caption: Hello, room!\n";
+    const size_t captionAt = game.find(caption);
+    ASSERT_NE(captionAt, std::string::npos) << game;
+    EXPECT_EQ(game.find(caption, captionAt + 1), std::string::npos) << "one line, one caption";
+    EXPECT_GT(captionAt, game.find("ScriptOutput: Path: ")) << "after the start script";
+    game.erase(captionAt, caption.size());
     const std::string entered = "ScriptOutput: hero entered door (1)\n";
     const size_t end = game.find(entered);
     ASSERT_NE(end, std::string::npos) << game;
     EXPECT_EQ(game.substr(0, end + entered.size()),
               "ScriptOutput: Sample project loaded\nScriptOutput: Sample game booted\n"
-              "ScriptOutput: Dialog: sample.dlog\n"
-              "ScriptOutput: Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door, cam_nav, title\n"
+              "ScriptOutput: Dialog: sample.dlog
+"
+              "ScriptOutput: Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door, cam_nav, title, caption
+"
               "ScriptOutput: Camera: cam_main\n"
               "ScriptOutput: 0.50 0.00 0.50\n"
               "ScriptOutput: hero\n"

@@ -6,17 +6,25 @@
 #include <memory>
 #include <string>
 
+extern "C" {
+#include <lua.h>
+}
+
 #include "anim/Animation.h"
 #include "anim/PlaybackController.h"
 #include "audio/SoundData.h"
 #include "chore/LuaLanguages.h"
 #include "chore/PhonemeTable.h"
 #include "chore/support/PaletteWorld.h"
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "resource/ResourcePatchSet.h"
 #include "scene/support/SceneRecord.h"
 #include "scene/support/SceneScriptWorldOf.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
+#include "script/ScriptHandleValues.h"
+#include "script/ScriptManager.h"
 #include "text/CurrentLanguageDatabase.h"
 #include "text/LanguageDB.h"
 #include "text/LanguageRes.h"
@@ -218,6 +226,45 @@ TEST_F(LanguageScriptsTest, PhonemeTableAddAnimationTakesAnimationsAndIgnoresSou
     Run("PhonemeTableAddAnimation('mouth', 'EE', 'beep.wav')");
     EXPECT_EQ(table->GetPhonemeName(Symbol("AA")), Symbol("aa.anm"));
     EXPECT_TRUE(table->GetPhonemeName(Symbol("EE")).IsEmpty());
+    EXPECT_EQ(Reports("ScriptError"), 0);
+}
+
+TEST_F(LanguageScriptsTest, AnotherResourcesRecordIsReportedWithTheFunctionsName) {
+    auto* table = static_cast<PhonemeTable*>(GetMetaClassDescription<PhonemeTable>()->NewObject());
+    ASSERT_NE(table, nullptr);
+    HandleObjectInfo* tableRecord =
+            scenetest::KeptRecord(mRecords, "mouth.ptable", GetMetaClassDescription<PhonemeTable>(), table);
+    NewAnimation("aa.anm");
+    lua_State* L = ScriptManager::GetState();
+    ScriptPushHandle(L, HandleBase(tableRecord));
+    lua_setglobal(L, "mouthTable");
+    ScriptPushHandle(L, Handle<LanguageDatabase>(ResourceAddress("Lines_English.langdb")));
+    lua_setglobal(L, "lines");
+    const struct {
+        const char* call;
+        const char* result;
+        const char* function;
+    } cases[] = {
+        {"LanguageGetTextFromID(mouthTable, 12)", "", "LanguageGetTextFromID"},
+        {"tostring(LanguageGetResource(mouthTable, 12))", "nil", "LanguageGetResource"},
+        {"PhonemeTableAddAnimation(lines, 'AA', 'aa.anm')", "none", "PhonemeTableAddAnimation"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        ClearReports();
+        EXPECT_EQ(Eval(c.call), c.result);
+        ASSERT_EQ(Reports("ScriptError"), 1);
+        ConsoleBase* console = GetEngineConsole();
+        for (size_t i = 0; i < console->GetLineCount(); ++i) {
+            if (console->GetLine(i).mChannel != "ScriptError") continue;
+            EXPECT_EQ(std::string(console->GetLine(i).mText.c_str()).rfind(std::string(c.function) + ": ", 0), 0u)
+                    << console->GetLine(i).mText.c_str();
+        }
+    }
+    EXPECT_TRUE(table->GetPhonemeName(Symbol("AA")).IsEmpty()) << "a database is no phoneme table";
+    // The right resources still work, silently.
+    ClearReports();
+    EXPECT_EQ(Eval("LanguageGetTextFromID(lines, 12)"), "Hi");
     EXPECT_EQ(Reports("ScriptError"), 0);
 }
 

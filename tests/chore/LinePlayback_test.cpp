@@ -30,6 +30,7 @@
 #include "scene/AgentModules.h"
 #include "scene/support/AgentWorld.h"
 #include "scene/support/SceneRecord.h"
+#include "scene/support/SceneStreams.h"
 #include "text/DialogInstanceID.h"
 #include "text/DialogSeam.h"
 #include "text/LanguageDB.h"
@@ -469,6 +470,43 @@ TEST_F(LinePlaybackTest, SettingUpALinesResourceAddsTimeAndContributionOnce) {
     EXPECT_EQ(Meta::PerformOperation(record, GetMetaClassDescription<LanguageRes>(), nullptr,
                                      MetaOperation_LoadDependantResources, nullptr),
               eMetaOp_Succeed);
+}
+
+TEST_F(LinePlaybackTest, LoadingDependantsLoadsTheAliasTargetsAnimationAndVoice) {
+    // Every file is stored and none is loaded yet: only what the target names gets loaded.
+    Animation stored;
+    for (const char* name : {"near.anm", "far.anm"}) {
+        stored.mName = Symbol(name);
+        mGame->Put(name, scenetest::StreamBytesOf(&stored, GetMetaClassDescription<Animation>()));
+    }
+    for (const char* name : {"near.wav", "far.wav"}) mGame->Put(name, std::vector<uint8_t>{0});
+    auto loaded = [](const char* name) {
+        Ptr<HandleObjectInfo> record = ObjCacheMgr::GetInstance()->FindHandleObjectInfo(ResourceAddress(name));
+        return record && record->HasFlags(HandleObjectInfo::Loaded);
+    };
+    LanguageRes* target = Record(2, "far.lang");
+    target->mhAnimation = Handle<Animation>(ResourceAddress("far.anm"));
+    target->mhVoiceData = Handle<SoundData>(ResourceAddress("far.wav"));
+    LanguageRes* line = Record(1, "near.lang");
+    line->mhAnimation = Handle<Animation>(ResourceAddress("near.anm"));
+    line->mhVoiceData = Handle<SoundData>(ResourceAddress("near.wav"));
+    line->mIDAlias = target->mID;
+    for (const char* name : {"near.anm", "near.wav", "far.anm", "far.wav"}) ASSERT_FALSE(loaded(name)) << name;
+    EXPECT_EQ(Meta::PerformOperation(line, GetMetaClassDescription<LanguageRes>(), nullptr,
+                                     MetaOperation_LoadDependantResources, nullptr),
+              eMetaOp_Succeed);
+    EXPECT_TRUE(loaded("far.anm"));
+    EXPECT_TRUE(loaded("far.wav"));
+    EXPECT_FALSE(loaded("near.anm")) << "the alias's own animation is not what plays";
+    EXPECT_FALSE(loaded("near.wav"));
+
+    // Without an alias the line's own files load.
+    line->mIDAlias = 0;
+    EXPECT_EQ(Meta::PerformOperation(line, GetMetaClassDescription<LanguageRes>(), nullptr,
+                                     MetaOperation_LoadDependantResources, nullptr),
+              eMetaOp_Succeed);
+    EXPECT_TRUE(loaded("near.anm"));
+    EXPECT_TRUE(loaded("near.wav"));
 }
 
 } // namespace

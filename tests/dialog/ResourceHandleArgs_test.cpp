@@ -210,17 +210,19 @@ TEST_F(ResourceHandleArgsTest, NilBooleansAndAgentsGiveEmptyHandlesOnlyBooleansR
     }
 }
 
-TEST_F(ResourceHandleArgsTest, ARecordProxyIsTakenWhateverItsClass) {
+TEST_F(ResourceHandleArgsTest, ARecordProxyIsTakenOnlyForItsOwnClass) {
     auto* chore = static_cast<Chore*>(GetMetaClassDescription<Chore>()->NewObject());
     HandleObjectInfo* record = Record("talk.chore", GetMetaClassDescription<Chore>(), chore);
+    ClearReports();
     ScriptPushHandle(L, HandleBase(record));
     Handle<DialogResource> dialog = ScriptArgToHandle<DialogResource>(L, -1);
+    EXPECT_EQ(Reports("ScriptError"), 1) << "a chore's record handed over as a dialog resource";
     Handle<Chore> asChore = ScriptArgToHandle<Chore>(L, -1);
     lua_settop(L, 0);
-    EXPECT_EQ(dialog.GetHandleObjectInfo(), record);
-    EXPECT_EQ(dialog.GetObject(), nullptr) << "a chore's record yields no dialog resource";
+    EXPECT_TRUE(dialog.IsEmpty()) << "a chore's record yields no dialog resource";
     EXPECT_EQ(asChore.GetObject(), chore);
     EXPECT_EQ(record->GetObject(), chore);
+    EXPECT_EQ(Reports("ScriptError"), 1);
 
     // By extension: the record's class comes from the name, which gains nothing.
     const struct {

@@ -219,10 +219,10 @@ TEST_F(AgentPropertyScriptsTest, ImportAndRemoveCopyTheKeysOfTheKeySet) {
          "AgentRemovePropertyKeyValues('%s', AgentGetProperties('%s'))",
          "k1=1 k2=src k3=3.5 k5=5", 1},
         {"no agent", "AgentImportPropertyKeyValues('nobody', 'src.prop')", "k5=5", 0},
-        {"a scene's record is no property set",
+        {"a scene's record is no property set: each function reports it",
          "AgentImportPropertyKeyValues('%s', AgentGetScene('%s')) "
          "AgentRemovePropertyKeyValues('%s', 'src.prop', AgentGetScene('%s'))",
-         "k5=5", 0},
+         "k5=5", 2},
     };
     int n = 0;
     for (const Case& c : cases) {

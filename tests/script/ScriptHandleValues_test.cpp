@@ -62,6 +62,7 @@ TEST_F(ScriptHandleValuesTest, HandleArgumentsByNameSymbolAndRecordProxy) {
         const char* typedClass;
         size_t errorsEach;
         const char* objectInfo; // ScriptArgToHandleObjectInfo: record name, "" for null
+        size_t typedErrors = 0; // reports of the typed reader alone
     };
     const Case cases[] = {
         {"'set.prop'", "set.prop", "set.prop", "PropertySet", 0, "set.prop"},
@@ -75,7 +76,7 @@ TEST_F(ScriptHandleValuesTest, HandleArgumentsByNameSymbolAndRecordProxy) {
         {"''", "", "", "", 0, ""},
         {"setSymbol", "set.prop", "set.prop", "PropertySet", 0, ""},
         {"unknownSymbol", "", "nowhere.prop", "PropertySet", 0, ""}, // only the typed reader makes one
-        {"noteProxy", "note.snote", "note.snote", "ScriptTest::Note", 0, "note.snote"},
+        {"noteProxy", "note.snote", "", "", 0, "note.snote", 1}, // another class's record
         {"objectProxy", "", "", "", 0, ""},
         {"nil", "", "", "", 0, ""},
         {"true", "", "", "", 1, ""},
@@ -102,11 +103,33 @@ TEST_F(ScriptHandleValuesTest, HandleArgumentsByNameSymbolAndRecordProxy) {
         if (!typed.IsEmpty()) {
             EXPECT_EQ(typed.GetObjectClass()->GetTypeName(), c.typedClass);
         }
-        EXPECT_EQ(Errors(), 3 * c.errorsEach);
+        EXPECT_EQ(Errors(), 3 * c.errorsEach + c.typedErrors);
     }
     EXPECT_TRUE(lua_gettop(L) == 0);
     ScriptObject* plainProxy = ScriptObject::Find(&plain).get();
     delete plainProxy; // the object dies before the state
+}
+
+// A script function reading a set: whether it got one.
+int ScriptHandleValuesReadSet(lua_State* L) {
+    const bool got = !ScriptArgToHandle<PropertySet>(L, 1).IsEmpty();
+    lua_settop(L, 0);
+    lua_pushboolean(L, got);
+    return 1;
+}
+
+TEST_F(ScriptHandleValuesTest, AnotherClassesRecordIsReportedWithTheCalledFunctionsName) {
+    lua_register(L, "ReadASet", &ScriptHandleValuesReadSet);
+    ScriptPushHandle(L, HandleBase(mNoteRecord));
+    SetGlobal("note");
+    ScriptPushHandle(L, HandleBase(mSetRecord));
+    SetGlobal("set");
+    EXPECT_EQ(Eval("ReadASet(note)"), "false");
+    EXPECT_EQ(Lines("ScriptError"),
+              (std::vector<std::string>{
+                  "ReadASet: expected a resource of type PropertySet, got 'note.snote' of type ScriptTest::Note"}));
+    EXPECT_EQ(Eval("ReadASet(set)"), "true");
+    EXPECT_EQ(Errors(), 1u) << "a record of the class asked for is taken silently";
 }
 
 TEST_F(ScriptHandleValuesTest, OneProxyPerRecordNamedAfterItsClass) {

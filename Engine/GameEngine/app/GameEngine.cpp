@@ -73,6 +73,7 @@
 #include "resource/ResourceDirectory.h"
 #include "resource/ResourceLogicalLocation.h"
 #include "resource/ResourceLogicalRegistry.h"
+#include "resource/ResourcePreferences.h"
 #include "online/EventStorage.h"
 
 namespace {
@@ -206,6 +207,8 @@ bool Initialize(const char* commandLine) {
     Blowfish::InitBuiltInKey();
     Step("CreatePreferences");
     sys.preferences->Create();
+    // The layers below read the preferences (game language, text stripping) through this.
+    ResourcePreferences::SetGetter(&PreferencesSet);
     Step("GameEngine::CreateWindowAndDevice");
     sys.window->CreateWindowAndDevice();
     Step("ResourceLogicalLocation::InitializeRegistry");
@@ -405,6 +408,7 @@ void Shutdown() {
     Step("HttpManager::Destroy");
     sys.online->DestroyHttp();
     Step("Preferences release");
+    ResourcePreferences::SetGetter(nullptr);
     sys.preferences->Release();
     Step("ObjCacheMgr::Destroy");
     sys.objectCache->Destroy();

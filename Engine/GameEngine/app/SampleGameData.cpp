@@ -250,6 +250,7 @@ bool WriteScene(const Ptr<ResourceConcreteLocation>& location) {
     // The title stands above the middle of the floor, high in cam_main's view.
     scene.AddAgentInfo("title", Handle<PropertySet>(ResourceAddress(kTitleClassFile)), Vector3(0.0f, 2.6f, 0.0f),
                        Quaternion(), false);
+    AddSampleCaptionRecord(scene);
     return WriteSampleObject(location, kSceneFile, &scene, GetMetaClassDescription<Scene>());
 }
 
@@ -518,6 +519,7 @@ bool WriteSampleGameData(const char* folder, SampleAnimationEncoder encoder) {
     ok &= WriteSampleFont(location);
     ok &= WriteSampleHeroMesh(location);
     ok &= WriteSampleDialogData(location);
+    ok &= WriteSampleLines(location);
     location = nullptr;
     if (cache) {
         cache->ClearAllKeepLoaded();

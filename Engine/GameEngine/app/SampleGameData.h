@@ -58,6 +58,22 @@ bool WriteSampleObject(const Ptr<ResourceConcreteLocation>& location, const char
 // The sample database of language ("english" or "german"), as the generator writes it.
 void BuildSampleLanguageDatabase(const char* language, LanguageDatabase& db);
 
+// The spoken line (app/SampleGameLines.cpp): the line database "lines_english.landb"
+// (database 1 of project 0: "hero_hello.lang", "[cheerful] Hello, room!", and
+// "hero_bye.lang", both "HERO", English, "No Anim", no voice), the chore
+// "hero_hello.chore" in which "hero" speaks the first line for 2.5 s, and "caption", a
+// text agent in the sample font without text, whose class is "cls_caption.prop". The
+// room's scripts play the chore and show the line in the caption.
+class Scene;
+constexpr const char* kSampleLinesFile = "lines_english.landb";
+constexpr uint32_t kSampleLinesDatabaseID = 1;
+constexpr const char* kSampleHeroLineFile = "hero_hello.lang";
+constexpr const char* kSampleHeroLineChoreFile = "hero_hello.chore";
+constexpr float kSampleHeroLineSeconds = 2.5f;
+constexpr const char* kSampleCaptionAgent = "caption";
+bool WriteSampleLines(const Ptr<ResourceConcreteLocation>& location);
+void AddSampleCaptionRecord(Scene& scene);
+
 // The tone's samples: 1 kHz at 48 kHz for 0.5 s, amplitude 16000.
 std::vector<int16_t> SampleToneSamples();
 

@@ -20,6 +20,7 @@ extern "C" {
 #include "resource/ObjCacheMgr.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleValues.h"
+#include "script/ScriptObject.h"
 #include "script/ScriptReport.h"
 #include "script/ScriptValues.h"
 
@@ -61,8 +62,12 @@ bool EventLogReadTags(lua_State* L, int slot, Set<Symbol>& out) {
 // another class.
 Handle<EventStorage> EventLogStorageArg(lua_State* L, int slot) {
     HandleBase any = ScriptArgToHandleOfClass(L, slot, GetMetaClassDescription<EventStorage>());
-    // A name held by a record of another class gives no record at all.
-    const bool named = !lua_isnoneornil(L, slot);
+    // A name held by a record of another class gives no record at all; the reader itself
+    // reports the proxy of such a record.
+    const ScriptObject* proxy = ScriptProxyObject(L, slot);
+    const bool recordProxy = proxy && proxy->GetKind() == ScriptObject::kKindObject &&
+                             proxy->GetDescription() == GetMetaClassDescription<HandleObjectInfo>();
+    const bool named = !lua_isnoneornil(L, slot) && !recordProxy;
     if ((named && !any.GetHandleObjectInfo()) ||
         (any.GetHandleObjectInfo() && any.GetObjectClass() != GetMetaClassDescription<EventStorage>())) {
         EventLogReport(L, "the storage is not an event store");

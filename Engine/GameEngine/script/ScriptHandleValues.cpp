@@ -8,6 +8,7 @@ extern "C" {
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
 #include "script/ScriptObject.h"
+#include "script/ScriptReport.h"
 #include "script/ScriptValues.h"
 
 namespace {
@@ -61,7 +62,17 @@ HandleBase ScriptArgToHandleOfClass(lua_State* L, int index, MetaClassDescriptio
     if (!proxy) return HandleBase();
     if (proxy->GetKind() == ScriptObject::kKindSymbol)
         return HandleFromResourceAddress(ResourceAddress(proxy->GetSymbol()), elementClass);
-    return HandleOn(ProxyRecord(*proxy));
+    HandleObjectInfo* record = ProxyRecord(*proxy);
+    MetaClassDescription* type = record ? record->GetObjectDescription() : nullptr;
+    if (type && elementClass && type != elementClass) {
+        // A typed handle on another class's record never gives an object: the script
+        // handed over the wrong resource, and is told so.
+        ReportScriptError(ScriptCalledName(L) + ": expected a resource of type " + elementClass->GetTypeName() +
+                          ", got " + ScriptQuotedName(record->GetObjectName().DisplayText()) + " of type " +
+                          type->GetTypeName());
+        return HandleBase();
+    }
+    return HandleOn(record);
 }
 
 Ptr<HandleObjectInfo> ScriptArgToHandleObjectInfo(lua_State* L, int index) {
