@@ -51,7 +51,7 @@ TEST_F(SampleGameCaptionRun, TheCaptionShowsTheHerosLineAndRevealsItWithTheLines
         if (!line) return;
         Subtitle* subtitle = Subtitle::GetList().GetHead();
         const float reveal = line->GetLength() - 0.75f;
-        bound.push_back({text->GetDisplayFraction(), std::clamp(line->GetTime() / reveal, 0.0f, 1.0f),
+        bound.push_back({text->GetDisplayFraction(), std::clamp(line->GetEffectiveTime() / reveal, 0.0f, 1.0f),
                          subtitle && subtitle->GetController().get() == line, lastText});
     };
     EXPECT_EQ(RunSampleGame(), 0);
@@ -67,6 +67,9 @@ TEST_F(SampleGameCaptionRun, TheCaptionShowsTheHerosLineAndRevealsItWithTheLines
             EXPECT_GE(s.fraction, bound[i - 1].fraction) << "the reveal never goes back";
         }
     }
+    // Somewhere between its start and its end the caption showed only part of the line.
+    EXPECT_TRUE(std::any_of(bound.begin(), bound.end(), [](const Seen& s) { return s.fraction > 0.0f && s.fraction < 1.0f; }))
+        << "the caption reveals the line as it plays";
     // The text is the line's, its director's comment stripped.
     EXPECT_EQ(bound.back().text, "Hello, room!");
     // The line ended before the hero reached the door: the caption let go and emptied.

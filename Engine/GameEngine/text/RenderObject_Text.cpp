@@ -296,7 +296,8 @@ bool RenderObject_Text::AdvancePageFromController() {
     const float a =
         (mCurrentPage >= 0 && mCurrentPage < entries - 1 && T > 0.0f) ? float(mPageStarts[mCurrentPage + 1]) / T : 1.0f;
     PlaybackController& own = *mpPlaybackController;
-    const float delta = own.GetLength() * a - own.GetTime();
+    // A chore's line controller takes its time from its parent: its effective time is where it is.
+    const float delta = own.GetLength() * a - own.GetEffectiveTime();
     Ptr<PlaybackController> root = own.GetRoot();
     if (!root) root = mpPlaybackController;
     root->SetTime(std::min(root->GetTime() + delta, root->GetLength()));
@@ -539,8 +540,8 @@ const Font* RenderObject_Text::ResolveFont() {
 float RenderObject_Text::GetDisplayFraction() const {
     if (mPercentToDisplay < 1.0f) return std::clamp(mPercentToDisplay + 1e-6f, 0.0f, 1.0f);
     if (mpPlaybackController && mpPlaybackController->GetLength() > 0.75f)
-        return std::clamp(mpPlaybackController->GetTime() / (mpPlaybackController->GetLength() - 0.75f), 0.0f,
-                          1.0f);
+        return std::clamp(mpPlaybackController->GetEffectiveTime() / (mpPlaybackController->GetLength() - 0.75f),
+                          0.0f, 1.0f);
     return 1.0f;
 }
 
