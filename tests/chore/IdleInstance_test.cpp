@@ -300,4 +300,22 @@ TEST_F(IdleManagerTest, ARecordOfAnotherTypeGivesNoDefaults) {
     EXPECT_EQ(odd->BasePriority(), 100);
 }
 
+TEST_F(IdleManagerTest, AGroupFindsRemovesAndEndsItsInstances) {
+    IdleGroup group;
+    IdleInstance* first = group.GetIdleInstance(2);
+    EXPECT_EQ(group.GetIdleInstance(2), first); // get or create
+    EXPECT_EQ(group.FindIdleInstance(2), first);
+    EXPECT_EQ(group.FindIdleInstance(3), nullptr);
+    group.GetIdleInstance(3)->Play(IdleChore("g.chore"), 1, 0.0f);
+    first->Play(IdleChore("h.chore"), 1, 0.0f);
+    EXPECT_EQ(group.CountActiveInstances(), 2);
+    group.EndAll(1, 0.0f); // cut: nothing plays afterwards
+    EXPECT_EQ(group.CountActiveInstances(), 0);
+    EXPECT_FALSE(group.RemoveIdleInstance(7));
+    EXPECT_TRUE(group.RemoveIdleInstance(2));
+    EXPECT_EQ(group.FindIdleInstance(2), nullptr);
+    group.RemoveAllIdleInstances();
+    EXPECT_TRUE(group.mIdleInstances.empty());
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/DlgNodeExchange.h"
+#include "dialog/DlgNodeInstance.h"
 #include "dialog/DlgNodeKinds.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
@@ -109,8 +110,10 @@ TEST_F(DlgClassRegistryWorld, RecordsCarryNamesFlagsAndPrefixes) {
         EXPECT_EQ(*info.mpPrototype->GetClassFlags(), nodes[i].flags);
         EXPECT_EQ(info.mpPrototype->GetTypeSymbol(), &info);
         EXPECT_EQ(info.mpPrototype->GetMetaClassDescription()->mFlags & 0x8u, 0x8u);
-        // No kind builds running instances yet.
-        EXPECT_EQ(info.mpPrototype->CreateInstance(nullptr, Handle<Dlg>()), nullptr);
+        // Every kind builds its running instance.
+        Ptr<DlgNodeInstance> made = info.mpPrototype->CreateInstance(nullptr, Handle<Dlg>());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetNode(), info.mpPrototype);
     }
     struct ChildRow {
         const char* name;

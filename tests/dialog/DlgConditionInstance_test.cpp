@@ -8,6 +8,9 @@
 #include "dialog/DlgVisibilityInstance.h"
 #include "dialog/support/DlgRuntimeFixture.h"
 #include "core/CycleCount.h"
+#include "dialog/DlgNodeInstance.h"
+#include "resource/ResourceBundle.h"
+#include "resource/SaveGame.h"
 #include "script/ScriptInterrupt.h"
 
 namespace dlgconditiontest {
@@ -281,6 +284,54 @@ TEST_F(DlgVisibilityRun, DiedOffLastsAcrossDialogs) {
     DlgVisibilityConditionsOwnerInstance later(&conds);
     EXPECT_FALSE(later.IsVisible(mOwner, dialog()));
     shared.Clear();
+}
+
+TEST_F(DlgVisibilityRun, DiedOffSurvivesASavedGameLoadedBetweenDialogs) {
+    ::GetMetaClassDescription<SaveGame>();
+    SaveLoadManager::Initialize();
+    auto* node = static_cast<DlgNodeText*>(::GetMetaClassDescription<DlgNodeText>()->NewObject());
+    node->mDlgObjID = Id("once");
+    node->mVisCond.mbDiesOff = true;
+    // A dialog on the shared state set, asked whether the node is visible.
+    auto visibleInNewDialog = [&] {
+        Ptr<DlgContext> dialog(new DlgContext(Handle<Dlg>(), DlgContext::eRunPlay, &mGenerator, Handle<PropertySet>()));
+        Ptr<DlgNodeInstance> instance = node->CreateInstance(dialog, Handle<Dlg>());
+        return instance->IsVisible(*node, instance);
+    };
+    {
+        Ptr<DlgContext> dialog(new DlgContext(Handle<Dlg>(), DlgContext::eRunPlay, &mGenerator, Handle<PropertySet>()));
+        Ptr<DlgNodeInstance> instance = node->CreateInstance(dialog, Handle<Dlg>());
+        EXPECT_TRUE(instance->IsVisible(*node, instance));
+        instance->MarkDiedOff(*node, instance);
+        EXPECT_FALSE(instance->IsVisible(*node, instance));
+    }
+    EXPECT_FALSE(visibleInNewDialog());
+
+    // The save is written out as bytes and read back as another resource, as a saved game
+    // file would be.
+    MetaClassDescription* bundleClass = ::GetMetaClassDescription<ResourceBundle>();
+    {
+        mGame->Put("dlg_died_off_mem.bundle", {});
+        Ptr<HandleObjectInfo> record =
+            mCache->CreateHandleObjectInfo(mGame->GetAddress().MakeChildAddress(Symbol("dlg_died_off_mem.bundle")),
+                                           bundleClass->NewObject(), bundleClass);
+        Handle<ResourceBundle> memory(record.get());
+        ASSERT_TRUE(SaveLoadManager::SaveGameToBundle(*memory.GetObject()));
+        mGame->Put("dlg_died_off.bundle", scenetest::StreamBytesOf(memory.GetObject(), bundleClass));
+    }
+
+    // Forgotten after the save, remembered again once the save is loaded.
+    SaveLoadManager::CreateRuntimePropertySet(Symbol("all_dlg_state.prop"))->ClearKeys(false);
+    EXPECT_TRUE(visibleInNewDialog());
+    Handle<ResourceBundle> saved(ResourceAddress("dlg_died_off.bundle"));
+    ASSERT_NE(saved.GetObject(), nullptr);
+    SaveLoadManager::RequestLoadGame(saved);
+    ASSERT_TRUE(SaveLoadManager::Update());
+    EXPECT_FALSE(visibleInNewDialog());
+
+    saved.Clear();
+    ::GetMetaClassDescription<DlgNodeText>()->DeleteObject(node);
+    SaveLoadManager::Shutdown();
 }
 
 } // namespace dlgconditiontest

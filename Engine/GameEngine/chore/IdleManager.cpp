@@ -35,6 +35,31 @@ IdleInstance* IdleGroup::GetIdleInstance(int slot) {
     return made;
 }
 
+IdleInstance* IdleGroup::FindIdleInstance(int slot) const {
+    auto it = mIdleInstances.find(slot);
+    return it == mIdleInstances.end() ? nullptr : it->second.get();
+}
+
+bool IdleGroup::RemoveIdleInstance(int slot) {
+    auto it = mIdleInstances.find(slot);
+    if (it == mIdleInstances.end()) return false;
+    IdleInstance* instance = it->second.get();
+    mIdleInstances.erase(it);
+    delete instance;
+    return true;
+}
+
+void IdleGroup::RemoveAllIdleInstances() {
+    std::vector<int> slots;
+    for (const auto& [slot, instance] : mIdleInstances) slots.push_back(slot);
+    for (int slot : slots) RemoveIdleInstance(slot);
+}
+
+void IdleGroup::EndAll(int32_t style, float time) {
+    for (auto& [slot, instance] : mIdleInstances)
+        if (instance) instance->Stop(style, time);
+}
+
 IdleManager::~IdleManager() { DeleteGroups(false); }
 
 IdleManager& IdleManager::Get() {

@@ -26,6 +26,13 @@ public:
     // The slot's instance, made on first request with a copy of the slot's defaults as they
     // are then (none when the file has no such record of that type).
     IdleInstance* GetIdleInstance(int slot);
+    // The slot's instance, or null.
+    IdleInstance* FindIdleInstance(int slot) const;
+    // Deletes the slot's instance; false when the slot has none.
+    bool RemoveIdleInstance(int slot);
+    void RemoveAllIdleInstances();
+    // Ends every instance with the given transition (1 and -1.0 inherit the configured ones).
+    void EndAll(int32_t style, float time);
 
     Map<int, Ptr<IdleInstance>> mIdleInstances; // owned
     Map<int, IdleSlotDefaults> mSlotDefaults;   // the copies the instances read

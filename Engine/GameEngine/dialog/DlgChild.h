@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "dialog/DlgCondition.h"
+#include "dialog/DlgContext.h"
 #include "dialog/DlgNodeLink.h"
 #include "dialog/DlgObjectProps.h"
 #include "meta/DCArray.h"
@@ -14,6 +15,12 @@
 
 class MetaStreamInterface;
 struct DlgChildClassInfo;
+class DlgChildInstance;
+class DlgNode;
+class Dlg;
+
+// Child instances are counted through their context part (defined with them).
+void PtrModifyRefCount(DlgChildInstance* instance, int delta);
 
 class DlgChild : public DlgChainHead,
                  public DlgObjectPropsOwner,
@@ -36,6 +43,11 @@ public:
     virtual const DlgChildClassInfo* GetTypeSymbol() const { return nullptr; }
     // The kind's display prefix.
     virtual String GetNamePrefix() const = 0;
+    // The child's running instance on a copy of context (on dlg when it is not empty),
+    // found again through parent by id, its died-off key registered. A plain child
+    // instance unless the kind runs one of its own.
+    virtual Ptr<DlgChildInstance> CreateInstance(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg,
+                                                 DlgNode* parent, const DlgObjID& id);
 
     Symbol mName;
     DlgNodeLink mParent;

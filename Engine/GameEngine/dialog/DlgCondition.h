@@ -18,6 +18,10 @@
 #include "scene/Rule.h"
 
 class MetaStreamInterface;
+class DlgContext;
+class DlgNode;
+class DlgChild;
+class DlgNodeCriteria;
 
 // The process-wide condition bit table: entry n selects node type code n when
 // mNodeTypeFlags AND the entry is not 0. All 0 until filled (the dialog manager fills 1..17).
@@ -129,6 +133,18 @@ class DlgDownstreamVisibilityConditions {
 public:
     // Whether the flags select node type code typeCode through the condition bit table.
     bool SelectsType(int typeCode) const { return DlgConditionBits::Selects(mNodeTypeFlags.mFlags, typeCode); }
+
+    // Whether a node of the selected types can be reached from node (through child's link
+    // when a child is given, else through the node's next link) by a silent run of
+    // context's graph on context's state set within budget (-999 unlimited; the budget left
+    // is written back). True without selected types; false without a context, a loadable
+    // graph or a node.
+    bool Evaluate(const Ptr<DlgContext>& context, int32_t& budget, DlgNode* node, DlgChild* child) const;
+
+    // The silent run: whether a node meeting criteria is met on a run of evaluation that
+    // starts at start. The evaluations of the dialog runtime put theirs in.
+    using Run = bool (*)(const Ptr<DlgContext>& evaluation, const DlgObjID& start, const DlgNodeCriteria& criteria);
+    static void SetRun(Run run);
 
     Flags mNodeTypeFlags;
     int32_t mMaxNumNodeEvals = -999;

@@ -5,6 +5,7 @@
 #include "core/EngineHeap.h"
 #include "dialog/Dlg.h"
 #include "dialog/DlgContextVisitor.h"
+#include "dialog/DlgManager.h"
 #include "resource/SaveLoadManager.h"
 
 // ---- commands
@@ -77,6 +78,7 @@ DlgContext::DlgContext(const Handle<Dlg>& dlg, int32_t runMode, UID::Generator* 
                        const Handle<PropertySet>& stateProps)
     : mhStateProps(stateProps), mpRunProps(std::make_shared<RunProps>()),
       mpCommands(std::make_shared<CommandQueueHolder>()), miRunMode(runMode) {
+    if (!generator) generator = DlgManager::GetInstance();
     miUniqueID = (generator ? *generator : GetDefaultGenerator()).GetNextUniqueID(true);
     if (mhStateProps.IsEmpty()) mhStateProps = SaveLoadManager::CreateRuntimePropertySet(Symbol(kStatePropsName));
     mhDlg = dlg;
@@ -220,3 +222,26 @@ void DlgContext::RestoreCommandQueue(const CommandQueueSnapshot& snapshot) {
 }
 
 Symbol DlgContext::GetIdleGroupName() const { return Symbol(String::Format("DlgContext%d", miUniqueID)); }
+
+void DlgContext::GetPostExitScriptCalls(DCArray<String>& out) {
+    out.ClearElements();
+    PropertySet* run = GetRunProps();
+    if (!run) return;
+    if (const auto* calls = run->GetKeyValuePtr<DCArray<String>>(Symbol(kPostExitCallsKey), true)) out = *calls;
+}
+
+void DlgContext::AddPostExitScriptCall(const String& text) {
+    PropertySet* run = GetRunProps();
+    if (!run) return;
+    const Symbol key(kPostExitCallsKey);
+    auto* own = run->GetKeyValuePtr<DCArray<String>>(key, false);
+    if (!own) {
+        DCArray<String> start;
+        if (const auto* inherited = run->GetKeyValuePtr<DCArray<String>>(key, true)) start = *inherited;
+        run->SetKeyValue(key, start, true);
+        own = run->GetKeyValuePtr<DCArray<String>>(key, false);
+        if (!own) return;
+    }
+    own->PushBack(text);
+    run->NotifyValueChanged(key);
+}

@@ -13,6 +13,7 @@
 #include "core/Symbol.h"
 #include "core/UID.h"
 #include "dialog/DlgObjID.h"
+#include "meta/DCArray.h"
 #include "meta/Map.h"
 #include "resource/Handle.h"
 #include "resource/PropertySet.h"
@@ -89,7 +90,8 @@ public:
         CommandQueue mCommands;
     };
 
-    // A root context: the generator's next id (null: the runtime's own generator), a new
+    // A root context: the generator's next id (null: the dialog manager's, else the
+    // runtime's own), a new
     // run set and queue, no visitors. An empty state set means "all_dlg_state.prop".
     DlgContext(const Handle<Dlg>& dlg, int32_t runMode, UID::Generator* generator,
                const Handle<PropertySet>& stateProps);
@@ -125,6 +127,11 @@ public:
 
     // Makes a visitor with factory, attaches it and answers it (null when none was made).
     Ptr<DlgContextVisitor> AddVisitor(DlgContextVisitorFactory& factory);
+    // The same, answering the visitor as a V (null when the factory made another kind).
+    template <class V> Ptr<V> AddVisitorAs(DlgContextVisitorFactory& factory) {
+        Ptr<DlgContextVisitor> visitor = AddVisitor(factory);
+        return Ptr<V>(dynamic_cast<V*>(visitor.get()));
+    }
     const std::vector<Ptr<DlgContextVisitor>>& GetVisitors() const { return mVisitors; }
     // When not yet done, offers this context to every visitor, then remembers it did.
     void RunVisitorsOnce();
@@ -148,15 +155,21 @@ public:
     void RestoreCommandQueue(const CommandQueueSnapshot& snapshot);
     static void FreeCommandQueueSnapshot(std::unique_ptr<CommandQueueSnapshot>& snapshot) { snapshot.reset(); }
 
+    // "post_exit_script_calls" of the run set (parents searched); empty when absent.
+    void GetPostExitScriptCalls(DCArray<String>& out);
+    // Appends text to "post_exit_script_calls" of the run set.
+    void AddPostExitScriptCall(const String& text);
+
     // "DlgContext" followed by the id in decimal.
     Symbol GetIdleGroupName() const;
 
-    // The generator root contexts use when given none.
+    // The generator root contexts use when given none and no dialog manager exists.
     static UID::Generator& GetDefaultGenerator();
 
     static constexpr const char* kStatePropsName = "all_dlg_state.prop";
     static constexpr const char* kVisitCountKey = "id_execution_count_map";
     static constexpr const char* kNodeBudgetKey = "node_count_remaining";
+    static constexpr const char* kPostExitCallsKey = "post_exit_script_calls";
 
 private:
     // The typed visit-count map of the state set (parents searched); null when absent or

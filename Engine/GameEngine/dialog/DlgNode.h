@@ -4,17 +4,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/Ptr.h"
 #include "core/WeakPointerID.h"
 #include "dialog/DlgChild.h"
+#include "dialog/DlgContext.h"
 #include "meta/Flags.h"
 #include "meta/Map.h"
 #include "meta/Set.h"
 
 struct DlgNodeClassInfo;
 class DlgNodeInstance;
-class DlgContext;
 class Dlg;
-template <class T> class Handle;
+
+// Node instances are counted through their context part (defined with them).
+void PtrModifyRefCount(DlgNodeInstance* instance, int delta);
 
 // Unsigned order of a child set name's 64-bit value.
 struct DlgNodeSetNameLess {
@@ -52,8 +55,9 @@ public:
     virtual const DlgNodeClassInfo* GetTypeSymbol() const { return nullptr; }
     // Adds the language record ids the node speaks; how many lines it holds.
     virtual int32_t CollectLangResIDs(Set<int32_t>& /*out*/) const { return 0; }
-    // No kind builds running instances yet.
-    virtual DlgNodeInstance* CreateInstance(DlgContext* /*context*/, const Handle<Dlg>& /*dlg*/) { return nullptr; }
+    // The node's running instance on a copy of context (on dlg when it is not empty), its
+    // died-off key registered; null for a node without a running kind.
+    virtual Ptr<DlgNodeInstance> CreateInstance(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg);
     // Appends the node's child sets in the kind's order; the array's size afterwards.
     virtual int32_t GetChildSets(std::vector<DlgChildSet*>& out) const { return int32_t(out.size()); }
     // The node's main child set, if any.

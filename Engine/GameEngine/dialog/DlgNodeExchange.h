@@ -33,6 +33,7 @@ public:
     const uint32_t* GetClassFlags() const override;
     int32_t GetType() const override { return 4; }
     const DlgNodeClassInfo* GetTypeSymbol() const override;
+    Ptr<DlgNodeInstance> CreateInstance(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg) override;
     // Each line's language record id; the number of lines (0 without a line collection).
     int32_t CollectLangResIDs(Set<int32_t>& out) const override;
 

@@ -3,6 +3,11 @@
 #include <vector>
 
 #include "dialog/DlgCallbacks.h"
+#include "dialog/DlgNodeExchange.h"
+#include "dialog/DlgNodeKinds.h"
+
+void PtrModifyRefCount(DlgNodeInstance* instance, int delta) { instance->ModifyRefCount(delta); }
+void PtrModifyRefCount(DlgChildInstance* instance, int delta) { instance->ModifyRefCount(delta); }
 
 DlgNodeInstance::DlgNodeInstance(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg, DlgNode* node)
     : DlgContext(context, dlg), DlgVisibilityConditionsOwnerInstance(node ? &node->mVisCond : nullptr),
@@ -16,7 +21,21 @@ void DlgNodeInstance::SetVisDiedOff() {
 
 Ptr<DlgChildInstance> DlgNodeInstance::FindChildInstance(const DlgObjID&) { return nullptr; }
 
-bool DlgNodeInstance::IsDownstreamVisible() { return GetNode() != nullptr; }
+bool DlgNodeInstance::IsDownstreamVisible() {
+    DlgNode* node = GetNode();
+    if (!node) return false;
+    const DlgDownstreamVisibilityConditions& downstream = node->mVisCond.mDownstreamVisCond;
+    const Ptr<DlgContext> self(this);
+    DlgObjID active;
+    if (HasActiveChild(active)) {
+        if (DlgChild* child = node->FindChild(active, nullptr, nullptr)) {
+            int32_t budget = downstream.mMaxNumNodeEvals;
+            if (downstream.Evaluate(self, budget, node, child)) return true;
+        }
+    }
+    int32_t budget = downstream.mMaxNumNodeEvals;
+    return downstream.Evaluate(self, budget, node, nullptr);
+}
 
 void DlgNodeInstance::StopIfRequested() {
     if (!mbStopRequested || mState == eStopped) return;
@@ -51,6 +70,16 @@ bool DlgNodeInstance::FinishEvaluationStep() {
     default:
         return false;
     }
+}
+
+int32_t DlgNodeInstance::PassThroughStep() {
+    if (int32_t early = BeginStep()) return early;
+    if (FinishEvaluationStep()) return mState;
+    if (mState == eNotStarted) {
+        if (DlgNode* node = GetNode()) CountNodeVisit(node->mDlgObjID);
+    }
+    mState = eFinished;
+    return mState;
 }
 
 void DlgNodeInstance::CallBeginCallbacks() {
@@ -96,4 +125,54 @@ void DlgChildInstance::SetVisDiedOff() {
     if (DlgChild* child = GetChild()) RegisterDiedOffKey(*child, child->mDlgObjID);
 }
 
-bool DlgChildInstance::IsDownstreamVisible() { return GetChild() != nullptr; }
+bool DlgChildInstance::IsDownstreamVisible() {
+    DlgChild* child = GetChild();
+    if (!child) return false;
+    const DlgDownstreamVisibilityConditions& downstream = child->mVisCond.mDownstreamVisCond;
+    int32_t budget = downstream.mMaxNumNodeEvals;
+    return downstream.Evaluate(Ptr<DlgContext>(this), budget, mpParentNode.Get(), child);
+}
+
+// ---- the kinds' instances
+
+Handle<Chore> DlgNodeInstanceChore::GetChore() {
+    auto* node = dynamic_cast<DlgNodeChore*>(GetNode());
+    return node ? node->mChore : Handle<Chore>();
+}
+
+Handle<Chore> DlgNodeInstanceExchange::GetChore() {
+    auto* node = dynamic_cast<DlgNodeExchange*>(GetNode());
+    return node ? node->mhChore : Handle<Chore>();
+}
+
+Ptr<DlgNodeInstance> DlgNode::CreateInstance(const Ptr<DlgContext>&, const Handle<Dlg>&) { return nullptr; }
+
+#define GE_DLG_NODE_CREATES(Node, Kind)                                                                  \
+    Ptr<DlgNodeInstance> Node::CreateInstance(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg) { \
+        return DlgNodeInstance::Make<DlgNodeInstance##Kind>(context, dlg, this);                        \
+    }
+GE_DLG_NODE_CREATES(DlgNodeChoices, Choices)
+GE_DLG_NODE_CREATES(DlgNodeConditional, Conditional)
+GE_DLG_NODE_CREATES(DlgNodeChore, Chore)
+GE_DLG_NODE_CREATES(DlgNodeExchange, Exchange)
+GE_DLG_NODE_CREATES(DlgNodeExit, Exit)
+GE_DLG_NODE_CREATES(DlgNodeIdle, Idle)
+GE_DLG_NODE_CREATES(DlgNodeJump, Jump)
+GE_DLG_NODE_CREATES(DlgNodeLogic, Logic)
+GE_DLG_NODE_CREATES(DlgNodeScript, Script)
+GE_DLG_NODE_CREATES(DlgNodeSequence, Sequence)
+GE_DLG_NODE_CREATES(DlgNodeStart, Start)
+GE_DLG_NODE_CREATES(DlgNodeText, Text)
+GE_DLG_NODE_CREATES(DlgNodeWait, Wait)
+GE_DLG_NODE_CREATES(DlgNodeNotes, Notes)
+GE_DLG_NODE_CREATES(DlgNodeCancelChoices, CancelChoices)
+GE_DLG_NODE_CREATES(DlgNodeParallel, Parallel)
+GE_DLG_NODE_CREATES(DlgNodeMarker, Marker)
+#undef GE_DLG_NODE_CREATES
+
+Ptr<DlgChildInstance> DlgChild::CreateInstance(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg,
+                                               DlgNode* parent, const DlgObjID& id) {
+    Ptr<DlgChildInstance> instance(new DlgChildInstance(context, dlg, parent, id));
+    instance->SetVisDiedOff();
+    return instance;
+}

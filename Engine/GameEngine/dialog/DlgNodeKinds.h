@@ -19,7 +19,8 @@
     void* GetObjectPtr() override { return this; }                                                \
     const uint32_t* GetClassFlags() const override;                                               \
     int32_t GetType() const override { return TypeCode; }                                         \
-    const DlgNodeClassInfo* GetTypeSymbol() const override;
+    const DlgNodeClassInfo* GetTypeSymbol() const override;                                       \
+    Ptr<DlgNodeInstance> CreateInstance(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg) override;
 
 #define GE_DLG_CHILD_KIND(Class, TypeCode, Prefix)                                                \
     MetaClassDescription* GetMetaClassDescription() const override;                              \

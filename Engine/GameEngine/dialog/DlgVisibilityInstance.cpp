@@ -2,7 +2,41 @@
 
 #include <strings.h>
 
+#include "dialog/Dlg.h"
+#include "dialog/DlgNode.h"
+#include "dialog/DlgNodeCriteria.h"
 #include "script/ScriptLoader.h"
+
+// ---- the downstream test
+
+namespace {
+DlgDownstreamVisibilityConditions::Run gDlgDownstreamRun = nullptr;
+} // namespace
+
+void DlgDownstreamVisibilityConditions::SetRun(Run run) { gDlgDownstreamRun = run; }
+
+bool DlgDownstreamVisibilityConditions::Evaluate(const Ptr<DlgContext>& context, int32_t& budget, DlgNode* node,
+                                                 DlgChild* child) const {
+    if (mNodeTypeFlags.mFlags == 0) return true;
+    if (!context || !context->GetDlg().GetObject() || (!node && !child)) return false;
+    DlgNodeCriteria criteria;
+    for (int n = 0; n < DlgConditionBits::kEntries; ++n) {
+        if (mNodeTypeFlags.mFlags & DlgConditionBits::Get(n)) criteria.AddClassID(n);
+    }
+    // A silent run of its own on the dialog's state set, so the running dialog's run set
+    // and queue are untouched.
+    Ptr<DlgContext> evaluation(
+        new DlgContext(context->GetDlg(), DlgContext::eRunSilent, nullptr, context->GetStatePropsHandle()));
+    evaluation->SetNodeBudget(budget);
+    bool found = false;
+    if (node) {
+        const DlgObjID start = child ? child->mLink.mDlgObjID : node->mNext.mDlgObjID;
+        // Until a silent run is put in, the test hides nothing.
+        found = gDlgDownstreamRun ? gDlgDownstreamRun(evaluation, start, criteria) : true;
+    }
+    budget = evaluation->GetNodeBudget();
+    return found;
+}
 
 void DlgVisibilityConditionsOwnerInstance::RegisterDiedOffKey(DlgStatePropKeyOwner& owner, const DlgObjID& id) {
     owner.RegisterStateKey(id, kDiedOffKey, String(kDiedOffName));
