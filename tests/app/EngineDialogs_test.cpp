@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "app/EngineDialogs.h"
+#include "dialog/DialogLanguageSeam.h"
+#include "dialog/Dlg20System.h"
+#include "dialog/DlgClassRegistry.h"
+#include "dialog/DlgCondition.h"
+#include "dialog/DlgManager.h"
 #include "resource/HandleObjectInfo.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourcePatchSet.h"
@@ -106,6 +111,46 @@ TEST_F(EngineDialogsTest, KeysSwitchTheDatabaseAndTheLanguageAndShutdownReleases
     EXPECT_EQ(GetCurrentLanguageDatabase().GetHandleObjectInfo(), record);
     EXPECT_TRUE(CurrentIsKept());
     EXPECT_NE(plat::GetThreadCharacterClasses(), "");
+}
+
+// With the graphs on, the start-up step makes the manager with the kinds registered, the
+// seam answers from it, a reset stops everything, and shutdown destroys it and the kinds.
+TEST_F(EngineDialogsTest, TheGraphManagerLivesFromItsStartUpStepToItsShutdownStep) {
+    DialogLanguageSeam seam;
+    EnableDlg20System(true);
+    ASSERT_EQ(DlgManager::GetInstance(), nullptr);
+    EXPECT_FALSE(seam.HasDialogManager());
+    EXPECT_EQ(seam.GetCurrentInstanceID(), -1);
+
+    mDialogs.InitializeDlgManager();
+    DlgManager* manager = DlgManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(GetDlgNodeClasses().GetSize(), 17);
+    EXPECT_EQ(GetDlgChildClasses().GetSize(), 6);
+
+    EXPECT_TRUE(seam.HasDialogManager());
+    EXPECT_FALSE(seam.AllowsEndlessLangAliasChain());
+    manager->mBehaviorFlags |= DlgManager::kAllowEndlessLangAliasChain;
+    manager->miChoreInstanceID = 42;
+    EXPECT_TRUE(seam.AllowsEndlessLangAliasChain());
+    EXPECT_EQ(seam.GetCurrentInstanceID(), 42);
+
+    manager->mExchangeChoreAgentRemap[String("Guard")] = String("Clerk");
+    mDialogs.ResetDialogManager();
+    EXPECT_EQ(DlgManager::GetInstance(), manager);
+    EXPECT_TRUE(manager->mExchangeChoreAgentRemap.empty());
+
+    mDialogs.ShutdownDlgManager();
+    EXPECT_EQ(DlgManager::GetInstance(), nullptr);
+    EXPECT_EQ(GetDlgNodeClasses().GetSize(), 0);
+    EXPECT_FALSE(seam.HasDialogManager());
+    EXPECT_FALSE(seam.AllowsEndlessLangAliasChain());
+    EXPECT_EQ(seam.GetCurrentInstanceID(), -1);
+
+    DlgConditionBits::ClearAll();
+    DlgManager::SetKindRegistrationStep(nullptr);
+    DlgManager::SetKindClearingStep(nullptr);
+    ResetDlg20SystemState();
 }
 
 } // namespace

@@ -2,14 +2,19 @@
 
 #include "dialog/Dlg20System.h"
 #include "dialog/DlgClassRegistry.h"
+#include "dialog/DlgManager.h"
 #include "dialog/DlgNodeKinds.h"
 #include "resource/ResourcePreferences.h"
 
 bool EngineDialogs::IsDlg20SystemEnabled() { return ::IsDlg20SystemEnabled(); }
 
-void EngineDialogs::InitializeDlgManager() { RegisterDlgGraphClasses(); }
+void EngineDialogs::InitializeDlgManager() {
+    DlgManager::SetKindRegistrationStep(&RegisterDlgGraphClasses);
+    DlgManager::SetKindClearingStep(&ClearDlgGraphClasses);
+    DlgManager::Initialize();
+}
 
-void EngineDialogs::ShutdownDlgManager() { ClearDlgGraphClasses(); }
+void EngineDialogs::ShutdownDlgManager() { DlgManager::Shutdown(); }
 
 void EngineDialogs::OnDialogSystem2(bool enabled) { EnableDlg20System(enabled); }
 

@@ -19,6 +19,7 @@ public:
     void OnGameLanguage(const String& language) override;
     // ---- the dialog manager and the dialog UI (EngineDialogManager.cpp)
     void UpdateDialogManager() override;
+    // With the gate on: every running graph stops, nobody notified (DlgManager::StopAllDialogs).
     void ResetDialogManager() override;
     // Scene close-down and loads: no end callbacks, the runtime state stays.
     void ResetDialogUIAndStopAll() override;
@@ -30,8 +31,9 @@ public:
     // ---- the dialog graphs (EngineDialogGraphs.cpp)
     // The Dlg 2.0 gate.
     bool IsDlg20SystemEnabled() override;
-    // The start-up step "DlgManager::Initialize" (only with the gate on): the node and child
-    // kinds are registered (RegisterDlgGraphClasses); "DlgManager::Shutdown" empties them.
+    // The start-up step "DlgManager::Initialize" (only with the gate on): the dialog manager
+    // is made, registering the node and child kinds (RegisterDlgGraphClasses);
+    // "DlgManager::Shutdown" removes its dialogs, destroys it and empties the kinds.
     void InitializeDlgManager() override;
     void ShutdownDlgManager() override;
     // "Enable Dialog System 2.0": true switches the gate on; false never switches it off.

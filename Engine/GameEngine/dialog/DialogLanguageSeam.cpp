@@ -3,6 +3,7 @@
 #include "dialog/DialogManager.h"
 #include "dialog/DialogResource.h"
 #include "dialog/Dlg.h"
+#include "dialog/DlgManager.h"
 
 namespace {
 
@@ -52,3 +53,15 @@ int32_t DialogLanguageSeam::GetOldCurrentInstanceID() { return GetDialogManager(
 bool DialogLanguageSeam::IsOldInstanceCreated(int32_t instanceID) { return GetDialogManager().IsInstanceSpoken(instanceID); }
 
 bool DialogLanguageSeam::HasOldInstance(int32_t instanceID) { return GetDialogManager().FindInstance(instanceID) != nullptr; }
+
+bool DialogLanguageSeam::HasDialogManager() { return DlgManager::GetInstance() != nullptr; }
+
+bool DialogLanguageSeam::AllowsEndlessLangAliasChain() {
+    const DlgManager* manager = DlgManager::GetInstance();
+    return manager && (manager->mBehaviorFlags & DlgManager::kAllowEndlessLangAliasChain) != 0;
+}
+
+int32_t DialogLanguageSeam::GetCurrentInstanceID() {
+    const DlgManager* manager = DlgManager::GetInstance();
+    return manager ? manager->miChoreInstanceID : -1;
+}

@@ -26,6 +26,12 @@ public:
     // Whether the instance of that id is spoken; false without one.
     bool IsOldInstanceCreated(int32_t instanceID) override;
     bool HasOldInstance(int32_t instanceID) override;
+
+    // The graph runtime's manager (DlgManager::GetInstance), its endless alias-chain bit and
+    // the id of the instance chores are being made for (-1 without a manager).
+    bool HasDialogManager() override;
+    bool AllowsEndlessLangAliasChain() override;
+    int32_t GetCurrentInstanceID() override;
 };
 
 // Makes the one DialogLanguageSeam the language code's seam.

@@ -15,6 +15,8 @@ extern "C" {
 #include "dialog/DlgCallbacks.h"
 #include "dialog/DlgChoice.h"
 #include "dialog/DlgClassRegistry.h"
+#include "dialog/DlgContext.h"
+#include "dialog/DlgManager.h"
 #include "dialog/DlgNodeExchange.h"
 #include "dialog/DlgNodeKinds.h"
 #include "resource/PropertySet.h"
@@ -529,6 +531,78 @@ int luaDlgAddNode(lua_State* L) {
     return ScriptReturnNil(L);
 }
 
+// ---- Running dialogs. Without a manager (the graphs were off at start-up) each gives its
+// empty result.
+
+int luaDlgRun(lua_State* L) {
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    int32_t id = -1;
+    DlgManager* manager = DlgManager::GetInstance();
+    Dlg* graph = t.Graph();
+    if (manager && graph && (t.mpNode || t.mpChild)) {
+        Ptr<DlgContext> context(new DlgContext(t.mDlg, 1, manager, DlgManager::GetRuntimeStateProps()));
+        if (t.mpNode) id = manager->Run(context, t.mpNode->mDlgObjID, false);
+        else
+            id = manager->RunFromChild(context, graph->GetParentNodeID(t.mpChild->mDlgObjID), t.mpChild->mDlgObjID,
+                                       false);
+    }
+    lua_pushinteger(L, id);
+    return 1;
+}
+
+int luaDlgIsRunning(lua_State* L) {
+    const int32_t id = ScriptArgToInt(L, 1);
+    lua_settop(L, 0);
+    DlgManager* manager = DlgManager::GetInstance();
+    return DlgScriptReturnBool(L, manager && manager->FindInstance(id));
+}
+
+// Notify unless exactly two arguments were passed and the second is false.
+bool DlgScriptStopNotifies(lua_State* L) { return lua_gettop(L) != 2 || ScriptArgToBool(L, 2); }
+
+int luaDlgStop(lua_State* L) {
+    const bool notify = DlgScriptStopNotifies(L);
+    const int32_t id = ScriptArgToInt(L, 1);
+    lua_settop(L, 0);
+    if (DlgManager* manager = DlgManager::GetInstance()) manager->StopDlg(id, true, notify);
+    return 0;
+}
+
+int luaDlgStopAfterNodeCompletes(lua_State* L) {
+    const int32_t id = ScriptArgToInt(L, 1);
+    lua_settop(L, 0);
+    if (DlgManager* manager = DlgManager::GetInstance()) manager->StopAfterNodeCompletes(id);
+    return 0;
+}
+
+int luaDlgPause(lua_State* L) {
+    const int32_t id = ScriptArgToInt(L, 1);
+    lua_settop(L, 0);
+    if (DlgManager* manager = DlgManager::GetInstance()) manager->Pause(id);
+    return 0;
+}
+
+int luaDlgResume(lua_State* L) {
+    const int32_t id = ScriptArgToInt(L, 1);
+    lua_settop(L, 0);
+    if (DlgManager* manager = DlgManager::GetInstance()) manager->Resume(id);
+    return 0;
+}
+
+int luaDlgClearRuntimeState(lua_State* L) {
+    lua_settop(L, 0);
+    if (DlgManager::GetInstance()) DlgManager::ClearRuntimeState();
+    return 0;
+}
+
+int luaDlgSetBehaviorAllowEndlessLangAliasChain(lua_State* L) {
+    lua_settop(L, 0);
+    if (DlgManager* manager = DlgManager::GetInstance())
+        manager->mBehaviorFlags |= DlgManager::kAllowEndlessLangAliasChain;
+    return 0;
+}
+
 constexpr ScriptFunctionEntry kDialogGraphFunctions[] = {
     // Running dialogs: the settings and callbacks (the functions that start, wait for and
     // stop dialogs come with the dialog manager).
@@ -581,6 +655,15 @@ constexpr ScriptFunctionEntry kDialogGraphFunctions[] = {
     {"DlgSetTimeCondition", &DlgScriptEditFalse},
     {"DlgSetSequenceNodeData", &DlgScriptEditFalse},
     {"DlgSetObjUserPropsValue", &DlgScriptEditFalse},
+    // Running dialogs through the manager.
+    {"DlgRun", &luaDlgRun},
+    {"DlgIsRunning", &luaDlgIsRunning},
+    {"DlgStop", &luaDlgStop},
+    {"DlgStopAfterNodeCompletes", &luaDlgStopAfterNodeCompletes},
+    {"DlgPause", &luaDlgPause},
+    {"DlgResume", &luaDlgResume},
+    {"DlgClearRuntimeState", &luaDlgClearRuntimeState},
+    {"DlgSetBehaviorAllowEndlessLangAliasChain", &luaDlgSetBehaviorAllowEndlessLangAliasChain},
 };
 
 } // namespace
