@@ -187,8 +187,11 @@ TEST_F(DialogRunningDialogs, ADialogPlayedBeforeResumesItsStackAndASetBranchIsBe
 TEST_F(DialogRunningDialogs, LinesAdvanceAndTimedTextsInterruptThePlayingItem) {
     DialogRunBuild b;
     DialogDialog* d = b.Dialog("d");
-    b.Branch(d, "start", {}, {b.Item("C")}, {});
+    DialogItem* c = b.Item("C");
+    b.Exchange(c);
+    b.Branch(d, "start", {}, {c}, {});
     DialogItem* solo = b.Item("solo");
+    b.Exchange(solo);
     b.r.mSoloItems.PushBack(b.r.GetResItemID(solo));
     Put(b);
     mID = Run("d");
@@ -210,13 +213,17 @@ TEST_F(DialogRunningDialogs, LinesAdvanceAndTimedTextsInterruptThePlayingItem) {
     EXPECT_EQ(chosen->mAdvanceRequests, 2);
     EXPECT_EQ(soloPlay->mAdvanceRequests, 1);
 
-    // A timed text ends the dialog's exchange at the dialog UI's next per-frame step.
+    // A timed text ends the dialog's exchange at the dialog UI's next per-frame step; the
+    // item finishes at its next update.
     ASSERT_TRUE(Periodic::List().IsLinked(&GetDialogUI()));
     GetDialogUI().ShowExchangeText(mID, nullptr);
+    chosen->Update();
     EXPECT_FALSE(chosen->IsFinished());
     Periodic::UpdateAll();
+    chosen->Update();
     EXPECT_TRUE(chosen->IsFinished());
     Manager().FindInstance(item)->Interrupt();
+    soloPlay->Update();
     EXPECT_TRUE(soloPlay->IsFinished());
 }
 

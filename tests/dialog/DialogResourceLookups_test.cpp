@@ -97,9 +97,10 @@ TEST(DialogResourceLookups, AVisibleSoloItemAfterAnInvisibleOneOfTheSameName) {
     DialogResTestIDs(r.mSoloItems, {1, 2});
     EXPECT_EQ(r.FindSoloItem("ASK", true), on);
     EXPECT_EQ(r.FindSoloItem("ASK", false), off);
-    // Without a hook every item is available.
+    // Without a hook the item's runtime state decides; with no runtime set to hold it, no
+    // item is visible.
     DialogItem::SetVisibilityHook(nullptr);
-    EXPECT_EQ(r.FindSoloItem("ASK", true), off);
+    EXPECT_EQ(r.FindSoloItem("ASK", true), nullptr);
 }
 
 TEST(DialogResourceLookups, UIDLookupsFollowKindOrderThenAscendingIds) {
@@ -210,10 +211,11 @@ TEST(DialogElementQueries, StartBranchAndChildLookupsSkipIdsWithoutElements) {
     EXPECT_EQ(item->GetExchange(1), exchange);
     EXPECT_EQ(item->GetExchange(2), nullptr);
 
-    // Dialogs, branches, items without a hook, lines and texts: their visibility.
+    // Dialogs, branches, items without a hook or runtime set, lines and texts: their
+    // visibility.
     EXPECT_FALSE(dialog->IsVisible());
     EXPECT_FALSE(branch->IsVisible());
-    EXPECT_TRUE(item->IsVisible());
+    EXPECT_FALSE(item->IsVisible());
 }
 
 TEST(DialogElementQueries, ExchangeLinesCountOnlyLineElements) {

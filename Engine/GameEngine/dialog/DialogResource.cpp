@@ -1,11 +1,14 @@
 // The older dialog resource: its element kinds, stored form, removal, sweep and load fix-ups.
 #include "dialog/DialogResource.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
+#include "dialog/DialogItemInstance.h"
 #include "dialog/ToolDatabase.h"
 #include "meta/ContainerMeta.h"
 #include "meta/Meta.h"
@@ -164,12 +167,22 @@ bool DialogBase::IsDependentVisBranchVisible() const {
         }
     }
     if (!branch) return false;
+    // An element met again while its own visibility is being decided (a branch that lists
+    // it, or items naming each other's branches) counts as not visible.
+    static std::vector<const DialogBase*> sDeciding;
+    if (std::find(sDeciding.begin(), sDeciding.end(), this) != sDeciding.end()) return false;
+    sDeciding.push_back(this);
+    bool visible = false;
     // Enter and exit items do not count.
     for (int32_t id : branch->mItems) {
         DialogItem* item = resource->GetResItem(id);
-        if (item && item->IsVisible() && !item->mbFallbackModeOn) return true;
+        if (item && item->IsVisible() && !item->mbFallbackModeOn) {
+            visible = true;
+            break;
+        }
     }
-    return false;
+    sDeciding.pop_back();
+    return visible;
 }
 
 void DialogBase::CopyFrom(const DialogBase& other) {
@@ -412,7 +425,11 @@ const String& DialogItem::GetName(bool refresh) {
 
 Handle<PropertySet> DialogItem::GetDefaultProps() { return DialogDefaultProps("Default_Dialog_Item.prop"); }
 
-bool DialogItem::IsVisible() { return gDialogItemVisibilityHook ? gDialogItemVisibilityHook(*this) : true; }
+bool DialogItem::IsVisible() {
+    if (gDialogItemVisibilityHook) return gDialogItemVisibilityHook(*this);
+    DialogItemInstance probe(this, String(), -1, 0);
+    return probe.IsAvailable();
+}
 
 void DialogItem::SetVisibilityHook(VisibilityHook hook) { gDialogItemVisibilityHook = hook; }
 

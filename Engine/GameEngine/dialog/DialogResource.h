@@ -275,7 +275,8 @@ public:
         GE_META_CLASS("DialogItem::EnumPlaybackMode", 0);
     };
 
-    // Whether an item is available to play; null restores the default (always).
+    // Overrides whether an item is available to play (tests); null restores the item
+    // instance's answer.
     using VisibilityHook = bool (*)(DialogItem& item);
 
     DialogItem() = default; // the kind comes from the stream

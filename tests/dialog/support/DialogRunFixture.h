@@ -62,6 +62,15 @@ struct DialogRunBuild {
         item->mUserData = Symbol((std::string("u") + name).c_str());
         return item;
     }
+    // An exchange appended to item (no chore: it plays as timed text).
+    DialogExchange* Exchange(DialogItem* item, const char* link = "", int32_t exitTrigger = 0) {
+        DialogExchange* exchange = DialogResTestAdd(r, r.mResExchanges, mNextID++, mNextUID++);
+        exchange->mDialogElemType = DialogBase::eExchange;
+        exchange->mBranchLink = link;
+        exchange->mExitTrigger = exitTrigger;
+        item->mExchanges.PushBack(r.GetResExchangeID(exchange));
+        return exchange;
+    }
     DialogItem* Fallback(const char* name, int32_t input, int32_t exitTrigger = 0) {
         DialogItem* item = Item(name, "", exitTrigger);
         item->mbFallbackModeOn = true;
