@@ -17,6 +17,7 @@
 #include "core/EventFrame.h"
 #include "core/EventLog.h"
 #include "core/support/RecordingEventLog.h"
+#include "meta/DCArray.h"
 #include "meta/MetaClass.h"
 #include "meta/MetaHooks.h"
 #include "scene/Rules.h"
@@ -285,6 +286,14 @@ TEST_F(TypeRegistration, ASecondRunOrAWipeAndRestartGivesTheSameDescriptions) {
         if (!TypeRegistrationNameShared(name)) {
             EXPECT_EQ(TypeRegistrationFind(name), d) << name;
         }
+}
+
+// A saved game's dialog runtime states hold the items' used exchange ids; a load finds their
+// type by name before any dialog has played.
+TEST_F(TypeRegistration, SavedDialogItemStateTypesAreFoundByName) {
+    MetaClassDescription* used = TypeRegistrationFind("DCArray<unsignedint>");
+    ASSERT_NE(used, nullptr);
+    EXPECT_EQ(used, GetMetaClassDescription<DCArray<uint32_t>>());
 }
 
 // The handle mixers name Rule and Rules too; whichever registers first, a stored

@@ -9,12 +9,20 @@
 #include "anim/PlaybackController.h"
 #include "chore/Chore.h"
 #include "core/SharedRandom.h"
+#include "dialog/DialogInstance.h"
 #include "dialog/DialogItemInstance.h"
 #include "dialog/DialogManager.h"
+#include "dialog/DialogUI.h"
 #include "dialog/support/DialogRunFixture.h"
+#include "render/K3Texture.h"
 #include "resource/PropertySet.h"
+#include "resource/ResourcePreferences.h"
 #include "scene/LogicGroup.h"
 #include "scene/Rule.h"
+#include "text/CurrentLanguageDatabase.h"
+#include "text/DialogInstanceID.h"
+#include "text/LanguageResource.h"
+#include "text/Subtitle.h"
 
 namespace {
 
@@ -269,6 +277,347 @@ TEST_F(DialogItemChores, AChoreExchangePlaysAt9900AndOnlyADestroyedItemStopsIt) 
     EXPECT_FALSE(ended.GetPlaybackController());
     ended.Update();
     EXPECT_TRUE(ended.IsFinished());
+}
+
+} // namespace
+
+namespace {
+
+void DialogItemSawItemBegin(int32_t) { dialogtest::DialogRunSay("ibegin"); }
+void DialogItemSawItemEnd(int32_t) { dialogtest::DialogRunSay("iend"); }
+void DialogItemSawExchangeBegin(int32_t) { dialogtest::DialogRunSay("xbegin"); }
+void DialogItemSawExchangeEnd(int32_t) { dialogtest::DialogRunSay("xend"); }
+
+// Item runs with the item and exchange callbacks of the dialog UI in the log.
+class DialogItemExits : public DialogItemRuns {
+protected:
+    void SetUp() override {
+        DialogItemRuns::SetUp();
+        DialogUI& ui = GetDialogUI();
+        ui.mItemBeginCallbacks.Add(MakeFunctionCallback(&DialogItemSawItemBegin));
+        ui.mItemEndCallbacks.Add(MakeFunctionCallback(&DialogItemSawItemEnd));
+        ui.mExchangeBeginCallbacks.Add(MakeFunctionCallback(&DialogItemSawExchangeBegin));
+        ui.mExchangeEndCallbacks.Add(MakeFunctionCallback(&DialogItemSawExchangeEnd));
+    }
+    void TearDown() override {
+        DialogUI& ui = GetDialogUI();
+        for (CallbackList* list : {&ui.mItemBeginCallbacks, &ui.mItemEndCallbacks, &ui.mExchangeBeginCallbacks,
+                                   &ui.mExchangeEndCallbacks})
+            list->DeleteAll();
+        DialogItemRuns::TearDown();
+    }
+    // An item rule that never passes.
+    static void FailRule(DialogItem* item) {
+        Rule* rule = item->GetRule();
+        rule->mConditions.GetItem("", true)->SetKeyValue(Symbol("dlgitem never set"), true, true);
+        rule->Deactivate();
+    }
+    struct ItemRunResult {
+        bool doneAtOnce;
+        std::string link;
+    };
+    // Plays item once: whether it finished on the first update without the exchange being
+    // marked done from outside, and the link it leaves.
+    static ItemRunResult PlayOnce(DialogItem* item) {
+        DialogItemInstance play(item, String(), -1, 0);
+        play.Play();
+        play.Update();
+        String link;
+        ItemRunResult result{play.IsFinished(link), link.c_str()};
+        if (!result.doneAtOnce) {
+            play.SetExchangeDone(true);
+            play.Update();
+        }
+        return result;
+    }
+};
+
+TEST_F(DialogItemExits, AnUnavailableItemIsDoneAtOnceAndRunsItsExitPartOnlyWithBehaviourBit2) {
+    for (const uint32_t behaviour : {0u, 0x2u}) {
+        SCOPED_TRACE(behaviour);
+        DialogRunBuild b;
+        DialogItem* built = b.Item("refused", "itemlink");
+        built->mEnterScript = "print('enter')";
+        built->mExitScript = "print('exit')";
+        b.Exchange(built, "exchangelink");
+        b.Exchange(built);
+        FailRule(built);
+        Put(b);
+        GetDialogManager().ClearRuntimeState();
+        GetDialogManager().mBehaviorFlags = behaviour;
+        DialogItem* item = Loaded(b, built);
+        Log();
+
+        const ItemRunResult run = PlayOnce(item);
+        EXPECT_TRUE(run.doneAtOnce);
+        DialogItemInstance probe(item, String(), -1, 0);
+        if (behaviour == 0x2) {
+            EXPECT_EQ(Log(), (std::vector<std::string>{"exit", "iend"}));
+            EXPECT_EQ(run.link, "exchangelink");
+            EXPECT_EQ(probe.GetCurrentExchangeIndex(), 1) << "the exit part advances the exchange";
+        } else {
+            EXPECT_EQ(Log(), std::vector<std::string>{});
+            EXPECT_EQ(run.link, "");
+            EXPECT_EQ(probe.GetCurrentExchangeIndex(), 0);
+        }
+    }
+}
+
+TEST_F(DialogItemExits, AnItemWithoutExchangesFinishesAtOnceThroughItsExitPart) {
+    DialogRunBuild b;
+    DialogItem* built = b.Item("empty", "itemlink");
+    built->mEnterScript = "print('enter')";
+    built->mExitScript = "print('exit')";
+    Put(b);
+    Log();
+    const ItemRunResult run = PlayOnce(Loaded(b, built));
+    EXPECT_TRUE(run.doneAtOnce);
+    EXPECT_EQ(run.link, "itemlink");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"ibegin", "enter", "exit", "iend"}));
+}
+
+TEST_F(DialogItemExits, AFailingItemRuleHidesTheItemAndTheSoloLookupAnswersALaterVisibleOne) {
+    DialogRunBuild b;
+    DialogItem* refused = b.Item("same");
+    b.Exchange(refused);
+    FailRule(refused);
+    DialogItem* shown = b.Item("same");
+    b.Exchange(shown);
+    Put(b);
+    DialogResource* resource = mhResource.GetObject();
+    EXPECT_FALSE(Loaded(b, refused)->IsVisible());
+    EXPECT_TRUE(Loaded(b, shown)->IsVisible());
+    EXPECT_EQ(resource->FindSoloItem("same", false), Loaded(b, refused));
+    EXPECT_EQ(resource->FindSoloItem("same", true), Loaded(b, shown));
+    EXPECT_EQ(resource->FindSoloItem("none", true), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Choice texts come from the current language database (english.langdb).
+class DialogItemChoiceTexts : public DialogItemRuns {
+protected:
+    void SetUp() override {
+        DialogItemRuns::SetUp();
+        sDialogItemChoicePrefs = &mPrefs;
+        ResourcePreferences::SetGetter([] { return sDialogItemChoicePrefs; });
+        LanguageDatabase db;
+        for (const auto& [id, text] : std::vector<std::pair<int32_t, const char*>>{
+                 {1, "item text"}, {2, "exchange text"}, {3, "first line"}, {4, "second line"}}) {
+            LanguageResource& line = db.mLanguageResources[id];
+            line.mId = id;
+            line.mText = text;
+            line.NoteSerialized();
+        }
+        mGame->Put("english.langdb", scenetest::StreamBytesOf(&db, ::GetMetaClassDescription<LanguageDatabase>()));
+        SetGameLanguageDatabase("english.langdb");
+    }
+    void TearDown() override {
+        mTextures.clear();
+        ReleaseCurrentLanguageDatabase();
+        DialogItemRuns::TearDown();
+        ResourcePreferences::SetGetter(nullptr);
+        sDialogItemChoicePrefs = nullptr;
+    }
+    // A texture that loads: a cache record holding a texture.
+    Handle<K3Texture> LoadedTexture(const char* name) {
+        MetaClassDescription* desc = ::GetMetaClassDescription<K3Texture>();
+        mTextures.push_back(mCache->CreateHandleObjectInfo(ResourceAddress(name), desc->NewObject(), desc));
+        mTextures.back()->SetKeepLoaded(true);
+        return Handle<K3Texture>(mTextures.back().get());
+    }
+
+    static inline PropertySet* sDialogItemChoicePrefs = nullptr;
+    PropertySet mPrefs;
+    std::vector<Ptr<HandleObjectInfo>> mTextures;
+};
+
+TEST_F(DialogItemChoiceTexts, TheExchangeTextNeedsALineOrBehaviourBit8AndTheFirstLineIsShown) {
+    const struct {
+        const char* what;
+        bool lines;
+        uint32_t behaviour;
+        const char* display;
+        const char* firstLine;
+    } cases[] = {
+        {"an exchange with lines shows its own text", true, 0, "exchange text", "first line"},
+        {"an exchange without lines shows the item's", false, 0, "item text", ""},
+        {"bit 0x8 shows an empty exchange's own text", false, 0x8, "exchange text", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogRunBuild b;
+        DialogItem* built = b.Item("choice");
+        built->mDispTextProxy.mLangID = 1;
+        DialogExchange* x = b.Exchange(built);
+        x->mDispTextProxy.mLangID = 2;
+        if (c.lines) {
+            x->AddNewLine()->mLangResProxy.mLangID = 3;
+            x->AddNewLine()->mLangResProxy.mLangID = 4;
+        }
+        Put(b);
+        GetDialogManager().mBehaviorFlags = c.behaviour;
+        DialogItemInstance probe(Loaded(b, built), String(), -1, 0);
+        EXPECT_EQ(std::string(probe.GetDisplayText().c_str()), c.display);
+        EXPECT_EQ(std::string(probe.GetFirstLineText().c_str()), c.firstLine);
+    }
+}
+
+TEST_F(DialogItemChoiceTexts, TheExchangeTextureWhenItLoadsElseTheItems) {
+    const Handle<K3Texture> itemTexture = LoadedTexture("item.d3dtx");
+    const Handle<K3Texture> exchangeTexture = LoadedTexture("exchange.d3dtx");
+    const struct {
+        const char* what;
+        Handle<K3Texture> exchange;
+        const Handle<K3Texture>* want;
+    } cases[] = {
+        {"the exchange's texture loads", exchangeTexture, &exchangeTexture},
+        {"the exchange's texture is missing", Handle<K3Texture>(ResourceAddress("missing.d3dtx")), &itemTexture},
+        {"the exchange names none", Handle<K3Texture>(), &itemTexture},
+    };
+    DialogRunBuild b;
+    DialogItem* built = b.Item("pictured");
+    b.Exchange(built);
+    Put(b);
+    DialogItem* item = Loaded(b, built);
+    item->mhTexture = itemTexture;
+    DialogExchange* exchange = item->GetExchange(0);
+    ASSERT_NE(exchange, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exchange->mhTexture = c.exchange;
+        DialogItemInstance probe(item, String(), -1, 0);
+        EXPECT_EQ(probe.GetCurrentTexture().GetObject(), c.want->GetObject());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Items played inside a running dialog, for its background chores.
+class DialogItemBackgroundChores : public DialogItemChores {
+protected:
+    int32_t RunWaiting(DialogRunBuild& b, DialogBranch*& start) {
+        DialogDialog* d = b.Dialog("d");
+        start = b.Branch(d, "start", {}, {b.Item("wait")}, {});
+        mGame->Put("bgtalk.dlg", scenetest::StreamBytesOf(&b.r, ::GetMetaClassDescription<DialogResource>()));
+        mhResource = Handle<DialogResource>(ResourceAddress("bgtalk.dlg"));
+        const int32_t id = GetDialogManager().RunDialog(mhResource, "d", "");
+        GetDialogManager().Update();
+        return id;
+    }
+};
+
+TEST_F(DialogItemBackgroundChores, PushedAtTheItemsPriorityOnBeginAndPoppedAfterItsExitPart) {
+    PutChore("bg");
+    const Symbol key("bg.chore");
+    const struct {
+        const char* what;
+        uint32_t behaviour;
+        bool branchPlaysIt;
+        size_t requestsWhilePlaying;
+    } cases[] = {
+        {"its own chore", 0, false, 1},
+        {"the branch plays it already, bit 0x4 clear: not pushed again", 0, true, 1},
+        {"the branch plays it already, bit 0x4 set: stacked", 0x4, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GetDialogManager().mBehaviorFlags = c.behaviour;
+        DialogRunBuild b;
+        DialogItem* built = b.Item("bgitem");
+        built->mExitScript = "print('exit')";
+        built->mhBackgroundChore = Handle<Chore>(ResourceAddress("bg.chore"));
+        b.Exchange(built);
+        b.r.mSoloItems.PushBack(b.r.GetResItemID(built));
+        DialogBranch* start = nullptr;
+        const int32_t id = RunWaiting(b, start);
+        (void)start;
+        if (c.branchPlaysIt)
+            GetDialogManager().FindInstance(id)->PushBackgroundChore(key, 3);
+        DialogInstance* instance = GetDialogManager().FindInstance(id);
+        ASSERT_NE(instance, nullptr);
+        DialogItem* item = mhResource.GetObject()->GetResItem(b.r.GetResItemID(built));
+        {
+            DialogItemInstance play(item, String(), id, 40);
+            play.Play();
+            const DialogInstance::BGChoreState* state = instance->FindBackgroundChore(key);
+            ASSERT_NE(state, nullptr);
+            EXPECT_EQ(state->mPriorityStack.size(), c.requestsWhilePlaying);
+            if (c.requestsWhilePlaying == 2 || !c.branchPlaysIt) {
+                EXPECT_EQ(state->mPriorityStack.back(), 40);
+            }
+            Log();
+            play.SetExchangeDone(true);
+            play.Update();
+            EXPECT_EQ(Log(), std::vector<std::string>{"exit"});
+        }
+        const DialogInstance::BGChoreState* after = instance->FindBackgroundChore(key);
+        if (c.branchPlaysIt) {
+            ASSERT_NE(after, nullptr);
+            EXPECT_EQ(after->mPriorityStack, std::vector<int32_t>{3});
+            instance->PopBackgroundChore(key);
+        } else {
+            EXPECT_EQ(after, nullptr);
+        }
+        GetDialogManager().Shutdown();
+    }
+}
+
+} // namespace
+
+namespace {
+
+class DialogItemLineAdvance : public DialogItemRuns {
+protected:
+    void TearDown() override {
+        for (Ptr<PlaybackController>& c : mLines) c->Kill();
+        mLines.clear();
+        PlaybackController::CollectReleased();
+        DialogItemRuns::TearDown();
+    }
+    // A line of dialog instance dlg on a playing controller that owns its subtitle.
+    Subtitle* Line(int32_t dlg, bool audible) {
+        Ptr<PlaybackController> c(new PlaybackController);
+        c->SetLength(4.0f);
+        c->Play();
+        if (!audible) c->SetContribution(0.0f);
+        c->SetObjData(Symbol(kDialogInstanceObjName), DialogInstanceID(dlg));
+        Subtitle* s = new Subtitle;
+        s->Display(c, Handle<LanguageResource>());
+        c->AddObjData(s, Symbol(String::Format("anon%p", static_cast<void*>(s))));
+        mLines.push_back(c);
+        return s;
+    }
+    std::vector<Ptr<PlaybackController>> mLines;
+};
+
+TEST_F(DialogItemLineAdvance, AnAdvanceEndsTheFirstAudibleLineOfTheInstance) {
+    DialogRunBuild b;
+    DialogItem* built = b.Item("speaker");
+    b.Exchange(built);
+    Put(b);
+    Subtitle* other = Line(8, true);
+    Subtitle* quiet = Line(7, false);
+    Subtitle* first = Line(7, true);
+    Subtitle* second = Line(7, true);
+    DialogItemInstance play(Loaded(b, built), String(), 7, 0);
+    play.RequestAdvance();
+    EXPECT_FALSE(first->IsAdvanceRequested()) << "not before the next update";
+    play.Update();
+    EXPECT_TRUE(first->IsAdvanceRequested());
+    for (Subtitle* s : {other, quiet, second}) EXPECT_FALSE(s->IsAdvanceRequested());
+
+    // Without an audible line the request does nothing and is not kept.
+    DialogItemInstance silent(Loaded(b, built), String(), 9, 0);
+    silent.RequestAdvance();
+    silent.Update();
+    Subtitle* late = Line(9, true);
+    silent.Update();
+    EXPECT_FALSE(late->IsAdvanceRequested());
 }
 
 } // namespace

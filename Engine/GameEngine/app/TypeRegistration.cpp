@@ -337,6 +337,8 @@ const EarlyTypeRegistration kEarlyTypeRegistrations[] = {
      "effect binaries find their entries' types by name"},
     {"Handle<LanguageRes>", &TypeRegistrationGet<Handle<LanguageRes>>,
      "computed but never mixed: the handle brings operation 48 only"},
+    {"DCArray<unsignedint>", &TypeRegistrationGet<DCArray<uint32_t>>,
+     "saved games hold the dialog items' used exchange ids, read by name before any dialog plays"},
 };
 
 } // namespace
