@@ -13,6 +13,7 @@
 #include "dialog/DialogItemInstance.h"
 #include "dialog/DialogManager.h"
 #include "dialog/DialogUI.h"
+#include "dialog/support/DialogLanguageLines.h"
 #include "dialog/support/DialogRunFixture.h"
 #include "render/K3Texture.h"
 #include "resource/PropertySet.h"
@@ -403,16 +404,7 @@ protected:
         DialogItemRuns::SetUp();
         sDialogItemChoicePrefs = &mPrefs;
         ResourcePreferences::SetGetter([] { return sDialogItemChoicePrefs; });
-        LanguageDatabase db;
-        for (const auto& [id, text] : std::vector<std::pair<int32_t, const char*>>{
-                 {1, "item text"}, {2, "exchange text"}, {3, "first line"}, {4, "second line"}}) {
-            LanguageResource& line = db.mLanguageResources[id];
-            line.mId = id;
-            line.mText = text;
-            line.NoteSerialized();
-        }
-        mGame->Put("english.langdb", scenetest::StreamBytesOf(&db, ::GetMetaClassDescription<LanguageDatabase>()));
-        SetGameLanguageDatabase("english.langdb");
+        DialogTestPutEnglishLines(mGame, {{1, "item text"}, {2, "exchange text"}, {3, "first line"}, {4, "second line"}});
     }
     void TearDown() override {
         mTextures.clear();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialog/DialogResource.h"
+#include "dialog/support/DialogLanguageLines.h"
 #include "dialog/support/DialogResourceFixture.h"
 #include "meta/Meta.h"
 #include "resource/PropertySet.h"
@@ -300,16 +301,7 @@ protected:
         SceneFixture::SetUp();
         sDialogLookupPrefs = &mPrefs;
         ResourcePreferences::SetGetter([] { return sDialogLookupPrefs; });
-        LanguageDatabase db;
-        for (const auto& [id, text] : std::vector<std::pair<int32_t, const char*>>{
-                 {1, "Pick me"}, {2, "From the exchange"}, {3, "Spoken first"}, {4, "Spoken second"}}) {
-            LanguageResource& line = db.mLanguageResources[id];
-            line.mId = id;
-            line.mText = text;
-            line.NoteSerialized();
-        }
-        mGame->Put("english.langdb", scenetest::StreamBytesOf(&db, ::GetMetaClassDescription<LanguageDatabase>()));
-        SetGameLanguageDatabase("english.langdb");
+        DialogTestPutEnglishLines(mGame, {{1, "Pick me"}, {2, "From the exchange"}, {3, "Spoken first"}, {4, "Spoken second"}});
     }
     void TearDown() override {
         ReleaseCurrentLanguageDatabase();
