@@ -69,9 +69,11 @@ protected:
     }
     void TearDown() override {
         PlaybackController::KillAll();
+        // The sound system's loader thread may still be opening a sound from mFiles: stop it
+        // before the world's teardown deletes the locations.
+        SoundSystem::ResetForTest();
         SoundScriptWorld::TearDown();
         PlaybackController::KillAll();
-        SoundSystem::ResetForTest();
     }
     // The controller a script global holds.
     PlaybackController* ControllerOf(const char* global) {
