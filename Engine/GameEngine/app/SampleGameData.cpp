@@ -60,7 +60,6 @@ const char* const kToneFile = "sample_tone.wav";
 const char* const kTitleClassFile = "cls_title.prop";
 constexpr uint32_t kToneRate = 48000;
 
-
 // Props can be pointed at and show a text under the cursor.
 void AddSelectionToPropClass(PropertySet& cls) {
     cls.AddParent(Handle<PropertySet>(ResourceAddress("module_selectable.prop")), false);
@@ -161,20 +160,9 @@ bool WriteHeroWave(const Ptr<ResourceConcreteLocation>& location, SampleAnimatio
     constexpr float kLength = 2.0f;
     bool ok = WriteSampleBytes(location, kHeroWaveFile,
                                encoder(kHeroWaveFile, kLength, kHeroWaveKey, {{0.0f, 0.0f}, {1.0f, 1.0f}}));
-    Chore chore;
-    chore.mName = kHeroWaveChoreFile;
-    const int32_t agent = chore.AddAgent("hero");
-    const int32_t resource = chore.AddResource(Symbol(kHeroWaveFile), GetMetaClassDescription<Animation>(), 0);
-    if (agent < 0 || resource < 0) return false;
-    chore.GetAgent(agent)->AddResource(resource);
-    ChoreResource* res = chore.GetResource(resource);
-    res->mResLength = kLength;
-    ChoreResource::Block block;
-    block.mEndTime = kLength;
-    res->mBlocks.PushBack(block);
-    chore.SetLength(kLength);
-    ok &= WriteSampleObject(location, kHeroWaveChoreFile, &chore, GetMetaClassDescription<Chore>());
-    return ok;
+    return WriteSampleHeroChore(location, kHeroWaveChoreFile, kHeroWaveFile, GetMetaClassDescription<Animation>(),
+                                kLength) &&
+           ok;
 }
 
 // "cam_nav", a navigation camera looking at "hero" (a plain record of that name is added
@@ -465,6 +453,23 @@ bool WriteSampleObject(const Ptr<ResourceConcreteLocation>& location, const char
     if (Meta::PerformOperation(object, desc, nullptr, MetaOperation_Serialize, &stream) == eMetaOp_Fail) return false;
     Ptr<DataStream> bytes = stream.CloseToStream();
     return bytes && PendingPrefsWrites::WriteNow(location, name, bytes);
+}
+
+bool WriteSampleHeroChore(const Ptr<ResourceConcreteLocation>& location, const char* choreFile, const char* resourceFile,
+                          MetaClassDescription* resourceClass, float length) {
+    Chore chore;
+    chore.mName = choreFile;
+    const int32_t agent = chore.AddAgent("hero");
+    const int32_t resource = chore.AddResource(Symbol(resourceFile), resourceClass, 0);
+    if (agent < 0 || resource < 0) return false;
+    chore.GetAgent(agent)->AddResource(resource);
+    ChoreResource* res = chore.GetResource(resource);
+    res->mResLength = length;
+    ChoreResource::Block block;
+    block.mEndTime = length;
+    res->mBlocks.PushBack(block);
+    chore.SetLength(length);
+    return WriteSampleObject(location, choreFile, &chore, GetMetaClassDescription<Chore>());
 }
 
 void BuildSampleLanguageDatabase(const char* language, LanguageDatabase& db) {

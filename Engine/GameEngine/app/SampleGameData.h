@@ -54,6 +54,10 @@ bool WriteSampleDialogData(const Ptr<ResourceConcreteLocation>& location);
 // Writes object (of class desc) as name into location, replacing what is there.
 bool WriteSampleObject(const Ptr<ResourceConcreteLocation>& location, const char* name, void* object,
                        MetaClassDescription* desc);
+// Writes a chore of length seconds in which "hero" plays one resource (of class
+// resourceClass) over the whole chore.
+bool WriteSampleHeroChore(const Ptr<ResourceConcreteLocation>& location, const char* choreFile, const char* resourceFile,
+                          MetaClassDescription* resourceClass, float length);
 
 // The sample database of language ("english" or "german"), as the generator writes it.
 void BuildSampleLanguageDatabase(const char* language, LanguageDatabase& db);

@@ -51,20 +51,8 @@ bool WriteSampleLines(const Ptr<ResourceConcreteLocation>& location) {
         ok = WriteSampleObject(location, kSampleLinesFile, &db, GetMetaClassDescription<LanguageDB>());
     }
     // The hero speaks the first line over the whole chore.
-    Chore chore;
-    chore.mName = kSampleHeroLineChoreFile;
-    const int32_t agent = chore.AddAgent("hero");
-    const int32_t resource =
-            chore.AddResource(Symbol(kSampleHeroLineFile), GetMetaClassDescription<LanguageRes>(), 0);
-    if (agent < 0 || resource < 0) return false;
-    chore.GetAgent(agent)->AddResource(resource);
-    ChoreResource* res = chore.GetResource(resource);
-    res->mResLength = kSampleHeroLineSeconds;
-    ChoreResource::Block block;
-    block.mEndTime = kSampleHeroLineSeconds;
-    res->mBlocks.PushBack(block);
-    chore.SetLength(kSampleHeroLineSeconds);
-    ok &= WriteSampleObject(location, kSampleHeroLineChoreFile, &chore, GetMetaClassDescription<Chore>());
+    ok &= WriteSampleHeroChore(location, kSampleHeroLineChoreFile, kSampleHeroLineFile,
+                               GetMetaClassDescription<LanguageRes>(), kSampleHeroLineSeconds);
 
     // The caption: the sample font, no text until a line is shown, each font texel a
     // pixel of a 320 x 180 screen.
