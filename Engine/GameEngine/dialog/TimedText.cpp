@@ -133,6 +133,9 @@ TimedText::~TimedText() {
     if (mpChoreController) {
         PlaybackController* controller = mpChoreController.get();
         controller->GetCompletionCallbacks().Remove(TimedTextLineEndCallback(this, &TimedText::OnLineEnd));
+        // A chore still playing (the dialog UI reset) ends with its text, while its record
+        // still names it for the instance's end.
+        if (!controller->HasFlags(PlaybackController::eCompleted)) controller->Kill();
         // The controller keeps the chore as long as it lives; the record lets go of it
         // without deleting it and leaves the cache.
         if (Chore* chore = controller->GetObjData<Chore>(Symbol(kGeneratedChoreName), false)) chore->mpHandle = nullptr;

@@ -117,6 +117,7 @@ protected:
         GetEngineConsole()->ClearLines();
     }
     void TearDown() override {
+        GetDialogUI().Reset();
         GetDialogManager().Shutdown();
         GetDialogManager().mBehaviorFlags = 0;
         DialogUI& ui = GetDialogUI();
