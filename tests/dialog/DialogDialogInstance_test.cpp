@@ -8,10 +8,13 @@
 
 #include "anim/PlaybackController.h"
 #include "chore/Chore.h"
+#include "chore/ChoreMetaClasses.h"
 #include "core/Periodic.h"
 #include "dialog/DialogBranchInstance.h"
 #include "dialog/DialogLanguageSeam.h"
+#include "dialog/support/DialogLanguageLines.h"
 #include "dialog/support/DialogRunFixture.h"
+#include "text/Subtitle.h"
 
 namespace {
 
@@ -415,3 +418,65 @@ TEST_F(DialogBackgroundChores, SuspendWithdrawsTheDialogsAndBranchesChoresAndRes
 }
 
 } // namespace
+
+// Chores made for an instance: a line they hold takes the instance's id as the creating id
+// while the chore instance is made, so its subtitle belongs to that dialog instance.
+class DialogChoreCreatingID : public DialogRunningDialogs {
+protected:
+    void SetUp() override {
+        DialogRunningDialogs::SetUp();
+        RegisterChoreMetaClasses(); // line playback of chores
+        InstallDialogLanguageSeam();
+        DialogTestPutEnglishLines(mGame, {{5, "Said while made"}});
+        // "said.chore": one older line on an agent that stands for the chore itself.
+        Chore chore;
+        const int32_t agent = chore.AddAgent("narrator");
+        chore.GetAgent(agent)->mFlags.Set(ChoreAgent::eChoreAgent);
+        const int32_t line = chore.AddResource(Symbol("5.langres"), ::GetMetaClassDescription<LanguageResource>(), 0);
+        chore.GetAgent(agent)->AddResource(line);
+        chore.SetLength(2.0f);
+        mGame->Put("said.chore", scenetest::StreamBytesOf(&chore, ::GetMetaClassDescription<Chore>()));
+    }
+    void TearDown() override {
+        GetDialogUI().Reset();
+        Manager().Shutdown();
+        PlaybackController::KillAll();
+        EXPECT_EQ(Subtitle::GetList().GetCount(), 0);
+        RemoveDialogLanguageSeam();
+        ReleaseCurrentLanguageDatabase();
+        DialogRunningDialogs::TearDown();
+    }
+    // The dialog instances of the lines on show.
+    static std::vector<int32_t> SubtitleInstanceIDs() {
+        std::vector<int32_t> ids;
+        for (Subtitle* s = Subtitle::GetList().GetHead(); s; s = Subtitle::List::Next(s))
+            if (s->GetController()) ids.push_back(s->GetDlgInstanceID());
+        return ids;
+    }
+};
+
+TEST_F(DialogChoreCreatingID, IsTheInstancesIDWhileItsBackgroundAndExchangeChoresAreMade) {
+    const struct {
+        const char* what;
+        bool exchangeChore; // else the dialog's background chore
+    } cases[] = {{"the dialog's background chore", false}, {"the item's exchange chore", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogRunBuild b;
+        DialogDialog* d = b.Dialog("d");
+        DialogItem* said = b.Item("said");
+        DialogExchange* x = b.Exchange(said);
+        if (c.exchangeChore) x->mhChore = ChoreNamed("said");
+        else d->mhBackgroundChore = ChoreNamed("said");
+        b.Branch(d, "start", {said}, {b.Item("Q", "", 2)}, {});
+        Put(b);
+        mID = Run("d");
+        Manager().Update();
+        EXPECT_EQ(SubtitleInstanceIDs(), std::vector<int32_t>{mID});
+        EXPECT_EQ(Manager().GetCreatingInstanceID(), -1);
+        GetDialogUI().Reset();
+        Manager().Shutdown();
+        PlaybackController::KillAll();
+        mCache->Flush();
+    }
+}
