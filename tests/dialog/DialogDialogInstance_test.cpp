@@ -216,7 +216,7 @@ TEST_F(DialogRunningDialogs, LinesAdvanceAndTimedTextsInterruptThePlayingItem) {
     EXPECT_EQ(chosen->mAdvanceRequests, 2);
     EXPECT_EQ(soloPlay->mAdvanceRequests, 1);
 
-    // A timed text ends the dialog's exchange at the dialog UI's next per-frame step; the
+    // A timed text of no lines ends the dialog's exchange at the next per-frame pass; the
     // item finishes at its next update.
     ASSERT_TRUE(Periodic::List().IsLinked(&GetDialogUI()));
     GetDialogUI().ShowExchangeText(mID, nullptr);
