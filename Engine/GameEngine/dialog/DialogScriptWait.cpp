@@ -7,15 +7,15 @@
 
 namespace {
 
-using WakeCallback = MethodOptimizedImpl<ScriptObject, void (*)(int32_t)>;
+using DialogWaitWake = MethodOptimizedImpl<ScriptObject, void (*)(int32_t)>;
 
-CallbackList* DialogEndCallbacks(int32_t dialogId) {
+CallbackList* DialogWaitEndCallbacks(int32_t dialogId) {
     DialogInstance* instance = GetDialogManager().FindInstance(dialogId);
     return instance ? &instance->mEndCallbacks : nullptr;
 }
 
 // Held while its list is used.
-Ptr<DlgInstance> FindDlgInstance(int32_t instanceId) {
+Ptr<DlgInstance> DialogWaitFindDlgInstance(int32_t instanceId) {
     DlgManager* manager = DlgManager::GetInstance();
     return manager ? manager->FindInstance(instanceId) : Ptr<DlgInstance>();
 }
@@ -23,27 +23,27 @@ Ptr<DlgInstance> FindDlgInstance(int32_t instanceId) {
 } // namespace
 
 bool DialogScriptWait::WatchDialog(ScriptObject* thread, int32_t dialogId) {
-    CallbackList* list = thread ? DialogEndCallbacks(dialogId) : nullptr;
+    CallbackList* list = thread ? DialogWaitEndCallbacks(dialogId) : nullptr;
     if (!list) return false;
-    list->Add(new WakeCallback(thread, &ScriptObject::OnDialogDone));
+    list->Add(new DialogWaitWake(thread, &ScriptObject::OnDialogDone));
     return true;
 }
 
 void DialogScriptWait::UnwatchDialog(ScriptObject* thread, int32_t dialogId) {
-    CallbackList* list = thread ? DialogEndCallbacks(dialogId) : nullptr;
-    if (list) list->Remove(WakeCallback(thread, &ScriptObject::OnDialogDone));
+    CallbackList* list = thread ? DialogWaitEndCallbacks(dialogId) : nullptr;
+    if (list) list->Remove(DialogWaitWake(thread, &ScriptObject::OnDialogDone));
 }
 
 bool DialogScriptWait::WatchDlgInstance(ScriptObject* thread, int32_t instanceId) {
-    const Ptr<DlgInstance> instance = thread ? FindDlgInstance(instanceId) : Ptr<DlgInstance>();
+    const Ptr<DlgInstance> instance = thread ? DialogWaitFindDlgInstance(instanceId) : Ptr<DlgInstance>();
     if (!instance) return false;
-    instance->GetEndCallbacks().Add(new WakeCallback(thread, &ScriptObject::OnDlgInstanceDone));
+    instance->GetEndCallbacks().Add(new DialogWaitWake(thread, &ScriptObject::OnDlgInstanceDone));
     return true;
 }
 
 void DialogScriptWait::UnwatchDlgInstance(ScriptObject* thread, int32_t instanceId) {
-    const Ptr<DlgInstance> instance = thread ? FindDlgInstance(instanceId) : Ptr<DlgInstance>();
-    if (instance) instance->GetEndCallbacks().Remove(WakeCallback(thread, &ScriptObject::OnDlgInstanceDone));
+    const Ptr<DlgInstance> instance = thread ? DialogWaitFindDlgInstance(instanceId) : Ptr<DlgInstance>();
+    if (instance) instance->GetEndCallbacks().Remove(DialogWaitWake(thread, &ScriptObject::OnDlgInstanceDone));
 }
 
 void DialogScriptWait::Install() {
