@@ -1,8 +1,8 @@
 -- The sample game's first script: the engine runs it after every start and restart. It
 -- opens the sample room; the room's start script plays the room's tone, lists what is in
 -- it, picks the hero at its place on screen, lets the hero wave and speak a line (shown in
--- the caption) and sends the hero walking along the floor to the door, whose trigger ends
--- the game once the tone has played.
+-- the caption) and sends the hero walking along the floor to the door. Once the hero is
+-- there and the tone has played, the sample dialog graph runs; its end ends the game.
 dofile("sample_logic.lua")
 print("Sample game booted")
 
@@ -19,7 +19,32 @@ function OnDoorEntered(hero, door)
     local at = AgentGetWorldPos(hero)
     print(string.format("%s at %.2f %.2f %.2f", AgentGetName(hero), at.x, at.y, at.z))
     doorReached = true
-    if toneDone then EngineQuit() end
+    if toneDone then RunSampleDialog() end
+end
+
+-- The sample dialog from its start node "Intro": every node begun prints its id text. The
+-- walk stops at "Hold", which waits for ever; a thread stops the dialog a frame later, and
+-- the dialog's end quits. Without the dialog graph system there is nothing to wait for.
+function RunSampleDialog()
+    local hold = DlgFindNode("sample", "Hold")
+    sampleDialogHold = hold and hold["Node ID"]
+    DlgSetCallbackNodeBegin("OnSampleDialogNode", "all")
+    DlgAddCallbackDialogEnd("OnSampleDialogEnd")
+    sampleDialog = DlgRun("sample", "Intro")
+    if sampleDialog < 0 then EngineQuit() end
+end
+function OnSampleDialogNode(dlg, node, instance, count)
+    print("Dialog node: " .. node)
+    if node == sampleDialogHold then
+        ThreadStart(function()
+            Yield()
+            DlgStop(sampleDialog)
+        end)
+    end
+end
+function OnSampleDialogEnd(id)
+    print("Dialog ended")
+    EngineQuit()
 end
 
 -- A line that starts to play shows in the caption: bound to the line, the caption reveals
@@ -44,7 +69,7 @@ function sample_room()
         ControllerWait(tone)
         print("Tone completed")
         toneDone = true
-        if doorReached then EngineQuit() end
+        if doorReached then RunSampleDialog() end
     end)
     local names = {}
     for _, agent in ipairs(SceneGetAgents("sample_room")) do

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Platform/SystemFolders.h"
+#include "app/SampleGameData.h"
 #include "app/support/ProgramRun.h"
 
 namespace {
@@ -24,6 +25,36 @@ protected:
     }
 
 };
+
+// The sample dialog's lines: the id text of every node begun, mapped back to its name through
+// the generator's id rule, walks Intro, NpcIdle, Memo, Greeting, Ask (its choices wait for
+// no one) and Hold, which waits for ever until a thread stops the dialog a frame later; the
+// dialog-end callback runs once and quits. A line the dialog's exchange plays may show in
+// the caption meanwhile.
+void CheckSampleDialog(const std::string& lines) {
+    const char* const names[] = {"Intro", "NpcIdle", "Memo", "Greeting", "Ask", "Hold", "Pre", "Clear", "End",
+                                 "Bye", "Both", "Nod", "Pause", "Count", "Check", "SetKey", "Seq", "Aside",
+                                 "Back", "Quit", "Title", "Unused"};
+    std::string walk;
+    int ends = 0;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+        const std::string nodePrefix = "ScriptOutput: Dialog node: ";
+        if (line.rfind(nodePrefix, 0) == 0) {
+            std::string name = line.substr(nodePrefix.size());
+            for (const char* candidate : names)
+                if (name == "dlg_id: " + std::to_string(SampleDialogObjectID(kSampleDialogFile, candidate).Value()))
+                    name = candidate;
+            walk += (ends ? "(after the end) " : "") + name + " ";
+        } else if (line == "ScriptOutput: Dialog ended") {
+            ++ends;
+        } else {
+            EXPECT_EQ(line.rfind("ScriptOutput: Caption: ", 0), 0u) << line << " in\n" << lines;
+        }
+    }
+    EXPECT_EQ(walk, "Intro NpcIdle Memo Greeting Ask Hold ") << lines;
+    EXPECT_EQ(ends, 1) << lines;
+}
 
 TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     const pid_t pid = StartProgram(mProgram, "0", {"GAMEENGINE_CONSOLE=1"}, mFolder + "/errors.txt");
@@ -46,12 +77,13 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     // for by a thread that then prints the key), then sends the hero walking along the floor
     // (a path 3.82 long, walked in more than 3 s) to the door. The room's half-second tone
     // completes on the way; the door's trigger calls the script once, with the hero past the
-    // floor's inner corner, and that quits. On the way the hero also speaks a line: its
+    // floor's inner corner. On the way the hero also speaks a line: its
     // subtitle's create callback prints the caption it shows, once the line plays (a frame
     // after the start script, beside the tone and the wave, so it is checked on its own).
     // The hero's mesh and its texture are preloaded beside the script's lines, in an order
     // the loader decides. Game time runs ahead of the disk here (no frame limit), so a read
-    // still out when the game quits is called off: that is no failure.
+    // still out when the game quits is called off: that is no failure. With the hero at the
+    // door and the tone done, the sample dialog runs from "Intro" (see CheckSampleDialog).
     std::string game, preloading, finished;
     std::istringstream lines(errors);
     for (std::string line; std::getline(lines, line);) {
@@ -92,13 +124,14 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
               "ScriptOutput: Tone completed\n"
               "ScriptOutput: Wave: 1.00\n" +
                   entered);
-    // The last line: where the hero stood when it entered (the frames decide the exact place).
+    // Then where the hero stood when it entered (the frames decide the exact place).
     float x = 0, y = 0, z = 0;
-    const std::string last = game.substr(end + entered.size());
-    EXPECT_EQ(std::sscanf(last.c_str(), "ScriptOutput: hero at %f %f %f\n", &x, &y, &z), 3) << last;
-    EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 1) << last;
-    EXPECT_GT(x, 2.0f) << last;
-    EXPECT_GT(z, 2.0f) << last;
+    const std::string rest = game.substr(end + entered.size());
+    const std::string at = rest.substr(0, rest.find('\n') + 1);
+    EXPECT_EQ(std::sscanf(at.c_str(), "ScriptOutput: hero at %f %f %f\n", &x, &y, &z), 3) << at;
+    EXPECT_GT(x, 2.0f) << at;
+    EXPECT_GT(z, 2.0f) << at;
+    CheckSampleDialog(rest.substr(at.size()));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "anim/Animation.h"
 #include "app/ModuleHooks.h"
 #include "app/SampleFont.h"
+#include "chore/IdleManager.h"
 #include "chore/Chore.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
@@ -524,6 +525,9 @@ bool WriteSampleGameData(const char* folder, SampleAnimationEncoder encoder) {
     ok &= WriteSampleFont(location);
     ok &= WriteSampleHeroMesh(location);
     ok &= WriteSampleDialogData(location);
+    // The idle slots' defaults: the sample dialog's idle node makes an idle group, whose
+    // slots read them.
+    ok &= CreateIdleProjectProperties(location);
     ok &= WriteSampleLines(location);
     location = nullptr;
     if (cache) {

@@ -19,6 +19,8 @@
 // "_resourcedescriptions_sample.lua".
 // The tone "sample_tone.wav" (SampleToneSamples as a 16-bit mono PCM WAV at 48 kHz) is
 // what the room's start script plays. The bitmap font "sample.font" is app/SampleFont.h's.
+// The idle slots' defaults "project_idle.prop" (CreateIdleProjectProperties) serve the
+// sample dialog's idle node.
 // The repository's data/ folder is this output; a test regenerates it and compares bytes.
 // Main thread only.
 #include <cstdint>

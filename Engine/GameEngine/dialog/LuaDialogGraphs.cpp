@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "chore/Chore.h"
+#include "dialog/DialogScriptWait.h"
 #include "dialog/Dlg20System.h"
 #include "dialog/DlgCallbacks.h"
 #include "dialog/DlgChoice.h"
@@ -24,6 +25,7 @@ extern "C" {
 #include "script/ScriptHandleValues.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptPropertyValues.h"
+#include "script/ScriptThread.h"
 #include "script/ScriptValues.h"
 #include "text/LanguageRes.h"
 
@@ -534,21 +536,44 @@ int luaDlgAddNode(lua_State* L) {
 // ---- Running dialogs. Without a manager (the graphs were off at start-up) each gives its
 // empty result.
 
-int luaDlgRun(lua_State* L) {
+// Starts the dialog the arguments name; its id, -1 when nothing was found or started. Empties
+// the stack.
+int32_t DlgScriptRun(lua_State* L) {
     const DlgScriptTarget t = DlgScriptReadTarget(L);
     lua_settop(L, 0);
-    int32_t id = -1;
     DlgManager* manager = DlgManager::GetInstance();
     Dlg* graph = t.Graph();
-    if (manager && graph && (t.mpNode || t.mpChild)) {
-        Ptr<DlgContext> context(new DlgContext(t.mDlg, 1, manager, DlgManager::GetRuntimeStateProps()));
-        if (t.mpNode) id = manager->Run(context, t.mpNode->mDlgObjID, false);
-        else
-            id = manager->RunFromChild(context, graph->GetParentNodeID(t.mpChild->mDlgObjID), t.mpChild->mDlgObjID,
-                                       false);
-    }
-    lua_pushinteger(L, id);
+    if (!manager || !graph || !(t.mpNode || t.mpChild)) return -1;
+    Ptr<DlgContext> context(new DlgContext(t.mDlg, 1, manager, DlgManager::GetRuntimeStateProps()));
+    if (t.mpNode) return manager->Run(context, t.mpNode->mDlgObjID, false);
+    return manager->RunFromChild(context, graph->GetParentNodeID(t.mpChild->mDlgObjID), t.mpChild->mDlgObjID, false);
+}
+
+// Sleeps the calling script thread until the running instance id ends; false (nothing
+// armed) outside a script thread or when id does not run: a wait on it would never end.
+bool DlgScriptWaitFor(lua_State* L, int32_t id) {
+    ScriptObject* thread = ScriptThreadCalling(L);
+    DlgManager* manager = DlgManager::GetInstance();
+    if (!thread || !manager || !manager->FindInstance(id)) return false;
+    ScriptThreadWaitForDialog(thread, -1, id);
+    return thread->GetThreadState() == ThreadData::kSleeping;
+}
+
+int luaDlgRun(lua_State* L) {
+    lua_pushinteger(L, DlgScriptRun(L));
     return 1;
+}
+
+// Yields with no C++ object alive: the thread resumes with no values once the dialog ends.
+int luaDlgRunAndWait(lua_State* L) {
+    const int32_t id = DlgScriptRun(L);
+    return DlgScriptWaitFor(L, id) ? ScriptYield(L) : 0;
+}
+
+int luaDlgWait(lua_State* L) {
+    const int32_t id = ScriptArgToInt(L, 1);
+    lua_settop(L, 0);
+    return DlgScriptWaitFor(L, id) ? ScriptYield(L) : 0;
 }
 
 int luaDlgIsRunning(lua_State* L) {
@@ -657,6 +682,8 @@ constexpr ScriptFunctionEntry kDialogGraphFunctions[] = {
     {"DlgSetObjUserPropsValue", &DlgScriptEditFalse},
     // Running dialogs through the manager.
     {"DlgRun", &luaDlgRun},
+    {"DlgRunAndWait", &luaDlgRunAndWait},
+    {"DlgWait", &luaDlgWait},
     {"DlgIsRunning", &luaDlgIsRunning},
     {"DlgStop", &luaDlgStop},
     {"DlgStopAfterNodeCompletes", &luaDlgStopAfterNodeCompletes},
@@ -669,5 +696,6 @@ constexpr ScriptFunctionEntry kDialogGraphFunctions[] = {
 } // namespace
 
 void AddDialogGraphScriptFunctions() {
+    DialogScriptWait::Install();
     AddScriptFunctions(kFamilyDialogGraphs, kDialogGraphFunctions, std::size(kDialogGraphFunctions));
 }
