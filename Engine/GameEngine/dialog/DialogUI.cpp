@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include "dialog/DialogManager.h"
+#include "dialog/TimedText.h"
 #include "meta/IntrinsicTypes.h"
 #include "resource/PropertyResourceFile.h"
 #include "resource/PropertySet.h"
@@ -50,18 +51,40 @@ bool DialogUI::CallDlgTest(const String& a, const String& b) {
     return true;
 }
 
-void DialogUI::ShowExchangeText(int32_t id, DialogExchange*) { mShownExchangeIDs.push_back(id); }
-
-void DialogUI::StopTimedText(int32_t) {}
-
-void DialogUI::Update() {
-    std::vector<int32_t> ids;
-    ids.swap(mShownExchangeIDs);
-    for (int32_t id : ids)
-        if (DialogInstance* instance = GetDialogManager().FindInstance(id)) instance->Interrupt();
+void DialogUI::ShowExchangeText(int32_t id, DialogExchange* exchange) {
+    mTimedTexts.push_back(new TimedText(id, exchange));
 }
 
-void DialogUI::ClearTimedTexts() { mShownExchangeIDs.clear(); }
+void DialogUI::StopTimedText(int32_t id) {
+    for (TimedText* text : mTimedTexts)
+        if (text->GetDialogInstanceID() == id) text->Finish();
+}
+
+TimedText* DialogUI::FindTimedText(int32_t id) const {
+    for (TimedText* text : mTimedTexts)
+        if (text->GetDialogInstanceID() == id) return text;
+    return nullptr;
+}
+
+void DialogUI::Update() {
+    std::vector<TimedText*> finished;
+    auto keep = mTimedTexts.begin();
+    for (TimedText* text : mTimedTexts) {
+        if (text->IsFinished()) finished.push_back(text);
+        else *keep++ = text;
+    }
+    mTimedTexts.erase(keep, mTimedTexts.end());
+    // Deleted once out of the list: a deletion's callbacks may look for timed texts.
+    for (TimedText* text : finished) delete text;
+}
+
+void DialogUI::ClearTimedTexts() {
+    while (!mTimedTexts.empty()) {
+        TimedText* text = mTimedTexts.front();
+        mTimedTexts.erase(mTimedTexts.begin());
+        delete text;
+    }
+}
 
 bool RegisterDialogChoiceModuleDefaults(const Ptr<ResourceConcreteLocation>& location) {
     PropertySet set;

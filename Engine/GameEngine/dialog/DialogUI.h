@@ -1,7 +1,7 @@
 #pragma once
 // DialogUI: the one object through which running dialogs talk to the interface scripts.
 // Nine callback lists raised with a dialog instance id (an int), the optional test
-// function and the exchange texts shown without a chore. One object lives for the whole
+// function and the timed texts of exchanges shown without a chore (dialog/TimedText.h). One object lives for the whole
 // process (GetDialogUI, made during static initialisation); its lists survive restarts. It
 // is a Periodic object: its Update runs in the engine's per-frame pass. Main thread only.
 #include <cstdint>
@@ -14,6 +14,7 @@
 
 class DialogExchange;
 class ResourceConcreteLocation;
+class TimedText;
 
 class DialogUI : public Periodic {
 public:
@@ -41,16 +42,19 @@ public:
     // Calls the test function with the two texts; false without one.
     bool CallDlgTest(const String& a, const String& b);
 
-    // An exchange without a chore: shown as timed text. Until timed texts exist the
-    // exchange ends at the next Update (the instance's Interrupt).
+    // An exchange without a chore: a new timed text for it, kept until it finishes.
     void ShowExchangeText(int32_t id, DialogExchange* exchange);
-    // Ends the timed texts of id early.
+    // Ends the timed texts of id early: each lets its current line run out, shows no
+    // further line and then reports its exchange done.
     void StopTimedText(int32_t id);
-    // Per-frame step: ends the exchanges shown since the last one.
+    // The oldest timed text of id; null when none.
+    TimedText* FindTimedText(int32_t id) const;
+    // Per-frame step: deletes the timed texts that have finished, the others keep order.
     void Update() override;
-    // Drops every timed text (shutdown, scene close, loads).
+    // Deletes every timed text, finished or not (shutdown, scene close, loads).
     void ClearTimedTexts();
     void Reset() { ClearTimedTexts(); }
+    const std::vector<TimedText*>& GetTimedTexts() const { return mTimedTexts; }
 
     CallbackList mNewChoiceCallbacks;
     CallbackList mDlgBeginCallbacks;
@@ -65,7 +69,8 @@ public:
 
 private:
     static void Raise(CallbackList& list, int32_t id);
-    std::vector<int32_t> mShownExchangeIDs;
+    // Oldest first; owned.
+    std::vector<TimedText*> mTimedTexts;
 };
 
 // The process's one dialog UI.
