@@ -17,6 +17,7 @@ extern "C" {
 #include "dialog/DialogInstance.h"
 #include "dialog/DialogManager.h"
 #include "dialog/LuaDialogs.h"
+#include "dialog/TimedText.h"
 #include "dialog/support/DialogLanguageLines.h"
 #include "dialog/support/DialogRunFixture.h"
 #include "render/K3Texture.h"
@@ -68,6 +69,8 @@ protected:
     }
     void TearDown() override {
         GetDialogManager().Reset();
+        GetDialogUI().ClearTimedTexts();
+        TimedText::ResetOptions();
         mTexture = nullptr;
         ReleaseCurrentLanguageDatabase();
         DialogRunFixture::TearDown();
@@ -418,6 +421,29 @@ TEST_F(DialogScripts, PlaybackControllersOfTheItemChore) {
     EXPECT_EQ(Eval("unknownCur"), "nil");
     EXPECT_EQ(Eval("solo ~= nil and solo ~= cur"), "true");
     Run("cur, all, unknown, minus, many, solo = nil");
+}
+
+TEST_F(DialogScripts, ATimedTextGivesItsControllerOnlyWhenShownAsAGeneratedChore) {
+    for (const bool chores : {false, true}) {
+        SCOPED_TRACE(chores ? "chore way" : "text way");
+        if (chores) TimedText::UseCreateChores();
+        const int32_t talk = StartTalk();
+        const std::string t = std::to_string(talk);
+        Run("DialogSelectChoice(" + t + ", 1)");
+        ASSERT_EQ(ItemPlaying(talk), "A");
+        TimedText* text = GetDialogUI().FindTimedText(talk);
+        ASSERT_NE(text, nullptr);
+        ASSERT_EQ(bool(text->GetPlaybackController()), chores);
+
+        const char* answer = chores ? "9900" : "nil";
+        EXPECT_EQ(Eval("ControllerGetPriority(DialogGetCurPlaybackController())"), answer);
+        EXPECT_EQ(Eval("ControllerGetPriority(DialogGetCurPlaybackController(" + t + "))"), answer);
+        EXPECT_EQ(Eval("DialogGetPlaybackController()"), "nil");
+        EXPECT_EQ(Eval("DialogGetPlaybackController(" + t + ")"), "nil");
+        Run("DialogStopAll()");
+        Manager().Update();
+        GetDialogUI().ClearTimedTexts();
+    }
 }
 
 // ---- Choices.

@@ -14,6 +14,8 @@ extern "C" {
 #include "dialog/DialogInstance.h"
 #include "dialog/DialogManager.h"
 #include "dialog/DialogResource.h"
+#include "dialog/DialogUI.h"
+#include "dialog/TimedText.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourcePreferences.h"
 #include "script/ScriptFunctionList.h"
@@ -241,7 +243,8 @@ int luaDialogGetInstanceActiveDlgName(lua_State* L) {
 }
 
 // One argument names the instance (nil when it names none); none, more than one or -1
-// mean the current dialog. A timed text's controller answers when no item chore plays.
+// mean the current dialog. Without an item chore, the id's timed text answers: only a
+// timed text shown as a generated chore has a controller (none in the text way).
 int luaDialogGetCurPlaybackController(lua_State* L) {
     DialogScriptBegin(L);
     DialogManager& manager = GetDialogManager();
@@ -251,7 +254,11 @@ int luaDialogGetCurPlaybackController(lua_State* L) {
     DialogInstance* instance = manager.FindInstance(id);
     if (!instance) return ScriptReturnNil(L);
     if (DialogScriptPushItemController(L, instance)) return 1;
-    return ScriptReturnNil(L);
+    // Only a timed text shown as a generated chore has a controller to give.
+    TimedText* text = GetDialogUI().FindTimedText(id);
+    Ptr<PlaybackController> controller = text ? text->GetPlaybackController() : Ptr<PlaybackController>();
+    if (!controller) return ScriptReturnNil(L);
+    return ScriptPushPlaybackController(L, controller.get());
 }
 
 // An id that names no instance (a missing one too) falls back to the current dialog; no
