@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <lua.h>
@@ -9,6 +10,7 @@ extern "C" {
 #include "script/LUAFunction.h"
 #include "script/LuaCallback.h"
 #include "script/ScriptLoader.h"
+#include "script/ScriptDialogHost.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptSleepHandler.h"
 #include "script/ScriptThread.h"
@@ -205,6 +207,91 @@ TEST_F(ScriptThreadTest, SleepHandlersWakeWithResultsOrAreAbandoned) {
     Frame();
     EXPECT_EQ(deleted, 2);
     EXPECT_EQ(GetOrphanedSleepHandlerCount(), 0);
+}
+
+// Records what the thread layer asks of the dialogs; every id is an instance that exists.
+struct RecordingDialogHost : ScriptDialogHost {
+    bool WatchDialog(ScriptObject*, int32_t id) override { return Note("watch dialog ", id); }
+    void UnwatchDialog(ScriptObject*, int32_t id) override { Note("unwatch dialog ", id); }
+    bool WatchDlgInstance(ScriptObject*, int32_t id) override { return Note("watch instance ", id); }
+    void UnwatchDlgInstance(ScriptObject*, int32_t id) override { Note("unwatch instance ", id); }
+    bool Note(const char* what, int32_t id) {
+        mCalls.push_back(what + std::to_string(id));
+        return true;
+    }
+    std::vector<std::string> Take() {
+        std::vector<std::string> out;
+        out.swap(mCalls);
+        return out;
+    }
+    std::vector<std::string> mCalls;
+};
+
+// WaitDialogs(dialogId, instanceId) waits the calling thread on them and yields when that
+// put it to sleep.
+int WaitDialogsForTest(lua_State* L) {
+    ScriptObject* thread = ScriptThreadCalling(L);
+    const int32_t dialogId = int32_t(lua_tointeger(L, 1));
+    const int32_t instanceId = int32_t(lua_tointeger(L, 2));
+    lua_settop(L, 0);
+    if (!thread) return 0;
+    ScriptThreadWaitForDialog(thread, dialogId, instanceId);
+    return thread->GetThreadState() == ThreadData::kSleeping ? ScriptYield(L) : 0;
+}
+
+// The dialog wait: the dialog id wins over the instance id, both -1 arm nothing, and every
+// way out of the wait (the end's wake, ThreadWake, a kill) takes the wake back first.
+TEST_F(ScriptThreadTest, DialogWaitsGoThroughTheDialogHostAndEndOnEveryWayOut) {
+    RecordingDialogHost host;
+    SetScriptDialogHost(&host);
+    lua_register(ScriptManager::GetState(), "WaitDialogs", &WaitDialogsForTest);
+    struct Case {
+        const char* ids;
+        std::vector<std::string> watched;
+        const char* end; // how the wait ends: the wake of the end, a script wake or a kill
+        std::vector<std::string> unwatched;
+        const char* log;
+    } cases[] = {
+        {"4, -1", {"watch dialog 4"}, "done", {"unwatch dialog 4"}, "ab"},
+        {"-1, 9", {"watch instance 9"}, "done", {"unwatch instance 9"}, "ab"},
+        {"4, 9", {"watch dialog 4"}, "wake", {"unwatch dialog 4"}, "ab"},
+        {"-1, 9", {"watch instance 9"}, "kill", {"unwatch instance 9"}, "a"},
+        {"-1, -1", {}, "none", {}, "ab"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Run(std::string("log = '' t = ThreadStart(function() log = log .. 'a' WaitDialogs(") + c.ids +
+                        ") log = log .. 'b' end)"));
+        lua_State* L = ScriptManager::GetState();
+        lua_getglobal(L, "t");
+        Ptr<ScriptObject> t = ScriptArgToObject(L, -1);
+        lua_settop(L, 0);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(host.Take(), c.watched) << c.ids;
+        const std::string end = c.end;
+        if (end != "none") {
+            ThreadData* d = t->GetThreadData();
+            EXPECT_EQ(t->GetThreadState(), uint32_t(ThreadData::kSleeping)) << c.ids;
+            EXPECT_NE(d->mState & ThreadData::kWaitDialog, 0u) << c.ids;
+            Frame(); // a dialog wait is not counted down
+            EXPECT_EQ(Global("log"), "a") << c.ids;
+            if (end == "done") {
+                if (d->mDialogId != -1) t->OnDialogDone(d->mDialogId);
+                else t->OnDlgInstanceDone(d->mDlgInstanceId);
+            } else if (end == "wake") {
+                ASSERT_TRUE(Run("ThreadWake(t)"));
+            } else {
+                ASSERT_TRUE(Run("ThreadKill(t)"));
+            }
+            EXPECT_EQ(host.Take(), c.unwatched) << c.ids;
+            EXPECT_EQ(d->mDialogId, -1);
+            EXPECT_EQ(d->mDlgInstanceId, -1);
+        }
+        EXPECT_EQ(Global("log"), c.log) << c.ids;
+        t = nullptr;
+        Frame();
+        EXPECT_EQ(host.Take(), std::vector<std::string>()) << c.ids << ": nothing more on collection";
+    }
+    SetScriptDialogHost(nullptr);
 }
 
 TEST_F(ScriptThreadTest, ScriptCallbacksRunAsThreadsAndGoInertAfterARestart) {

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "chore/Chore.h"
+#include "dialog/DialogScriptWait.h"
 #include "dialog/Dlg20System.h"
 #include "dialog/DlgCallbacks.h"
 #include "dialog/DlgChoice.h"
@@ -669,5 +670,6 @@ constexpr ScriptFunctionEntry kDialogGraphFunctions[] = {
 } // namespace
 
 void AddDialogGraphScriptFunctions() {
+    DialogScriptWait::Install();
     AddScriptFunctions(kFamilyDialogGraphs, kDialogGraphFunctions, std::size(kDialogGraphFunctions));
 }

@@ -17,6 +17,7 @@ extern "C" {
 #include "resource/PropertySet.h"
 #include "script/LuaContainer.h"
 #include "script/ScriptControllerHost.h"
+#include "script/ScriptDialogHost.h"
 #include "script/ScriptPropertyValues.h"
 #include "script/ScriptSleepHandler.h"
 #include "script/ScriptThread.h"
@@ -123,10 +124,18 @@ void ThreadData::ClearControllerWait(ScriptObject* owner) {
     mState &= ~uint32_t(kWaitController);
 }
 
+void ThreadData::ClearDialogWait(ScriptObject* owner) {
+    const int32_t dialogId = mDialogId;
+    const int32_t instanceId = mDlgInstanceId;
+    mDialogId = -1;
+    mDlgInstanceId = -1;
+    mState &= ~uint32_t(kWaitDialog);
+    if (dialogId != -1) GetScriptDialogHost().UnwatchDialog(owner, dialogId);
+    if (instanceId != -1) GetScriptDialogHost().UnwatchDlgInstance(owner, instanceId);
+}
+
 void ThreadData::ClearWaits(ScriptObject* owner) {
     ClearControllerWait(owner);
-    // Dialog waits belong to a subsystem that registers its own wake callbacks; their
-    // bits are dropped here.
     if (mState & kWaitHandler) {
         if (ScriptSleepHandler* h = mpSleepHandler) {
             if (h->mbDone) {
@@ -139,9 +148,8 @@ void ThreadData::ClearWaits(ScriptObject* owner) {
         mpSleepHandler = nullptr;
         mState &= ~uint32_t(kWaitHandler);
     }
-    mDialogId = -1;
-    mDlgInstanceId = -1;
-    mState &= ~uint32_t(kWaitDialog | kWaitPlain);
+    ClearDialogWait(owner);
+    mState &= ~uint32_t(kWaitPlain);
 }
 
 // --- ScriptObject
@@ -274,8 +282,9 @@ void ScriptObject::ClearPayload() {
         mSymbol = Symbol();
     } else if (mKind == kKindThread && mpThreadData) {
         // The handler is not deleted here: clearing the waits first decides its fate. A
-        // controller must not keep a wake bound to a proxy that is going.
+        // controller or a dialog must not keep a wake bound to a proxy that is going.
         mpThreadData->ClearControllerWait(this);
+        mpThreadData->ClearDialogWait(this);
         delete mpThreadData;
         mpThreadData = nullptr;
     }
@@ -431,6 +440,26 @@ void ScriptObject::SetThreadState(uint32_t state) {
 }
 
 void ScriptObject::OnControllerDone(PlaybackController*) { ScriptThreadWake(this, 0); }
+
+void ScriptObject::WaitForDialog(int32_t dialogId) {
+    if (!mpThreadData) return;
+    mpThreadData->ClearDialogWait(this);
+    mpThreadData->mState = (mpThreadData->mState & ~0x170u) | ThreadData::kWaitDialog;
+    mpThreadData->mDialogId = dialogId;
+    GetScriptDialogHost().WatchDialog(this, dialogId);
+}
+
+void ScriptObject::WaitForDlgInstance(int32_t instanceId) {
+    if (!mpThreadData) return;
+    mpThreadData->ClearDialogWait(this);
+    mpThreadData->mState = (mpThreadData->mState & ~0x170u) | ThreadData::kWaitDialog;
+    mpThreadData->mDlgInstanceId = instanceId;
+    GetScriptDialogHost().WatchDlgInstance(this, instanceId);
+}
+
+void ScriptObject::OnDialogDone(int32_t) { ScriptThreadWake(this, 0); }
+
+void ScriptObject::OnDlgInstanceDone(int32_t) { ScriptThreadWake(this, 0); }
 
 uint32_t ScriptObject::GetThreadState() const {
     return mpThreadData ? mpThreadData->mState & ThreadData::kStateMask : 0;

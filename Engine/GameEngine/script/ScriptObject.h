@@ -37,6 +37,8 @@ struct ThreadData {
     int32_t mSleepCount = 0;
     int32_t mCoroutineRef = -1;
     float mWaitTime = 0.0f;
+    // The dialog graph instance or the dialog waited on (-1 none; the wake is registered
+    // through ScriptDialogHost).
     int32_t mDlgInstanceId = -1;
     int32_t mDialogId = -1;
     ScriptSleepHandler* mpSleepHandler = nullptr;
@@ -48,10 +50,13 @@ struct ThreadData {
     // Ends every wait that is set except the timed one, owner being the thread's proxy:
     // the controller wait removes owner's wake from the controller and gives the
     // controller back; a handler that is done is deleted, a busy one abandoned (polled
-    // until done, then deleted).
+    // until done, then deleted); a dialog wait removes owner's wake from the instance
+    // when it still exists.
     void ClearWaits(ScriptObject* owner);
-    // The controller wait alone (when a thread's data goes).
+    // The controller wait alone.
     void ClearControllerWait(ScriptObject* owner);
+    // The dialog wait alone.
+    void ClearDialogWait(ScriptObject* owner);
 };
 
 class ScriptObject : public WeakPointerID, public ListNode<ScriptObject, 0> {
@@ -142,6 +147,15 @@ public:
     void OnControllerDone(PlaybackController* controller);
     // The thread owns handler from now on.
     void WaitOnHandler(ScriptSleepHandler* handler);
+    // Waits on the dialog manager's instance dialogId or on the dialog graph instance
+    // instanceId: a previous dialog wait ends, and when the instance exists this thread's
+    // wake (holding one reference on it) joins its end callbacks. With no such instance
+    // the thread waits until it is woken otherwise.
+    void WaitForDialog(int32_t dialogId);
+    void WaitForDlgInstance(int32_t instanceId);
+    // The wakes of the dialog waits: wake this thread with no results.
+    void OnDialogDone(int32_t dialogId);
+    void OnDlgInstanceDone(int32_t instanceId);
 
 private:
     int32_t mRefCount = 0;

@@ -213,6 +213,14 @@ void ScriptThreadWaitForController(ScriptObject* thread, PlaybackController* con
     GetScriptControllerHost().Watch(thread, controller);
 }
 
+void ScriptThreadWaitForDialog(ScriptObject* thread, int32_t dialogId, int32_t dlgInstanceId) {
+    if (!IsThread(thread) || (dialogId == -1 && dlgInstanceId == -1)) return;
+    if (!(thread->GetThreadState() & ThreadData::kExecuting)) return;
+    ScriptThreadSleep(thread);
+    if (dialogId != -1) thread->WaitForDialog(dialogId);
+    else thread->WaitForDlgInstance(dlgInstanceId);
+}
+
 void ScriptThreadSleepFor(ScriptObject* thread, float seconds) {
     if (!IsThread(thread)) return;
     const bool wasExecuting = thread->GetThreadState() & ThreadData::kExecuting;

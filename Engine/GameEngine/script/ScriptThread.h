@@ -4,6 +4,8 @@
 // sleeps down by the frame's game time and polls sleep handlers; a wake resumes a
 // sleeping thread at once, inside the caller of the wake. An error inside a thread ends
 // it without a report. Main thread only.
+#include <cstdint>
+
 #include "core/Ptr.h"
 
 struct lua_State;
@@ -30,6 +32,11 @@ void ScriptThreadSleepOnHandler(ScriptObject* thread, ScriptSleepHandler* handle
 // results); the thread holds one reference on the controller meanwhile. A thread that is
 // not executing is left unchanged.
 void ScriptThreadWaitForController(ScriptObject* thread, PlaybackController* controller);
+// An executing thread sleeps until the dialog manager's instance dialogId ends, or (when
+// dialogId is -1) the dialog graph instance dlgInstanceId; both -1 do nothing. Its wake
+// resumes it with no results. An instance that goes without ending (replaced, stopped
+// before it started, reset) leaves the thread asleep.
+void ScriptThreadWaitForDialog(ScriptObject* thread, int32_t dialogId, int32_t dlgInstanceId);
 // A script function returns this to suspend the calling thread. Only a function called
 // directly by the code of an engine thread (ScriptThreadCalling) may; it holds no C++
 // object with a destructor when it does, since a refused yield unwinds without them.
