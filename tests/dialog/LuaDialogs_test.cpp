@@ -29,6 +29,8 @@ extern "C" {
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleValues.h"
 #include "script/ScriptLoader.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
 #include "script/ScriptValues.h"
 
 namespace {
@@ -255,6 +257,124 @@ TEST_F(DialogScripts, AChoreRecordAsTheResourceDoesNotLoad) {
     ASSERT_EQ(Eval("type(aChore)"), "table");
     EXPECT_EQ(Eval("DialogRun(aChore, 'chat')"), "-1");
     EXPECT_EQ(Eval("DialogIsRunning()"), "false");
+}
+
+// ---- Waiting.
+
+// Threads that note "<name> <number of values the wait gave>" in log once their wait is over.
+class DialogWaitScripts : public DialogScripts {
+protected:
+    void SetUp() override {
+        DialogScripts::SetUp();
+        Run("log = ''");
+    }
+    Ptr<ScriptObject> StartWaiter(const char* name, const std::string& wait) {
+        Run(std::string(name) + " = ThreadStart(function() local n = select('#', " + wait + ") log = log .. '" + name +
+            " ' .. n .. ' ' end)");
+        lua_State* L = ScriptManager::GetState();
+        lua_getglobal(L, name);
+        Ptr<ScriptObject> thread = ScriptArgToObject(L, -1, true);
+        lua_pop(L, 1);
+        return thread;
+    }
+    static int EndCallbacks(int32_t id) {
+        DialogInstance* instance = Manager().FindInstance(id);
+        return instance ? instance->mEndCallbacks.Count() : -1;
+    }
+    // The solo item's chore ends; the updates after it end the instance.
+    static void EndSolo(int32_t id) {
+        ASSERT_NE(Manager().FindInstance(id), nullptr);
+        Manager().FindInstance(id)->GetItemInstance()->GetPlaybackController()->Kill();
+        for (int i = 0; i < 3 && Manager().FindInstance(id); ++i) Manager().Update();
+        EXPECT_EQ(Manager().FindInstance(id), nullptr);
+    }
+};
+
+TEST_F(DialogWaitScripts, EachWaitResumesItsThreadWithNoValuesWhenTheInstanceEnds) {
+    // DialogRunAndWait: the new instance (the next id).
+    const int32_t runID = Manager().GetNextID();
+    StartWaiter("run", "DialogRunAndWait('talk', 'chat')");
+    EXPECT_EQ(EndCallbacks(runID), 1);
+    Manager().Update();
+    ScriptManager::Update();
+    EXPECT_EQ(Eval("log"), "");
+    EndSolo(runID);
+    EXPECT_EQ(Eval("log"), "run 0 ");
+
+    // DialogWait on a pending solo item.
+    Run("log = ''");
+    const int32_t pending = EvalInt("DialogRun('talk', 'chat')");
+    StartWaiter("wait", "DialogWait(" + std::to_string(pending) + ")");
+    EXPECT_EQ(EndCallbacks(pending), 1);
+    Manager().Update();
+    EXPECT_EQ(Eval("log"), "");
+    EndSolo(pending);
+    EXPECT_EQ(Eval("log"), "wait 0 ");
+
+    // DialogContinueAndWait on a running dialog.
+    Run("log = ''");
+    const int32_t talk = StartTalk();
+    StartWaiter("continue", "DialogContinueAndWait(" + std::to_string(talk) + ", 'Talk', 'other')");
+    Manager().Update();
+    ScriptManager::Update();
+    EXPECT_EQ(Eval("log"), "");
+    Run("DialogStop(" + std::to_string(talk) + ")");
+    EXPECT_EQ(Eval("log"), "continue 0 ");
+}
+
+TEST_F(DialogWaitScripts, NothingIsArmedForAnIdWithoutInstanceOrOutsideAThread) {
+    const int32_t chat = StartSolo("chat");
+    const std::string c = std::to_string(chat);
+    const int32_t callbacks = EndCallbacks(chat);
+    // Returned at once, without a yield.
+    for (const char* wait : {"DialogWait(999)", "DialogWait(-1)", "DialogWait()", "DialogContinueAndWait(999, 'Talk')"}) {
+        Run("log = ''");
+        StartWaiter("t", wait);
+        EXPECT_EQ(Eval("log"), "t 0 ") << wait;
+    }
+    // A name that starts nothing: no wait, one plain yield (the thread goes on at the next update).
+    Run("log = ''");
+    Ptr<ScriptObject> plain = StartWaiter("plain", "DialogRunAndWait('talk', 'nothing')");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(Eval("log"), "");
+    EXPECT_NE(plain->GetThreadState(), uint32_t(ThreadData::kSleeping));
+    ScriptManager::Update();
+    EXPECT_EQ(Eval("log"), "plain 0 ");
+
+    // Not the engine's thread to suspend (under pcall): the dialog starts, nothing waits.
+    Run("log = ''");
+    StartWaiter("p", "pcall(DialogRunAndWait, 'talk', 'quiet')");
+    StartWaiter("q", "pcall(DialogWait, " + c + ")");
+    EXPECT_EQ(Eval("log"), "p 1 q 1 ");
+    EXPECT_EQ(EndCallbacks(chat), callbacks);
+    EXPECT_EQ(Eval("DialogIsSoloItemRunning(" + std::to_string(chat + 1) + ")"), "true");
+}
+
+TEST_F(DialogWaitScripts, AKilledWaiterLeavesNoWakeAndAResetGivesTheThreadBack) {
+    const int32_t chat = StartSolo("chat");
+    const std::string c = std::to_string(chat);
+    StartWaiter("killed", "DialogWait(" + c + ")");
+    StartWaiter("kept", "DialogWait(" + c + ")");
+    EXPECT_EQ(EndCallbacks(chat), 2);
+    Run("ThreadKill(killed) killed = nil collectgarbage('collect')");
+    EXPECT_EQ(EndCallbacks(chat), 1);
+    EndSolo(chat);
+    EXPECT_EQ(Eval("log"), "kept 0 ");
+
+    // Reset deletes the instance without its end: the wake goes uncalled, the thread's
+    // reference comes back and the thread sleeps on.
+    Run("log = ''");
+    const int32_t pending = EvalInt("DialogRun('talk', 'chat')");
+    Ptr<ScriptObject> sleeper = StartWaiter("sleeper", "DialogWait(" + std::to_string(pending) + ")");
+    ASSERT_NE(sleeper, nullptr);
+    const int32_t withWake = sleeper->GetRefCount();
+    Manager().Reset();
+    EXPECT_EQ(sleeper->GetRefCount(), withWake - 1);
+    Manager().Update();
+    ScriptManager::Update();
+    EXPECT_EQ(sleeper->GetThreadState(), uint32_t(ThreadData::kSleeping));
+    EXPECT_EQ(Eval("log"), "");
+    Run("ThreadKill(sleeper)");
 }
 
 // ---- Running, steering and stopping.

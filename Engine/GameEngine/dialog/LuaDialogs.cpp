@@ -14,12 +14,14 @@ extern "C" {
 #include "dialog/DialogInstance.h"
 #include "dialog/DialogManager.h"
 #include "dialog/DialogResource.h"
+#include "dialog/DialogScriptWait.h"
 #include "dialog/DialogUI.h"
 #include "dialog/TimedText.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourcePreferences.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleValues.h"
+#include "script/ScriptThread.h"
 #include "script/ScriptValues.h"
 #include "text/TextMarkup.h"
 
@@ -121,6 +123,60 @@ int luaDialogRun(lua_State* L) {
     const String branch = ScriptArgToString(L, 3);
     lua_settop(L, 0);
     return DialogScriptReturnInt(L, GetDialogManager().RunDialog(resource, name, branch));
+}
+
+// The waits: the calling engine script thread sleeps until the instance id ends (its end
+// callbacks wake it, with no values). Outside such a thread (a main chunk, under pcall, in
+// a coroutine of the script's own) nothing is armed and the function returns at once. An
+// instance that goes without ending (replaced, stopped before it starts, reset) leaves the
+// thread asleep. Nothing with a destructor may live in a frame that yields.
+
+// Reads DialogRun's arguments, starts the dialog and arms the wait; the id.
+int32_t DialogScriptRunAndArm(lua_State* L, ScriptObject* thread) {
+    const Handle<DialogResource> resource = ScriptArgToHandle<DialogResource>(L, 1);
+    const String name = ScriptArgToString(L, 2);
+    const String branch = ScriptArgToString(L, 3);
+    lua_settop(L, 0);
+    const int32_t id = GetDialogManager().RunDialog(resource, name, branch);
+    if (thread && id != -1) ScriptThreadWaitForDialog(thread, id, -1);
+    return id;
+}
+
+// With -1 nothing is armed, but a thread still yields once: it goes on at the next update.
+int luaDialogRunAndWait(lua_State* L) {
+    DialogScriptBegin(L);
+    ScriptObject* thread = ScriptThreadCalling(L);
+    DialogScriptRunAndArm(L, thread);
+    return thread ? ScriptYield(L) : 0;
+}
+
+// Continues the running id and arms the wait; false (nothing armed) when id is not running.
+bool DialogScriptContinueAndArm(lua_State* L, ScriptObject* thread) {
+    const int32_t id = ScriptArgToInt(L, 1);
+    const String dialogName = ScriptArgToString(L, 2);
+    const String branch = ScriptArgToString(L, 3);
+    lua_settop(L, 0);
+    if (!GetDialogManager().ContinueDialog(id, dialogName, branch)) return false;
+    if (thread) ScriptThreadWaitForDialog(thread, id, -1);
+    return true;
+}
+
+int luaDialogContinueAndWait(lua_State* L) {
+    DialogScriptBegin(L);
+    ScriptObject* thread = ScriptThreadCalling(L);
+    if (!DialogScriptContinueAndArm(L, thread) || !thread) return 0;
+    return ScriptYield(L);
+}
+
+// Waits on an instance running, in the start slot or pending; any other id returns at once.
+int luaDialogWait(lua_State* L) {
+    DialogScriptBegin(L);
+    ScriptObject* thread = ScriptThreadCalling(L);
+    const int32_t id = ScriptArgToInt(L, 1);
+    lua_settop(L, 0);
+    if (!thread || !GetDialogManager().FindInstance(id)) return 0;
+    ScriptThreadWaitForDialog(thread, id, -1);
+    return ScriptYield(L);
 }
 
 int luaDialogContinue(lua_State* L) {
@@ -370,7 +426,10 @@ int luaDialogGetChoiceTexture(lua_State* L) {
 constexpr ScriptFunctionEntry kDialogFunctions[] = {
     // Starting, waiting, continuing and stopping.
     {"DialogRun", &luaDialogRun},
+    {"DialogRunAndWait", &luaDialogRunAndWait},
     {"DialogContinue", &luaDialogContinue},
+    {"DialogContinueAndWait", &luaDialogContinueAndWait},
+    {"DialogWait", &luaDialogWait},
     {"DialogStop", &luaDialogStop},
     {"DialogStopAll", &luaDialogStopAll},
     {"DialogSetBranch", &luaDialogSetBranch},
@@ -402,4 +461,7 @@ constexpr ScriptFunctionEntry kDialogFunctions[] = {
 
 } // namespace
 
-void AddDialogScriptFunctions() { AddScriptFunctions(kFamilyDialogs, kDialogFunctions, std::size(kDialogFunctions)); }
+void AddDialogScriptFunctions() {
+    DialogScriptWait::Install();
+    AddScriptFunctions(kFamilyDialogs, kDialogFunctions, std::size(kDialogFunctions));
+}
