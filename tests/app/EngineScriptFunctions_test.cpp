@@ -16,6 +16,7 @@
 #include "resource/PendingPrefsWrites.h"
 #include "app/Platform.h"
 #include "app/ScriptFamilyTable.h"
+#include "dialog/DialogManager.h"
 #include "script/ScriptFunctionList.h"
 #include "script/support/ScriptCacheFixture.h"
 #include "script/support/ScriptResults.h"
@@ -55,6 +56,9 @@ protected:
         InputMapper::ClearEventQueue();
         FrameTimer::SetClock(nullptr);
         FrameTimer::ResetForTest();
+        // As the engine's shutdown does: the process's dialog manager lets go of the dialog
+        // runtime set that DialogClearRuntimeState made.
+        GetDialogManager().Shutdown();
         ScriptCacheFixture::TearDown();
     }
     // The engine's own preferences as the cache record "qmcache:prefs.prop".

@@ -23,6 +23,7 @@
 #include "chore/LuaStyleIdles.h"
 #include "chore/LuaLanguages.h"
 #include "dialog/LuaDialogGraphs.h"
+#include "dialog/LuaDialogs.h"
 #include "chore/LuaSubtitles.h"
 #include "audio/LuaSounds.h"
 #include "movement/LuaPathAgent.h"
@@ -79,6 +80,7 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddPlatformStatusScriptFunctions,
     &AddAgentActorScriptFunctions,
     &AddStyleIdleScriptFunctions,
+    &AddDialogScriptFunctions,
     &AddDialogGraphScriptFunctions,
     &AddSubtitleScriptFunctions,
     &AddLanguageScriptFunctions,

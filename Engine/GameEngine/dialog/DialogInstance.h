@@ -57,6 +57,8 @@ public:
     void SetActiveBranch(const String& dialogName, const String& branchName);
 
     DialogDialogInstance* GetActiveDialogInstance();
+    // The name of the dialog playing; empty when none (or once stopped).
+    const String& GetActiveDialogName() const { return mActiveDialogName; }
     DialogDialogInstance* FindDialogInstance(const String& dialogName);
     DialogDialogInstance* CreateDialogInstance(const String& dialogName, const String& startBranchName);
     DialogItemInstance* GetItemInstance() const { return mpItemInstance; }
