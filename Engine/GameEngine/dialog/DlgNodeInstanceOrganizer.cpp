@@ -77,6 +77,10 @@ Ptr<DlgInstance> DlgNodeInstanceOrganizer::GetChildInstance() const {
 
 Ptr<DlgNodeInstance> DlgNodeInstanceOrganizer::GetChildActiveNodeInstance() const {
     const Ptr<DlgInstance> child = GetChildInstance();
-    if (!child || !child->GetCurrentNodeInstance()) return nullptr;
-    return child->GetCurrentNodeInstance()->GetActiveNodeInstance();
+    if (!child) return nullptr;
+    const Ptr<DlgNodeInstance> current = child->GetCurrentNodeInstance();
+    if (!current) return nullptr;
+    // The innermost active instance when the current one runs a child of its own.
+    Ptr<DlgNodeInstance> active = current->GetActiveNodeInstance();
+    return active ? active : current;
 }

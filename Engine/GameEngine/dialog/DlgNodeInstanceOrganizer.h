@@ -40,7 +40,8 @@ public:
 
     // The running child dialog instance (the first the executor holds); null when none.
     Ptr<DlgInstance> GetChildInstance() const;
-    // The child's active node instance; null when no child runs.
+    // The child's current node instance, or the innermost one it runs; null when no child
+    // runs.
     Ptr<DlgNodeInstance> GetChildActiveNodeInstance() const;
     // How many organizer steps run on the stack right now.
     static int32_t GetNestingDepth();
