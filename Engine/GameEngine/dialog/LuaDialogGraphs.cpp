@@ -3,7 +3,6 @@
 #include <iterator>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 extern "C" {
@@ -299,21 +298,7 @@ int luaDlgNodeGetJumpTarget(lua_State* L) {
     DlgObjID result;
     Handle<Dlg> resultDlg = t.mDlg;
     if (jump->mJumpTargetClass == DlgNodeJump::eToParent) {
-        // Back through the previous links to what heads the chain; a chain that loops back
-        // has no head and no target.
-        std::unordered_set<uint64_t> met;
-        DlgObjID id = jump->mDlgObjID;
-        bool looped = false;
-        for (;;) {
-            if (!met.insert(id.Value()).second) {
-                looped = true;
-                break;
-            }
-            const DlgObjID prev = graph->GetNodePrevID(id);
-            if (prev.IsNull()) break;
-            id = prev;
-        }
-        if (!looped) result = graph->GetParentNodeID(id);
+        result = graph->GetChainOwnerID(jump->mDlgObjID);
     } else if (jump->mJumpTargetClass == DlgNodeJump::eToName && !jump->mJumpToName.IsEmpty()) {
         if (!jump->mhJumpToDlg.IsEmpty()) resultDlg = jump->mhJumpToDlg;
         if (Dlg* target = resultDlg.GetObject())
