@@ -192,7 +192,7 @@ RoomColour RoomMeshColour(LightInstance& light, const Vector3& p, const Vector3&
     const float range = light.mMaxDistance - light.mMinDistance;
     const float q = std::clamp(1.0f + light.mMinDistance / range - d / range, 0.0f, 1.0f);
     const float w = light.mWrapAround;
-    const float k = std::clamp((n.x * l.x + n.y * l.y + n.z * l.z) / d / (1.0f + w) + w / (1.0f + w), 0.0f, 1.0f) * q;
+    const float k = std::clamp(Dot(n, l) / d / (1.0f + w) + w / (1.0f + w), 0.0f, 1.0f) * q;
     const Color c = light.mFinalColor * light.mDiffuseIntensity;
     return {albedo[0] * (std::max(0.0f, sh0.r) + k * c.r), albedo[1] * (std::max(0.0f, sh0.g) + k * c.g),
             albedo[2] * (std::max(0.0f, sh0.b) + k * c.b)};

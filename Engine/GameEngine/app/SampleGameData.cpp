@@ -384,9 +384,7 @@ struct SampleMeshFaces {
             normals.insert(normals.end(), {normal.x, normal.y, normal.z});
             uvs.insert(uvs.end(), {uv[c][0], uv[c][1]});
         }
-        const Vector3 a = p[1] - p[0], b = p[2] - p[0];
-        const Vector3 cross(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-        const bool along = cross.x * normal.x + cross.y * normal.y + cross.z * normal.z > 0.0f;
+        const bool along = Dot(Cross(p[1] - p[0], p[2] - p[0]), normal) > 0.0f;
         const uint16_t order[2][6] = {{0, 2, 1, 0, 3, 2}, {0, 1, 2, 0, 2, 3}};
         for (uint16_t i : order[along]) indices.push_back(uint16_t(first + i));
     }
