@@ -111,7 +111,7 @@ void PrintTo(const DamagedSceneRow& row, std::ostream* out) {
 }
 
 const char* const kSceneFullAgents = "ScriptOutput: Agents: sample_room.scene, crate, light_key, "
-                                     "light_sun, cam_main, hero, door, cam_nav, title, caption\n";
+                                     "light_sun, cam_main, floor, hero, door, cam_nav, title, caption\n";
 const std::string kSceneFailed = "ResourceLocation: Failed to load resource sample_room.scene: ";
 
 const DamagedSceneRow kDamagedSceneRows[] = {
@@ -163,7 +163,7 @@ const DamagedSceneRow kDamagedSceneRows[] = {
      [](SceneBytes& b) { SceneRename(b, "light_sun", "light_key"); },
      {"Agent \"light_key\" of scene \"sample_room.scene\" not made: the name is in use\n"},
      true,
-     "ScriptOutput: Agents: sample_room.scene, crate, light_key, cam_main, hero, door, cam_nav, title, caption\n"},
+     "ScriptOutput: Agents: sample_room.scene, crate, light_key, cam_main, floor, hero, door, cam_nav, title, caption\n"},
     {"SelfReference",
      [](SceneBytes& b) { SceneReference(b, {"sample_room.scene"}); },
      {"Scene: Scene sample_room.scene: the reference to sample_room.scene is left out: it is the "

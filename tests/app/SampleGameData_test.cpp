@@ -114,7 +114,7 @@ TEST(SampleGameData, TheSampleSceneReadsWithoutItsTransientRecord) {
         std::string names;
         for (Scene::AgentInfo* i = scene.mAgentList.GetHead(); i; i = Scene::AgentList::Next(i))
             names += std::string(i->mAgentName.c_str()) + ";";
-        EXPECT_EQ(names, "sample_room.scene;crate;light_key;light_sun;cam_main;hero;door;cam_nav;title;caption;");
+        EXPECT_EQ(names, "sample_room.scene;crate;light_key;light_sun;cam_main;floor;hero;door;cam_nav;title;caption;");
         Scene::AgentInfo* crate = scene.FindAgentEntry(Symbol("crate"));
         ASSERT_TRUE(crate);
         ASSERT_EQ(crate->mAgentSceneProps.GetParentList().size(), 1u);
@@ -494,7 +494,7 @@ TEST_F(SampleGameOpened, TheBootScriptOpensTheRoomWhoseStartScriptListsItAndQuit
     EXPECT_EQ(floor->mTris[3].mMaxRadius, 100000.0f);
     EXPECT_EQ(Output(),
               (std::vector<std::string>{"Sample game booted", "Dialog: sample.dlog",
-                                        "Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door, cam_nav, title, caption",
+                                        "Agents: sample_room.scene, crate, light_key, light_sun, cam_main, floor, hero, door, cam_nav, title, caption",
                                         "Camera: cam_main", "0.50 0.00 0.50", "hero", "Path: 3.82"}));
     // It picked the hero at the hero's place on screen, then sent the hero walking round the
     // floor's inner corner to the door. Every frame the hero stands on the floor, never over

@@ -116,7 +116,7 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     EXPECT_EQ(game.substr(0, end + entered.size()),
               "ScriptOutput: Sample project loaded\nScriptOutput: Sample game booted\n"
               "ScriptOutput: Dialog: sample.dlog\n"
-              "ScriptOutput: Agents: sample_room.scene, crate, light_key, light_sun, cam_main, hero, door, cam_nav, title, caption\n"
+              "ScriptOutput: Agents: sample_room.scene, crate, light_key, light_sun, cam_main, floor, hero, door, cam_nav, title, caption\n"
               "ScriptOutput: Camera: cam_main\n"
               "ScriptOutput: 0.50 0.00 0.50\n"
               "ScriptOutput: hero\n"

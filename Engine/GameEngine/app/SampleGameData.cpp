@@ -59,6 +59,9 @@ const char* const kHeroMeshFile = "hero.d3dmesh";
 const char* const kHeroTextureFile = "hero.d3dtx";
 const char* const kToneFile = "sample_tone.wav";
 const char* const kTitleClassFile = "cls_title.prop";
+const char* const kFloorClassFile = "cls_floor.prop";
+const char* const kFloorMeshFile = "floor.d3dmesh";
+const char* const kFloorTextureFile = "floor.d3dtx";
 constexpr uint32_t kToneRate = 48000;
 
 // Props can be pointed at and show a text under the cursor.
@@ -225,8 +228,11 @@ bool WriteScene(const Ptr<ResourceConcreteLocation>& location) {
     if (!self) return false;
     self->mAgentSceneProps.SetKeyValue(Symbol("Walk Boxes"), Handle<WalkBoxes>(ResourceAddress(kWalkBoxesFile)), true);
     scene.AddAgentInfo("crate", cls, Vector3(1.0f, 0.0f, 2.0f), Quaternion(), false);
-    scene.AddAgentInfo("light_key", Handle<PropertySet>(ResourceAddress(kPointLightClassFile)), Vector3(2.0f, 3.0f, -2.0f),
-                       Quaternion(), false);
+    Scene::AgentInfo* key = scene.AddAgentInfo("light_key", Handle<PropertySet>(ResourceAddress(kPointLightClassFile)),
+                                               Vector3(2.0f, 3.0f, -2.0f), Quaternion(), false);
+    if (!key) return false;
+    // The default reach of 2 ends short of the floor; 10 lights the whole room.
+    key->mAgentSceneProps.SetKeyValue(Symbol("Light Max Distance"), kSampleKeyLightReach, true);
     scene.AddAgentInfo("light_sun", Handle<PropertySet>(ResourceAddress(kSunClassFile)), Vector3(0.0f, 10.0f, 0.0f),
                        Quaternion(), false);
     scene.AddAgentInfo("tmp_marker", none, Vector3(0.0f, 0.0f, -1.0f), Quaternion(), true);
@@ -234,6 +240,7 @@ bool WriteScene(const Ptr<ResourceConcreteLocation>& location) {
     Scene::AgentInfo* cam = scene.AddAgentInfo("cam_main", camera, Vector3(0.0f, 1.6f, -6.0f), Quaternion(), false);
     if (!cam) return false;
     cam->mAgentSceneProps.SetKeyValue(Symbol("Camera Push"), true, true);
+    scene.AddAgentInfo("floor", Handle<PropertySet>(ResourceAddress(kFloorClassFile)), Vector3(), Quaternion(), false);
     AddSelectionRecords(scene);
     if (!AddNavCamAgents(scene)) return false;
     // The title stands above the middle of the floor, high in cam_main's view.
@@ -322,8 +329,8 @@ bool WriteSampleFont(const Ptr<ResourceConcreteLocation>& location) {
     });
 }
 
-// The hero's texture: 4 x 4 ARGB8, a red and white checker.
-bool SampleHeroTexture(K3Texture& texture) {
+// A 4 x 4 ARGB8 checker named name: texel (x, y) is even when x + y is even.
+bool SampleCheckerTexture(K3Texture& texture, const char* name, uint32_t even, uint32_t odd) {
     constexpr int32_t kSize = 4;
     K3TextureDesc desc;
     desc.mFormat = eSurface_ARGB8;
@@ -331,25 +338,22 @@ bool SampleHeroTexture(K3Texture& texture) {
     desc.mHeight = kSize;
     desc.mNumMips = 1;
     if (!texture.CreateFromDescription(desc)) return false;
-    texture.mName = kHeroTextureFile;
+    texture.mName = name;
     K3TextureLock lock;
     auto* bits = static_cast<uint8_t*>(texture.Lock(lock, -1, 0, false, true));
     if (!bits) return false;
     for (int32_t y = 0; y < kSize; ++y)
         for (int32_t x = 0; x < kSize; ++x) {
             uint8_t* texel = bits + size_t(y) * size_t(lock.mPitch) + size_t(x) * 4;
-            const uint8_t other = (x + y) % 2 ? 0xFF : 0x20;
-            texel[0] = other; // blue
-            texel[1] = other; // green
-            texel[2] = 0xFF;  // red
-            texel[3] = 0xFF;
+            const uint32_t c = (x + y) % 2 ? odd : even;
+            for (int32_t k = 0; k < 4; ++k) texel[k] = uint8_t(c >> (8 * k)); // blue, green, red, alpha
         }
     texture.UnlockAndClear(lock);
     return true;
 }
 
 // A device vertex stream of verts float vertices of count values each, in slot.
-bool SampleHeroStream(D3DMesh& mesh, int32_t stream, int32_t slot, uint32_t count, const std::vector<float>& values) {
+bool SampleMeshStream(D3DMesh& mesh, int32_t stream, int32_t slot, uint32_t count, const std::vector<float>& values) {
     const int32_t verts = int32_t(values.size() / count);
     auto* buffer = new K3VertexBuffer_D3D;
     buffer->SetComponent(slot, 0, count, K3VertexComponent::eVTypeFloat);
@@ -366,70 +370,122 @@ bool SampleHeroStream(D3DMesh& mesh, int32_t stream, int32_t slot, uint32_t coun
     return true;
 }
 
-// The hero's mesh: a box 0.5 wide and deep and 1.8 high standing on the origin, each face
-// its own four vertices with the whole texture on it, one triangle set drawing the
-// texture as its diffuse map.
-bool SampleHeroMesh(D3DMesh& mesh) {
-    mesh.mName = kHeroMeshFile;
-    const float lo[3] = {-0.25f, 0.0f, -0.25f}, hi[3] = {0.25f, 1.8f, 0.25f};
-    // Per face: the axis it faces along and the two axes its corners run over; odd faces
-    // face the low side.
-    const int32_t faces[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
-    std::vector<float> positions, uvs;
+// A mesh's faces as they are put together: four corners each, one normal per face.
+struct SampleMeshFaces {
+    std::vector<float> positions, normals, uvs;
     std::vector<uint16_t> indices;
-    for (int32_t f = 0; f < 6; ++f) {
-        const int32_t axis = faces[f][0], u = faces[f][1], v = faces[f][2];
+
+    // A face of corners p[0..3] around its edge with their texture coordinates, facing along
+    // normal: its triangles' edge cross products (p1 - p0) x (p2 - p0) point along normal,
+    // the winding the mesh draw shows (the other side is culled).
+    void Add(const Vector3 (&p)[4], const float (&uv)[4][2], const Vector3& normal) {
         const uint16_t first = uint16_t(positions.size() / 3);
         for (int32_t c = 0; c < 4; ++c) {
-            float p[3];
-            p[axis] = f % 2 ? lo[axis] : hi[axis];
-            p[u] = (c == 1 || c == 2) ? hi[u] : lo[u];
-            p[v] = c >= 2 ? hi[v] : lo[v];
-            positions.insert(positions.end(), {p[0], p[1], p[2]});
-            uvs.insert(uvs.end(), {(c == 1 || c == 2) ? 1.0f : 0.0f, c >= 2 ? 0.0f : 1.0f});
+            positions.insert(positions.end(), {p[c].x, p[c].y, p[c].z});
+            normals.insert(normals.end(), {normal.x, normal.y, normal.z});
+            uvs.insert(uvs.end(), {uv[c][0], uv[c][1]});
         }
-        for (uint16_t i : {0, 1, 2, 0, 2, 3}) indices.push_back(uint16_t(first + i));
+        const bool along = Dot(Cross(p[1] - p[0], p[2] - p[0]), normal) > 0.0f;
+        const uint16_t order[2][6] = {{0, 2, 1, 0, 3, 2}, {0, 1, 2, 0, 2, 3}};
+        for (uint16_t i : order[along]) indices.push_back(uint16_t(first + i));
     }
-    if (!SampleHeroStream(mesh, D3DMesh::ePosStream, K3VertexBuffer::eSlotPosition, 3, positions) ||
-        !SampleHeroStream(mesh, D3DMesh::eUV1Stream, K3VertexBuffer::eSlotUV1, 2, uvs))
+};
+
+// mesh, named name, from faces: positions, normals and one UV set, and one triangle set
+// over them all drawing texture as its diffuse map.
+bool SampleMeshFromFaces(D3DMesh& mesh, const char* name, const SampleMeshFaces& faces, const BoundingBox& box,
+                         const char* texture) {
+    mesh.mName = name;
+    if (!SampleMeshStream(mesh, D3DMesh::ePosStream, K3VertexBuffer::eSlotPosition, 3, faces.positions) ||
+        !SampleMeshStream(mesh, D3DMesh::eNormStream, K3VertexBuffer::eSlotNormal, 3, faces.normals) ||
+        !SampleMeshStream(mesh, D3DMesh::eUV1Stream, K3VertexBuffer::eSlotUV1, 2, faces.uvs))
         return false;
     auto* index = new K3IndexBuffer_D3D;
-    if (!index->Create(int32_t(indices.size()), K3IndexBuffer::eFormatIndex16, 0) || !index->Lock()) {
+    if (!index->Create(int32_t(faces.indices.size()), K3IndexBuffer::eFormatIndex16, 0) || !index->Lock()) {
         delete index;
         return false;
     }
-    std::memcpy(index->GetLockedData(), indices.data(), indices.size() * 2);
+    std::memcpy(index->GetLockedData(), faces.indices.data(), faces.indices.size() * 2);
     index->Unlock();
     mesh.SetIndexBuffer(index);
 
-    const BoundingBox box(Vector3(lo[0], lo[1], lo[2]), Vector3(hi[0], hi[1], hi[2]));
     const Sphere sphere{(box.mMin + box.mMax) * 0.5f, (box.mMax - box.mMin).Length() * 0.5f};
     mesh.mBoundingBox = box;
     mesh.mBoundingSphere = sphere;
-    D3DMesh::Texture texture;
-    texture.mName = Handle<K3Texture>(ResourceAddress(kHeroTextureFile));
-    texture.mBoundingBox = box;
-    texture.mBoundingSphere = sphere;
-    mesh.mTextures[D3DMesh::eMeshTexDiffuse].PushBack(texture);
+    D3DMesh::Texture diffuse;
+    diffuse.mName = Handle<K3Texture>(ResourceAddress(texture));
+    diffuse.mBoundingBox = box;
+    diffuse.mBoundingSphere = sphere;
+    mesh.mTextures[D3DMesh::eMeshTexDiffuse].PushBack(diffuse);
     D3DMesh::TriangleSet* set = mesh.mTriangleSets.EmplaceBack();
     if (!set) return false;
     set->mTxIndex[D3DMesh::eMeshTexDiffuse] = 0;
-    set->mMaxVertIndex = int32_t(positions.size() / 3) - 1;
-    set->mNumPrimitives = int32_t(indices.size() / 3);
-    set->mNumTotalIndices = int32_t(indices.size());
+    set->mMaxVertIndex = int32_t(faces.positions.size() / 3) - 1;
+    set->mNumPrimitives = int32_t(faces.indices.size() / 3);
+    set->mNumTotalIndices = int32_t(faces.indices.size());
     set->mBoundingBox = box;
     set->mBoundingSphere = sphere;
     return true;
 }
 
-bool WriteSampleHeroMesh(const Ptr<ResourceConcreteLocation>& location) {
+// The hero's mesh: a box 0.5 wide and deep and 1.8 high standing on the origin, each face
+// its own four vertices with the whole texture on it.
+bool SampleHeroMesh(D3DMesh& mesh) {
+    constexpr float h = kSampleHeroWidth * 0.5f;
+    const float lo[3] = {-h, 0.0f, -h}, hi[3] = {h, kSampleHeroHeight, h};
+    // Per face: the axis it faces along and the two axes its corners run over; odd faces
+    // face the low side.
+    const int32_t axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
+    const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    SampleMeshFaces faces;
+    for (int32_t f = 0; f < 6; ++f) {
+        const int32_t axis = axes[f][0], u = axes[f][1], v = axes[f][2];
+        Vector3 p[4];
+        for (int32_t c = 0; c < 4; ++c) {
+            float q[3];
+            q[axis] = f % 2 ? lo[axis] : hi[axis];
+            q[u] = (c == 1 || c == 2) ? hi[u] : lo[u];
+            q[v] = c >= 2 ? hi[v] : lo[v];
+            p[c] = Vector3(q[0], q[1], q[2]);
+        }
+        float n[3] = {0, 0, 0};
+        n[axis] = f % 2 ? -1.0f : 1.0f;
+        faces.Add(p, uv, Vector3(n[0], n[1], n[2]));
+    }
+    return SampleMeshFromFaces(mesh, kHeroMeshFile, faces, BoundingBox(Vector3(lo[0], lo[1], lo[2]), Vector3(hi[0], hi[1], hi[2])),
+                               kHeroTextureFile);
+}
+
+// The floor's mesh: one face at y 0 facing up, u along x and v along z.
+bool SampleFloorMesh(D3DMesh& mesh) {
+    constexpr float a = kSampleFloorMin, b = kSampleFloorMax;
+    const Vector3 p[4] = {{a, 0, a}, {b, 0, a}, {b, 0, b}, {a, 0, b}};
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    SampleMeshFaces faces;
+    faces.Add(p, uv, Vector3(0.0f, 1.0f, 0.0f));
+    return SampleMeshFromFaces(mesh, kFloorMeshFile, faces, BoundingBox(Vector3(a, 0.0f, a), Vector3(b, 0.0f, b)),
+                               kFloorTextureFile);
+}
+
+// The hero's texture (a red and white checker) and mesh, and the floor's.
+bool WriteSampleMeshes(const Ptr<ResourceConcreteLocation>& location) {
     return WithSampleRenderDevice([&] {
         K3Texture::RegisterDescription();
-        K3Texture texture;
-        D3DMesh mesh;
-        return SampleHeroTexture(texture) &&
-               WriteSampleObject(location, kHeroTextureFile, &texture, GetMetaClassDescription<K3Texture>()) &&
-               SampleHeroMesh(mesh) && WriteSampleObject(location, kHeroMeshFile, &mesh, GetMetaClassDescription<D3DMesh>());
+        K3Texture heroTexture, floorTexture;
+        D3DMesh hero, floor;
+        return SampleCheckerTexture(heroTexture, kHeroTextureFile, kSampleHeroRed, kSampleHeroWhite) &&
+               WriteSampleObject(location, kHeroTextureFile, &heroTexture, GetMetaClassDescription<K3Texture>()) &&
+               SampleHeroMesh(hero) && WriteSampleObject(location, kHeroMeshFile, &hero, GetMetaClassDescription<D3DMesh>()) &&
+               SampleCheckerTexture(floorTexture, kFloorTextureFile, kSampleFloorLight, kSampleFloorDark) &&
+               WriteSampleObject(location, kFloorTextureFile, &floorTexture, GetMetaClassDescription<K3Texture>()) &&
+               SampleFloorMesh(floor) && WriteSampleObject(location, kFloorMeshFile, &floor, GetMetaClassDescription<D3DMesh>());
+    });
+}
+
+// The floor's class: a renderable drawing the floor mesh.
+bool WriteFloorClassSet(const Ptr<ResourceConcreteLocation>& location) {
+    return WriteModuleClassSet(location, kFloorClassFile, "module_renderable.prop", [](PropertySet& cls) {
+        cls.SetKeyValue(Symbol("D3D Mesh"), Handle<D3DMesh>(ResourceAddress(kFloorMeshFile)), true);
     });
 }
 
@@ -517,13 +573,14 @@ bool WriteSampleGameData(const char* folder, SampleAnimationEncoder encoder) {
     ok &= WriteTitleClassSet(location);
     ok &= WriteWalkBoxes(location);
     ok &= WriteHeroClassSet(location);
+    ok &= WriteFloorClassSet(location);
     if (encoder) ok &= WriteHeroWave(location, encoder);
     ok &= WriteScene(location);
     ok &= WriteSampleGameLogic(location);
     ok &= WriteSampleLanguageDatabases(location);
     ok &= WriteSampleTone(location);
     ok &= WriteSampleFont(location);
-    ok &= WriteSampleHeroMesh(location);
+    ok &= WriteSampleMeshes(location);
     ok &= WriteSampleDialogData(location);
     // The idle slots' defaults: the sample dialog's idle node makes an idle group, whose
     // slots read them.

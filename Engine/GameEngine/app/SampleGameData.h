@@ -80,6 +80,24 @@ constexpr const char* kSampleCaptionAgent = "caption";
 bool WriteSampleLines(const Ptr<ResourceConcreteLocation>& location);
 void AddSampleCaptionRecord(Scene& scene);
 
+// The hero's box (kSampleHeroWidth wide and deep, kSampleHeroHeight high, standing on its
+// origin) wears "hero.d3dtx", a 4 x 4 ARGB8 checker of kSampleHeroRed and kSampleHeroWhite
+// (red at texel (0, 0)), whole on every face.
+constexpr float kSampleHeroWidth = 0.5f;
+constexpr float kSampleHeroHeight = 1.8f;
+constexpr uint32_t kSampleHeroRed = 0xFFFF2020u; // ARGB
+constexpr uint32_t kSampleHeroWhite = 0xFFFFFFFFu;
+// The room's lighting: "light_key" (a point light at (2, 3, -2)) reaches this far; "floor"
+// (class "cls_floor.prop", at the origin) draws "floor.d3dmesh", a plane at y 0 over x and
+// z from kSampleFloorMin to kSampleFloorMax facing up, its texture "floor.d3dtx" (4 x 4
+// ARGB8, a checker of kSampleFloorLight and kSampleFloorDark, the light texel at the low
+// corner) stretched once over it.
+constexpr float kSampleKeyLightReach = 10.0f;
+constexpr float kSampleFloorMin = -4.0f;
+constexpr float kSampleFloorMax = 8.0f;
+constexpr uint32_t kSampleFloorLight = 0xFFB4966Eu; // ARGB
+constexpr uint32_t kSampleFloorDark = 0xFF8C6E50u;
+
 // The tone's samples: 1 kHz at 48 kHz for 0.5 s, amplitude 16000.
 std::vector<int16_t> SampleToneSamples();
 
