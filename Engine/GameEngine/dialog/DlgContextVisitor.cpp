@@ -1,6 +1,7 @@
 #include "dialog/DlgContextVisitor.h"
 
 #include "dialog/DlgNodeInstance.h"
+#include "dialog/DlgNodeInstanceChoices.h"
 
 DlgContextVisitor::~DlgContextVisitor() = default;
 

@@ -4,6 +4,7 @@
 
 #include "dialog/DlgCallbacks.h"
 #include "dialog/DlgNodeExchange.h"
+#include "dialog/DlgNodeInstanceChoices.h"
 #include "dialog/DlgNodeKinds.h"
 
 void PtrModifyRefCount(DlgNodeInstance* instance, int delta) { instance->ModifyRefCount(delta); }

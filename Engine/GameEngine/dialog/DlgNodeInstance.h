@@ -19,6 +19,7 @@
 
 class DlgChildInstance;
 class DlgInstance;
+class PlaybackController;
 // Dialog instances are counted through their context part (defined with them).
 void PtrModifyRefCount(DlgInstance* instance, int delta);
 
@@ -118,6 +119,8 @@ public:
     using DlgNodeInstance::DlgNodeInstance;
     // The chore the node plays; empty when the node is gone or of another kind.
     virtual Handle<Chore> GetChore() = 0;
+    // The controller of the chore being played; null before it starts and after it ends.
+    virtual PlaybackController* GetPlaybackController() { return nullptr; }
 };
 
 // The node instance kinds; each hands itself to the visitor's visit of its kind. A kind
@@ -135,9 +138,7 @@ public:
 #define GE_DLG_NODE_INSTANCE_KIND(Kind) GE_DLG_NODE_INSTANCE_KIND_OF(Kind, DlgNodeInstance, )
 #define GE_DLG_CHORE_PLAYER_KIND(Kind) GE_DLG_NODE_INSTANCE_KIND_OF(Kind, DlgNodeInstanceChorePlayer, \
                                                                     Handle<Chore> GetChore() override;)
-GE_DLG_NODE_INSTANCE_KIND(CancelChoices)
-GE_DLG_NODE_INSTANCE_KIND(Choices)
-GE_DLG_NODE_INSTANCE_KIND(Conditional)
+// Choices, CancelChoices and Conditional: dialog/DlgNodeInstanceChoices.h.
 GE_DLG_CHORE_PLAYER_KIND(Chore)
 GE_DLG_CHORE_PLAYER_KIND(Exchange)
 GE_DLG_NODE_INSTANCE_KIND(Jump)

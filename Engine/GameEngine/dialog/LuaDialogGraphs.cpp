@@ -1,5 +1,6 @@
 #include "dialog/LuaDialogGraphs.h"
 
+#include <algorithm>
 #include <iterator>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "anim/LuaControllers.h"
 #include "chore/Chore.h"
 #include "dialog/Dlg20System.h"
 #include "dialog/DlgCallbacks.h"
@@ -18,7 +20,9 @@ extern "C" {
 #include "dialog/DlgContext.h"
 #include "dialog/DlgManager.h"
 #include "dialog/DlgNodeExchange.h"
+#include "dialog/DlgNodeInstanceChoices.h"
 #include "dialog/DlgNodeKinds.h"
+#include "dialog/DlgVisitors.h"
 #include "resource/PropertySet.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleValues.h"
@@ -26,6 +30,7 @@ extern "C" {
 #include "script/ScriptPropertyValues.h"
 #include "script/ScriptValues.h"
 #include "text/LanguageRes.h"
+#include "text/TextMarkup.h"
 
 // ---- Shared argument forms.
 
@@ -596,6 +601,215 @@ int luaDlgClearRuntimeState(lua_State* L) {
     return 0;
 }
 
+// ---- Choices and where a dialog is.
+
+// The manager, else the runtime's own executor: evaluations need no running dialog.
+DlgExecutor& DlgScriptEvaluator() {
+    static DlgExecutor sOwnExecutor;
+    if (DlgManager* manager = DlgManager::GetInstance()) return *manager;
+    return sOwnExecutor;
+}
+
+// The running dialog of that id; null without a manager or such a dialog.
+Ptr<DlgInstance> DlgScriptFindInstance(int32_t id) {
+    DlgManager* manager = DlgManager::GetInstance();
+    return manager ? manager->FindInstance(id) : nullptr;
+}
+
+// The input id argument: a number truncated toward zero; false for anything else.
+bool DlgScriptInputID(lua_State* L, int index, int32_t& out) {
+    return lua_type(L, index) == LUA_TNUMBER && ScriptNumberToInt(lua_tonumber(L, index), out);
+}
+
+// The offered choice of the dialog whose input id is input; null when none.
+Ptr<DlgChoiceInstance> DlgScriptOfferedChoice(const Ptr<DlgInstance>& instance, int32_t input) {
+    DCArray<Ptr<DlgChoiceInstance>> offered;
+    DlgChoices::GetActiveChoices(Ptr<DlgContext>(instance.get()), offered);
+    for (int32_t i = 0; i < offered.GetSize(); ++i) {
+        int32_t id = -1;
+        if (offered[i] && offered[i]->FindInputConditionID(id) && id == input) return offered[i];
+    }
+    return nullptr;
+}
+
+// Sets "Choice Display Text" and "Choice Icon" of props into the table on top; other keys are
+// skipped, and a value that cannot be pushed leaves the stack as it was.
+void DlgScriptSetDisplayKeys(lua_State* L, PropertySet& props) {
+    Set<Symbol> keys;
+    props.GetKeys(keys, false);
+    std::vector<Symbol> sorted(keys.begin(), keys.end());
+    std::sort(sorted.begin(), sorted.end(), [](Symbol a, Symbol b) { return a.GetCRC() < b.GetCRC(); });
+    for (Symbol key : sorted) {
+        const char* name = key == Symbol(DlgChoices::kDisplayTextKey) ? DlgChoices::kDisplayTextKey
+                           : key == Symbol(DlgChoices::kIconKey)      ? DlgChoices::kIconKey
+                                                                      : nullptr;
+        MetaClassDescription* type = name ? props.GetKeyMetaClassDescription(key) : nullptr;
+        void* value = type ? props.GetKeyValuePtr(key, true) : nullptr;
+        if (!value) continue;
+        const int top = lua_gettop(L);
+        lua_pushstring(L, name);
+        ScriptPushValue(L, value, type);
+        if (lua_gettop(L) != top + 2) {
+            lua_settop(L, top);
+            continue;
+        }
+        lua_rawset(L, -3);
+    }
+}
+
+void DlgScriptSetField(lua_State* L, const char* key) { lua_setfield(L, -2, key); }
+
+int luaDlgGetChoices(lua_State* L) {
+    const bool timed = lua_gettop(L) == 2 && ScriptArgToBool(L, 2);
+    const int32_t id = ScriptArgToInt(L, 1);
+    lua_settop(L, 0);
+    lua_newtable(L);
+    Ptr<DlgInstance> instance = DlgScriptFindInstance(id);
+    if (!instance) return 1;
+    DCArray<Ptr<DlgChoiceInstance>> offered;
+    DlgChoices::GetActiveChoices(Ptr<DlgContext>(instance.get()), offered);
+    int n = 0;
+    for (int32_t i = 0; i < offered.GetSize(); ++i) {
+        const Ptr<DlgChoiceInstance> choice = offered[i];
+        if (!choice) continue;
+        int32_t choiceID = -1;
+        float left = 0.0f, duration = 0.0f;
+        const bool listed =
+            timed ? choice->FindTimeCondition(choiceID, left, duration) : choice->FindInputConditionID(choiceID);
+        if (!listed) continue;
+        lua_newtable(L);
+        lua_pushinteger(L, choiceID);
+        DlgScriptSetField(L, "Choice ID");
+        ScriptPushDlgObjID(L, choice->mChoiceID);
+        DlgScriptSetField(L, "Choice Object ID");
+        String line = choice->GetDisplayText();
+        TextStripBracketed(line);
+        ScriptPushString(L, line);
+        DlgScriptSetField(L, "First Line");
+        ScriptPushHandle(L, Handle<Dlg>(choice->GetDlg()));
+        DlgScriptSetField(L, "Dlog");
+        if (timed) {
+            lua_pushnumber(L, duration);
+            DlgScriptSetField(L, "Total");
+            lua_pushnumber(L, left);
+            DlgScriptSetField(L, "Remaining");
+        }
+        DlgScriptSetDisplayKeys(L, choice->mDisplayProps);
+        lua_rawseti(L, -2, ++n);
+    }
+    return 1;
+}
+
+int luaDlgSelectChoice(lua_State* L) {
+    const int32_t id = ScriptArgToInt(L, 1);
+    int32_t input = -1;
+    const bool hasInput = DlgScriptInputID(L, 2, input);
+    lua_settop(L, 0);
+    Ptr<DlgInstance> instance = hasInput ? DlgScriptFindInstance(id) : nullptr;
+    // The manager's next choice pass sees the fired condition and jumps; nothing moves now.
+    if (instance && DlgScriptOfferedChoice(instance, input)) DlgConditionInstanceInput::SetFired(input, true);
+    return 0;
+}
+
+int luaDlgChoiceLeadsToUnplayedNode(lua_State* L) {
+    const int32_t code = ScriptArgToDlgNodeType(L, 1);
+    const int32_t id = ScriptArgToInt(L, 2);
+    int32_t input = -1;
+    const bool hasInput = DlgScriptInputID(L, 3, input);
+    const int32_t depth = ScriptArgToInt(L, 4);
+    lua_settop(L, 0);
+    Ptr<DlgInstance> instance = hasInput ? DlgScriptFindInstance(id) : nullptr;
+    Ptr<DlgChoiceInstance> choice = instance ? DlgScriptOfferedChoice(instance, input) : nullptr;
+    if (!choice || code == 19 || depth < 0) return DlgScriptReturnBool(L, false);
+    const Handle<Dlg> dlg(choice->GetDlg());
+    if (!dlg.GetObject() || choice->mNodeID.IsNull() || choice->mChoiceID.IsNull()) return DlgScriptReturnBool(L, false);
+    Ptr<DlgContext> context(new DlgContext(dlg, DlgContext::eRunSilent, nullptr, Handle<PropertySet>()));
+    DlgNodeCriteria criteria;
+    criteria.AddClassID(code);
+    const bool unplayed = DlgScriptEvaluator().LeadsToUnplayedNode(context, Handle<Dlg>(), criteria, choice->mNodeID,
+                                                                   choice->mChoiceID, depth, true);
+    return DlgScriptReturnBool(L, unplayed);
+}
+
+int luaDlgChoicesGetDisplayProps(lua_State* L) {
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    if (!t.mpNode || !t.Graph()) return ScriptReturnNil(L);
+    DlgNode* node = t.mpNode;
+    DlgExecutor& executor = DlgScriptEvaluator();
+    lua_newtable(L);
+    int entered = 0;
+    std::vector<DlgChildSet*> sets;
+    node->GetChildSets(sets);
+    for (DlgChildSet* set : sets) {
+        MetaClassDescription* kind = set ? set->GetChildMetaClassDescription() : nullptr;
+        if (!set || kind == ::GetMetaClassDescription<DlgChoicesChildPre>() ||
+            kind == ::GetMetaClassDescription<DlgChoicesChildPost>())
+            continue;
+        for (int32_t i = 0; i < set->GetSize(); ++i) {
+            DlgChild* child = set->GetChild(i);
+            if (!child || child->mDlgObjID.IsNull()) continue;
+            const DlgObjID childID = child->mDlgObjID;
+            Ptr<DlgContext> play(new DlgContext(t.mDlg, DlgContext::eRunPlay, nullptr, Handle<PropertySet>()));
+            Ptr<DlgChildInstance> instance = child->CreateInstance(play, Handle<Dlg>(), node, childID);
+            if (!instance || !instance->IsVisible(*child, Ptr<DlgContext>(instance.get()))) continue;
+            Ptr<DlgContext> reach(new DlgContext(t.mDlg, DlgContext::eRunSilent, nullptr, Handle<PropertySet>()));
+            if (!executor.EvaluateToNode(reach, Handle<Dlg>(), DlgChoices::ActionCriteria(), child->mLink.mDlgObjID,
+                                         false)
+                     .mpNode)
+                continue;
+            Ptr<DlgContext> display(new DlgContext(t.mDlg, DlgContext::eRunSilent, nullptr, Handle<PropertySet>()));
+            Ptr<DlgVisitorPropCollector> collector = DlgChoices::AddDisplayCollector(display);
+            executor.EvaluateToNode(display, Handle<Dlg>(), DlgChoices::JumpCriteria(), node->mDlgObjID, childID,
+                                    false);
+            ScriptPushDlgObjID(L, childID);
+            lua_newtable(L);
+            if (collector) DlgScriptSetDisplayKeys(L, collector->mProps);
+            lua_rawset(L, -3);
+            ++entered;
+        }
+    }
+    if (entered == 0) {
+        lua_settop(L, 0);
+        return ScriptReturnNil(L);
+    }
+    return 1;
+}
+
+// The node instance the dialog of the id argument runs now, followed into the node a
+// composite runs; null when none.
+Ptr<DlgNodeInstance> DlgScriptActiveNodeInstance(lua_State* L) {
+    const int32_t id = ScriptArgToInt(L, 1);
+    lua_settop(L, 0);
+    Ptr<DlgInstance> instance = DlgScriptFindInstance(id);
+    const Ptr<DlgNodeInstance> current = instance ? instance->GetCurrentNodeInstance() : nullptr;
+    return current ? current->GetActiveNodeInstance() : nullptr;
+}
+
+int luaDlgGetCurrentNode(lua_State* L) {
+    Ptr<DlgNodeInstance> active = DlgScriptActiveNodeInstance(L);
+    DlgNode* node = active ? active->GetNode() : nullptr;
+    if (!node || node->mDlgObjID.IsNull()) return ScriptReturnNil(L);
+    ScriptPushDlgObjID(L, node->mDlgObjID);
+    return 1;
+}
+
+int luaDlgGetCurrentDialog(lua_State* L) {
+    Ptr<DlgNodeInstance> active = DlgScriptActiveNodeInstance(L);
+    if (!active || !active->GetDlg().GetObject()) return ScriptReturnNil(L);
+    ScriptPushHandle(L, Handle<Dlg>(active->GetDlg()));
+    return 1;
+}
+
+int luaDlgGetCurPlaybackController(lua_State* L) {
+    Ptr<DlgNodeInstance> active = DlgScriptActiveNodeInstance(L);
+    auto* player = dynamic_cast<DlgNodeInstanceChorePlayer*>(active.get());
+    PlaybackController* controller = player ? player->GetPlaybackController() : nullptr;
+    if (!controller) return ScriptReturnNil(L);
+    ScriptPushPlaybackController(L, controller);
+    return 1;
+}
+
 int luaDlgSetBehaviorAllowEndlessLangAliasChain(lua_State* L) {
     lua_settop(L, 0);
     if (DlgManager* manager = DlgManager::GetInstance())
@@ -664,6 +878,14 @@ constexpr ScriptFunctionEntry kDialogGraphFunctions[] = {
     {"DlgResume", &luaDlgResume},
     {"DlgClearRuntimeState", &luaDlgClearRuntimeState},
     {"DlgSetBehaviorAllowEndlessLangAliasChain", &luaDlgSetBehaviorAllowEndlessLangAliasChain},
+    // Choices and where a dialog is.
+    {"DlgGetChoices", &luaDlgGetChoices},
+    {"DlgSelectChoice", &luaDlgSelectChoice},
+    {"DlgChoiceLeadsToUnplayedNode", &luaDlgChoiceLeadsToUnplayedNode},
+    {"DlgChoicesGetDisplayProps", &luaDlgChoicesGetDisplayProps},
+    {"DlgGetCurrentNode", &luaDlgGetCurrentNode},
+    {"DlgGetCurrentDialog", &luaDlgGetCurrentDialog},
+    {"DlgGetCurPlaybackController", &luaDlgGetCurPlaybackController},
 };
 
 } // namespace
