@@ -80,6 +80,32 @@ TEST_F(DlgChoiceRuns, AChoicesNodePublishesTheVisibleChoicesThatLeadSomewhereAnd
     EXPECT_FALSE(run->HasKey(Symbol(DlgChoices::kPendingKey), false));
 }
 
+TEST_F(DlgChoiceRuns, OnlyVisibleChoicesArePublishedAndOnlyThoseWithAnInputCallBack) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> hidden;
+        std::vector<std::string> offered;
+        bool available;
+    } cases[] = {
+        {"all hidden", {"A", "B", "C", "D"}, {}, false},
+        {"none with an input condition", {"A", "B", "D"}, {"C"}, false},
+        {"one with an input condition", {"B", "C", "D"}, {"A"}, true},
+    };
+    for (const Case& c : cases) {
+        DlgNode* ask = Node("Ask");
+        for (const char* choice : {"A", "B", "C", "D"})
+            ask->FindChild(Id(choice), nullptr, nullptr)->mVisCond.mScriptVisCond = "";
+        for (const char* choice : c.hidden) ask->FindChild(Id(choice), nullptr, nullptr)->mVisCond.mScriptVisCond = "false";
+        DlgChoiceEvents().clear();
+        Ptr<DlgInstance> dialog = Play("Ask");
+        Manager().Update();
+        EXPECT_EQ(Current(dialog), "Hold") << c.what; // finished in its one step
+        EXPECT_EQ(Offered(dialog), c.offered) << c.what;
+        EXPECT_EQ(DlgChoiceEvents().size(), c.available ? 1u : 0u) << c.what;
+        Manager().StopDlg(dialog->GetUniqueID(), true, false);
+    }
+}
+
 TEST_F(DlgChoiceRuns, TheSelectionPassJumpsIntoThePreChoiceThenTheChoiceThenThePostChoice) {
     Run("DlgSetCallbackNodeBegin('onBegin', 'choices child') DlgSetCallbackNodeBegin('onBegin', 'all')");
     Node("Ask")->FindChild(Id("A"), nullptr, nullptr)->mVisCond.mbDiesOff = true;
@@ -182,6 +208,18 @@ TEST_F(DlgChoiceRuns, AConditionalPlaysTheFirstCaseThatHoldsAsANestedDialog) {
     // A stop stops the nested dialog.
     conditional->Stop();
     EXPECT_EQ(conditional->GetSubInstance(), nullptr);
+}
+
+TEST_F(DlgChoiceRuns, AConditionalWithoutACaseThatHoldsFinishesAtOnce) {
+    for (const char* hidden : {"K2", "K3"})
+        Node("Cond")->FindChild(Id(hidden), nullptr, nullptr)->mVisCond.mScriptVisCond = "false";
+    Ptr<DlgInstance> dialog = Play("Cond");
+    Manager().Update();
+    // The dialog went on with the node after the conditional in the same update.
+    EXPECT_EQ(Current(dialog), "Hold4");
+    EXPECT_EQ(dialog->GetNodeVisitCount(Id("After")), 1);
+    EXPECT_EQ(dialog->GetNodeVisitCount(Id("Cond")), 1);
+    EXPECT_EQ(dialog->GetNodeVisitCount(Id("K2n")), 0);
 }
 
 } // namespace dlgchoicestest

@@ -186,6 +186,7 @@ TEST_F(DlgEvaluations, EvaluationsFollowTwoJumpsAndLeaveTheCallerAsTheyFoundIt) 
     own.CollectNodesOfType(found, caller, Handle<Dlg>(), OfKind(5), Id("S"), DlgObjID(), false);
     // The walk to the exit, then one walk after each of two jumps; the third jump ends it.
     EXPECT_EQ(Names(found), (std::vector<std::string>{"X", "X", "X"}));
+    EXPECT_EQ(caller->GetNodeVisitCount(Id("S")), 0); // silent, jumps included
     EXPECT_EQ(own.GetInstanceCount(), 0);
     EXPECT_EQ(own.mFlags, 0u);
     ASSERT_EQ(caller->GetCommandQueue()->GetCount(), 1);

@@ -43,6 +43,8 @@ protected:
 
 TEST_F(DlgChoiceScripts, GetChoicesListsTheOfferedChoicesWithAnInputOrATimeCondition) {
     const std::string id = PlayAsk();
+    // Without the presentation set every key of group 1 is collected: A's "Mood" too.
+    ASSERT_TRUE(OfferedChoice(mDialog, "A")->mDisplayProps.HasKey(Symbol("Mood"), false));
     Run("choices = DlgGetChoices(" + id + ") timed = DlgGetChoices(" + id + ", true)");
     // C has no input condition; the numbering has no gap.
     EXPECT_EQ(Eval("#choices"), "2");
@@ -182,6 +184,51 @@ TEST_F(DlgChoiceScripts, TheSeamFindsAGraphsTextNodeByNameWithoutCountingIt) {
     DlgManager::Shutdown();
     EXPECT_EQ(seam.GetDlgNodeText(Symbol("choose.dlog"), Symbol("Tx")), "");
     RemoveDialogLanguageSeam();
+}
+
+// The evaluations from scripts, on "choose.dlog" without a running dialog.
+class DlgEvaluationScripts : public DlgChoiceScripts {};
+
+TEST_F(DlgEvaluationScripts, EvaluationsAnswerWhereARunWouldGoWithoutPlaying) {
+    struct Case {
+        const char* call;
+        std::string answer;
+    } cases[] = {
+        {"DlgEvaluateToNode('choose', 'A', 'exchange')['Node ID']", DlgIdText("Ea")},
+        {"DlgEvaluateToNode('choose', 'Ea', 'all')['Node ID']", DlgIdText("Ea")},
+        {"DlgEvaluateToNode('choose', 'Ea', 'nonsense')", "nil"},
+        {"DlgEvaluateToNode('nothing', 'Ea', 'all')", "nil"},
+        {"DlgEvaluateToNodeMultiType('choose', 'Ask', 'marker', 'wait')['Node ID']", DlgIdText("Hold")},
+        {"DlgEvaluateToNodeMultiType('choose', 'Ask')", "nil"},
+        {"#DlgCollectNodesOfType('choose', 'K2', 'all')", "2"},
+        {"DlgCollectNodesOfType('choose', 'K2', 'all')[2]['Node ID']", DlgIdText("K2w")},
+        {"DlgCollectNodesOfType('choose', 'K2', 'nonsense')", "nil"},
+        {"DlgCollectNodesOfType('choose', 'K2', 'exchange')", "nil"},
+        {"DlgObjectLeadsToUnplayedNode('marker', 'choose', 'C', 0)", "true"},
+        {"DlgObjectLeadsToUnplayedNode('marker', 'choose', 'C', -1)", "false"},
+        {"DlgObjectLeadsToUnplayedNode('marker', 'choose', 'Ask', 0)", "false"},
+        {"DlgObjectLeadsToUnplayedNode('marker', 'choose', 'Ask', 1)", "true"},
+        {"DlgObjectLeadsToUnplayedNode('nonsense', 'choose', 'C', 0)", "false"},
+        {"DlgIsObjVisible('choose', 'K1')", "false"},
+        {"DlgIsObjVisible('choose', 'K2')", "true"},
+        {"DlgIsObjVisible('choose', 'Ask')", "true"},
+        {"DlgIsObjVisible('choose', 'nothing')", "false"},
+        {"#DlgNodeGetChildNodes('choose', 'Cond')", "3"},
+        {"#DlgNodeGetChildNodes('choose', 'Cond', true)", "2"},
+        {"DlgNodeGetChildNodes('choose', 'Cond', true)[1]['Node ID']", DlgIdText("K2")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Eval(c.call), c.answer) << c.call;
+    // Only a counting evaluation writes visits: one per node passed, in the runtime state.
+    Ptr<DlgContext> runtime(new DlgContext(mDlg, DlgContext::eRunPlay, nullptr, Handle<PropertySet>()));
+    EXPECT_EQ(runtime->GetNodeVisitCount(Id("K2n")), 0);
+    Run("DlgCollectNodesOfType('choose', 'K2', 'all', true) DlgEvaluateToNode('choose', 'K2', 'wait', true)");
+    EXPECT_EQ(runtime->GetNodeVisitCount(Id("K2n")), 2);
+    EXPECT_EQ(runtime->GetNodeVisitCount(Id("K2w")), 1); // the node a run halts at stops uncounted
+    EXPECT_EQ(Manager().GetInstanceCount(), 0);
+    EXPECT_EQ(Eval(scenetest::HostileCallFailures("'DlgEvaluateToNode', 'DlgEvaluateToNodeMultiType', "
+                                                  "'DlgCollectNodesOfType', 'DlgObjectLeadsToUnplayedNode', "
+                                                  "'DlgIsObjVisible', 'DlgNodeGetChildNodes'")),
+              "");
 }
 
 } // namespace luadialogchoicestest

@@ -261,7 +261,16 @@ int luaDlgNodeGetParentNode(lua_State* L) {
 
 // The visible-only flag needs a running dialog state to decide visibility: until the
 // dialog manager exists every child is listed.
+// Whether child of node is visible now (a played root context: the runtime state's died-off
+// records and the rules count).
+bool DlgScriptChildVisible(const Handle<Dlg>& dlg, DlgNode* node, DlgChild& child) {
+    Ptr<DlgContext> play(new DlgContext(dlg, DlgContext::eRunPlay, nullptr, Handle<PropertySet>()));
+    Ptr<DlgChildInstance> instance = child.CreateInstance(play, Handle<Dlg>(), node, child.mDlgObjID);
+    return instance && instance->IsVisible(child, Ptr<DlgContext>(instance.get()));
+}
+
 int luaDlgNodeGetChildNodes(lua_State* L) {
+    const bool visibleOnly = lua_gettop(L) == 3 && ScriptArgToBool(L, 3);
     const DlgScriptTarget t = DlgScriptReadTarget(L);
     lua_settop(L, 0);
     if (!t.Graph() || !t.mpNode || t.mpNode->mDlgObjID.IsNull()) return ScriptReturnNil(L);
@@ -278,6 +287,7 @@ int luaDlgNodeGetChildNodes(lua_State* L) {
         for (int32_t i = 0; i < set->GetSize(); ++i) {
             DlgChild* child = set->GetChild(i);
             if (!child) continue;
+            if (visibleOnly && !DlgScriptChildVisible(t.mDlg, t.mpNode, *child)) continue;
             if (kind == pre) lua_pushstring(L, "PreChoice");
             else if (kind == post) lua_pushstring(L, "PostChoice");
             else lua_pushinteger(L, ++count);
@@ -810,6 +820,109 @@ int luaDlgGetCurPlaybackController(lua_State* L) {
     return 1;
 }
 
+// ---- Evaluations from scripts.
+
+// The start of an evaluation from the resolved object: a node itself, or the chain under a
+// child (its parent node and its id). False when nothing was resolved.
+bool DlgScriptEvaluationStart(const DlgScriptTarget& t, DlgObjID& node, DlgObjID& child) {
+    node = child = DlgObjID();
+    if (t.mpNode) {
+        node = t.mpNode->mDlgObjID;
+        return true;
+    }
+    if (!t.mpChild || !t.Graph()) return false;
+    node = t.Graph()->GetParentNodeID(t.mpChild->mDlgObjID);
+    child = t.mpChild->mDlgObjID;
+    return true;
+}
+
+Ptr<DlgContext> DlgScriptEvaluationContext(const Handle<Dlg>& dlg, bool counting) {
+    return Ptr<DlgContext>(new DlgContext(dlg, counting ? DlgContext::eRunCounting : DlgContext::eRunSilent, nullptr,
+                                          Handle<PropertySet>()));
+}
+
+int luaDlgEvaluateToNode(lua_State* L) {
+    const int32_t code = ScriptArgToDlgNodeType(L, 3);
+    const bool counting = ScriptArgToBool(L, 4);
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    DlgObjID node, child;
+    if (!t.Graph() || !DlgScriptEvaluationStart(t, node, child)) return ScriptReturnNil(L);
+    DlgNodeCriteria criteria;
+    criteria.AddClassID(code);
+    const DlgExecutor::NodeResult found = DlgScriptEvaluator().EvaluateToNode(
+        DlgScriptEvaluationContext(t.mDlg, counting), Handle<Dlg>(), criteria, node, child, counting);
+    if (!found.mpNode) return ScriptReturnNil(L);
+    ScriptPushDlgObjectTable(L, found.mpNode->mDlgObjID, found.mhDlg);
+    return 1;
+}
+
+int luaDlgEvaluateToNodeMultiType(lua_State* L) {
+    DlgNodeCriteria criteria;
+    for (int i = 3; i <= lua_gettop(L); ++i) criteria.AddClassID(ScriptArgToDlgNodeType(L, i));
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    DlgObjID node, child;
+    if (!t.Graph() || !DlgScriptEvaluationStart(t, node, child)) return ScriptReturnNil(L);
+    const DlgExecutor::NodeResult found = DlgScriptEvaluator().EvaluateToNode(
+        DlgScriptEvaluationContext(t.mDlg, false), Handle<Dlg>(), criteria, node, child, false);
+    if (!found.mpNode) return ScriptReturnNil(L);
+    ScriptPushDlgObjectTable(L, found.mpNode->mDlgObjID, found.mhDlg);
+    return 1;
+}
+
+int luaDlgCollectNodesOfType(lua_State* L) {
+    const int32_t code = ScriptArgToDlgNodeType(L, 3);
+    const bool counting = ScriptArgToBool(L, 4);
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    DlgObjID node, child;
+    if (!t.Graph() || code == 19 || !DlgScriptEvaluationStart(t, node, child)) return ScriptReturnNil(L);
+    DlgNodeCriteria criteria;
+    criteria.AddClassID(code);
+    DCArray<DlgObjIDAndDlg> found;
+    DlgScriptEvaluator().CollectNodesOfType(found, DlgScriptEvaluationContext(t.mDlg, counting), Handle<Dlg>(),
+                                            criteria, node, child, counting);
+    if (found.GetSize() == 0) return ScriptReturnNil(L);
+    lua_createtable(L, found.GetSize(), 0);
+    for (int32_t i = 0; i < found.GetSize(); ++i) {
+        ScriptPushDlgObjectTable(L, found[i].mID, found[i].mDlg);
+        lua_rawseti(L, -2, i + 1);
+    }
+    return 1;
+}
+
+int luaDlgObjectLeadsToUnplayedNode(lua_State* L) {
+    const int32_t code = ScriptArgToDlgNodeType(L, 1);
+    const int32_t depth = ScriptArgToInt(L, 4);
+    const DlgScriptTarget t = DlgScriptReadTarget(L, 2, 3);
+    lua_settop(L, 0);
+    DlgObjID node, child;
+    if (code == 19 || !t.Graph() || !DlgScriptEvaluationStart(t, node, child) || node.IsNull() || depth < 0)
+        return DlgScriptReturnBool(L, false);
+    DlgNodeCriteria criteria;
+    criteria.AddClassID(code);
+    return DlgScriptReturnBool(L, DlgScriptEvaluator().LeadsToUnplayedNode(DlgScriptEvaluationContext(t.mDlg, false),
+                                                                           Handle<Dlg>(), criteria, node, child,
+                                                                           depth, false));
+}
+
+int luaDlgIsObjVisible(lua_State* L) {
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    bool visible = false;
+    if (t.Graph() && t.mpNode) {
+        Ptr<DlgContext> play(new DlgContext(t.mDlg, DlgContext::eRunPlay, nullptr, Handle<PropertySet>()));
+        Ptr<DlgNodeInstance> instance = t.mpNode->CreateInstance(play, Handle<Dlg>());
+        visible = instance && instance->IsVisible(*t.mpNode, Ptr<DlgContext>(instance.get()));
+    } else if (t.Graph() && t.mpChild) {
+        // A folder's child has no parent node: false.
+        if (DlgNode* parent = t.Graph()->FindNode(t.Graph()->GetParentNodeID(t.mpChild->mDlgObjID)))
+            visible = DlgScriptChildVisible(t.mDlg, parent, *t.mpChild);
+    }
+    return DlgScriptReturnBool(L, visible);
+}
+
 int luaDlgSetBehaviorAllowEndlessLangAliasChain(lua_State* L) {
     lua_settop(L, 0);
     if (DlgManager* manager = DlgManager::GetInstance())
@@ -886,6 +999,12 @@ constexpr ScriptFunctionEntry kDialogGraphFunctions[] = {
     {"DlgGetCurrentNode", &luaDlgGetCurrentNode},
     {"DlgGetCurrentDialog", &luaDlgGetCurrentDialog},
     {"DlgGetCurPlaybackController", &luaDlgGetCurPlaybackController},
+    // Evaluations.
+    {"DlgEvaluateToNode", &luaDlgEvaluateToNode},
+    {"DlgEvaluateToNodeMultiType", &luaDlgEvaluateToNodeMultiType},
+    {"DlgCollectNodesOfType", &luaDlgCollectNodesOfType},
+    {"DlgObjectLeadsToUnplayedNode", &luaDlgObjectLeadsToUnplayedNode},
+    {"DlgIsObjVisible", &luaDlgIsObjVisible},
 };
 
 } // namespace
