@@ -120,12 +120,11 @@ TEST_F(DlgChoiceRuns, TheSelectionPassJumpsIntoThePreChoiceThenTheChoiceThenTheP
     Manager().Update();
     const std::string id = std::to_string(dialog->GetUniqueID());
     // The choice's own callback has instance 0 and count 0 and no "all" call; then the pre-
-    // choice's chain, then the choice's, the post-choice waiting behind it (a node's count is
-    // read before its first visit is counted).
+    // choice's chain, then the choice's (its exchange plays), the post-choice waiting behind
+    // it (a node's count is read before its first visit is counted).
     EXPECT_EQ(Eval("table.concat(begins, ',')"), Name("A") + " 0 0," + Name("C") + " 0 0," + Name("Pn") + " " + id +
-                                                     " 0," + Name("Ea") + " " + id + " 0," + Name("Ha") + " " + id +
-                                                     " 0");
-    EXPECT_EQ(Current(dialog), "Ha");
+                                                     " 0," + Name("Ea") + " " + id + " 0");
+    EXPECT_EQ(Current(dialog), "Ea");
     ASSERT_EQ(dialog->GetPendingNodes().size(), 1u);
     EXPECT_EQ(dialog->GetPendingNodes().front().mID, Id("Qn"));
     // Ask's list went from both sub-sets; Ask2's stays.

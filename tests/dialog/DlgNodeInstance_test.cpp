@@ -9,6 +9,7 @@
 #include "dialog/DlgChoice.h"
 #include "dialog/DlgNodeCriteria.h"
 #include "dialog/DlgNodeExchange.h"
+#include "dialog/DlgNodeInstanceJump.h"
 #include "dialog/support/DlgRuntimeFixture.h"
 
 namespace dlgnodeinstancetest {

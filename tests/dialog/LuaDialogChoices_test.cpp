@@ -84,10 +84,12 @@ TEST_F(DlgChoiceScripts, SelectChoiceTakesEffectInTheNextUpdate) {
 
     Run("DlgSelectChoice(" + id + ", " + a + " + 0.75) DlgSelectChoice(" + id + ", " + a + ")");
     EXPECT_EQ(Eval("DlgGetCurrentNode(" + id + ")"), DlgIdText("Hold")); // still the node before
-    Manager().Update();
-    EXPECT_EQ(Eval("DlgGetCurrentNode(" + id + ")"), DlgIdText("Ha"));
-    EXPECT_EQ(Eval("graphOf(DlgGetCurrentDialog(" + id + "))"), "choose");
     EXPECT_EQ(Eval("DlgGetCurPlaybackController(" + id + ")"), "nil"); // a wait plays nothing
+    Manager().Update();
+    // The pre-choice's marker, then the choice's exchange, which plays its lines' chore.
+    EXPECT_EQ(Eval("DlgGetCurrentNode(" + id + ")"), DlgIdText("Ea"));
+    EXPECT_EQ(Eval("graphOf(DlgGetCurrentDialog(" + id + "))"), "choose");
+    EXPECT_EQ(Eval("type(DlgGetCurPlaybackController(" + id + "))"), "table");
 
     // An ended dialog: nothing.
     Manager().StopDlg(mDialog->GetUniqueID(), true, false);

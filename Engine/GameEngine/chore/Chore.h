@@ -188,6 +188,9 @@ public:
     Symbol mSynchronizedToLocalization;
     String mChoreSceneFile;
     HandleObjectInfo* mpHandle = nullptr;
+    // A chore made at run time in an anonymous record of its own keeps that record here
+    // while it plays; empty otherwise. Never stored, never copied.
+    HandleBase mhSelf;
     DependencyLoader<1> mDependencies;
     ToolProps mToolProps;
 

@@ -216,6 +216,18 @@ DlgObjID Dlg::GetParentNodeID(const DlgObjID& childID) const {
     return FindParent(childID, node, folder) && node ? node->mDlgObjID : DlgObjID();
 }
 
+DlgObjID Dlg::GetChainOwnerID(const DlgObjID& nodeID) const {
+    std::unordered_set<uint64_t> met;
+    DlgObjID id = nodeID;
+    for (;;) {
+        if (!met.insert(id.Value()).second) return DlgObjID();
+        const DlgObjID prev = GetNodePrevID(id);
+        if (prev.IsNull()) break;
+        id = prev;
+    }
+    return GetParentNodeID(id);
+}
+
 DlgChild* Dlg::FindChild(const DlgObjID& childID) const {
     DlgNode* node = nullptr;
     DlgFolder* folder = nullptr;

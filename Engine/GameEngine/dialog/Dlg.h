@@ -121,6 +121,10 @@ public:
     // A node parent is answered without looking for a folder.
     bool FindParent(const DlgObjID& childID, DlgNode*& node, DlgFolder*& folder) const;
     DlgObjID GetParentNodeID(const DlgObjID& childID) const;
+    // The node that owns the chain nodeID sits in: back through the previous links to the
+    // entry heading the chain, then its parent. The null id when a folder owns the chain,
+    // or when the previous links loop back and the chain has no head.
+    DlgObjID GetChainOwnerID(const DlgObjID& nodeID) const;
     DlgChild* FindChild(const DlgObjID& childID) const;
     DlgChild* FindChildByName(Symbol name) const;
     void CollectNodeIDsOfType(Set<DlgObjID, DlgObjIDLess>& out, int32_t type) const;

@@ -2,6 +2,7 @@
 
 #include "dialog/DlgNodeInstance.h"
 #include "dialog/DlgNodeInstanceChoices.h"
+#include "dialog/DlgNodeInstanceJump.h"
 
 DlgContextVisitor::~DlgContextVisitor() = default;
 

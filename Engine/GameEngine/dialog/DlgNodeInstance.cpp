@@ -5,6 +5,7 @@
 #include "dialog/DlgCallbacks.h"
 #include "dialog/DlgNodeExchange.h"
 #include "dialog/DlgNodeInstanceChoices.h"
+#include "dialog/DlgNodeInstanceJump.h"
 #include "dialog/DlgNodeKinds.h"
 
 void PtrModifyRefCount(DlgNodeInstance* instance, int delta) { instance->ModifyRefCount(delta); }
@@ -135,16 +136,6 @@ bool DlgChildInstance::IsDownstreamVisible() {
 }
 
 // ---- the kinds' instances
-
-Handle<Chore> DlgNodeInstanceChore::GetChore() {
-    auto* node = dynamic_cast<DlgNodeChore*>(GetNode());
-    return node ? node->mChore : Handle<Chore>();
-}
-
-Handle<Chore> DlgNodeInstanceExchange::GetChore() {
-    auto* node = dynamic_cast<DlgNodeExchange*>(GetNode());
-    return node ? node->mhChore : Handle<Chore>();
-}
 
 Ptr<DlgNodeInstance> DlgNode::CreateInstance(const Ptr<DlgContext>&, const Handle<Dlg>&) { return nullptr; }
 

@@ -6,6 +6,7 @@
 // their steps hand Ptrs to themselves to visitors and visibility tests.
 #include <cstdint>
 
+#include "anim/PlaybackController.h"
 #include "anim/ResourceStandIns.h"
 #include "core/Ptr.h"
 #include "core/WeakPointerID.h"
@@ -113,14 +114,76 @@ public:
     DlgObjID mChildID;
 };
 
-// The base of the kinds that play a chore: the chore comes from the kind.
+// The base of the kinds that play a chore: the chore comes from the kind. It holds the
+// controller the chore plays on (one reference), passes the dialog's pause, resume and stop
+// to it, and keeps the chore's cross-fade point: the time, from the "Chore Crossfade" key
+// track of an agent whose name ends with ".scene", at which the dialog goes on while the
+// chore fades out under the next node.
 class DlgNodeInstanceChorePlayer : public DlgNodeInstance {
 public:
-    using DlgNodeInstance::DlgNodeInstance;
+    static constexpr const char* kCrossfadeTrack = "Chore Crossfade";
+    static constexpr const char* kSceneSuffix = ".scene";
+
+    DlgNodeInstanceChorePlayer(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg, DlgNode* node);
+    // Lets the controller go without stopping it: a fading chore finishes on its own.
+    ~DlgNodeInstanceChorePlayer() override;
     // The chore the node plays; empty when the node is gone or of another kind.
     virtual Handle<Chore> GetChore() = 0;
-    // The controller of the chore being played; null before it starts and after it ends.
-    virtual PlaybackController* GetPlaybackController() { return nullptr; }
+    void Pause() override;
+    // Plays the controller again only when it is paused.
+    void Resume() override;
+    // Stops and kills a controller that has not completed, then lets it go.
+    void OnStop() override;
+
+    // The last key time of the last ".scene" agent's cross-fade track; -1 when none.
+    void ReadCrossfade();
+    // Once the controller's time reaches an armed point: finished, the controller one
+    // priority higher and fading out over the chore's remaining time (never stopped).
+    void CheckCrossfade();
+
+    PlaybackController* GetController() const { return mpController.get(); }
+    float GetCrossfadeTime() const { return mCrossfadeTime; }
+
+protected:
+    // A new controller from the pool, held (the one held before let go); null when the
+    // pool has none.
+    PlaybackController* TakeController();
+    // The chore's instance on the held controller, made while the dialog manager names
+    // this dialog as the one whose chore is being made (its subtitles carry the id).
+    void CreateChoreInstance(Chore& chore, int32_t priority, const Map<String, String>* remap);
+    // Running after a first step that started the controller; finished otherwise.
+    int32_t PlayingStep();
+
+    Ptr<PlaybackController> mpController;
+    float mCrossfadeTime = -1.0f;
+};
+
+// In play: the node's chore once (or looping) at the node's priority, running until the
+// controller completes or the cross-fade point is reached.
+class DlgNodeInstanceChore : public DlgNodeInstanceChorePlayer {
+public:
+    using DlgNodeInstanceChorePlayer::DlgNodeInstanceChorePlayer;
+    void Accept(const Ptr<DlgContextVisitor>& visitor) override;
+    int32_t Update() override;
+    Handle<Chore> GetChore() override;
+};
+
+// In play: the exchange's chore with the exchange agent remap, or, when it does not load,
+// an empty chore made on the spot for an exchange with lines ("Exchange-generated chore").
+class DlgNodeInstanceExchange : public DlgNodeInstanceChorePlayer {
+public:
+    static constexpr const char* kGeneratedChoreName = "Exchange-generated chore";
+    static constexpr int32_t kGeneratedPriority = 9900;
+
+    using DlgNodeInstanceChorePlayer::DlgNodeInstanceChorePlayer;
+    void Accept(const Ptr<DlgContextVisitor>& visitor) override;
+    int32_t Update() override;
+    // Also marks the controller's time as set from outside and lets a generated chore go.
+    void OnStop() override;
+    Handle<Chore> GetChore() override;
+    // An empty chore in an anonymous record that the chore itself keeps alive; empty when
+    // the node is gone or has no line entry.
+    Handle<Chore> BuildGeneratedChore();
 };
 
 // The node instance kinds; each hands itself to the visitor's visit of its kind. A kind
@@ -136,12 +199,8 @@ public:
         Extra                                                                                           \
     };
 #define GE_DLG_NODE_INSTANCE_KIND(Kind) GE_DLG_NODE_INSTANCE_KIND_OF(Kind, DlgNodeInstance, )
-#define GE_DLG_CHORE_PLAYER_KIND(Kind) GE_DLG_NODE_INSTANCE_KIND_OF(Kind, DlgNodeInstanceChorePlayer, \
-                                                                    Handle<Chore> GetChore() override;)
 // Choices, CancelChoices and Conditional: dialog/DlgNodeInstanceChoices.h.
-GE_DLG_CHORE_PLAYER_KIND(Chore)
-GE_DLG_CHORE_PLAYER_KIND(Exchange)
-GE_DLG_NODE_INSTANCE_KIND(Jump)
+// Jump: dialog/DlgNodeInstanceJump.h.
 GE_DLG_NODE_INSTANCE_KIND(Sequence)
 GE_DLG_NODE_INSTANCE_KIND(Parallel)
 
@@ -185,6 +244,5 @@ public:
     void Pause() override { DlgConditionSetInstance::Pause(); }
     void Resume() override { DlgConditionSetInstance::Resume(); }
 };
-#undef GE_DLG_CHORE_PLAYER_KIND
 #undef GE_DLG_NODE_INSTANCE_KIND
 #undef GE_DLG_NODE_INSTANCE_KIND_OF

@@ -425,11 +425,11 @@ Ptr<DlgChildInstance> DlgNodeInstanceConditional::FindChildInstance(const DlgObj
 }
 
 DlgObjID DlgNodeInstanceConditional::ChooseChild(int32_t, DlgObjID& outCase, bool markEntered, bool recordDiedOff,
-                                                 Handle<Dlg>* dlg) {
+                                                 Handle<Dlg>& dlg) {
     outCase = DlgObjID();
     auto* node = dynamic_cast<DlgNodeConditional*>(GetNode());
     if (!node) return DlgObjID();
-    if (dlg) *dlg = GetDlg();
+    dlg = GetDlg();
     for (int32_t i = 0; i < node->mCases.GetSize(); ++i) {
         DlgChild* child = node->mCases.GetChild(i);
         if (!child) continue;
@@ -449,39 +449,13 @@ DlgObjID DlgNodeInstanceConditional::ChooseChild(int32_t, DlgObjID& outCase, boo
 }
 
 bool DlgNodeInstanceConditional::HasActiveChild(DlgObjID& child) {
-    return !ChooseChild(eRunSilent, child, false, false, nullptr).IsNull();
+    Handle<Dlg> unused;
+    return !ChooseChild(eRunSilent, child, false, false, unused).IsNull();
 }
 
 int32_t DlgNodeInstanceConditional::Update() {
     if (int32_t early = BeginStep()) return early;
-    return OrganizerUpdate();
-}
-
-int32_t DlgNodeInstanceConditional::OrganizerUpdate() {
-    bool startedNow = false;
-    if (mState == eNotStarted) {
-        const int32_t mode = GetRunMode();
-        if (mode != eRunSilent) {
-            if (DlgNode* node = GetNode()) CountNodeVisit(node->mDlgObjID);
-        }
-        DlgObjID chosenCase;
-        const DlgObjID target = ChooseChild(mode, chosenCase, true, mode != eRunSilent, nullptr);
-        if (target.IsNull()) {
-            mState = eFinished;
-        } else {
-            const int32_t id = mExecutor.Run(Ptr<DlgContext>(this), target, true);
-            startedNow = true;
-            Ptr<DlgInstance> child = id == -1 ? nullptr : mExecutor.FindInstance(id);
-            // A chain that cannot start has nothing to run: the node is over.
-            if (!child || child->GetStatus() == DlgInstance::eFinished) mState = eFinished;
-            else if (child->GetStatus() == DlgInstance::eYielded) mState = eRunning;
-        }
-    }
-    if (mState == eRunning) {
-        if (mExecutor.GetInstanceCount() > 0 && !startedNow) mExecutor.Update();
-        if (mExecutor.GetInstanceCount() == 0) mState = eFinished;
-    }
-    return mState;
+    return DlgNodeInstanceOrganizer::Update(*this);
 }
 
 void DlgNodeInstanceConditional::Stop() {
@@ -495,9 +469,8 @@ Ptr<DlgInstance> DlgNodeInstanceConditional::GetSubInstance() {
 }
 
 Ptr<DlgNodeInstance> DlgNodeInstanceConditional::GetActiveNodeInstance() {
-    Ptr<DlgInstance> sub = GetSubInstance();
-    if (!sub || !sub->GetCurrentNodeInstance()) return nullptr;
-    return sub->GetCurrentNodeInstance()->GetActiveNodeInstance();
+    if (!GetSubInstance()) return nullptr;
+    return GetChildActiveNodeInstance();
 }
 
 // ---- the children that run instances of their own

@@ -13,6 +13,7 @@
 #include "dialog/DlgConditionInstance.h"
 #include "dialog/DlgExecutor.h"
 #include "dialog/DlgNodeInstance.h"
+#include "dialog/DlgNodeInstanceOrganizer.h"
 #include "meta/DCArray.h"
 #include <map>
 
@@ -138,7 +139,7 @@ public:
     using DlgChildInstance::DlgChildInstance;
 };
 
-class DlgNodeInstanceConditional : public DlgNodeInstance {
+class DlgNodeInstanceConditional : public DlgNodeInstance, public DlgNodeInstanceOrganizer {
 public:
     DlgNodeInstanceConditional(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg, DlgNode* node);
     ~DlgNodeInstanceConditional() override;
@@ -157,14 +158,9 @@ public:
     // The first case that holds, without visiting, calling back or marking anything.
     bool HasActiveChild(DlgObjID& child) override;
     // The first node of the chain of the first case that holds (null id when none); the
-    // case's id in outCase; dlg (when given) receives this instance's graph.
-    DlgObjID ChooseChild(int32_t runMode, DlgObjID& outCase, bool markEntered, bool recordDiedOff, Handle<Dlg>* dlg);
+    // case's id in outCase; dlg receives this instance's graph.
+    DlgObjID ChooseChild(int32_t runMode, DlgObjID& outCase, bool markEntered, bool recordDiedOff,
+                         Handle<Dlg>& dlg) override;
 
     std::map<DlgObjID, Ptr<DlgConditionalCaseInstance>, DlgObjIDLess> mCaseInstances;
-    // Runs the chosen case's chain as a nested dialog; flags 0, so it acts on no command.
-    DlgExecutor mExecutor;
-
-private:
-    // The first step chooses and starts the case chain; later steps advance it.
-    int32_t OrganizerUpdate();
 };

@@ -4,7 +4,6 @@
 #include <iterator>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 extern "C" {
@@ -312,21 +311,7 @@ int luaDlgNodeGetJumpTarget(lua_State* L) {
     DlgObjID result;
     Handle<Dlg> resultDlg = t.mDlg;
     if (jump->mJumpTargetClass == DlgNodeJump::eToParent) {
-        // Back through the previous links to what heads the chain; a chain that loops back
-        // has no head and no target.
-        std::unordered_set<uint64_t> met;
-        DlgObjID id = jump->mDlgObjID;
-        bool looped = false;
-        for (;;) {
-            if (!met.insert(id.Value()).second) {
-                looped = true;
-                break;
-            }
-            const DlgObjID prev = graph->GetNodePrevID(id);
-            if (prev.IsNull()) break;
-            id = prev;
-        }
-        if (!looped) result = graph->GetParentNodeID(id);
+        result = graph->GetChainOwnerID(jump->mDlgObjID);
     } else if (jump->mJumpTargetClass == DlgNodeJump::eToName && !jump->mJumpToName.IsEmpty()) {
         if (!jump->mhJumpToDlg.IsEmpty()) resultDlg = jump->mhJumpToDlg;
         if (Dlg* target = resultDlg.GetObject())
@@ -814,7 +799,7 @@ int luaDlgGetCurrentDialog(lua_State* L) {
 int luaDlgGetCurPlaybackController(lua_State* L) {
     Ptr<DlgNodeInstance> active = DlgScriptActiveNodeInstance(L);
     auto* player = dynamic_cast<DlgNodeInstanceChorePlayer*>(active.get());
-    PlaybackController* controller = player ? player->GetPlaybackController() : nullptr;
+    PlaybackController* controller = player ? player->GetController() : nullptr;
     if (!controller) return ScriptReturnNil(L);
     ScriptPushPlaybackController(L, controller);
     return 1;
