@@ -4,6 +4,7 @@
 #include "dialog/DialogResource.h"
 #include "dialog/Dlg.h"
 #include "dialog/DlgManager.h"
+#include "dialog/DlgNodeKinds.h"
 
 namespace {
 
@@ -41,6 +42,17 @@ bool DialogLanguageSeam::FindByLangDB(LanguageDB* db, HandleBase& out) {
 }
 
 void DialogLanguageSeam::SetLanguageAll() { Dlg::SetLanguageAll(); }
+
+String DialogLanguageSeam::GetDlgNodeText(const Symbol& dlg, const Symbol& nodeName) {
+    DlgManager* manager = DlgManager::GetInstance();
+    const Handle<Dlg> graph{ResourceAddress(dlg)};
+    if (!manager || !graph.GetObject()) return String();
+    Ptr<DlgContext> context(new DlgContext(graph, DlgContext::eRunPlay, nullptr, Handle<PropertySet>()));
+    DlgNodeCriteria criteria;
+    criteria.AddClassID(12);
+    auto* text = dynamic_cast<DlgNodeText*>(DlgManager::FindNode(context, criteria, nodeName));
+    return text ? text->mLangResProxy.GetText() : String();
+}
 
 void InstallDialogLanguageSeam() { SetLanguageDialogSeam(&DialogSeamInstance()); }
 

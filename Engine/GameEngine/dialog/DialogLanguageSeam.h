@@ -32,6 +32,9 @@ public:
     bool HasDialogManager() override;
     bool AllowsEndlessLangAliasChain() override;
     int32_t GetCurrentInstanceID() override;
+    // The text of the graph's text node of that name (DlgManager::FindNode: no run, so no
+    // visit is counted); empty without a manager, graph or such node.
+    String GetDlgNodeText(const Symbol& dlg, const Symbol& nodeName) override;
 };
 
 // Makes the one DialogLanguageSeam the language code's seam.

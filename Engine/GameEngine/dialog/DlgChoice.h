@@ -18,6 +18,9 @@ public:
     int32_t GetType() const override { return 100; }
     const DlgChildClassInfo* GetTypeSymbol() const override;
     String GetNamePrefix() const override { return String("Choice:"); }
+    // A choice instance: the choice's conditions live with it.
+    Ptr<DlgChildInstance> CreateInstance(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg, DlgNode* parent,
+                                         const DlgObjID& id) override;
 
     GE_META_CLASS("DlgChoice", 8);
 };

@@ -4,7 +4,9 @@
 
 #include "dialog/Dlg.h"
 #include "dialog/DlgCondition.h"
+#include "dialog/DlgExecutor.h"
 #include "dialog/DlgNodeExchange.h"
+#include "dialog/DlgNodeInstanceChoices.h"
 #include "dialog/DlgNodeKinds.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
@@ -126,6 +128,10 @@ void RegisterDlgGraphClasses() {
     ::GetMetaClassDescription<DlgConditionRule>();
     ::GetMetaClassDescription<DlgConditionTime>();
     ::GetMetaClassDescription<DlgConditionInput>();
+    // The runtime steps that the kinds bring: the choice pass, the end-of-dialog choice
+    // clearing and the downstream visibility test's run.
+    DlgChoices::InstallManagerSteps();
+    InstallDlgDownstreamEvaluation();
 }
 
 void ClearDlgGraphClasses() {

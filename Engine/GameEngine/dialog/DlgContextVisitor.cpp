@@ -1,6 +1,7 @@
 #include "dialog/DlgContextVisitor.h"
 
 #include "dialog/DlgNodeInstance.h"
+#include "dialog/DlgNodeInstanceChoices.h"
 #include "dialog/DlgNodeInstanceJump.h"
 
 DlgContextVisitor::~DlgContextVisitor() = default;

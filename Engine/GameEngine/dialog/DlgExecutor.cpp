@@ -2,6 +2,7 @@
 
 #include "dialog/Dlg.h"
 #include "dialog/DlgCallbacks.h"
+#include "dialog/DlgNodeInstanceChoices.h"
 
 DlgExecutor::~DlgExecutor() { RemoveAll(); }
 
@@ -17,6 +18,7 @@ int32_t DlgExecutor::Run(const Ptr<DlgContext>& context, const DlgObjID& start, 
         if (probe && !CanStartNode(*probe, &node->mVisCond, instance)) return -1;
     }
     mInstances.insert(instance);
+    if (mbCaptureStarted) mpLastStarted = instance;
     OnInstanceStarted(instance);
     if (stepNow) {
         instance->Update();
@@ -124,6 +126,7 @@ void DlgExecutor::Pause(int32_t id) {
     if (!instance) return;
     if (PropertySet* run = instance->GetRunProps()) run->SetKeyValue(Symbol(kPausedKey), true, true);
     instance->GetInnermostInstance()->PauseCurrentNode();
+    DlgChoices::PauseChoices(Ptr<DlgContext>(instance.get()), true);
 }
 
 void DlgExecutor::Resume(int32_t id) {
@@ -131,6 +134,7 @@ void DlgExecutor::Resume(int32_t id) {
     if (!instance) return;
     instance->GetInnermostInstance()->ResumeCurrentNode();
     if (PropertySet* run = instance->GetRunProps()) run->SetKeyValue(Symbol(kPausedKey), false, true);
+    DlgChoices::PauseChoices(Ptr<DlgContext>(instance.get()), false);
 }
 
 void DlgExecutor::StopAfterNodeCompletes(int32_t id) {

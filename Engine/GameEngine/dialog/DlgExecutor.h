@@ -11,6 +11,7 @@
 
 #include "core/Ptr.h"
 #include "dialog/DlgInstance.h"
+#include "dialog/DlgNodeCriteria.h"
 
 class DlgExecutor {
 public:
@@ -53,6 +54,38 @@ public:
     void Pause(int32_t id);
     void Resume(int32_t id);
     void StopAfterNodeCompletes(int32_t id);
+    // ---- evaluations: runs that play nothing (run mode 2 silent, 3 counting), stepped
+    // within the call and removed before it returns. An empty graph handle means the
+    // context's graph; a null child means the run starts at the node itself.
+
+    // What an evaluation found: the node (null when none) and its graph.
+    struct NodeResult {
+        DlgNode* mpNode = nullptr;
+        Handle<Dlg> mhDlg;
+    };
+    // Starts an instance on context at node (or below child), steps it up to 3 times
+    // (following at most two jumps) and removes it; the caller's queue and this executor's
+    // flags are as they were afterwards.
+    void RunEvaluation(const Ptr<DlgContext>& context, const DlgObjID& node, const DlgObjID& child);
+    // The first node passing criteria that the run reaches.
+    NodeResult EvaluateToNode(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg, const DlgNodeCriteria& criteria,
+                              const DlgObjID& node, const DlgObjID& child, bool counting);
+    NodeResult EvaluateToNode(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg, const DlgNodeCriteria& criteria,
+                              const DlgObjID& node, bool counting);
+    NodeResult EvaluateToNodeNamed(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg,
+                                   const DlgNodeCriteria& criteria, Symbol name, bool counting);
+    // Appends every node passing criteria that the run reaches, in visit order.
+    void CollectNodesOfType(DCArray<DlgObjIDAndDlg>& out, const Ptr<DlgContext>& context, const Handle<Dlg>& dlg,
+                            const DlgNodeCriteria& criteria, const DlgObjID& node, const DlgObjID& child,
+                            bool counting);
+    // The first exchange node the run reaches.
+    NodeResult FindFirstExchange(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg, const DlgObjID& node,
+                                 const DlgObjID& child, bool counting);
+    // Whether a node passing criteria that the run reaches, or that the visible choices of
+    // the choices nodes it reaches lead to (down to depth), has never been visited.
+    bool LeadsToUnplayedNode(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg, const DlgNodeCriteria& criteria,
+                             const DlgObjID& node, const DlgObjID& child, int32_t depth, bool exploreOnce);
+
     // The command mask the flags allow.
     int32_t GetCommandMask() const;
     int32_t GetInstanceCount() const { return int32_t(mInstances.size()); }
@@ -67,6 +100,22 @@ private:
             return a.get() < b.get();
         }
     };
+    // Starts like Run or RunFromChild and answers the instance inserted (null when none).
+    Ptr<DlgInstance> StartEvaluationInstance(const Ptr<DlgContext>& context, const DlgObjID& node,
+                                             const DlgObjID& child);
+    bool EvaluationStep(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg, const DlgNodeCriteria& criteria,
+                        const DlgObjID& node, const DlgObjID& child, int32_t depth, std::vector<DlgObjID>& visited,
+                        bool exploreOnce);
+
     std::set<Ptr<DlgInstance>, ByID> mInstances;
+    // The instance the last Run inserted: an evaluation shares its caller's id, so it is
+    // found and removed by itself, never by id.
+    Ptr<DlgInstance> mpLastStarted;
+    bool mbCaptureStarted = false;
     std::vector<int32_t> mPendingStops;
 };
+
+// Puts the evaluation into the downstream visibility test (DlgDownstreamVisibilityConditions):
+// the manager's executor, else one of the runtime's own, evaluates to the first node of the
+// asked kinds.
+void InstallDlgDownstreamEvaluation();

@@ -4,6 +4,7 @@
 #include "dialog/Dlg20System.h"
 #include "dialog/DlgCallbacks.h"
 #include "dialog/DlgCondition.h"
+#include "dialog/Dlg.h"
 #include "resource/SaveLoadManager.h"
 #include "script/ScriptLoader.h"
 
@@ -94,6 +95,12 @@ void DlgManager::OnInstanceEnded(const Ptr<DlgInstance>& instance) {
     // A call that fails is reported by the script manager; the others still run.
     for (int32_t i = 0; i < calls.GetSize(); ++i)
         if (!calls[i].empty()) ScriptExecuteString(calls[i]);
+}
+
+DlgNode* DlgManager::FindNode(const Ptr<DlgContext>& context, const DlgNodeCriteria& criteria, Symbol name) {
+    Dlg* graph = context ? context->GetDlg().GetObject() : nullptr;
+    DlgNode* node = graph ? graph->FindNodeByName(name) : nullptr;
+    return node && criteria.Test(node) ? node : nullptr;
 }
 
 void DlgManager::StopAllDialogs() {

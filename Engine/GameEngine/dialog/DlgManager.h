@@ -62,6 +62,10 @@ public:
     using ChoiceClear = void (*)(const Ptr<DlgInstance>& instance);
     static void SetChoiceClear(ChoiceClear clear);
 
+    // The node of the context's graph with that name when criteria accepts it; null
+    // otherwise. A plain look-up: nothing runs and no visit is counted.
+    static DlgNode* FindNode(const Ptr<DlgContext>& context, const DlgNodeCriteria& criteria, Symbol name);
+
     bool IsInitialized() const { return mbInitialized; }
     bool IsInUpdate() const { return mbInUpdate; }
     const std::vector<StopCommand>& GetStopCommands() const { return mStopCommands; }

@@ -4,6 +4,7 @@
 
 #include "dialog/DlgCallbacks.h"
 #include "dialog/DlgNodeExchange.h"
+#include "dialog/DlgNodeInstanceChoices.h"
 #include "dialog/DlgNodeInstanceJump.h"
 #include "dialog/DlgNodeKinds.h"
 

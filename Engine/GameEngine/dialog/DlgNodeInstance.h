@@ -20,6 +20,7 @@
 
 class DlgChildInstance;
 class DlgInstance;
+class PlaybackController;
 // Dialog instances are counted through their context part (defined with them).
 void PtrModifyRefCount(DlgInstance* instance, int delta);
 
@@ -198,9 +199,7 @@ public:
         Extra                                                                                           \
     };
 #define GE_DLG_NODE_INSTANCE_KIND(Kind) GE_DLG_NODE_INSTANCE_KIND_OF(Kind, DlgNodeInstance, )
-GE_DLG_NODE_INSTANCE_KIND(CancelChoices)
-GE_DLG_NODE_INSTANCE_KIND(Choices)
-GE_DLG_NODE_INSTANCE_KIND(Conditional)
+// Choices, CancelChoices and Conditional: dialog/DlgNodeInstanceChoices.h.
 // Jump: dialog/DlgNodeInstanceJump.h.
 GE_DLG_NODE_INSTANCE_KIND(Sequence)
 GE_DLG_NODE_INSTANCE_KIND(Parallel)

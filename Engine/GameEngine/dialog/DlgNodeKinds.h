@@ -65,6 +65,8 @@ bool ApplyChoicePresentationPreference(PropertySet* prefs);
 class DlgConditionalCase : public DlgChild {
 public:
     GE_DLG_CHILD_KIND(DlgConditionalCase, 104, "Case:")
+    Ptr<DlgChildInstance> CreateInstance(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg, DlgNode* parent,
+                                         const DlgObjID& id) override;
     GE_META_CLASS("DlgConditionalCase", 8);
 };
 

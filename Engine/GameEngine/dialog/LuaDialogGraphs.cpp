@@ -1,5 +1,6 @@
 #include "dialog/LuaDialogGraphs.h"
 
+#include <algorithm>
 #include <iterator>
 #include <set>
 #include <string>
@@ -9,6 +10,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "anim/LuaControllers.h"
 #include "chore/Chore.h"
 #include "dialog/DialogScriptWait.h"
 #include "dialog/Dlg20System.h"
@@ -18,7 +20,9 @@ extern "C" {
 #include "dialog/DlgContext.h"
 #include "dialog/DlgManager.h"
 #include "dialog/DlgNodeExchange.h"
+#include "dialog/DlgNodeInstanceChoices.h"
 #include "dialog/DlgNodeKinds.h"
+#include "dialog/DlgVisitors.h"
 #include "resource/PropertySet.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleValues.h"
@@ -27,6 +31,7 @@ extern "C" {
 #include "script/ScriptThread.h"
 #include "script/ScriptValues.h"
 #include "text/LanguageRes.h"
+#include "text/TextMarkup.h"
 
 // ---- Shared argument forms.
 
@@ -257,7 +262,16 @@ int luaDlgNodeGetParentNode(lua_State* L) {
 
 // The visible-only flag needs a running dialog state to decide visibility: until the
 // dialog manager exists every child is listed.
+// Whether child of node is visible now (a played root context: the runtime state's died-off
+// records and the rules count).
+bool DlgScriptChildVisible(const Handle<Dlg>& dlg, DlgNode* node, DlgChild& child) {
+    Ptr<DlgContext> play(new DlgContext(dlg, DlgContext::eRunPlay, nullptr, Handle<PropertySet>()));
+    Ptr<DlgChildInstance> instance = child.CreateInstance(play, Handle<Dlg>(), node, child.mDlgObjID);
+    return instance && instance->IsVisible(child, Ptr<DlgContext>(instance.get()));
+}
+
 int luaDlgNodeGetChildNodes(lua_State* L) {
+    const bool visibleOnly = lua_gettop(L) == 3 && ScriptArgToBool(L, 3);
     const DlgScriptTarget t = DlgScriptReadTarget(L);
     lua_settop(L, 0);
     if (!t.Graph() || !t.mpNode || t.mpNode->mDlgObjID.IsNull()) return ScriptReturnNil(L);
@@ -274,6 +288,7 @@ int luaDlgNodeGetChildNodes(lua_State* L) {
         for (int32_t i = 0; i < set->GetSize(); ++i) {
             DlgChild* child = set->GetChild(i);
             if (!child) continue;
+            if (visibleOnly && !DlgScriptChildVisible(t.mDlg, t.mpNode, *child)) continue;
             if (kind == pre) lua_pushstring(L, "PreChoice");
             else if (kind == post) lua_pushstring(L, "PostChoice");
             else lua_pushinteger(L, ++count);
@@ -606,6 +621,318 @@ int luaDlgClearRuntimeState(lua_State* L) {
     return 0;
 }
 
+// ---- Choices and where a dialog is.
+
+// The manager, else the runtime's own executor: evaluations need no running dialog.
+DlgExecutor& DlgScriptEvaluator() {
+    static DlgExecutor sOwnExecutor;
+    if (DlgManager* manager = DlgManager::GetInstance()) return *manager;
+    return sOwnExecutor;
+}
+
+// The running dialog of that id; null without a manager or such a dialog.
+Ptr<DlgInstance> DlgScriptFindInstance(int32_t id) {
+    DlgManager* manager = DlgManager::GetInstance();
+    return manager ? manager->FindInstance(id) : nullptr;
+}
+
+// The input id argument: a number truncated toward zero; false for anything else.
+bool DlgScriptInputID(lua_State* L, int index, int32_t& out) {
+    return lua_type(L, index) == LUA_TNUMBER && ScriptNumberToInt(lua_tonumber(L, index), out);
+}
+
+// The offered choice of the dialog whose input id is input; null when none.
+Ptr<DlgChoiceInstance> DlgScriptOfferedChoice(const Ptr<DlgInstance>& instance, int32_t input) {
+    DCArray<Ptr<DlgChoiceInstance>> offered;
+    DlgChoices::GetActiveChoices(Ptr<DlgContext>(instance.get()), offered);
+    for (int32_t i = 0; i < offered.GetSize(); ++i) {
+        int32_t id = -1;
+        if (offered[i] && offered[i]->FindInputConditionID(id) && id == input) return offered[i];
+    }
+    return nullptr;
+}
+
+// Sets "Choice Display Text" and "Choice Icon" of props into the table on top; other keys are
+// skipped, and a value that cannot be pushed leaves the stack as it was.
+void DlgScriptSetDisplayKeys(lua_State* L, PropertySet& props) {
+    Set<Symbol> keys;
+    props.GetKeys(keys, false);
+    std::vector<Symbol> sorted(keys.begin(), keys.end());
+    std::sort(sorted.begin(), sorted.end(), [](Symbol a, Symbol b) { return a.GetCRC() < b.GetCRC(); });
+    for (Symbol key : sorted) {
+        const char* name = key == Symbol(DlgChoices::kDisplayTextKey) ? DlgChoices::kDisplayTextKey
+                           : key == Symbol(DlgChoices::kIconKey)      ? DlgChoices::kIconKey
+                                                                      : nullptr;
+        MetaClassDescription* type = name ? props.GetKeyMetaClassDescription(key) : nullptr;
+        void* value = type ? props.GetKeyValuePtr(key, true) : nullptr;
+        if (!value) continue;
+        const int top = lua_gettop(L);
+        lua_pushstring(L, name);
+        ScriptPushValue(L, value, type);
+        if (lua_gettop(L) != top + 2) {
+            lua_settop(L, top);
+            continue;
+        }
+        lua_rawset(L, -3);
+    }
+}
+
+void DlgScriptSetField(lua_State* L, const char* key) { lua_setfield(L, -2, key); }
+
+int luaDlgGetChoices(lua_State* L) {
+    const bool timed = lua_gettop(L) == 2 && ScriptArgToBool(L, 2);
+    const int32_t id = ScriptArgToInt(L, 1);
+    lua_settop(L, 0);
+    lua_newtable(L);
+    Ptr<DlgInstance> instance = DlgScriptFindInstance(id);
+    if (!instance) return 1;
+    DCArray<Ptr<DlgChoiceInstance>> offered;
+    DlgChoices::GetActiveChoices(Ptr<DlgContext>(instance.get()), offered);
+    int n = 0;
+    for (int32_t i = 0; i < offered.GetSize(); ++i) {
+        const Ptr<DlgChoiceInstance> choice = offered[i];
+        if (!choice) continue;
+        int32_t choiceID = -1;
+        float left = 0.0f, duration = 0.0f;
+        const bool listed =
+            timed ? choice->FindTimeCondition(choiceID, left, duration) : choice->FindInputConditionID(choiceID);
+        if (!listed) continue;
+        lua_newtable(L);
+        lua_pushinteger(L, choiceID);
+        DlgScriptSetField(L, "Choice ID");
+        ScriptPushDlgObjID(L, choice->mChoiceID);
+        DlgScriptSetField(L, "Choice Object ID");
+        String line = choice->GetDisplayText();
+        TextStripBracketed(line);
+        ScriptPushString(L, line);
+        DlgScriptSetField(L, "First Line");
+        ScriptPushHandle(L, Handle<Dlg>(choice->GetDlg()));
+        DlgScriptSetField(L, "Dlog");
+        if (timed) {
+            lua_pushnumber(L, duration);
+            DlgScriptSetField(L, "Total");
+            lua_pushnumber(L, left);
+            DlgScriptSetField(L, "Remaining");
+        }
+        DlgScriptSetDisplayKeys(L, choice->mDisplayProps);
+        lua_rawseti(L, -2, ++n);
+    }
+    return 1;
+}
+
+int luaDlgSelectChoice(lua_State* L) {
+    const int32_t id = ScriptArgToInt(L, 1);
+    int32_t input = -1;
+    const bool hasInput = DlgScriptInputID(L, 2, input);
+    lua_settop(L, 0);
+    Ptr<DlgInstance> instance = hasInput ? DlgScriptFindInstance(id) : nullptr;
+    // The manager's next choice pass sees the fired condition and jumps; nothing moves now.
+    if (instance && DlgScriptOfferedChoice(instance, input)) DlgConditionInstanceInput::SetFired(input, true);
+    return 0;
+}
+
+int luaDlgChoiceLeadsToUnplayedNode(lua_State* L) {
+    const int32_t code = ScriptArgToDlgNodeType(L, 1);
+    const int32_t id = ScriptArgToInt(L, 2);
+    int32_t input = -1;
+    const bool hasInput = DlgScriptInputID(L, 3, input);
+    const int32_t depth = ScriptArgToInt(L, 4);
+    lua_settop(L, 0);
+    Ptr<DlgInstance> instance = hasInput ? DlgScriptFindInstance(id) : nullptr;
+    Ptr<DlgChoiceInstance> choice = instance ? DlgScriptOfferedChoice(instance, input) : nullptr;
+    if (!choice || code == 19 || depth < 0) return DlgScriptReturnBool(L, false);
+    const Handle<Dlg> dlg(choice->GetDlg());
+    if (!dlg.GetObject() || choice->mNodeID.IsNull() || choice->mChoiceID.IsNull()) return DlgScriptReturnBool(L, false);
+    Ptr<DlgContext> context(new DlgContext(dlg, DlgContext::eRunSilent, nullptr, Handle<PropertySet>()));
+    DlgNodeCriteria criteria;
+    criteria.AddClassID(code);
+    const bool unplayed = DlgScriptEvaluator().LeadsToUnplayedNode(context, Handle<Dlg>(), criteria, choice->mNodeID,
+                                                                   choice->mChoiceID, depth, true);
+    return DlgScriptReturnBool(L, unplayed);
+}
+
+int luaDlgChoicesGetDisplayProps(lua_State* L) {
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    if (!t.mpNode || !t.Graph()) return ScriptReturnNil(L);
+    DlgNode* node = t.mpNode;
+    DlgExecutor& executor = DlgScriptEvaluator();
+    lua_newtable(L);
+    int entered = 0;
+    std::vector<DlgChildSet*> sets;
+    node->GetChildSets(sets);
+    for (DlgChildSet* set : sets) {
+        MetaClassDescription* kind = set ? set->GetChildMetaClassDescription() : nullptr;
+        if (!set || kind == ::GetMetaClassDescription<DlgChoicesChildPre>() ||
+            kind == ::GetMetaClassDescription<DlgChoicesChildPost>())
+            continue;
+        for (int32_t i = 0; i < set->GetSize(); ++i) {
+            DlgChild* child = set->GetChild(i);
+            if (!child || child->mDlgObjID.IsNull()) continue;
+            const DlgObjID childID = child->mDlgObjID;
+            Ptr<DlgContext> play(new DlgContext(t.mDlg, DlgContext::eRunPlay, nullptr, Handle<PropertySet>()));
+            Ptr<DlgChildInstance> instance = child->CreateInstance(play, Handle<Dlg>(), node, childID);
+            if (!instance || !instance->IsVisible(*child, Ptr<DlgContext>(instance.get()))) continue;
+            Ptr<DlgContext> reach(new DlgContext(t.mDlg, DlgContext::eRunSilent, nullptr, Handle<PropertySet>()));
+            if (!executor.EvaluateToNode(reach, Handle<Dlg>(), DlgChoices::ActionCriteria(), child->mLink.mDlgObjID,
+                                         false)
+                     .mpNode)
+                continue;
+            Ptr<DlgContext> display(new DlgContext(t.mDlg, DlgContext::eRunSilent, nullptr, Handle<PropertySet>()));
+            Ptr<DlgVisitorPropCollector> collector = DlgChoices::AddDisplayCollector(display);
+            executor.EvaluateToNode(display, Handle<Dlg>(), DlgChoices::JumpCriteria(), node->mDlgObjID, childID,
+                                    false);
+            ScriptPushDlgObjID(L, childID);
+            lua_newtable(L);
+            if (collector) DlgScriptSetDisplayKeys(L, collector->mProps);
+            lua_rawset(L, -3);
+            ++entered;
+        }
+    }
+    if (entered == 0) {
+        lua_settop(L, 0);
+        return ScriptReturnNil(L);
+    }
+    return 1;
+}
+
+// The node instance the dialog of the id argument runs now, followed into the node a
+// composite runs; null when none.
+Ptr<DlgNodeInstance> DlgScriptActiveNodeInstance(lua_State* L) {
+    const int32_t id = ScriptArgToInt(L, 1);
+    lua_settop(L, 0);
+    Ptr<DlgInstance> instance = DlgScriptFindInstance(id);
+    const Ptr<DlgNodeInstance> current = instance ? instance->GetCurrentNodeInstance() : nullptr;
+    return current ? current->GetActiveNodeInstance() : nullptr;
+}
+
+int luaDlgGetCurrentNode(lua_State* L) {
+    Ptr<DlgNodeInstance> active = DlgScriptActiveNodeInstance(L);
+    DlgNode* node = active ? active->GetNode() : nullptr;
+    if (!node || node->mDlgObjID.IsNull()) return ScriptReturnNil(L);
+    ScriptPushDlgObjID(L, node->mDlgObjID);
+    return 1;
+}
+
+int luaDlgGetCurrentDialog(lua_State* L) {
+    Ptr<DlgNodeInstance> active = DlgScriptActiveNodeInstance(L);
+    if (!active || !active->GetDlg().GetObject()) return ScriptReturnNil(L);
+    ScriptPushHandle(L, Handle<Dlg>(active->GetDlg()));
+    return 1;
+}
+
+int luaDlgGetCurPlaybackController(lua_State* L) {
+    Ptr<DlgNodeInstance> active = DlgScriptActiveNodeInstance(L);
+    auto* player = dynamic_cast<DlgNodeInstanceChorePlayer*>(active.get());
+    PlaybackController* controller = player ? player->GetController() : nullptr;
+    if (!controller) return ScriptReturnNil(L);
+    ScriptPushPlaybackController(L, controller);
+    return 1;
+}
+
+// ---- Evaluations from scripts.
+
+// The start of an evaluation from the resolved object: a node itself, or the chain under a
+// child (its parent node and its id). False when nothing was resolved.
+bool DlgScriptEvaluationStart(const DlgScriptTarget& t, DlgObjID& node, DlgObjID& child) {
+    node = child = DlgObjID();
+    if (t.mpNode) {
+        node = t.mpNode->mDlgObjID;
+        return true;
+    }
+    if (!t.mpChild || !t.Graph()) return false;
+    node = t.Graph()->GetParentNodeID(t.mpChild->mDlgObjID);
+    child = t.mpChild->mDlgObjID;
+    return true;
+}
+
+Ptr<DlgContext> DlgScriptEvaluationContext(const Handle<Dlg>& dlg, bool counting) {
+    return Ptr<DlgContext>(new DlgContext(dlg, counting ? DlgContext::eRunCounting : DlgContext::eRunSilent, nullptr,
+                                          Handle<PropertySet>()));
+}
+
+int luaDlgEvaluateToNode(lua_State* L) {
+    const int32_t code = ScriptArgToDlgNodeType(L, 3);
+    const bool counting = ScriptArgToBool(L, 4);
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    DlgObjID node, child;
+    if (!t.Graph() || !DlgScriptEvaluationStart(t, node, child)) return ScriptReturnNil(L);
+    DlgNodeCriteria criteria;
+    criteria.AddClassID(code);
+    const DlgExecutor::NodeResult found = DlgScriptEvaluator().EvaluateToNode(
+        DlgScriptEvaluationContext(t.mDlg, counting), Handle<Dlg>(), criteria, node, child, counting);
+    if (!found.mpNode) return ScriptReturnNil(L);
+    ScriptPushDlgObjectTable(L, found.mpNode->mDlgObjID, found.mhDlg);
+    return 1;
+}
+
+int luaDlgEvaluateToNodeMultiType(lua_State* L) {
+    DlgNodeCriteria criteria;
+    for (int i = 3; i <= lua_gettop(L); ++i) criteria.AddClassID(ScriptArgToDlgNodeType(L, i));
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    DlgObjID node, child;
+    if (!t.Graph() || !DlgScriptEvaluationStart(t, node, child)) return ScriptReturnNil(L);
+    const DlgExecutor::NodeResult found = DlgScriptEvaluator().EvaluateToNode(
+        DlgScriptEvaluationContext(t.mDlg, false), Handle<Dlg>(), criteria, node, child, false);
+    if (!found.mpNode) return ScriptReturnNil(L);
+    ScriptPushDlgObjectTable(L, found.mpNode->mDlgObjID, found.mhDlg);
+    return 1;
+}
+
+int luaDlgCollectNodesOfType(lua_State* L) {
+    const int32_t code = ScriptArgToDlgNodeType(L, 3);
+    const bool counting = ScriptArgToBool(L, 4);
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    DlgObjID node, child;
+    if (!t.Graph() || code == 19 || !DlgScriptEvaluationStart(t, node, child)) return ScriptReturnNil(L);
+    DlgNodeCriteria criteria;
+    criteria.AddClassID(code);
+    DCArray<DlgObjIDAndDlg> found;
+    DlgScriptEvaluator().CollectNodesOfType(found, DlgScriptEvaluationContext(t.mDlg, counting), Handle<Dlg>(),
+                                            criteria, node, child, counting);
+    if (found.GetSize() == 0) return ScriptReturnNil(L);
+    lua_createtable(L, found.GetSize(), 0);
+    for (int32_t i = 0; i < found.GetSize(); ++i) {
+        ScriptPushDlgObjectTable(L, found[i].mID, found[i].mDlg);
+        lua_rawseti(L, -2, i + 1);
+    }
+    return 1;
+}
+
+int luaDlgObjectLeadsToUnplayedNode(lua_State* L) {
+    const int32_t code = ScriptArgToDlgNodeType(L, 1);
+    const int32_t depth = ScriptArgToInt(L, 4);
+    const DlgScriptTarget t = DlgScriptReadTarget(L, 2, 3);
+    lua_settop(L, 0);
+    DlgObjID node, child;
+    if (code == 19 || !t.Graph() || !DlgScriptEvaluationStart(t, node, child) || node.IsNull() || depth < 0)
+        return DlgScriptReturnBool(L, false);
+    DlgNodeCriteria criteria;
+    criteria.AddClassID(code);
+    return DlgScriptReturnBool(L, DlgScriptEvaluator().LeadsToUnplayedNode(DlgScriptEvaluationContext(t.mDlg, false),
+                                                                           Handle<Dlg>(), criteria, node, child,
+                                                                           depth, false));
+}
+
+int luaDlgIsObjVisible(lua_State* L) {
+    const DlgScriptTarget t = DlgScriptReadTarget(L);
+    lua_settop(L, 0);
+    bool visible = false;
+    if (t.Graph() && t.mpNode) {
+        Ptr<DlgContext> play(new DlgContext(t.mDlg, DlgContext::eRunPlay, nullptr, Handle<PropertySet>()));
+        Ptr<DlgNodeInstance> instance = t.mpNode->CreateInstance(play, Handle<Dlg>());
+        visible = instance && instance->IsVisible(*t.mpNode, Ptr<DlgContext>(instance.get()));
+    } else if (t.Graph() && t.mpChild) {
+        // A folder's child has no parent node: false.
+        if (DlgNode* parent = t.Graph()->FindNode(t.Graph()->GetParentNodeID(t.mpChild->mDlgObjID)))
+            visible = DlgScriptChildVisible(t.mDlg, parent, *t.mpChild);
+    }
+    return DlgScriptReturnBool(L, visible);
+}
+
 int luaDlgSetBehaviorAllowEndlessLangAliasChain(lua_State* L) {
     lua_settop(L, 0);
     if (DlgManager* manager = DlgManager::GetInstance())
@@ -676,6 +1003,20 @@ constexpr ScriptFunctionEntry kDialogGraphFunctions[] = {
     {"DlgResume", &luaDlgResume},
     {"DlgClearRuntimeState", &luaDlgClearRuntimeState},
     {"DlgSetBehaviorAllowEndlessLangAliasChain", &luaDlgSetBehaviorAllowEndlessLangAliasChain},
+    // Choices and where a dialog is.
+    {"DlgGetChoices", &luaDlgGetChoices},
+    {"DlgSelectChoice", &luaDlgSelectChoice},
+    {"DlgChoiceLeadsToUnplayedNode", &luaDlgChoiceLeadsToUnplayedNode},
+    {"DlgChoicesGetDisplayProps", &luaDlgChoicesGetDisplayProps},
+    {"DlgGetCurrentNode", &luaDlgGetCurrentNode},
+    {"DlgGetCurrentDialog", &luaDlgGetCurrentDialog},
+    {"DlgGetCurPlaybackController", &luaDlgGetCurPlaybackController},
+    // Evaluations.
+    {"DlgEvaluateToNode", &luaDlgEvaluateToNode},
+    {"DlgEvaluateToNodeMultiType", &luaDlgEvaluateToNodeMultiType},
+    {"DlgCollectNodesOfType", &luaDlgCollectNodesOfType},
+    {"DlgObjectLeadsToUnplayedNode", &luaDlgObjectLeadsToUnplayedNode},
+    {"DlgIsObjVisible", &luaDlgIsObjVisible},
 };
 
 } // namespace

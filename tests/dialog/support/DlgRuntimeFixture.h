@@ -10,6 +10,7 @@
 #include "dialog/DlgContext.h"
 #include "dialog/DlgContextVisitor.h"
 #include "dialog/DlgNodeInstance.h"
+#include "dialog/DlgNodeInstanceChoices.h"
 #include "dialog/DlgNodeKinds.h"
 #include "dialog/support/DlgGraphBuild.h"
 #include "resource/SaveLoadManager.h"
