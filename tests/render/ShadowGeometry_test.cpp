@@ -143,6 +143,10 @@ TEST(ShadowGeometry, ClippingABoxByACastersVolume) {
          Vector3(0, -1, 0.5f), Vector3(1, 0, 1)},
         {"slanting onto a slab", Vector3(r2, -r2, 0), Vector3(-10, -1, -10), Vector3(10, 0, 10), true,
          Vector3(5, -1, 0), Vector3(8, 0, 1)},
+        // Each cut face here is a parallelogram: its vertices must be joined around it, or
+        // later planes miss its edges and the box comes out too small.
+        {"slanting in two axes onto a slab", Vector3(1 / std::sqrt(6.0f), -2 / std::sqrt(6.0f), 1 / std::sqrt(6.0f)),
+         Vector3(-10, -1, -10), Vector3(10, 0, 10), true, Vector3(2.5f, -1, 2.5f), Vector3(4.5f, 0, 4.5f)},
         {"a box inside the volume is left whole", Vector3(0, -1, 0), Vector3(0.25f, -1, 0.25f),
          Vector3(0.75f, 0, 0.75f), true, Vector3(0.25f, -1, 0.25f), Vector3(0.75f, 0, 0.75f)},
         {"a box beside the volume", Vector3(0, -1, 0), Vector3(2, -1, 0), Vector3(3, 0, 1), false,
