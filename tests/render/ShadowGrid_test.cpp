@@ -194,14 +194,16 @@ TEST_F(ShadowGridTest, ACasterMarksTheCellsItsShadowColumnCrosses) {
     EXPECT_EQ(result.CountCellsInDepthRange(1.0f, 9.4f), 0);
 }
 
-// Receivers only on the left half: the caster's column crosses cells of both halves, but
-// cells without receivers are never clipped and keep their empty bounds.
+// Receivers only on the left half: the caster's volume crosses cells of both halves, but
+// cells without receivers are never clipped and keep their empty bounds. With the light
+// along the view the volume holds the grid's origin, where such a cell's corners lie, so
+// clipping one would mark it.
 TEST_F(ShadowGridTest, CellsWithoutReceiversAreNeverClipped) {
     Build();
     mReceivers.AddReceiver(Vector3(3, 0, 10), 2.0f); // world +x is grid -x: the left columns
     mReceivers.ComputeCellCorners();
     ShadowGridResult result;
-    ASSERT_TRUE(result.Init(&mReceivers, Vector3(0, -1, 0)));
+    ASSERT_TRUE(result.Init(&mReceivers, Vector3(0, 0, 1)));
     result.AddCaster(ShadowGridCaster(Vector3(0, 0, 10), 3.0f));
     int touched = 0;
     for (int i = 0; i < 10; ++i)
