@@ -105,7 +105,6 @@ struct ShadowClipPolyhedron {
     void JoinCut(const int* cut, int count, const float plane[4]);
 };
 
-float ShadowAxis(const Vector3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
 bool ShadowClipPolyhedron::Clip(const float plane[4]) {
     float dist[kVertices];
