@@ -105,7 +105,6 @@ struct ShadowClipPolyhedron {
     void JoinCut(const int* cut, int count, const float plane[4]);
 };
 
-
 bool ShadowClipPolyhedron::Clip(const float plane[4]) {
     float dist[kVertices];
     int remap[kVertices];
