@@ -56,6 +56,11 @@ TEST_F(MeshEffectProgramEntries, BitsReadWhatTheirFormulasNeed) {
         {"ScenePreZ", 4, 0, 0, 0x01, {43}, {}, {64}, 0x01},
         {"ScenePreZ _ATST", 4, 0, 0x100, 0x03, {43}, {64, 128}, {}, 0x0D},
         {"SceneGlowAlphaTest", 6, 0, 0, 0x03, {43}, {64, 128, 134}, {}, 0x0D},
+        // Shadow maps: depth alone; vertex colour only counts for the alpha test.
+        {"SceneShadowMap_VCOL", 8, 0x400, 0, 0x01, {43}, {}, {64, 128}, 0x01},
+        {"SceneShadowMap_SKN", 8, 0x1, 0, 0x19, {43, 158}, {}, {64}, 0x03},
+        {"SceneShadowMapAlpha", 9, 0, 0, 0x03, {43}, {64, 128}, {109}, 0x0D},
+        {"SceneShadowMapAlpha_VCOL", 9, 0x400, 0, 0x23, {43}, {64, 128}, {}, 0x0D},
         {"SceneGBuffer", 10, 0, 0, 0x05, {42, 43, 46}, {57}, {64}, 0x01},
         {"SceneToonOutline", 12, 0, 0, 0x05, {43, 46, 110, 120}, {118}, {64}, 0x05},
         {"SceneToonOutline2 _SHDW", 13, 0, 0x20, 0x07, {43, 46, 110, 120}, {56, 64, 92, 118}, {}, 0x2D},
@@ -87,9 +92,12 @@ TEST_F(MeshEffectProgramEntries, PassesImposeOnlyWhatTheirJobNeeds) {
     // "Mesh" leaves blending, culling and depth to the draw.
     EXPECT_EQ(merged(0, 0x80).GetField(eRenderState_AlphaBlendEnable), 1u);
     EXPECT_EQ(merged(0, 0).GetField(eRenderState_CullMode), 2u);
-    // The pre-pass writes depth only.
-    EXPECT_EQ(merged(4, 0).GetField(eRenderState_ColorWriteMask), 0u);
-    EXPECT_EQ(merged(4, 0).GetField(eRenderState_ZEnable), 1u);
+    // The pre-pass and the shadow maps write depth only.
+    for (int32_t type : {4, 8, 9}) {
+        EXPECT_EQ(merged(type, 0).GetField(eRenderState_ColorWriteMask), 0u) << type;
+        EXPECT_EQ(merged(type, 0).GetField(eRenderState_ZEnable), 1u) << type;
+        EXPECT_EQ(merged(type, 0).GetField(eRenderState_CullMode), 2u) << type;
+    }
     // Outline hulls draw their far side.
     for (int32_t type : {12, 13, 14}) EXPECT_EQ(merged(type, 0).GetField(eRenderState_CullMode), 1u) << type;
     // The dynamic light map is written whole.

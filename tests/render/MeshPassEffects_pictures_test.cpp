@@ -110,7 +110,7 @@ TEST_F(MeshPassEffectPictures, EveryBitOfEveryFamilyCompilesAndLinks) {
         EXPECT_EQ(featuresSeen, featuresReachable);
         EXPECT_EQ(varianceSeen, varianceReachable);
     }
-    EXPECT_EQ(families, 15);
+    EXPECT_EQ(families, 17);
     EXPECT_GT(linked.size(), 100u);
 }
 

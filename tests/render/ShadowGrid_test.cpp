@@ -145,4 +145,97 @@ TEST_F(ShadowGridTest, CellsInADepthRangeCountOnlyCasterRangesMeetingIt) {
     EXPECT_EQ(result.CountCellsInDepthRange(0.0f, 100.0f), 0);
 }
 
+// ---- casters
+
+// A caster box of half size h around centre, corners in caster order.
+ShadowCasterRecord ShadowGridCaster(const Vector3& centre, float h) {
+    ShadowCasterRecord r;
+    r.mCentre = centre;
+    const Vector3 lo = centre - Vector3(h, h, h), hi = centre + Vector3(h, h, h);
+    const Vector3 k[8] = {{lo.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, hi.y, lo.z},
+                          {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}};
+    for (int i = 0; i < 8; ++i) r.mCorners[i] = k[i];
+    return r;
+}
+
+bool ShadowGridUntouched(const ShadowCasterBounds& b) {
+    return b.mMinX == 1.0f && b.mMinY == 1.0f && b.mMaxX == -1.0f && b.mMaxY == -1.0f &&
+           b.mMinDepth == 3.4028235e38f && b.mMaxDepth == -1.0f;
+}
+
+// A unit cube 10 ahead with the light straight down over receivers filling the view: its
+// shadow column reaches from the cube down out of the view, in columns 9 and 10 (x within
+// +-0.5 of the axis) and rows 0 to 5 (below y = 0.5), at the cube's depths. The volume has
+// no ends, so row 6, just above the cube, which the swept box's rows round out to, is
+// marked too: the grid only bounds where shadows can fall.
+TEST_F(ShadowGridTest, ACasterMarksTheCellsItsShadowColumnCrosses) {
+    Build();
+    mReceivers.AddReceiver(Vector3(0, 0, 15), 12.0f);
+    mReceivers.ComputeCellCorners();
+    ShadowGridResult result;
+    ASSERT_TRUE(result.Init(&mReceivers, Vector3(0, -1, 0)));
+    result.AddCaster(ShadowGridCaster(Vector3(0, 0, 10), 0.5f));
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 20; ++j) {
+            const ShadowCasterBounds& b = result.Cell(j, i);
+            const bool shadowed = (j == 9 || j == 10) && i <= 6;
+            ASSERT_EQ(!ShadowGridUntouched(b), shadowed) << j << ", " << i;
+            if (!shadowed) continue;
+            EXPECT_NEAR(b.mMinDepth, 9.5f, 1e-4f);
+            EXPECT_NEAR(b.mMaxDepth, 10.5f, 1e-4f);
+            // Column 9 spans [-cw, 0]: the shadow starts 0.5 left of its right edge, which
+            // is farthest in (cell-relative) at the near depth.
+            const float cw = 2.0f * 2.0f * 9.5f * kShadowGridTan / 20.0f;
+            EXPECT_NEAR(j == 9 ? b.mMinX : b.mMaxX, j == 9 ? 1.0f - 0.5f / cw : 0.5f / cw, 1e-4f) << j << ", " << i;
+            EXPECT_NEAR(j == 9 ? b.mMaxX : b.mMinX, j == 9 ? 1.0f : 0.0f, 1e-4f) << j << ", " << i;
+        }
+    EXPECT_EQ(result.CountCellsInDepthRange(0.0f, 100.0f), 14);
+    EXPECT_EQ(result.CountCellsInDepthRange(10.6f, 100.0f), 0);
+    EXPECT_EQ(result.CountCellsInDepthRange(1.0f, 9.4f), 0);
+}
+
+// Receivers only on the left half: the caster's volume crosses cells of both halves, but
+// cells without receivers are never clipped and keep their empty bounds. With the light
+// along the view the volume holds the grid's origin, where such a cell's corners lie, so
+// clipping one would mark it.
+TEST_F(ShadowGridTest, CellsWithoutReceiversAreNeverClipped) {
+    Build();
+    mReceivers.AddReceiver(Vector3(3, 0, 10), 2.0f); // world +x is grid -x: the left columns
+    mReceivers.ComputeCellCorners();
+    ShadowGridResult result;
+    ASSERT_TRUE(result.Init(&mReceivers, Vector3(0, 0, 1)));
+    result.AddCaster(ShadowGridCaster(Vector3(0, 0, 10), 3.0f));
+    int touched = 0;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 20; ++j) {
+            const bool receives = mReceivers.Cell(j, i).HasReceivers();
+            if (!receives) {
+                EXPECT_EQ(mReceivers.Cell(j, i).mMaxDepth, -3.4028235e38f);
+                EXPECT_TRUE(ShadowGridUntouched(result.Cell(j, i))) << j << ", " << i;
+            }
+            touched += !ShadowGridUntouched(result.Cell(j, i));
+        }
+    EXPECT_GT(touched, 0);
+    EXPECT_FALSE(mReceivers.Cell(12, 3).HasReceivers());
+}
+
+// A caster behind the camera: with the light pointing further back its sweep leaves the
+// view through no plane it starts inside, and it is ignored; with the light pointing
+// ahead it leaves through the far plane and shadows what lies ahead of it.
+TEST_F(ShadowGridTest, ACasterIsIgnoredWhenItsSweepLeavesThroughNoPlaneItStartsInside) {
+    Build();
+    mReceivers.AddReceiver(Vector3(0, 0, 50), 500.0f);
+    mReceivers.ComputeCellCorners();
+    const struct {
+        Vector3 light;
+        bool shadows;
+    } cases[] = {{Vector3(0, 0, -1), false}, {Vector3(0, 0, 1), true}};
+    for (const auto& c : cases) {
+        ShadowGridResult result;
+        ASSERT_TRUE(result.Init(&mReceivers, c.light));
+        result.AddCaster(ShadowGridCaster(Vector3(0, 0, -5), 0.5f));
+        EXPECT_EQ(result.CountCellsInDepthRange(0.0f, 1e30f) > 0, c.shadows) << c.light.z;
+    }
+}
+
 } // namespace

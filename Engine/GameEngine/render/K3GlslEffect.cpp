@@ -10,6 +10,7 @@
 #include "render/TextureParameters.h"
 #include "render/ObjectParameters.h"
 #include "render/ScreenParameters.h"
+#include "render/ShadowParameters.h"
 #include "render/K3Texture.h"
 #include "render/K3VertexArray.h"
 #include "render/RenderDevice.h"
@@ -39,6 +40,7 @@ struct EffectDeviceState {
         handlers[eEffectParameterGroup_Material] = &SetMaterialParameters;
         handlers[eEffectParameterGroup_Texture] = &SetTextureParameters;
         handlers[eEffectParameterGroup_Lighting] = &SetLightingParameters;
+        handlers[eEffectParameterGroup_Shadow] = &SetShadowParameters;
         handlers[eEffectParameterGroup_Screen] = &SetScreenParameters;
     }
 };

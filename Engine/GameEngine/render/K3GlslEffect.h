@@ -50,8 +50,9 @@ struct K3EffectDraw {
 using EffectParameterGroupHandler = void (*)(K3GlslEffect& effect, const K3EffectParameters& used,
                                              const void* block, const void* previous);
 // Handler 0 is the camera group's (render/CameraParameters.h); 1, 3, 4 and 6 start as the
-// object, texture-map, unlit-lighting (render/UnlitParameters.h) and screen handlers. An
-// unset handler (null) uploads nothing for its group.
+// object, texture-map, unlit-lighting (render/UnlitParameters.h) and screen handlers; 5 is
+// the shadow group's (render/ShadowParameters.h). An unset handler (null) uploads nothing
+// for its group.
 void SetEffectParameterGroupHandler(int32_t group, EffectParameterGroupHandler handler);
 EffectParameterGroupHandler GetEffectParameterGroupHandler(int32_t group);
 // The draw loops call this whenever they change pass or effect.

@@ -17,6 +17,8 @@ enum MeshPassType : int32_t {
     eMeshPassGlowBlend = 5,
     eMeshPassGlowTest = 6,
     eMeshPassGlow = 7,
+    eMeshPassShadowMap = 8,
+    eMeshPassShadowMapAlpha = 9,
     eMeshPassGBuffer = 10,
     eMeshPassGBufferTest = 11,
     eMeshPassOutline = 12,
@@ -874,6 +876,18 @@ bool MeshPlanPass(int32_t type, uint32_t features, uint32_t variance, MeshPassPl
         MeshPlanAlpha(p, variance, false);
         pass.Impose(eRenderState_ColorWriteMask, 0);
         break;
+    case eMeshPassShadowMap:
+    case eMeshPassShadowMapAlpha:
+        // Depth from the light camera, as the pre-pass writes it; an alpha-tested set drops
+        // what its diffuse alpha (times the vertex colour's) leaves out.
+        p.fragment.Define(eMeshFlag_F_PREZ);
+        MeshPlanGeometry(p, features);
+        if (type == eMeshPassShadowMapAlpha) {
+            MeshPlanVertexColor(p, features);
+            MeshPlanAlpha(p, variance, true);
+        }
+        pass.Impose(eRenderState_ColorWriteMask, 0);
+        break;
     case eMeshPassGlowBlend:
     case eMeshPassGlowTest:
     case eMeshPassGlow:
@@ -970,6 +984,8 @@ bool IsMeshPassEffectType(int32_t type) {
     case eMeshPassGlowBlend:
     case eMeshPassGlowTest:
     case eMeshPassGlow:
+    case eMeshPassShadowMap:
+    case eMeshPassShadowMapAlpha:
     case eMeshPassGBuffer:
     case eMeshPassGBufferTest:
     case eMeshPassOutline:

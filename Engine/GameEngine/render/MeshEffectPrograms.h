@@ -1,6 +1,6 @@
 #pragma once
-// The programs of the mesh passes: "Mesh" (lit drawing), the pre-pass, glow, G-buffer,
-// toon-outline, depth-of-field, dynamic-light-map and velocity families. Each entry is a
+// The programs of the mesh passes: "Mesh" (lit drawing), the pre-pass, glow, shadow-map,
+// G-buffer, toon-outline, depth-of-field, dynamic-light-map and velocity families. Each entry is a
 // short text of defines (features, variance, what the pass reads, its sampler stages) that
 // includes one shared program library per stage; the device expands the include
 // (ExpandEffectProgramText), so the effect archive stores only the defines.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/LinearHeap.h"
+#include "render/ShadowGeometry.h"
 #include "scene/Camera.h"
 
 namespace {
@@ -141,6 +142,59 @@ bool ShadowGridResult::Init(ShadowReceiverGrid* receivers, const Vector3& worldL
     const float lengthSquared = d.LengthSquared();
     mLightDir = d / (lengthSquared >= 1e-20f ? std::sqrt(lengthSquared) : 1.0f);
     return mpCells != nullptr;
+}
+
+void ShadowGridResult::AddCaster(const ShadowCasterRecord& caster) {
+    if (!mpCells) return;
+    const ShadowGrid& g = *mpGrid;
+    const Vector3 c = TransformPoint(g.mGridView, caster.mCentre);
+    const Vector3& d = mLightDir;
+    // How far along the light the centre travels before it leaves the view.
+    float exit = 3.4028235e38f;
+    bool found = false;
+    for (const auto& plane : g.mFrustumPlanes) {
+        const Vector3 n(plane[0], plane[1], plane[2]);
+        const float toward = Dot(n, d), inside = Dot(n, c) + plane[3];
+        if (toward >= 0.0f || inside < 0.0f) continue;
+        const float t = -inside / toward;
+        if (t >= 0.0f && t < exit) exit = t, found = true;
+    }
+    if (!found) return;
+    const float length = 2.0f * (caster.mCorners[0] - caster.mCentre).Length() + exit;
+
+    Vector3 corners[8];
+    BoundingBox swept(c, c);
+    for (int k = 0; k < 8; ++k) {
+        corners[k] = TransformPoint(g.mGridView, caster.mCorners[k]);
+        swept.AddPoint(corners[k]);
+        swept.AddPoint(corners[k] + d * length);
+    }
+    ShadowCellRange range;
+    if (!mpReceivers->GetCellRange(range, swept)) return;
+    ShadowCasterVolume volume;
+    volume.Build(corners, d, length);
+
+    CriticalSectionLock hold(mLock);
+    for (int i = range.mRow0; i <= range.mRow1; ++i)
+        for (int j = range.mCol0; j <= range.mCol1; ++j) {
+            const ShadowReceiverCell& receiver = mpReceivers->Cell(j, i);
+            if (!receiver.HasReceivers()) continue;
+            BoundingBox box;
+            if (!volume.ClipBox(box, receiver.mCorners)) continue;
+            float w0, h0, w1, h1;
+            g.GetHalfExtentsAtDepth(box.mMin.z, w0, h0);
+            g.GetHalfExtentsAtDepth(box.mMax.z, w1, h1);
+            const float cw0 = 2.0f * w0 / mCols, ch0 = 2.0f * h0 / mRows;
+            const float cw1 = 2.0f * w1 / mCols, ch1 = 2.0f * h1 / mRows;
+            const float xl0 = j * cw0 - w0, yb0 = i * ch0 - h0, xl1 = j * cw1 - w1, yb1 = i * ch1 - h1;
+            ShadowCasterBounds& cell = Cell(j, i);
+            cell.mMinX = std::min(cell.mMinX, std::min((box.mMin.x - xl0) / cw0, (box.mMin.x - xl1) / cw1));
+            cell.mMaxX = std::max(cell.mMaxX, std::max((box.mMax.x - xl0) / cw0, (box.mMax.x - xl1) / cw1));
+            cell.mMinY = std::min(cell.mMinY, std::min((box.mMin.y - yb0) / ch0, (box.mMin.y - yb1) / ch1));
+            cell.mMaxY = std::max(cell.mMaxY, std::max((box.mMax.y - yb0) / ch0, (box.mMax.y - yb1) / ch1));
+            cell.mMinDepth = std::min(cell.mMinDepth, box.mMin.z);
+            cell.mMaxDepth = std::max(cell.mMaxDepth, box.mMax.z);
+        }
 }
 
 int ShadowGridResult::CountCellsInDepthRange(float near, float far) const {

@@ -62,6 +62,13 @@ struct ShadowReceiverGrid {
     ShadowReceiverCell& Cell(int col, int row) { return mpCells[col + row * mCols]; }
 };
 
+// A shadow caster as its job sees it: the world centre and box corners (caster order,
+// render/ShadowGeometry.h).
+struct ShadowCasterRecord {
+    Vector3 mCentre;
+    Vector3 mCorners[8];
+};
+
 // Per cell, the part casters can shadow: x and y cell-relative (0 at the left or bottom
 // edge, 1 at the right or top) and the depth range. Starts empty.
 struct ShadowCasterBounds {
@@ -79,6 +86,12 @@ struct ShadowGridResult {
 
     // False when the heap has no room for the cells.
     bool Init(ShadowReceiverGrid* receivers, const Vector3& worldLightDir);
+    // One caster's job, on any thread: the caster swept along the light to where it leaves
+    // the view clips every receiver cell it reaches, and each cell grows by what is left.
+    // A caster whose sweep leaves through no plane it starts inside changes nothing. The
+    // grid and receivers are only read; the merge holds mLock, and since bounds only grow
+    // the result does not depend on the order jobs finish in.
+    void AddCaster(const ShadowCasterRecord& caster);
     // Cells whose caster range meets [near, far]; untouched cells never count.
     int CountCellsInDepthRange(float near, float far) const;
     ShadowCasterBounds& Cell(int col, int row) { return mpCells[col + row * mCols]; }
