@@ -2,6 +2,8 @@
 
 #include "dialog/DlgNodeInstance.h"
 #include "dialog/DlgNodeInstanceJump.h"
+#include "dialog/DlgNodeInstanceParallel.h"
+#include "dialog/DlgNodeInstanceSequence.h"
 
 DlgContextVisitor::~DlgContextVisitor() = default;
 

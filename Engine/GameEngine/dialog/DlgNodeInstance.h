@@ -140,9 +140,8 @@ GE_DLG_NODE_INSTANCE_KIND(Choices)
 GE_DLG_NODE_INSTANCE_KIND(Conditional)
 GE_DLG_CHORE_PLAYER_KIND(Chore)
 GE_DLG_CHORE_PLAYER_KIND(Exchange)
-// Jump: dialog/DlgNodeInstanceJump.h.
-GE_DLG_NODE_INSTANCE_KIND(Sequence)
-GE_DLG_NODE_INSTANCE_KIND(Parallel)
+// Jump, Sequence, Parallel: dialog/DlgNodeInstanceJump.h, DlgNodeInstanceSequence.h,
+// DlgNodeInstanceParallel.h.
 
 // The simple kinds: each does one small thing of its own.
 #define GE_DLG_SIMPLE_KIND(Kind, Base, Extra)                                                           \
