@@ -9,6 +9,7 @@
 
 #include "core/SharedRandom.h"
 #include "dialog/DlgExecutor.h"
+#include "dialog/DlgNodeInstanceParallel.h"
 #include "dialog/DlgNodeInstanceSequence.h"
 #include "dialog/support/DlgRuntimeFixture.h"
 #include "meta/support/MainSection.h"
@@ -290,6 +291,40 @@ TEST_F(DlgSequenceRuns, SavedStateThatDoesNotFitIsRebuilt) {
     State().SetKeyValue(Key("elem data"), int32_t(5), true);
     EXPECT_EQ(Runs(2), "1 2 ");
     EXPECT_NE(State().GetKeyValuePtr<Data>(Key("elem data"), false), nullptr);
+}
+
+// The element records' members, and the stored order: the count, then each entry's id and
+// uses, in play order.
+TEST_F(DlgSequenceRuns, TheElementRecordsAndTheirStoredOrder) {
+    using SeqData = DlgNodeInstanceSequence::ElemInstanceData;
+    using ParData = DlgNodeInstanceParallel::ElemInstanceData;
+    auto members = [](MetaClassDescription* d) {
+        std::string list;
+        for (MetaMemberDescription* m = d->mpFirstMember; m; m = m->mpNextMember)
+            list += std::string(m->mpName) + ":" + m->mpGetTypeDesc()->GetTypeName().c_str() + "/" +
+                    std::to_string(m->mFlags & 0xFFFF) + " ";
+        return list;
+    };
+    EXPECT_EQ(members(GetMetaClassDescription<SeqData>()), "mElemID:DlgObjID/0 miCurNumUsesRemaining:int/0 ");
+    EXPECT_EQ(members(GetMetaClassDescription<ParData>()), "mElemID:DlgObjID/0 ");
+    EXPECT_EQ(GetMetaClassDescription<DCArray<SeqData>>()->GetTypeName(),
+              String("DCArray<DlgNodeInstanceSequence::ElemInstanceData>"));
+
+    DCArray<SeqData> order;
+    SeqData a{Id("a"), 2}, b{Id("b"), -1};
+    order.PushBack(a);
+    order.PushBack(b);
+    DlgObjID ids[] = {Id("a"), Id("b")};
+    // Each id in a block of its own.
+    auto id = [&](int i) { return ByteBuilder().Bytes(MainSectionOf(&ids[i], GetMetaClassDescription<DlgObjID>())); };
+    ByteBuilder expected;
+    expected.U32(2).Block(id(0)).U32(2).Block(id(1)).U32(uint32_t(-1));
+    EXPECT_EQ(MainSectionOf(&order, GetMetaClassDescription<DCArray<SeqData>>()), expected.Get());
+    DCArray<SeqData> read;
+    ASSERT_EQ(ReadSection(&read, GetMetaClassDescription<DCArray<SeqData>>(), expected.Get()), eMetaOp_Succeed);
+    ASSERT_EQ(read.GetSize(), 2);
+    EXPECT_EQ(read[1].mElemID, Id("b"));
+    EXPECT_EQ(read[1].miCurNumUsesRemaining, -1);
 }
 
 // A stored element array that claims 4 billion entries in a few bytes fails to read.
