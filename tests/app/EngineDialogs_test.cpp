@@ -9,6 +9,7 @@
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/DlgCondition.h"
 #include "dialog/DlgManager.h"
+#include "dialog/DlgNodeChainContext.h"
 #include "resource/HandleObjectInfo.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourcePatchSet.h"
@@ -113,8 +114,9 @@ TEST_F(EngineDialogsTest, KeysSwitchTheDatabaseAndTheLanguageAndShutdownReleases
     EXPECT_NE(plat::GetThreadCharacterClasses(), "");
 }
 
-// With the graphs on, the start-up step makes the manager with the kinds registered, the
-// seam answers from it, a reset stops everything, and shutdown destroys it and the kinds.
+// With the graphs on, the start-up step makes the manager with the chain contexts and the
+// kinds registered, the seam answers from it, a reset stops everything, and shutdown
+// destroys it and the kinds.
 TEST_F(EngineDialogsTest, TheGraphManagerLivesFromItsStartUpStepToItsShutdownStep) {
     DialogLanguageSeam seam;
     EnableDlg20System(true);
@@ -127,6 +129,8 @@ TEST_F(EngineDialogsTest, TheGraphManagerLivesFromItsStartUpStepToItsShutdownSte
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(GetDlgNodeClasses().GetSize(), 17);
     EXPECT_EQ(GetDlgChildClasses().GetSize(), 6);
+    ASSERT_EQ(DlgNodeChainContext::GetRegistry().size(), 3u);
+    for (int32_t type : {1, 2, 3}) EXPECT_EQ(DlgNodeChainContext::Find(type)->GetType(), type);
 
     EXPECT_TRUE(seam.HasDialogManager());
     EXPECT_FALSE(seam.AllowsEndlessLangAliasChain());
@@ -150,6 +154,7 @@ TEST_F(EngineDialogsTest, TheGraphManagerLivesFromItsStartUpStepToItsShutdownSte
     DlgConditionBits::ClearAll();
     DlgManager::SetKindRegistrationStep(nullptr);
     DlgManager::SetKindClearingStep(nullptr);
+    DlgManager::SetChainContextStep(nullptr);
     ResetDlg20SystemState();
 }
 

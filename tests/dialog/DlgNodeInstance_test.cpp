@@ -10,6 +10,8 @@
 #include "dialog/DlgNodeCriteria.h"
 #include "dialog/DlgNodeExchange.h"
 #include "dialog/DlgNodeInstanceJump.h"
+#include "dialog/DlgNodeInstanceParallel.h"
+#include "dialog/DlgNodeInstanceSequence.h"
 #include "dialog/support/DlgRuntimeFixture.h"
 
 namespace dlgnodeinstancetest {
@@ -481,7 +483,9 @@ TEST_F(DlgNodeInstanceRun, EveryNodeMakesItsKindsInstanceAndCountsItsVisitByRunM
             // An exit keeps running in play (until its stop is acted on) and in silent runs.
             const bool running = std::string(c.what) == "exit" && mode != DlgContext::eRunCounting;
             const int32_t step = running ? DlgNodeInstance::eRunning : DlgNodeInstance::eFinished;
-            EXPECT_EQ(instance->Update(), step) << c.what;
+            // A parallel without elements answers running on its first update, whatever the mode.
+            const bool parallel = std::string(c.what) == "parallel";
+            EXPECT_EQ(instance->Update(), parallel ? DlgNodeInstance::eRunning : step) << c.what;
             EXPECT_EQ(instance->Update(), step) << c.what;
             EXPECT_EQ(root->GetNodeVisitCount(Id("kind")), mode == DlgContext::eRunSilent ? 0 : 1) << c.what;
             EXPECT_EQ(Recorder(visitor)->mSeen, std::vector<std::string>{"node"}) << c.what;

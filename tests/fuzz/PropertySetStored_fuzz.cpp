@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "dialog/DlgContext.h"
+#include "dialog/DlgNodeInstanceSequence.h"
 #include "fuzz/FuzzHarness.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
@@ -89,6 +90,24 @@ GE_FUZZ_SEEDS(PropertySetStored) {
     counts[DlgObjID(String("bye"))] = 1;
     dialogState.SetKeyValue(Symbol("id_execution_count_map"), counts, true);
     dialogState.SetKeyValue(Symbol(DlgObjID(String("hello")).mID).Concat("vis died off"), true, true);
+    // A sequence node's position: its play order and the element its last shuffle ended with.
+    using DlgSeqData = DlgNodeInstanceSequence::ElemInstanceData;
+    DCArray<DlgSeqData> order;
+    for (const char* id : {"e2", "e1", "e3"}) {
+        DlgSeqData entry;
+        entry.mElemID = DlgObjID(String(id));
+        entry.miCurNumUsesRemaining = id[1] == '3' ? -1 : 2;
+        order.PushBack(entry);
+    }
+    const Symbol seq = DlgObjID(String("seq")).mID;
+    dialogState.SetKeyValue(Symbol(seq).Concat("elem data"), order, true);
+    dialogState.SetKeyValue(Symbol(seq).Concat("final shuffle"), DlgObjID(String("e1")), true);
+    dialogState.SetKeyValue(Symbol(seq).Concat("cur elem index"), int32_t(1), true);
+    // A play order that claims 4 billion entries in a few bytes.
+    ByteBuilder hugeOrderKeys;
+    hugeOrderKeys.U32(1).Sym("seq elem data").U32(0xEE6B2800u).U64(DlgObjID(String("e1")).Value()).U32(2);
+    ByteBuilder hugeOrder;
+    hugeOrder.U32(1).U32(0).U32(0).U32(1).Sym("DCArray<DlgNodeInstanceSequence::ElemInstanceData>").Block(hugeOrderKeys);
     // A visit-count map that claims 4 billion entries in a few bytes.
     ByteBuilder hugeMapKeys;
     hugeMapKeys.U32(1).Sym("id_execution_count_map").U32(0xEE6B2800u).U32(7).U32(9).U32(3);
@@ -101,6 +120,7 @@ GE_FUZZ_SEEDS(PropertySetStored) {
         Write(big, true), // a compressed section
         Write(dialogState, false),
         Stored(hugeMap, false),
+        Stored(hugeOrder, false),
         // The compressed prefs that claim huge counts: a few hundred bytes promising
         // hundreds of millions of keys.
         Stored(Claiming("int", 0x0FFFFFFF, 40000), true),

@@ -3,12 +3,14 @@
 #include "dialog/Dlg20System.h"
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/DlgManager.h"
+#include "dialog/DlgNodeChainContext.h"
 #include "dialog/DlgNodeKinds.h"
 #include "resource/ResourcePreferences.h"
 
 bool EngineDialogs::IsDlg20SystemEnabled() { return ::IsDlg20SystemEnabled(); }
 
 void EngineDialogs::InitializeDlgManager() {
+    DlgManager::SetChainContextStep(&DlgNodeChainContext::InitRegistry);
     DlgManager::SetKindRegistrationStep(&RegisterDlgGraphClasses);
     DlgManager::SetKindClearingStep(&ClearDlgGraphClasses);
     DlgManager::Initialize();

@@ -34,6 +34,8 @@
 #include "dialog/DlgCondition.h"
 #include "dialog/DlgContext.h"
 #include "dialog/DlgNodeExchange.h"
+#include "dialog/DlgNodeInstanceParallel.h"
+#include "dialog/DlgNodeInstanceSequence.h"
 #include "dialog/DlgNodeKinds.h"
 #include "dialog/DlgObjectProps.h"
 #include "dialog/DlgObjID.h"
@@ -202,10 +204,10 @@ const TypeRegistrationRow kTypeRegistrationRows[] = {
     TypeRow<LanguageLookupMap>("LanguageLookupMap"),
     TypeRow<Map<String, DCArray<unsigned char>, std::less<String>>>("Map<String,DCArray<unsignedchar>,less<String>>"),
     TypeRow<DlgVisitCountMap>("Map<DlgObjID,int,DlgObjIDLess>"),
-    PendingTypeRow("DlgNodeInstanceSequence::ElemInstanceData"),
-    PendingTypeRow("DCArray<DlgNodeInstanceSequence::ElemInstanceData>"),
-    PendingTypeRow("DlgNodeInstanceParallel::ElemInstanceData"),
-    PendingTypeRow("DCArray<DlgNodeInstanceParallel::ElemInstanceData>"),
+    TypeRow<DlgNodeInstanceSequence::ElemInstanceData>("DlgNodeInstanceSequence::ElemInstanceData"),
+    TypeRow<DCArray<DlgNodeInstanceSequence::ElemInstanceData>>("DCArray<DlgNodeInstanceSequence::ElemInstanceData>"),
+    TypeRow<DlgNodeInstanceParallel::ElemInstanceData>("DlgNodeInstanceParallel::ElemInstanceData"),
+    TypeRow<DCArray<DlgNodeInstanceParallel::ElemInstanceData>>("DCArray<DlgNodeInstanceParallel::ElemInstanceData>"),
     TypeRow<EnumPlatformType>("EnumPlatformType"),
     TypeRow<EnumRenderMaskTest>("EnumRenderMaskTest"),
     TypeRow<EnumRenderMaskWrite>("EnumRenderMaskWrite"),

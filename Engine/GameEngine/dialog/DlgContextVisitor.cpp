@@ -3,6 +3,8 @@
 #include "dialog/DlgNodeInstance.h"
 #include "dialog/DlgNodeInstanceChoices.h"
 #include "dialog/DlgNodeInstanceJump.h"
+#include "dialog/DlgNodeInstanceParallel.h"
+#include "dialog/DlgNodeInstanceSequence.h"
 
 DlgContextVisitor::~DlgContextVisitor() = default;
 

@@ -6,6 +6,8 @@
 #include "dialog/DlgNodeExchange.h"
 #include "dialog/DlgNodeInstanceChoices.h"
 #include "dialog/DlgNodeInstanceJump.h"
+#include "dialog/DlgNodeInstanceParallel.h"
+#include "dialog/DlgNodeInstanceSequence.h"
 #include "dialog/DlgNodeKinds.h"
 
 void PtrModifyRefCount(DlgNodeInstance* instance, int delta) { instance->ModifyRefCount(delta); }

@@ -200,9 +200,8 @@ public:
     };
 #define GE_DLG_NODE_INSTANCE_KIND(Kind) GE_DLG_NODE_INSTANCE_KIND_OF(Kind, DlgNodeInstance, )
 // Choices, CancelChoices and Conditional: dialog/DlgNodeInstanceChoices.h.
-// Jump: dialog/DlgNodeInstanceJump.h.
-GE_DLG_NODE_INSTANCE_KIND(Sequence)
-GE_DLG_NODE_INSTANCE_KIND(Parallel)
+// Jump, Sequence, Parallel: dialog/DlgNodeInstanceJump.h, DlgNodeInstanceSequence.h,
+// DlgNodeInstanceParallel.h.
 
 // The simple kinds: each does one small thing of its own.
 #define GE_DLG_SIMPLE_KIND(Kind, Base, Extra)                                                           \

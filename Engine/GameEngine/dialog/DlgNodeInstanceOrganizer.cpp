@@ -7,16 +7,11 @@ namespace {
 // Organizer steps on the stack: each child's step runs inside its parent's.
 int32_t gDlgOrganizerDepth = 0;
 
-struct DlgOrganizerNesting {
-    DlgOrganizerNesting() { ++gDlgOrganizerDepth; }
-    ~DlgOrganizerNesting() { --gDlgOrganizerDepth; }
-    DlgOrganizerNesting(const DlgOrganizerNesting&) = delete;
-    DlgOrganizerNesting& operator=(const DlgOrganizerNesting&) = delete;
-};
-
 } // namespace
 
 int32_t DlgNodeInstanceOrganizer::GetNestingDepth() { return gDlgOrganizerDepth; }
+DlgNodeInstanceOrganizer::Nesting::Nesting() { ++gDlgOrganizerDepth; }
+DlgNodeInstanceOrganizer::Nesting::~Nesting() { --gDlgOrganizerDepth; }
 
 int32_t DlgNodeInstanceOrganizer::Update(DlgNodeInstance& node) {
     bool started = false;
@@ -26,7 +21,7 @@ int32_t DlgNodeInstanceOrganizer::Update(DlgNodeInstance& node) {
     }
     if (node.mState == DlgNodeInstance::eRunning) {
         if (!started && mExecutor.GetInstanceCount() > 0) {
-            DlgOrganizerNesting nesting;
+            Nesting nesting;
             mExecutor.Update();
         }
         if (mExecutor.GetInstanceCount() == 0) node.mState = DlgNodeInstance::eFinished;
@@ -50,7 +45,7 @@ int32_t DlgNodeInstanceOrganizer::StartChild(DlgNodeInstance& node) {
     node.SetDlg(dlg);
     int32_t id = -1;
     {
-        DlgOrganizerNesting nesting;
+        Nesting nesting;
         id = mExecutor.Run(Ptr<DlgContext>(&node), start, true);
     }
     node.SetDlg(own);

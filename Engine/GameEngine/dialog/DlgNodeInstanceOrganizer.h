@@ -45,6 +45,14 @@ public:
     Ptr<DlgNodeInstance> GetChildActiveNodeInstance() const;
     // How many organizer steps run on the stack right now.
     static int32_t GetNestingDepth();
+    // One level of nesting while it lives: kinds that start child dialogs without an
+    // organizer (the parallel node) share the bound through it.
+    struct Nesting {
+        Nesting();
+        ~Nesting();
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+    };
 
     DlgExecutor mExecutor;
 

@@ -4,6 +4,7 @@
 // node instance kinds with a plain step.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,18 @@ protected:
         mGame->Put(name, scenetest::StreamBytesOf(g, GraphClass()));
         DeleteGraph(g);
         return Handle<Dlg>(ResourceAddress(name));
+    }
+
+    // Stores the graph that build fills under name and answers a loaded handle to it.
+    Handle<Dlg> StoreGraph(const char* name, const std::function<void(Dlg&)>& build) {
+        Dlg* g = NewGraph();
+        g->mName = name;
+        build(*g);
+        mGame->Put(name, scenetest::StreamBytesOf(g, GraphClass()));
+        DeleteGraph(g);
+        Handle<Dlg> handle{ResourceAddress(name)};
+        EXPECT_NE(handle.GetObject(), nullptr) << name;
+        return handle;
     }
 
     Ptr<DlgContext> Root(int32_t runMode, const Handle<Dlg>& dlg = Handle<Dlg>()) {
