@@ -677,7 +677,12 @@ void DlgScriptSetDisplayKeys(lua_State* L, PropertySet& props) {
     }
 }
 
-void DlgScriptSetField(lua_State* L, const char* key) { lua_setfield(L, -2, key); }
+// Sets the value on top as field key of the fresh table below it; raw, so nothing can raise.
+void DlgScriptSetField(lua_State* L, const char* key) {
+    lua_pushstring(L, key);
+    lua_insert(L, -2);
+    lua_rawset(L, -3);
+}
 
 int luaDlgGetChoices(lua_State* L) {
     const bool timed = lua_gettop(L) == 2 && ScriptArgToBool(L, 2);
