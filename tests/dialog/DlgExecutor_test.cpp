@@ -50,7 +50,7 @@ protected:
     void SetUp() override {
         DlgRuntimeWorld::SetUp();
         DlgConditionInstanceTime::SetClock(&DlgExecutorClock);
-        mGraph = Graph("exec.dlog", [](Dlg& g) {
+        mGraph = StoreGraph("exec.dlog", [](Dlg& g) {
             auto* hold = AddNode<DlgNodeWait>(g, "hold");
             hold->AddCondition(new DlgConditionInput);
             Chain(Id("h1"), {AddNode<DlgNodeMarker>(g, "m"), hold});
@@ -69,16 +69,6 @@ protected:
         DlgConditionInstanceTime::SetClock(nullptr);
         DlgCallbacks::ClearAll();
         DlgRuntimeWorld::TearDown();
-    }
-    Handle<Dlg> Graph(const char* name, const std::function<void(Dlg&)>& build) {
-        Dlg* g = NewGraph();
-        g->mName = name;
-        build(*g);
-        mGame->Put(name, scenetest::StreamBytesOf(g, GraphClass()));
-        DeleteGraph(g);
-        Handle<Dlg> handle{ResourceAddress(name)};
-        EXPECT_NE(handle.GetObject(), nullptr);
-        return handle;
     }
     static void Advance(double seconds) {
         gDlgExecutorNow += uint64_t(seconds / double(GetSecondsPerCycle()) + 0.5);

@@ -29,16 +29,6 @@ protected:
         DlgRuntimeWorld::TearDown();
     }
     // Stores a graph built by build and answers its loaded handle.
-    Handle<Dlg> Graph(const char* name, const std::function<void(Dlg&)>& build) {
-        Dlg* g = NewGraph();
-        g->mName = name;
-        build(*g);
-        mGame->Put(name, scenetest::StreamBytesOf(g, GraphClass()));
-        DeleteGraph(g);
-        Handle<Dlg> handle{ResourceAddress(name)};
-        EXPECT_NE(handle.GetObject(), nullptr);
-        return handle;
-    }
     static DlgNode* Node(const Handle<Dlg>& graph, const char* id) { return graph.GetObject()->FindNode(Id(id)); }
     Ptr<DlgInstance> Started(const Ptr<DlgContext>& root, const char* start) {
         Ptr<DlgInstance> instance(new DlgInstance(root, Handle<Dlg>(), Id(start)));
@@ -72,7 +62,7 @@ void DlgWalkChain(Dlg& g) {
 }
 
 TEST_F(DlgInstanceRun, APlayedWalkWritesOneEventPerNodeEnteredAndNoneInEvaluations) {
-    Handle<Dlg> graph = Graph("walk.dlog", DlgWalkChain);
+    Handle<Dlg> graph = StoreGraph("walk.dlog", DlgWalkChain);
     Run("ended = {} function onEnd(id) ended[#ended + 1] = id end");
     struct Case {
         const char* what;
@@ -115,7 +105,7 @@ TEST_F(DlgInstanceRun, EdgeCases) {
     // Every remaining node invisible: the walk ends in the same update at one unit of budget
     // per skipped node, then goes on with the pending node. The start node, skipped on its
     // first update, is recorded as died off; nodes skipped along next links are not.
-    Handle<Dlg> graph = Graph("hidden.dlog", [](Dlg& g) {
+    Handle<Dlg> graph = StoreGraph("hidden.dlog", [](Dlg& g) {
         DlgNode* s = AddNode<DlgNodeMarker>(g, "s");
         DlgNode* a = AddNode<DlgNodeMarker>(g, "a");
         DlgNode* b = AddNode<DlgNodeMarker>(g, "b");
@@ -143,7 +133,7 @@ TEST_F(DlgInstanceRun, EdgeCases) {
     }
 
     // A budget of 0 runs not even the start node; 1 runs exactly one.
-    Handle<Dlg> walk = Graph("walk.dlog", DlgWalkChain);
+    Handle<Dlg> walk = StoreGraph("walk.dlog", DlgWalkChain);
     for (int32_t budget : {0, 1}) {
         eventtest::RecordingEventLog log;
         Ptr<DlgContext> root = Root(DlgContext::eRunPlay, walk);
@@ -179,11 +169,11 @@ TEST_F(DlgInstanceRun, EdgeCases) {
 }
 
 TEST_F(DlgInstanceRun, AJumpIntoAnotherGraphGoesOnThereThenWithThePendingNodes) {
-    Handle<Dlg> first = Graph("first.dlog", [](Dlg& g) {
+    Handle<Dlg> first = StoreGraph("first.dlog", [](Dlg& g) {
         Chain(Id("h1"), {AddNode<DlgNodeWait>(g, "w"), AddNode<DlgNodeMarker>(g, "after")});
         AddNode<DlgNodeMarker>(g, "back");
     });
-    Handle<Dlg> second = Graph("second.dlog", [](Dlg& g) {
+    Handle<Dlg> second = StoreGraph("second.dlog", [](Dlg& g) {
         Chain(Id("h2"), {AddNode<DlgNodeMarker>(g, "b1"), AddNode<DlgNodeMarker>(g, "b2")});
     });
     // The wait holds an input condition so that the dialog is running when the jump comes.
@@ -208,7 +198,7 @@ TEST_F(DlgInstanceRun, AJumpIntoAnotherGraphGoesOnThereThenWithThePendingNodes) 
 }
 
 TEST_F(DlgInstanceRun, StopAfterTheCurrentNodeWaitsForItToFinish) {
-    Handle<Dlg> graph = Graph("hold.dlog", [](Dlg& g) {
+    Handle<Dlg> graph = StoreGraph("hold.dlog", [](Dlg& g) {
         auto* wait = AddNode<DlgNodeWait>(g, "w");
         wait->AddCondition(new DlgConditionInput);
         Chain(Id("h"), {wait, AddNode<DlgNodeMarker>(g, "m")});
@@ -233,7 +223,7 @@ TEST_F(DlgInstanceRun, StopAfterTheCurrentNodeWaitsForItToFinish) {
 }
 
 TEST_F(DlgInstanceRun, AChainThatLoopsBackEndsWhereItMeetsANodeAgain) {
-    Handle<Dlg> graph = Graph("loop.dlog", [](Dlg& g) {
+    Handle<Dlg> graph = StoreGraph("loop.dlog", [](Dlg& g) {
         DlgNode* a = AddNode<DlgNodeMarker>(g, "a");
         DlgNode* b = AddNode<DlgNodeMarker>(g, "b");
         Chain(Id("h"), {a, b});

@@ -16,16 +16,6 @@ using namespace dlgtest;
 
 class DlgJumpRun : public DlgRuntimeWorld {
 protected:
-    Handle<Dlg> Graph(const char* name, const std::function<void(Dlg&)>& build) {
-        Dlg* g = NewGraph();
-        g->mName = name;
-        build(*g);
-        mGame->Put(name, scenetest::StreamBytesOf(g, GraphClass()));
-        DeleteGraph(g);
-        Handle<Dlg> handle{ResourceAddress(name)};
-        EXPECT_NE(handle.GetObject(), nullptr);
-        return handle;
-    }
     static DlgNodeJump* Jump(const Handle<Dlg>& graph, const char* id) {
         return dynamic_cast<DlgNodeJump*>(graph.GetObject()->FindNode(Id(id)));
     }
@@ -52,8 +42,8 @@ void DlgJumpGraph(Dlg& g) {
 }
 
 TEST_F(DlgJumpRun, APlainJumpPostsOneJumpCommandOrFinishesWhenThereIsNowhereToGo) {
-    Handle<Dlg> graph = Graph("jump.dlog", DlgJumpGraph);
-    Handle<Dlg> other = Graph("other.dlog", [](Dlg& g) { AddNode<DlgNodeMarker>(g, "T2"); });
+    Handle<Dlg> graph = StoreGraph("jump.dlog", DlgJumpGraph);
+    Handle<Dlg> other = StoreGraph("other.dlog", [](Dlg& g) { AddNode<DlgNodeMarker>(g, "T2"); });
     struct Case {
         const char* what;
         const char* to;
@@ -104,7 +94,7 @@ TEST_F(DlgJumpRun, APlainJumpPostsOneJumpCommandOrFinishesWhenThereIsNowhereToGo
 }
 
 TEST_F(DlgJumpRun, JumpsAndReturnPointsCountNoVisitInSilentRuns) {
-    Handle<Dlg> graph = Graph("jump.dlog", DlgJumpGraph);
+    Handle<Dlg> graph = StoreGraph("jump.dlog", DlgJumpGraph);
     struct Case {
         const char* what;
         int32_t behavior;
@@ -136,7 +126,7 @@ TEST_F(DlgJumpRun, JumpsAndReturnPointsCountNoVisitInSilentRuns) {
 }
 
 TEST_F(DlgJumpRun, AReturnPointRunsOnceThenTakesItsOwnCommandBack) {
-    Handle<Dlg> graph = Graph("jump.dlog", DlgJumpGraph);
+    Handle<Dlg> graph = StoreGraph("jump.dlog", DlgJumpGraph);
     DlgNodeJump* jump = Jump(graph, "J");
     jump->mJumpBehavior = DlgNodeJump::eReturn;
     Ptr<DlgContext> root = Root(DlgContext::eRunPlay, graph);
@@ -169,7 +159,7 @@ void DlgParentGraph(Dlg& g) {
 }
 
 TEST_F(DlgJumpRun, AJumpToItsParentLeadsToTheNodeOwningItsChain) {
-    Handle<Dlg> graph = Graph("parent.dlog", DlgParentGraph);
+    Handle<Dlg> graph = StoreGraph("parent.dlog", DlgParentGraph);
     struct Case {
         const char* jump;
         const char* target; // null: none, the jump finishes
@@ -196,7 +186,7 @@ void DlgReturningGraph(Dlg& g, bool jumpInside) {
 }
 
 TEST_F(DlgJumpRun, AReturningJumpRunsItsTargetAsAChildAndTheDialogGoesOnAfterIt) {
-    Handle<Dlg> graph = Graph("return.dlog", [](Dlg& g) { DlgReturningGraph(g, false); });
+    Handle<Dlg> graph = StoreGraph("return.dlog", [](Dlg& g) { DlgReturningGraph(g, false); });
     Ptr<DlgContext> root = Root(DlgContext::eRunPlay, graph);
     DlgExecutor executor;
     TopLevel(executor);
@@ -223,7 +213,7 @@ TEST_F(DlgJumpRun, AReturningJumpRunsItsTargetAsAChildAndTheDialogGoesOnAfterIt)
 }
 
 TEST_F(DlgJumpRun, AJumpPostedInsideTheChildIsActedOnByTheTopLevelDialog) {
-    Handle<Dlg> graph = Graph("inside.dlog", [](Dlg& g) { DlgReturningGraph(g, true); });
+    Handle<Dlg> graph = StoreGraph("inside.dlog", [](Dlg& g) { DlgReturningGraph(g, true); });
     Ptr<DlgContext> root = Root(DlgContext::eRunPlay, graph);
     DlgExecutor executor;
     TopLevel(executor);
@@ -245,7 +235,7 @@ TEST_F(DlgJumpRun, AJumpPostedInsideTheChildIsActedOnByTheTopLevelDialog) {
 
 // Marker X -> JX (jump and return to X): each child starts another at once.
 TEST_F(DlgJumpRun, AChainThatReturnsIntoItselfNestsChildrenAtMost25Deep) {
-    Handle<Dlg> graph = Graph("self.dlog", [](Dlg& g) {
+    Handle<Dlg> graph = StoreGraph("self.dlog", [](Dlg& g) {
         Chain(Id("x.chain"), {AddNode<DlgNodeMarker>(g, "X"), DlgAddJump(g, "JX", DlgNodeJump::eJumpExecuteAndReturn, "X")});
     });
     Ptr<DlgContext> root = Root(DlgContext::eRunPlay, graph);
