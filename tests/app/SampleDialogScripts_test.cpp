@@ -123,14 +123,21 @@ TEST_F(SampleDialogScripts, NavigationTableOverTheSample) {
     // Counting: one visit per node passed; a silent evaluation writes none.
     const Handle<Dlg> dlg{ResourceAddress(kSampleDialogFile)};
     Ptr<DlgContext> runtime(new DlgContext(dlg, DlgContext::eRunPlay, nullptr, Handle<PropertySet>()));
-    const char* const kPassed[] = {"Intro", "NpcIdle", "Memo"};
-    for (const char* name : kPassed) ASSERT_EQ(runtime->GetNodeVisitCount(SampleDialogObjectID(kSampleDialogFile, name)), 0) << name;
+    // The visits of the nodes before Greeting, joined: each must move together.
+    const auto visits = [&runtime] {
+        std::string out;
+        for (const char* name : {"Intro", "NpcIdle", "Memo"})
+            out += std::to_string(runtime->GetNodeVisitCount(SampleDialogObjectID(kSampleDialogFile, name)));
+        return out;
+    };
+    ASSERT_EQ(visits(), "000");
     EXPECT_EQ(Eval("#DlgCollectNodesOfType('sample', 'Intro', 'exchange')"), "1");
-    for (const char* name : kPassed) EXPECT_EQ(runtime->GetNodeVisitCount(SampleDialogObjectID(kSampleDialogFile, name)), 0) << name;
-    EXPECT_EQ(Eval("tostring(DlgCollectNodesOfType('sample', 'Intro', 'exchange', true)[1]['Node ID'])"), sample("Greeting"));
-    for (const char* name : kPassed) EXPECT_EQ(runtime->GetNodeVisitCount(SampleDialogObjectID(kSampleDialogFile, name)), 1) << name;
+    EXPECT_EQ(visits(), "000");
+    EXPECT_EQ(Eval("tostring(DlgCollectNodesOfType('sample', 'Intro', 'exchange', true)[1]['Node ID'])"),
+              sample("Greeting"));
+    EXPECT_EQ(visits(), "111");
     EXPECT_EQ(Eval("#DlgCollectNodesOfType('sample', 'Intro', 'exchange', true)"), "1");
-    for (const char* name : kPassed) EXPECT_EQ(runtime->GetNodeVisitCount(SampleDialogObjectID(kSampleDialogFile, name)), 2) << name;
+    EXPECT_EQ(visits(), "222");
 }
 
 } // namespace
