@@ -3,16 +3,27 @@
 // chore, or the generated one for its lines).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "anim/KeyframedValue.h"
 #include "chore/Chore.h"
+#include "chore/ChoreInst.h"
+#include "chore/ChoreMetaClasses.h"
 #include "core/EngineHeap.h"
+#include "dialog/DialogLanguageSeam.h"
+#include "dialog/Dlg20System.h"
+#include "dialog/DlgManager.h"
 #include "dialog/DlgNodeExchange.h"
+#include "scene/support/SceneRecord.h"
+#include "scene/support/SceneStreams.h"
 #include "dialog/support/DlgRuntimeFixture.h"
 #include "resource/HandleObjectInfo.h"
+#include "text/LanguageDB.h"
+#include "text/LanguageRes.h"
+#include "text/Subtitle.h"
 
 namespace dlgchoreplayertest {
 
@@ -374,6 +385,115 @@ TEST_F(DlgChorePlayers, EvaluationsOfAnExchangeMakeNoController) {
         EXPECT_EQ(instance->Update(), DlgNodeInstance::eFinished) << mode;
         EXPECT_EQ(PlaybackController::GetCount(), before) << mode;
         EXPECT_EQ(root->GetNodeVisitCount(Id("exchange")), mode == DlgContext::eRunCounting ? 1 : 0) << mode;
+    }
+}
+
+// Chores the nodes make, holding a line on an agent that stands for the chore itself: the
+// manager hands the line the dialog's id while the chore instance is made, so its subtitle
+// belongs to that dialog.
+class DlgChorePlayerLines : public DlgChorePlayers {
+protected:
+    static constexpr uint32_t kDB = 4;
+    void SetUp() override {
+        DlgChorePlayers::SetUp();
+        RegisterChoreMetaClasses(); // line playback of chores
+        EnableDlg20System(true);
+        DlgManager::Initialize();
+        ASSERT_NE(DlgManager::GetInstance(), nullptr);
+        InstallDialogLanguageSeam();
+        mDB = std::make_unique<LanguageDB>();
+        mDB->miUniqueID = kDB;
+        const uint32_t id = MakeLanguageResID(0, kDB, 1);
+        LanguageRes* line = &mDB->mLanguageResources[MetaULong{id}];
+        line->mID = id;
+        line->mResName = Symbol("said.lang");
+        scenetest::KeptRecord(mRecords, "said.lang", ::GetMetaClassDescription<LanguageRes>(), line);
+        // "said.chore": the line on "narrator", bound even with no such agent.
+        Chore chore;
+        const int32_t agent = chore.AddAgent("narrator");
+        chore.GetAgent(agent)->mFlags.Set(ChoreAgent::eChoreAgent);
+        const int32_t res = chore.AddResource(Symbol("said.lang"), ::GetMetaClassDescription<LanguageRes>(), 0);
+        chore.GetAgent(agent)->AddResource(res);
+        chore.SetLength(2.0f);
+        mGame->Put("said.chore", scenetest::StreamBytesOf(&chore, ::GetMetaClassDescription<Chore>()));
+    }
+    void TearDown() override {
+        ClearExchangeChoreAgentRemap();
+        PlaybackController::KillAll();
+        EXPECT_EQ(Subtitle::GetList().GetCount(), 0);
+        RemoveDialogLanguageSeam();
+        DlgManager::Shutdown();
+        ResetDlg20SystemState();
+        DlgChorePlayers::TearDown();
+        mRecords.clear();
+        mDB.reset();
+    }
+    Handle<Chore> Said() { return Handle<Chore>(ResourceAddress("said.chore")); }
+    // The dialog instances of the lines on show.
+    static std::vector<int32_t> SubtitleInstanceIDs() {
+        std::vector<int32_t> ids;
+        for (Subtitle* s = Subtitle::GetList().GetHead(); s; s = Subtitle::List::Next(s))
+            if (s->GetController()) ids.push_back(s->GetDlgInstanceID());
+        return ids;
+    }
+    static ChoreInst* ChoreInstanceOf(const Ptr<DlgNodeInstance>& instance) {
+        PlaybackController* controller = Player(instance)->GetController();
+        return controller ? controller->GetObjData<ChoreInst>(Symbol(), false) : nullptr;
+    }
+    std::unique_ptr<LanguageDB> mDB;
+    std::vector<HandleBase> mRecords;
+};
+
+TEST_F(DlgChorePlayerLines, TheLinesOfAChoreOrExchangeChoreCarryTheDialogsID) {
+    for (bool exchange : {false, true}) {
+        SCOPED_TRACE(exchange ? "exchange" : "chore node");
+        Ptr<DlgContext> root = Root(DlgContext::eRunPlay);
+        ASSERT_GT(root->GetUniqueID(), 0);
+        DlgNode* node = exchange ? static_cast<DlgNode*>(ExchangeNode(Said(), {DlgNodeExchange::Entry::eLine}))
+                                 : ChoreNode(Said());
+        Ptr<DlgNodeInstance> instance = node->CreateInstance(root, Handle<Dlg>());
+        ASSERT_EQ(instance->Update(), DlgNodeInstance::eRunning);
+        EXPECT_EQ(SubtitleInstanceIDs(), std::vector<int32_t>{root->GetUniqueID()});
+        EXPECT_EQ(DlgManager::GetInstance()->miChoreInstanceID, -1);
+        instance->Stop();
+        instance = nullptr;
+        PlaybackController::KillAll();
+    }
+}
+
+TEST_F(DlgChorePlayerLines, OnlyTheExchangesChoreTakesTheScriptsRemapAndNeverLoops) {
+    struct Case {
+        const char* what;
+        bool exchange;
+        bool remapped; // the script's remap skips the narrator
+        size_t agentInstances;
+    };
+    const Case cases[] = {
+        {"exchange, remapped", true, true, 0},
+        {"exchange, no remap", true, false, 1},
+        {"chore node, remapped", false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearExchangeChoreAgentRemap();
+        if (c.remapped) {
+            Map<String, String> remap;
+            remap["narrator"] = "__skip";
+            SetExchangeChoreAgentRemap(remap);
+        }
+        Ptr<DlgContext> root = Root(DlgContext::eRunPlay);
+        DlgNode* node = c.exchange ? static_cast<DlgNode*>(ExchangeNode(Said(), {DlgNodeExchange::Entry::eLine}))
+                                   : ChoreNode(Said());
+        Ptr<DlgNodeInstance> instance = node->CreateInstance(root, Handle<Dlg>());
+        ASSERT_EQ(instance->Update(), DlgNodeInstance::eRunning);
+        ChoreInst* chore = ChoreInstanceOf(instance);
+        ASSERT_NE(chore, nullptr);
+        EXPECT_EQ(chore->GetAgentInsts().size(), c.agentInstances);
+        EXPECT_EQ(SubtitleInstanceIDs().size(), c.agentInstances); // a skipped narrator says nothing
+        EXPECT_FALSE(Player(instance)->GetController()->HasFlags(PlaybackController::eLooping));
+        instance->Stop();
+        instance = nullptr;
+        PlaybackController::KillAll();
     }
 }
 
