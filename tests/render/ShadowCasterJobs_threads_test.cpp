@@ -11,18 +11,9 @@
 #include "core/ThreadPool.h"
 #include "render/ShadowCasterJobs.h"
 #include "scene/Camera.h"
+#include "render/support/ShadowCasterBox.h"
 
 namespace {
-
-ShadowCasterRecord CasterJobBox(const Vector3& centre, float h) {
-    ShadowCasterRecord r;
-    r.mCentre = centre;
-    const Vector3 lo = centre - Vector3(h, h, h), hi = centre + Vector3(h, h, h);
-    const Vector3 k[8] = {{lo.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, hi.y, lo.z},
-                          {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}};
-    for (int i = 0; i < 8; ++i) r.mCorners[i] = k[i];
-    return r;
-}
 
 bool CasterJobRefuse(ThreadPool::Batch&, ThreadPool::JobFunction, void*) { return false; }
 
@@ -54,8 +45,8 @@ protected:
 // Two casters sharing cells give the union of what each gives alone; many casters give the
 // same cells whether one worker or eight run them.
 TEST_F(ShadowCasterJobsTest, TheResultIsTheUnionWithOneWorkerAndWithEight) {
-    std::vector<ShadowCasterRecord> casters = {CasterJobBox(Vector3(0.2f, 1, 10), 0.5f),
-                                               CasterJobBox(Vector3(-0.3f, 0.5f, 11), 0.7f)};
+    std::vector<ShadowCasterRecord> casters = {rendertest::ShadowCasterBox(Vector3(0.2f, 1, 10), 0.5f),
+                                               rendertest::ShadowCasterBox(Vector3(-0.3f, 0.5f, 11), 0.7f)};
     ShadowGridResult alone[2], unionOfTwo;
     Init(alone[0]), Init(alone[1]), Init(unionOfTwo);
     alone[0].AddCaster(casters[0]);
@@ -73,7 +64,7 @@ TEST_F(ShadowCasterJobsTest, TheResultIsTheUnionWithOneWorkerAndWithEight) {
 
     // Forty more casters scattered ahead; sequential adds give the reference.
     for (int i = 0; i < 40; ++i)
-        casters.push_back(CasterJobBox(Vector3(float(i % 8) - 3.5f, float(i % 5) - 1.0f, 6.0f + float(i)), 0.4f));
+        casters.push_back(rendertest::ShadowCasterBox(Vector3(float(i % 8) - 3.5f, float(i % 5) - 1.0f, 6.0f + float(i)), 0.4f));
     ShadowGridResult sequential;
     Init(sequential);
     for (const ShadowCasterRecord& c : casters) sequential.AddCaster(c);
@@ -110,7 +101,7 @@ TEST_F(ShadowCasterJobsTest, TheResultIsTheUnionWithOneWorkerAndWithEight) {
 // on the calling thread; the event never waits for a job that cannot end.
 TEST_F(ShadowCasterJobsTest, AJobThePoolCannotQueueRunsOnTheCallingThread) {
     ThreadPool pool(2);
-    const ShadowCasterRecord caster = CasterJobBox(Vector3(0, 1, 10), 0.5f);
+    const ShadowCasterRecord caster = rendertest::ShadowCasterBox(Vector3(0, 1, 10), 0.5f);
     ShadowGridResult reference;
     Init(reference);
     reference.AddCaster(caster);
@@ -142,7 +133,7 @@ TEST_F(ShadowCasterJobsTest, AQueueHandsOverItsJobsWhenItGoes) {
     CompletionEvent done;
     std::vector<ShadowCasterJob> jobs;
     for (int i = 0; i < 6; ++i) {
-        jobs.push_back(ShadowCasterJob{CasterJobBox(Vector3(float(i) - 2.5f, 0, 12), 0.5f), &result, &done});
+        jobs.push_back(ShadowCasterJob{rendertest::ShadowCasterBox(Vector3(float(i) - 2.5f, 0, 12), 0.5f), &result, &done});
         reference.AddCaster(jobs.back().mCaster);
     }
     {

@@ -5,6 +5,7 @@
 #include "core/LinearHeap.h"
 #include "render/ShadowGrid.h"
 #include "scene/Camera.h"
+#include "render/support/ShadowCasterBox.h"
 
 namespace {
 
@@ -147,17 +148,6 @@ TEST_F(ShadowGridTest, CellsInADepthRangeCountOnlyCasterRangesMeetingIt) {
 
 // ---- casters
 
-// A caster box of half size h around centre, corners in caster order.
-ShadowCasterRecord ShadowGridCaster(const Vector3& centre, float h) {
-    ShadowCasterRecord r;
-    r.mCentre = centre;
-    const Vector3 lo = centre - Vector3(h, h, h), hi = centre + Vector3(h, h, h);
-    const Vector3 k[8] = {{lo.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, hi.y, lo.z},
-                          {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}};
-    for (int i = 0; i < 8; ++i) r.mCorners[i] = k[i];
-    return r;
-}
-
 bool ShadowGridUntouched(const ShadowCasterBounds& b) {
     return b.mMinX == 1.0f && b.mMinY == 1.0f && b.mMaxX == -1.0f && b.mMaxY == -1.0f &&
            b.mMinDepth == 3.4028235e38f && b.mMaxDepth == -1.0f;
@@ -174,7 +164,7 @@ TEST_F(ShadowGridTest, ACasterMarksTheCellsItsShadowColumnCrosses) {
     mReceivers.ComputeCellCorners();
     ShadowGridResult result;
     ASSERT_TRUE(result.Init(&mReceivers, Vector3(0, -1, 0)));
-    result.AddCaster(ShadowGridCaster(Vector3(0, 0, 10), 0.5f));
+    result.AddCaster(rendertest::ShadowCasterBox(Vector3(0, 0, 10), 0.5f));
     for (int i = 0; i < 10; ++i)
         for (int j = 0; j < 20; ++j) {
             const ShadowCasterBounds& b = result.Cell(j, i);
@@ -204,7 +194,7 @@ TEST_F(ShadowGridTest, CellsWithoutReceiversAreNeverClipped) {
     mReceivers.ComputeCellCorners();
     ShadowGridResult result;
     ASSERT_TRUE(result.Init(&mReceivers, Vector3(0, 0, 1)));
-    result.AddCaster(ShadowGridCaster(Vector3(0, 0, 10), 3.0f));
+    result.AddCaster(rendertest::ShadowCasterBox(Vector3(0, 0, 10), 3.0f));
     int touched = 0;
     for (int i = 0; i < 10; ++i)
         for (int j = 0; j < 20; ++j) {
@@ -233,7 +223,7 @@ TEST_F(ShadowGridTest, ACasterIsIgnoredWhenItsSweepLeavesThroughNoPlaneItStartsI
     for (const auto& c : cases) {
         ShadowGridResult result;
         ASSERT_TRUE(result.Init(&mReceivers, c.light));
-        result.AddCaster(ShadowGridCaster(Vector3(0, 0, -5), 0.5f));
+        result.AddCaster(rendertest::ShadowCasterBox(Vector3(0, 0, -5), 0.5f));
         EXPECT_EQ(result.CountCellsInDepthRange(0.0f, 1e30f) > 0, c.shadows) << c.light.z;
     }
 }
