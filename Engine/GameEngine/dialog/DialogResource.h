@@ -532,8 +532,8 @@ public:
     Map<int32_t, Ptr<DialogExchange>>& GetResExchanges() { return mResExchanges; }
     Map<int32_t, Ptr<DialogLine>>& GetResLines() { return mResLines; }
 
-    // Examines nothing.
-    bool SanityCheck() const { return true; }
+    // Examines nothing (the script's DialogSanityCheck).
+    static bool SanityCheck() { return true; }
 
     // Erase the element (its children first) and take its id out of the top-level list of
     // its kind. An id with no element does nothing.

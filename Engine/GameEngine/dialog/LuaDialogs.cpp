@@ -16,6 +16,7 @@ extern "C" {
 #include "dialog/DialogResource.h"
 #include "dialog/DialogScriptWait.h"
 #include "dialog/DialogUI.h"
+#include "dialog/LuaDialogUI.h"
 #include "dialog/TimedText.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourcePreferences.h"
@@ -457,6 +458,24 @@ constexpr ScriptFunctionEntry kDialogFunctions[] = {
     {"DialogGetChoiceName", &luaDialogGetChoiceName},
     {"DialogGetChoiceUserdata", &luaDialogGetChoiceUserdata},
     {"DialogGetChoiceTexture", &luaDialogGetChoiceTexture},
+    // UI callbacks and behaviour switches (dialog/LuaDialogUI.cpp).
+    {"DialogUISetNewChoiceCallback", &luaDialogUISetNewChoiceCallback},
+    {"DialogUISetDlgBeginCallback", &luaDialogUISetDlgBeginCallback},
+    {"DialogUISetDlgEndCallback", &luaDialogUISetDlgEndCallback},
+    {"DialogUISetBranchBeginCallback", &luaDialogUISetBranchBeginCallback},
+    {"DialogUISetBranchEndCallback", &luaDialogUISetBranchEndCallback},
+    {"DialogUISetItemBeginCallback", &luaDialogUISetItemBeginCallback},
+    {"DialogUISetItemEndCallback", &luaDialogUISetItemEndCallback},
+    {"DialogUISetExchangeBeginCallback", &luaDialogUISetExchangeBeginCallback},
+    {"DialogUISetExchangeEndCallback", &luaDialogUISetExchangeEndCallback},
+    {"DialogUISetDlgTestCallback", &luaDialogUISetDlgTestCallback},
+    {"DialogSetExchangeRepeatedCallback", &luaDialogSetExchangeRepeatedCallback},
+    {"TimedTextUseCreateChores", &luaTimedTextUseCreateChores},
+    {"DialogSetBCEnterItemBehavior", &luaDialogSetBCEnterItemBehavior},
+    {"DialogSetBCItemExecuteBehavior", &luaDialogSetBCItemExecuteBehavior},
+    {"DialogSetBGChoreBehaviorVersion2", &luaDialogSetBGChoreBehaviorVersion2},
+    {"DialogSetAllowDispTextForEmptyExchangesBehavior", &luaDialogSetAllowDispTextForEmptyExchangesBehavior},
+    {"DialogSanityCheck", &luaDialogSanityCheck},
 };
 
 } // namespace
