@@ -1,7 +1,8 @@
 #pragma once
 // The Dialog script functions over the older dialogs (family kFamilyDialogs): start a
 // dialog or solo item of a dialog resource by name, wait for it, steer and stop running
-// instances by id, ask about them and their choices.
+// instances by id, ask about them and their choices; name the dialog UI's script
+// callbacks and switch on behaviours (dialog/LuaDialogUI.h).
 //
 // Shared conventions: a number argument is the script's number truncated toward zero (a
 // numeric string converts; anything else, or a missing one, reads 0); a string argument is
