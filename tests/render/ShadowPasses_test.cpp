@@ -83,6 +83,11 @@ TEST_F(ShadowPassesTest, ThreeCastersUnderADirectionalShadowsLightGiveThreePasse
         EXPECT_EQ(p->mRenderState.GetField(eRenderState_StencilMask), 128u);
         EXPECT_EQ(p->mRenderState.GetField(eRenderState_StencilWriteMask), 0u);
         EXPECT_EQ(p->mRenderState.GetField(eRenderState_ZFunc), uint32_t(eCompare_LessEqual));
+        EXPECT_EQ(p->mRenderState.GetField(eRenderState_ZEnable), 1u);
+        EXPECT_EQ(p->mRenderState.GetField(eRenderState_CullMode), 0u);
+        // The rest is the engine's default block: colour is written.
+        EXPECT_EQ(p->mRenderState.GetField(eRenderState_ColorWriteMask), 15u);
+        EXPECT_EQ(p->mRenderState.GetField(eRenderState_SrcBlend), uint32_t(eBlend_One));
     }
     // Each result is its own: three grid results, each filled by its caster's job.
     EXPECT_NE(list.mpFirst->mpGridResult, list.mpLast->mpGridResult);
@@ -397,6 +402,7 @@ TEST_F(ShadowPassesTest, LayerStencilQuads) {
                 EXPECT_EQ(s.GetField(eRenderState_StencilWriteMask), 128u);
                 EXPECT_EQ(s.GetField(eRenderState_ColorWriteMask), 0u);
                 EXPECT_EQ(s.GetField(eRenderState_ZWriteEnable), 0u);
+                EXPECT_EQ(s.GetField(eRenderState_CullMode), 1u); // the default block's
                 EXPECT_EQ(s.GetField(eRenderState_ZEnable), atDistance ? 1u : 0u);
                 if (atDistance) {
                     EXPECT_EQ(s.GetField(eRenderState_ZFunc), uint32_t(eCompare_GreaterEqual));

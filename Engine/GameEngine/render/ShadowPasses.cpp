@@ -74,7 +74,7 @@ void ShadowRunPasses(K3Effect& effect, const RenderInstance& instance) {
 
 // The screen projection's state: only where stencil bit 7 is set, over the scene depth.
 K3RenderStateBlock ShadowProjectionState() {
-    K3RenderStateBlock s;
+    K3RenderStateBlock s = K3RenderStateBlock::GetDefault();
     s.SetField(eRenderState_StencilEnable, 1);
     s.SetField(eRenderState_StencilFunc, eCompare_NotEqual);
     s.SetField(eRenderState_StencilMask, kShadowStencilBit);
@@ -494,7 +494,7 @@ std::vector<K3RenderStateBlock> GetShadowLayerStencilStates(const std::vector<Sc
     const int32_t count = int32_t(layers.size());
     const int32_t k = std::clamp(limit, 0, std::min(count, 6));
     const Ptr<LightInstance> key(light);
-    K3RenderStateBlock base;
+    K3RenderStateBlock base = K3RenderStateBlock::GetDefault();
     base.SetField(eRenderState_ColorWriteMask, 0);
     base.SetField(eRenderState_ZWriteEnable, 0);
     base.SetField(eRenderState_StencilEnable, 1);
