@@ -41,12 +41,16 @@ function RunSampleDialog()
                                      "Bye", "Both", "Nod", "Pause", "Count", "Check", "CaseOne", "CaseTwo", "SetKey",
                                      "Seq", "E1", "E2", "E3", "Aside", "Back", "Quit", "Title", "Unused", "A", "B", "C"})
     NameSampleDialogNodes("other", {"Hello"})
-    print("Speakers: " .. table.concat(DlgGetExchangeNodeSpeakerNames("sample", "Greeting"), ", "))
     DlgSetCallbackNodeBegin("OnSampleDialogNode", "all")
     DlgAddCallbackChoicesAvailable("OnSampleDialogChoices")
     DlgAddCallbackDialogEnd("OnSampleDialogEnd")
+    -- The dialog's first node begins at the manager's next update.
     sampleDialog = DlgRun("sample", "Intro")
-    if sampleDialog < 0 then EngineQuit() end
+    if sampleDialog < 0 then
+        EngineQuit()
+        return
+    end
+    print("Speakers: " .. table.concat(DlgGetExchangeNodeSpeakerNames("sample", "Greeting"), ", "))
 end
 function OnSampleDialogNode(dlg, node, instance, count)
     print("Dialog node: " .. (sampleDialogNames[node] or node) .. " " .. count)
