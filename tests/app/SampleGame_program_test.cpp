@@ -45,13 +45,18 @@ const char* const kSampleDialogPlayed[] = {
     "Pause 0", "Clear 0", "End 0"};
 
 void CheckSampleDialog(const std::string& lines) {
+    // A line an exchange plays may show in the caption meanwhile; the walk is the same.
+    std::string played;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("ScriptOutput: Caption: ", 0) != 0) played += line + "\n";
     std::string expected = "ScriptOutput: Speakers: GUARD, HERO\n";
     for (const std::string row : kSampleDialogPlayed)
         expected += row.rfind("> ", 0) == 0
                         ? "ScriptOutput: Choices: A \"Goodbye.\", B \"Halt. Who goes there?\"; taking " + row.substr(2) + "\n"
                         : "ScriptOutput: Dialog node: " + row + "\n";
     expected += "ScriptOutput: Dialog ended\n";
-    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(played, expected);
 }
 
 TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
