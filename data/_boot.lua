@@ -2,7 +2,8 @@
 -- opens the sample room; the room's start script plays the room's tone, lists what is in
 -- it, picks the hero at its place on screen, lets the hero wave and speak a line (shown in
 -- the caption) and sends the hero walking along the floor to the door. Once the hero is
--- there and the tone has played, the sample dialog graph runs; its end ends the game.
+-- there and the tone has played, the sample dialog graph runs through its choices; its end
+-- ends the game.
 dofile("sample_logic.lua")
 print("Sample game booted")
 
@@ -22,25 +23,48 @@ function OnDoorEntered(hero, door)
     if toneDone then RunSampleDialog() end
 end
 
--- The sample dialog from its start node "Intro": every node begun prints its id text. The
--- walk stops at "Hold", which waits for ever; a thread stops the dialog a frame later, and
--- the dialog's end quits. Without the dialog graph system there is nothing to wait for.
+-- The sample dialog from its start node "Intro", played through its choices: every node
+-- begun prints its name and how often it was visited before. The names come from the
+-- nodes' ids (a node's name is not kept at run time); "A" and "B" name the choices. At
+-- each offer of choices "B" is taken twice, then "A", whose chain ends the dialog; its end
+-- quits. Without the dialog graph system there is nothing to wait for.
+sampleDialogNames = {}
+sampleDialogPicks = {"B", "B", "A"}
+local function NameSampleDialogNodes(dlg, names)
+    for _, name in ipairs(names) do
+        local found = DlgFindNode(dlg, name)
+        if found then sampleDialogNames[found["Node ID"]] = name end
+    end
+end
 function RunSampleDialog()
-    local hold = DlgFindNode("sample", "Hold")
-    sampleDialogHold = hold and hold["Node ID"]
+    NameSampleDialogNodes("sample", {"Intro", "NpcIdle", "Memo", "Greeting", "Ask", "Hold", "Pre", "Clear", "End",
+                                     "Bye", "Both", "Nod", "Pause", "Count", "Check", "CaseOne", "CaseTwo", "SetKey",
+                                     "Seq", "E1", "E2", "E3", "Aside", "Back", "Quit", "Title", "Unused", "A", "B", "C"})
+    NameSampleDialogNodes("other", {"Hello"})
     DlgSetCallbackNodeBegin("OnSampleDialogNode", "all")
+    DlgAddCallbackChoicesAvailable("OnSampleDialogChoices")
     DlgAddCallbackDialogEnd("OnSampleDialogEnd")
+    -- The dialog's first node begins at the manager's next update.
     sampleDialog = DlgRun("sample", "Intro")
-    if sampleDialog < 0 then EngineQuit() end
+    if sampleDialog < 0 then
+        EngineQuit()
+        return
+    end
+    print("Speakers: " .. table.concat(DlgGetExchangeNodeSpeakerNames("sample", "Greeting"), ", "))
 end
 function OnSampleDialogNode(dlg, node, instance, count)
-    print("Dialog node: " .. node)
-    if node == sampleDialogHold then
-        ThreadStart(function()
-            Yield()
-            DlgStop(sampleDialog)
-        end)
+    print("Dialog node: " .. (sampleDialogNames[node] or node) .. " " .. count)
+end
+-- Lists what is offered, then takes the next pick; the dialog moves on at the next update.
+function OnSampleDialogChoices(id)
+    local pick = table.remove(sampleDialogPicks, 1)
+    local offered = {}
+    for _, choice in ipairs(DlgGetChoices(id)) do
+        local name = sampleDialogNames[choice["Choice Object ID"]] or choice["Choice Object ID"]
+        offered[#offered + 1] = name .. " \"" .. choice["First Line"] .. "\""
+        if name == pick then DlgSelectChoice(id, choice["Choice ID"]) end
     end
+    print("Choices: " .. table.concat(offered, ", ") .. "; taking " .. tostring(pick))
 end
 function OnSampleDialogEnd(id)
     print("Dialog ended")

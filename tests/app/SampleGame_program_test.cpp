@@ -26,34 +26,37 @@ protected:
 
 };
 
-// The sample dialog's lines: the id text of every node begun, mapped back to its name through
-// the generator's id rule, walks Intro, NpcIdle, Memo, Greeting, Ask (its choices wait for
-// no one) and Hold, which waits for ever until a thread stops the dialog a frame later; the
-// dialog-end callback runs once and quits. A line the dialog's exchange plays may show in
-// the caption meanwhile.
+// The sample dialog played through its choices by the boot script: the speakers of
+// "Greeting", then every node begun with its visit count before that visit, and at each
+// offer of choices what is offered (C is hidden) and which choice the script takes: B twice
+// (each time back to "Intro" through "Back"), then A, whose post-choice chain exits. The
+// dialog-end callback runs once and quits. The counts are worked out by hand in
+// docs/dialog-runtime.md ("The sample dialog played through"); the rows below are that table.
+// "Name n": the node begun and n; "> X": the two choices offered and X taken.
+const char* const kSampleDialogPlayed[] = {
+    // B: the case on the unset key is "Two", the sequence plays its first element.
+    "Intro 0", "NpcIdle 0", "Memo 0", "Greeting 0", "Ask 0", "> B", "Hold 0", "Pre 0", "Count 0", "Check 0",
+    "CaseTwo 0", "SetKey 0", "Seq 0", "E1 0", "Aside 0", "Hello 0", "Back 0",
+    // B again: the key is set now, and the sequence has moved on to its middle element.
+    "Intro 1", "NpcIdle 1", "Memo 1", "Greeting 1", "Ask 1", "> B", "Hold 1", "Pre 1", "Count 1", "Check 1",
+    "CaseOne 0", "SetKey 1", "Seq 1", "E2 0", "Aside 1", "Hello 1", "Back 1",
+    // A: a goodbye, a nod beside a pause, then the post-choice chain, whose exit ends the dialog.
+    "Intro 2", "NpcIdle 2", "Memo 2", "Greeting 2", "Ask 2", "> A", "Hold 2", "Pre 2", "Bye 0", "Both 0", "Nod 0",
+    "Pause 0", "Clear 0", "End 0"};
+
 void CheckSampleDialog(const std::string& lines) {
-    const char* const names[] = {"Intro", "NpcIdle", "Memo", "Greeting", "Ask", "Hold", "Pre", "Clear", "End",
-                                 "Bye", "Both", "Nod", "Pause", "Count", "Check", "SetKey", "Seq", "Aside",
-                                 "Back", "Quit", "Title", "Unused"};
-    std::string walk;
-    int ends = 0;
+    // A line an exchange plays may show in the caption meanwhile; the walk is the same.
+    std::string played;
     std::istringstream in(lines);
-    for (std::string line; std::getline(in, line);) {
-        const std::string nodePrefix = "ScriptOutput: Dialog node: ";
-        if (line.rfind(nodePrefix, 0) == 0) {
-            std::string name = line.substr(nodePrefix.size());
-            for (const char* candidate : names)
-                if (name == "dlg_id: " + std::to_string(SampleDialogObjectID(kSampleDialogFile, candidate).Value()))
-                    name = candidate;
-            walk += (ends ? "(after the end) " : "") + name + " ";
-        } else if (line == "ScriptOutput: Dialog ended") {
-            ++ends;
-        } else {
-            EXPECT_EQ(line.rfind("ScriptOutput: Caption: ", 0), 0u) << line << " in\n" << lines;
-        }
-    }
-    EXPECT_EQ(walk, "Intro NpcIdle Memo Greeting Ask Hold ") << lines;
-    EXPECT_EQ(ends, 1) << lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("ScriptOutput: Caption: ", 0) != 0) played += line + "\n";
+    std::string expected = "ScriptOutput: Speakers: GUARD, HERO\n";
+    for (const std::string row : kSampleDialogPlayed)
+        expected += row.rfind("> ", 0) == 0
+                        ? "ScriptOutput: Choices: A \"Goodbye.\", B \"Halt. Who goes there?\"; taking " + row.substr(2) + "\n"
+                        : "ScriptOutput: Dialog node: " + row + "\n";
+    expected += "ScriptOutput: Dialog ended\n";
+    EXPECT_EQ(played, expected);
 }
 
 TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
