@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -34,6 +36,20 @@ protected:
     test::XvfbServer mServer;
 };
 
+// Whether the process has a handler for the signal (its "SigCgt" mask): a signal sent
+// before main installs it would kill a loaded machine's slow starter outright.
+bool CatchesSignal(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) != 0) continue;
+        unsigned long long mask = 0;
+        std::istringstream(line.substr(7)) >> std::hex >> mask;
+        return (mask >> (signal - 1)) & 1;
+    }
+    return false;
+}
+
 TEST_F(GlStartup, ADisplayWithOpenGL33RunsTheGame) {
     const std::string errors = mFolder + "/errors.txt";
     const int code = Wait(StartProgram(mProgram, "10", Display(), errors));
@@ -49,6 +65,8 @@ TEST_F(GlStartup, AQuitSignalEndsADisplayRunCleanly) {
         SCOPED_TRACE(signal);
         const std::string errors = mFolder + "/errors.txt";
         const pid_t pid = StartProgram(mProgram, "0", Display(), errors);
+        for (int i = 0; i < 1200 && !CatchesSignal(pid, signal); ++i) usleep(50000);
+        ASSERT_TRUE(CatchesSignal(pid, signal)) << ReadText(errors);
         // Some frames on the window first (a signal before them ends the run as well).
         usleep(1500000);
         kill(pid, signal);
