@@ -9,6 +9,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "anim/LuaControllers.h"
 #include "chore/Chore.h"
 #include "dialog/DialogManager.h"
 #include "dialog/LuaDialogs.h"
@@ -29,8 +30,10 @@ namespace {
 
 using dialogtest::DialogRunBuild;
 
+// As the other Dialog script tests: a test program builds its lists once.
 void AddDialogQueryTestFamilies() {
     AddScriptManagerFamilies();
+    AddControllerScriptFunctions();
     AddDialogScriptFunctions();
 }
 const ScriptFamilyAdder kDialogQueryTestAdders[] = {&AddDialogQueryTestFamilies};
