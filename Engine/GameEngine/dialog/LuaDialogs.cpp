@@ -17,6 +17,7 @@ extern "C" {
 #include "dialog/DialogScriptWait.h"
 #include "dialog/DialogUI.h"
 #include "dialog/LuaDialogUI.h"
+#include "dialog/LuaDialogQueries.h"
 #include "dialog/TimedText.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourcePreferences.h"
@@ -26,12 +27,18 @@ extern "C" {
 #include "script/ScriptValues.h"
 #include "text/TextMarkup.h"
 
+// ---- Shared with the family's other files (dialog/LuaDialogs.h).
+
+void DialogScriptBegin(lua_State* L) { lua_checkstack(L, 2); }
+
+String DialogScriptDisplayText(String text) {
+    if (IsStripDirectorsCommentsOn()) TextStripBracketed(text);
+    return text;
+}
+
 namespace {
 
 // ---- Shared pieces of the functions.
-
-// Every function starts here: room for its result and a scratch value.
-void DialogScriptBegin(lua_State* L) { lua_checkstack(L, 2); }
 
 int DialogScriptReturnBool(lua_State* L, bool value) {
     lua_pushboolean(L, value ? 1 : 0);
@@ -65,17 +72,6 @@ DialogInstance* DialogScriptInstanceArg(lua_State* L, int index) {
 DialogInstance* DialogScriptInstanceOrCurrent(lua_State* L, int index) {
     if (lua_type(L, index) == LUA_TNIL) return GetDialogManager().GetCurrentInstance();
     return DialogScriptInstanceArg(L, index);
-}
-
-// The display-text rule of choice texts: director's comments ([...] and {...}) are
-// stripped unless the preferences hold "Strip director's comments" false.
-const String kStripDirectorsCommentsKey("Strip director's comments");
-
-String DialogScriptDisplayText(String text) {
-    bool strip = true;
-    if (PropertySet* prefs = ResourcePreferences::Get()) prefs->GetKeyValueBool(Symbol(kStripDirectorsCommentsKey), strip, true);
-    if (strip) TextStripBracketed(text);
-    return text;
 }
 
 // A 1-based choice index argument that the instance offers, as the instance's 0-based
@@ -476,6 +472,18 @@ constexpr ScriptFunctionEntry kDialogFunctions[] = {
     {"DialogSetBGChoreBehaviorVersion2", &luaDialogSetBGChoreBehaviorVersion2},
     {"DialogSetAllowDispTextForEmptyExchangesBehavior", &luaDialogSetAllowDispTextForEmptyExchangesBehavior},
     {"DialogSanityCheck", &luaDialogSanityCheck},
+    // Resource queries and reports (dialog/LuaDialogQueries.cpp).
+    {"DialogExists", &luaDialogExists},
+    {"DialogGetAllNames", &luaDialogGetAllNames},
+    {"DialogGetText", &luaDialogGetText},
+    {"DialogGetSoloItemUserdata", &luaDialogGetSoloItemUserdata},
+    {"DialogGetSoloItemNumExchanges", &luaDialogGetSoloItemNumExchanges},
+    {"DialogGetSoloItemNotes", &luaDialogGetSoloItemNotes},
+    {"DialogExchangeGetNumLines", &luaDialogExchangeGetNumLines},
+    {"DialogExchangeGetChore", &luaDialogExchangeGetChore},
+    {"DialogGetMissingChores", &luaDialogGetMissingChores},
+    {"DialogSetBranchBackgroundChore", &luaDialogSetBranchBackgroundChore},
+    {"DialogSetDialogBackgroundChore", &luaDialogSetDialogBackgroundChore},
 };
 
 } // namespace

@@ -15,5 +15,16 @@
 // once. Main thread only. See
 // docs/dialog-resources.md ("Dialog script functions").
 
+#include "core/String.h"
+
+struct lua_State;
+
 // Adds the functions to the dialogs family (for the program's family table).
 void AddDialogScriptFunctions();
+
+// For the family's files: every function starts with DialogScriptBegin (room for its
+// result and a scratch value). DialogScriptDisplayText is the display-text rule of the
+// choice and resource texts: "[...]" and "{...}" spans are stripped unless the engine
+// preferences hold "Strip director's comments" as the bool false.
+void DialogScriptBegin(lua_State* L);
+String DialogScriptDisplayText(String text);
