@@ -441,6 +441,9 @@ TEST_F(DlgTypeRegistrations, InstalledOperations) {
     MetaStream out;
     ASSERT_TRUE(out.Open(EmptyStream(), MetaStreamInterface::eMode_Write, 0));
     EXPECT_EQ(Meta::PerformOperation(&node, chore, nullptr, MetaOperation_Serialize, &out), 1);
+    // ... and exactly 0 for a read that did not.
+    DlgNodeChore back;
+    EXPECT_EQ(ReadSection(&back, chore, ByteBuilder().U32(0).Get()), 0);
 
     // Notes and markers answer 1 to operation 4; the other kinds leave it to their bases.
     DlgNodeNotes notes;
