@@ -134,8 +134,8 @@ GE_DLG_CHILD_KIND_DEFS(DlgNodeSequence::Element)
 
 void DlgNodeSequence::Element::BuildMetaClass(MetaClassDescription& d) {
     GE_META_BASE(d, Element, DlgChild);
-    // Pushed so that the lists read from their heads as the editor offers them: the
-    // counts first, then "eIndefinitely", then the bound.
+    // Pushed so that, from the head, the repeat list reads the counts "eOne".."eSix", then
+    // "eIndefinitely", then the bound, and the position list reads lowest first.
     GE_META_MEMBER(d, Element, mRepeat, MemberFlag_EnumIntValue)
         .AddEnum("eMaxPlusOne", eMaxPlusOne, 0x20)
         .AddEnum("eIndefinitely", eIndefinitely)
