@@ -9,6 +9,7 @@
 #include "dialog/DlgNodeExchange.h"
 #include "dialog/DlgNodeKinds.h"
 #include "dialog/support/DlgGraphBuild.h"
+#include "dialog/support/DlgHandWrittenGraph.h"
 #include "fuzz/FuzzHarness.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
@@ -141,6 +142,22 @@ GE_FUZZ_SEEDS(DlgGraph) {
     Chain(Id("Hello.chain"), {AddNode<DlgNodeMarker>(*other, "Hello")});
     seeds.push_back(DlgGraphFuzzBytes(*other));
     DeleteGraph(other);
+    // Written by hand from the member lists (every kind but choices, children, conditions):
+    // read without version records, stored again with them as a game file holds it.
+    {
+        const std::vector<uint8_t> section = HandWrittenDlogSection();
+        ByteBuilder stored;
+        stored.U32(MetaStream::kTagVersion5).U32(uint32_t(section.size())).U32(0).U32(0).U32(0).Bytes(section);
+        MetaStream s;
+        Dlg* handWritten = NewGraph();
+        if (s.Open(StreamOf(stored.Get()), MetaStream::eMode_Read, 0)) {
+            s.SetStreamFlags(s.GetStreamFlags() | MetaStreamInterface::eStreamFlag_SkipVersionCheck);
+            if (Meta::PerformOperation(handWritten, GraphClass(), nullptr, MetaOperation_Serialize, &s) ==
+                eMetaOp_Succeed)
+                seeds.push_back(DlgGraphFuzzBytes(*handWritten));
+        }
+        DeleteGraph(handWritten);
+    }
     for (const std::vector<uint8_t>& kind :
          {DlgGraphFuzzOneKind<DlgNodeCancelChoices>(), DlgGraphFuzzOneKind<DlgNodeChoices>(),
           DlgGraphFuzzOneKind<DlgNodeConditional>(), DlgGraphFuzzOneKind<DlgNodeChore>(),

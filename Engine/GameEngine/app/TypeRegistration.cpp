@@ -169,7 +169,7 @@ const TypeRegistrationRow kTypeRegistrationRows[] = {
     TypeRow<List<K3ToonGradientRegion>>("List<K3ToonGradientRegion>"),
     TypeRow<List<Vector3>>("List<Vector3>"),
     TypeRow<List<PropertySet>>("List<PropertySet>"),
-    PendingTypeRow("DialogItem::EnumPlaybackMode"),
+    TypeRow<DialogItem::EnumPlaybackMode>("DialogItem::EnumPlaybackMode"),
     TypeRow<DlgChoice>("DlgChoice"),
     TypeRow<DlgChoicesChildPre>("DlgChoicesChildPre"),
     TypeRow<DlgChoicesChildPost>("DlgChoicesChildPost"),

@@ -371,13 +371,13 @@ void DialogBranch::BuildMetaClass(MetaClassDescription& d) {
 
 void DialogItem::EnumPlaybackMode::BuildMetaClass(MetaClassDescription& d) {
     MetaEnum::Build<EnumPlaybackMode>(d)
-        .AddEnum("first_then_shuffle_repeat_remaining", 6)
-        .AddEnum("shuffle_die_off", 5)
-        .AddEnum("shuffle_repeat_final", 4)
-        .AddEnum("shuffle_repeat_all", 3)
-        .AddEnum("sequential_die_off", 2)
+        .AddEnum("sequential_looping", 0)
         .AddEnum("sequential_repeat_final", 1)
-        .AddEnum("sequential_looping", 0);
+        .AddEnum("sequential_die_off", 2)
+        .AddEnum("shuffle_repeat_all", 3)
+        .AddEnum("shuffle_repeat_final", 4)
+        .AddEnum("shuffle_die_off", 5)
+        .AddEnum("first_then_shuffle_repeat_remaining", 6);
 }
 
 void DialogItem::RemoveChildren() {

@@ -72,7 +72,7 @@ public:
 
     Rule mRule;
 
-    GE_META_CLASS("DlgConditionRule", 8);
+    GE_META_CLASS("DlgConditionRule", 0);
 };
 
 class DlgConditionTime : public DlgCondition {
@@ -85,7 +85,7 @@ public:
     int32_t mDurationClass = eTimed;
     float mSeconds = 1.0f;
 
-    GE_META_CLASS("DlgConditionTime", 8);
+    GE_META_CLASS("DlgConditionTime", 0);
 };
 
 class DlgConditionInput : public DlgCondition {
@@ -93,7 +93,7 @@ public:
     MetaClassDescription* GetMetaClassDescription() const override;
     void* GetObjectPtr() override { return this; }
 
-    GE_META_CLASS("DlgConditionInput", 8);
+    GE_META_CLASS("DlgConditionInput", 0);
 };
 
 class DlgConditionSet {

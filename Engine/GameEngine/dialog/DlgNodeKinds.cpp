@@ -134,19 +134,21 @@ GE_DLG_CHILD_KIND_DEFS(DlgNodeSequence::Element)
 
 void DlgNodeSequence::Element::BuildMetaClass(MetaClassDescription& d) {
     GE_META_BASE(d, Element, DlgChild);
+    // Pushed so that, from the head, the repeat list reads the counts "eOne".."eSix", then
+    // "eIndefinitely", then the bound, and the position list reads lowest first.
     GE_META_MEMBER(d, Element, mRepeat, MemberFlag_EnumIntValue)
+        .AddEnum("eMaxPlusOne", eMaxPlusOne, 0x20)
         .AddEnum("eIndefinitely", eIndefinitely)
-        .AddEnum("eOne", eOne)
-        .AddEnum("eTwo", eTwo)
-        .AddEnum("eThree", eThree)
-        .AddEnum("eFour", eFour)
-        .AddEnum("eFive", eFive)
         .AddEnum("eSix", eSix)
-        .AddEnum("eMaxPlusOne", eMaxPlusOne, 0x20);
+        .AddEnum("eFive", eFive)
+        .AddEnum("eFour", eFour)
+        .AddEnum("eThree", eThree)
+        .AddEnum("eTwo", eTwo)
+        .AddEnum("eOne", eOne);
     GE_META_MEMBER(d, Element, mPlayPosition, MemberFlag_EnumIntValue)
-        .AddEnum("eUnspecified", eUnspecified)
+        .AddEnum("eLast", eLast)
         .AddEnum("eFirst", eFirst)
-        .AddEnum("eLast", eLast);
+        .AddEnum("eUnspecified", eUnspecified);
 }
 
 GE_DLG_CHILD_SET_DEFS(DlgNodeSequence::DlgChildSetElement, DlgNodeSequence::Element)
@@ -170,13 +172,14 @@ GE_DLG_NODE_KIND_DEFS(DlgNodeSequence, 0x62)
 void DlgNodeSequence::BuildMetaClass(MetaClassDescription& d) {
     GE_META_BASE(d, DlgNodeSequence, DlgNode);
     GE_META_MEMBER(d, DlgNodeSequence, mElements, MemberFlag_NoEquivalence);
+    // Pushed from the highest value down, so both lists read lowest first.
     GE_META_MEMBER(d, DlgNodeSequence, mPlaybackMode, MemberFlag_EnumIntValue)
-        .AddEnum("eSequential", eSequential)
-        .AddEnum("eShuffle", eShuffle);
+        .AddEnum("eShuffle", eShuffle)
+        .AddEnum("eSequential", eSequential);
     GE_META_MEMBER(d, DlgNodeSequence, mLifetimeMode, MemberFlag_EnumIntValue)
-        .AddEnum("eLooping", eLooping)
+        .AddEnum("eSingleSequenceRepeatFinal", eSingleSequenceRepeatFinal)
         .AddEnum("eSingleSequence", eSingleSequence)
-        .AddEnum("eSingleSequenceRepeatFinal", eSingleSequenceRepeatFinal);
+        .AddEnum("eLooping", eLooping);
     GE_META_MEMBER(d, DlgNodeSequence, mElemUseCriteria, MemberFlag_NoEquivalence);
 }
 
@@ -287,12 +290,16 @@ void DlgNodeLogic::BuildMetaClass(MetaClassDescription& d) {
 
 GE_DLG_NODE_KIND_DEFS(DlgNodeNotes, 0x48)
 void DlgNodeNotes::BuildMetaClass(MetaClassDescription& d) {
+    d.InstallOperation(MetaOperation_Op4, &DlgOperationDone);
     GE_META_BASE(d, DlgNodeNotes, DlgNode);
     GE_META_MEMBER(d, DlgNodeNotes, mNoteText, MemberFlag_NoEquivalence);
 }
 
 GE_DLG_NODE_KIND_DEFS(DlgNodeMarker, 0x01)
-void DlgNodeMarker::BuildMetaClass(MetaClassDescription& d) { GE_META_BASE(d, DlgNodeMarker, DlgNode); }
+void DlgNodeMarker::BuildMetaClass(MetaClassDescription& d) {
+    d.InstallOperation(MetaOperation_Op4, &DlgOperationDone);
+    GE_META_BASE(d, DlgNodeMarker, DlgNode);
+}
 
 bool GetScriptNodeBlockingDefault() { return gDlgScriptNodeBlockingDefault; }
 void SetScriptNodeBlockingDefault(bool blocking) { gDlgScriptNodeBlockingDefault = blocking; }

@@ -37,13 +37,14 @@ namespace {
 int TaskOwnerSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg) {
     return Meta::MetaOperation_Serialize(obj, desc, m, arg);
 }
-int TaskOwnerOp4(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return eMetaOp_Succeed; }
 } // namespace
+
+int DlgOperationDone(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return eMetaOp_Succeed; }
 
 void TaskOwner::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER_AS(d, TaskOwner, mTaskID, MetaULong, MemberFlag_NoEquivalence);
     d.InstallOperation(MetaOperation_Serialize, &TaskOwnerSerialize);
-    d.InstallOperation(MetaOperation_Op4, &TaskOwnerOp4);
+    d.InstallOperation(MetaOperation_Op4, &DlgOperationDone);
 }
 
 void DlgObjIDAndDlg::BuildMetaClass(MetaClassDescription& d) {

@@ -74,6 +74,10 @@ public:
     GE_META_CLASS("DlgObjIDOwner", 0);
 };
 
+// Operation 4 of the dialog types that install it (task owners, notes and marker nodes):
+// nothing to do, answers 1.
+int DlgOperationDone(void* obj, MetaClassDescription* desc, MetaMemberDescription* m, void* arg);
+
 // An object with a task id (0 after construction).
 class TaskOwner {
 public:
