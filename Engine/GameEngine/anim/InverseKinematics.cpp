@@ -361,6 +361,9 @@ bool InverseKinematics::RegisterModuleProperties(const Ptr<ResourceConcreteLocat
 void InverseKinematics::BuildMetaClass(MetaClassDescription& d) {
     GE_META_BASE(d, InverseKinematics, InverseKinematicsBase);
     GE_META_MEMBER(d, InverseKinematics, mhTargetAnimation, 0);
+    // Member-wise: the base is never stored, so only the target handle is. A failed read
+    // is reported, not passed off as a loaded object.
+    d.InstallOperation(::MetaOperation_Serialize, &Meta::MetaOperation_Serialize);
     d.InstallOperation(MetaOperation_GetLength, &IKTargetGetLength);
     d.InstallOperation(MetaOperation_AddToChore, &IKAddToChore);
 }

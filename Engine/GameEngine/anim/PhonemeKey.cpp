@@ -53,6 +53,7 @@ void PhonemeKey::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, PhonemeKey, mFadeOutTime, 0);
     GE_META_MEMBER(d, PhonemeKey, mTargetContribution, 0);
     d.InstallOperation(MetaOperation_ToString, &ToString);
+    d.InstallOperation(::MetaOperation_Serialize, &Meta::MetaOperation_Serialize);
     d.InstallOperation(MetaOperation_FromString, &FromString);
     d.InstallOperation(MetaOperation_Equivalence, &Equivalence);
 }

@@ -72,6 +72,8 @@ int LookAtGetLength(void* obj, MetaClassDescription*, MetaMemberDescription*, vo
 
 int LookAtSetupChoreResource(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return eMetaOp_Succeed; }
 
+int LookValueSerialize(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return eMetaOp_Succeed; }
+
 } // namespace
 
 // ---- value
@@ -106,7 +108,11 @@ void Procedural_LookAt_Value::ComputeValue(void* result, PlaybackController* con
 }
 
 void Procedural_LookAt_Value::BuildMetaClass(MetaClassDescription& d) {
-    GE_META_BASE(d, Procedural_LookAt_Value, AnimationValueInterfaceBase);
+    using Base = AnimatedValueInterface<Transform>;
+    d.AddMember("Baseclass_AnimatedValueInterface<Transform>", MetaBaseOffset<Procedural_LookAt_Value, Base>(),
+                &::GetMetaClassDescription<Base>, MemberFlag_BaseClass);
+    // The value is rebuilt from its look: nothing of it is stored.
+    d.InstallOperation(MetaOperation_Serialize, &LookValueSerialize);
 }
 
 // ---- look
@@ -115,6 +121,22 @@ Procedural_LookAt::Procedural_LookAt() {
     mLength = 1.0f;
     mValue.mpOwner = this;
     SetHostNode(String());
+    ListValue();
+}
+
+Procedural_LookAt::Procedural_LookAt(const Procedural_LookAt& other)
+    : mHostNode(other.mHostNode), mTargetAgent(other.mTargetAgent), mTargetNode(other.mTargetNode),
+      mTargetOffset(other.mTargetOffset), mbUsePrivateNode(other.mbUsePrivateNode),
+      mMeasuringRotation(other.mMeasuringRotation), mForcedConstraint(other.mForcedConstraint),
+      mConstraints(other.mConstraints) {
+    mFlags = other.mFlags;
+    mVersion = other.mVersion;
+    mName = other.mName;
+    mLength = other.mLength;
+    mAdditiveMask = other.mAdditiveMask;
+    mToolProps = other.mToolProps;
+    mValue.mpOwner = this;
+    SetNodeSymbols(other.mHostNodeSymbol);
     ListValue();
 }
 
@@ -138,7 +160,11 @@ bool Procedural_LookAt::Serialize(MetaStreamInterface& stream) {
         if (GetNumValues() > 0) ClearValuesKeepingLength();
         ListValue();
         mValue.mpOwner = this;
-        SetHostNode(mHostNode);
+        // Read from a resource, the look is named after it until a chore sets its host
+        // node; otherwise the names follow the host node it holds.
+        const Symbol resource = stream.GetAddressSymbol();
+        if (resource.IsEmpty()) SetHostNode(mHostNode);
+        else SetNodeSymbols(resource);
     }
     return ok;
 }
@@ -151,7 +177,11 @@ void Procedural_LookAt::ClearValuesKeepingLength() {
 
 void Procedural_LookAt::SetHostNode(const String& name) {
     mHostNode = name;
-    mHostNodeSymbol = Symbol(name);
+    SetNodeSymbols(Symbol(name));
+}
+
+void Procedural_LookAt::SetNodeSymbols(const Symbol& host) {
+    mHostNodeSymbol = host;
     mPrivateNodeSymbol = mHostNodeSymbol;
     mPrivateNodeSymbol.Concat(kPrivateNodeSuffix);
     if (mbUsePrivateNode) {
@@ -361,11 +391,11 @@ void Procedural_LookAt_InstanceData::BuildMetaClass(MetaClassDescription&) {}
 
 void Procedural_LookAt::BuildMetaClass(MetaClassDescription& d) {
     GE_META_BASE(d, Procedural_LookAt, Animation);
-    GE_META_MEMBER(d, Procedural_LookAt, mHostNode, MetaFlag_NotSerialized);
-    GE_META_MEMBER(d, Procedural_LookAt, mTargetAgent, MetaFlag_NotSerialized);
-    GE_META_MEMBER(d, Procedural_LookAt, mTargetNode, MetaFlag_NotSerialized);
-    GE_META_MEMBER(d, Procedural_LookAt, mTargetOffset, MetaFlag_NotSerialized);
-    GE_META_MEMBER(d, Procedural_LookAt, mbUsePrivateNode, MetaFlag_NotSerialized);
+    GE_META_MEMBER(d, Procedural_LookAt, mHostNode, 0);
+    GE_META_MEMBER(d, Procedural_LookAt, mTargetAgent, 0);
+    GE_META_MEMBER(d, Procedural_LookAt, mTargetNode, 0);
+    GE_META_MEMBER(d, Procedural_LookAt, mTargetOffset, 0);
+    GE_META_MEMBER(d, Procedural_LookAt, mbUsePrivateNode, 0);
     d.InstallOperation(MetaOperation_Serialize, &LookAtSerialize);
     d.InstallOperation(MetaOperation_AddToChore, &LookAtAddToChore);
     d.InstallOperation(MetaOperation_GetLength, &LookAtGetLength);

@@ -64,10 +64,10 @@ class Procedural_LookAt : public Animation {
 public:
     // An angle window in degrees; a window whose bounds are equal is ignored for its axis.
     struct Constraint {
-        float mMaxLeftRight = 0.0f;
-        float mMinLeftRight = 0.0f;
-        float mMaxUp = 0.0f;
-        float mMinUp = 0.0f;
+        float mMaxLeftRight = 30.0f;
+        float mMinLeftRight = -30.0f;
+        float mMaxUp = 35.0f;
+        float mMinUp = -20.0f;
         float mLeftRightFixedOffsset = 0.0f;
         float mUpDownFixedOffsset = 0.0f;
 
@@ -81,6 +81,11 @@ public:
 
     // Length 1, its value listed (not owned by the list: it is a member).
     Procedural_LookAt();
+    // The Animation part's own data, the settings, the names and the constraints (in
+    // storage of its own); the copy lists its own value and is bound to no property set
+    // until a chore sets it up (it has no callbacks of its own there yet).
+    Procedural_LookAt(const Procedural_LookAt& other);
+    Procedural_LookAt& operator=(const Procedural_LookAt&) = delete;
     // Lets go of the resource properties' callbacks bound to it.
     ~Procedural_LookAt() override;
 
@@ -144,6 +149,8 @@ public:
 private:
     void ListValue();
     void ClearValuesKeepingLength();
+    // The host and private node names from host, and the value's form from them.
+    void SetNodeSymbols(const Symbol& host);
 
     // Its callbacks bound to this look are removed with the look.
     BoundResourceProperties mResourceProperties;

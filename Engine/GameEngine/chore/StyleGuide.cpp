@@ -300,8 +300,10 @@ void StyleGuide::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, G, mPaletteClassPtrs, MetaFlag_NotSerialized);
     GE_META_MEMBER(d, G, mFlags, 0);
     GE_META_MEMBER(d, G, mbDisallowOverrun, 0);
-    GE_META_MEMBER(d, G, mPaletteClasses, 0);
-    GE_META_MEMBER(d, G, mDefPaletteClassIndex, 0);
+    // The classes by value and the default's index follow from the rest: equal guides
+    // may differ in them.
+    GE_META_MEMBER(d, G, mPaletteClasses, MemberFlag_NoEquivalence);
+    GE_META_MEMBER(d, G, mDefPaletteClassIndex, MemberFlag_NoEquivalence);
     d.InstallOperation(::MetaOperation_LoadDependantResources, &G::MetaOperation_LoadDependantResources);
     d.InstallOperation(::MetaOperation_Serialize, &G::MetaOperation_Serialize);
     d.InstallOperation(::MetaOperation_CollectResourceNames, &G::MetaOperation_CollectResourceNames);
@@ -407,9 +409,10 @@ void StyleGuideRef::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, R, mhStyleGuide, 0);
     GE_META_MEMBER(d, R, mPaletteClassUID, 0);
     GE_META_MEMBER(d, R, mPaletteClassGroupUID, 0);
-    GE_META_MEMBER(d, R, mOverridden, 0);
-    GE_META_MEMBER(d, R, mPaletteClassIndex, 0);
-    GE_META_MEMBER(d, R, mPalettesUsed, 0);
+    // Run-time state of the reference: equal references may differ in it.
+    GE_META_MEMBER(d, R, mOverridden, MemberFlag_NoEquivalence);
+    GE_META_MEMBER(d, R, mPaletteClassIndex, MemberFlag_NoEquivalence);
+    GE_META_MEMBER(d, R, mPalettesUsed, MemberFlag_NoEquivalence);
     d.InstallOperation(::MetaOperation_Serialize, &R::MetaOperation_Serialize);
     d.InstallOperation(MetaOperation_Op4, &StyleGuideRefOp4);
 }
