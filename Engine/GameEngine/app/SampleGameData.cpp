@@ -233,8 +233,12 @@ bool WriteScene(const Ptr<ResourceConcreteLocation>& location) {
     if (!key) return false;
     // The default reach of 2 ends short of the floor; 10 lights the whole room.
     key->mAgentSceneProps.SetKeyValue(Symbol("Light Max Distance"), kSampleKeyLightReach, true);
+    // The sun shines along its +z turned 45 degrees about +x: down and away from cam_main,
+    // so the hero's shadow falls on the floor behind it.
+    Quaternion sunTilt;
+    sunTilt.SetAxisAngle(Vector3(1.0f, 0.0f, 0.0f), kSampleSunTilt);
     scene.AddAgentInfo("light_sun", Handle<PropertySet>(ResourceAddress(kSunClassFile)), Vector3(0.0f, 10.0f, 0.0f),
-                       Quaternion(), false);
+                       sunTilt, false);
     scene.AddAgentInfo("tmp_marker", none, Vector3(0.0f, 0.0f, -1.0f), Quaternion(), true);
     const Handle<PropertySet> camera{ResourceAddress(kCameraClassFile)};
     Scene::AgentInfo* cam = scene.AddAgentInfo("cam_main", camera, Vector3(0.0f, 1.6f, -6.0f), Quaternion(), false);

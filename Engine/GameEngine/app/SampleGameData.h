@@ -93,6 +93,8 @@ constexpr uint32_t kSampleHeroWhite = 0xFFFFFFFFu;
 // ARGB8, a checker of kSampleFloorLight and kSampleFloorDark, the light texel at the low
 // corner) stretched once over it.
 constexpr float kSampleKeyLightReach = 10.0f;
+// "light_sun" turns its direction (+z) this far about +x, down toward the floor (radians).
+constexpr float kSampleSunTilt = 0.7853982f;
 constexpr float kSampleFloorMin = -4.0f;
 constexpr float kSampleFloorMax = 8.0f;
 constexpr uint32_t kSampleFloorLight = 0xFFB4966Eu; // ARGB
