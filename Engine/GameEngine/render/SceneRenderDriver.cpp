@@ -22,6 +22,7 @@
 #include "render/RenderTargetSet.h"
 #include "render/RenderTexture.h"
 #include "render/ScreenTargets.h"
+#include "render/ShadowPasses.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 
@@ -294,6 +295,11 @@ bool RenderAllScenes(float gameTimeStep) {
     const Scene::SceneList& list = Scene::GetSceneList();
 
     // The main scene queues its after effects; motion blur stays out while the back-off runs.
+    // Shadows need the device's capability; at low effect quality they need INTZ too.
+    bool shadows = RenderDevice::HasCap(eRenderCap_Shadows);
+    if (shadows && GetEffectQuality() == eEffectQuality_Low) shadows = intz;
+    ShadowPassList shadowPasses;
+
     d.stability.HoldBackMotionBlur();
     SetAfterEffectMotionBlurHeldBack(d.stability.GetMotionBlurBackOff() != 0);
     Scene* main = nullptr;
@@ -303,6 +309,8 @@ bool RenderAllScenes(float gameTimeStep) {
         if (s->mRenderSettings.mbAfterEffectsEnabled) {
             if (!main) {
                 main = s;
+                // The caster jobs run on the pool while the frame gathers.
+                if (shadows && s->HasShadowLayers()) BuildShadowPasses(s, shadowPasses);
                 QueueSceneAfterEffects(s);
             }
         } else if (s->mRenderSettings.mbAntiAliasing) {
@@ -329,18 +337,28 @@ bool RenderAllScenes(float gameTimeStep) {
     for (Scene* s = list.GetHead(); s; s = Scene::SceneList::Next(s))
         for (RenderToTexture* t = s->GetRenderTextures().GetHead(); t; t = Scene::RenderTextureList::Next(t))
             if (auto* texture = dynamic_cast<RenderTexture*>(t)) RenderToTextureTarget(*texture);
+    PrepareShadowPasses(shadowPasses, false);
+    // Whose passes the low-quality colour pass projects between passes 3 and 4.
+    Scene* lowQualityShadows = !high ? shadowPasses.mpScene : nullptr;
 
     const Color background = GetSceneBackgroundColor();
     bool groupsDrew = false;
     if (main && m > 0) {
         RenderInstanceLists& lists = *SceneRenderListsOf(main);
         const Color& glowClear = main->mRenderSettings.mGlowClearColor;
+        K3RenderTarget* sceneDepth = GetScreenTargetForRead(1);
         for (int32_t g = 0; g < kScenePassGroupCount; ++g) {
             const uint32_t mask = GetScenePassGroup(g, intz, high).passMask;
             if (lists.CountInstances(mask) == 0) continue;
             if (!BindScenePassGroupTargets(g, !groupsDrew, intz, high, glowClear, background)) continue;
             groupsDrew = true;
-            lists.DrawPasses(mask);
+            if (g == 4 && lowQualityShadows == main) {
+                lists.DrawPass(3, GetRenderEffectDriver());
+                RenderShadowProjection(sceneDepth, shadowPasses);
+                lists.DrawPasses(mask & ~0x8u);
+            } else {
+                lists.DrawPasses(mask);
+            }
             SceneRenderViewports(*main, mask, g == 0);
             if (g != 0) continue;
             if (intz) RunPostAfterEffect(AfterEffectTypeByName("FX_CreateLinearDepth"));
@@ -350,8 +368,10 @@ bool RenderAllScenes(float gameTimeStep) {
             } else if (K3RenderTarget* mask16 = GetScreenTargetForWrite(16)) {
                 RenderDevice::SetColorTargets(RenderTargetSet(mask16), ClearParams::All(0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0));
             }
+            const bool shadowed = shadowPasses.mpScene == main;
+            if (shadowed) RenderShadowProjection(sceneDepth, shadowPasses);
             SetScreenTargetWritten(16, true);
-            if (occlusion) RunPostAfterEffect(AfterEffectTypeByName("FX_OcclusionFilter"));
+            if (occlusion || shadowed) RunPostAfterEffect(AfterEffectTypeByName("FX_OcclusionFilter"));
             ReleaseScreenTarget(8);
         }
     }
@@ -380,7 +400,13 @@ bool RenderAllScenes(float gameTimeStep) {
                 clear.mbClearColor = false;
                 RenderDevice::Clear(clear);
             }
-            lists->DrawPasses(kSceneRenderOtherPasses);
+            if (s == lowQualityShadows) {
+                lists->DrawPass(3, GetRenderEffectDriver());
+                RenderShadowProjection(RenderDevice::GetCurrentDepthTarget(), shadowPasses);
+                lists->DrawPasses(kSceneRenderOtherPasses & ~0x8u);
+            } else {
+                lists->DrawPasses(kSceneRenderOtherPasses);
+            }
         }
         SceneRenderViewports(*s, kSceneRenderOtherPasses, true);
         drawn = true;
@@ -396,6 +422,8 @@ bool RenderAllScenes(float gameTimeStep) {
     RenderDevice::EndScene();
     K3Texture::NextFrame();
     if (AsyncStreamManager* streams = AsyncStreamManager::GetInstance()) streams->Poll();
+    // Nothing may still read the frame heap's shadow records when it is rewound below.
+    shadowPasses.mJobsDone.Wait();
     DynamicDrawData::EndFrame();
     for (SceneRenderFrameScene& s : d.scenes) s.lists->Reset();
     d.scenes.clear();
