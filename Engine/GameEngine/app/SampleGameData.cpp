@@ -233,10 +233,14 @@ bool WriteScene(const Ptr<ResourceConcreteLocation>& location) {
     if (!key) return false;
     // The default reach of 2 ends short of the floor; 10 lights the whole room.
     key->mAgentSceneProps.SetKeyValue(Symbol("Light Max Distance"), kSampleKeyLightReach, true);
-    // The sun shines along its +z turned 45 degrees about +x: down and away from cam_main,
-    // so the hero's shadow falls on the floor behind it.
+    // The sun shines 45 degrees down, away from cam_main and to its right: its +z turned onto
+    // kSampleSunDirection (the shortest turn), so the hero's shadow falls on the floor beside
+    // and behind it, where cam_main sees it.
+    const Vector3 z(0.0f, 0.0f, 1.0f);
+    Vector3 axis = Cross(z, kSampleSunDirection);
+    axis = axis * (1.0f / axis.Length());
     Quaternion sunTilt;
-    sunTilt.SetAxisAngle(Vector3(1.0f, 0.0f, 0.0f), kSampleSunTilt);
+    sunTilt.SetAxisAngle(axis, std::acos(Dot(z, kSampleSunDirection)));
     scene.AddAgentInfo("light_sun", Handle<PropertySet>(ResourceAddress(kSunClassFile)), Vector3(0.0f, 10.0f, 0.0f),
                        sunTilt, false);
     scene.AddAgentInfo("tmp_marker", none, Vector3(0.0f, 0.0f, -1.0f), Quaternion(), true);
