@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
@@ -73,7 +74,7 @@ void ShadowRunPasses(K3Effect& effect, const RenderInstance& instance) {
 
 // The screen projection's state: only where stencil bit 7 is set, over the scene depth.
 K3RenderStateBlock ShadowProjectionState() {
-    K3RenderStateBlock s;
+    K3RenderStateBlock s = K3RenderStateBlock::GetDefault();
     s.SetField(eRenderState_StencilEnable, 1);
     s.SetField(eRenderState_StencilFunc, eCompare_NotEqual);
     s.SetField(eRenderState_StencilMask, kShadowStencilBit);
@@ -163,9 +164,12 @@ void ShadowBuildCasterPasses(ShadowPassList& list, ShadowCasterJobQueue& queue, 
     }
 }
 
-// A camera whose cascades cannot be split is reported once, until another one is.
+// The camera last reported for cascades it cannot split; forgotten once cascades split.
+std::string gShadowReportedCamera;
+
+// A camera whose cascades cannot be split is reported once, not every frame.
 void ShadowReportBadCascades(Camera& view) {
-    static std::string sLast;
+    std::string& sLast = gShadowReportedCamera;
     Agent* agent = view.mpAgent.get();
     const std::string name = agent ? std::string(agent->mName.c_str()) : std::string("(no agent)");
     if (name == sLast) return;
@@ -190,6 +194,7 @@ void ShadowBuildCascadePasses(ShadowPassList& list, ShadowCasterJobQueue& queue,
         ShadowReportBadCascades(*view);
         return;
     }
+    gShadowReportedCamera.clear();
     const Vector3 dir = light->GetDirection();
     ShadowGridResult* result = ShadowNewResult(receivers, dir);
     if (!result) return;
@@ -484,42 +489,32 @@ K3RenderTarget* RenderShadowMap(int32_t size, RenderInstanceLists& lists, int32_
     return target;
 }
 
-void MarkShadowLayerStencil(Scene& scene, LightInstance* light, float distance) {
-    const Handle<K3EffectBinary> fxNull = ShadowEffectHandle("FX_Null");
-    const std::vector<Scene::ShadowLayer>& layers = scene.GetShadowLayers();
+std::vector<K3RenderStateBlock> GetShadowLayerStencilStates(const std::vector<Scene::ShadowLayer>& layers,
+                                                            int32_t limit, LightInstance* light, bool atDistance) {
     const int32_t count = int32_t(layers.size());
-    const int32_t k = std::clamp(scene.GetShadowChannelBits(), 0, std::min(count, 6));
+    const int32_t k = std::clamp(limit, 0, std::min(count, 6));
     const Ptr<LightInstance> key(light);
+    K3RenderStateBlock base = K3RenderStateBlock::GetDefault();
+    base.SetField(eRenderState_ColorWriteMask, 0);
+    base.SetField(eRenderState_ZWriteEnable, 0);
+    base.SetField(eRenderState_StencilEnable, 1);
+    base.SetField(eRenderState_StencilPass, kShadowStencilReplace);
+    base.SetField(eRenderState_StencilWriteMask, kShadowStencilBit);
+    base.SetField(eRenderState_ZEnable, atDistance ? 1 : 0);
+    if (atDistance) base.SetField(eRenderState_ZFunc, eCompare_GreaterEqual);
 
-    RenderInstance base;
-    base.mRenderState.SetField(eRenderState_ColorWriteMask, 0);
-    base.mRenderState.SetField(eRenderState_ZWriteEnable, 0);
-    base.mRenderState.SetField(eRenderState_StencilEnable, 1);
-    base.mRenderState.SetField(eRenderState_StencilPass, kShadowStencilReplace);
-    base.mRenderState.SetField(eRenderState_StencilWriteMask, kShadowStencilBit);
-    ScreenParams screen;
-    if (distance > 0.0f) {
-        screen.SetScreenDepth(distance);
-        base.mRenderState.SetField(eRenderState_ZEnable, 1);
-        base.mRenderState.SetField(eRenderState_ZFunc, eCompare_GreaterEqual);
-    } else {
-        base.mRenderState.SetField(eRenderState_ZEnable, 0);
-    }
-    screen.UpdateHash();
-    base.mpParamBlocks[6] = &screen;
-
-    bool first = true;
+    std::vector<K3RenderStateBlock> out;
     auto quad = [&](uint32_t function, uint32_t readMask, uint32_t reference) {
-        RenderInstance q = base;
-        q.mRenderState.SetField(eRenderState_StencilFunc, function);
-        q.mRenderState.SetField(eRenderState_StencilMask, readMask);
-        q.mRenderState.SetField(eRenderState_StencilRef, reference);
-        if (first) {
-            q.mRenderState.SetField(eRenderState_StencilFail, kShadowStencilZero);
-            q.mRenderState.SetField(eRenderState_StencilZFail, kShadowStencilZero);
+        K3RenderStateBlock q = base;
+        q.SetField(eRenderState_StencilFunc, function);
+        q.SetField(eRenderState_StencilMask, readMask);
+        q.SetField(eRenderState_StencilRef, reference);
+        // The light's first quad also clears bit 7 wherever it fails.
+        if (out.empty()) {
+            q.SetField(eRenderState_StencilFail, kShadowStencilZero);
+            q.SetField(eRenderState_StencilZFail, kShadowStencilZero);
         }
-        first = false;
-        DebugDraw::DrawFullscreenEffect(fxNull, nullptr, -1, &q);
+        out.push_back(q);
     };
     uint32_t mask = 0;
     for (int32_t i = 0; i < k; ++i)
@@ -528,6 +523,21 @@ void MarkShadowLayerStencil(Scene& scene, LightInstance* light, float distance) 
     const uint32_t upper = 0x3Fu & ~((1u << k) - 1u);
     for (int32_t t = k; t < count; ++t)
         if (layers[size_t(t)].count(key)) quad(eCompare_Equal, upper, (uint32_t(t - k + 1) << k) | kShadowStencilBit);
+    return out;
+}
+
+void MarkShadowLayerStencil(Scene& scene, LightInstance* light, float distance) {
+    const Handle<K3EffectBinary> fxNull = ShadowEffectHandle("FX_Null");
+    ScreenParams screen;
+    if (distance > 0.0f) screen.SetScreenDepth(distance);
+    screen.UpdateHash();
+    RenderInstance quad;
+    quad.mpParamBlocks[6] = &screen;
+    for (const K3RenderStateBlock& state :
+         GetShadowLayerStencilStates(scene.GetShadowLayers(), scene.GetShadowChannelBits(), light, distance > 0.0f)) {
+        quad.mRenderState = state;
+        DebugDraw::DrawFullscreenEffect(fxNull, nullptr, -1, &quad);
+    }
 }
 
 void RenderShadowProjection(K3RenderTarget* sceneDepth, ShadowPassList& list) {

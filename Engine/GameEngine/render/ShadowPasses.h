@@ -10,9 +10,12 @@
 // Everything but the list lives in the render frame heap. Main thread only (the jobs run
 // AddCaster on workers). docs/shadows.md has the choices.
 #include <cstdint>
+#include <set>
+#include <vector>
 
 #include "core/BoundingBox.h"
 #include "core/CompletionEvent.h"
+#include "core/Ptr.h"
 #include "core/Vector.h"
 #include "render/K3RenderStateBlock.h"
 #include "render/RenderInstanceLists.h"
@@ -94,6 +97,11 @@ void RenderShadowProjection(K3RenderTarget* sceneDepth, ShadowPassList& list);
 // Stencil bit 7 := 1 where the pixel's shadow layer holds light (and, with a distance > 0,
 // it lies nearer than that projected depth), else 0 where the light draws a quad.
 void MarkShadowLayerStencil(Scene& scene, LightInstance* light, float distance);
+// The render states of the quads MarkShadowLayerStencil draws, in order: with k the
+// smaller of limit and the layer count, one for the light's layers below k as a mask, then
+// one per later layer holding the light; atDistance tests the quads' depth.
+std::vector<K3RenderStateBlock> GetShadowLayerStencilStates(const std::vector<std::set<Ptr<LightInstance>>>& layers,
+                                                            int32_t limit, LightInstance* light, bool atDistance);
 
 // The scene's shown mesh objects casting shadows that light reaches, null-terminated, on
 // the thread's scratch stack (the caller sets a mark); null when the stack has no room.
