@@ -391,6 +391,12 @@ TEST_F(SampleSceneActivated, ItsLightsShareTheDefaultGroupAndOneShadowLayer) {
     ASSERT_TRUE(keyLight && sunLight);
     EXPECT_EQ(keyLight->mLightType.mLightType, LightType::ePoint);
     EXPECT_EQ(sunLight->mLightType.mLightType, LightType::eDirectionalShadows);
+    // The sun shines down at 45 degrees, away from cam_main (at z -6) and to its right: the
+    // hero's shadow falls on the floor beside and behind the hero.
+    const Vector3 sunDirection = sunLight->GetDirection();
+    EXPECT_NEAR(sunDirection.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(sunDirection.y, -0.70710678f, 1e-5f);
+    EXPECT_NEAR(sunDirection.z, 0.5f, 1e-5f);
     EXPECT_EQ(scene->GetLightInstances().GetCount(), 2);
 
     LightGroup* group = scene->GetLightGroup(Symbol("default"), false);

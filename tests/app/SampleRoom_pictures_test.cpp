@@ -261,3 +261,99 @@ TEST_F(SampleRoomPictures, TheHeroAndTheFloorAreLitByTheKeyLightAlone) {
 }
 
 } // namespace
+
+namespace {
+
+// Whether the floor point g lies in the hero's shadow from a directional light along dir: the
+// ray from g back toward the light meets the hero's box (grown or shrunk by margin).
+bool RoomInHeroShadow(const Vector3& g, const Vector3& dir, const Vector3& heroAt, float margin) {
+    const float half = kSampleHeroWidth * 0.5f + margin;
+    const float lo[3] = {heroAt.x - half, -1.0f, heroAt.z - half};
+    const float hi[3] = {heroAt.x + half, kSampleHeroHeight + margin, heroAt.z + half};
+    const float from[3] = {g.x, g.y, g.z}, d[3] = {-dir.x, -dir.y, -dir.z};
+    float t0 = 0.0f, t1 = 1e9f;
+    for (int32_t a = 0; a < 3; ++a) {
+        if (std::fabs(d[a]) < 1e-9f) {
+            if (from[a] < lo[a] || from[a] > hi[a]) return false;
+            continue;
+        }
+        float ta = (lo[a] - from[a]) / d[a], tb = (hi[a] - from[a]) / d[a];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta), t1 = std::min(t1, tb);
+    }
+    return t0 <= t1;
+}
+
+// "light_sun" (a "Directional shadows" light) over the hero's box on the floor, drawn at low
+// effect quality, where the projection lands on the scene colour between the opaque and the
+// blended passes: the floor in the box's shadow moves to the scene's "Shadow Color" as the
+// projection defines it (a = its alpha at full shadow, no fade this near), within 2; every
+// pixel outside the shadow (a margin of a tenth of a unit off its edge) is as in the same frame
+// with the sun turned off; pixels at the edge lie between the two.
+// Disabled until the projection reaches the frame: at low quality the layer stencil finds no
+// receiver bits (the pre-pass that writes them is pass 0, drawn at high quality only), and at
+// high quality the projection lands in slot 16, which no mesh pass reads yet
+// (docs/shadows.md, "The projection in the frame").
+TEST_F(SampleRoomPictures, DISABLED_TheSunsShadowOfTheHeroDarkensOnlyTheFloorBesideIt) {
+    Scene* room = OpenRoom();
+    ASSERT_TRUE(room);
+    Camera* camera = room->GetActiveCamera();
+    Agent* sunAgent = Agent::FindByName(Symbol("light_sun"));
+    Agent* hero = Agent::FindByName(Symbol("hero"));
+    ASSERT_TRUE(camera && sunAgent && sunAgent->mpNode && hero && hero->mpNode);
+    LightInstance* sun = sunAgent->mpNode->GetObjData<LightInstance>(Symbol(), false);
+    ASSERT_TRUE(sun);
+    room->mRenderSettings.mbAfterEffectsEnabled = true; // shadows are the main scene's
+    ASSERT_EQ(SetEffectQuality(eEffectQuality_Low), eEffectQuality_Low);
+    const Vector3 dir = sun->GetDirection();
+    const Vector3 heroAt = hero->mpNode->GetWorldTransform().mTrans;
+    const Color shadow = room->mShadowColor;
+
+    std::vector<test::Rgba> lit, off;
+    for (int frame = 0; frame < 3; ++frame) lit = Frame();
+    sun->SetTurnedOn(false);
+    for (int frame = 0; frame < 3; ++frame) off = Frame();
+    ASSERT_EQ(lit.size(), size_t(kRoomW * kRoomH));
+    ASSERT_EQ(off.size(), lit.size());
+
+    int32_t shadowed = 0, unchanged = 0, edge = 0, wrong = 0;
+    for (int32_t y = 0; y < kRoomH; ++y)
+        for (int32_t x = 0; x < kRoomW; ++x) {
+            const test::Rgba a = lit[size_t(y) * kRoomW + size_t(x)], b = off[size_t(y) * kRoomW + size_t(x)];
+            const RoomRay ray = RoomPixelRay(*camera, x, y);
+            const float tFloor = -ray.from.y / ray.dir.y;
+            const Vector3 g = ray.from + ray.dir * tFloor;
+            // The floor seen beside the hero (not its box itself) is where a shadow may fall.
+            const float half = kSampleHeroWidth * 0.5f;
+            const float tFace = (heroAt.z - half - ray.from.z) / ray.dir.z;
+            const Vector3 f = ray.from + ray.dir * tFace;
+            const bool onHero = tFace > 0 && std::fabs(f.x - heroAt.x) <= half + 0.05f && f.y <= kSampleHeroHeight + 0.05f &&
+                                f.y >= -0.05f;
+            const bool floor = tFloor > 0 && !onHero && g.x > kSampleFloorMin && g.x < kSampleFloorMax &&
+                               g.z > kSampleFloorMin && g.z < kSampleFloorMax;
+            auto mixed = [&](uint8_t c, float s) { return RoomByte(c / 255.0f * (1.0f - shadow.a) + s * shadow.a); };
+            bool ok;
+            if (floor && RoomInHeroShadow(g, dir, heroAt, -0.1f)) {
+                ++shadowed;
+                ok = std::abs(a.r - mixed(b.r, shadow.r)) <= 2 && std::abs(a.g - mixed(b.g, shadow.g)) <= 2 &&
+                     std::abs(a.b - mixed(b.b, shadow.b)) <= 2;
+            } else if (!floor || !RoomInHeroShadow(g, dir, heroAt, 0.1f)) {
+                ++unchanged;
+                ok = a == b;
+            } else {
+                ++edge;
+                auto between = [](int v, int p, int q) { return v >= std::min(p, q) - 2 && v <= std::max(p, q) + 2; };
+                ok = between(a.r, b.r, mixed(b.r, shadow.r)) && between(a.g, b.g, mixed(b.g, shadow.g)) &&
+                     between(a.b, b.b, mixed(b.b, shadow.b));
+            }
+            if (!ok && ++wrong <= 10)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int(a.r) << " " << int(a.g) << " " << int(a.b)
+                              << ", without the sun " << int(b.r) << " " << int(b.g) << " " << int(b.b);
+        }
+    EXPECT_GT(shadowed, 50);
+    EXPECT_GT(unchanged, 10000);
+    EXPECT_EQ(wrong, 0);
+    SetEffectQuality(eEffectQuality_High);
+}
+
+} // namespace

@@ -159,7 +159,7 @@ TEST_F(EffectArchiveIndex, FamiliesWithoutProgramsCarryNullsPrograms) {
     }
     EXPECT_EQ(own, (std::set<int32_t>{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
                                       20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39,
-                                      40, 44}));
+                                      40, 41, 42, 43, 44}));
     K3EffectBinaryDataGlsl outside;
     EXPECT_FALSE(BuildEffectEntry(kEffectTypeCount, 0, 0, 0, outside));
 }

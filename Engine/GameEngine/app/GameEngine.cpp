@@ -1,6 +1,7 @@
 #include "app/GameEngine.h"
 #include "anim/AnimationMixerHandles.h"
 #include "anim/AnimationMixerInstall.h"
+#include "app/FrameCapture.h"
 #include "app/ModuleHooks.h"
 #include "app/EnginePreferences.h"
 #include "app/AnimatedValueTypes.h"
@@ -566,6 +567,7 @@ bool RenderFrame() {
         Step("SceneRenderer::RenderFrame");
         sys.scene->RenderScenes();
         ++gState.renderPass;
+        CaptureDrawnFrame();
         Step("RenderDevice::Present");
         sys.window->Present();
         sys.window->ResetDeviceIfNeeded();

@@ -16,6 +16,7 @@
 #include "app/EngineScripts.h"
 #include "app/EngineSubsystems.h"
 #include "app/EngineWindow.h"
+#include "app/FrameCapture.h"
 #include "app/FrameTimer.h"
 #include "app/GameEngine.h"
 #include "core/EngineConsole.h"
@@ -72,10 +73,11 @@ int RunProgram(int argc, char** argv) {
         plat::d3d9::SetBackend(&plat::d3d9::GlBackend());
     // Unattended runs never hang on a game's loop (the preferences may change the limit once
     // loaded), and their frames are game frames of a fixed 1/60 s: GAMEENGINE_FRAMES=N is N
-    // updates on any machine.
+    // updates on any machine, on a display too (so a captured frame is the same every run).
     SetScriptCallTimeLimit(switches.headless ? kDefaultScriptCallSeconds : 0.0);
-    if (switches.headless)
+    if (switches.headless || switches.frameLimit > 0)
         FrameTimer::SetFixedFrameTime(kHeadlessFrameTime);
+    SetFrameCapture(ParseFrameCaptureSwitch(std::getenv("GAMEENGINE_CAPTURE")));
     GameEngine::SetFrameLimit(switches.frameLimit);
 
     const std::string commandLine = JoinCommandLine(argc, argv);

@@ -233,8 +233,16 @@ bool WriteScene(const Ptr<ResourceConcreteLocation>& location) {
     if (!key) return false;
     // The default reach of 2 ends short of the floor; 10 lights the whole room.
     key->mAgentSceneProps.SetKeyValue(Symbol("Light Max Distance"), kSampleKeyLightReach, true);
+    // The sun shines 45 degrees down, away from cam_main and to its right: its +z turned onto
+    // kSampleSunDirection (the shortest turn), so the hero's shadow falls on the floor beside
+    // and behind it, where cam_main sees it.
+    const Vector3 z(0.0f, 0.0f, 1.0f);
+    Vector3 axis = Cross(z, kSampleSunDirection);
+    axis = axis * (1.0f / axis.Length());
+    Quaternion sunTilt;
+    sunTilt.SetAxisAngle(axis, std::acos(Dot(z, kSampleSunDirection)));
     scene.AddAgentInfo("light_sun", Handle<PropertySet>(ResourceAddress(kSunClassFile)), Vector3(0.0f, 10.0f, 0.0f),
-                       Quaternion(), false);
+                       sunTilt, false);
     scene.AddAgentInfo("tmp_marker", none, Vector3(0.0f, 0.0f, -1.0f), Quaternion(), true);
     const Handle<PropertySet> camera{ResourceAddress(kCameraClassFile)};
     Scene::AgentInfo* cam = scene.AddAgentInfo("cam_main", camera, Vector3(0.0f, 1.6f, -6.0f), Quaternion(), false);

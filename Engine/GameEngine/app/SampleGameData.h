@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Vector.h"
 #include "dialog/DlgObjID.h"
 #include "resource/ResourceConcreteLocation.h"
 
@@ -93,6 +94,9 @@ constexpr uint32_t kSampleHeroWhite = 0xFFFFFFFFu;
 // ARGB8, a checker of kSampleFloorLight and kSampleFloorDark, the light texel at the low
 // corner) stretched once over it.
 constexpr float kSampleKeyLightReach = 10.0f;
+// "light_sun" shines along this: 45 degrees below the horizon, away from cam_main (+z) and to
+// its right (+x).
+constexpr Vector3 kSampleSunDirection{0.5f, -0.70710678f, 0.5f};
 constexpr float kSampleFloorMin = -4.0f;
 constexpr float kSampleFloorMax = 8.0f;
 constexpr uint32_t kSampleFloorLight = 0xFFB4966Eu; // ARGB

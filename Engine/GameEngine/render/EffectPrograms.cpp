@@ -7,6 +7,7 @@
 #include "render/EffectSystem.h"
 #include "render/MeshEffectPrograms.h"
 #include "render/ScreenEffectPrograms.h"
+#include "render/ShadowEffectPrograms.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ bool HasOwnEffectPrograms(int32_t type) {
     case eProgramFxNull:
     case eProgramFxCopy:
     case eProgramDebugMipUsage: return true;
-    default: return IsScreenEffectType(type) || IsMeshPassEffectType(type);
+    default: return IsScreenEffectType(type) || IsMeshPassEffectType(type) || IsShadowProjectionEffectType(type);
     }
 }
 
@@ -204,7 +205,7 @@ bool BuildEffectEntry(int32_t type, int32_t quality, uint32_t binaryFeatures, ui
     case eProgramFxCopy: CopyProgram(out); break;
     default:
         if (!BuildMeshPassEffectPasses(type, quality, features, variance, out) &&
-            !BuildScreenEffectPasses(type, variance, out))
+            !BuildScreenEffectPasses(type, variance, out) && !BuildShadowProjectionPasses(type, variance, out))
             NullProgram(out);
         break;
     }
