@@ -157,7 +157,7 @@ set(GE_UNITY_APART
     "Members=tests/render/EffectParameters_test.cpp,tests/render/TextureStoredForm_test.cpp"
     "d3d=tests/render/RenderTargetBinding_test.cpp,tests/render/RenderTargetPool_test.cpp"
     "+d3d=tests/render/BuiltInRenderResources_test.cpp,tests/render/DynamicDrawData_test.cpp,tests/render/MeshBuffers_test.cpp,tests/render/MeshDevice_test.cpp,tests/render/TextureDevice_test.cpp,tests/render/TextureStoredForm_test.cpp"
-    "d3d=tests/render/BuiltInRenderResources_pictures_test.cpp,tests/render/DebugDraw_pictures_test.cpp,tests/render/GlslEffect_pictures_test.cpp,tests/render/MeshBuffers_pictures_test.cpp,tests/render/MeshPassFormulas_pictures_test.cpp,tests/render/RenderTargets_pictures_test.cpp,tests/render/ScreenEffects_pictures_test.cpp,tests/render/UnlitEffects_pictures_test.cpp"
+    "d3d=tests/render/BuiltInRenderResources_pictures_test.cpp,tests/render/DebugDraw_pictures_test.cpp,tests/render/GlslEffect_pictures_test.cpp,tests/render/MeshBuffers_pictures_test.cpp,tests/render/MeshPassFormulas_pictures_test.cpp,tests/render/RenderTargets_pictures_test.cpp,tests/render/ScreenEffects_pictures_test.cpp,tests/render/ShadowProjection_pictures_test.cpp,tests/render/UnlitEffects_pictures_test.cpp"
     "Frame=tests/resource/ResourceBundleDamaged_test.cpp,tests/resource/SaveLoadManager_test.cpp"
     "Listener=tests/resource/PropertySetHostile_test.cpp,tests/resource/PropertySetParents_test.cpp,tests/resource/PropertySet_test.cpp,tests/resource/SaveLoadManager_test.cpp"
     "OpenBytes=tests/resource/ContainerMalformed_test.cpp,tests/resource/DataStream_Container_test.cpp"
