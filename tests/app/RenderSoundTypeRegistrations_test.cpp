@@ -228,6 +228,18 @@ std::vector<RenderSoundGoldenForm> RenderSoundGoldenForms() {
     return forms;
 }
 
+// The fixture of one type (every type listed has one).
+std::vector<uint8_t> RenderSoundFixture(const char* type) {
+    for (const RenderSoundGoldenForm& form : RenderSoundGoldenForms())
+        if (std::strcmp(form.type, type) == 0) return form.bytes;
+    ADD_FAILURE() << "no fixture for " << type;
+    return {};
+}
+
+std::vector<uint8_t> RenderSoundCut(const std::vector<uint8_t>& bytes, size_t size) {
+    return std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(std::min(size, bytes.size())));
+}
+
 TEST_F(RenderSoundTypes, GoldenFormsWriteTheirFixturesAndReadThemBack) {
     for (const RenderSoundGoldenForm& form : RenderSoundGoldenForms()) {
         SCOPED_TRACE(form.type);
@@ -245,11 +257,7 @@ TEST_F(RenderSoundTypes, GoldenFormsWriteTheirFixturesAndReadThemBack) {
 }
 
 TEST_F(RenderSoundTypes, ReadFixturesHoldTheirValues) {
-    const std::vector<RenderSoundGoldenForm> forms = RenderSoundGoldenForms();
-    auto fixture = [&](const char* type) {
-        return std::find_if(forms.begin(), forms.end(), [&](const RenderSoundGoldenForm& f) { return std::strcmp(f.type, type) == 0; })
-            ->bytes;
-    };
+    const auto fixture = &RenderSoundFixture;
     Rect rect(9, 9, 9, 9);
     ASSERT_EQ(ReadSection(&rect, RenderSoundType("Rect"), fixture("Rect")), eMetaOp_Succeed);
     EXPECT_EQ(rect, Rect(-1, 2, 30, 40));
@@ -267,7 +275,7 @@ TEST_F(RenderSoundTypes, ReadFixturesHoldTheirValues) {
     // Cut after two packet bytes: the voice holds those two.
     RenderSoundObject cut(RenderSoundType("VoiceData"));
     const std::vector<uint8_t> voiceBytes = fixture("VoiceData");
-    ASSERT_EQ(ReadSection(cut.obj, cut.d, std::vector<uint8_t>(voiceBytes.begin(), voiceBytes.end() - 4)), eMetaOp_Succeed);
+    ASSERT_EQ(ReadSection(cut.obj, cut.d, RenderSoundCut(voiceBytes, voiceBytes.size() - 4)), eMetaOp_Succeed);
     ASSERT_TRUE(cut.As<VoiceData>().mpPacketData);
     EXPECT_EQ(BytesOf(cut.As<VoiceData>().mpPacketData), (std::vector<uint8_t>{'a', 'b'}));
 
@@ -297,7 +305,7 @@ TEST_F(RenderSoundTypes, DamagedFixturesFailCleanly) {
         const size_t needed = form.needed ? form.needed : form.bytes.size();
         for (size_t cut = 0; cut < form.bytes.size(); ++cut) {
             RenderSoundObject partial(d);
-            const int read = ReadSection(partial.obj, d, std::vector<uint8_t>(form.bytes.begin(), form.bytes.begin() + long(cut)));
+            const int read = ReadSection(partial.obj, d, RenderSoundCut(form.bytes, cut));
             if (cut < needed)
                 EXPECT_EQ(read, eMetaOp_Fail) << "cut at " << cut << " of " << form.bytes.size();
             else
@@ -325,7 +333,6 @@ TEST_F(RenderSoundTypes, DamagedFixturesFailCleanly) {
 
 // A count, size or element count rewritten far past what is left: refused without reserving.
 TEST_F(RenderSoundTypes, CountsBeyondTheBytesLeftReserveNothing) {
-    const std::vector<RenderSoundGoldenForm> forms = RenderSoundGoldenForms();
     const struct {
         const char* type;
         size_t at; // offset of the count word in the fixture
@@ -339,11 +346,10 @@ TEST_F(RenderSoundTypes, CountsBeyondTheBytesLeftReserveNothing) {
         {"StringFilter", 4},
     };
     for (const auto& c : counts) {
-        const auto form = std::find_if(forms.begin(), forms.end(), [&](const RenderSoundGoldenForm& f) { return std::strcmp(f.type, c.type) == 0; });
-        ASSERT_NE(form, forms.end());
+        const std::vector<uint8_t> fixture = RenderSoundFixture(c.type);
         for (uint32_t count : {0x7FFFFFF0u, 0x10000000u, 0xFFFFFFFFu}) {
             SCOPED_TRACE(testing::Message() << c.type << " at " << c.at << " count " << std::hex << count);
-            std::vector<uint8_t> damaged = form->bytes;
+            std::vector<uint8_t> damaged = fixture;
             ASSERT_LE(c.at + 4, damaged.size());
             std::memcpy(damaged.data() + c.at, &count, 4);
             MetaClassDescription* d = RenderSoundType(c.type);
@@ -358,7 +364,8 @@ TEST_F(RenderSoundTypes, CountsBeyondTheBytesLeftReserveNothing) {
 // Every value name of an enumeration member, ascending by value.
 std::vector<std::pair<int32_t, std::string>> RenderSoundEnumNames(MetaMemberDescription* m) {
     std::vector<std::pair<int32_t, std::string>> names;
-    for (MetaEnumDescription* e = m->mpEnumDescriptions; e; e = e->mpNext) names.emplace_back(e->mEnumIntValue, e->mpEnumName);
+    for (MetaEnumDescription* e = m->mpEnumDescriptions; e; e = e->mpNext)
+        names.emplace_back(e->mEnumIntValue, e->mpEnumName);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -368,6 +375,65 @@ std::vector<int> RenderSoundOperationIds(MetaClassDescription* d) {
     for (MetaOperationDescription* op = d->mpFirstOperation; op; op = op->mpNext) ids.push_back(op->mId);
     std::sort(ids.begin(), ids.end());
     return ids;
+}
+
+// Each record's members in list order with their types' registered names; every member
+// type (the containers and fixed arrays among them) is found by its name's Symbol.
+TEST_F(RenderSoundTypes, MembersInListOrderWithTheirTypes) {
+    using Members = std::vector<std::string>;
+    const struct {
+        const char* type;
+        uint32_t flags; // class flags beyond Initialize's
+        Members members;
+    } records[] = {
+        {"K3EffectBinaryData", 0, {"mPlatform:int", "mVariance:unsignedlong"}},
+        {"K3EffectBinaryDataCg", 0,
+         {"Baseclass_K3EffectBinaryData:K3EffectBinaryData", "mPasses:DCArray<K3EffectBinaryDataCg::Pass>",
+          "mSamplerState:DCArray<K3EffectBinaryDataCg::SamplerState>", "mParameters:K3EffectParameters"}},
+        {"K3EffectBinaryDataHlsl_D3D", 0, {"Baseclass_K3EffectBinaryDataCg:K3EffectBinaryDataCg"}},
+        {"K3EffectBinaryDataCg::Pass", 0,
+         {"mVertexProgram:BinaryBuffer", "mFragmentProgram:BinaryBuffer", "mVertexDecl:K3VertexDeclaration",
+          "mVertexParameters:DCArray<K3EffectBinaryDataCg::ParameterLocation>",
+          "mFragmentParameters:DCArray<K3EffectBinaryDataCg::ParameterLocation>",
+          "mFragmentParameterOffsets:DCArray<K3EffectBinaryDataCg::ParameterOffsets>",
+          "mStateBlock:K3RenderStateBlock", "mStateMask:K3RenderStateBlock", "mParameters:K3EffectParameters",
+          "mFragmentOffsets:DArray<unsignedint>", "mNeededInterface:unsignedlong"}},
+        {"K3EffectBinaryDataCg::SamplerState", 0,
+         {"mParameter:int", "mStateBlock:K3SamplerStateBlock", "mStateMask:K3SamplerStateBlock"}},
+        {"K3EffectBinaryDataCg::ParameterLocation", 0, {"mParameter:int", "mLocation:int"}},
+        {"K3EffectBinaryDataCg::ParameterOffsets", 0,
+         {"mParameter:int", "mArrayIndex:int", "mOffsetCount:int", "mFirstOffset:int"}},
+        {"K3EffectParameters", 0, {"mParameters:SArray<unsignedlong,6>"}},
+        {"K3RenderStateBlock", 0, {"mData:SArray<unsignedlong,3>"}},
+        {"K3VertexDeclaration", 0, {"mStreamFlags:unsignedlong"}},
+        {"BinaryBuffer", 0, {"mDataSize:int"}},
+        {"MovieCaptureInfo", 0, {"mFPS:int", "mCType:MovieCaptureInfo::EnumCompressorType"}},
+        {"Rect", 0x2, {"left:long", "right:long", "top:long", "bottom:long"}},
+        {"StringFilter", 0, {"mFilterStrings:Set<String,less<String>>"}},
+        {"FilterArea", 0, {"mText:String"}},
+        {"FootSteps::FootstepBank", 0,
+         {"mSounds:DCArray<Handle<SoundData>>",
+          "mMaterialFootsteps:Map<SoundFootsteps::EnumMaterial,DCArray<Handle<SoundData>>,"
+          "less<SoundFootsteps::EnumMaterial>>"}},
+        {"VoiceData", 0,
+         {"mbEncrypted:bool", "mLength:float", "mAllPacketsSize:int", "mPacketSamples:int", "mSampleRate:int",
+          "mMode:int", "mPacketPositions:DArray<int>"}},
+        {"AudioData", 0, {"mFilename:String", "mLength:float"}},
+    };
+    for (const auto& r : records) {
+        SCOPED_TRACE(r.type);
+        MetaClassDescription* d = RenderSoundType(r.type);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->mFlags & r.flags, r.flags);
+        Members members;
+        for (MetaMemberDescription* m = d->GetFirstMember(); m; m = m->mpNextMember) {
+            MetaClassDescription* type = m->GetMemberClassDescription();
+            ASSERT_NE(type, nullptr) << m->mpName;
+            members.push_back(std::string(m->mpName) + ":" + type->GetTypeName().c_str());
+            EXPECT_EQ(MetaClassDescription::FindBySymbol(type->GetNameSymbol()), type) << m->mpName;
+        }
+        EXPECT_EQ(members, r.members);
+    }
 }
 
 TEST_F(RenderSoundTypes, LightTypeIsAPlainEnumerationReadFromText) {
@@ -398,12 +464,14 @@ TEST_F(RenderSoundTypes, EnumerationWrappersStartAtOneAndStoreTheirValueAlone) {
         Names names;
     } wrappers[] = {
         {"EnumRenderMaskTest", {{1, "eRenderMaskTest_None"}, {2, "eRenderMaskTest_Set"}, {3, "eRenderMaskTest_Clear"}}},
-        {"EnumRenderMaskWrite", {{1, "eRenderMaskWrite_None"}, {2, "eRenderMaskWrite_Set"}, {3, "eRenderMaskWrite_Clear"}}},
+        {"EnumRenderMaskWrite",
+         {{1, "eRenderMaskWrite_None"}, {2, "eRenderMaskWrite_Set"}, {3, "eRenderMaskWrite_Clear"}}},
         {"Chore::EnumExtentsMode", {{1, "eLangRes"}, {2, "eSpillout"}}},
         {"NavCam::EnumMode",
          {{1, "eNone"}, {2, "eLookAt"}, {3, "eOrbit"}, {4, "eAnimation_Track"}, {5, "eAnimation_Time"},
           {6, "eAnimation_Pos_ProceduralLookAt"}, {7, "eScenePosition"}, {8, "eDynamicConversationCamera"}}},
-        {"MovieCaptureInfo::EnumCompressorType", {{1, "Uncompressed"}, {2, "CVID"}, {3, "IV32"}, {4, "MSVC"}, {5, "IV50"}}},
+        {"MovieCaptureInfo::EnumCompressorType",
+         {{1, "Uncompressed"}, {2, "CVID"}, {3, "IV32"}, {4, "MSVC"}, {5, "IV50"}}},
     };
     for (const auto& w : wrappers) {
         SCOPED_TRACE(w.type);
@@ -483,6 +551,21 @@ TEST_F(RenderSoundTypes, ADirect3DCopyHoldsEveryPassAndSampler) {
     hlsl->DestroyObject(copy);
 }
 
+// Copied through its description, a voice writes the header and packets it was read from.
+TEST_F(RenderSoundTypes, AVoiceCopyHoldsTheHeaderAndThePackets) {
+    const std::vector<uint8_t> fixture = RenderSoundFixture("VoiceData");
+    MetaClassDescription* d = RenderSoundType("VoiceData");
+    RenderSoundObject source(d);
+    ASSERT_EQ(ReadSection(source.obj, d, fixture), eMetaOp_Succeed);
+    ASSERT_NE(d->mLifecycle.mpCopyConstruct, nullptr);
+    alignas(VoiceData) unsigned char place[sizeof(VoiceData)];
+    d->CopyConstructObject(place, source.obj);
+    auto* copy = reinterpret_cast<VoiceData*>(place);
+    EXPECT_EQ(copy->mpHandleObjectInfo, nullptr);
+    EXPECT_EQ(MainSectionOf(copy, d), fixture);
+    d->DestroyObject(copy);
+}
+
 TEST_F(RenderSoundTypes, NewRecordsHoldTheirDefaults) {
     RenderSoundObject sampler(RenderSoundType("K3EffectBinaryDataCg::SamplerState"));
     ASSERT_NE(sampler.obj, nullptr);
@@ -516,7 +599,8 @@ TEST_F(RenderSoundTypes, NewRecordsHoldTheirDefaults) {
 
 TEST_F(RenderSoundTypes, OperationsOfTheRecords) {
     MovieCaptureInfo capture;
-    EXPECT_EQ(Meta::PerformOperation(&capture, RenderSoundType("MovieCaptureInfo"), nullptr, MetaOperation_Op4, nullptr), 1);
+    MetaClassDescription* captureClass = RenderSoundType("MovieCaptureInfo");
+    EXPECT_EQ(Meta::PerformOperation(&capture, captureClass, nullptr, MetaOperation_Op4, nullptr), 1);
     RenderSoundObject voice(RenderSoundType("VoiceData"));
     EXPECT_EQ(Meta::PerformOperation(voice.obj, voice.d, nullptr, 29, nullptr), 1);
     EXPECT_NE(voice.d->FindOperation(MetaOperation_AttachToHandle), nullptr);
@@ -542,7 +626,8 @@ TEST_F(RenderSoundTypes, FixedWordArraysStoreTheirWordsAlone) {
     ASSERT_NE(six, nullptr);
     ASSERT_NE(three, nullptr);
     EXPECT_EQ(six->GetFirstMember(), nullptr);
-    EXPECT_EQ(RenderSoundOperationIds(six), (std::vector<int>{MetaOperation_Serialize, MetaOperation_SerializedVersionInfo}));
+    EXPECT_EQ(RenderSoundOperationIds(six),
+              (std::vector<int>{MetaOperation_Serialize, MetaOperation_SerializedVersionInfo}));
 
     RenderSoundObject fresh(six);
     ASSERT_NE(fresh.obj, nullptr);
@@ -554,7 +639,8 @@ TEST_F(RenderSoundTypes, FixedWordArraysStoreTheirWordsAlone) {
     SArray<uint32_t, 6> source;
     for (int32_t i = 0; i < 6; ++i) source[i] = uint32_t(i + 1) * 0x01010101u;
     const std::vector<uint8_t> written = MainSectionOf(&source, six);
-    EXPECT_EQ(written, RenderSoundWords({0x01010101, 0x02020202, 0x03030303, 0x04040404, 0x05050505, 0x06060606}).Get());
+    EXPECT_EQ(written,
+              RenderSoundWords({0x01010101, 0x02020202, 0x03030303, 0x04040404, 0x05050505, 0x06060606}).Get());
 
     // In a JSON document a word that is not a number fails; the words after it still read.
     Ptr<DataStream> text = EmptyStream();
@@ -584,7 +670,8 @@ TEST_F(RenderSoundTypes, TheirRegistrationRowsAreFilled) {
                              "FootSteps::FootstepBank", "K3RenderStateBlock", "K3EffectBinaryDataHlsl_D3D"}) {
         SCOPED_TRACE(name);
         const auto rows = GetTypeRegistrationRows();
-        const auto row = std::find_if(rows.begin(), rows.end(), [&](const TypeRegistrationRow& r) { return std::strcmp(r.mName, name) == 0; });
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const TypeRegistrationRow& r) { return std::strcmp(r.mName, name) == 0; });
         ASSERT_NE(row, rows.end());
         ASSERT_NE(row->mGetter, nullptr);
         EXPECT_EQ(RenderSoundType(name), row->mGetter());

@@ -13,7 +13,8 @@ bool MatchPatternList(std::string_view text, std::string_view patterns, int mode
     bool matched = false;
     for (size_t start = 0;;) {
         const size_t semi = patterns.find(';', start);
-        std::string_view piece = patterns.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
+        const size_t length = semi == std::string_view::npos ? std::string_view::npos : semi - start;
+        std::string_view piece = patterns.substr(start, length);
         const bool exclude = !piece.empty() && piece.front() == '-';
         if (exclude) piece.remove_prefix(1);
         pattern.assign(piece);
