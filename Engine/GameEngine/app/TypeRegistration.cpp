@@ -40,11 +40,13 @@
 #include "dialog/DlgObjectProps.h"
 #include "dialog/DlgObjID.h"
 #include "meta/DCArray.h"
+#include "meta/FilterArea.h"
 #include "meta/IdleSlotDefaults.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/List.h"
 #include "meta/Map.h"
 #include "meta/Set.h"
+#include "meta/StringFilter.h"
 #include "meta/UIDMeta.h"
 #include "meta/ValueOperations.h"
 #include "meta/ValueTypes.h"
@@ -120,7 +122,7 @@ const TypeRegistrationInstaller kTypeRegistrationInstallers[] = {
 const TypeRegistrationRow kTypeRegistrationRows[] = {
     TypeRow<ActingOverridablePropOwner>("ActingOverridablePropOwner"),
     TypeRow<CameraFacingTypes>("CameraFacingTypes"),
-    PendingTypeRow("Chore::EnumExtentsMode"),
+    TypeRow<Chore::EnumExtentsMode>("Chore::EnumExtentsMode"),
     TypeRow<Color>("Color"),
     TypeRow<CompressedPhonemeKeys>("CompressedPhonemeKeys"),
     TypeRow<CompressedQuaternionKeys2>("CompressedQuaternionKeys2"),
@@ -214,7 +216,7 @@ const TypeRegistrationRow kTypeRegistrationRows[] = {
     TypeRow<EnumHTextAlignmentType>("EnumHTextAlignmentType"),
     TypeRow<EnumVTextAlignmentType>("EnumVTextAlignmentType"),
     TypeRow<EventStorage>("EventStorage"),
-    PendingTypeRow("FilterArea"),
+    TypeRow<FilterArea>("FilterArea"),
     TypeRow<FootSteps::FootstepBank>("FootSteps::FootstepBank"),
     TypeRow<Handle<D3DMesh>>("Handle<D3DMesh>"),
     TypeRow<Handle<PhonemeTable>>("Handle<PhonemeTable>"),
@@ -267,7 +269,7 @@ const TypeRegistrationRow kTypeRegistrationRows[] = {
     TypeRow<SoundBusSystem::BusDescription>("SoundBusSystem::BusDescription"),
     TypeRow<SoundBusSystem::BusHolder>("SoundBusSystem::BusHolder"),
     TypeRow<SoundReverbDefinition>("SoundReverbDefinition"),
-    PendingTypeRow("StringFilter"),
+    TypeRow<StringFilter>("StringFilter"),
     TypeRow<Symbol>("Symbol"),
     TypeRow<Scene::AgentInfo>("Scene::AgentInfo"),
     TypeRow<TRange<float>>("TRange<float>"),

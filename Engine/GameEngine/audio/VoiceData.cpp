@@ -35,6 +35,11 @@ int VoiceDataAnswerOne(void*, MetaClassDescription*, MetaMemberDescription*, voi
 
 } // namespace
 
+VoiceData::VoiceData(const VoiceData& other)
+    : mbEncrypted(other.mbEncrypted), mLength(other.mLength), mAllPacketsSize(other.mAllPacketsSize),
+      mPacketSamples(other.mPacketSamples), mSampleRate(other.mSampleRate), mMode(other.mMode),
+      mPacketPositions(other.mPacketPositions), mpPacketData(other.mpPacketData), mReadFrom(other.mReadFrom) {}
+
 void VoiceData::BuildMetaClass(MetaClassDescription& d) {
     d.InstallOperation(MetaOperation_Serialize, &VoiceDataSerialize);
     d.InstallOperation(MetaOperation_AttachToHandle, &VoiceDataAttach);

@@ -34,7 +34,9 @@ public:
     static constexpr int kCipherPacketStride = 64;
 
     VoiceData() = default;
-    VoiceData(const VoiceData&) = delete;
+    // The header and positions copied, the packet bytes shared (they are only read); the
+    // copy belongs to no cache record and reports afresh.
+    VoiceData(const VoiceData& other);
     VoiceData& operator=(const VoiceData&) = delete;
 
     bool mbEncrypted = false;

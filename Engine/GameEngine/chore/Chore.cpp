@@ -400,6 +400,10 @@ int ChorePreload(void* obj, MetaClassDescription*, MetaMemberDescription*, void*
 }
 } // namespace
 
+void Chore::EnumExtentsMode::BuildMetaClass(MetaClassDescription& d) {
+    MetaEnum::Build<EnumExtentsMode>(d).AddEnum("eLangRes", eLangRes).AddEnum("eSpillout", eSpillout);
+}
+
 void Chore::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, Chore, mName, 0);
     GE_META_MEMBER(d, Chore, mFlags, 0);

@@ -26,6 +26,7 @@
 #include "core/Quaternion.h"
 #include "core/String.h"
 #include "core/Vector.h"
+#include "meta/EnumBase.h"
 #include "meta/ValueTypes.h"
 #include "scene/ToolProps.h"
 #include "text/DependencyLoader.h"
@@ -104,6 +105,15 @@ public:
         eNestedToItsAgents = 0x2,    // the nested chore's agents here get the new resource
         eReuseNamed = 0x8,           // a resource of that name answers instead of a new one
         eAddAsAgentResource = 0x10,
+    };
+
+    // How a chore's extents follow its language resources: kept within them (eLangRes) or
+    // allowed past their end (eSpillout). Description "Chore::EnumExtentsMode", an
+    // enumeration wrapper stored as its mVal alone.
+    struct EnumExtentsMode : EnumBase {
+        enum : int32_t { eLangRes = 1, eSpillout = 2 };
+        int32_t mVal = eLangRes;
+        GE_META_CLASS("Chore::EnumExtentsMode", 0);
     };
 
     Chore() { mFlags.Set(eBackgroundLoop); }

@@ -4,11 +4,13 @@
 // every element, so plain elements start as zero.
 //
 // Reflection: "SArray<T,N>", no flags, no members, operations Serialize (the N elements in
-// place, no count; a read stops at the first element that fails) and
+// place, no count; a read goes on past a failed element only when elements are stored as
+// their own fixed bytes, else it stops at the first failure) and
 // SerializedVersionInfo (from the name alone).
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "meta/ContainerMeta.h"
 #include "meta/Meta.h"
@@ -48,9 +50,13 @@ template <class A> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
     s->BeginObject("SArray");
     s->SetObjectAsArrayType();
     bool ok = true;
-    // A read stops at the first element that fails: what follows it cannot be trusted.
+    // An element stored as its own fixed bytes cannot leave the read out of step, so the
+    // others are still read after one fails. Any other element stops the read at the first
+    // failure: what follows it cannot be trusted (a damaged String length).
+    constexpr bool kReadOnAfterFailure = ContainerMeta::StoresOwnBytes<T>::value || std::is_same_v<T, MetaLong> ||
+                                         std::is_same_v<T, MetaULong>;
     for (T& e : *a) {
-        if (!ok && !s->IsWrite()) break;
+        if (!ok && !kReadOnAfterFailure && !s->IsWrite()) break;
         void* cookie = s->BeginAnonObject(&e);
         ok &= ContainerMeta::Ok(ContainerMeta::Run(fn, &e, elem, s));
         s->EndAnonObject(cookie);
