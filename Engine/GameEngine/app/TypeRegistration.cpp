@@ -280,7 +280,7 @@ const TypeRegistrationRow kTypeRegistrationRows[] = {
     TypeRow<K3RenderStateBlock>("K3RenderStateBlock"),
     TypeRow<K3SamplerStateBlock>("K3SamplerStateBlock"),
     TypeRow<K3ToonGradientRegion>("K3ToonGradientRegion"),
-    PendingTypeRow("TextAlignmentType"),
+    TypeRow<TextAlignmentType>("TextAlignmentType"),
     TypeRow<ZTestFunction>("ZTestFunction"),
     TypeRow<K3EffectBinaryDataHlsl_D3D>("K3EffectBinaryDataHlsl_D3D"),
 };
