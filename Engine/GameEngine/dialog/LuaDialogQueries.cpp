@@ -82,11 +82,14 @@ void DialogQueryPushNoteRows(lua_State* L, const NoteCollection& notes, int32_t&
         if (!note) continue;
         for (const Ptr<Note::Entry>& entry : note->mEntries) {
             if (!entry) continue;
+            // Raw sets: a new table has no metatable, and a helper may not raise.
             lua_createtable(L, 0, 2);
+            lua_pushstring(L, "category");
             ScriptPushString(L, entry->mCategory);
-            lua_setfield(L, -2, "category");
+            lua_rawset(L, -3);
+            lua_pushstring(L, "text");
             ScriptPushString(L, entry->mText);
-            lua_setfield(L, -2, "text");
+            lua_rawset(L, -3);
             lua_rawseti(L, -2, ++counter);
         }
     }
