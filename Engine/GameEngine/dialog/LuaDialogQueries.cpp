@@ -134,6 +134,23 @@ std::vector<String> DialogQueryMissingChores(const DialogResource& r) {
     return out;
 }
 
+// The solo item named by the second argument of the resource of the first, with the stack
+// emptied; the handle keeps the resource loaded while the caller reads the item.
+DialogItem* DialogQuerySoloItemArgs(lua_State* L, Handle<DialogResource>& handle, bool visibleOnly) {
+    DialogResource* r = DialogQueryResource(L, 1, handle);
+    const String name = ScriptArgToString(L, 2);
+    lua_settop(L, 0);
+    return r ? r->FindSoloItem(name, visibleOnly) : nullptr;
+}
+
+// The same for the exchange whose uid is the second argument.
+DialogExchange* DialogQueryExchangeArgs(lua_State* L, Handle<DialogResource>& handle) {
+    DialogResource* r = DialogQueryResource(L, 1, handle);
+    const uint32_t uid = DialogQueryUIDArg(L, 2);
+    lua_settop(L, 0);
+    return r ? DialogQueryExchange(*r, uid) : nullptr;
+}
+
 } // namespace
 
 // ---- The functions.
@@ -180,10 +197,7 @@ int luaDialogGetText(lua_State* L) {
 int luaDialogGetSoloItemUserdata(lua_State* L) {
     DialogScriptBegin(L);
     Handle<DialogResource> handle;
-    DialogResource* r = DialogQueryResource(L, 1, handle);
-    const String name = ScriptArgToString(L, 2);
-    lua_settop(L, 0);
-    DialogItem* item = r ? r->FindSoloItem(name, true) : nullptr;
+    DialogItem* item = DialogQuerySoloItemArgs(L, handle, true);
     if (!item) return ScriptReturnNil(L);
     ScriptPushSymbol(L, item->mUserData);
     return 1;
@@ -192,10 +206,7 @@ int luaDialogGetSoloItemUserdata(lua_State* L) {
 int luaDialogGetSoloItemNumExchanges(lua_State* L) {
     DialogScriptBegin(L);
     Handle<DialogResource> handle;
-    DialogResource* r = DialogQueryResource(L, 1, handle);
-    const String name = ScriptArgToString(L, 2);
-    lua_settop(L, 0);
-    DialogItem* item = r ? r->FindSoloItem(name, false) : nullptr;
+    DialogItem* item = DialogQuerySoloItemArgs(L, handle, false);
     if (!item) return ScriptReturnNil(L);
     lua_pushnumber(L, lua_Number(item->mExchanges.mSize));
     return 1;
@@ -204,10 +215,7 @@ int luaDialogGetSoloItemNumExchanges(lua_State* L) {
 int luaDialogGetSoloItemNotes(lua_State* L) {
     DialogScriptBegin(L);
     Handle<DialogResource> handle;
-    DialogResource* r = DialogQueryResource(L, 1, handle);
-    const String name = ScriptArgToString(L, 2);
-    lua_settop(L, 0);
-    DialogItem* item = r ? r->FindSoloItem(name, false) : nullptr;
+    DialogItem* item = DialogQuerySoloItemArgs(L, handle, false);
     if (!item) return 0;
     lua_newtable(L);
     int32_t counter = 0;
@@ -218,10 +226,7 @@ int luaDialogGetSoloItemNotes(lua_State* L) {
 int luaDialogExchangeGetNumLines(lua_State* L) {
     DialogScriptBegin(L);
     Handle<DialogResource> handle;
-    DialogResource* r = DialogQueryResource(L, 1, handle);
-    const uint32_t uid = DialogQueryUIDArg(L, 2);
-    lua_settop(L, 0);
-    DialogExchange* exchange = r ? DialogQueryExchange(*r, uid) : nullptr;
+    DialogExchange* exchange = DialogQueryExchangeArgs(L, handle);
     if (!exchange) return ScriptReturnNil(L);
     lua_pushnumber(L, lua_Number(exchange->GetNumLines()));
     return 1;
@@ -230,10 +235,7 @@ int luaDialogExchangeGetNumLines(lua_State* L) {
 int luaDialogExchangeGetChore(lua_State* L) {
     DialogScriptBegin(L);
     Handle<DialogResource> handle;
-    DialogResource* r = DialogQueryResource(L, 1, handle);
-    const uint32_t uid = DialogQueryUIDArg(L, 2);
-    lua_settop(L, 0);
-    DialogExchange* exchange = r ? DialogQueryExchange(*r, uid) : nullptr;
+    DialogExchange* exchange = DialogQueryExchangeArgs(L, handle);
     if (!exchange || !exchange->mhChore.GetObject()) return ScriptReturnNil(L);
     ScriptPushHandle(L, exchange->mhChore);
     return 1;
