@@ -188,6 +188,36 @@ TEST_F(EngineWindowTest, AltEnterTogglesStoresWindowedAndResetsTheDevice) {
     EXPECT_EQ(GameWindow::GetClientSize(), fullScreen);
 }
 
+// The third frame leaves full screen for a "Window Size" read after the window opened, and
+// the system's size events on the way (the size the window was made with, a later drag)
+// leave the render area on the back buffer: drawn outside it, the frame would be lost.
+TEST_F(EngineWindowTest, AfterTheSwitchToWindowedTheRenderAreaIsTheBackBuffers) {
+    atPass[1] = [&] { windowPrefs.mWindowSize = Vector2(320.0f, 180.0f); };
+    IntSize backBuffer, client, render, native;
+    atPass[8] = [&] {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        e.window.data1 = 1000;
+        e.window.data2 = 500;
+        Push(e);
+    };
+    atPass[10] = [&] {
+        if (plat::d3d9::Surface* back = RenderDevice::GetBackBuffer())
+            backBuffer = {int32_t(back->GetWidth()), int32_t(back->GetHeight())};
+        client = GameWindow::GetClientSize();
+        render = GameWindow::GetRenderSize();
+        native = NativeClientSize();
+        Push(Close());
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(GameWindow::IsWindowed());
+    EXPECT_EQ(backBuffer, (IntSize{320, 180}));
+    EXPECT_EQ(client, backBuffer);
+    EXPECT_EQ(render, backBuffer);
+    EXPECT_EQ(native, backBuffer);
+}
+
 // Holding Alt+Enter sends one press and then auto-repeats: only the press switches.
 TEST_F(EngineWindowTest, HoldingAltEnterSwitchesOnce) {
     atPass[5] = [&] {

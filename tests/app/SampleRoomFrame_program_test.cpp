@@ -18,9 +18,9 @@
 
 namespace {
 
-// The project's window: full screen at its default size (docs/engine-lifecycle.md says why
-// not 160 x 90).
-constexpr uint32_t kFrameW = 800, kFrameH = 450;
+// The window the test stores in the preferences ("Windowed", "Window Size"); the third
+// frame leaves full screen for it.
+constexpr uint32_t kFrameW = 160, kFrameH = 90;
 constexpr int kFrame = 30;
 
 // A binary PPM (P6, 255) as RGBA; empty when it does not read.
@@ -56,6 +56,10 @@ protected:
 
 TEST_F(SampleRoomFrame, TheThirtiethFrameMatchesTheReferencePicture) {
     ASSERT_NO_FATAL_FAILURE(CopySampleGame());
+    PropertySet prefs;
+    prefs.SetKeyValue(Symbol("Windowed"), true, true);
+    prefs.SetKeyValue(Symbol("Window Size"), Vector2(float(kFrameW), float(kFrameH)), true);
+    ASSERT_NO_FATAL_FAILURE(StorePreferences(plat::ExecutableFolder(), prefs));
     const std::string errors = mFolder + "/errors.txt", frame = mFolder + "/frame.ppm";
     const std::vector<std::string> env = {
         "GAMEENGINE_HEADLESS", "DISPLAY=" + mServer.GetDisplay(), "SDL_VIDEODRIVER=x11", "LIBGL_ALWAYS_SOFTWARE=1",

@@ -31,8 +31,9 @@ void DeviceStep(RenderDeviceStep step) {
     switch (step) {
     case RenderDeviceStep::ReapplyWindow:
         if (native) {
-            const Vector2 size = GameWindow::GetWindowSize();
-            native->SetClientSize(int32_t(size.x), int32_t(size.y));
+            // The back buffer's size, which the device has just given the window.
+            const IntSize size = GameWindow::GetClientSize();
+            native->SetClientSize(size.width, size.height);
             GameWindow::ApplyWindowPosition();
         }
         break;

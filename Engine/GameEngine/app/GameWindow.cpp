@@ -41,6 +41,18 @@ constexpr int32_t kVkReturn = 13;
 constexpr int32_t kVkF4 = 115;
 constexpr Vector2 kDefaultWindowSize{800.0f, 450.0f};
 
+// "Window Size" of the preferences, or fallback when they are not loaded or hold none that
+// makes a window with area. The preferences can be read again after the window opened, so
+// the mode switch reads it afresh rather than trusting the size it opened with.
+Vector2 PreferredWindowSize(Vector2 fallback) {
+    WindowPreferences& prefs = WindowPreferences::Get();
+    Vector2 stored;
+    if (prefs.IsLoaded() && prefs.GetWindowSize(stored) && std::isfinite(stored.x) && std::isfinite(stored.y) &&
+        stored.x >= 1.0f && stored.y >= 1.0f && stored.x <= 16384.0f && stored.y <= 16384.0f)
+        return stored;
+    return fallback;
+}
+
 bool SetSize(Vector2& stored, Vector2 size) {
     if (!std::isfinite(size.x) || !std::isfinite(size.y)) return false;
     const Vector2 d = size - stored;
@@ -145,14 +157,7 @@ void GameWindow::Teardown() {
 
 bool GameWindow::Open() {
     if (mpNative) return true;
-    Vector2 size = kDefaultWindowSize;
-    WindowPreferences& prefs = WindowPreferences::Get();
-    Vector2 stored;
-    // A missing or degenerate size would make a window without area.
-    if (prefs.IsLoaded() && prefs.GetWindowSize(stored) && std::isfinite(stored.x) &&
-        std::isfinite(stored.y) && stored.x >= 1.0f && stored.y >= 1.0f && stored.x <= 16384.0f &&
-        stored.y <= 16384.0f)
-        size = stored;
+    const Vector2 size = PreferredWindowSize(kDefaultWindowSize);
     gWindow.windowSize = size;
     const String title = GetGameWindowName();
     mpNative = plat::NativeWindow::Create(title.c_str(), int32_t(size.x), int32_t(size.y), !gWindow.windowed);
@@ -244,8 +249,12 @@ bool GameWindow::ProcessMessage(const WindowMessage& message, int64_t& result) {
     case M::kSize:
         if (gRequests.host.invalidateCameras) gRequests.host.invalidateCameras();
         mClientRect = {0, 0, message.x, message.y};
-        // Until the render device reports its back buffer, the window's size is it.
-        SetClientSize(message.x, message.y);
+        // Until the render device reports its back buffer, the window's size is it. After
+        // that the render area stays the back buffer's: a size the system gives the window
+        // on the way (leaving full screen restores the size it was created with) would put
+        // the drawn area outside a smaller back buffer. A new size reaches the back buffer
+        // through a device reset (a mode switch, the end of a resize).
+        if (!RenderDevice::Exists()) SetClientSize(message.x, message.y);
         return true;
     case M::kSetCursor:
         if (!gWindow.windowed) plat::NativeWindow::ShowSystemCursor(false);
@@ -437,6 +446,7 @@ void GameWindow::ApplyDisplayMode() {
     mpNative->SetFullscreen(!gWindow.windowed);
     if (gWindow.windowed) {
         RenderDevice::ApplyWindowedStyle();
+        gWindow.windowSize = PreferredWindowSize(gWindow.windowSize);
         mpNative->SetClientSize(int32_t(gWindow.windowSize.x), int32_t(gWindow.windowSize.y));
         ApplyWindowPosition();
     }
