@@ -11,6 +11,7 @@
 #include "chore/ChoreMetaClasses.h"
 #include "chore/LuaActors.h"
 #include "chore/StyleGuide.h"
+#include "chore/support/ChoreScriptFamilies.h"
 #include "resource/ResourcePreferences.h"
 #include "scene/support/HostileArguments.h"
 #include "scene/support/SceneFixture.h"
@@ -172,19 +173,11 @@ TEST_F(ActorLookupsTest, AnActorsStyleGuideIsNamedByActorAndSuffixWhenALocationH
 
 // ---- script functions
 
-void AddActorLookupScriptFamilies() {
-    AddScriptManagerFamilies();
-    AddAgentActorScriptFunctions();
-}
-const ScriptFamilyAdder kActorLookupFamilyAdders[] = {&AddActorLookupScriptFamilies};
-
 class ActorScriptsTest : public scenetest::SceneScriptWorldOf<ActorLookupWorld> {
 protected:
     void SetUp() override {
         SceneScriptWorldOf::SetUp();
-        SetScriptFamilyAdders(kActorLookupFamilyAdders, 1);
-        const ScriptFunctionList* list = GetScriptFunctionList(kFamilyAgentActor);
-        if (list && !list->mpFirst) AddAgentActorScriptFunctions();
+        choretest::InstallScriptFamilies();
         StartScripts();
     }
     // The table the expression gives, "k=v" joined, or what it gives otherwise.

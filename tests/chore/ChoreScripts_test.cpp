@@ -50,7 +50,7 @@ uint32_t ChoreScriptSeedFor(int draw) {
 class ChoreScriptsTest : public test::ScriptCacheFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(choretest::kScriptFamiliesInstalled);
+        choretest::InstallScriptFamilies();
         ScriptCacheFixture::SetUp();
         RegisterChoreMetaClasses();
         StartAnimationSystem();

@@ -15,6 +15,7 @@ extern "C" {
 #include "audio/SoundData.h"
 #include "chore/LuaLanguages.h"
 #include "chore/PhonemeTable.h"
+#include "chore/support/ChoreScriptFamilies.h"
 #include "chore/support/PaletteWorld.h"
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
@@ -35,19 +36,13 @@ extern "C" {
 
 namespace {
 
-void AddLanguageScriptTestFamilies() {
-    AddScriptManagerFamilies();
-    AddLanguageScriptFunctions();
-}
-const ScriptFamilyAdder kLanguageScriptTestFamilyAdders[] = {&AddLanguageScriptTestFamilies};
-
 constexpr uint32_t kLanguageScriptDB = 7;
 
 class LanguageScriptsTest : public scenetest::SceneScriptWorldOf<palettetest::PaletteWorld> {
 protected:
     void SetUp() override {
         SceneScriptWorldOf::SetUp();
-        SetScriptFamilyAdders(kLanguageScriptTestFamilyAdders, 1);
+        choretest::InstallScriptFamilies();
         StartScripts();
         // An older database "Lines_English.langdb" with line 12 and line 0.
         mLines = static_cast<LanguageDatabase*>(GetMetaClassDescription<LanguageDatabase>()->NewObject());

@@ -8,6 +8,7 @@
 
 #include "chore/LuaStyleIdles.h"
 #include "chore/StyleGuide.h"
+#include "chore/support/ChoreScriptFamilies.h"
 #include "chore/support/PaletteWorld.h"
 #include "scene/support/HostileArguments.h"
 #include "scene/support/SceneRecord.h"
@@ -17,26 +18,11 @@
 
 namespace {
 
-void AddStyleScriptTestFamilies() {
-    AddScriptManagerFamilies();
-    AddStyleIdleScriptFunctions();
-}
-const ScriptFamilyAdder kStyleScriptTestFamilyAdders[] = {&AddStyleScriptTestFamilies};
-
-bool StyleScriptFunctionListed(const char* name) {
-    const ScriptFunctionList* list = GetScriptFunctionList(kFamilyIdles);
-    for (const ScriptFunctionNode* n = list ? list->mpFirst : nullptr; n; n = n->mpNext)
-        if (std::strcmp(n->mpName, name) == 0) return true;
-    return false;
-}
-
 class StyleScriptsTest : public scenetest::SceneScriptWorldOf<palettetest::PaletteWorld> {
 protected:
     void SetUp() override {
         SceneScriptWorldOf::SetUp();
-        SetScriptFamilyAdders(kStyleScriptTestFamilyAdders, 1);
-        if (GetScriptFunctionList(kFamilyIdles) && !StyleScriptFunctionListed("StyleIdleSetManualControl"))
-            AddStyleIdleScriptFunctions();
+        choretest::InstallScriptFamilies();
         StartScripts();
         NewAnimation("grin.anm");
         NewAnimation("smirk.anm");

@@ -10,6 +10,7 @@
 #include "anim/PlaybackController.h"
 #include "chore/ActorAgentMapper.h"
 #include "chore/LuaSubtitles.h"
+#include "chore/support/ChoreScriptFamilies.h"
 #include "chore/support/PaletteWorld.h"
 #include "core/EngineHeap.h"
 #include "scene/support/SceneRecord.h"
@@ -24,19 +25,13 @@
 
 namespace {
 
-void AddSubtitleScriptTestFamilies() {
-    AddScriptManagerFamilies();
-    AddSubtitleScriptFunctions();
-}
-const ScriptFamilyAdder kSubtitleScriptTestFamilyAdders[] = {&AddSubtitleScriptTestFamilies};
-
 constexpr uint32_t kSubtitleScriptDB = 5;
 
 class SubtitleScriptsTest : public scenetest::SceneScriptWorldOf<palettetest::PaletteWorld> {
 protected:
     void SetUp() override {
         SceneScriptWorldOf::SetUp();
-        SetScriptFamilyAdders(kSubtitleScriptTestFamilyAdders, 1);
+        choretest::InstallScriptFamilies();
         StartScripts();
         mDB = std::make_unique<LanguageDB>();
         mDB->miUniqueID = kSubtitleScriptDB;

@@ -20,6 +20,7 @@ extern "C" {
 #include "dialog/DlgNodeKinds.h"
 #include "dialog/LuaDialogGraphs.h"
 #include "dialog/support/DlgRuntimeFixture.h"
+#include "dialog/support/DialogScriptFamilies.h"
 #include "meta/Meta.h"
 #include "resource/PropertySet.h"
 #include "scene/LuaAgents.h"
@@ -31,13 +32,6 @@ extern "C" {
 #include "text/LanguageRes.h"
 
 namespace {
-
-void AddDlgGraphScriptTestFamilies() {
-    AddScriptManagerFamilies();
-    AddAgentScriptFunctions();
-    AddDialogGraphScriptFunctions();
-}
-const ScriptFamilyAdder kDlgGraphScriptTestAdders[] = {&AddDlgGraphScriptTestFamilies};
 
 std::string DlgGraphScriptIdText(const char* name) {
     return "dlg_id: " + std::to_string(dlgtest::Id(name).Value());
@@ -55,7 +49,7 @@ std::string DlgGraphScriptIdText(const char* name) {
 class DlgGraphScripts : public dlgtest::DlgRuntimeWorld {
 protected:
     void SetUp() override {
-        SetScriptFamilyAdders(kDlgGraphScriptTestAdders, 1);
+        dlgtest::InstallScriptFamilies();
         DlgRuntimeWorld::SetUp();
         // The kind records the object table names (the dialog manager's start-up fills them).
         RegisterDlgNodeClasses();

@@ -15,6 +15,7 @@ extern "C" {
 #include "dialog/LuaDialogs.h"
 #include "dialog/support/DialogLanguageLines.h"
 #include "dialog/support/DialogRunFixture.h"
+#include "dialog/support/DialogScriptFamilies.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourcePreferences.h"
@@ -31,13 +32,6 @@ namespace {
 using dialogtest::DialogRunBuild;
 
 // As the other Dialog script tests: a test program builds its lists once.
-void AddDialogQueryTestFamilies() {
-    AddScriptManagerFamilies();
-    AddControllerScriptFunctions();
-    AddDialogScriptFunctions();
-}
-const ScriptFamilyAdder kDialogQueryTestAdders[] = {&AddDialogQueryTestFamilies};
-
 const char* const kDialogQueryNames =
     "'DialogExists', 'DialogGetAllNames', 'DialogGetText', 'DialogGetSoloItemUserdata', "
     "'DialogGetSoloItemNumExchanges', 'DialogGetSoloItemNotes', 'DialogExchangeGetNumLines', "
@@ -61,7 +55,7 @@ constexpr uint32_t kHighUID = 0xF0000001u;
 class DialogQueryScripts : public dialogtest::DialogRunFixture {
 protected:
     void SetUp() override {
-        SetScriptFamilyAdders(kDialogQueryTestAdders, 1);
+        dlgtest::InstallScriptFamilies();
         DialogRunFixture::SetUp();
         sPrefs = &mPrefs;
         ResourcePreferences::SetGetter([] { return sPrefs; });

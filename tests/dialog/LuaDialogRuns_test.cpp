@@ -13,6 +13,7 @@
 #include "dialog/DlgNodeKinds.h"
 #include "dialog/LuaDialogGraphs.h"
 #include "dialog/support/DlgRuntimeFixture.h"
+#include "dialog/support/DialogScriptFamilies.h"
 #include "resource/PropertySet.h"
 #include "scene/LuaAgents.h"
 #include "scene/support/HostileArguments.h"
@@ -29,13 +30,6 @@ extern "C" {
 
 namespace {
 
-void AddDlgRunScriptTestFamilies() {
-    AddScriptManagerFamilies();
-    AddAgentScriptFunctions();
-    AddDialogGraphScriptFunctions();
-}
-const ScriptFamilyAdder kDlgRunScriptTestAdders[] = {&AddDlgRunScriptTestFamilies};
-
 std::string DlgRunIdText(const char* name) { return "dlg_id: " + std::to_string(dlgtest::Id(name).Value()); }
 
 // "runs.dlog": m (marker) -> hold (waits for input); Ask (choices) with choice A -> am
@@ -43,7 +37,7 @@ std::string DlgRunIdText(const char* name) { return "dlg_id: " + std::to_string(
 class DlgRunScripts : public dlgtest::DlgRuntimeWorld {
 protected:
     void SetUp() override {
-        SetScriptFamilyAdders(kDlgRunScriptTestAdders, 1);
+        dlgtest::InstallScriptFamilies();
         DlgRuntimeWorld::SetUp();
         using namespace dlgtest;
         Dlg* g = NewGraph();

@@ -15,6 +15,7 @@ extern "C" {
 #include "dialog/LuaDialogs.h"
 #include "dialog/TimedText.h"
 #include "dialog/support/DialogRunFixture.h"
+#include "dialog/support/DialogScriptFamilies.h"
 #include "scene/support/HostileArguments.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
@@ -24,12 +25,6 @@ extern "C" {
 namespace {
 
 using dialogtest::DialogRunBuild;
-
-void AddDialogUIScriptTestFamilies() {
-    AddScriptManagerFamilies();
-    AddDialogScriptFunctions();
-}
-const ScriptFamilyAdder kDialogUIScriptTestAdders[] = {&AddDialogUIScriptTestFamilies};
 
 const char* const kDialogUIScriptNames =
     "'DialogUISetNewChoiceCallback', 'DialogUISetDlgBeginCallback', 'DialogUISetDlgEndCallback', "
@@ -63,7 +58,7 @@ const UIList kUILists[] = {
 class DialogUIScripts : public dialogtest::DialogRunFixture {
 protected:
     void SetUp() override {
-        SetScriptFamilyAdders(kDialogUIScriptTestAdders, 1);
+        dlgtest::InstallScriptFamilies();
         DialogRunFixture::SetUp();
         ClearLists();
         PutTalk();

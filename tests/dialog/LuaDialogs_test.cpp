@@ -20,6 +20,7 @@ extern "C" {
 #include "dialog/TimedText.h"
 #include "dialog/support/DialogLanguageLines.h"
 #include "dialog/support/DialogRunFixture.h"
+#include "dialog/support/DialogScriptFamilies.h"
 #include "render/K3Texture.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
@@ -36,13 +37,6 @@ extern "C" {
 namespace {
 
 using dialogtest::DialogRunBuild;
-
-void AddDialogScriptTestFamilies() {
-    AddScriptManagerFamilies();
-    AddControllerScriptFunctions();
-    AddDialogScriptFunctions();
-}
-const ScriptFamilyAdder kDialogScriptTestAdders[] = {&AddDialogScriptTestFamilies};
 
 const char* const kDialogScriptNames =
     "'DialogRun', 'DialogRunAndWait', 'DialogContinue', 'DialogContinueAndWait', 'DialogWait', 'DialogStop', "
@@ -61,7 +55,7 @@ const char* const kDialogScriptNames =
 class DialogScripts : public dialogtest::DialogRunFixture {
 protected:
     void SetUp() override {
-        SetScriptFamilyAdders(kDialogScriptTestAdders, 1);
+        dlgtest::InstallScriptFamilies();
         DialogRunFixture::SetUp();
         sPrefs = &mPrefs;
         ResourcePreferences::SetGetter([] { return sPrefs; });

@@ -23,6 +23,7 @@ extern "C" {
 #include "meta/support/MainSection.h"
 #include "render/K3Texture.h"
 #include "scene/D3DMesh.h"
+#include "dialog/support/DialogScriptFamilies.h"
 #include "scene/LuaAgents.h"
 #include "scene/Scene.h"
 #include "scene/ScriptAgentCalls.h"
@@ -37,10 +38,6 @@ extern "C" {
 #include "text/Font.h"
 
 namespace {
-
-const ScriptFamilyAdder kHandleArgsAdders[] = {&AddScriptManagerFamilies, &AddAgentScriptFunctions};
-const bool kHandleArgsAddersInstalled =
-    (SetScriptFamilyAdders(kHandleArgsAdders, std::size(kHandleArgsAdders)), true);
 
 template <class T> HandleBase HandleArgsRead(lua_State* L, int index) { return ScriptArgToHandle<T>(L, index); }
 
@@ -113,7 +110,7 @@ class ResourceHandleArgsTest : public scenetest::SceneScriptWorldOf<scenetest::A
 protected:
     void SetUp() override {
         SceneScriptWorldOf::SetUp();
-        ASSERT_TRUE(kHandleArgsAddersInstalled);
+        dlgtest::InstallScriptFamilies();
         RegisterChoreMetaClasses();
         Font::RegisterDescription();
         StartScripts();

@@ -1,8 +1,13 @@
 #pragma once
-// The script families of the chore test program. The lists are built once per process, so
-// every script test of the program installs this one table.
+// The script families of the chore test program. The lists are built once per process by
+// the first script state, so every script fixture of the program installs this one table
+// (in SetUp, before its state) and the suites see the same functions in any order.
 #include "anim/LuaControllers.h"
+#include "chore/LuaActors.h"
 #include "chore/LuaChores.h"
+#include "chore/LuaLanguages.h"
+#include "chore/LuaStyleIdles.h"
+#include "chore/LuaSubtitles.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
 
@@ -10,10 +15,15 @@ namespace choretest {
 
 inline void AddScriptFamilies() {
     AddScriptManagerFamilies();
+    AddAgentActorScriptFunctions();
     AddControllerScriptFunctions();
     AddChoreScriptFunctions();
+    AddLanguageScriptFunctions();
+    AddStyleIdleScriptFunctions();
+    AddSubtitleScriptFunctions();
 }
 inline const ScriptFamilyAdder kScriptFamilyAdders[] = {&AddScriptFamilies};
-inline const bool kScriptFamiliesInstalled = (SetScriptFamilyAdders(kScriptFamilyAdders, 1), true);
+inline void InstallScriptFamilies() { SetScriptFamilyAdders(kScriptFamilyAdders, 1); }
+inline const bool kScriptFamiliesInstalled = (InstallScriptFamilies(), true);
 
 } // namespace choretest

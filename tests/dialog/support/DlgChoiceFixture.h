@@ -16,6 +16,7 @@
 #include "dialog/LuaDialogGraphs.h"
 #include "dialog/support/DlgChoiceGraph.h"
 #include "dialog/support/DlgRuntimeFixture.h"
+#include "dialog/support/DialogScriptFamilies.h"
 #include "meta/FunctionImpl.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
@@ -28,12 +29,6 @@ inline std::vector<std::string>& DlgChoiceEvents() {
 }
 inline void DlgChoiceSawAvailable(int32_t id) { DlgChoiceEvents().push_back("available " + std::to_string(id)); }
 inline void DlgChoiceSawChanged(int32_t id) { DlgChoiceEvents().push_back("changed " + std::to_string(id)); }
-
-inline void AddDlgChoiceTestFamilies() {
-    AddScriptManagerFamilies();
-    AddDialogGraphScriptFunctions();
-}
-inline const ScriptFamilyAdder kDlgChoiceTestAdders[] = {&AddDlgChoiceTestFamilies};
 
 inline std::string DlgIdText(const char* name) { return "dlg_id: " + std::to_string(Id(name).Value()); }
 
@@ -49,7 +44,7 @@ inline std::string DlgChoiceGraphName(const DlgObjID& id) {
 class DlgChoiceWorld : public DlgRuntimeWorld {
 protected:
     void SetUp() override {
-        SetScriptFamilyAdders(kDlgChoiceTestAdders, 1);
+        InstallScriptFamilies();
         DlgRuntimeWorld::SetUp();
         Dlg* g = BuildDlgChoiceGraph();
         mGame->Put("choose.dlog", scenetest::StreamBytesOf(g, GraphClass()));
