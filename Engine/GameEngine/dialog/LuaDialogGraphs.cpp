@@ -148,6 +148,13 @@ int DlgScriptReturnObject(lua_State* L, const DlgObjID& id, const Handle<Dlg>& d
     return 1;
 }
 
+// The table on top when it got entries, else nil alone.
+int DlgScriptReturnTableOrNil(lua_State* L, int entries) {
+    if (entries > 0) return 1;
+    lua_settop(L, 0);
+    return ScriptReturnNil(L);
+}
+
 int DlgScriptReturnBool(lua_State* L, bool value) {
     lua_pushboolean(L, value ? 1 : 0);
     return 1;
@@ -297,11 +304,7 @@ int luaDlgNodeGetChildNodes(lua_State* L) {
             ++entered;
         }
     }
-    if (entered == 0) {
-        lua_settop(L, 0);
-        return ScriptReturnNil(L);
-    }
-    return 1;
+    return DlgScriptReturnTableOrNil(L, entered);
 }
 
 int luaDlgNodeGetJumpTarget(lua_State* L) {
@@ -794,11 +797,7 @@ int luaDlgChoicesGetDisplayProps(lua_State* L) {
             ++entered;
         }
     }
-    if (entered == 0) {
-        lua_settop(L, 0);
-        return ScriptReturnNil(L);
-    }
-    return 1;
+    return DlgScriptReturnTableOrNil(L, entered);
 }
 
 // The node instance the dialog of the id argument runs now, followed into the node a
