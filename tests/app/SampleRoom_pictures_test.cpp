@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "anim/PlaybackController.h"
+#include "core/ThreadScratch.h"
 #include "app/ModuleHooks.h"
 #include "app/SampleGameData.h"
 #include "app/TypeRegistration.h"
@@ -65,7 +66,7 @@ RoomColour RoomChecker(uint32_t even, uint32_t odd, float u, float v) {
 int RoomByte(float v) { return int(std::floor(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f)); }
 
 class SampleRoomPictures : public test::GlDevicePictures {
-protected:
+public: // the sun pictures render through a helper
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartWindow("Sample room pictures", kRoomW, kRoomH));
         ASSERT_TRUE(CreateDevice(kRoomW, kRoomH));
@@ -78,6 +79,8 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(std::string(GE_SOURCE_DIR) + "/data"))
             std::filesystem::copy(entry.path(), mFolder / entry.path().filename());
         ResourceLogicalLocation::InitializeRegistry();
+        // Shadow casters are listed on the main thread's scratch stack, as the engine makes it.
+        ASSERT_TRUE(ThreadScratch::CreateDefault());
         ASSERT_TRUE(AsyncStreamManager::Create());
         mCache = new ObjCacheMgr;
         // As the program does at start: the room's classes name meshes and textures.
@@ -209,6 +212,10 @@ TEST_F(SampleRoomPictures, TheHeroAndTheFloorAreLitByTheKeyLightAlone) {
     LightInstance* light = key->mpNode->GetObjData<LightInstance>(Symbol(), false);
     ASSERT_TRUE(light);
     EXPECT_EQ(light->mMaxDistance, kSampleKeyLightReach);
+    // The "Mesh" colour itself: without the room's after effects, whose anti-aliasing blends
+    // the hero's narrow checker, and so without the sun's shadow either.
+    EXPECT_TRUE(room->mRenderSettings.mbAfterEffectsEnabled);
+    room->mRenderSettings.mbAfterEffectsEnabled = false;
     const Vector3 heroAt = hero->mpNode->GetWorldTransform().mTrans;
     // The SH holds the scene's ambient alone (the sets add none; the sun is no candidate).
     const Color sh0 = room->mAmbientColor;
@@ -264,38 +271,52 @@ TEST_F(SampleRoomPictures, TheHeroAndTheFloorAreLitByTheKeyLightAlone) {
 
 namespace {
 
-// Whether the floor point g lies in the hero's shadow from a directional light along dir: the
-// ray from g back toward the light meets the hero's box (grown or shrunk by margin).
-bool RoomInHeroShadow(const Vector3& g, const Vector3& dir, const Vector3& heroAt, float margin) {
-    const float half = kSampleHeroWidth * 0.5f + margin;
-    const float lo[3] = {heroAt.x - half, -1.0f, heroAt.z - half};
-    const float hi[3] = {heroAt.x + half, kSampleHeroHeight + margin, heroAt.z + half};
-    const float from[3] = {g.x, g.y, g.z}, d[3] = {-dir.x, -dir.y, -dir.z};
-    float t0 = 0.0f, t1 = 1e9f;
-    for (int32_t a = 0; a < 3; ++a) {
-        if (std::fabs(d[a]) < 1e-9f) {
-            if (from[a] < lo[a] || from[a] > hi[a]) return false;
-            continue;
-        }
-        float ta = (lo[a] - from[a]) / d[a], tb = (hi[a] - from[a]) / d[a];
-        if (ta > tb) std::swap(ta, tb);
-        t0 = std::max(t0, ta), t1 = std::min(t1, tb);
+// The hero's box grown (or shrunk) by margin on every side, as far as y = -1 below the floor.
+struct RoomHeroBox {
+    float lo[3], hi[3];
+    RoomHeroBox(const Vector3& heroAt, float margin) {
+        const float half = kSampleHeroWidth * 0.5f + margin;
+        lo[0] = heroAt.x - half, lo[1] = -1.0f, lo[2] = heroAt.z - half;
+        hi[0] = heroAt.x + half, hi[1] = kSampleHeroHeight + margin, hi[2] = heroAt.z + half;
     }
-    return t0 <= t1;
+    // Where the ray from + t d (t >= 0) is inside the box: [t0, t1]; false when it misses.
+    bool Clip(const Vector3& from, const Vector3& d, float& t0, float& t1) const {
+        const float o[3] = {from.x, from.y, from.z}, v[3] = {d.x, d.y, d.z};
+        t0 = 0.0f, t1 = 1e9f;
+        for (int32_t a = 0; a < 3; ++a) {
+            if (std::fabs(v[a]) < 1e-9f) {
+                if (o[a] < lo[a] || o[a] > hi[a]) return false;
+                continue;
+            }
+            float ta = (lo[a] - o[a]) / v[a], tb = (hi[a] - o[a]) / v[a];
+            if (ta > tb) std::swap(ta, tb);
+            t0 = std::max(t0, ta), t1 = std::min(t1, tb);
+        }
+        return t0 <= t1;
+    }
+};
+
+// Whether the floor point g lies in the hero's shadow from a directional light along the unit
+// vector dir: the ray from g back toward the light meets the hero's box (grown or shrunk by
+// margin) and leaves it, on the side the map holds, more than reach before g. The light's bias
+// (in units along the light) keeps g lit nearer than that.
+bool RoomInHeroShadow(const Vector3& g, const Vector3& dir, const Vector3& heroAt, float margin, float reach) {
+    float t0 = 0.0f, t1 = 0.0f;
+    return RoomHeroBox(heroAt, margin).Clip(g, dir * -1.0f, t0, t1) && t1 > reach;
 }
 
-// "light_sun" (a "Directional shadows" light) over the hero's box on the floor, drawn at low
-// effect quality, where the projection lands on the scene colour between the opaque and the
-// blended passes: the floor in the box's shadow moves to the scene's "Shadow Color" as the
-// projection defines it (a = its alpha at full shadow, no fade this near), within 2; every
-// pixel outside the shadow (a margin of a tenth of a unit off its edge) is as in the same frame
-// with the sun turned off; pixels at the edge lie between the two.
-// Disabled until the projection reaches the frame: at low quality the layer stencil finds no
-// receiver bits (the pre-pass that writes them is pass 0, drawn at high quality only), and at
-// high quality the projection lands in slot 16, which no mesh pass reads yet
-// (docs/shadows.md, "The projection in the frame").
-TEST_F(SampleRoomPictures, DISABLED_TheSunsShadowOfTheHeroDarkensOnlyTheFloorBesideIt) {
-    Scene* room = OpenRoom();
+// The room drawn with "light_sun" on and off at one effect quality, and where each pixel sees:
+// 2 the floor inside the hero's shadow by `inside` (the box shrunk by it, the bias's edge moved
+// by a quarter unit), 0 anything outside the shadow by `outside`, 1 between, -1 the hero's box
+// (not checked: its faces turned from the sun lie in its own shadow).
+struct SunFrames {
+    std::vector<test::Rgba> lit, off;
+    std::vector<int8_t> where;
+    Color shadow;
+};
+
+void RenderSunFrames(SampleRoomPictures& t, int32_t quality, float inside, float outside, SunFrames& out) {
+    Scene* room = t.OpenRoom();
     ASSERT_TRUE(room);
     Camera* camera = room->GetActiveCamera();
     Agent* sunAgent = Agent::FindByName(Symbol("light_sun"));
@@ -303,57 +324,103 @@ TEST_F(SampleRoomPictures, DISABLED_TheSunsShadowOfTheHeroDarkensOnlyTheFloorBes
     ASSERT_TRUE(camera && sunAgent && sunAgent->mpNode && hero && hero->mpNode);
     LightInstance* sun = sunAgent->mpNode->GetObjData<LightInstance>(Symbol(), false);
     ASSERT_TRUE(sun);
-    room->mRenderSettings.mbAfterEffectsEnabled = true; // shadows are the main scene's
-    ASSERT_EQ(SetEffectQuality(eEffectQuality_Low), eEffectQuality_Low);
+    ASSERT_TRUE(room->mRenderSettings.mbAfterEffectsEnabled); // shadows are the main scene's
+    ASSERT_EQ(SetEffectQuality(quality), quality);
     const Vector3 dir = sun->GetDirection();
     const Vector3 heroAt = hero->mpNode->GetWorldTransform().mTrans;
-    const Color shadow = room->mShadowColor;
-
-    std::vector<test::Rgba> lit, off;
-    for (int frame = 0; frame < 3; ++frame) lit = Frame();
+    const float bias = sun->mShadowBias;
+    out.shadow = room->mShadowColor;
+    for (int frame = 0; frame < 3; ++frame) out.lit = t.Frame();
     sun->SetTurnedOn(false);
-    for (int frame = 0; frame < 3; ++frame) off = Frame();
-    ASSERT_EQ(lit.size(), size_t(kRoomW * kRoomH));
-    ASSERT_EQ(off.size(), lit.size());
-
-    int32_t shadowed = 0, unchanged = 0, edge = 0, wrong = 0;
+    for (int frame = 0; frame < 3; ++frame) out.off = t.Frame();
+    SetEffectQuality(eEffectQuality_High);
+    ASSERT_EQ(out.lit.size(), size_t(kRoomW * kRoomH));
+    ASSERT_EQ(out.off.size(), out.lit.size());
+    out.where.assign(out.lit.size(), 0);
     for (int32_t y = 0; y < kRoomH; ++y)
         for (int32_t x = 0; x < kRoomW; ++x) {
-            const test::Rgba a = lit[size_t(y) * kRoomW + size_t(x)], b = off[size_t(y) * kRoomW + size_t(x)];
             const RoomRay ray = RoomPixelRay(*camera, x, y);
+            float h0 = 0.0f, h1 = 0.0f;
+            int8_t& w = out.where[size_t(y) * kRoomW + size_t(x)];
+            if (RoomHeroBox(heroAt, 0.05f).Clip(ray.from, ray.dir, h0, h1)) {
+                w = -1;
+                continue;
+            }
             const float tFloor = -ray.from.y / ray.dir.y;
             const Vector3 g = ray.from + ray.dir * tFloor;
-            // The floor seen beside the hero (not its box itself) is where a shadow may fall.
-            const float half = kSampleHeroWidth * 0.5f;
-            const float tFace = (heroAt.z - half - ray.from.z) / ray.dir.z;
-            const Vector3 f = ray.from + ray.dir * tFace;
-            const bool onHero = tFace > 0 && std::fabs(f.x - heroAt.x) <= half + 0.05f && f.y <= kSampleHeroHeight + 0.05f &&
-                                f.y >= -0.05f;
-            const bool floor = tFloor > 0 && !onHero && g.x > kSampleFloorMin && g.x < kSampleFloorMax &&
-                               g.z > kSampleFloorMin && g.z < kSampleFloorMax;
-            auto mixed = [&](uint8_t c, float s) { return RoomByte(c / 255.0f * (1.0f - shadow.a) + s * shadow.a); };
-            bool ok;
-            if (floor && RoomInHeroShadow(g, dir, heroAt, -0.1f)) {
-                ++shadowed;
-                ok = std::abs(a.r - mixed(b.r, shadow.r)) <= 2 && std::abs(a.g - mixed(b.g, shadow.g)) <= 2 &&
-                     std::abs(a.b - mixed(b.b, shadow.b)) <= 2;
-            } else if (!floor || !RoomInHeroShadow(g, dir, heroAt, 0.1f)) {
-                ++unchanged;
-                ok = a == b;
-            } else {
-                ++edge;
-                auto between = [](int v, int p, int q) { return v >= std::min(p, q) - 2 && v <= std::max(p, q) + 2; };
-                ok = between(a.r, b.r, mixed(b.r, shadow.r)) && between(a.g, b.g, mixed(b.g, shadow.g)) &&
-                     between(a.b, b.b, mixed(b.b, shadow.b));
-            }
-            if (!ok && ++wrong <= 10)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int(a.r) << " " << int(a.g) << " " << int(a.b)
-                              << ", without the sun " << int(b.r) << " " << int(b.g) << " " << int(b.b);
+            const bool floor = tFloor > 0 && g.x > kSampleFloorMin && g.x < kSampleFloorMax && g.z > kSampleFloorMin &&
+                               g.z < kSampleFloorMax;
+            if (floor && RoomInHeroShadow(g, dir, heroAt, -inside, bias + 0.25f)) w = 2;
+            else if (floor && RoomInHeroShadow(g, dir, heroAt, outside, bias - 0.25f)) w = 1;
         }
-    EXPECT_GT(shadowed, 50);
+}
+
+// "light_sun" (a "Directional shadows" light) over the hero's box on the floor, drawn at low
+// effect quality, where the projection lands on the scene colour between the opaque and the
+// blended passes: the floor in the box's shadow moves to the scene's "Shadow Color" as the
+// projection defines it (a = its alpha at full shadow, no fade this near), within 2, at least
+// 0.15 inside its sides (the frame's anti-aliasing softens a pixel at each edge); every pixel
+// outside the shadow (a margin of a quarter unit off its edges, the bias's one included: a
+// pixel row spans a few tenths of a unit of this grazing floor) is as in the same frame with
+// the sun turned off; pixels at the edge lie between the two.
+TEST_F(SampleRoomPictures, TheSunsShadowOfTheHeroDarkensOnlyTheFloorBesideIt) {
+    SunFrames f;
+    ASSERT_NO_FATAL_FAILURE(RenderSunFrames(*this, eEffectQuality_Low, 0.15f, 0.25f, f));
+    auto mixed = [&](uint8_t c, float s) { return RoomByte(c / 255.0f * (1.0f - f.shadow.a) + s * f.shadow.a); };
+    auto between = [](int v, int p, int q) { return v >= std::min(p, q) - 2 && v <= std::max(p, q) + 2; };
+    int32_t shadowed = 0, unchanged = 0, wrong = 0;
+    for (size_t i = 0; i < f.lit.size(); ++i) {
+        const test::Rgba a = f.lit[i], b = f.off[i];
+        const test::Rgba s{uint8_t(mixed(b.r, f.shadow.r)), uint8_t(mixed(b.g, f.shadow.g)), uint8_t(mixed(b.b, f.shadow.b)), 255};
+        bool ok;
+        if (f.where[i] == 2) {
+            ++shadowed;
+            ok = std::abs(a.r - s.r) <= 2 && std::abs(a.g - s.g) <= 2 && std::abs(a.b - s.b) <= 2;
+        } else if (f.where[i] == 0) {
+            ++unchanged;
+            ok = a == b;
+        } else if (f.where[i] == 1) {
+            ok = between(a.r, b.r, s.r) && between(a.g, b.g, s.g) && between(a.b, b.b, s.b);
+        } else {
+            ok = true;
+        }
+        if (!ok && ++wrong <= 10)
+            ADD_FAILURE() << "pixel (" << i % kRoomW << ", " << i / kRoomW << ") is " << int(a.r) << " " << int(a.g)
+                          << " " << int(a.b) << ", without the sun " << int(b.r) << " " << int(b.g) << " " << int(b.b);
+    }
+    EXPECT_GT(shadowed, 10);
     EXPECT_GT(unchanged, 10000);
     EXPECT_EQ(wrong, 0);
-    SetEffectQuality(eEffectQuality_High);
+}
+
+// At high effect quality the projection goes into the occlusion mask (slot 16, white where
+// lit), the filter softens it, and the floor's "Mesh" pass multiplies its lights by it: the
+// floor inside the shadow keeps at most the ambient and a little of the key light (no more
+// than 60 % of its colour without the sun), and the mask's softening reaches no pixel half a
+// unit off the shadow.
+TEST_F(SampleRoomPictures, AtHighQualityTheSunsShadowDimsTheFloorsLightsThroughTheMask) {
+    SunFrames f;
+    ASSERT_NO_FATAL_FAILURE(RenderSunFrames(*this, eEffectQuality_High, 0.15f, 0.5f, f));
+    int32_t shadowed = 0, unchanged = 0, wrong = 0;
+    for (size_t i = 0; i < f.lit.size(); ++i) {
+        const test::Rgba a = f.lit[i], b = f.off[i];
+        bool ok = true;
+        auto dim = [](int v, int before) { return v <= before * 6 / 10 + 2; };
+        if (f.where[i] == 2) {
+            ++shadowed;
+            ok = dim(a.r, b.r) && dim(a.g, b.g) && dim(a.b, b.b) && b.r > 20;
+        } else if (f.where[i] == 0) {
+            ++unchanged;
+            ok = a == b;
+        }
+        if (!ok && ++wrong <= 10)
+            ADD_FAILURE() << "pixel (" << i % kRoomW << ", " << i / kRoomW << ") is " << int(a.r) << " " << int(a.g)
+                          << " " << int(a.b) << ", without the sun " << int(b.r) << " " << int(b.g) << " " << int(b.b);
+    }
+    EXPECT_GT(shadowed, 10);
+    EXPECT_GT(unchanged, 10000);
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace
+

@@ -184,7 +184,7 @@ TEST(EffectProgramEntries, PassesReadWhatTheirBitsAsk) {
         {"Movie", 1, 0, 0, 0x03, {43}, {80, 81, 82}, 0x09},
         {"DebugMipUsage_Tool", 44, 0, 0, 0x03, {43}, {79, 107}, 0x09},
         {"FX_Copy", 40, 0, 0, 0x03, {}, {83}, 0x40},
-        {"FX_Null", 39, 0, 0, 0x01, {}, {}, 0x00},
+        {"FX_Null", 39, 0, 0, 0x01, {147}, {}, 0x40},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

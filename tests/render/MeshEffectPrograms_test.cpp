@@ -63,7 +63,7 @@ TEST_F(MeshEffectProgramEntries, BitsReadWhatTheirFormulasNeed) {
         {"SceneShadowMapAlpha_VCOL", 9, 0x400, 0, 0x23, {43}, {64, 128}, {}, 0x0D},
         {"SceneGBuffer", 10, 0, 0, 0x05, {42, 43, 46}, {57}, {64}, 0x01},
         {"SceneToonOutline", 12, 0, 0, 0x05, {43, 46, 110, 120}, {118}, {64}, 0x05},
-        {"SceneToonOutline2 _SHDW", 13, 0, 0x20, 0x07, {43, 46, 110, 120}, {56, 64, 92, 118}, {}, 0x2D},
+        {"SceneToonOutline2 _SHDW", 13, 0, 0x20, 0x07, {43, 46, 110, 120}, {56, 64, 101, 118}, {}, 0x4D},
         {"SceneDepthOfFieldAlphaTest", 25, 0, 0, 0x03, {43, 46}, {57, 64, 128}, {}, 0x0D},
         {"DynamicLightMap", 24, 0, 0, 0x205, {53}, {20, 27, 156}, {64}, 0x1D},
         {"SceneVelocity", 28, 0, 0, 0x01, {43, 44}, {}, {}, 0x01},

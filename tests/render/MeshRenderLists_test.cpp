@@ -538,7 +538,10 @@ TEST_F(MeshRenderListsTest, TriangleSetsGoToTheirListsWithTheirStateAndKeys) {
     }
 }
 
-TEST_F(MeshRenderListsTest, ShadowLightsOfTheGroupSetThePrePassStencilReference) {
+// A receiver leaves its group's shadow-layer bits in stencil (the layer stencil of each light
+// tests them), not the number of its shadow lights: the group's channel mask of the seventh
+// of seven layers is 0x30, and two shadow lights would write 2.
+TEST_F(MeshRenderListsTest, AReceiverWritesItsGroupsShadowLayerBitsIntoStencil) {
     RenderObject_Mesh* object = Hero();
     ASSERT_TRUE(object);
     Add(*object, 0x1 | 0x8); // lights chosen; the group's list below is not announced
@@ -555,10 +558,11 @@ TEST_F(MeshRenderListsTest, ShadowLightsOfTheGroupSetThePrePassStencilReference)
     group->mLights.push_back(Ptr<LightInstance>(&shadow));
     group->mLights.push_back(Ptr<LightInstance>(&plain));
     group->mLights.push_back(Ptr<LightInstance>(&shadow));
+    group->mShadowChannelMask = 0x30;
     Add(*object, 0x1 | 0x8);
     const RenderInstance* pre = mLists.GetHead(0);
     ASSERT_TRUE(pre);
-    EXPECT_EQ(pre->mRenderState.GetField(eRenderState_StencilRef), 2u) << "two shadow lights";
+    EXPECT_EQ(pre->mRenderState.GetField(eRenderState_StencilRef), 0x30u) << "the group's layer bits";
     EXPECT_EQ(mLists.GetCount(0), 1u);
 
     // Shadowed, an outline of the second style marked for the pre-pass adds its own instance.
@@ -566,10 +570,21 @@ TEST_F(MeshRenderListsTest, ShadowLightsOfTheGroupSetThePrePassStencilReference)
     set.mFlags.Set(0x300000 | 0x80000);
     Add(*object, 0x1 | 0x8);
     ASSERT_EQ(mLists.GetCount(0), 2u);
-    EXPECT_EQ(mLists.GetHead(0)->mRenderState.GetField(eRenderState_StencilRef), 2u);
+    EXPECT_EQ(mLists.GetHead(0)->mRenderState.GetField(eRenderState_StencilRef), 0x30u);
     set.mFlags.Clear(0x80000);
     Add(*object, 0x1 | 0x8);
     EXPECT_EQ(mLists.GetCount(0), 1u);
+
+    // At low quality the opaque colour pass writes the bits (no pre-pass is drawn).
+    set.mFlags.Clear(0x300000);
+    ASSERT_EQ(SetEffectQuality(eEffectQuality_Low), eEffectQuality_Low);
+    Add(*object, 0x8);
+    ASSERT_EQ(mLists.GetCount(3), 1u);
+    const RenderInstance* colour = mLists.GetHead(3);
+    EXPECT_EQ(colour->mRenderState.GetField(eRenderState_StencilEnable), 1u);
+    EXPECT_EQ(colour->mRenderState.GetField(eRenderState_StencilRef), 0x30u);
+    EXPECT_EQ(colour->mRenderState.GetField(eRenderState_StencilWriteMask), 0x3Fu);
+    ASSERT_EQ(SetEffectQuality(eEffectQuality_High), eEffectQuality_High);
 
     object->mbReceiveShadowsNew = false;
     Add(*object, 0x1 | 0x8);

@@ -143,6 +143,7 @@ bool WriteHeroClassSet(const Ptr<ResourceConcreteLocation>& location) {
     cls.SetKeyValue(Symbol("Walk Animation - Forward"), walk, true);
     cls.AddParent(Handle<PropertySet>(ResourceAddress("module_renderable.prop")), false);
     cls.SetKeyValue(Symbol("D3D Mesh"), Handle<D3DMesh>(ResourceAddress(kHeroMeshFile)), true);
+    cls.SetKeyValue(Symbol("Cast Shadow"), true, true); // the sun's shadow on the floor
     ok &= WriteSampleObject(location, kHeroClassFile, &cls, GetMetaClassDescription<PropertySet>());
     return ok;
 }
@@ -227,6 +228,8 @@ bool WriteScene(const Ptr<ResourceConcreteLocation>& location) {
                                                 Vector3(), Quaternion(), false);
     if (!self) return false;
     self->mAgentSceneProps.SetKeyValue(Symbol("Walk Boxes"), Handle<WalkBoxes>(ResourceAddress(kWalkBoxesFile)), true);
+    // The room is the frame's main scene: its after effects and the sun's shadow are drawn.
+    self->mAgentSceneProps.SetKeyValue(Symbol("After Effects Enabled"), true, true);
     scene.AddAgentInfo("crate", cls, Vector3(1.0f, 0.0f, 2.0f), Quaternion(), false);
     Scene::AgentInfo* key = scene.AddAgentInfo("light_key", Handle<PropertySet>(ResourceAddress(kPointLightClassFile)),
                                                Vector3(2.0f, 3.0f, -2.0f), Quaternion(), false);

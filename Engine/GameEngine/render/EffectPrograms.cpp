@@ -33,6 +33,7 @@ enum EffectProgramId : uint8_t {
     eProgramIdMovieV = 82,
     eProgramIdTarget = 83,    // sRenderTargetMap
     eProgramIdTextureSize = 107, // sTextureSize0: the inspected texture's width and height
+    eProgramIdScreenDepth = 147, // sScreenSpaceDepth: the depth a stencil quad is drawn at
     eProgramIdBones = 158,    // sSkinningMatrices: three registers (columns) a bone
 };
 
@@ -46,6 +47,27 @@ void NullProgram(K3EffectBinaryDataGlsl& out) {
     p.streams = kProgramStreamPosition;
     p.Impose(eRenderState_ColorWriteMask, 0);
     p.Impose(eRenderState_ZWriteEnable, 0);
+    p.Finish(out);
+}
+
+// Stencil work: the geometry as given in clip space (a cell quad keeps its depth; a quad
+// given a screen depth is drawn at it), writing neither colour nor depth, so only the
+// draw's stencil and depth tests and stencil operations have an effect.
+void FxNullProgram(K3EffectBinaryDataGlsl& out) {
+    ProgramPass p;
+    const std::string depth = "vc[" + ProgramRegister(eProgramIdScreenDepth) + "].x";
+    p.vertex = "layout(location = 0) in vec4 aPosition;\n"
+               "void main() {\n"
+               "    float z = " + depth + " > 0.0 ? " + depth + " : aPosition.z;\n"
+               "    gl_Position = vec4(aPosition.xy, z, 1.0);\n"
+               "}\n";
+    p.fragment = "void main() { oC0 = vec4(0.0); }\n";
+    p.streams = kProgramStreamPosition;
+    p.vertexIds = {eProgramIdScreenDepth};
+    p.Impose(eRenderState_ColorWriteMask, 0);
+    p.Impose(eRenderState_ZWriteEnable, 0);
+    p.Impose(eRenderState_AlphaTestEnable, 0);
+    p.Impose(eRenderState_AlphaBlendEnable, 0);
     p.Finish(out);
 }
 
@@ -203,6 +225,7 @@ bool BuildEffectEntry(int32_t type, int32_t quality, uint32_t binaryFeatures, ui
     case eProgramSceneSimpleTexture:
     case eProgramDebugMipUsage: SceneProgram(out, type, features, variance); break;
     case eProgramFxCopy: CopyProgram(out); break;
+    case eProgramFxNull: FxNullProgram(out); break;
     default:
         if (!BuildMeshPassEffectPasses(type, quality, features, variance, out) &&
             !BuildScreenEffectPasses(type, variance, out) && !BuildShadowProjectionPasses(type, variance, out))

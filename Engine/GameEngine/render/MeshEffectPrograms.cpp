@@ -56,7 +56,7 @@ constexpr MeshProgramRegister kMeshProgramRegisters[] = {
 constexpr MeshProgramRegister kMeshProgramSamplers[] = {
     {64, "S_DIFFUSE"},   {65, "S_SPECULAR"},   {66, "S_NORMAL"},      {67, "S_REFLECTION"},
     {68, "S_LIGHTMAP"},  {69, "S_STATIC_SHADOW"}, {70, "S_DETAIL"},   {71, "S_DETAIL_NORMAL"},
-    {73, "S_TOON"},      {78, "S_SSS"},        {92, "S_SHADOW"},
+    {73, "S_TOON"},      {78, "S_SSS"},        {101, "S_OCCLUSION"},
 };
 
 // The switches a stage text can set, one bit each (two words of 30): the stored text carries
@@ -396,8 +396,8 @@ uniform sampler2D S_TOON;
 #ifdef S_SSS
 uniform sampler2D S_SSS;
 #endif
-#ifdef S_SHADOW
-uniform sampler2D S_SHADOW;
+#ifdef S_OCCLUSION
+uniform sampler2D S_OCCLUSION;
 #endif
 
 // The surface colour: the diffuse map (at the screen position with "_SSUV"), the detail map,
@@ -519,7 +519,8 @@ void PixelLights(vec3 n, out vec3 diffuse, out vec3 specular) {
     specular *= staticShadow;
 #endif
 #ifdef SHDW
-    float mask = texture(S_SHADOW, gl_FragCoord.xy * pc[R_BACKBUFFER].xy).r;
+    // The screen's occlusion mask: 1 where lit, toward the shadow colour where shadowed.
+    vec3 mask = texture(S_OCCLUSION, gl_FragCoord.xy * pc[R_BACKBUFFER].xy).rgb;
     diffuse *= mask;
     specular *= mask;
 #endif
@@ -632,7 +633,7 @@ void main() {
     c *= pc[R_SH0].rgb;
 #endif
 #ifdef SHDW
-    c *= texture(S_SHADOW, gl_FragCoord.xy * pc[R_BACKBUFFER].xy).r;
+    c *= texture(S_OCCLUSION, gl_FragCoord.xy * pc[R_BACKBUFFER].xy).rgb;
 #endif
     c = Fog(Tone(c));
     oC0 = vec4(c, pc[R_SILHOUETTE].a * albedo.a);
@@ -742,10 +743,18 @@ void MeshPlanTone(MeshPassPlan& p, uint32_t features) {
     p.fragment.Read({124});
 }
 
+// The pre-pass leaves each receiver's shadow-layer bits (and its mask bit) in stencil: the
+// draw gives the reference and the write mask, and its stencil function (always, or the mask
+// test) decides where.
+void MeshImposePrePassStencil(ProgramPass& pass) {
+    pass.Impose(eRenderState_StencilEnable, 1);
+    pass.Impose(eRenderState_StencilPass, 2);
+}
+
 void MeshPlanScreenShadow(MeshPassPlan& p, uint32_t variance) {
     if (!(variance & eEffectVariance_Shadow)) return;
     p.fragment.Define(eMeshFlag_SHDW);
-    p.fragment.Read({56, 92});
+    p.fragment.Read({56, 101});
 }
 
 // The lighting shared by "Mesh" and "DynamicLightMap": SH, the pixel lights and their
@@ -886,7 +895,11 @@ bool MeshPlanPass(int32_t type, uint32_t features, uint32_t variance, MeshPassPl
             MeshPlanVertexColor(p, features);
             MeshPlanAlpha(p, variance, true);
         }
+        // The casters' instances keep their set's state, whose depth writes are off: a map
+        // is nothing but the depth it writes.
         pass.Impose(eRenderState_ColorWriteMask, 0);
+        pass.Impose(eRenderState_ZEnable, 1);
+        pass.Impose(eRenderState_ZWriteEnable, 1);
         break;
     case eMeshPassGlowBlend:
     case eMeshPassGlowTest:
@@ -905,6 +918,7 @@ bool MeshPlanPass(int32_t type, uint32_t features, uint32_t variance, MeshPassPl
         MeshPlanGBuffer(p);
         MeshPlanAlpha(p, variance, type == eMeshPassGBufferTest);
         if (variance & eEffectVariance_DepthOnly) p.fragment.Define(eMeshFlag_DEPTH);
+        MeshImposePrePassStencil(pass);
         break;
     case eMeshPassOutline:
     case eMeshPassOutline2:
@@ -934,6 +948,7 @@ bool MeshPlanPass(int32_t type, uint32_t features, uint32_t variance, MeshPassPl
         MeshPlanExtrude(p);
         MeshPlanGBuffer(p);
         pass.Impose(eRenderState_CullMode, 1);
+        MeshImposePrePassStencil(pass);
         break;
     case eMeshPassDepthOfField:
     case eMeshPassDepthOfFieldTest:

@@ -499,11 +499,15 @@ bool MeshRenderObject::AddTriangleSet(RenderObject_Mesh& object, uint32_t passFl
     // Lighting block.
     int32_t lightCount = 0;
     bool shadowVariance = false;
+    // The stencil value a receiver leaves: its group's shadow-layer bits, which the layer
+    // stencil of each shadow-casting light tests (a count of lights would name no layer).
+    uint32_t shadowBits = 0;
     if (lightGroupInstance >= 0 && lightGroupInstance < object.mLightGroupInstances.GetSize() && (passFlags & 0x8)) {
         LightGroupInstance& g = object.mLightGroupInstances[lightGroupInstance];
         if (object.mbReceiveShadowsNew) {
             lightCount = MeshListShadowLights(g);
             shadowVariance = lightCount > 0 && prePass;
+            if (lightCount > 0 && g.GetGroup()) shadowBits = g.GetGroup()->mShadowChannelMask & 0x3F;
         }
         if (setInstance.mDirty & RenderObject_Mesh::eDirtyLighting) {
             const Color& e = object.mConstantEmission;
@@ -692,7 +696,7 @@ bool MeshRenderObject::AddTriangleSet(RenderObject_Mesh& object, uint32_t passFl
             RenderInstance* r = MeshListCopy(w, setInstance, kind, variance);
             if (r) {
                 r->mRenderState.SetField(eRenderState_ZWriteEnable, 1);
-                r->mRenderState.SetField(eRenderState_StencilRef, uint32_t(lightCount) | (maskValue == 2 ? 0x40u : 0u));
+                r->mRenderState.SetField(eRenderState_StencilRef, shadowBits | (maskValue == 2 ? 0x40u : 0u));
                 r->mRenderState.SetField(eRenderState_StencilWriteMask, maskWriteOn ? 0x7F : 0x3F);
                 r->mSortKey = MakePrePassSortKey(layer, maskWriteOn, depth, effectId(r));
             }
@@ -727,7 +731,7 @@ bool MeshRenderObject::AddTriangleSet(RenderObject_Mesh& object, uint32_t passFl
             if (!isAlpha && writeDepth && lowQuality) {
                 r->mRenderState.SetField(eRenderState_StencilEnable, 1);
                 r->mRenderState.SetField(eRenderState_StencilPass, 2);
-                r->mRenderState.SetField(eRenderState_StencilRef, uint32_t(lightCount));
+                r->mRenderState.SetField(eRenderState_StencilRef, shadowBits);
                 r->mRenderState.SetField(eRenderState_StencilWriteMask, 0x3F);
             }
             r->mRenderState.SetField(eRenderState_ZWriteEnable, writeDepth ? 1 : 0);

@@ -363,12 +363,15 @@ bool RenderAllScenes(float gameTimeStep) {
             if (g != 0) continue;
             if (intz) RunPostAfterEffect(AfterEffectTypeByName("FX_CreateLinearDepth"));
             const bool occlusion = high && main->mRenderSettings.mbAmbientOcclusionEnabled;
+            const bool shadowed = shadowPasses.mpScene == main;
             if (occlusion) {
                 RunPostAfterEffect(AfterEffectTypeByName("FX_OcclusionUpSample"));
             } else if (K3RenderTarget* mask16 = GetScreenTargetForWrite(16)) {
-                RenderDevice::SetColorTargets(RenderTargetSet(mask16), ClearParams::All(0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0));
+                // The meshes that receive shadows multiply their lights by this mask: white
+                // leaves them lit (also in a frame without shadow passes), and the projection
+                // darkens it toward the shadow colour.
+                RenderDevice::SetColorTargets(RenderTargetSet(mask16), ClearParams::All(1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0));
             }
-            const bool shadowed = shadowPasses.mpScene == main;
             if (shadowed) RenderShadowProjection(sceneDepth, shadowPasses);
             SetScreenTargetWritten(16, true);
             if (occlusion || shadowed) RunPostAfterEffect(AfterEffectTypeByName("FX_OcclusionFilter"));
