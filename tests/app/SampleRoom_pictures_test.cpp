@@ -355,6 +355,32 @@ void RenderSunFrames(SampleRoomPictures& t, int32_t quality, float inside, float
         }
 }
 
+// Every pixel of the frames against its place: inShadow(lit, off) inside the shadow, atEdge at
+// its edge, the same colour elsewhere; the hero's own pixels are left out.
+template <class InShadow, class AtEdge>
+void CheckSunFrames(const SunFrames& f, InShadow inShadow, AtEdge atEdge) {
+    int32_t shadowed = 0, unchanged = 0, wrong = 0;
+    for (size_t i = 0; i < f.lit.size(); ++i) {
+        const test::Rgba a = f.lit[i], b = f.off[i];
+        bool ok = true;
+        if (f.where[i] == 2) {
+            ++shadowed;
+            ok = inShadow(a, b);
+        } else if (f.where[i] == 0) {
+            ++unchanged;
+            ok = a == b;
+        } else if (f.where[i] == 1) {
+            ok = atEdge(a, b);
+        }
+        if (!ok && ++wrong <= 10)
+            ADD_FAILURE() << "pixel (" << i % kRoomW << ", " << i / kRoomW << ") is " << int(a.r) << " " << int(a.g)
+                          << " " << int(a.b) << ", without the sun " << int(b.r) << " " << int(b.g) << " " << int(b.b);
+    }
+    EXPECT_GT(shadowed, 10);
+    EXPECT_GT(unchanged, 10000);
+    EXPECT_EQ(wrong, 0);
+}
+
 // "light_sun" (a "Directional shadows" light) over the hero's box on the floor, drawn at low
 // effect quality, where the projection lands on the scene colour between the opaque and the
 // blended passes: the floor in the box's shadow moves to the scene's "Shadow Color" as the
@@ -366,31 +392,23 @@ void RenderSunFrames(SampleRoomPictures& t, int32_t quality, float inside, float
 TEST_F(SampleRoomPictures, TheSunsShadowOfTheHeroDarkensOnlyTheFloorBesideIt) {
     SunFrames f;
     ASSERT_NO_FATAL_FAILURE(RenderSunFrames(*this, eEffectQuality_Low, 0.15f, 0.25f, f));
-    auto mixed = [&](uint8_t c, float s) { return RoomByte(c / 255.0f * (1.0f - f.shadow.a) + s * f.shadow.a); };
+    // The shadow's colour over what the pixel shows without the sun.
+    auto shaded = [&](const test::Rgba& b) {
+        auto mix = [&](uint8_t c, float s) { return uint8_t(RoomByte(c / 255.0f * (1.0f - f.shadow.a) + s * f.shadow.a)); };
+        return test::Rgba{mix(b.r, f.shadow.r), mix(b.g, f.shadow.g), mix(b.b, f.shadow.b), 255};
+    };
+    auto near = [](int v, int e) { return std::abs(v - e) <= 2; };
     auto between = [](int v, int p, int q) { return v >= std::min(p, q) - 2 && v <= std::max(p, q) + 2; };
-    int32_t shadowed = 0, unchanged = 0, wrong = 0;
-    for (size_t i = 0; i < f.lit.size(); ++i) {
-        const test::Rgba a = f.lit[i], b = f.off[i];
-        const test::Rgba s{uint8_t(mixed(b.r, f.shadow.r)), uint8_t(mixed(b.g, f.shadow.g)), uint8_t(mixed(b.b, f.shadow.b)), 255};
-        bool ok;
-        if (f.where[i] == 2) {
-            ++shadowed;
-            ok = std::abs(a.r - s.r) <= 2 && std::abs(a.g - s.g) <= 2 && std::abs(a.b - s.b) <= 2;
-        } else if (f.where[i] == 0) {
-            ++unchanged;
-            ok = a == b;
-        } else if (f.where[i] == 1) {
-            ok = between(a.r, b.r, s.r) && between(a.g, b.g, s.g) && between(a.b, b.b, s.b);
-        } else {
-            ok = true;
-        }
-        if (!ok && ++wrong <= 10)
-            ADD_FAILURE() << "pixel (" << i % kRoomW << ", " << i / kRoomW << ") is " << int(a.r) << " " << int(a.g)
-                          << " " << int(a.b) << ", without the sun " << int(b.r) << " " << int(b.g) << " " << int(b.b);
-    }
-    EXPECT_GT(shadowed, 10);
-    EXPECT_GT(unchanged, 10000);
-    EXPECT_EQ(wrong, 0);
+    CheckSunFrames(
+        f,
+        [&](test::Rgba a, test::Rgba b) {
+            const test::Rgba s = shaded(b);
+            return near(a.r, s.r) && near(a.g, s.g) && near(a.b, s.b);
+        },
+        [&](test::Rgba a, test::Rgba b) {
+            const test::Rgba s = shaded(b);
+            return between(a.r, b.r, s.r) && between(a.g, b.g, s.g) && between(a.b, b.b, s.b);
+        });
 }
 
 // At high effect quality the projection goes into the occlusion mask (slot 16, white where
@@ -401,25 +419,10 @@ TEST_F(SampleRoomPictures, TheSunsShadowOfTheHeroDarkensOnlyTheFloorBesideIt) {
 TEST_F(SampleRoomPictures, AtHighQualityTheSunsShadowDimsTheFloorsLightsThroughTheMask) {
     SunFrames f;
     ASSERT_NO_FATAL_FAILURE(RenderSunFrames(*this, eEffectQuality_High, 0.15f, 0.5f, f));
-    int32_t shadowed = 0, unchanged = 0, wrong = 0;
-    for (size_t i = 0; i < f.lit.size(); ++i) {
-        const test::Rgba a = f.lit[i], b = f.off[i];
-        bool ok = true;
-        auto dim = [](int v, int before) { return v <= before * 6 / 10 + 2; };
-        if (f.where[i] == 2) {
-            ++shadowed;
-            ok = dim(a.r, b.r) && dim(a.g, b.g) && dim(a.b, b.b) && b.r > 20;
-        } else if (f.where[i] == 0) {
-            ++unchanged;
-            ok = a == b;
-        }
-        if (!ok && ++wrong <= 10)
-            ADD_FAILURE() << "pixel (" << i % kRoomW << ", " << i / kRoomW << ") is " << int(a.r) << " " << int(a.g)
-                          << " " << int(a.b) << ", without the sun " << int(b.r) << " " << int(b.g) << " " << int(b.b);
-    }
-    EXPECT_GT(shadowed, 10);
-    EXPECT_GT(unchanged, 10000);
-    EXPECT_EQ(wrong, 0);
+    auto dim = [](int v, int before) { return v <= before * 6 / 10 + 2; };
+    CheckSunFrames(
+        f, [&](test::Rgba a, test::Rgba b) { return b.r > 20 && dim(a.r, b.r) && dim(a.g, b.g) && dim(a.b, b.b); },
+        [](test::Rgba, test::Rgba) { return true; });
 }
 
 } // namespace
