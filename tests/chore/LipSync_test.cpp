@@ -2,6 +2,8 @@
 // envelopes of phoneme keys, switching tables and the enable switch, and tear-down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -242,10 +244,13 @@ TEST_F(LipSyncSetUp, BonesGatherIntoOnePoseAndOtherValuesIntoOneMixerEach) {
     for (int32_t i = 0; i < entry->mMixerAnimation.GetNumValues(); ++i) {
         LipSyncValueBase* v = entry->mMixerAnimation.GetValue(i);
         ASSERT_NE(v->GetMixer(), nullptr);
-        mixers.push_back(v->GetName().DisplayText() + "/" + std::to_string(v->GetFlagsHighByte()));
+        // A Symbol shows the first spelling the process met (another suite may say "Mouth").
+        std::string name = v->GetName().DisplayText();
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        mixers.push_back(name + "/" + std::to_string(v->GetFlagsHighByte()));
     }
     std::sort(mixers.begin(), mixers.end());
-    EXPECT_EQ(mixers, (std::vector<std::string>{"SkeletonPose/8", "mouth/16", "mouth/17"}));
+    EXPECT_EQ(mixers, (std::vector<std::string>{"mouth/16", "mouth/17", "skeletonpose/8"}));
 
     LipSyncValueBase* mouth = entry->mMixerAnimation.FindValue(Symbol("mouth"), nullptr, 16).get();
     std::vector<PC*> controllers;

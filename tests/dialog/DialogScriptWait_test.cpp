@@ -34,6 +34,8 @@ class DialogScriptWaits : public dialogtest::DialogRunFixture {
 protected:
     void SetUp() override {
         DialogRunFixture::SetUp();
+        // The host the script families installed (once a process) stays for later suites.
+        mPreviousHost = &GetScriptDialogHost();
         DialogScriptWait::Install();
         lua_register(ScriptManager::GetState(), "WaitOnDialog", &DialogWaitTestWait);
         // "d": one branch whose one choice ends the dialog; "chat": a solo item.
@@ -43,9 +45,10 @@ protected:
         mGame->Put("talk.dlg", scenetest::StreamBytesOf(&b.r, ::GetMetaClassDescription<DialogResource>()));
     }
     void TearDown() override {
-        SetScriptDialogHost(nullptr);
+        SetScriptDialogHost(mPreviousHost);
         DialogRunFixture::TearDown();
     }
+    ScriptDialogHost* mPreviousHost = nullptr;
 
     static DialogManager& Manager() { return GetDialogManager(); }
     static int32_t RunTalk(const char* name) {

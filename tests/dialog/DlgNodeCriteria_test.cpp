@@ -126,6 +126,7 @@ TEST(DlgNodeCriteriaDecision, EdgeCases) {
 }
 
 TEST(DlgNodeCriteriaDecision, CollectClassIDsWalksTheRegistry) {
+    ClearDlgNodeClasses(); // whatever an earlier suite of the process registered
     DlgNodeCriteria all;
     all.AddClassID(DlgNodeCriteria::kAnyClassID);
     Set<int32_t> ids{99};
