@@ -37,8 +37,10 @@
 #include "anim/NavCam.h"
 #include "anim/NavCamServices.h"
 #include "anim/PlaybackController.h"
+#include "app/TypeRegistration.h"
 #include "anim/SingleValue.h"
 #include "anim/WalkAnimator.h"
+#include "audio/Sound.h"
 #include "audio/SoundSystem.h"
 #include "app/EngineAnimation.h"
 #include "app/ModuleHooks.h"
@@ -437,6 +439,7 @@ protected:
         InstallScriptFamilyTable(); // before the first script state builds the lists
         mMountAtSetUp = false;
         GameFolderCache::SetUp();
+        RegisterMetaClassDescriptions(); // as the program does at start: meshes, textures
         RegisterSceneMetaClasses();
         RegisterDlgGraphClasses(); // the boot script loads the sample dialog graph
         for (const auto& entry : std::filesystem::directory_iterator(std::string(GE_SOURCE_DIR) + "/data"))
@@ -451,6 +454,10 @@ protected:
     void TearDown() override {
         Scene::RemoveAll();
         ScriptManager::Shutdown();
+        // The room's tone never ended (no frames ran): its sound lets go of its data and
+        // controller, as a finished one does.
+        for (Sound* sound = Sound::GetList().GetHead(); sound; sound = Sound::List::Next(sound)) sound->Release();
+        PlaybackController::CollectReleased();
         SetScriptEngineHost(nullptr);
         DestroyEngineConsole();
         for (int s = 0; s < kModuleAttachStepCount; ++s) SetModuleAttachHook(s, nullptr);
