@@ -157,6 +157,16 @@ void ComputeSkinning(SkeletonInstance& inst, SkeletonAnimData& data) {
     }
 }
 
+// Asks for every line of the bone array. In a room of many agents a skeleton's bones are
+// cold when its turn comes, and the first pose write reaches them one child link at a time
+// (the invalidation walk), each load waiting for the one before; requested up front, the
+// loads overlap the mixing that comes first.
+void PrefetchBones(const SkeletonInstance& inst) {
+    const char* bones = reinterpret_cast<const char*>(inst.mNodes.begin());
+    const size_t bytes = sizeof(SklNodeData) * size_t(inst.mNodes.GetSize());
+    for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(bones + at, 1);
+}
+
 // The skeleton of the agent whose bone (or node) agent's root hangs under, if another.
 SkeletonInstance* HostSkeleton(SkeletonInstance& inst) {
     Agent* agent = inst.mpAgent.get();
@@ -304,6 +314,7 @@ void Update(SkeletonInstance& inst) {
     // Marked first, so that nothing reached from here poses this skeleton twice.
     inst.mLastUpdateFrame = frame;
     if (SkeletonInstance* host = HostSkeleton(inst)) Update(*host);
+    PrefetchBones(inst);
     SkeletonAnimData* data = GetAnimData(inst, true);
     ApplyMixers(inst, false);
     if (!data) return;
