@@ -16,6 +16,7 @@
 #include "resource/PendingPrefsWrites.h"
 #include "app/Platform.h"
 #include "app/ScriptFamilyTable.h"
+#include "chore/Style.h"
 #include "dialog/DialogManager.h"
 #include "script/ScriptFunctionList.h"
 #include "script/support/ScriptCacheFixture.h"
@@ -59,6 +60,9 @@ protected:
         // As the engine's shutdown does: the process's dialog manager lets go of the dialog
         // runtime set that DialogClearRuntimeState made.
         GetDialogManager().Shutdown();
+        // The style switches are the process's: later suites start from their defaults.
+        Style::SetManualControl(false);
+        Style::SetPersistentBehavior(false, -1);
         ScriptCacheFixture::TearDown();
     }
     // The engine's own preferences as the cache record "qmcache:prefs.prop".
