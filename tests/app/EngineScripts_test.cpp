@@ -130,6 +130,19 @@ TEST_F(EngineScriptsTest, ScriptUpdateRunsOncePerTimedFrame) {
     EXPECT_TRUE(Notes().empty());
 }
 
+// A frame limit counts the frames run since it was set: a second run of the program in the
+// same process gets its whole limit, not what the first run left of it.
+TEST_F(EngineScriptsTest, AFrameLimitCountsFromWhenItIsSet) {
+    WriteScript("_boot.lua", "ThreadStart(function() while true do note('tick') Yield() end end)\n");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        std::remove(Path("user/notes.txt").c_str());
+        GameEngine::SetFrameLimit(4);
+        EXPECT_EQ(GameEngine::Main(""), 0);
+        EXPECT_EQ(Notes(), Lines(1 + 4, "tick"));
+    }
+}
+
 TEST_F(EngineScriptsTest, ResetCodeIsOneAtAColdStartAndTwoAfterTheScriptsRestart) {
     WriteScript("_project.lua", "note('project', GetResetCode())\n");
     WriteScript("_boot.lua",

@@ -649,7 +649,10 @@ void RaiseRenderDelay(int frames) {
 
 int GetRenderDelay() { return gState.renderDelay; }
 void SetPostUpdateCallEnabled(bool enabled) { gState.postUpdateCall = enabled; }
-void SetFrameLimit(int64_t frames) { gState.frameLimit = frames > 0 ? frames : 0; }
+void SetFrameLimit(int64_t frames) {
+    gState.frameLimit = frames > 0 ? frames : 0;
+    gState.framesRun = 0;
+}
 
 void SetStepTrace(std::vector<std::string>* trace) { gTrace = trace; }
 

@@ -83,8 +83,8 @@ void RaiseRenderDelay(int frames);
 int GetRenderDelay();
 void SetPostUpdateCallEnabled(bool enabled);
 
-// Ends the run after this many frames of the process as if the window had been closed
-// (the development switch GAMEENGINE_FRAMES); 0 for no limit.
+// Ends the run after this many frames, counted from this call, as if the window had been
+// closed (the development switch GAMEENGINE_FRAMES); 0 for no limit.
 void SetFrameLimit(int64_t frames);
 
 // Tests: every lifecycle and frame step appends its name here while a trace is set.
