@@ -45,6 +45,12 @@ TEST_F(PathMoverTest, DescriptionValueAndNoCopy) {
     EXPECT_EQ(mover->mMaxDistanceToTravel, 100000.0f);
     EXPECT_FALSE(mover->mbRun);
     d->DeleteObject(mover);
+
+    // A path mover is an animation in memory only: claiming "anm" would make a stored
+    // animation's untyped reference load as a path mover once the mover is described.
+    EXPECT_EQ(d->GetExtension(), nullptr);
+    for (int i = 0; i < 2; ++i) // the look-up moves what it finds to the front
+        EXPECT_EQ(MetaClassDescription::FindByExtension("anm"), GetMetaClassDescription<Animation>());
 }
 
 TEST_F(PathMoverTest, OneMoveAlongTheFloor) {

@@ -80,6 +80,9 @@ public:
     Ptr<AnimationValueInterfaceBase> mpForwardValue;
 
     GE_META_CLASS("PathMover", 0);
+    // Not a stored resource: without this it would inherit Animation's "anm", and the
+    // extension look-up could then answer PathMover for an animation file.
+    static constexpr const char* kMetaExtension = nullptr;
 
 private:
     void OnForwardAnimation(Animation* animation) { SetForwardAnimation(animation); }
