@@ -10,30 +10,17 @@
 
 #include <unistd.h>
 
-#include "app/support/ProgramRun.h"
-#include "support/XvfbServer.h"
+#include "app/support/DisplayProgramRun.h"
 
 namespace {
 
-class GlStartup : public test::ProgramRun {
+class GlStartup : public test::DisplayProgramRun {
 protected:
-    void SetUp() override {
-        test::ProgramRun::SetUp();
-        if (IsSkipped()) return;
-        std::string why;
-        ASSERT_TRUE(mServer.Start(&why)) << why; // a missing Xvfb fails, never skips
+    std::vector<std::string> Display() const {
+        std::vector<std::string> env = DisplayEnvironment();
+        env.push_back("GAMEENGINE_CONSOLE=1");
+        return env;
     }
-    void TearDown() override {
-        test::ProgramRun::TearDown();
-        mServer.Stop();
-    }
-    std::vector<std::string> Display() {
-        return {"GAMEENGINE_HEADLESS", "DISPLAY=" + mServer.GetDisplay(), "SDL_VIDEODRIVER=x11",
-                "LIBGL_ALWAYS_SOFTWARE=1", "GALLIUM_DRIVER=llvmpipe", "GAMEENGINE_CONSOLE=1",
-                // The X11 driver's D-Bus connection outlives the program (scripts/lsan.supp).
-                std::string("LSAN_OPTIONS=suppressions=") + GE_SOURCE_DIR + "/scripts/lsan.supp"};
-    }
-    test::XvfbServer mServer;
 };
 
 // Whether the process has a handler for the signal (its "SigCgt" mask): a signal sent

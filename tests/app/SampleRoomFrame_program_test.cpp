@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/support/ProgramRun.h"
+#include "app/support/DisplayProgramRun.h"
 #include "support/PictureRig.h"
 #include "support/PngImage.h"
-#include "support/XvfbServer.h"
 
 namespace {
 
@@ -39,20 +38,7 @@ std::vector<test::Rgba> ReadPpm(const std::string& text, uint32_t& width, uint32
     return out;
 }
 
-class SampleRoomFrame : public test::ProgramRun {
-protected:
-    void SetUp() override {
-        test::ProgramRun::SetUp();
-        if (IsSkipped()) return;
-        std::string why;
-        ASSERT_TRUE(mServer.Start(&why)) << why; // a missing Xvfb fails, never skips
-    }
-    void TearDown() override {
-        test::ProgramRun::TearDown();
-        mServer.Stop();
-    }
-    test::XvfbServer mServer;
-};
+class SampleRoomFrame : public test::DisplayProgramRun {};
 
 TEST_F(SampleRoomFrame, TheThirtiethFrameMatchesTheReferencePicture) {
     ASSERT_NO_FATAL_FAILURE(CopySampleGame());
@@ -61,11 +47,8 @@ TEST_F(SampleRoomFrame, TheThirtiethFrameMatchesTheReferencePicture) {
     prefs.SetKeyValue(Symbol("Window Size"), Vector2(float(kFrameW), float(kFrameH)), true);
     ASSERT_NO_FATAL_FAILURE(StorePreferences(plat::ExecutableFolder(), prefs));
     const std::string errors = mFolder + "/errors.txt", frame = mFolder + "/frame.ppm";
-    const std::vector<std::string> env = {
-        "GAMEENGINE_HEADLESS", "DISPLAY=" + mServer.GetDisplay(), "SDL_VIDEODRIVER=x11", "LIBGL_ALWAYS_SOFTWARE=1",
-        "GALLIUM_DRIVER=llvmpipe", "GAMEENGINE_CAPTURE=" + std::to_string(kFrame) + ":" + frame,
-        // The X11 driver's D-Bus connection outlives the program (scripts/lsan.supp).
-        std::string("LSAN_OPTIONS=suppressions=") + GE_SOURCE_DIR + "/scripts/lsan.supp"};
+    std::vector<std::string> env = DisplayEnvironment();
+    env.push_back("GAMEENGINE_CAPTURE=" + std::to_string(kFrame) + ":" + frame);
     const int code = Wait(StartProgram(mProgram, std::to_string(kFrame + 5).c_str(), env, errors));
     ASSERT_EQ(code, 0) << ReadText(errors);
 
