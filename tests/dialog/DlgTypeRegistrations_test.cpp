@@ -356,7 +356,7 @@ TEST_F(DlgTypeRegistrations, LifecyclesByFamily) {
         EXPECT_EQ(d->mLifecycle.mpCastToConcrete, nullptr);
         void* obj = d->NewObject();
         ASSERT_NE(obj, nullptr);
-        void* copy = EngineHeap::Alloc(d->mClassSize, 8);
+        void* copy = EngineHeap::Alloc(d->mClassSize, d->GetBlockAlignment(8));
         d->CopyConstructObject(copy, obj);
         d->DestroyObject(copy);
         EngineHeap::Free(copy);

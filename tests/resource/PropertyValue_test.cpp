@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/EngineHeap.h"
 #include "meta/MetaClass.h"
@@ -29,6 +31,10 @@ template <size_t N> struct Sized {
 using Sized28 = Sized<28>;
 using Sized29 = Sized<29>;
 
+struct alignas(64) LineAligned {
+    float values[16] = {};
+};
+
 } // namespace
 
 template <> struct MetaClassTraits<Sized28> {
@@ -39,6 +45,13 @@ template <> struct MetaClassTraits<Sized28> {
 };
 template <> struct MetaClassTraits<Sized29> {
     static constexpr const char* kName = "PropertyValueTest29";
+    static constexpr uint32_t kFlags = 0;
+    static constexpr const char* kExtension = nullptr;
+    static void Build(MetaClassDescription&) {}
+};
+
+template <> struct MetaClassTraits<LineAligned> {
+    static constexpr const char* kName = "PropertyValueTestLineAligned";
     static constexpr uint32_t kFlags = 0;
     static constexpr const char* kExtension = nullptr;
     static void Build(MetaClassDescription&) {}
@@ -96,6 +109,17 @@ TEST(PropertyValueTest, ChangingTypeReleasesTheOldValue) {
     EXPECT_TRUE(value.SetValue(nullptr, nullptr));
     EXPECT_EQ(gLive, 0);
     EXPECT_FALSE(value.HasValue());
+}
+
+// A type aligned past the block default gets a block at its own alignment, copies too.
+TEST(PropertyValueTest, AValueAlignedPastSixteenBytesGetsABlockAtItsAlignment) {
+    std::vector<PropertyValue> values(8);
+    for (PropertyValue& value : values) {
+        ASSERT_TRUE(value.SetValue(GetMetaClassDescription<LineAligned>(), nullptr));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(value.GetData()) % 64, 0u);
+        PropertyValue copy(value);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(copy.GetData()) % 64, 0u);
+    }
 }
 
 } // namespace

@@ -352,7 +352,7 @@ TEST(SceneDescriptions, NewCopyDestroyAndDeletePairUp) {
             continue;
         }
         ASSERT_NE(obj, nullptr);
-        void* copy = EngineHeap::Alloc(d->mClassSize, 16);
+        void* copy = EngineHeap::Alloc(d->mClassSize, d->GetBlockAlignment(16));
         ASSERT_NE(copy, nullptr);
         d->CopyConstructObject(copy, obj);
         d->DestroyObject(copy);

@@ -32,7 +32,7 @@ template <class T> T* DlgOwnedArrayNew(MetaClassDescription* desc, const void* s
     void* object = nullptr;
     if (source) {
         if (!desc->mLifecycle.mpCopyConstruct || desc->mClassSize == 0) return nullptr;
-        object = EngineHeap::Alloc(desc->mClassSize, desc->mClassAlign < 4 ? 4 : desc->mClassAlign);
+        object = EngineHeap::Alloc(desc->mClassSize, desc->GetBlockAlignment(4));
         if (!object) return nullptr;
         desc->CopyConstructObject(object, source);
     } else {

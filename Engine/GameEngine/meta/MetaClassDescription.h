@@ -161,6 +161,8 @@ public:
     uint32_t mClassSize = 0;
     // alignof the C++ type: where objects placed one after another in one block may start.
     uint32_t mClassAlign = 1;
+    // The alignment a block for one object needs: the class's, and at least atLeast.
+    size_t GetBlockAlignment(size_t atLeast) const { return mClassAlign > atLeast ? mClassAlign : atLeast; }
     // Bytes the smallest object of a type with its own serialise operation takes in the
     // binary stream (0: not declared); see Meta::GetMinStoredSize.
     uint32_t mMinStoredSize = 0;

@@ -65,7 +65,7 @@ bool PropertyValue::SetValue(MetaClassDescription* desc, const void* source) {
     if (!canBuild) return false;
     void* place = mStorage;
     if (!FitsInPlace(desc)) {
-        place = EngineHeap::Alloc(desc->mClassSize, kBlockAlignment);
+        place = EngineHeap::Alloc(desc->mClassSize, desc->GetBlockAlignment(kBlockAlignment));
         if (!place) return false;
         std::memcpy(mStorage, &place, sizeof(place));
     }

@@ -36,7 +36,7 @@ LuaCallback::~LuaCallback() {
 bool LuaCallback::AddArgument(const void* value, MetaClassDescription* description) {
     if (!value || !description || description->mClassSize == 0 || !description->mLifecycle.mpCopyConstruct)
         return false;
-    void* copy = EngineHeap::Alloc(description->mClassSize, 16);
+    void* copy = EngineHeap::Alloc(description->mClassSize, description->GetBlockAlignment(16));
     if (!copy) return false;
     description->CopyConstructObject(copy, value);
     mArguments.push_back({copy, description});

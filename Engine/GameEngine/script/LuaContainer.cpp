@@ -139,7 +139,7 @@ public:
     // A copy of src; false when the type cannot copy.
     bool Copy(MetaClassDescription* d, const void* src) {
         if (!d || !d->mLifecycle.mpCopyConstruct || !d->mLifecycle.mpDelete) return false;
-        void* block = EngineHeap::Alloc(d->mClassSize ? d->mClassSize : 1, 16);
+        void* block = EngineHeap::Alloc(d->mClassSize ? d->mClassSize : 1, d->GetBlockAlignment(16));
         if (!block) return false;
         d->CopyConstructObject(block, src);
         mpDesc = d;
