@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "core/EngineLastError.h"
+#include "meta/DCArray.h"
 #include "scene/NodeListener.h"
 #include "scene/SklNodeData.h"
 #include "support/MathExpect.h"
@@ -197,6 +199,39 @@ TEST(SklNodeData, WritingAValidNodeInvalidatesItsSubtreeOnce) {
     EXPECT_EQ(onChild.calls, 1);
     EXPECT_EQ(child.GetWorldTransform().mTrans, Vector3(0.0f, 2.0f, 0.0f));
     child.Detach(false);
+}
+
+// Posing reads only the joint's last three cache lines; the first holds the owner header,
+// the name and the links only set-up reads. A joint array must start each joint on a line
+// for that split to save anything.
+TEST(SklNodeData, JointsStartOnACacheLineAndAFrameReadsNothingInTheFirst) {
+    DCArray<SklNodeData> joints;
+    ASSERT_TRUE(joints.SetSize(5));
+    for (const SklNodeData& joint : joints) EXPECT_EQ(reinterpret_cast<uintptr_t>(&joint) % 64, 0u);
+
+    const SklNodeData& j = joints[2];
+    const auto offset = [&](const void* field) {
+        return size_t(static_cast<const char*>(field) - reinterpret_cast<const char*>(&j));
+    };
+    const struct {
+        const char* name;
+        size_t at;
+        size_t size;
+    } hot[] = {
+        {"mNode.mFlags", offset(&j.mNode.mFlags), sizeof(j.mNode.mFlags)},
+        {"mNode.mLocalXform", offset(&j.mNode.mLocalXform), sizeof(Transform)},
+        {"mNode.mGlobalXform", offset(&j.mNode.mGlobalXform), sizeof(Transform)},
+        {"mNode.mpParent", offset(&j.mNode.mpParent), sizeof(Node*)},
+        {"mCachedPose", offset(&j.mCachedPose), sizeof(Transform)},
+        {"mRestXform", offset(&j.mRestXform), sizeof(Transform)},
+        {"mScale", offset(&j.mScale), sizeof(Vector3)},
+        {"mScaleRotation", offset(&j.mScaleRotation), sizeof(Quaternion)},
+        {"mFlags", offset(&j.mFlags), sizeof(j.mFlags)},
+    };
+    for (const auto& field : hot) {
+        EXPECT_GE(field.at, SklNodeData::kFirstHotByte) << field.name;
+        EXPECT_LE(field.at + field.size, sizeof(SklNodeData)) << field.name;
+    }
 }
 
 } // namespace

@@ -157,14 +157,20 @@ void ComputeSkinning(SkeletonInstance& inst, SkeletonAnimData& data) {
     }
 }
 
-// Asks for every line of the bone array. In a room of many agents a skeleton's bones are
-// cold when its turn comes, and the first pose write reaches them one child link at a time
-// (the invalidation walk), each load waiting for the one before; requested up front, the
-// loads overlap the mixing that comes first.
-void PrefetchBones(const SkeletonInstance& inst) {
+// Asks for the lines of every bone that posing reads. In a room of many agents a
+// skeleton's bones are cold when its turn comes, and the first pose write reaches them one
+// child link at a time (the invalidation walk), each load waiting for the one before;
+// requested up front, the loads overlap the mixing that comes first. The optimiser sees no
+// effect in a prefetch and would drop the whole call, so it is never inlined or analysed.
+[[gnu::noipa]] void PrefetchBones(const SkeletonInstance& inst) {
     const char* bones = reinterpret_cast<const char*>(inst.mNodes.begin());
     const size_t bytes = sizeof(SklNodeData) * size_t(inst.mNodes.GetSize());
-    for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(bones + at, 1);
+    static_assert(sizeof(SklNodeData) == SklNodeData::kFirstHotByte + 3 * 64, "three hot lines a joint");
+    for (size_t bone = 0; bone < bytes; bone += sizeof(SklNodeData)) {
+        __builtin_prefetch(bones + bone + SklNodeData::kFirstHotByte, 1);
+        __builtin_prefetch(bones + bone + SklNodeData::kFirstHotByte + 64, 1);
+        __builtin_prefetch(bones + bone + SklNodeData::kFirstHotByte + 128, 1);
+    }
 }
 
 // The skeleton of the agent whose bone (or node) agent's root hangs under, if another.

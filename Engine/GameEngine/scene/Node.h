@@ -113,24 +113,32 @@ public:
     Node* GetPrevSibling() const { return mpPrevSibling; }
     Node* GetNextSibling() const { return mpNextSibling; }
 
+    // The fields come in two groups. The first, with the owner header, is what only set-up,
+    // look-ups and unlinking read: 64 bytes, one cache line. The second is what posing and
+    // the transform walks read every frame, so a joint array that starts each node on a
+    // line never loads the first line in a frame.
     Symbol mName;
+    Agent* mpAgent = nullptr; // the owning agent, not counted
+private:
+    Node* mpPrevSibling = nullptr;
+public:
+    int32_t mRefCount = 0;
+
+    Node* mpParent = nullptr; // not counted; set only by AttachToParent and Detach
+private:
+    Node* mpFirstChild = nullptr;
+    Node* mpNextSibling = nullptr;
+    NodeListener* mpFirstListener = nullptr;
+public:
     uint32_t mFlags = 0;
     Transform mLocalXform;
     Transform mGlobalXform;
-    Node* mpParent = nullptr; // not counted; set only by AttachToParent and Detach
-    Agent* mpAgent = nullptr; // the owning agent, not counted
-    int32_t mRefCount = 0;
 
     GE_META_CLASS("Node", 0);
 
 private:
     // Unlinks from the parent's child list; clears the sibling links and mpParent.
     void Unlink();
-
-    Node* mpFirstChild = nullptr;
-    Node* mpPrevSibling = nullptr;
-    Node* mpNextSibling = nullptr;
-    NodeListener* mpFirstListener = nullptr;
 };
 
 // Ptr<Node> counts through the node's reference count (the node dies at 0).

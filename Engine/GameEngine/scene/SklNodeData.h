@@ -10,7 +10,11 @@
 // a non-homogenous one (eNonHomogenous) takes translations scaled per axis (rotation
 // identity). The first value that reaches a joint chooses its mode.
 //
+// Each joint starts on a cache line (256 bytes, four lines): the node's first line holds
+// only what set-up and look-ups read, so posing a skeleton touches three lines a joint.
+//
 // Description "SklNodeData", flags 0, one member mNode. Main thread only.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/Quaternion.h"
@@ -19,7 +23,7 @@
 #include "meta/MetaClass.h"
 #include "scene/Node.h"
 
-struct SklNodeData {
+struct alignas(64) SklNodeData {
     enum Flag : uint32_t {
         eBlendFromCache = 0x2,  // the rotation blend starts from mCachedPose, else from the identity
         eNonHomogenous = 0x4,
@@ -62,6 +66,9 @@ struct SklNodeData {
     Vector3 mScale{0.0f, 0.0f, 0.0f};
     Quaternion mScaleRotation;
     uint32_t mFlags = 0;
+
+    // The first byte of a joint that a frame reads (the node's lines before it stay cold).
+    static constexpr size_t kFirstHotByte = 64;
 
     GE_META_CLASS("SklNodeData", 0);
 
