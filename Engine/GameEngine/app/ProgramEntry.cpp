@@ -20,6 +20,7 @@
 #include "app/FrameTimer.h"
 #include "app/GameEngine.h"
 #include "core/EngineConsole.h"
+#include "script/ScriptEngineHost.h"
 #include "script/ScriptInterrupt.h"
 #include "Platform/Direct3D9.h"
 #include "Platform/HeadlessDrivers.h"
@@ -105,6 +106,9 @@ int RunProgram(int argc, char** argv) {
     EngineSubsystems::Get().online = &online;
     static EngineScripts scripts;
     EngineSubsystems::Get().script = &scripts;
+    // The services live for the process, but a run in the same process after another host
+    // was set and cleared would otherwise see the stand-in host (a frame time of 0).
+    SetScriptEngineHost(&scripts.GetHost());
     static EnginePreferences preferences;
     preferences.SetTimesScriptCalls(switches.headless);
     static EngineObjectCache objectCache;

@@ -23,10 +23,13 @@ DCArray<Ptr<DlgChildClassInfo>>& DlgRegistryChildren() {
     return children;
 }
 
-// One default-constructed prototype per kind, alive until program exit.
-template <class K> K& DlgRegistryPrototype() {
-    static K prototype;
-    return prototype;
+// One default-constructed prototype per registered kind, made at registration and deleted
+// when the kinds are cleared: a prototype built while a game runs takes what its kind's
+// constructor binds (a logic node's rule holds the game-logic set), and must not keep it
+// past the dialog system's shutdown.
+template <class K, class Base> K& DlgRegistryPrototype(Base*& slot) {
+    if (!slot) slot = new K();
+    return static_cast<K&>(*slot);
 }
 
 template <class K> class DlgNodeFactoryOf final : public DlgNodeFactory {
@@ -48,20 +51,18 @@ template <class K> void DlgRegisterNode(const char* name) {
     // Stored graphs name kinds by class: make the description known by name.
     ::GetMetaClassDescription<K>();
     DlgNodeClassInfo& record = DlgNodeClassRecord<K>();
-    K& prototype = DlgRegistryPrototype<K>();
+    K& prototype = DlgRegistryPrototype<K>(record.mpPrototype);
     record.mName = Symbol(name);
     record.mType = prototype.GetType();
     record.mClassFlags = *prototype.GetClassFlags();
     record.mpFactory = &DlgRegistryFactory<K>();
-    record.mpPrototype = &prototype;
     DlgRegistryNodes().EmplaceBack(&record);
 }
 
 template <class K> void DlgRegisterChild(const char* name, uint32_t classFlags) {
     ::GetMetaClassDescription<K>();
     DlgChildClassInfo& record = DlgChildClassRecord<K>();
-    K& prototype = DlgRegistryPrototype<K>();
-    record.mpPrototype = &prototype;
+    K& prototype = DlgRegistryPrototype<K>(record.mpPrototype);
     record.mName = Symbol(name);
     record.mType = prototype.GetType();
     record.mClassFlags = classFlags;
@@ -111,13 +112,25 @@ void RegisterDlgChildClasses() {
 
 void ClearDlgNodeClasses() {
     DCArray<Ptr<DlgNodeClassInfo>>& nodes = DlgRegistryNodes();
-    for (Ptr<DlgNodeClassInfo>& entry : nodes) entry = nullptr;
+    for (Ptr<DlgNodeClassInfo>& entry : nodes) {
+        if (entry) {
+            delete entry->mpPrototype;
+            entry->mpPrototype = nullptr;
+        }
+        entry = nullptr;
+    }
     nodes.SetSize(0);
 }
 
 void ClearDlgChildClasses() {
     DCArray<Ptr<DlgChildClassInfo>>& children = DlgRegistryChildren();
-    for (Ptr<DlgChildClassInfo>& entry : children) entry = nullptr;
+    for (Ptr<DlgChildClassInfo>& entry : children) {
+        if (entry) {
+            delete entry->mpPrototype;
+            entry->mpPrototype = nullptr;
+        }
+        entry = nullptr;
+    }
     children.SetSize(0);
 }
 

@@ -46,7 +46,8 @@ const DCArray<Ptr<DlgChildClassInfo>>& GetDlgChildClasses();
 // check (the registry is emptied before a second start-up).
 void RegisterDlgNodeClasses();
 void RegisterDlgChildClasses();
-// Nulls every entry and sets the size to 0, keeping the storage.
+// Deletes every kind's prototype, nulls every entry and sets the size to 0, keeping the
+// storage.
 void ClearDlgNodeClasses();
 void ClearDlgChildClasses();
 
