@@ -110,29 +110,26 @@ void RegisterDlgChildClasses() {
     DlgRegisterChild<DlgNodeParallel::PElement>("PElement", 0x10);
 }
 
-void ClearDlgNodeClasses() {
-    DCArray<Ptr<DlgNodeClassInfo>>& nodes = DlgRegistryNodes();
-    for (Ptr<DlgNodeClassInfo>& entry : nodes) {
+namespace {
+
+// Deletes the prototypes, then empties the array (its storage kept). A record listed twice
+// has no prototype left at its second entry.
+template <class Info> void ClearDlgRegistry(DCArray<Ptr<Info>>& records) {
+    for (Ptr<Info>& entry : records) {
         if (entry) {
             delete entry->mpPrototype;
             entry->mpPrototype = nullptr;
         }
         entry = nullptr;
     }
-    nodes.SetSize(0);
+    records.SetSize(0);
 }
 
-void ClearDlgChildClasses() {
-    DCArray<Ptr<DlgChildClassInfo>>& children = DlgRegistryChildren();
-    for (Ptr<DlgChildClassInfo>& entry : children) {
-        if (entry) {
-            delete entry->mpPrototype;
-            entry->mpPrototype = nullptr;
-        }
-        entry = nullptr;
-    }
-    children.SetSize(0);
-}
+} // namespace
+
+void ClearDlgNodeClasses() { ClearDlgRegistry(DlgRegistryNodes()); }
+
+void ClearDlgChildClasses() { ClearDlgRegistry(DlgRegistryChildren()); }
 
 void RegisterDlgGraphClasses() {
     if (DlgRegistryNodes().IsEmpty()) RegisterDlgNodeClasses();
