@@ -5,11 +5,14 @@
 // evaluations, quaternion blends and 4x4 products over flat arrays.
 //
 // Counters: "bytes_per_frame" is what the frame allocated (every operator new and the engine
-// heap) averaged over the timed frames, measured after the room has run one second.
+// heap) averaged over the timed frames, measured after the room has run one second;
+// "ns_controllers", "ns_manager", "ns_triggers" and "ns_skeletons" each pass's time per agent
+// and frame (wall clock), so that a growth beyond the agents shows which pass it is in.
 // The 10,000-agent row runs a fixed 20 frames so that a whole run stays short.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -180,16 +183,32 @@ public:
 
     // One headless frame.
     void Frame() {
+        using Clock = std::chrono::steady_clock;
+        const auto t0 = Clock::now();
         ++gAgentFrameNumber;
         AgentFramePC::UpdateAll(kAgentFrameStep, kAgentFrameStep);
+        const auto t1 = Clock::now();
         AnimationManager::UpdateAll(AnimationManager::kFrameTargets);
+        const auto t2 = Clock::now();
         Trigger::UpdateAll();
+        const auto t3 = Clock::now();
         for (SkeletonInstance* s : mSkeletons) {
             AgentFrameSIA::Update(*s);
             benchmark::DoNotOptimize(AgentFrameSIA::GetSkinningMatrices(*s));
         }
+        const auto t4 = Clock::now();
         AgentFramePC::CollectReleased();
+        const auto t5 = Clock::now();
+        mPassNs[0] += double((t1 - t0).count() + (t5 - t4).count());
+        mPassNs[1] += double((t2 - t1).count());
+        mPassNs[2] += double((t3 - t2).count());
+        mPassNs[3] += double((t4 - t3).count());
     }
+
+    // Nanoseconds each pass took over the frames since the last reset: controllers (update
+    // and collection), animation manager, triggers, skeletons. Which pass grows faster than
+    // the agents tells where a frame leaves the caches.
+    double mPassNs[4] = {};
 
 private:
     static Symbol BoneName(int b) { return Symbol((String("bone") + String(std::to_string(b).c_str())).c_str()); }
@@ -248,6 +267,7 @@ void BM_AgentFrame(benchmark::State& state) {
         return;
     }
     uint64_t frames = 0;
+    for (double& ns : room.mPassNs) ns = 0.0;
     const uint64_t before = AgentFrameAllocatedBytes();
     for (auto _ : state) {
         room.Frame();
@@ -256,6 +276,9 @@ void BM_AgentFrame(benchmark::State& state) {
     const uint64_t allocated = AgentFrameAllocatedBytes() - before;
     state.counters["bytes_per_frame"] = frames ? double(allocated) / double(frames) : 0.0;
     state.counters["agents"] = agents;
+    const double perAgent = frames ? 1.0 / (double(frames) * agents) : 0.0;
+    const char* const passes[] = {"ns_controllers", "ns_manager", "ns_triggers", "ns_skeletons"};
+    for (int p = 0; p < 4; ++p) state.counters[passes[p]] = room.mPassNs[p] * perAgent;
 }
 BENCHMARK(BM_AgentFrame)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AgentFrame)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);

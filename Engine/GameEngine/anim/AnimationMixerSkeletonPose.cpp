@@ -186,6 +186,8 @@ void PrepareMember(PoseRecord& m, float* block, const PoseRecord& out, const flo
     const uint32_t n = out.mBoneCount;
     m.Init(out.mpSkeleton);
     m.mBoneCount = n;
+    m.mpJoints = out.mpJoints;
+    m.mJointCount = out.mJointCount;
     m.mpWeights = entryWeights;
     m.mpValue = block;
     m.mpContributions = PoseBuffer::PerBone(block, n);
@@ -202,6 +204,12 @@ void MixMany(AnimationMixerBase& mixer, PoseRecord& out, const float* W) {
     const uint32_t n = out.mBoneCount;
     const int count = int(active.GetCount());
     AnimationMixerValueInfo* e = active.GetHead();
+    // In a room of many agents the entries' controllers and values are cold: asked for
+    // together here, they arrive while the first entry computes rather than one by one.
+    for (AnimationMixerValueInfo* p = e; p; p = AnimationMixerValueList::Next(p)) {
+        p->mpController->PrefetchMixState();
+        p->mpValue->PrefetchHead();
+    }
     int32_t current = e->mpController->GetPriority();
     const int32_t minAdditive = mixer.GetMinAdditivePriority();
     bool additivePhase = current >= minAdditive;

@@ -77,6 +77,12 @@ public:
     Symbol GetName() const { return mName; }
     void SetName(Symbol name) { mName = name; }
     uint32_t GetFlags() const { return mFlags; }
+    // Asks for the value's first two lines (its table, name and flags, and a derived
+    // value's first members), ahead of a mixer's ComputeValue.
+    void PrefetchHead() const {
+        __builtin_prefetch(this);
+        __builtin_prefetch(reinterpret_cast<const char*>(this) + 64);
+    }
     bool HasFlags(uint32_t mask) const { return (mFlags & mask) != 0; }
     void SetFlags(uint32_t mask) { mFlags |= mask; }
     void ClearFlags(uint32_t mask) { mFlags &= ~mask; }

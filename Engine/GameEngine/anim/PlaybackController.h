@@ -126,6 +126,12 @@ public:
     float GetEffectiveContribution() const { return mEffectiveContribution; }
     // What the listeners were last told: the effective contribution while active, else 0.
     float GetListenerContribution() const { return mListenerContribution; }
+    // Asks for the lines of what a mixer reads each frame (times, contributions, priority,
+    // flags, additive mix), ahead of the reads.
+    void PrefetchMixState() const {
+        __builtin_prefetch(&mEffectiveTime);
+        __builtin_prefetch(&mAdditiveMix);
+    }
     void SetSoundVolume(float volume);
     float GetSoundVolume() const { return mSoundVolume; }
     float GetEffectiveSoundVolume() const { return mEffectiveSoundVolume; }

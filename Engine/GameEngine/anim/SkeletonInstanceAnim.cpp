@@ -97,6 +97,9 @@ void ApplyPoseMixer(SkeletonInstance& inst, Skeleton& skeleton, AnimationMixerBa
     ThreadScratch::ScopedMark mark;
     PoseRecord pose;
     if (!pose.Init(&skeleton) || pose.mBoneCount == 0) return;
+    const int32_t n = BoneCount(inst, &skeleton);
+    pose.mpJoints = inst.mNodes.begin();
+    pose.mJointCount = uint32_t(n);
     if (!pose.AllocValueAndAdditive()) {
         Report("skeleton pose skipped: the thread scratch cannot hold it\n");
         return;
@@ -104,7 +107,6 @@ void ApplyPoseMixer(SkeletonInstance& inst, Skeleton& skeleton, AnimationMixerBa
     mixer.ComputeValue(&pose, nullptr, 0.0f, kFullWeights);
     mixer.SortIfDirty();
     const bool additive = mixer.HasFlags(AnimationValueInterfaceBase::eValueAdditive);
-    const int32_t n = BoneCount(inst, &skeleton);
     for (int32_t i = 0; i < n; ++i) {
         const float w = pose.mpContributions[i];
         const Transform sample = pose.GetBoneTransform(uint32_t(i));
@@ -154,22 +156,6 @@ void ComputeSkinning(SkeletonInstance& inst, SkeletonAnimData& data) {
         const Vector3 relTrans = QuaternionRotateVector(w.mTrans - agent.mTrans, toAgent);
         MatrixRotationTranslation(data.mpSkinning[i], relRot * restInv,
                                   relTrans + QuaternionRotateVector(restInvTrans, relRot));
-    }
-}
-
-// Asks for the lines of every bone that posing reads. In a room of many agents a
-// skeleton's bones are cold when its turn comes, and the first pose write reaches them one
-// child link at a time (the invalidation walk), each load waiting for the one before;
-// requested up front, the loads overlap the mixing that comes first. The optimiser sees no
-// effect in a prefetch and would drop the whole call, so it is never inlined or analysed.
-[[gnu::noipa]] void PrefetchBones(const SkeletonInstance& inst) {
-    const char* bones = reinterpret_cast<const char*>(inst.mNodes.begin());
-    const size_t bytes = sizeof(SklNodeData) * size_t(inst.mNodes.GetSize());
-    static_assert(sizeof(SklNodeData) == SklNodeData::kFirstHotByte + 3 * 64, "three hot lines a joint");
-    for (size_t bone = 0; bone < bytes; bone += sizeof(SklNodeData)) {
-        __builtin_prefetch(bones + bone + SklNodeData::kFirstHotByte, 1);
-        __builtin_prefetch(bones + bone + SklNodeData::kFirstHotByte + 64, 1);
-        __builtin_prefetch(bones + bone + SklNodeData::kFirstHotByte + 128, 1);
     }
 }
 
@@ -320,7 +306,6 @@ void Update(SkeletonInstance& inst) {
     // Marked first, so that nothing reached from here poses this skeleton twice.
     inst.mLastUpdateFrame = frame;
     if (SkeletonInstance* host = HostSkeleton(inst)) Update(*host);
-    PrefetchBones(inst);
     SkeletonAnimData* data = GetAnimData(inst, true);
     ApplyMixers(inst, false);
     if (!data) return;

@@ -5,6 +5,7 @@
 #include "anim/AnimationMixerBase.h"
 #include "core/ThreadScratch.h"
 #include "scene/Skeleton.h"
+#include "scene/SklNodeData.h"
 
 static_assert(kMaxPoseBones == sizeof(kFullWeights) / sizeof(kFullWeights[0]),
               "a pose holds as many bones as the full-weight table covers");
@@ -92,6 +93,7 @@ bool PoseRecord::AllocValueAndAdditive() {
 
 void PoseWriteAbsolute(PoseRecord& pose, uint32_t bone, const Transform& t, float c) {
     if (!pose.mpValue || bone >= pose.mBoneCount) return;
+    if (bone < pose.mJointCount) pose.mpJoints[bone].PrefetchPose();
     pose.SetBoneTransform(bone, t);
     pose.mpContributions[bone] = c;
 }

@@ -17,6 +17,7 @@
 #include "meta/MetaClass.h"
 
 class Skeleton;
+struct SklNodeData;
 
 struct SkeletonPose {
     uint32_t mWord = 0;
@@ -72,8 +73,13 @@ struct PoseRecord {
     int32_t mContributionState = 0;       // 0 none, 1 full, 2 partial
     int32_t mPassThroughState = 1;        // 0 nothing passes, 1 everything, 2 mixed
     Skeleton* mpSkeleton = nullptr;
+    // The joints the pose will be applied to (bone i to joint i, below mJointCount), or
+    // null. A bone write asks for its joint's lines, so that they arrive while the rest of
+    // the pose mixes rather than when it is applied. Members of a mix inherit them.
+    const SklNodeData* mpJoints = nullptr;
+    uint32_t mJointCount = 0;
 
-    // No buffers, full weights, states 0 and 1. False (and no bones) for a skeleton above
+    // No buffers, no joints, full weights, states 0 and 1. False (and no bones) for a skeleton above
     // kMaxPoseBones bones.
     bool Init(Skeleton* skeleton);
     // A zeroed value buffer from the thread scratch; false (nothing changed) when the
@@ -90,7 +96,7 @@ struct PoseRecord {
 };
 
 // The absolute and additive writes every pose value shares (bone indices below the
-// record's bone count only; the caller checks). Additive: translation x c, rotation
+// record's bone count only; the caller checks). An absolute write asks for its joint. Additive: translation x c, rotation
 // slerped from the identity by c.
 void PoseWriteAbsolute(PoseRecord& pose, uint32_t bone, const Transform& t, float c);
 void PoseWriteAdditive(PoseRecord& pose, uint32_t bone, const Transform& t, float c);

@@ -70,6 +70,16 @@ struct alignas(64) SklNodeData {
     // The first byte of a joint that a frame reads (the node's lines before it stay cold).
     static constexpr size_t kFirstHotByte = 64;
 
+    // Asks for the lines posing reads and writes, ahead of the writes. In a room of many
+    // agents a skeleton's joints are cold when its turn comes; asked for while its pose
+    // mixes, they arrive before the pose is applied.
+    void PrefetchPose() const {
+        const char* hot = reinterpret_cast<const char*>(this) + kFirstHotByte;
+        __builtin_prefetch(hot, 1);
+        __builtin_prefetch(hot + 64, 1);
+        __builtin_prefetch(hot + 128, 1);
+    }
+
     GE_META_CLASS("SklNodeData", 0);
 
 private:
@@ -78,3 +88,5 @@ private:
                Quaternion& rot, Vector3& trans);
     void SetLocal(const Quaternion& rot, const Vector3& trans);
 };
+
+static_assert(sizeof(SklNodeData) == SklNodeData::kFirstHotByte + 3 * 64, "PrefetchPose asks for three lines");
