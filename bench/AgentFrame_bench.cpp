@@ -26,6 +26,7 @@
 #include "anim/LuaAnimations.h"
 #include "anim/PlaybackController.h"
 #include "anim/SkeletonInstanceAnim.h"
+#include "core/BlockPool.h"
 #include "core/EngineHeap.h"
 #include "core/Matrix4.h"
 #include "core/Quaternion.h"
@@ -169,6 +170,9 @@ public:
         mCache->Flush();
         delete mCache;
         ResourceRuntimeHooks::SetFrameCounter(nullptr);
+        // What the engine's next frame would do after a scene goes: the pools hand their
+        // free chunks back, so the next room's storage lies in creation order again.
+        BlockPool::TrimAll();
     }
 
     bool Ready(int agents) const {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory_resource>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -9,9 +10,14 @@
 
 namespace {
 
+// The table only grows, so its entries and texts come from an arena of their own rather
+// than the engine's general heap: names made while a scene builds would otherwise be
+// scattered among the scene's blocks and outlive them, so that the heap could not join
+// the scene's freed storage again and the next scene's objects would lie scattered.
 struct NameTable {
     std::shared_mutex lock;
-    std::unordered_map<uint64_t, std::string> names;
+    std::pmr::monotonic_buffer_resource arena{size_t(64) << 10};
+    std::pmr::unordered_map<uint64_t, std::pmr::string> names{&arena};
     size_t bytes = 0;
     std::atomic<bool> full{false};
 };
@@ -47,14 +53,14 @@ bool Known(NameTable& table, uint64_t value) {
     return table.full.load(std::memory_order_relaxed);
 }
 
-void Insert(NameTable& table, uint64_t value, std::string text) {
+void Insert(NameTable& table, uint64_t value, std::string_view text) {
     std::unique_lock<std::shared_mutex> write(table.lock);
     if (table.bytes + text.size() > kMaxSymbolNameBytes) {
         table.full.store(true, std::memory_order_relaxed);
         return;
     }
     const size_t size = text.size();
-    if (table.names.try_emplace(value, std::move(text)).second)
+    if (table.names.try_emplace(value, text.data(), text.size()).second)
         table.bytes += size;
     MarkSeen(value);
 }
@@ -64,7 +70,7 @@ void Insert(NameTable& table, uint64_t value, std::string text) {
 void RememberSymbolName(uint64_t value, std::string_view text) {
     NameTable& table = Table();
     if (!Known(table, value))
-        Insert(table, value, std::string(text));
+        Insert(table, value, text);
 }
 
 void RememberSymbolConcat(uint64_t before, uint64_t after, std::string_view tail) {
@@ -77,10 +83,10 @@ void RememberSymbolConcat(uint64_t before, uint64_t after, std::string_view tail
         auto it = table.names.find(before);
         if (it == table.names.end())
             return;
-        text = it->second;
+        text.assign(it->second.data(), it->second.size());
     }
     text.append(tail);
-    Insert(table, after, std::move(text));
+    Insert(table, after, text);
 }
 
 bool FindSymbolName(uint64_t value, String* out) {
