@@ -11,9 +11,9 @@
 namespace {
 
 // The table only grows, so its entries and texts come from an arena of their own rather
-// than the engine's general heap: names made while a scene builds would otherwise be
-// scattered among the scene's blocks and outlive them, so that the heap could not join
-// the scene's freed storage again and the next scene's objects would lie scattered.
+// than the general heap: names made while a scene builds would otherwise sit among the
+// scene's blocks and outlive them, the heap could not join the scene's freed storage
+// again, and the next scene's objects would lie scattered.
 struct NameTable {
     std::shared_mutex lock;
     std::pmr::monotonic_buffer_resource arena{size_t(64) << 10};
