@@ -79,8 +79,8 @@ struct PoseRecord {
     const SklNodeData* mpJoints = nullptr;
     uint32_t mJointCount = 0;
 
-    // No buffers, no joints, full weights, states 0 and 1. False (and no bones) for a skeleton above
-    // kMaxPoseBones bones.
+    // No buffers, no joints, full weights, states 0 and 1. False (and no bones) for a
+    // skeleton above kMaxPoseBones bones.
     bool Init(Skeleton* skeleton);
     // A zeroed value buffer from the thread scratch; false (nothing changed) when the
     // scratch cannot supply it.
@@ -96,8 +96,8 @@ struct PoseRecord {
 };
 
 // The absolute and additive writes every pose value shares (bone indices below the
-// record's bone count only; the caller checks). An absolute write asks for its joint. Additive: translation x c, rotation
-// slerped from the identity by c.
+// record's bone count only; the caller checks). An absolute write asks for its joint.
+// Additive: translation x c, rotation slerped from the identity by c.
 void PoseWriteAbsolute(PoseRecord& pose, uint32_t bone, const Transform& t, float c);
 void PoseWriteAdditive(PoseRecord& pose, uint32_t bone, const Transform& t, float c);
 // The coverage after absolute writes whose contributions summed to sum: 1 at the padded
