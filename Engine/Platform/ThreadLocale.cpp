@@ -40,7 +40,7 @@ std::string SetThreadCharacterClasses(const char* localeName) {
     std::string applied = localeName && *localeName ? localeName : "C";
     locale_t made = MakeThreadLocale(applied.c_str());
     if (!made) {
-        applied = "C";
+        applied.assign(1, 'C'); // not = "C": GCC 12 at -O2 reports a false overlap for it
         made = MakeThreadLocale("C");
     }
     if (!made) return GetThreadCharacterClasses(); // out of memory: the thread keeps what it had

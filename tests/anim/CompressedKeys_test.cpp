@@ -52,7 +52,7 @@ template <class T> struct Loaded {
         loaded = keys.LoadKeyData(fx.context, 0);
     }
     ComputedValue<T> At(float time, float c = 1.0f) {
-        ComputedValue<T> r;
+        ComputedValue<T> r{};
         keys.ComputeValue(&r, nullptr, time, &c);
         return r;
     }

@@ -7,6 +7,7 @@
 
 #include "anim/Animation.h"
 #include "anim/AnimationManager.h"
+#include "anim/AnimationMixerInstall.h"
 #include "anim/LuaAnimatedValue.h"
 #include "anim/PlaybackController.h"
 #include "anim/support/AnimEncoder.h"

@@ -8,6 +8,7 @@
 
 #include "anim/AddToChore.h"
 #include "anim/AnimSceneHooks.h"
+#include "anim/AnimationMixerInstall.h"
 #include "anim/PlaybackController.h"
 #include "anim/ProceduralEyes.h"
 #include "anim/ProceduralLookAt.h"

@@ -6,6 +6,7 @@
 #include "chore/ActingCommandSequence.h"
 #include "chore/ChoreAgentInst.h"
 #include "meta/DCArray.h"
+#include "support/SelfAssign.h"
 
 TEST(ChoreRecordsTest, ActingContextsCopyTheirSequencePointerWithoutOwningIt) {
     int sequence = 42;
@@ -23,7 +24,7 @@ TEST(ChoreRecordsTest, ActingContextsCopyTheirSequencePointerWithoutOwningIt) {
         assigned = a;
         EXPECT_EQ(assigned.mParams.size(), 1u);
         EXPECT_EQ(assigned.mStartTime, 1.5f);
-        assigned = assigned;
+        test::AssignToItself(assigned);
         EXPECT_EQ(assigned.mParams.size(), 1u);
     }
     EXPECT_EQ(sequence, 42);

@@ -22,6 +22,7 @@
 #include "chore/support/ChoreScriptFamilies.h"
 #include "core/SharedRandom.h"
 #include "scene/Agent.h"
+#include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/support/HostileArguments.h"
 #include "scene/support/SceneRecord.h"

@@ -12,6 +12,7 @@
 #include "Platform/Audio/AudioSystem.h"
 #include "anim/AddToChore.h"
 #include "anim/AnimationManager.h"
+#include "anim/AnimationMixerInstall.h"
 #include "anim/KeyframedValue.h"
 #include "anim/PlaybackController.h"
 #include "audio/Sound.h"

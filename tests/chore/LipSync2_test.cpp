@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "anim/AnimationManager.h"
+#include "anim/AnimationMixerBase.h"
 #include "anim/AnimationMixerInstall.h"
 #include "anim/CompressedPhonemeKeys.h"
 #include "anim/KeyframedValue.h"
@@ -26,6 +27,7 @@
 #include "chore/PhonemeTable.h"
 #include "chore/support/KeptObjects.h"
 #include "core/EngineConsole.h"
+#include "core/ConsoleBase.h"
 #include "core/NumberText.h"
 #include "core/Periodic.h"
 #include "core/ThreadScratch.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -104,8 +105,10 @@ std::vector<uint8_t> ForeignText() {
 // One stored (uncompressed) final block around data.
 std::vector<uint8_t> StoredBlock(const std::vector<uint8_t>& data) {
     const uint16_t n = uint16_t(data.size());
-    std::vector<uint8_t> out = {0x01, uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)};
-    out.insert(out.end(), data.begin(), data.end());
+    std::vector<uint8_t> out(5 + data.size());
+    const uint8_t head[5] = {0x01, uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)};
+    std::copy(head, head + 5, out.begin());
+    std::copy(data.begin(), data.end(), out.begin() + 5);
     return out;
 }
 

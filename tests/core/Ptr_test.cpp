@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Ptr.h"
+#include "support/SelfAssign.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST(Ptr, CountsEveryHolderAndTheLastReleaseDeletes) {
         Ptr<SelfDeleting> a(node);
         Ptr<SelfDeleting> b = a;
         EXPECT_EQ(node->refs, 2);
-        a = a;  // self-assignment keeps the count
+        test::AssignToItself(a);  // self-assignment keeps the count
         b = node;
         EXPECT_EQ(node->refs, 2);
         Ptr<SelfDeleting> moved(std::move(a));

@@ -4,6 +4,7 @@
 
 #include "core/WeakPointerSlot.h"
 #include "core/WeakPtr.h"
+#include "support/SelfAssign.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST_F(WeakPtrTest, AssignCopyAndMoveKeepTheCountExact) {
     Watched* second = new Watched;
     WeakPtr<Watched> a(first);
     WeakPtr<Watched> b(first);
-    a = a;  // self-assignment keeps the slot
+    test::AssignToItself(a);  // self-assignment keeps the slot
     EXPECT_EQ(a.Get(), first);
     WeakPtr<Watched> moved(std::move(b));
     EXPECT_EQ(b.Get(), nullptr);

@@ -16,6 +16,7 @@
 #include "resource/PropertySet.h"
 #include "scene/GameLogic.h"
 #include "stream/ResourceAddress.h"
+#include "support/SelfAssign.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST(DlgConditionEdgeCases, VisibilityStoredFormAndTheRule) {
     DlgVisibilityConditions copy(full);
     ASSERT_NE(copy.PeekRule(), nullptr);
     EXPECT_NE(copy.PeekRule(), full.PeekRule());
-    copy = copy;
+    test::AssignToItself(copy);
     EXPECT_TRUE(copy.HasRule(true));
     back = full;
     EXPECT_NE(back.PeekRule(), full.PeekRule());
@@ -170,7 +171,7 @@ TEST(DlgConditionEdgeCases, ConditionDefaultsAndTheSetsStoredForm) {
     ASSERT_EQ(copy.GetSize(), 2);
     EXPECT_NE(copy.GetCondition(0), set.GetCondition(0));
     EXPECT_EQ(static_cast<DlgConditionTime*>(copy.GetCondition(0))->mSeconds, 2.5f);
-    copy = copy;
+    test::AssignToItself(copy);
     EXPECT_EQ(copy.GetSize(), 2);
 }
 

@@ -19,6 +19,7 @@
 #include "scene/support/SceneFixture.h"
 #include "scene/support/SceneStreams.h"
 #include "stream/ResourceAddress.h"
+#include "support/SelfAssign.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ TEST(DlgObjectPropsEdgeCases, GroupsAndAWriteThatChangesNothing) {
     DlgObjectProps copy(props);
     EXPECT_NE(copy.GetProps(2), props.GetProps(2));
     EXPECT_TRUE(copy.GetProps(2)->GetKeyValue(Symbol("Output Index"), index, false));
-    copy = copy;
+    test::AssignToItself(copy);
     EXPECT_TRUE(copy.HasProps(2));
     copy.DeleteProps(2);
     EXPECT_FALSE(copy.HasProps(2));
@@ -201,7 +202,7 @@ TEST_F(DlgObjectPropsTest, DefinitionsReadConvertAndWriteInNameOrder) {
     DlgObjectPropsMap copy(map);
     ASSERT_EQ(copy.GetSize(), 3);
     EXPECT_NE(copy.GetDefinition(0), map.GetDefinition(0));
-    copy = copy;
+    test::AssignToItself(copy);
     EXPECT_EQ(copy.GetSize(), 3);
 }
 

@@ -13,6 +13,7 @@
 #include "meta/support/ByteBuilder.h"
 #include "resource/Handle.h"
 #include "resource/support/CacheFixture.h"
+#include "support/SelfAssign.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST_F(HandleTest, AHandleLockMovesItsLockWithItsRecord) {
         EXPECT_EQ(b.GetHandleObjectInfo()->GetLockCount(), 1);
         HandleLock<Note> second(lock);
         EXPECT_EQ(b.GetHandleObjectInfo()->GetLockCount(), 2);
-        lock = lock;
+        test::AssignToItself(lock);
         EXPECT_EQ(b.GetHandleObjectInfo()->GetLockCount(), 2);
     }
     EXPECT_EQ(b.GetHandleObjectInfo()->GetLockCount(), 0);

@@ -8,6 +8,7 @@
 
 #include "core/EngineHeap.h"
 #include "meta/MetaClass.h"
+#include "support/SelfAssign.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ template <class T> void CheckStorage(bool inPlace) {
         EXPECT_NE(copy.GetData(), value.GetData());
         EXPECT_EQ(gLive, 2);
 
-        copy = copy;  // self-assignment keeps the value
+        test::AssignToItself(copy);  // self-assignment keeps the value
         EXPECT_EQ(static_cast<T*>(copy.GetData())->bytes[sizeof(T) - 1], 0xEE);
         EXPECT_TRUE(copy.SetValue(copy.GetDescription(), copy.GetData()));
         EXPECT_EQ(gLive, 2);

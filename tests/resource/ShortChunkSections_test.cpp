@@ -16,6 +16,7 @@
 #include "resource/QMArchive2.h"
 #include "resource/ResourceBundle.h"
 #include "resource/ResourceMetaOperations.h"
+#include "resource/support/ContainerBytes.h"
 #include "resource/support/ShortChunkBytes.h"
 #include "support/HeapGauge.h"
 

@@ -19,6 +19,7 @@ extern "C" {
 #include "script/ScriptShutdownCallback.h"
 #include "script/ScriptValues.h"
 #include "support/ScriptFixture.h"
+#include "support/SelfAssign.h"
 
 namespace {
 
@@ -262,7 +263,7 @@ TEST_F(ScriptRegistryRefTest, CopiesShareASlotUntilTheLastHolderGoes) {
         ScriptRegistryRef assigned;
         assigned = copy;
         EXPECT_EQ(ScriptRegistryRef::GetSlotCount(slot), 3);
-        assigned = assigned; // self-assignment keeps the count
+        test::AssignToItself(assigned); // self-assignment keeps the count
         EXPECT_EQ(ScriptRegistryRef::GetSlotCount(slot), 3);
     }
     EXPECT_EQ(ScriptRegistryRef::GetSlotCount(slot), 1);

@@ -145,7 +145,7 @@ private:
     pid_t mPid = 0;
     bool mHadDisplay = false;
     std::string mPreviousDisplay;
-    bool mLeakChecksOff = false;
+    [[maybe_unused]] bool mLeakChecksOff = false; // used only under ASan
 };
 
 // A test with its own Xvfb server.

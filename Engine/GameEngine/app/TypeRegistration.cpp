@@ -93,8 +93,6 @@ namespace {
 template <class T> constexpr TypeRegistrationRow TypeRow(const char* name) {
     return {name, &GetMetaClassDescription<T>};
 }
-// A listed type that is not built yet.
-constexpr TypeRegistrationRow PendingTypeRow(const char* name) { return {name, nullptr}; }
 
 template <class T> constexpr ResourceHandleFamilyMember HandleFamily(const char* name) {
     return {name, &GetMetaClassDescription<T>, &GetMetaClassDescription<Handle<T>>, &InstallHandleMixer<T>};

@@ -1,5 +1,6 @@
 #include "chore/AgentMap.h"
 
+#include "resource/PropertySet.h"
 #include "resource/ResourcePreferences.h"
 
 void AgentMap::AgentMapEntry::BuildMetaClass(MetaClassDescription& d) {

@@ -205,6 +205,8 @@ void ChoreAgentInst::OnControllerComplete(PlaybackController*) {
 
 // ---- routing
 
+Agent* ChoreAgentInst::GetAgent() { return mpAgent.Get(); }
+
 void ChoreAgentInst::AddValue(AddToChoreContext& context, AnimationValueInterfaceBase* value) {
     if (!AddAnimatedValue(context, value) && value && value->HasFlags(AnimationValueInterfaceBase::eValueOwnedByMixer))
         ReleaseOwnedValue(value);

@@ -87,7 +87,7 @@ public:
 
     // ---- ChoreAgentInstInterface
     void AddValue(AddToChoreContext& context, AnimationValueInterfaceBase* value) override;
-    Agent* GetAgent() override { return mpAgent.Get(); }
+    Agent* GetAgent() override;
 
     enum SyncKind { eSyncTime = 0, eSyncContribution = 1, eSyncAdditive = 2 };
     // New links go to the front of their list.

@@ -8,7 +8,7 @@
 // agent and its factors are the language ones. Main thread only.
 class AnimationValueInterfaceBase;
 class MetaClassDescription;
-class MetaMemberDescription;
+struct MetaMemberDescription;
 
 // Installs the operation on SoundData's description (chore registration does it).
 void InstallChoreSoundOperation();

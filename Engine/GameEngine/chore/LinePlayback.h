@@ -9,7 +9,7 @@
 // InstallLinePlayback fills the language records' playback slot (chore registration does
 // it). Main thread only.
 class MetaClassDescription;
-class MetaMemberDescription;
+struct MetaMemberDescription;
 
 void InstallLinePlayback();
 

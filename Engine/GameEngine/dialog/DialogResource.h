@@ -578,9 +578,9 @@ public:
     int32_t AddResTextCopy(const DialogText& source, DialogText** out = nullptr);
     // Swap with the neighbour in mDialogs, mSoloItems, mTexts (up: towards index 0);
     // false when the element is not listed or at that end.
-    bool MoveResDialog(const DialogDialog* e, bool up) { return MoveListed(mResDialogs, mDialogs, e, up); }
-    bool MoveSoloItem(const DialogItem* e, bool up) { return MoveListed(mResItems, mSoloItems, e, up); }
-    bool MoveResText(const DialogText* e, bool up) { return MoveListed(mResTexts, mTexts, e, up); }
+    bool MoveResDialog(const DialogDialog* e, bool up);
+    bool MoveSoloItem(const DialogItem* e, bool up);
+    bool MoveResText(const DialogText* e, bool up);
     // The dialog, else the item, else the text with that mUID, moved in its list.
     bool MoveTopLevelElement(uint32_t uid, bool up);
     // base followed by the smallest n from 1 that no listed element has as mName
@@ -608,19 +608,19 @@ public:
     void DeleteAllElements();
 
     // Language-resource walks, one per kind, in ascending id order.
-    void CountLangResIDsOfDialogs(DialogLangResCounts& c) { CountIn(mResDialogs, c); }
-    void CountLangResIDsOfBranches(DialogLangResCounts& c) { CountIn(mResBranches, c); }
-    void CountLangResIDsOfItems(DialogLangResCounts& c) { CountIn(mResItems, c); }
-    void CountLangResIDsOfExchanges(DialogLangResCounts& c) { CountIn(mResExchanges, c); }
-    void CountLangResIDsOfLines(DialogLangResCounts& c) { CountIn(mResLines, c); }
-    void CountLangResIDsOfTexts(DialogLangResCounts& c) { CountIn(mResTexts, c); }
+    void CountLangResIDsOfDialogs(DialogLangResCounts& c);
+    void CountLangResIDsOfBranches(DialogLangResCounts& c);
+    void CountLangResIDsOfItems(DialogLangResCounts& c);
+    void CountLangResIDsOfExchanges(DialogLangResCounts& c);
+    void CountLangResIDsOfLines(DialogLangResCounts& c);
+    void CountLangResIDsOfTexts(DialogLangResCounts& c);
     // Appends what the elements collect, never an id the array already holds.
-    void CollectLangResIDsOfDialogs(DArray<int32_t>& ids, bool ex, bool rec) { CollectIn(mResDialogs, ids, ex, rec); }
-    void CollectLangResIDsOfBranches(DArray<int32_t>& ids, bool ex, bool rec) { CollectIn(mResBranches, ids, ex, rec); }
-    void CollectLangResIDsOfItems(DArray<int32_t>& ids, bool ex, bool rec) { CollectIn(mResItems, ids, ex, rec); }
-    void CollectLangResIDsOfExchanges(DArray<int32_t>& ids, bool ex, bool rec) { CollectIn(mResExchanges, ids, ex, rec); }
-    void CollectLangResIDsOfLines(DArray<int32_t>& ids, bool ex, bool rec) { CollectIn(mResLines, ids, ex, rec); }
-    void CollectLangResIDsOfTexts(DArray<int32_t>& ids, bool ex, bool rec) { CollectIn(mResTexts, ids, ex, rec); }
+    void CollectLangResIDsOfDialogs(DArray<int32_t>& ids, bool ex, bool rec);
+    void CollectLangResIDsOfBranches(DArray<int32_t>& ids, bool ex, bool rec);
+    void CollectLangResIDsOfItems(DArray<int32_t>& ids, bool ex, bool rec);
+    void CollectLangResIDsOfExchanges(DArray<int32_t>& ids, bool ex, bool rec);
+    void CollectLangResIDsOfLines(DArray<int32_t>& ids, bool ex, bool rec);
+    void CollectLangResIDsOfTexts(DArray<int32_t>& ids, bool ex, bool rec);
     // Six kinds into the one table / array (each id once).
     void CountAllLangResIDs(DialogLangResCounts& counts);
     void CollectAllLangResIDs(DArray<int32_t>& ids, bool excludeTexts);

@@ -291,9 +291,10 @@ void DialogBranch::CopyFrom(const DialogBranch& other) {
     if (!mpOwner) return;
     for (auto [from, to] : {std::pair{&other.mEnterItems, &mEnterItems}, std::pair{&other.mExitItems, &mExitItems},
                             std::pair{&other.mItems, &mItems}}) {
+        DArray<int32_t>* list = to; // clang before 16 cannot capture a structured binding
         DialogEditEach(other.mpOwner, *from, &DialogResource::GetResItem, [&](const DialogItem& source) {
             DialogItem* copy = nullptr;
-            to->PushBack(mpOwner->AddResItemCopy(source, &copy));
+            list->PushBack(mpOwner->AddResItemCopy(source, &copy));
             copy->mParentUID = int32_t(mUID);
         });
     }
@@ -648,6 +649,22 @@ void DialogResource::CollectIn(const Map<int32_t, Ptr<T>>& map, DArray<int32_t>&
     for (int32_t id : gathered)
         if (!DialogEditListed(ids, id)) ids.PushBack(id);
 }
+
+bool DialogResource::MoveResDialog(const DialogDialog* e, bool up) { return MoveListed(mResDialogs, mDialogs, e, up); }
+bool DialogResource::MoveSoloItem(const DialogItem* e, bool up) { return MoveListed(mResItems, mSoloItems, e, up); }
+bool DialogResource::MoveResText(const DialogText* e, bool up) { return MoveListed(mResTexts, mTexts, e, up); }
+void DialogResource::CountLangResIDsOfDialogs(DialogLangResCounts& c) { CountIn(mResDialogs, c); }
+void DialogResource::CountLangResIDsOfBranches(DialogLangResCounts& c) { CountIn(mResBranches, c); }
+void DialogResource::CountLangResIDsOfItems(DialogLangResCounts& c) { CountIn(mResItems, c); }
+void DialogResource::CountLangResIDsOfExchanges(DialogLangResCounts& c) { CountIn(mResExchanges, c); }
+void DialogResource::CountLangResIDsOfLines(DialogLangResCounts& c) { CountIn(mResLines, c); }
+void DialogResource::CountLangResIDsOfTexts(DialogLangResCounts& c) { CountIn(mResTexts, c); }
+void DialogResource::CollectLangResIDsOfDialogs(DArray<int32_t>& ids, bool ex, bool rec) { CollectIn(mResDialogs, ids, ex, rec); }
+void DialogResource::CollectLangResIDsOfBranches(DArray<int32_t>& ids, bool ex, bool rec) { CollectIn(mResBranches, ids, ex, rec); }
+void DialogResource::CollectLangResIDsOfItems(DArray<int32_t>& ids, bool ex, bool rec) { CollectIn(mResItems, ids, ex, rec); }
+void DialogResource::CollectLangResIDsOfExchanges(DArray<int32_t>& ids, bool ex, bool rec) { CollectIn(mResExchanges, ids, ex, rec); }
+void DialogResource::CollectLangResIDsOfLines(DArray<int32_t>& ids, bool ex, bool rec) { CollectIn(mResLines, ids, ex, rec); }
+void DialogResource::CollectLangResIDsOfTexts(DArray<int32_t>& ids, bool ex, bool rec) { CollectIn(mResTexts, ids, ex, rec); }
 
 // ---- DialogResource: editing ----
 

@@ -14,6 +14,8 @@ RenderTexture::~RenderTexture() {
     mCamera = nullptr;
 }
 
+Camera* RenderTexture::GetCamera() const { return mCamera.Get(); }
+
 void RenderTexture::SetSceneName(Symbol name) {
     if (name == mSceneName) return;
     if (Scene* linked = GetLinkedScene()) linked->RemoveRenderTexture(this);

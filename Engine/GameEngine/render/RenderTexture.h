@@ -53,7 +53,7 @@ public:
     static void GetTargetSize(int32_t size, float aspect, int32_t& width, int32_t& height);
 
     Scene* GetScene() const { return mScene.Get(); }
-    Camera* GetCamera() const { return mCamera.Get(); }
+    Camera* GetCamera() const;
     K3RenderTarget* GetTarget() const { return mTarget.Get(); }
     RenderInstanceLists& GetLists() { return mLists; }
     Symbol GetSceneName() const { return mSceneName; }

@@ -43,8 +43,8 @@ constexpr const char* kBuiltInChunks[] = {
     "function qmSetErrorOnGlobalCreation() _qmbCollectGlobals = false end",
     "function qmAgttemptToWriteReadOnlyTable(t, k, v) Print(\"Attemp to write read only value\") end",
     "function qmDoSystemFile(file) _qmbCollectGlobals = true dofile(file) end",
-    "function qmFixupLua50Script(t) return string.gsub(t, \"%f[%w]for ([ %w,_]+) in +([%w_.]+) +do%f[%W]\", "
-    "\"for %1 in pairs( %2 ) do\") end",
+    ("function qmFixupLua50Script(t) return string.gsub(t, \"%f[%w]for ([ %w,_]+) in +([%w_.]+) +do%f[%W]\", "
+     "\"for %1 in pairs( %2 ) do\") end"),
 };
 
 struct State {

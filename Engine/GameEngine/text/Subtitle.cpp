@@ -154,6 +154,8 @@ RenderObject_Text* Subtitle::TextObjectOf(Agent* agent) {
     return ScriptAgentObject<RenderObject_Text>(Ptr<Agent>(agent));
 }
 
+Agent* Subtitle::GetDisplayAgent() const { return mpDisplayAgent.Get(); }
+
 void Subtitle::BindDisplayAgent(Agent* agent) {
     Agent* old = mpDisplayAgent.Get();
     if (agent == old) return;

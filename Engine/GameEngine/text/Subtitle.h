@@ -89,7 +89,7 @@ public:
     Handle<LanguageResource> GetLanguageResource() const { return mhLanguageResource; }
     Handle<LanguageRes> GetLanguageRes() const { return mhLanguageRes; }
     // Null when none is bound or it went away.
-    Agent* GetDisplayAgent() const { return mpDisplayAgent.Get(); }
+    Agent* GetDisplayAgent() const;
     int32_t GetID() const { return miID; }
     int32_t GetDlgInstanceID() const { return miDlgInstanceID; }
     bool IsAdvanceRequested() const { return mbAdvanceRequested; }

@@ -32,8 +32,10 @@ public:
 
 private:
     ByteBuilder& Put(const void* p, size_t n) {
-        const auto* b = static_cast<const uint8_t*>(p);
-        mBytes.insert(mBytes.end(), b, b + n);
+        // resize and copy: GCC 12 at -O2 misreads a ranged insert of a few bytes as an overflow
+        const size_t at = mBytes.size();
+        mBytes.resize(at + n);
+        std::memcpy(mBytes.data() + at, p, n);
         return *this;
     }
     std::vector<uint8_t> mBytes;
