@@ -2,8 +2,8 @@
 // own (Mesa's llvmpipe) in a 160 x 90 window, with fixed 1/60 s frames, and writes the back
 // buffer of its 30th drawn frame; that frame must match the reference picture kept with the
 // tests (tests/app/pictures/) within 3 per channel. A failure leaves the actual, expected and
-// difference images in picture-failures/. docs/engine-lifecycle.md says when and how the
-// reference is made again (GE_REGENERATE_PICTURES).
+// difference images in picture-failures/ of the build folder. docs/engine-lifecycle.md says
+// when and how the reference is made again (GE_REGENERATE_PICTURES).
 #include <gtest/gtest.h>
 
 #include <cstdlib>

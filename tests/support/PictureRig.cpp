@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "Platform/NativeWindow.h"
+#include "Platform/SystemFolders.h"
 #include "support/PngImage.h"
 #include "support/XvfbServer.h"
 
@@ -236,8 +237,10 @@ bool Near(const Rgba& a, const Rgba& b, int tolerance) {
                            uint8_t(std::abs(actual[i].b - expected[i].b)), 255});
     }
     if (wrong == 0) return ::testing::AssertionSuccess();
-    mkdir("picture-failures", 0755);
-    const std::string stem = "picture-failures/" + name;
+    // Beside the test program, in the build folder, wherever the test was started from.
+    const std::string folder = plat::ExecutableFolder() + "/picture-failures";
+    mkdir(folder.c_str(), 0755);
+    const std::string stem = folder + "/" + name;
     WritePng(stem + ".actual.png", width, height, a);
     WritePng(stem + ".expected.png", width, height, e);
     WritePng(stem + ".difference.png", width, height, d);

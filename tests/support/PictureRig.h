@@ -86,7 +86,7 @@ private:
 
 // Compares two pictures channel by channel within tolerance; on a difference writes
 // <name>.actual.png, <name>.expected.png and <name>.difference.png into
-// picture-failures/ of the working folder and says where.
+// picture-failures/ beside the test program (in the build folder) and names that path.
 ::testing::AssertionResult SamePicture(const std::string& name, const std::vector<Rgba>& actual,
                                        const std::vector<Rgba>& expected, uint32_t width, uint32_t height,
                                        int tolerance = 0);
