@@ -33,6 +33,7 @@ public:
 private:
     ByteBuilder& Put(const void* p, size_t n) {
         // resize and copy: GCC 12 at -O2 misreads a ranged insert of a few bytes as an overflow
+        if (n == 0) return *this; // p may be null then
         const size_t at = mBytes.size();
         mBytes.resize(at + n);
         std::memcpy(mBytes.data() + at, p, n);
