@@ -83,6 +83,9 @@ private:
     // Whether node may stand in a chain of this context.
     bool Accepts(const DlgNode& node) const;
 };
+// Instantiated in DlgNodeChainContext.cpp.
+extern template class DlgNodeChainContextCatTyped<0x1>;
+extern template class DlgNodeChainContextCatTyped<0x4>;
 
 class DlgNodeChainContextAction : public DlgNodeChainContextCatTyped<0x1> {
 public:

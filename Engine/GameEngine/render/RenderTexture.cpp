@@ -14,6 +14,7 @@ RenderTexture::~RenderTexture() {
     mCamera = nullptr;
 }
 
+Scene* RenderTexture::GetScene() const { return mScene.Get(); }
 Camera* RenderTexture::GetCamera() const { return mCamera.Get(); }
 
 void RenderTexture::SetSceneName(Symbol name) {

@@ -52,7 +52,7 @@ public:
     // width / aspect truncated, within 16..2048 (16 for a ratio that gives no number).
     static void GetTargetSize(int32_t size, float aspect, int32_t& width, int32_t& height);
 
-    Scene* GetScene() const { return mScene.Get(); }
+    Scene* GetScene() const;
     Camera* GetCamera() const;
     K3RenderTarget* GetTarget() const { return mTarget.Get(); }
     RenderInstanceLists& GetLists() { return mLists; }
