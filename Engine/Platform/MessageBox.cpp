@@ -2,18 +2,73 @@
 
 #include <SDL.h>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Platform/QuitRequest.h"
 
 namespace plat {
 namespace {
 
 std::atomic<bool> gToStandardError{false};
+// The process group of the child showing a box, 0 when none shows.
+std::atomic<pid_t> gBoxChild{0};
 
 bool HeadlessVideo() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+}
+
+void WriteToStandardError(const char* title, const char* text) {
+    std::fprintf(stderr, "%s: %s\n", title, text);
+    std::fflush(stderr);
+}
+
+// The child's exit codes.
+constexpr int kBoxShown = 0;
+constexpr int kBoxNotShown = 3;
+
+// Shows the box in a child process of its own group and waits for it, checking quit requests:
+// the caller's thread cannot be woken inside the window system's own wait, and a box
+// nobody closes must not keep a quitting program alive. SDL's X11 box forks a helper of its
+// own, which joins the child's group and goes with it. -1 when no child can be made.
+int ShowInChild(Uint32 flags, const char* title, const char* text) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        ::setpgid(0, 0);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(signal, SIG_DFL);
+        const bool shown = SDL_ShowSimpleMessageBox(flags, title, text, nullptr) == 0;
+        ::_exit(shown ? kBoxShown : kBoxNotShown);
+    }
+    ::setpgid(child, child); // both sides set it, whichever runs first
+    gBoxChild.store(child, std::memory_order_release);
+    int status = 0;
+    bool ended = false;
+    while (!ended) {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR)) {
+            ended = true;
+        } else if (IsQuitRequestPending() || WasQuitSignalled()) {
+            ::kill(-child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            status = W_EXITCODE(kBoxShown, 0); // closed for the user, who asked to quit
+            ended = true;
+        } else {
+            ::usleep(20000);
+        }
+    }
+    gBoxChild.store(0, std::memory_order_release);
+    return WIFEXITED(status) && WEXITSTATUS(status) == kBoxShown ? 1 : 0;
 }
 
 }  // namespace
@@ -25,16 +80,26 @@ bool ShowMessageBox(const char* title, const char* text, MessageBoxKind kind) {
         title = "";
     if (!text)
         text = "";
-    if (!gToStandardError.load() && !HeadlessVideo()) {
+    // An error is also written where a log or a terminal keeps it: a box is gone once closed.
+    const bool written = kind == MessageBoxKind::kError;
+    if (written)
+        WriteToStandardError(title, text);
+    if (!gToStandardError.load() && !HeadlessVideo() && !WasQuitSignalled()) {
         Uint32 flags = kind == MessageBoxKind::kError     ? SDL_MESSAGEBOX_ERROR
                        : kind == MessageBoxKind::kWarning ? SDL_MESSAGEBOX_WARNING
                                                           : SDL_MESSAGEBOX_INFORMATION;
-        if (SDL_ShowSimpleMessageBox(flags, title, text, nullptr) == 0)
+        const int shown = ShowInChild(flags, title, text);
+        if (shown == 1 || (shown < 0 && SDL_ShowSimpleMessageBox(flags, title, text, nullptr) == 0))
             return true;
     }
-    std::fprintf(stderr, "%s: %s\n", title, text);
-    std::fflush(stderr);
+    if (!written)
+        WriteToStandardError(title, text);
     return false;
+}
+
+void CloseShownMessageBox() {
+    if (const pid_t child = gBoxChild.load(std::memory_order_acquire))
+        ::kill(-child, SIGKILL);
 }
 
 }  // namespace plat

@@ -1,7 +1,14 @@
 #include "Platform/QuitRequest.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include <unistd.h>
+
+#include "Platform/MessageBox.h"
 
 namespace plat {
 namespace {
@@ -45,5 +52,39 @@ bool TakeQuitRequest() { return gPending.exchange(false, std::memory_order_acq_r
 bool WasQuitSignalled() { return gSignalled.load(std::memory_order_acquire); }
 
 unsigned QuitRequestCount() { return gCount.load(std::memory_order_relaxed); }
+
+namespace {
+
+std::atomic<bool> gWatchArmed{false};
+std::atomic<double> gWatchSeconds{1.0};
+
+void WatchStartup() {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point signalSeen{};
+    while (gWatchArmed.load(std::memory_order_acquire)) {
+        if (WasQuitSignalled()) {
+            const Clock::time_point now = Clock::now();
+            if (signalSeen == Clock::time_point{})
+                signalSeen = now;
+            if (std::chrono::duration<double>(now - signalSeen).count() >= gWatchSeconds.load()) {
+                CloseShownMessageBox();
+                std::fputs("Quit requested during start-up: the program ends now.\n", stderr);
+                std::fflush(nullptr);
+                ::_exit(0);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+}  // namespace
+
+void ArmStartupQuitWatch(double seconds) {
+    gWatchSeconds.store(seconds);
+    if (!gWatchArmed.exchange(true, std::memory_order_acq_rel))
+        std::thread(&WatchStartup).detach();
+}
+
+void DisarmStartupQuitWatch() { gWatchArmed.store(false, std::memory_order_release); }
 
 }  // namespace plat

@@ -28,4 +28,13 @@ bool WasQuitSignalled();
 // How many requests were raised in this process, pending or taken.
 unsigned QuitRequestCount();
 
+// The start-up watch. Start-up steps (a device's creation, a mount, a message box) do not look
+// at requests, and a user who asks a starting program to quit must not wait for them: while
+// the watch is armed, a quit signal ends the process `seconds` after it arrived, with exit
+// code 0, after a line on standard error and after closing a message box that is showing.
+// Disarming it (when the frame loop, which takes requests, begins) leaves a later signal to
+// the normal shutdown. The watch runs on a thread of its own from arming to disarming.
+void ArmStartupQuitWatch(double seconds);
+void DisarmStartupQuitWatch();
+
 }  // namespace plat

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -87,6 +89,8 @@ TEST_F(GlStartup, TheSampleRoomDrawsItsFramesWithTheDefaultAntiAliasing) {
     EXPECT_EQ(text.find("Render:"), std::string::npos) << text;
 }
 
+// A run with a frame limit has nobody to close the fatal box: the error goes to standard
+// error and the program ends by itself.
 TEST_F(GlStartup, WithoutAnOpenGL33ContextStartUpEndsWithTheDeviceError) {
     const std::string errors = mFolder + "/errors.txt";
     std::vector<std::string> env = Display();
@@ -95,6 +99,69 @@ TEST_F(GlStartup, WithoutAnOpenGL33ContextStartUpEndsWithTheDeviceError) {
     const std::string text = ReadText(errors);
     EXPECT_EQ(code, 1) << text;
     EXPECT_NE(text.find("Could not initialize Direct3D."), std::string::npos) << text;
+}
+
+// The processes whose parent is pid.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == pid) children.push_back(pid_t(std::stoi(name)));
+    }
+    return children;
+}
+
+// Without a frame limit the fatal box waits for a click; a quit signal closes it and ends the
+// program within two seconds, and no process of the box is left.
+TEST_F(GlStartup, AQuitSignalEndsTheFatalMessageBox) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const std::string errors = mFolder + "/errors.txt";
+        std::vector<std::string> env = Display();
+        env.push_back("MESA_GL_VERSION_OVERRIDE=3.0");
+        const pid_t pid = StartProgram(mProgram, "0", env, errors);
+        std::vector<pid_t> box;
+        for (int i = 0; i < 1200 && box.empty(); ++i) {
+            if (ReadText(errors).find("Could not initialize Direct3D.") != std::string::npos) box = ChildrenOf(pid);
+            if (box.empty()) usleep(50000);
+        }
+        ASSERT_FALSE(box.empty()) << "no message box process; " << ReadText(errors);
+        kill(pid, signal);
+        const int code = WaitFor(pid, 2.0);
+        if (code == -2) Wait(pid);
+        EXPECT_EQ(code, 1) << ReadText(errors);
+        for (pid_t child : box) EXPECT_NE(kill(child, 0), 0) << "the box's process " << child << " is left";
+    }
+}
+
+// A quit signal at any point of start-up ends the program within two seconds, with 0: a step
+// that cannot look at the request does not hold it.
+TEST_F(GlStartup, AQuitSignalDuringStartUpEndsTheProgramWithinTwoSeconds) {
+    ASSERT_NO_FATAL_FAILURE(CopySampleGame());
+    int n = 0;
+    for (int delayMs : {0, 100, 300, 600, 1000, 1500}) {
+        const int signal = n++ % 2 ? SIGINT : SIGTERM;
+        SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(delayMs) + " ms");
+        const std::string errors = mFolder + "/errors.txt";
+        const pid_t pid = StartProgram(mProgram, "0", Display(), errors);
+        for (int i = 0; i < 1200 && !CatchesSignal(pid, signal); ++i) usleep(5000);
+        ASSERT_TRUE(CatchesSignal(pid, signal)) << ReadText(errors);
+        usleep(delayMs * 1000);
+        kill(pid, signal);
+        const int code = WaitFor(pid, 2.0);
+        if (code == -2) Wait(pid);
+        EXPECT_EQ(code, 0) << ReadText(errors);
+    }
 }
 
 } // namespace

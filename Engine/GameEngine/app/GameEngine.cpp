@@ -66,6 +66,7 @@
 #include "text/LanguageRes.h"
 #include "text/LanguageResource.h"
 #include "text/TextAlignment.h"
+#include "Platform/QuitRequest.h"
 #include "Platform/SystemFolders.h"
 #include "stream/AsyncStreamManager.h"
 #include "stream/ContainerChunkCache.h"
@@ -291,6 +292,8 @@ int Run() {
         sys.window->Show();
     }
     Step("Application::Run");
+    // From here a quit request is taken at the end of a frame.
+    plat::DisarmStartupQuitWatch();
     Application::Run();
     Step("Scene::ShutdownAll");
     Scene::RemoveAll();

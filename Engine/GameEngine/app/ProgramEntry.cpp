@@ -78,6 +78,9 @@ int RunProgram(int argc, char** argv) {
     SetScriptCallTimeLimit(switches.headless ? kDefaultScriptCallSeconds : 0.0);
     if (switches.headless || switches.frameLimit > 0)
         FrameTimer::SetFixedFrameTime(kHeadlessFrameTime);
+    // A run that ends by itself has nobody to close a box: its messages go to standard error.
+    if (switches.frameLimit > 0)
+        plat::SetMessageBoxesToStandardError(true);
     SetFrameCapture(ParseFrameCaptureSwitch(std::getenv("GAMEENGINE_CAPTURE")));
     GameEngine::SetFrameLimit(switches.frameLimit);
 

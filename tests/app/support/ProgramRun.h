@@ -154,6 +154,21 @@ protected:
         return -1;
     }
 
+    // The exit code when the process ends within seconds (-1 when it did not exit normally),
+    // else -2, leaving it running.
+    static int WaitFor(pid_t pid, double seconds) {
+        int status = 0;
+        for (int i = 0; pid > 0 && i <= int(seconds * 200); ++i) {
+            const pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            if (done < 0)
+                return -1;
+            usleep(5000);
+        }
+        return -2;
+    }
+
     // Copies the sample game of the source folder's data/ to <mFolder>/game, where the
     // program runs.
     void CopySampleGame() {
