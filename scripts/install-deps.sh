@@ -5,7 +5,8 @@ pkgs=(build-essential cmake ccache ninja-build lld pkg-config git
       liblua5.1-0-dev zlib1g-dev libcurl4-openssl-dev libssl-dev libyajl-dev
       libspeex-dev libvorbis-dev libboost-dev libsdl2-dev
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-      libgl1-mesa-dri libglx-mesa0) # Mesa's llvmpipe and its GLX provider: the picture tests draw with them
+      libgl1-mesa-dri libglx-mesa0 # Mesa's llvmpipe and its GLX provider: the picture tests draw with them
+      clang libclang-rt-14-dev) # the tests' clang build (ThreadSanitizer) and the self-containment check
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

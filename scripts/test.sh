@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds from nothing and runs the tests: every test under
-# AddressSanitizer + UndefinedBehaviorSanitizer; the plain optimised build (benchmarks
-# too) runs the tests that start the program and the picture tests (which draw through
-# Mesa's llvmpipe under Xvfb); the tests labelled "threads" run once more under
-# ThreadSanitizer. Ninja builds; each CTest test runs one GoogleTest suite.
+# AddressSanitizer + UndefinedBehaviorSanitizer (g++); the program's own build
+# (scripts/program-build.sh: the folder and settings of scripts/run.sh, benchmarks too)
+# runs the tests that start the program and the picture tests (which draw through Mesa's
+# llvmpipe under Xvfb); a clang build runs the tests labelled "threads" under
+# ThreadSanitizer and compiles every header and source file on its own. Ninja builds; each
+# CTest test runs one GoogleTest suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+source scripts/program-build.sh
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
 export GTEST_COLOR=no
@@ -19,22 +22,32 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-run() { # dir, sanitizer, build type, target, ctest args...
-    local dir=$1 san=$2 type=$3 target=$4; shift 4
-    # Ninja schedules the whole tree at once; a folder made by another generator starts over.
-    if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$dir/CMakeCache.txt"; then
-        rm -rf "$dir"
+build_and_test() { # dir, targets (one word, spaces between), ctest args...
+    local dir=$1 targets=$2; shift 2
+    # shellcheck disable=SC2086 # the targets are words
+    if ! cmake --build "$dir" -j "$jobs" --target $targets; then
+        echo "test.sh: building $targets in $dir failed; its tests do not run" | tee -a "$log" >&2
+        status=1
+        return 0
     fi
-    cmake -S . -B "$dir" -G Ninja -DGE_SANITIZE="$san" -DCMAKE_BUILD_TYPE="$type" \
-        -DGE_BUILD_BENCH=$([ -z "$san" ] && echo ON || echo OFF) >/dev/null
-    cmake --build "$dir" -j "$jobs" --target "$target"
     # Each CTest test is one test suite; its case count comes from the build's .counts files.
     cat "$dir"/tests/*.counts "$dir"/*.counts 2>/dev/null | sed 's/^/count /' >>"$log" || true
     ctest --test-dir "$dir" -j "$jobs" --timeout 300 "$@" 2>&1 | tee -a "$log" || status=1
 }
-run build-asan address Sanitize all
-run build-optimised "" Optimised optimised_tests -L 'program|pictures'
-run build-tsan thread Sanitize threads_tests -L threads
+
+ge_fresh_folder build-asan g++
+CC=gcc CXX=g++ cmake -S . -B build-asan -G Ninja -DGE_SANITIZE=address -DCMAKE_BUILD_TYPE=Sanitize \
+    -DGE_BUILD_BENCH=OFF >/dev/null
+build_and_test build-asan all
+
+ge_configure_program_build
+build_and_test "$GE_PROGRAM_BUILD" optimised_tests -L 'program|pictures'
+
+ge_fresh_folder build-tsan clang++
+CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DGE_SANITIZE=thread -DCMAKE_BUILD_TYPE=Sanitize \
+    -DGE_BUILD_BENCH=OFF >/dev/null
+build_and_test build-tsan "threads_tests alone_check" -L threads
+
 # One closing line over the three runs, in test cases (a suite counts its cases; a check
 # that is not a test program counts one).
 awk '$1 == "count" { n[$2] = $3; next }

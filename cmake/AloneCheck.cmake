@@ -1,0 +1,64 @@
+# The self-containment check (target alone_check): every header of Engine/ and tests/ (and
+# every file named in GE_ALONE_SOURCES) compiled on its own, as the only file of a translation
+# unit, with -fsyntax-only. A unity batch hides a file that leans on the includes of the files
+# before it, and a build type that inlines more hides a template used where it is not defined;
+# both break a build with other settings. With clang the check also refuses a template
+# instantiated where no definition is visible (-Wundefined-func-template), the fault that
+# only shows as a missing symbol in an optimised link. Warnings are errors here.
+#
+# Each file gets a one-line wrapper (build/alone/<path>.cpp: #include "<file>"), so a header
+# is never the main file, and a stamp written when its compile passes; the compiler's
+# dependency file reruns a check when anything the file includes changes.
+
+function(ge_alone_includes out)
+    set(flags -I${CMAKE_SOURCE_DIR}/Engine/GameEngine -I${CMAKE_SOURCE_DIR}/Engine -I${CMAKE_SOURCE_DIR}/tests)
+    foreach(t PkgConfig::LUA PkgConfig::SDL2 PkgConfig::YAJL PkgConfig::SPEEX PkgConfig::CURL
+              PkgConfig::VORBISFILE Boost::boost)
+        get_target_property(dirs ${t} INTERFACE_INCLUDE_DIRECTORIES)
+        foreach(d IN LISTS dirs)
+            if(d)
+                list(APPEND flags -isystem${d})
+            endif()
+        endforeach()
+        get_target_property(options ${t} INTERFACE_COMPILE_OPTIONS)
+        foreach(o IN LISTS options)
+            if(o AND o MATCHES "^-D")
+                list(APPEND flags ${o})
+            endif()
+        endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES flags)
+    set(${out} ${flags} PARENT_SCOPE)
+endfunction()
+
+function(ge_alone_check)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS
+        ${CMAKE_SOURCE_DIR}/Engine/*.h ${CMAKE_SOURCE_DIR}/tests/*.h ${CMAKE_SOURCE_DIR}/bench/*.h)
+    # The layering check's fixture trees are not code to build.
+    list(FILTER headers EXCLUDE REGEX "/tests/layering/")
+    set(files ${headers} ${GE_ALONE_SOURCES})
+    ge_alone_includes(includes)
+    set(warnings -Wall -Wextra -Werror)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        list(APPEND warnings -Wundefined-func-template)
+    endif()
+    set(defines -DGE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" -DGE_EFFECT_ARCHIVE="${CMAKE_BINARY_DIR}/GameEngineEffects.qma")
+    set(stamps "")
+    foreach(f IN LISTS files)
+        file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
+        set(wrapper ${CMAKE_BINARY_DIR}/alone/${rel}.cpp)
+        set(stamp ${CMAKE_BINARY_DIR}/alone/${rel}.ok)
+        # Written only when it changes, so a second configure reruns nothing.
+        file(CONFIGURE OUTPUT ${wrapper} CONTENT "#include \"${f}\"\n")
+        add_custom_command(OUTPUT ${stamp}
+            COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only ${warnings} ${defines} ${includes}
+                    -MD -MF ${stamp}.d -MT ${stamp} ${wrapper}
+            COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+            DEPENDS ${f} ${wrapper}
+            DEPFILE ${stamp}.d
+            COMMENT "Compiling ${rel} on its own"
+            VERBATIM)
+        list(APPEND stamps ${stamp})
+    endforeach()
+    add_custom_target(alone_check DEPENDS ${stamps})
+endfunction()
