@@ -90,10 +90,17 @@ int luaCameraGetFOV(lua_State* L) {
 int luaCameraSetFOV(lua_State* L) {
     ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
-    const float value = ScriptArgToFloat(L, 2);
+    const double value = lua_tonumber(L, 2);
     lua_settop(L, 0);
     if (!agent) return 0;
-    if (Camera* camera = RequireCamera("CameraSetFOV", agent.get())) camera->SetHFOVKey(value);
+    Camera* camera = RequireCamera("CameraSetFOV", agent.get());
+    if (!camera) return 0;
+    if (!Camera::IsFieldOfView(value)) {
+        ReportScriptError(String::Format("CameraSetFOV: %.9g is no field of view (%g up to %g degrees)", value,
+                                         double(Camera::kMinFieldOfView), double(Camera::kMaxFieldOfView)));
+        return 0;
+    }
+    camera->SetHFOVKey(float(value));
     return 0;
 }
 
