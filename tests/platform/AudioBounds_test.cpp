@@ -15,6 +15,7 @@ using namespace plat;
 using test::AudioRig;
 using test::MemoryFiles;
 
+namespace audiobounds {
 namespace {
 
 constexpr int kRate = AudioRig::kRate;
@@ -132,3 +133,4 @@ TEST(AudioBounds, VolumesStopAtTheirBoundAndReadBackWhatTookEffect) {
 }
 
 }  // namespace
+}  // namespace audiobounds
