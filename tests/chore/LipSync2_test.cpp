@@ -511,23 +511,26 @@ TEST_F(LipSync2Builder, KeysWithoutUsableTimesAddNoBlock) {
     struct Case {
         const char* what;
         LipSync2Key key;
+        int reports;  // a time that is no finite number is reported once
     };
     const Case cases[] = {
-        {"time not a number", {nan, "AA", 0.1f, 0.1f, 0.1f, 1.0f}},
-        {"infinite time", {inf, "AA", 0.1f, 0.1f, 0.1f, 1.0f}},
-        {"infinite hold", {0.5f, "AA", 0.1f, inf, 0.1f, 1.0f}},
-        {"fade-in not a number", {0.5f, "AA", nan, 0.1f, 0.1f, 1.0f}},
-        {"no length past the end", {2.5f, "AA", 0.0f, 0.0f, 0.0f, 1.0f}},
-        {"negative length past the end", {2.5f, "AA", 0.1f, 0.1f, -0.5f, 1.0f}},
+        {"time not a number", {nan, "AA", 0.1f, 0.1f, 0.1f, 1.0f}, 1},
+        {"infinite time", {inf, "AA", 0.1f, 0.1f, 0.1f, 1.0f}, 1},
+        {"infinite hold", {0.5f, "AA", 0.1f, inf, 0.1f, 1.0f}, 1},
+        {"fade-in not a number", {0.5f, "AA", nan, 0.1f, 0.1f, 1.0f}, 1},
+        {"no length past the end", {2.5f, "AA", 0.0f, 0.0f, 0.0f, 1.0f}, 0},
+        {"negative length past the end", {2.5f, "AA", 0.1f, 0.1f, -0.5f, 1.0f}, 0},
     };
     Agent* bob = Talker("Bob");
     int n = 0;
+    ASSERT_TRUE(CreateEngineConsole(false));
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         const std::string name = "bad" + std::to_string(n++) + ".anm";
         LipSync2::PhonemeAnimationData data =
             Data(bob, Line(2.0f), StoredLine(name.c_str(), {{0.2f, "EE", 0.1f, 0.1f, 0.1f, 1.0f}, k.key}));
         Map<String, String> remap;
+        GetEngineConsole()->ClearLines();
         Chore* chore = data.BuildPhonemeChore(Handle<PhonemeTable>(ResourceAddress("bob.ptable")), remap).GetObject();
         ASSERT_NE(chore, nullptr);
         ASSERT_EQ(chore->GetNumResources(), 2) << "the good key and the base";
@@ -537,7 +540,12 @@ TEST_F(LipSync2Builder, KeysWithoutUsableTimesAddNoBlock) {
                 EXPECT_TRUE(std::isfinite(s.time));
                 EXPECT_TRUE(std::isfinite(s.value));
             }
+        int reports = 0;
+        for (size_t i = 0; i < GetEngineConsole()->GetLineCount(); ++i)
+            reports += std::string(GetEngineConsole()->GetLine(i).mText.c_str()).find(name) != std::string::npos;
+        EXPECT_EQ(reports, k.reports);
     }
+    DestroyEngineConsole();
 }
 
 TEST_F(LipSync2Lines, TheSwitchFollowsThePreferencesAndTheProjectFileHoldsItTrue) {

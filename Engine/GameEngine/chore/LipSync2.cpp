@@ -92,7 +92,14 @@ Handle<Chore> LipSync2::PhonemeAnimationData::BuildPhonemeChore(const Handle<Pho
         if (key.mPhoneme == defaultPhoneme) continue;
         PhonemeTable::PhonemeEntry& entry = table->mAnimations[key.mPhoneme];
         const float d = entry.mTimeScalar * key.mHoldTime + key.mFadeInTime + key.mFadeOutTime;
-        if (!LipSync2KeyFits(t, key, d, lineLength)) continue;
+        if (!LipSync2KeyFits(t, key, d, lineLength)) {
+            if (!std::isfinite(t) || !std::isfinite(d))
+                ConsolePrintf("Phoneme chore of line %s with table %s: key %s has a time that is not a finite "
+                              "number; it adds no block\n",
+                              mhAnimation.GetObjectName().DisplayText().c_str(),
+                              hTable.GetObjectName().DisplayText().c_str(), key.mPhoneme.DisplayText().c_str());
+            continue;
+        }
         if (t > latestKeyTime) {
             ++priority;
             latestKeyTime = t;
