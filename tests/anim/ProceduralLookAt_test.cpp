@@ -355,7 +355,6 @@ TEST_F(LookAtAngles, TheDirectionToTheTargetGivesYawAndPitch) {
         {"behind with d.x 0: the sign of 0 is 0", {0, 1, 0}, 0, {0, 0, -10}, 0, 0},
         {"up", {0, 1, 0}, 0, {0, 10, 10}, 0, 45},
         {"down and aside", {0, 1, 0}, 0, {10, -10, 10}, 45, -35.26439f},
-        {"straight above: no yaw", {0, 1, 0}, 0, {0, 10, 0}, 0, 90},
         // Squares of these overflow a float: the direction is normalised first.
         {"far aside", {0, 1, 0}, 0, {1e20f, 0, 1e20f}, 45, 0},
         {"far up", {0, 1, 0}, 0, {0, 3e38f, 3e38f}, 0, 45},
@@ -382,6 +381,13 @@ TEST_F(LookAtAngles, TheDirectionToTheTargetGivesYawAndPitch) {
     }
     mKnight->mpNode->mLocalXform.mRot = Quaternion();
     mKnight->mpNode->InvalidateWorldTransform();
+    // Straight above the horizontal direction is 0/0: no yaw, and the look turns +Z straight up.
+    guard->mpNode->mLocalXform.mTrans = Vector3(0, 11, 0);
+    guard->mpNode->InvalidateWorldTransform();
+    const Vector3 up = QuaternionRotateVector(Vector3(0, 0, 1), Look("guard").mRot);
+    EXPECT_NEAR(up.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(up.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(up.z, 0.0f, 1e-4f);
 }
 
 // Offsets that are no finite number would make the look's rotation NaN: the keys refuse them

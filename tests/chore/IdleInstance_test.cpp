@@ -192,11 +192,12 @@ TEST_F(IdleInstanceTest, StoppingWithALinearFadeRemovesEachControllerWhenItsFade
 // A fade time that is no finite number would start a fade that never ends (or none, leaving the
 // idle fading in for ever): it takes the slot's transition time instead.
 TEST_F(IdleInstanceTest, FadeTimesThatAreNoFiniteNumberTakeTheSlotsTime) {
+    const Handle<Chore> chore = IdleChore("first.chore");
     for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                       -std::numeric_limits<float>::infinity()}) {
         SCOPED_TRACE(bad);
         IdleInstance idle(nullptr);  // 0.25 s, ease
-        idle.Play(IdleChore("first.chore"), 4, bad);
+        idle.Play(chore, 4, bad);
         ASSERT_EQ(idle.mFadingIn.GetSize(), 1);
         Ptr<IdlePC> first = idle.mFadingIn[0];
         IdleAdvance(0.5f);

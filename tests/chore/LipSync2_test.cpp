@@ -542,7 +542,10 @@ TEST_F(LipSync2Builder, KeysWithoutUsableTimesAddNoBlock) {
             }
         int reports = 0;
         for (size_t i = 0; i < GetEngineConsole()->GetLineCount(); ++i)
-            reports += std::string(GetEngineConsole()->GetLine(i).mText.c_str()).find(name) != std::string::npos;
+        {
+            const std::string line = GetEngineConsole()->GetLine(i).mText.c_str();
+            reports += line.find(name) != std::string::npos && line.find("not a finite number") != std::string::npos;
+        }
         EXPECT_EQ(reports, k.reports);
     }
     DestroyEngineConsole();
