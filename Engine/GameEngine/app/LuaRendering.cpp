@@ -313,7 +313,10 @@ int luaRenderGetAspectRatio(lua_State* L) {
 int luaRenderSetAspectRatio(lua_State* L) {
     RenderingEnter(L);
     const double aspect = lua_tonumber(L, 1);
-    if (!(aspect >= double(kRenderingMinAspect) && aspect <= double(kRenderingMaxAspect))) {
+    // Compared as the float it becomes (0.1 in a script is just below 0.1f); the double test
+    // first keeps NaN and numbers beyond float range out of the conversion.
+    const bool convertible = aspect > 0.0 && aspect < 100.0;
+    if (!convertible || !(float(aspect) >= kRenderingMinAspect && float(aspect) <= kRenderingMaxAspect)) {
         // Beyond these the render area of any window loses a side or most of it.
         ReportScriptError(String::Format("%s: %.9g is no aspect ratio (%g to %g)", ScriptCalledName(L).c_str(),
                                          aspect, double(kRenderingMinAspect), double(kRenderingMaxAspect)));
