@@ -95,7 +95,9 @@ int luaCameraSetFOV(lua_State* L) {
     if (!agent) return 0;
     Camera* camera = RequireCamera("CameraSetFOV", agent.get());
     if (!camera) return 0;
-    if (!Camera::IsFieldOfView(value)) {
+    // Tested as the float the key takes (a script's 0.1 is just below 0.1f), once the double
+    // is known to fit one.
+    if (!(std::fabs(value) < 1e6) || !Camera::IsFieldOfView(float(value))) {
         ReportScriptError(String::Format("CameraSetFOV: %.9g is no field of view (%g up to %g degrees)", value,
                                          double(Camera::kMinFieldOfView), double(Camera::kMaxFieldOfView)));
         return 0;
