@@ -129,6 +129,28 @@ TEST_F(CameraScripts, NavKeysSettleAndActivate) {
     EXPECT_EQ(Errors(), 0);
 }
 
+// A field of view that no projection can take is refused with one report naming the
+// function; the camera keeps (and reads back) what it had.
+TEST_F(CameraScripts, FieldsOfViewOutsideTheRangeAreReportedAndKept) {
+    Exec("CameraSetFOV('cam', 50)");
+    ASSERT_EQ(Eval("CameraGetFOV('cam')"), "50");
+    for (const char* bad : {"0/0", "math.huge", "1e30", "-math.huge", "0", "-5", "180", "1e-30", "'wide'"}) {
+        SCOPED_TRACE(bad);
+        GetEngineConsole()->ClearLines();
+        Exec(std::string("CameraSetFOV('cam', ") + bad + ")");
+        EXPECT_EQ(Errors(), 1);
+        bool named = false;
+        for (size_t i = 0; i < GetEngineConsole()->GetLineCount(); ++i)
+            named |= std::string(GetEngineConsole()->GetLine(i).mText.c_str()).find("CameraSetFOV") != std::string::npos;
+        EXPECT_TRUE(named);
+        EXPECT_EQ(Eval("CameraGetFOV('cam')"), "50");
+    }
+    GetEngineConsole()->ClearLines();
+    Exec("CameraSetFOV('cam', 179.5)");
+    EXPECT_EQ(Eval("CameraGetFOV('cam')"), "179.5");
+    EXPECT_EQ(Errors(), 0);
+}
+
 TEST_F(CameraScripts, OnlySixFunctionsReportAMissingCamera) {
     struct Case {
         const char* call;

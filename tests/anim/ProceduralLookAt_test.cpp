@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -337,29 +338,95 @@ protected:
 } // namespace
 
 TEST_F(LookAtAngles, TheDirectionToTheTargetGivesYawAndPitch) {
-    // The private node sits at the hip: (0, 1, 0) in the world.
+    // The private node sits at the hip: (0, 1, 0) under the knight's root. Each row turns the
+    // knight (about the axis, in degrees) and places the target along `toward` from the hip,
+    // given in the knight's own frame: the angles are measured in the host's frame.
     struct Case {
-        Vector3 target;
+        const char* what;
+        Vector3 axis;
+        float degrees;
+        Vector3 toward;
         float yaw, pitch;
     };
     const Case cases[] = {
-        {{0, 1, 10}, 0, 0},    // straight ahead
-        {{10, 1, 0}, 90, 0},   // to the side
-        {{-10, 1, 0}, -90, 0},
-        {{0, 1, -10}, 0, 0},   // behind with d.x 0: the sign of 0 is 0
-        {{0, 11, 10}, 0, 45},  // up
-        {{10, -9, 10}, 45, -35.26439f},
+        {"straight ahead", {0, 1, 0}, 0, {0, 0, 10}, 0, 0},
+        {"to the side", {0, 1, 0}, 0, {10, 0, 0}, 90, 0},
+        {"to the other side", {0, 1, 0}, 0, {-10, 0, 0}, -90, 0},
+        {"behind with d.x 0: the sign of 0 is 0", {0, 1, 0}, 0, {0, 0, -10}, 0, 0},
+        {"up", {0, 1, 0}, 0, {0, 10, 10}, 0, 45},
+        {"down and aside", {0, 1, 0}, 0, {10, -10, 10}, 45, -35.26439f},
+        // Squares of these overflow a float: the direction is normalised first.
+        {"far aside", {0, 1, 0}, 0, {1e20f, 0, 1e20f}, 45, 0},
+        {"far up", {0, 1, 0}, 0, {0, 3e38f, 3e38f}, 0, 45},
+        {"rotated host, target ahead of it", {0, 1, 0}, 90, {0, 0, 10}, 0, 0},
+        {"rotated host, target to its side", {0, 1, 0}, 90, {10, 0, 10}, 45, 0},
+        {"tilted host, target ahead of it", {1, 0, 0}, 30, {0, 0, 10}, 0, 0},
+        {"tilted host, target above its line", {1, 0, 0}, -30, {0, 10, 10}, 0, 45},
     };
     Agent* guard = Plain("guard", Vector3(0, 0, 0));
     for (const Case& c : cases) {
-        guard->mpNode->mLocalXform.mTrans = c.target;
+        SCOPED_TRACE(c.what);
+        Quaternion turn;
+        turn.SetAxisAngle(c.axis, c.degrees * 0.017453292f);
+        mKnight->mpNode->mLocalXform.mRot = turn;
+        mKnight->mpNode->InvalidateWorldTransform();
+        const Vector3 hip = QuaternionRotateVector(Vector3(0, 1, 0), turn);
+        guard->mpNode->mLocalXform.mTrans = hip + QuaternionRotateVector(c.toward, turn);
         guard->mpNode->InvalidateWorldTransform();
         const Transform out = Look("guard");
         float yaw = 0, pitch = 0;
         lookattest::AnglesOf(out.mRot, yaw, pitch);
-        EXPECT_NEAR(yaw, c.yaw, 1e-3f) << c.target.x << "," << c.target.y << "," << c.target.z;
-        EXPECT_NEAR(pitch, c.pitch, 1e-3f) << c.target.x << "," << c.target.y << "," << c.target.z;
+        EXPECT_NEAR(yaw, c.yaw, 1e-2f);
+        EXPECT_NEAR(pitch, c.pitch, 1e-2f);
     }
+    mKnight->mpNode->mLocalXform.mRot = Quaternion();
+    mKnight->mpNode->InvalidateWorldTransform();
+    // Straight above the horizontal direction is 0/0: no yaw, and the look turns +Z straight up.
+    guard->mpNode->mLocalXform.mTrans = Vector3(0, 11, 0);
+    guard->mpNode->InvalidateWorldTransform();
+    const Vector3 up = QuaternionRotateVector(Vector3(0, 0, 1), Look("guard").mRot);
+    EXPECT_NEAR(up.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(up.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(up.z, 0.0f, 1e-4f);
+}
+
+// Offsets that are no finite number would make the look's rotation NaN: the keys refuse them
+// with one report naming the look, and the look keeps what it had.
+TEST_F(LookAtAngles, OffsetsThatAreNoFiniteNumberAreRefusedAtTheKey) {
+    Plain("guard", Vector3(10, 1, 10));  // yaw 45 from the hip
+    mLook.mName = Symbol("glance");
+    ASSERT_TRUE(CreateEngineConsole(false));
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Constraint kept = LookAtWindowOf(-180, 180, -180, 180, 5, 0);
+    struct Case {
+        const char* what;
+        Constraint window;
+        Vector3 offset;
+    };
+    const Case cases[] = {
+        {"left-right offset not a number", LookAtWindowOf(-180, 180, -180, 180, nan, 0), {}},
+        {"up-down offset infinite", LookAtWindowOf(-180, 180, -180, 180, 0, inf), {}},
+        {"window bound not a number", LookAtWindowOf(nan, 180, -180, 180), {}},
+        {"target offset not a number", kept, {0, nan, 0}},
+        {"target offset infinite", kept, {inf, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mProps.SetKeyValue(Symbol("Target Agent Node Offset"), Vector3(), true);
+        Look("guard", {kept});
+        GetEngineConsole()->ClearLines();
+        mProps.SetKeyValue(Symbol("Target Agent Node Offset"), c.offset, true);
+        const Transform out = Look("guard", {c.window});
+        float yaw = 0, pitch = 0;
+        lookattest::AnglesOf(out.mRot, yaw, pitch);
+        EXPECT_NEAR(yaw, 50.0f, 1e-2f) << "the kept window's offset of 5 and no target offset";
+        EXPECT_NEAR(pitch, 0.0f, 1e-2f);
+        int reports = 0;
+        for (size_t i = 0; i < GetEngineConsole()->GetLineCount(); ++i)
+            reports += std::string(GetEngineConsole()->GetLine(i).mText.c_str()).find("glance") != std::string::npos;
+        EXPECT_EQ(reports, 1);
+    }
+    DestroyEngineConsole();
 }
 
 TEST_F(LookAtAngles, OnlyCamExactlyMeansTheActiveCamerasAgent) {

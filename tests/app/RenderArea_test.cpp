@@ -34,7 +34,7 @@ const SizeCase kSizes[] = {
     {{1920, 1080}, true, 4.0f / 3.0f, {1440, 1080}, {240, 0}},
     {{1001, 500}, true, k16by9, {888, 500}, {56, 0}},     // odd remainder rounds down
     {{1000, 500}, false, k16by9, {1000, 500}, {0, 0}},    // not fixed
-    {{1, 1000}, true, k16by9, {1, 0}, {0, 500}},          // a sliver keeps its width
+    {{1, 1000}, true, k16by9, {1, 1}, {0, 499}},          // a sliver keeps its width and a pixel
     {{0, 0}, true, k16by9, {0, 0}, {0, 0}},               // no area yet
     {{1000, 0}, true, k16by9, {1000, 0}, {0, 0}},
     {{-5, 300}, true, k16by9, {0, 300}, {0, 0}},          // negative sides count as 0
@@ -42,8 +42,8 @@ const SizeCase kSizes[] = {
     {{1000, 500}, true, -1.0f, {1000, 500}, {0, 0}},
     {{1000, 500}, true, kInf, {1000, 500}, {0, 0}},
     {{1000, 500}, true, kNaN, {1000, 500}, {0, 0}},
-    {{1000, 500}, true, 1e30f, {1000, 0}, {0, 250}},      // extreme but finite: within the client
-    {{1000, 500}, true, 1e-30f, {0, 500}, {500, 0}},
+    {{1000, 500}, true, 1e30f, {1000, 1}, {0, 249}},      // extreme but finite: a pixel a side
+    {{1000, 500}, true, 1e-30f, {1, 500}, {499, 0}},
     {{INT32_MAX, 1}, true, k16by9, {1, 1}, {1073741823, 0}},
 };
 

@@ -508,6 +508,51 @@ TEST_F(RenderingScriptsTest, TextureQueriesReadRenderTextures) {
     EXPECT_EQ(Errors(), 0u);
 }
 
+// Every number that sizes the picture takes effect within its documented range or is refused
+// with a report naming the function: never an empty render area, and the ratio read back is
+// the one the render area has.
+TEST_F(RenderingScriptsTest, NumbersThatSizeThePictureTakeEffectOrAreReported) {
+    StartDevice();
+    ASSERT_TRUE(Run("RenderForce_16_by_9_AspectRatio(true)"));
+    GameWindow::SetClientSize(800, 800);
+    struct Case {
+        const char* call;
+        const char* reportedBy;  // null: takes effect
+        const char* renderSize;  // after the call
+    };
+    const Case cases[] = {
+        {"RenderSetAspectRatio(1e30)", "RenderSetAspectRatio", "800x450"},
+        {"RenderSetAspectRatio(1e-30)", "RenderSetAspectRatio", "800x450"},
+        {"RenderSetAspectRatio(0/0)", "RenderSetAspectRatio", "800x450"},
+        {"RenderSetAspectRatio(math.huge)", "RenderSetAspectRatio", "800x450"},
+        {"RenderSetAspectRatio(-2)", "RenderSetAspectRatio", "800x450"},
+        {"RenderSetAspectRatio(0)", "RenderSetAspectRatio", "800x450"},
+        {"RenderSetAspectRatio(10.5)", "RenderSetAspectRatio", "800x450"},
+        {"RenderSetAspectRatio(10)", nullptr, "800x80"},
+        {"RenderSetAspectRatio(0.1)", nullptr, "80x800"},
+        {"RenderSetAspectRatio(1.7777778)", nullptr, "800x450"},
+        {"RenderSetScreenSize(16385, 720)", "RenderSetScreenSize", "800x450"},
+        {"RenderSetScreenSize(1280, 1e9)", "RenderSetScreenSize", "800x450"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        const size_t before = Errors();
+        ASSERT_TRUE(Run(c.call));
+        GameWindow::SetClientSize(800, 800);
+        if (c.reportedBy) {
+            ASSERT_EQ(Errors(), before + 1);
+            EXPECT_NE(Lines("ScriptError").back().find(c.reportedBy), std::string::npos);
+        } else {
+            EXPECT_EQ(Errors(), before);
+        }
+        EXPECT_EQ(Sizes("{RenderGetScreenResolution()}"), c.renderSize);
+        const IntSize size = GameWindow::GetRenderSize();
+        ASSERT_GT(size.width, 0);
+        ASSERT_GT(size.height, 0);
+        EXPECT_FLOAT_EQ(std::stof(Eval("RenderGetAspectRatio()")), float(size.width) / float(size.height));
+    }
+}
+
 TEST_F(RenderingScriptsTest, HostileArgumentsRaiseNoScriptError) {
     StartDevice();
     MakeRoom();

@@ -178,6 +178,48 @@ TEST_F(SoundBusParametersTest, ReverbScalesMultiplyDownThePathAndRecoverFromZero
     EXPECT_NEAR(SoundBusSystem::GetBusReverbLevels(Symbol("music")).dry, -20.0f, 1e-4f);
 }
 
+// Values a script may set on the keys: a volume far above 0 dB stops at the output's bound
+// and nothing mixed goes past full scale; a reverb scale that was no number, or infinite,
+// gives way to the product along the path once a finite value returns.
+TEST_F(SoundBusParametersTest, HostileValuesKeepTheMixBoundedAndReverbTotalsRecover) {
+    PutFilteredTree();
+    ASSERT_TRUE(SoundBusSystem::Initialize());
+    SoundBusSystem::CreateBusParameters(mMixer);
+    Change(Key("sfx", "Volume"), 1e30f);
+    EXPECT_FLOAT_EQ(VolumeOf(BusOf("sfx").mpChannelGroup), plat::kAudioMaxVolume);
+    plat::AudioChannel channel = PlayTone();
+    channel.setChannelGroup(BusOf("sfx").mpOutputChannelGroup);
+    channel.setVolume(3e38f);
+    SoundSystem::Update();
+    soundtest::gSoundBusPeak = 0.0;
+    soundtest::gSoundBusEnergy = 0.0;
+    soundtest::gSoundBusClock.AdvanceMilliseconds(200);
+    SoundSystem::Update();
+    EXPECT_GT(soundtest::gSoundBusEnergy, 1.0);
+    EXPECT_LE(soundtest::gSoundBusPeak, 1.0);
+    channel.stop();
+
+    Change(Key("music", "Reverb Wet Level"), 0.5f);
+    for (const char* parameter : {"Reverb Wet Level", "Reverb Dry Level"})
+        for (float hostile : {NAN, INFINITY, 3e38f})
+            for (float back : {1.0f, 0.5f}) {
+                SCOPED_TRACE(std::string(parameter) + " " + std::to_string(hostile) + " then " + std::to_string(back));
+                const bool wet = std::string(parameter) == "Reverb Wet Level";
+                auto total = [wet](const char* bus) {
+                    return wet ? BusOf(bus).mfTotalReverbWetScale : BusOf(bus).mfTotalReverbDryScale;
+                };
+                const float music = wet ? 0.5f : 1.0f;
+                Change(Key("master", parameter), hostile);
+                Change(Key("master", parameter), back);
+                EXPECT_FLOAT_EQ(total("master"), back);
+                EXPECT_FLOAT_EQ(total("sfx"), back);
+                EXPECT_FLOAT_EQ(total("music"), back * music);
+                const SoundBusSystem::BusReverbLevels levels = SoundBusSystem::GetBusReverbLevels(Symbol("music"));
+                EXPECT_TRUE(std::isfinite(levels.wet) && std::isfinite(levels.dry));
+                Change(Key("master", parameter), 1.0f);
+            }
+}
+
 TEST_F(SoundBusParametersTest, AnAgentWithoutItsPropertySetsGetsNothing) {
     ASSERT_TRUE(SoundBusSystem::Initialize());
     for (Handle<PropertySet> Agent::* cleared : {&Agent::mhRuntimeProps, &Agent::mhAgentProps}) {

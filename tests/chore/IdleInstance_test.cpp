@@ -2,6 +2,8 @@
 // slot's defaults) and the idle manager's groups and project file.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <vector>
 
@@ -79,6 +81,9 @@ TEST(IdleInstanceSettings, OwnThenDefaultsThenFallbacks) {
         {&slot, -1.0f, 1, -99999, 1.5f, 3, 2, -998},
         {&slot, 0.5f, 3, 7, 0.5f, 3, 3, 7},
         {nullptr, 0.0f, 2, 0, 0.0f, 4, 2, 0},
+        // A time that is no finite number is no setting: the next level's is used.
+        {&slot, std::numeric_limits<float>::quiet_NaN(), 1, -99999, 1.5f, 3, 2, -998},
+        {nullptr, std::numeric_limits<float>::infinity(), 1, -99999, 0.25f, 4, 4, 100},
     };
     for (const Row& r : rows) {
         IdleInstance idle(r.defaults);
@@ -182,6 +187,28 @@ TEST_F(IdleInstanceTest, StoppingWithALinearFadeRemovesEachControllerWhenItsFade
     IdleAdvance(2.0f);
     EXPECT_TRUE(idle.mFadingOut.IsEmpty());
     EXPECT_FALSE(idle.IsActive());
+}
+
+// A fade time that is no finite number would start a fade that never ends (or none, leaving the
+// idle fading in for ever): it takes the slot's transition time instead.
+TEST_F(IdleInstanceTest, FadeTimesThatAreNoFiniteNumberTakeTheSlotsTime) {
+    const Handle<Chore> chore = IdleChore("first.chore");
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(bad);
+        IdleInstance idle(nullptr);  // 0.25 s, ease
+        idle.Play(chore, 4, bad);
+        ASSERT_EQ(idle.mFadingIn.GetSize(), 1);
+        Ptr<IdlePC> first = idle.mFadingIn[0];
+        IdleAdvance(0.5f);
+        EXPECT_EQ(idle.mpCurrent, first);
+        EXPECT_TRUE(idle.mFadingIn.IsEmpty());
+        idle.Stop(4, bad);
+        ASSERT_EQ(idle.mFadingOut.GetSize(), 1);
+        IdleAdvance(0.5f);
+        EXPECT_FALSE(idle.IsActive());
+        EXPECT_TRUE(Ended(first.get()));
+    }
 }
 
 TEST_F(IdleInstanceTest, OddStylesChangeNothingAndAnUnloadableChoreStopsTheSlot) {

@@ -109,6 +109,7 @@ TEST_F(LanguageScriptsTest, LookupsInADatabase) {
     const Case cases[] = {
         {"LanguageGetTextFromID('Lines_English', 12)", "Hi"},
         {"LanguageGetTextFromID('Lines_English', 12, false)", "[grins] Hi {wave}"},
+        {"LanguageGetTextFromID('Lines_English', '12')", "Hi"},  // a numeric string is the number
         {"LanguageGetTextFromID('Lines_English', 13)", ""},
         {"LanguageGetTextFromID('nothing', 12)", ""},
         {"LanguageGetTextFromFile('Lines_English', 'hi.wav')", "[grins] Hi {wave}"},

@@ -294,6 +294,57 @@ TEST_F(LipSync2Builder, BlocksFollowTheKeyAndEndWithTheLine) {
     }
 }
 
+// A weight that is not a finite number (a NaN or infinite target, entry scalar or table
+// scaler, as a table built in memory may hold) would leave NaN samples in the chore: the block
+// keeps its times, plays at weight 0, and the key is reported once naming line, table and key.
+TEST_F(LipSync2Builder, WeightsThatAreNoFiniteNumberPlayAtZeroWithOneReport) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float target, entryScalar, tableScaler;
+    };
+    const Case cases[] = {
+        {"target not a number", nan, 1.0f, 1.0f},
+        {"target infinite", inf, 1.0f, 1.0f},
+        {"entry scalar not a number", 1.0f, nan, 1.0f},
+        {"table scaler not a number", 1.0f, 1.0f, nan},
+        {"infinite scaler times a zero target", 0.0f, 1.0f, inf},
+    };
+    ASSERT_TRUE(CreateEngineConsole(false));
+    Agent* bob = Talker("Bob");
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        PhonemeTable* table = Table("ann.ptable");
+        table->mContributionScaler = k.tableScaler;
+        table->mAnimations[Symbol("AA")].mContributionScalar = k.entryScalar;
+        const std::string name = "weightless" + std::to_string(n++) + ".anm";
+        LipSync2::PhonemeAnimationData data =
+            Data(bob, Line(2.0f), StoredLine(name.c_str(), {{0.5f, "AA", 0.1f, 0.3f, 0.2f, k.target}}));
+        Map<String, String> remap;
+        GetEngineConsole()->ClearLines();
+        Chore* chore = data.BuildPhonemeChore(Handle<PhonemeTable>(ResourceAddress("ann.ptable")), remap).GetObject();
+        ASSERT_NE(chore, nullptr);
+        const std::vector<LipSync2Sample> s = LipSync2Samples(chore->GetResource(0));
+        ASSERT_EQ(s.size(), 4u);
+        const float times[] = {0.5f, 0.6f, 0.9f, 1.1f};
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(s[i].time, times[i], 1e-5f) << i;
+            EXPECT_EQ(s[i].value, 0.0f) << i;
+        }
+        int reports = 0;
+        for (size_t i = 0; i < GetEngineConsole()->GetLineCount(); ++i) {
+            const std::string line = GetEngineConsole()->GetLine(i).mText.c_str();
+            reports += line.find(name) != std::string::npos && line.find("ann.ptable") != std::string::npos &&
+                       line.find("AA") != std::string::npos;
+        }
+        EXPECT_EQ(reports, 1);
+    }
+    Table("ann.ptable")->mContributionScaler = 1.0f;
+    Table("ann.ptable")->mAnimations[Symbol("AA")].mContributionScalar = 1.0f;
+    DestroyEngineConsole();
+}
+
 TEST_F(LipSync2Builder, ChoreEntriesBringTheirAgentsAndTheBaseReachesEveryAgent) {
     Agent* bob = Talker("Bob");
     struct Case {
@@ -460,23 +511,26 @@ TEST_F(LipSync2Builder, KeysWithoutUsableTimesAddNoBlock) {
     struct Case {
         const char* what;
         LipSync2Key key;
+        int reports;  // a time that is no finite number is reported once
     };
     const Case cases[] = {
-        {"time not a number", {nan, "AA", 0.1f, 0.1f, 0.1f, 1.0f}},
-        {"infinite time", {inf, "AA", 0.1f, 0.1f, 0.1f, 1.0f}},
-        {"infinite hold", {0.5f, "AA", 0.1f, inf, 0.1f, 1.0f}},
-        {"fade-in not a number", {0.5f, "AA", nan, 0.1f, 0.1f, 1.0f}},
-        {"no length past the end", {2.5f, "AA", 0.0f, 0.0f, 0.0f, 1.0f}},
-        {"negative length past the end", {2.5f, "AA", 0.1f, 0.1f, -0.5f, 1.0f}},
+        {"time not a number", {nan, "AA", 0.1f, 0.1f, 0.1f, 1.0f}, 1},
+        {"infinite time", {inf, "AA", 0.1f, 0.1f, 0.1f, 1.0f}, 1},
+        {"infinite hold", {0.5f, "AA", 0.1f, inf, 0.1f, 1.0f}, 1},
+        {"fade-in not a number", {0.5f, "AA", nan, 0.1f, 0.1f, 1.0f}, 1},
+        {"no length past the end", {2.5f, "AA", 0.0f, 0.0f, 0.0f, 1.0f}, 0},
+        {"negative length past the end", {2.5f, "AA", 0.1f, 0.1f, -0.5f, 1.0f}, 0},
     };
     Agent* bob = Talker("Bob");
     int n = 0;
+    ASSERT_TRUE(CreateEngineConsole(false));
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         const std::string name = "bad" + std::to_string(n++) + ".anm";
         LipSync2::PhonemeAnimationData data =
             Data(bob, Line(2.0f), StoredLine(name.c_str(), {{0.2f, "EE", 0.1f, 0.1f, 0.1f, 1.0f}, k.key}));
         Map<String, String> remap;
+        GetEngineConsole()->ClearLines();
         Chore* chore = data.BuildPhonemeChore(Handle<PhonemeTable>(ResourceAddress("bob.ptable")), remap).GetObject();
         ASSERT_NE(chore, nullptr);
         ASSERT_EQ(chore->GetNumResources(), 2) << "the good key and the base";
@@ -486,7 +540,15 @@ TEST_F(LipSync2Builder, KeysWithoutUsableTimesAddNoBlock) {
                 EXPECT_TRUE(std::isfinite(s.time));
                 EXPECT_TRUE(std::isfinite(s.value));
             }
+        int reports = 0;
+        for (size_t i = 0; i < GetEngineConsole()->GetLineCount(); ++i)
+        {
+            const std::string line = GetEngineConsole()->GetLine(i).mText.c_str();
+            reports += line.find(name) != std::string::npos && line.find("not a finite number") != std::string::npos;
+        }
+        EXPECT_EQ(reports, k.reports);
     }
+    DestroyEngineConsole();
 }
 
 TEST_F(LipSync2Lines, TheSwitchFollowsThePreferencesAndTheProjectFileHoldsItTrue) {

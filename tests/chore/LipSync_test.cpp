@@ -22,6 +22,8 @@
 #include "chore/LipSync.h"
 #include "chore/PhonemeTable.h"
 #include "chore/support/KeptObjects.h"
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "core/Periodic.h"
 #include "meta/Meta.h"
 #include "scene/support/AgentWorld.h"
@@ -362,6 +364,54 @@ TEST_F(LipSyncEnvelope, KeysWithoutTimeRetireAtTheFirstUpdateWithoutContributing
         EXPECT_EQ(entry->GetActiveCount(), 0);
         EXPECT_EQ(c->GetContribution(), 0.0f);
     }
+}
+
+// A target that is no number or infinite (also through the key's text form), or times whose
+// sum overflows, would hold a NaN contribution for the whole envelope or never retire: each
+// such key plays as contribution 0, retires, and is reported once naming agent and phoneme.
+TEST_F(LipSyncEnvelope, HostileKeysPlayAsZeroRetireAndAreReportedOnce) {
+    ASSERT_TRUE(CreateEngineConsole(false));
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    PhonemeKey fromText;
+    String text("EE 0.1 0.2 0.1 nan");
+    ASSERT_EQ(Meta::PerformOperation(&fromText, GetMetaClassDescription<PhonemeKey>(), nullptr,
+                                     MetaOperation_FromString, &text),
+              eMetaOp_Succeed);
+    struct Case {
+        const char* what;
+        PhonemeKey key;
+        const char* phoneme;
+        int updatesToRetire;  // at most
+    };
+    const Case cases[] = {
+        {"target not a number", Key("AA", 0.1f, 0.2f, 0.1f, nan), "AA", 5},
+        {"target infinite", Key("AA", 0.1f, 0.2f, 0.1f, inf), "AA", 5},
+        {"target from the text form", fromText, "EE", 5},
+        {"times whose sum overflows", Key("AA", 3e38f, 3e38f, 3e38f, 1.0f), "AA", 1},
+    };
+    Agent* bob = Talker("Bob");
+    LipSync::TableEntry* entry = LipSync::Get(bob)->GetCurrentTable();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const size_t before = GetEngineConsole()->GetLineCount();
+        SetKey(bob, "Phoneme", k.key);
+        ASSERT_EQ(entry->GetActiveCount(), 1);
+        PC* c = entry->GetActivePhonemes().GetHead()->mpController.get();
+        int updates = 0;
+        while (entry->GetActiveCount() > 0 && updates < 10) {
+            Periodic::UpdateAll();
+            ++updates;
+            EXPECT_EQ(c->GetContribution(), 0.0f);
+        }
+        EXPECT_LE(updates, k.updatesToRetire);
+        int reports = 0;
+        for (size_t i = before; i < GetEngineConsole()->GetLineCount(); ++i) {
+            const std::string line = GetEngineConsole()->GetLine(i).mText.c_str();
+            reports += line.find("Bob") != std::string::npos && line.find(k.phoneme) != std::string::npos;
+        }
+        EXPECT_EQ(reports, 1);
+    }
+    DestroyEngineConsole();
 }
 
 TEST_F(LipSyncEnvelope, PhonemesWithoutAnimationPlayNothing) {

@@ -2,6 +2,8 @@
 // look-ups and setters, and the animation that plays one phoneme on an agent.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -290,7 +292,19 @@ TEST_F(PhonemeTableWorld, ADamagedTableIsReportedOnceAndDoesNotLoad) {
         std::vector<uint8_t> bytes;
         const char* why;
     };
+    // Scalers that are no number: every chore built from such a table would hold NaN weights.
+    const auto withScalers = [&](float scaler, float scalar, float time) {
+        PhonemeTable t = PhonemeTableSample();
+        t.mContributionScaler = scaler;
+        t.mAnimations[Symbol("AA")].mContributionScalar = scalar;
+        t.mAnimations[Symbol("AA")].mTimeScalar = time;
+        return scenetest::StreamBytesOf(&t, PhonemeTableDesc());
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
+        {"nan-scaler.ptable", withScalers(nan, 1.0f, 1.0f), "its data did not read as a PhonemeTable"},
+        {"inf-scalar.ptable", withScalers(1.0f, inf, 1.0f), "its data did not read as a PhonemeTable"},
+        {"nan-time.ptable", withScalers(1.0f, 1.0f, nan), "its data did not read as a PhonemeTable"},
         {"cut.ptable", std::vector<uint8_t>(bytes.begin(), bytes.end() - 6), "its header is cut short or damaged"},
         {"huge.ptable", choretest::PhonemeTableHugeCountBytes(), "its data did not read as a PhonemeTable"},
         {"header.ptable", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 10), "its header is cut short or damaged"},

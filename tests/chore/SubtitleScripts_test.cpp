@@ -97,6 +97,8 @@ TEST_F(SubtitleScriptsTest, ReadersAnswerForALineAndDefaultsForIdsThatNameNothin
         SCOPED_TRACE(c.function);
         EXPECT_EQ(Call(c.function, id), c.forLine);
         EXPECT_EQ(Call(c.function, id + 1000), c.forNothing);
+        // An id given as a numeric string names the subtitle as the number does.
+        EXPECT_EQ(Eval(std::string("tostring(") + c.function + "('" + std::to_string(id) + "'))"), c.forLine);
         for (const char* bad : {"", "nil", "'abc'", "{}"})
             EXPECT_EQ(Eval(std::string("tostring(") + c.function + "(" + bad + "))"), c.forNothing) << bad;
     }

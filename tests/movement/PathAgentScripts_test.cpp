@@ -2,6 +2,8 @@
 // agents that have the PathTo module and agents without modules.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <string>
 
@@ -130,6 +132,31 @@ TEST_F(PathAgentScriptsTest, QueriesDuringAndAfterAMove) {
         EXPECT_EQ(Eval(r.expression), r.want);
     }
     EXPECT_EQ(Reports("ScriptError"), 0);
+}
+
+// math.huge (or any number past the float range) asks for no limit: the agent walks the whole
+// path. A length that is no number is reported naming the function and changes nothing.
+TEST_F(PathAgentScriptsTest, AHugeMaxPathLengthIsNoLimitAndNoNumberIsReported) {
+    for (const char* huge : {"math.huge", "1e40"}) {
+        SCOPED_TRACE(huge);
+        Run("PathAgentSetMaxPathLength('a', 1)");
+        PropertySet::ProcessPendingChanges();
+        Run(std::string("PathAgentSetMaxPathLength('a', ") + huge + ")");
+        PropertySet::ProcessPendingChanges();
+        EXPECT_EQ(PathTo::Get(mA)->mMaxPathLength, std::numeric_limits<float>::max());
+    }
+    Run("PathAgentTo('a', {x=3.5, y=0, z=0.5})");
+    for (int i = 0; i < 40; ++i) Frame();
+    ExpectNear(WorldPos(mA), At(3.5f, 0.5f));
+    EXPECT_EQ(Reports("ScriptError"), 0);
+    for (const char* bad : {"0/0", "-math.huge", "'far'"}) {
+        SCOPED_TRACE(bad);
+        ClearReports();
+        Run(std::string("PathAgentSetMaxPathLength('a', ") + bad + ")");
+        PropertySet::ProcessPendingChanges();
+        EXPECT_EQ(Reports("ScriptError"), 1);
+        EXPECT_EQ(PathTo::Get(mA)->mMaxPathLength, std::numeric_limits<float>::max());
+    }
 }
 
 TEST_F(PathAgentScriptsTest, MaxPathLengthAndWalkBoxes) {

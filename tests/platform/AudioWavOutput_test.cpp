@@ -84,8 +84,9 @@ TEST(AudioWavOutput, WritesTheNoSoundMixRoundedToSixteenBits) {
     EXPECT_EQ(Get32(file, 40), reference.size() * 2);
     size_t clipped = 0;
     for (size_t i = 0; i < reference.size(); ++i) {
-        const double v = reference[i] > 1.0f ? 1.0 : reference[i] < -1.0f ? -1.0 : reference[i];
-        clipped += v != reference[i];
+        const double v = reference[i];
+        ASSERT_LE(std::fabs(v), 1.0) << "every finished block lies within full scale";
+        clipped += std::fabs(v) == 1.0;
         const int16_t expected = int16_t(std::lround(v * 32767.0));
         ASSERT_EQ(int16_t(Get16(file, 44 + 2 * i)), expected) << "sample " << i;
     }

@@ -138,6 +138,8 @@ TEST_F(MeshScriptsTest, FunctionsReadAndSetTheMeshResource) {
         {"MeshSetAlphaMode('hero')", "", "0 0 0"},
         {"MeshSetAlphaMode('hero', -3.9)", "", "-3 -3 -3"},
         {"MeshSetAlphaMode('hero', 4, 9)", "", "0 0 0"},
+        // The lowest int is a mode like any other (no value stands for "no number").
+        {"MeshSetAlphaMode('hero', -2147483648)", "", "-2147483648 -2147483648 -2147483648"},
         {"MeshSetAlphaMode(hero, '7')", "", "7 7 7"},
         {"MeshSetAlphaMode('absent', 3)", "", "7 7 7"},
         {"MeshSetAlphaMode('bare', 3)", "", "7 7 7"},

@@ -90,6 +90,10 @@ TEST_F(LuaMathsTest, VectorConstructionAndTests) {
         {"VectorIsFinite({x=1, y=2, z=-1/0})", "false"},
         {"VectorIsFinite({x=1, y=2, z=1e308})", "true"},
         {"VectorIsFinite({x=1, y=2, z=3})", "true"},
+        // The array form's numbers are tested too: they would otherwise read as a zero vector.
+        {"VectorIsFinite({0/0, 0, 0})", "false"},
+        {"VectorIsFinite({1, 1/0, 0})", "false"},
+        {"VectorIsFinite({1, 2, 3})", "true"},
         {"VectorCompare({x=1, y=0, z=0}, {x=1.00009, y=0, z=0})", "true"},  // 8.1e-9
         {"VectorCompare({x=1, y=0, z=0}, {x=1.0002, y=0, z=0})", "false"},  // 4e-8
         {"VectorLength({x=3, y=4, z=0})", "5"},

@@ -4,6 +4,7 @@
 // resource, through shutdown in either order.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 #include "Platform/Audio/AudioSystem.h"
 #include "audio/SoundSystem.h"
 #include "audio/support/SoundFileLocation.h"
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "meta/Meta.h"
 #include "resource/Handle.h"
 #include "resource/PropertySet.h"
@@ -137,7 +140,7 @@ LanguageSilentCommand LineFakeParser(const String& command, const String& actor)
     out.mbSilent = true;
     if (c.size() > 7) {
         out.mbHasLineLength = true;
-        out.mLineLength = std::stof(c.substr(7));
+        out.mLineLength = std::strtof(c.substr(7).c_str(), nullptr);  // as the parser reads it: 1e40 is inf
     }
     return out;
 }
@@ -251,6 +254,7 @@ TEST_F(LanguageResLine, LengthsFromOverrideSilentCommandOrText) {
         float length;
         float overrideAfter;
         std::vector<std::string> parsed; // the commands the parser was asked, in order
+        int reports = 0;                 // "Language" lines about a silent length
     } cases[] = {
         {"8 letters", 0, 0, "12345678", "", 1.0f, 0, {}},
         {"40 letters", 0, 0, forty, "", 3.0f, 0, {}},
@@ -264,9 +268,18 @@ TEST_F(LanguageResLine, LengthsFromOverrideSilentCommandOrText) {
          {"look at cam", "silent"}},
         {"after a look", LanguageRes::eIsSilent, 0, "{look at cam} {silent 2}", "MAYA", 2.0f, 2.0f,
          {"look at cam", "silent 2"}},
+        // A silent length must end: no number, infinite or past the longest line is none.
+        {"infinite", LanguageRes::eIsSilent, 0, "{silent inf}" + forty.substr(12), "", 3.0f, 0, {"silent inf"}, 1},
+        {"beyond float", LanguageRes::eIsSilent, 0, "{silent 1e40}" + forty.substr(13), "", 3.0f, 0,
+         {"silent 1e40"}, 1},
+        {"past an hour", LanguageRes::eIsSilent, 0, "{silent 3601}" + forty.substr(13), "", 3.0f, 0,
+         {"silent 3601"}, 1},
+        {"an hour", LanguageRes::eIsSilent, 0, "{silent 3600}", "", 3600.0f, 3600.0f, {"silent 3600"}},
     };
+    ASSERT_TRUE(CreateEngineConsole(false));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        GetEngineConsole()->ClearLines();
         LanguageRes res;
         res.mFlags.mFlags = c.flags;
         res.mLengthOverride = c.override;
@@ -280,6 +293,10 @@ TEST_F(LanguageResLine, LengthsFromOverrideSilentCommandOrText) {
             EXPECT_EQ(call.actor, c.prefix);
         }
         EXPECT_EQ(parsed, c.parsed);
+        int reports = 0;
+        for (size_t i = 0; i < GetEngineConsole()->GetLineCount(); ++i)
+            reports += GetEngineConsole()->GetLine(i).mChannel == "Language";
+        EXPECT_EQ(reports, c.reports);
         // A stored length is not parsed for again.
         gLineParserCalls.clear();
         EXPECT_FLOAT_EQ(res.GetLength(LineKey(kLineEnglish)), c.length);
@@ -287,6 +304,8 @@ TEST_F(LanguageResLine, LengthsFromOverrideSilentCommandOrText) {
             EXPECT_TRUE(gLineParserCalls.empty());
         }
     }
+
+    DestroyEngineConsole();
 
     // Without the parser a silent record lasts as its text.
     SetLanguageSilentCommandParser(nullptr);

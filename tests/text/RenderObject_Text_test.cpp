@@ -424,7 +424,10 @@ TEST_F(TextGeometryTest, TheRevealShowsPartOfThePage) {
     } cases[] = {
         {"abcdefgh", 0.0f, 0.5f, 1.0f, 4},  {"abcdefgh", 0.0f, 0.5f, 5.0f, 8},   {"abcdefgh", 0.0f, 1.0f, 0.0f, 8},
         {"abcdefgh", 0.75f, 1.0f, 1.0f, 8}, {"abcdefgh", 0.5f, 1.0f, 0.0f, 8},   {"abcdefgh", 0.0f, 0.5f, 1e30f, 8},
-        {"abcdefgh", 0.0f, 0.5f, kInf, 0},  {"abcdefgh", 0.0f, 0.5f, -2.0f, 0},  {"", 0.0f, 0.5f, 1.0f, 0},
+        // An infinite speed reveals as the largest one; a speed that is no number reveals nothing.
+        {"abcdefgh", 0.0f, 0.5f, kInf, 8},  {"abcdefgh", 0.0f, 0.01f, kInf, 8},
+        {"abcdefgh", 0.0f, 0.5f, std::numeric_limits<float>::quiet_NaN(), 0},
+        {"abcdefgh", 0.0f, 0.5f, -kInf, 0}, {"abcdefgh", 0.0f, 0.5f, -2.0f, 0},  {"", 0.0f, 0.5f, 1.0f, 0},
         {"a c", 0.0f, 1.0f, 1.0f, 2}, {"a c", 0.0f, 0.7f, 1.0f, 1}, // the space has no quad
     };
     for (const auto& c : cases) {

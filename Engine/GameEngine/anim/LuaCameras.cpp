@@ -90,10 +90,19 @@ int luaCameraGetFOV(lua_State* L) {
 int luaCameraSetFOV(lua_State* L) {
     ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
-    const float value = ScriptArgToFloat(L, 2);
+    const double value = lua_tonumber(L, 2);
     lua_settop(L, 0);
     if (!agent) return 0;
-    if (Camera* camera = RequireCamera("CameraSetFOV", agent.get())) camera->SetHFOVKey(value);
+    Camera* camera = RequireCamera("CameraSetFOV", agent.get());
+    if (!camera) return 0;
+    // Tested as the float the key takes (a script's 0.1 is just below 0.1f), once the double
+    // is known to fit one.
+    if (!(std::fabs(value) < 1e6) || !Camera::IsFieldOfView(float(value))) {
+        ReportScriptError(String::Format("CameraSetFOV: %.9g is no field of view (%g up to %g degrees)", value,
+                                         double(Camera::kMinFieldOfView), double(Camera::kMaxFieldOfView)));
+        return 0;
+    }
+    camera->SetHFOVKey(float(value));
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "anim/ProceduralLookAt.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "anim/AddToChore.h"
@@ -7,6 +8,8 @@
 #include "anim/SkeletonInstanceAnim.h"
 #include "anim/SkeletonPose.h"
 #include "core/ComputedValueDerived.h"
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "core/Quaternion.h"
 #include "meta/ContainerMeta.h"
 #include "meta/IntrinsicTypes.h"
@@ -223,6 +226,37 @@ int Procedural_LookAt::AddToChore(AddToChoreContext& context) {
     return eMetaOp_Succeed;
 }
 
+namespace {
+void LookAtRefused(const Symbol& look, const char* key) {
+    if (ConsoleBase* console = GetEngineConsole())
+        console->WriteLine(0, "Animation",
+                           (String("Look ") + look.DisplayText() + ": \"" + key +
+                            "\" holds a value that is not a finite number; the look keeps what it had")
+                               .c_str());
+}
+}  // namespace
+
+void Procedural_LookAt::SetTargetOffset(const Vector3& offset) {
+    if (!std::isfinite(offset.x) || !std::isfinite(offset.y) || !std::isfinite(offset.z)) {
+        LookAtRefused(mName, "Target Agent Node Offset");
+        return;
+    }
+    mTargetOffset = offset;
+}
+
+void Procedural_LookAt::SetConstraints(const DCArray<Constraint>& constraints) {
+    for (int32_t i = 0; i < constraints.GetSize(); ++i) {
+        const Constraint& c = constraints[i];
+        for (float v : {c.mMaxLeftRight, c.mMinLeftRight, c.mMaxUp, c.mMinUp, c.mLeftRightFixedOffsset,
+                        c.mUpDownFixedOffsset})
+            if (!std::isfinite(v)) {
+                LookAtRefused(mName, "Constraints");
+                return;
+            }
+    }
+    mConstraints = constraints;
+}
+
 void Procedural_LookAt::SetupPrivateNode(Procedural_LookAt_InstanceData& data) {
     Agent* agent = data.mpHostAgent.Get();
     SkeletonInstance* skeleton = LookAtSkeletonOf(agent);
@@ -298,14 +332,23 @@ void Procedural_LookAt::ComputeLookAt(Transform& out, Procedural_LookAt_Instance
     node->InvalidateWorldTransform();
 
     float yaw = 0.0f, pitch = 0.0f;
-    {
-        const float horizontal = std::sqrt(d.x * d.x + d.z * d.z);
-        float c = d.z / horizontal;
-        if (c > 1.0f) c = 1.0f;
-        const float sign = d.x > 0.0f ? 1.0f : (d.x < 0.0f ? -1.0f : 0.0f);
-        yaw = sign * std::acos(c) * kLookAtToDegrees;
-        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-        pitch = std::asin(d.y / length) * kLookAtToDegrees;
+    // Scaled to a largest part of 1 before squaring: the squares of a far target (1e20) would
+    // overflow and the angles would come out wrong. A target at the host, or one that is no
+    // number, gives no turn; one straight above or below gives no yaw.
+    const float largest = std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
+    if (largest > 0.0f && std::isfinite(largest)) {
+        const Vector3 n(d.x / largest, d.y / largest, d.z / largest);
+        const float horizontal = std::sqrt(n.x * n.x + n.z * n.z);
+        if (horizontal > 0.0f) {
+            float c = n.z / horizontal;
+            if (c > 1.0f) c = 1.0f;
+            const float sign = n.x > 0.0f ? 1.0f : (n.x < 0.0f ? -1.0f : 0.0f);
+            yaw = sign * std::acos(c) * kLookAtToDegrees;
+        }
+        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        float s = n.y / length;
+        s = s > 1.0f ? 1.0f : s < -1.0f ? -1.0f : s;
+        pitch = std::asin(s) * kLookAtToDegrees;
     }
     float yawOut = 0.0f, pitchOut = 0.0f;
     ConstrainAngles(yaw, pitch, yawOut, pitchOut);

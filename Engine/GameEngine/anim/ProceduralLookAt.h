@@ -104,9 +104,11 @@ public:
     void SetHostNode(const String& name);
     void SetTargetAgent(const String& name) { mTargetAgent = name; }
     void SetTargetNode(const String& name) { mTargetNode = name; }
-    void SetTargetOffset(const Vector3& offset) { mTargetOffset = offset; }
+    // An offset, or a constraint with a bound or offset, that is no finite number is refused
+    // with one report naming the look: the look keeps what it had.
+    void SetTargetOffset(const Vector3& offset);
     void SetUsePrivateNode(const bool& use) { mbUsePrivateNode = use; }
-    void SetConstraints(const DCArray<Constraint>& constraints) { mConstraints = constraints; }
+    void SetConstraints(const DCArray<Constraint>& constraints);
 
     // Inserts the private node between the host bone and its parent once.
     void SetupPrivateNode(Procedural_LookAt_InstanceData& data);

@@ -32,6 +32,10 @@ namespace {
 
 // The aspect ratio RenderForce_16_by_9_AspectRatio forces.
 constexpr float kRenderingForcedAspect = 1.7777778f;
+// The aspect ratios RenderSetAspectRatio takes, and the largest side RenderSetScreenSize takes.
+constexpr float kRenderingMinAspect = 0.1f;
+constexpr float kRenderingMaxAspect = 10.0f;
+constexpr int32_t kRenderingMaxScreenSide = 16384;
 // Levels offered with and without shader model 3.
 constexpr int32_t kRenderingLevelsHigh = 9;
 constexpr int32_t kRenderingLevelsLow = 6;
@@ -183,8 +187,8 @@ int luaRenderSetScreenSize(lua_State* L) {
     RenderingEnter(L);
     const int32_t width = ScriptArgToInt(L, 1);
     const int32_t height = ScriptArgToInt(L, 2);
-    if (width < 1 || height < 1) {
-        // A device reset would ask for an empty back buffer: the sizes stay.
+    if (width < 1 || height < 1 || width > kRenderingMaxScreenSide || height > kRenderingMaxScreenSide) {
+        // A device reset would ask for an empty or impossible back buffer: the sizes stay.
         ReportScriptError(String::Format("%s: %d x %d is no screen size", ScriptCalledName(L).c_str(), int(width),
                                          int(height)));
         return RenderingReturnNothing(L);
@@ -308,9 +312,18 @@ int luaRenderGetAspectRatio(lua_State* L) {
 
 int luaRenderSetAspectRatio(lua_State* L) {
     RenderingEnter(L);
-    const float aspect = ScriptArgToFloat(L, 1);
+    const double aspect = lua_tonumber(L, 1);
+    // Compared as the float it becomes (0.1 in a script is just below 0.1f); the double test
+    // first keeps NaN and numbers beyond float range out of the conversion.
+    const bool convertible = aspect > 0.0 && aspect < 100.0;
+    if (!convertible || !(float(aspect) >= kRenderingMinAspect && float(aspect) <= kRenderingMaxAspect)) {
+        // Beyond these the render area of any window loses a side or most of it.
+        ReportScriptError(String::Format("%s: %.9g is no aspect ratio (%g to %g)", ScriptCalledName(L).c_str(),
+                                         aspect, double(kRenderingMinAspect), double(kRenderingMaxAspect)));
+        return RenderingReturnNothing(L);
+    }
     lua_settop(L, 0);
-    GameWindow::SetAspectRatio(aspect);
+    GameWindow::SetAspectRatio(float(aspect));
     return 0;
 }
 

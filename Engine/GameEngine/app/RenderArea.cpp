@@ -18,10 +18,11 @@ IntSize ComputeRenderSize(IntSize client, bool fixedAspect, float aspect) {
     const float ratio = w / h;
     if (std::fabs(ratio - aspect) < kAspectTolerance) return client;
     IntSize render = client;
+    // At least one pixel a side: an empty area would leave nothing to draw and no ratio.
     if (ratio > aspect)
-        render.width = int32_t(std::min(std::trunc(h * aspect), w));
+        render.width = int32_t(std::max(std::min(std::trunc(h * aspect), w), 1.0f));
     else
-        render.height = int32_t(std::min(std::trunc(w / aspect), h));
+        render.height = int32_t(std::max(std::min(std::trunc(w / aspect), h), 1.0f));
     return render;
 }
 

@@ -138,17 +138,22 @@ bool ChannelRoutedElsewhere(const plat::AudioChannel& channel) {
     return current && current != master;
 }
 
+// Totals follow a change by its ratio; coming back from zero, or from a scale or total that was
+// no number or infinite (or a ratio too small to hold), they are taken again from the path, so
+// a NaN once set does not stay in the subtree.
 template <class Scale, class Total, class Recompute>
 void RescaleSubtree(Bus& root, float x, Scale scale, Total total, Recompute recompute) {
     const float old = root.*scale;
     root.*scale = x;
+    const float ratio = x / old;
+    const bool byRatio = old > kBusScaleEpsilon && std::isfinite(old) && std::isnormal(ratio);
     std::deque<Bus*> queue{&root};
     while (!queue.empty()) {
         Bus* b = queue.front();
         queue.pop_front();
         if (x <= kBusScaleEpsilon) b->*total = 0.0f;
-        else if (old <= kBusScaleEpsilon) b->*total = (b->*recompute)();
-        else b->*total = b->*total * (x / old);
+        else if (!byRatio || !std::isfinite(b->*total)) b->*total = (b->*recompute)();
+        else b->*total = b->*total * ratio;
         for (Bus* child : b->mChildren) queue.push_back(child);
     }
 }
@@ -169,8 +174,12 @@ void AddParameter(Bus& bus, PropertySet& values, PropertySet& callbacks, const c
 
 // ---- Bus
 
+// The product is taken in double and held at the output's bound, so a huge x (1e30) is the
+// loudest volume rather than an infinity the output would refuse.
 void Bus::SetVolume(float x) {
-    if (mpChannelGroup) mpChannelGroup->setVolume(mfVolume * x);
+    if (!mpChannelGroup) return;
+    const double volume = double(mfVolume) * double(x);
+    mpChannelGroup->setVolume(volume > double(plat::kAudioMaxVolume) ? plat::kAudioMaxVolume : float(volume));
 }
 
 void Bus::SetLowPassCutoff(float x) {

@@ -20,9 +20,12 @@ bool IdleNear(float a, float b) { return std::fabs(a - b) <= 1e-6f; }
 
 using IdleTransitionMember = const IdleTransitionSettings IdleSlotDefaults::*;
 
+// A time that is no finite number is no setting (a NaN or infinite fade would never end).
+bool IdleTimeSet(float t) { return t != kIdleInheritTime && std::isfinite(t); }
+
 float IdleTimeOf(const IdleSlotDefaults& own, const IdleSlotDefaults* d, IdleTransitionMember member) {
-    if ((own.*member).mTransitionTime != kIdleInheritTime) return (own.*member).mTransitionTime;
-    if (d && (d->*member).mTransitionTime != kIdleInheritTime) return (d->*member).mTransitionTime;
+    if (IdleTimeSet((own.*member).mTransitionTime)) return (own.*member).mTransitionTime;
+    if (d && IdleTimeSet((d->*member).mTransitionTime)) return (d->*member).mTransitionTime;
     return kIdleFallbackTime;
 }
 int32_t IdleStyleOf(const IdleSlotDefaults& own, const IdleSlotDefaults* d, IdleTransitionMember member) {
@@ -94,7 +97,7 @@ void IdleInstance::Play(const Handle<Chore>& handle, int32_t style, float time) 
     }
     if (style == IdleTransitionSettings::eStyleInherit) style = IsActive() ? TransitionStyle() : TransitionInStyle();
     if (std::fabs(time) <= 1e-6f) style = IdleTransitionSettings::eStyleImmediate;
-    if (IdleNear(time, -1.0f)) time = IsActive() ? TransitionTime() : TransitionInTime();
+    if (IdleNear(time, -1.0f) || !std::isfinite(time)) time = IsActive() ? TransitionTime() : TransitionInTime();
     RemoveFadingInCallbacks();
     if (style == IdleTransitionSettings::eStyleImmediate) {
         Ptr<PlaybackController> c = StartController(chore);
@@ -131,7 +134,7 @@ void IdleInstance::MakeCurrent(PlaybackController* controller) {
 void IdleInstance::Stop(int32_t style, float time) {
     if (style == IdleTransitionSettings::eStyleInherit) style = TransitionOutStyle();
     if (style == IdleTransitionSettings::eStyleImmediate) time = 0.0f;
-    else if (IdleNear(time, -1.0f)) time = TransitionOutTime();
+    else if (IdleNear(time, -1.0f) || !std::isfinite(time)) time = TransitionOutTime();
     RemoveFadingInCallbacks();
     if (std::fabs(time) <= 1e-6f || time < 0.0f) {
         IdleEnd(mpCurrent.get());

@@ -8,6 +8,8 @@
 #include "anim/AnimationMixerBase.h"
 #include "anim/AnimationMixerInstall.h"
 #include "anim/PlaybackController.h"
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "meta/MethodOptimizedImpl.h"
 #include "meta/ObjOwner.h"
 #include "meta/PtrBase.h"
@@ -27,6 +29,36 @@ const Symbol kLipSyncPhonemeEnable("Phoneme Enable");
 // A key time that could never be reached (NaN, infinite) or lies before the start counts as
 // 0, so every envelope ends.
 float LipSyncKeyTime(float t) { return std::isfinite(t) && t > 0.0f ? t : 0.0f; }
+
+void LipSyncReport(const Agent* agent, const PhonemeKey& key, const char* why) {
+    ConsoleBase* console = GetEngineConsole();
+    if (!console) return;
+    const String text = String("Lip sync of agent ") + (agent ? agent->mName : String()) + ": phoneme key " +
+                        key.mPhoneme.DisplayText() + " " + why;
+    console->WriteLine(0, "LipSync", text.c_str());
+}
+
+// The key as it plays: a target that is no number or infinite plays as 0 (a NaN would stay in
+// the controller's contribution for the whole envelope), and times that are no number,
+// infinite or whose sum is (3e38 each) count as 0, so the envelope ends at the first update.
+// Each fault is reported once, when the key arrives.
+PhonemeKey LipSyncPlayableKey(const Agent* agent, const PhonemeKey& key) {
+    PhonemeKey out = key;
+    if (!std::isfinite(out.mTargetContribution)) {
+        LipSyncReport(agent, key, "has a target contribution that is not a finite number; playing it at 0");
+        out.mTargetContribution = 0.0f;
+    }
+    out.mFadeInTime = LipSyncKeyTime(key.mFadeInTime);
+    out.mHoldTime = LipSyncKeyTime(key.mHoldTime);
+    out.mFadeOutTime = LipSyncKeyTime(key.mFadeOutTime);
+    const bool timesFinite =
+        std::isfinite(key.mFadeInTime) && std::isfinite(key.mHoldTime) && std::isfinite(key.mFadeOutTime);
+    if (!timesFinite || !std::isfinite(out.mFadeInTime + out.mHoldTime + out.mFadeOutTime)) {
+        LipSyncReport(agent, key, "has times that are not finite or add up past any time; it ends at once");
+        out.mFadeInTime = out.mHoldTime = out.mFadeOutTime = 0.0f;
+    }
+    return out;
+}
 
 } // namespace
 
@@ -258,11 +290,12 @@ void LipSync::OnPhonemeChanged(const PhonemeKey& key) {
     if (!mCurrentTable) return;
     PhonemePlayback* record = mCurrentTable->AcquirePhoneme(key.mPhoneme, mAgent.get());
     if (!record) return;
-    record->mTargetContribution = key.mTargetContribution;
+    const PhonemeKey playable = LipSyncPlayableKey(mAgent.get(), key);
+    record->mTargetContribution = playable.mTargetContribution;
     record->mElapsed = 0.0f;
-    record->mFadeInTime = LipSyncKeyTime(key.mFadeInTime);
-    record->mHoldTime = LipSyncKeyTime(key.mHoldTime);
-    record->mFadeOutTime = LipSyncKeyTime(key.mFadeOutTime);
+    record->mFadeInTime = playable.mFadeInTime;
+    record->mHoldTime = playable.mHoldTime;
+    record->mFadeOutTime = playable.mFadeOutTime;
     record->mpController->SetPriority(mNextPriority);
     mNextPriority += kPriorityStep;
 }

@@ -92,7 +92,14 @@ Handle<Chore> LipSync2::PhonemeAnimationData::BuildPhonemeChore(const Handle<Pho
         if (key.mPhoneme == defaultPhoneme) continue;
         PhonemeTable::PhonemeEntry& entry = table->mAnimations[key.mPhoneme];
         const float d = entry.mTimeScalar * key.mHoldTime + key.mFadeInTime + key.mFadeOutTime;
-        if (!LipSync2KeyFits(t, key, d, lineLength)) continue;
+        if (!LipSync2KeyFits(t, key, d, lineLength)) {
+            if (!std::isfinite(t) || !std::isfinite(d))
+                ConsolePrintf("Phoneme chore of line %s with table %s: key %s has a time that is not a finite "
+                              "number; it adds no block\n",
+                              mhAnimation.GetObjectName().DisplayText().c_str(),
+                              hTable.GetObjectName().DisplayText().c_str(), key.mPhoneme.DisplayText().c_str());
+            continue;
+        }
         if (t > latestKeyTime) {
             ++priority;
             latestKeyTime = t;
@@ -135,6 +142,15 @@ Handle<Chore> LipSync2::PhonemeAnimationData::BuildPhonemeChore(const Handle<Pho
         const float s = t + d > lineLength ? (lineLength - t) / d : 1.0f;
         if (KeyframedValue<float>* contribution = resource->GetControlKeyframedValue<float>(Symbol("contribution"))) {
             float w = entry.mContributionScalar * key.mTargetContribution * table->mContributionScaler;
+            if (!std::isfinite(w)) {
+                // NaN samples would poison every value the chore drives; the block plays silent.
+                ConsolePrintf("Phoneme chore of line %s with table %s: key %s at %g s has a weight that is not a "
+                              "finite number; using 0\n",
+                              mhAnimation.GetObjectName().DisplayText().c_str(),
+                              hTable.GetObjectName().DisplayText().c_str(), key.mPhoneme.DisplayText().c_str(),
+                              double(t));
+                w = 0.0f;
+            }
             if (w > 1.0f) w = 1.0f;
             const float t1 = t + key.mFadeInTime * s;
             const float t2 = t1 + key.mHoldTime * s;

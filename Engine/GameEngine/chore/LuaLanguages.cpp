@@ -27,9 +27,10 @@ extern "C" {
 
 namespace {
 
-// A numeric id argument truncated toward zero; anything else (or out of range) is 0.
+// A numeric id argument (a number or a numeric string, "1") truncated toward zero; anything
+// else (or out of range) is 0.
 int32_t LangScriptIntArg(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TNUMBER) return 0;
+    if (!lua_isnumber(L, index)) return 0;
     const double value = std::trunc(lua_tonumber(L, index));
     if (!(value >= -2147483648.0 && value <= 2147483647.0)) return 0;
     return static_cast<int32_t>(value);

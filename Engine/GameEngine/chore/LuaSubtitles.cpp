@@ -23,9 +23,10 @@ extern "C" {
 
 namespace {
 
-// The subtitle an id argument names: numbers truncate toward zero; anything else is 0.
+// The subtitle an id argument names: numbers (and numeric strings, "1") truncate toward zero;
+// anything else is 0.
 Subtitle* SubtitleScriptArg(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TNUMBER) return nullptr;
+    if (!lua_isnumber(L, index)) return nullptr;
     const double value = std::trunc(lua_tonumber(L, index));
     if (!(value >= -2147483648.0 && value <= 2147483647.0)) return nullptr;
     const int32_t id = static_cast<int32_t>(value);

@@ -1,5 +1,7 @@
 #include "chore/PhonemeTable.h"
 
+#include <cmath>
+
 #include "anim/Animation.h"
 #include "anim/PlaybackController.h"
 #include "chore/Chore.h"
@@ -31,11 +33,23 @@ int PhonemeTableLoadEntries(void* obj, MetaClassDescription*, MetaMemberDescript
 
 // The member-wise form; a read starts from an empty map, so the table holds exactly the stored
 // phonemes (a map read adds to what is there, and a new table already holds the twelve).
+// A table read with a scaler that is no finite number is refused: every chore built from it
+// would hold NaN weights or block lengths.
+bool PhonemeTableScalersFinite(const PhonemeTable& table) {
+    if (!std::isfinite(table.mContributionScaler)) return false;
+    for (const auto& [phoneme, entry] : table.mAnimations)
+        if (!std::isfinite(entry.mContributionScalar) || !std::isfinite(entry.mTimeScalar)) return false;
+    return true;
+}
+
 int PhonemeTableSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* arg) {
     auto* stream = static_cast<MetaStreamInterface*>(arg);
     if (!obj || !stream) return eMetaOp_Fail;
-    if (stream->IsRead()) static_cast<PhonemeTable*>(obj)->mAnimations.clear();
-    return Meta::MetaOperation_Serialize(obj, desc, member, arg);
+    auto* table = static_cast<PhonemeTable*>(obj);
+    if (!stream->IsRead()) return Meta::MetaOperation_Serialize(obj, desc, member, arg);
+    table->mAnimations.clear();
+    const int result = Meta::MetaOperation_Serialize(obj, desc, member, arg);
+    return result != eMetaOp_Fail && !PhonemeTableScalersFinite(*table) ? eMetaOp_Fail : result;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "movement/LuaPathAgent.h"
 
+#include <cfloat>
 #include <cmath>
 #include <iterator>
 
@@ -8,6 +9,7 @@ extern "C" {
 }
 
 #include "anim/PlaybackController.h"
+#include "core/String.h"
 #include "movement/Path.h"
 #include "movement/PathMover.h"
 #include "resource/PropertySet.h"
@@ -20,6 +22,7 @@ extern "C" {
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleValues.h"
 #include "script/ScriptObject.h"
+#include "script/ScriptReport.h"
 #include "script/ScriptThread.h"
 #include "script/ScriptValues.h"
 
@@ -209,10 +212,17 @@ int luaPathAgentGetUsePosition(lua_State* L) {
     return ScriptPushVector3(L, world.mTrans + d * (r / d.Length()));
 }
 
+// A number past the float range (math.huge) asks for no limit and stores the largest float;
+// one that is no number, or minus infinity, would stop the agent: reported, nothing changes.
 int luaPathAgentSetMaxPathLength(lua_State* L) {
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
-    const float length = ScriptArgToFloat(L, 2);
+    const double number = lua_isnumber(L, 2) ? lua_tonumber(L, 2) : std::nan("");
     lua_settop(L, 0);
+    if (!(number >= -double(FLT_MAX))) {
+        ReportScriptError(String::Format("PathAgentSetMaxPathLength: %.9g is no length", number));
+        return 0;
+    }
+    const float length = number > double(FLT_MAX) ? FLT_MAX : float(number);
     if (PropertySet* props = agent ? agent->mhAgentProps.GetObject() : nullptr)
         props->SetKeyValue(kPathAgentMaxPathLength, length, true);
     return 0;

@@ -319,10 +319,15 @@ void Camera::LensChanged(bool notify) {
     if (notify && mbActive && mpScene) mpScene->SetRenderDirty(1);
 }
 
+bool Camera::IsFieldOfView(double degrees) {
+    return degrees >= double(kMinFieldOfView) && degrees < double(kMaxFieldOfView);
+}
+
 // A field of view or its scale that is no angle (0, below 0, no number, infinite) is
-// refused: the camera keeps what it had.
+// refused: the camera keeps what it had. So is a field of view the projection cannot take
+// (below 0.1 or from 180 degrees on), so that what reads back is what takes effect.
 void Camera::SetHFOVKey(float value) {
-    if (!(value > 0.0f) || !std::isfinite(value) || value == mHFOV) return;
+    if (!IsFieldOfView(value) || value == mHFOV) return;
     mHFOV = value;
     LensChanged(true);
 }

@@ -109,6 +109,10 @@ public:
 
     // ---- key handlers (one per key of "module_camera.prop")
 
+    // The horizontal fields of view a camera takes, in degrees: from 0.1 up to (not with) 180.
+    static constexpr float kMinFieldOfView = 0.1f;
+    static constexpr float kMaxFieldOfView = 180.0f;
+    static bool IsFieldOfView(double degrees);
     void SetHFOVKey(float value);
     void SetHFOVScaleKey(float value);
     void SetAspectRatioKey(float value);

@@ -84,10 +84,7 @@ int luaMeshSetAlphaMode(lua_State* L) {
     D3DMesh* mesh = MeshesArgMesh(L, "MeshSetAlphaMode", handle);
     int32_t mode = 0;
     bool valid = true;
-    if (n == 2 && lua_isnumber(L, 2)) {
-        mode = ScriptArgToIntOrReport(L, 2, "MeshSetAlphaMode", INT32_MIN);
-        valid = mode != INT32_MIN;
-    }
+    if (n == 2 && lua_isnumber(L, 2)) valid = ScriptArgToIntChecked(L, 2, "MeshSetAlphaMode", mode);
     lua_settop(L, 0);
     if (!mesh || !valid) return 0;
     for (D3DMesh::TriangleSet& set : mesh->mTriangleSets) set.mAlphaMode = mode;

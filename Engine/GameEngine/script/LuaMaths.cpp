@@ -144,10 +144,23 @@ int luaVectorSet(lua_State* L) {
     return StoreInPlace(L, {ScriptArgToFloat(L, 2), ScriptArgToFloat(L, 3), ScriptArgToFloat(L, 4)});
 }
 
+// Whether the numbers a table holds at 1, 2 and 3 (the array form {x, y, z}) are finite.
+bool ArrayPartFinite(lua_State* L, int index) {
+    bool finite = true;
+    for (int i = 1; i <= 3; ++i) {
+        lua_rawgeti(L, index, i);
+        if (lua_type(L, -1) == LUA_TNUMBER && !std::isfinite(lua_tonumber(L, -1))) finite = false;
+        lua_pop(L, 1);
+    }
+    return finite;
+}
+
 int luaVectorIsFinite(lua_State* L) {
-    // A table's numbers would read NaN and infinity as 0: they are tested unconverted.
+    // A table's numbers would read NaN and infinity as 0: they are tested unconverted, in the
+    // named and the array form.
     if (double raw[3]; ScriptArgToRawVector3(L, 1, raw))
-        return PushBool(L, std::isfinite(raw[0]) && std::isfinite(raw[1]) && std::isfinite(raw[2]));
+        return PushBool(L, std::isfinite(raw[0]) && std::isfinite(raw[1]) && std::isfinite(raw[2]) &&
+                               ArrayPartFinite(L, 1));
     const Vector3 v = ArgVector(L, 1);
     return PushBool(L, !std::isnan(v.x) && !std::isnan(v.y) && !std::isnan(v.z));
 }

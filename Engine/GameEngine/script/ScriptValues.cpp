@@ -109,13 +109,17 @@ int32_t ScriptArgToInt(lua_State* L, int index) {
     return value;
 }
 int32_t ScriptArgToIntOrReport(lua_State* L, int index, const char* function, int32_t fallback) {
-    if (!lua_isnumber(L, index)) return fallback;
+    int32_t value = fallback;
+    ScriptArgToIntChecked(L, index, function, value);
+    return value;
+}
+bool ScriptArgToIntChecked(lua_State* L, int index, const char* function, int32_t& out) {
+    if (!lua_isnumber(L, index)) return false;
     const double number = lua_tonumber(L, index);
-    int32_t value = 0;
     // Checked on the double too: beyond float range the float reads 0, which would hide the fault.
-    if (std::fabs(number) <= double(FLT_MAX) && ScriptNumberToInt(ScriptNumberToFloat(number), value)) return value;
+    if (std::fabs(number) <= double(FLT_MAX) && ScriptNumberToInt(ScriptNumberToFloat(number), out)) return true;
     ReportScriptError(String::Format("%s: %.17g is not a whole number in range", function, number));
-    return fallback;
+    return false;
 }
 bool ScriptArgToBool(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
 String ScriptArgToString(lua_State* L, int index) { return ScriptIsString(L, index) ? ScriptToString(L, index) : String(); }

@@ -38,6 +38,10 @@ int32_t ScriptArgToInt(lua_State* L, int index);
 // without a whole value in range (NaN, infinities, +-1e308) reads fallback after one
 // "ScriptError" report naming the function and the value.
 int32_t ScriptArgToIntOrReport(lua_State* L, int index, const char* function, int32_t fallback = 0);
+// The same reading without a fallback value, for callers to which every int is a valid value:
+// true with out set, or false (out untouched) for a missing or non-number argument, and after
+// the report for a number without a whole value in range.
+bool ScriptArgToIntChecked(lua_State* L, int index, const char* function, int32_t& out);
 bool ScriptArgToBool(lua_State* L, int index);
 String ScriptArgToString(lua_State* L, int index);
 int ScriptPushNumber(lua_State* L, float value);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "meta/Meta.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceMetaOperations.h"
@@ -142,7 +144,17 @@ float LanguageSilentLineLength(const String& text, const String& actor) {
         command.Trim();
         const LanguageSilentCommand parsed = parse(command, actor);
         if (!parsed.mbSilent) continue;
-        return parsed.mbHasLineLength && parsed.mLineLength > 0.0f ? parsed.mLineLength : 0.0f;
+        if (!parsed.mbHasLineLength || !(parsed.mLineLength > 0.0f)) return 0.0f;
+        // A line that never ends would hold its dialog for ever: "{s inf}" is no length.
+        if (!(parsed.mLineLength <= kLanguageMaxSilentLength)) {
+            if (ConsoleBase* console = GetEngineConsole())
+                console->WriteLine(0, "Language",
+                                   (String("Silent acting command {") + command + "} of " + actor +
+                                    ": a silent length of more than 3600 seconds (or no number) is no length")
+                                       .c_str());
+            return 0.0f;
+        }
+        return parsed.mLineLength;
     }
     return 0.0f;
 }

@@ -20,8 +20,12 @@ using LanguageSilentCommandParser = LanguageSilentCommand (*)(const String& comm
 void SetLanguageSilentCommandParser(LanguageSilentCommandParser parser);
 LanguageSilentCommandParser GetLanguageSilentCommandParser();
 
+// The longest silent length a line may have, in seconds.
+constexpr float kLanguageMaxSilentLength = 3600.0f;
+
 // The "linelength" of the first silent acting command in text spoken by actor, through the
-// parser slot; 0 when there is none (or no parser).
+// parser slot; 0 when there is none (or no parser). A length that is no number, infinite or
+// longer than kLanguageMaxSilentLength is reported on "Language" and reads as 0.
 float LanguageSilentLineLength(const String& text, const String& actor);
 // Seconds a line of letters bytes shows without voice: the engine's "Timed Text Seconds
 // Per Letter" times letters, at least "Timed Text Min Seconds".

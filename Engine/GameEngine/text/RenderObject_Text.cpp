@@ -275,8 +275,10 @@ int32_t RenderObject_Text::GetVisibleGlyphCount(const String& text, int32_t text
         const float T = float(CountCharacters(text));
         if (T <= 0.0f) return 0;
         const float shown = ((d - float(s) / T) / (float(e) / T - float(s) / T)) * mPlaybackSpeed * float(n);
-        // Clamped before the conversion: a large speed or a non-finite value has no int.
-        n = std::isfinite(shown) ? int32_t(std::clamp(shown, 0.0f, float(n))) : 0;
+        // Clamped before the conversion: a large speed has no int. An infinite speed reveals
+        // as the largest finite one (the whole page once the page has begun; at its very start
+        // 0 x inf is NaN, which shows nothing, as 0 x 1e30 does).
+        n = std::isnan(shown) ? 0 : int32_t(std::clamp(shown, 0.0f, float(n)));
         if (n <= 0) return 0;
     }
     const int32_t limit = std::min(n, mCharTexturePage.GetSize());

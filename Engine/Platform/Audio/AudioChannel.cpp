@@ -83,7 +83,7 @@ AudioResult AudioChannel::getPaused(bool* paused) const {
 AudioResult AudioChannel::setVolume(float volume) const {
     if (!std::isfinite(volume)) return kAudioInvalidArgument;
     return WithSlot(mSystem, *this, [&](ChannelSlot& s) {
-        s.volume = volume < 0.0f ? 0.0f : volume;
+        s.volume = volume < 0.0f ? 0.0f : volume > kAudioMaxVolume ? kAudioMaxVolume : volume;
         return kAudioOk;
     });
 }
@@ -285,8 +285,8 @@ AudioResult AudioChannel::setReverbProperties(const AudioReverbChannelProperties
         (properties->flags != 0 && properties->flags != kAudioReverbChannelInstance0))
         return kAudioInvalidArgument;
     return WithSlot(mSystem, *this, [&](ChannelSlot& s) {
-        s.direct = properties->direct;
-        s.room = properties->room;
+        s.direct = properties->direct > kAudioMaxChannelLevel ? kAudioMaxChannelLevel : properties->direct;
+        s.room = properties->room > kAudioMaxChannelLevel ? kAudioMaxChannelLevel : properties->room;
         return kAudioOk;
     });
 }

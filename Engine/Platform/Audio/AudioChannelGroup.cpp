@@ -40,7 +40,7 @@ AudioResult AudioChannelGroup::setVolume(float volume) {
     GroupObject* g = Self(this);
     if (!std::isfinite(volume)) return kAudioInvalidArgument;
     std::lock_guard<std::mutex> hold(g->system->lock);
-    g->volume = volume < 0.0f ? 0.0f : volume;
+    g->volume = volume < 0.0f ? 0.0f : volume > kAudioMaxVolume ? kAudioMaxVolume : volume;
     return kAudioOk;
 }
 

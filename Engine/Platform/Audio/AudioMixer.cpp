@@ -6,6 +6,7 @@
 #include "Platform/Audio/AudioDspChain.h"
 #include "Platform/Audio/AudioFeed.h"
 #include "Platform/Audio/AudioReverb.h"
+#include "Platform/Audio/AudioWaveFormat.h"
 
 namespace plat::audio {
 namespace {
@@ -40,8 +41,10 @@ void Place(const SystemObject& system, const ChannelSlot& s, float* gain, float*
 
 Gains GainsOf(const SystemObject& system, const ChannelSlot& s) {
     float g = s.volume;
-    for (const GroupObject* group = s.group; group; group = group->parent)
+    for (const GroupObject* group = s.group; group; group = group->parent) {
         g = group->mute ? 0.0f : g * group->volume;
+        if (g > kAudioMaxVolume) g = kAudioMaxVolume;  // a deep tree of loud groups stays finite
+    }
     float pan = s.pan;
     if (s.modeBits & kAudioMode3D) {
         float distanceGain = 1.0f;
@@ -208,6 +211,12 @@ void AddScaled(float* to, const float* from, float gain, uint32_t frames) {
     for (uint32_t i = 0; i < 2 * frames; ++i) to[i] += from[i] * gain;
 }
 
+// The block as the output gets it: within full scale, and silence for anything that is not a
+// number (a fault upstream must never reach the speakers as a full-scale click or NaN).
+void Finish(float* out, uint32_t frames) {
+    for (uint32_t i = 0; i < 2 * frames; ++i) out[i] = FullScale(out[i]);
+}
+
 // Every group with units, deepest first, so a child's filtered submix reaches its parent's
 // before the parent is filtered.
 template <class Act>
@@ -269,6 +278,7 @@ void MixBlock(SystemObject* system, float* out, uint32_t frames, bool wait) {
         AddScaled(TargetOf(g->parent, out), g->buffer, 1.0f, frames);
     });
     if (reverbOn) ProcessReverb(system->reverbState, system->reverbInput, out, frames);
+    Finish(out, frames);
 }
 
 }  // namespace plat::audio

@@ -62,6 +62,11 @@ constexpr unsigned kAudioInitRightHanded = 0x2;
 constexpr int kAudioDspLowPassSimple = 18;
 constexpr int kAudioDspHighPassSimple = 22;
 constexpr int kAudioDspCutoffParameter = 0;
+// The loudest channel or group volume (+24 dB); a larger one is taken as this, and so is the
+// product of a channel's volume and its groups' volumes.
+constexpr float kAudioMaxVolume = 16.0f;
+// The loudest level of a channel's dry path or reverb send, hundredths of a dB (+10 dB).
+constexpr int kAudioMaxChannelLevel = 1000;
 
 constexpr unsigned kAudioTimeUnitMs = 1;  // the one time unit of getLength and get/setPosition
 constexpr int kAudioChannelFree = -1;     // playSound's channel index: any channel

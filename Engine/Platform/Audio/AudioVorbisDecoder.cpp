@@ -121,8 +121,7 @@ uint32_t VorbisDecode(VorbisDecoder* d, float* out, uint32_t frames) {
         const int ch = d->channels;
         for (long i = 0; i < got; ++i)
             for (int c = 0; c < ch; ++c) {
-                const float v = pcm[c][i];
-                out[(done + uint32_t(i)) * uint32_t(ch) + uint32_t(c)] = std::isfinite(v) ? v : 0.0f;
+                out[(done + uint32_t(i)) * uint32_t(ch) + uint32_t(c)] = FullScale(pcm[c][i]);
             }
         done += uint32_t(got);
     }

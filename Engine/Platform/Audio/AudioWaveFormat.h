@@ -39,8 +39,11 @@ Codec DetectCodec(const uint8_t* head, uint32_t size);
 // frames is cut to whole frames.
 AudioResult ParseWave(ByteSource& source, SoundFormat* format);
 
+// A sample held within full scale (-1..1); anything that is not a number reads as silence.
+inline float FullScale(float v) { return v >= -1.0f && v <= 1.0f ? v : v > 1.0f ? 1.0f : v < -1.0f ? -1.0f : 0.0f; }
+
 // One stored sample as a float, full scale -1..1. Stored floats that are not finite read as
-// silence, so a damaged file cannot poison the mix.
+// silence and the rest are held within full scale, so a damaged file cannot poison the mix.
 template <SampleFormat F>
 inline float ReadSample(const uint8_t* p) {
     if constexpr (F == SampleFormat::U8) {
@@ -57,7 +60,7 @@ inline float ReadSample(const uint8_t* p) {
     } else {
         float v;
         std::memcpy(&v, p, 4);
-        return std::isfinite(v) ? v : 0.0f;
+        return FullScale(v);
     }
 }
 

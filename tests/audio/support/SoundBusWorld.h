@@ -4,6 +4,7 @@
 // bus file, build the tree, publish parameters on an agent and measure what is mixed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -26,9 +27,15 @@ namespace soundtest {
 inline plat::AudioManualClock gSoundBusClock;
 // Sum of squares of the samples mixed since it was last cleared.
 inline double gSoundBusEnergy = 0.0;
+// The largest magnitude mixed since it was last cleared; infinity for a sample that is no number.
+inline double gSoundBusPeak = 0.0;
 
 inline void SoundBusTap(const float* samples, unsigned frames, void*) {
-    for (unsigned i = 0; i < frames * 2; ++i) gSoundBusEnergy += double(samples[i]) * samples[i];
+    for (unsigned i = 0; i < frames * 2; ++i) {
+        gSoundBusEnergy += double(samples[i]) * samples[i];
+        const double magnitude = std::isfinite(samples[i]) ? std::fabs(double(samples[i])) : INFINITY;
+        if (magnitude > gSoundBusPeak) gSoundBusPeak = magnitude;
+    }
 }
 
 inline void SoundBusSilentOutput(plat::AudioSystem* system) {
