@@ -25,7 +25,7 @@ bool WalkBoxFindPath(WalkBoxes& box, const Vector3& start, const Vector3& goal, 
 // crossings, says so once on "WalkBoxes" and goes on with those it has: its route may be
 // longer than need be, or it finds none (then the fallback). Crossings refused as equal to
 // one already waiting are not kept and do not count.
-constexpr int32_t kWalkBoxPathCrossingsPerTriangle = 64;
+inline constexpr int32_t kWalkBoxPathCrossingsPerTriangle = 64;
 
 // WalkBoxFindPath with a bound of its own (crossings per triangle), for tests and
 // measurements.
