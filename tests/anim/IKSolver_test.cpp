@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -76,6 +77,56 @@ TEST_F(IKSolverWorld, ReachableGoalsAreReachedAndUnreachableOnesStraightenTheCha
     solver.Solve(*s);
     EXPECT_LT(DistanceOf(SolvedBone(solver, "hand").mAbsolute.mTrans, Vector3(0, 1, 2.5f)), 0.01f);
     EXPECT_LT(DistanceOf(SolvedBone(solver, "elbow").mAbsolute.mTrans, Vector3(0, 1, 1)), 0.01f);
+}
+
+// A straight chain with its goal on its own line has no turn that helps at first (every
+// joint already points at the goal, folded or not): the solver must still bend or unfold it.
+TEST_F(IKSolverWorld, GoalsOnTheLineOfAStraightChainAreReachedOrStraightenedToward) {
+    struct Arm {
+        const char* what;
+        Vector3 along; // the arm's direction at rest
+    };
+    const Arm arms[] = {{"along +x", {1, 0, 0}}, {"along -x (mirrored)", {-1, 0, 0}}, {"along +z", {0, 0, 1}}};
+    struct Case {
+        float at;     // the goal: shoulder + along x at,
+        float offset; // moved this far beside the line (0: on it)
+    };
+    // 2 and 2.45 lie short of the reach (2.5), -2 behind the shoulder, -9 out of reach.
+    const Case cases[] = {{2.0f, 0.0f}, {2.45f, 0.0f}, {-2.0f, 0.0f}, {-9.0f, 0.0f}, {9.0f, 0.0f}, {2.0f, 0.01f}};
+    const Vector3 shoulder(0, 1, 0);
+    for (const Arm& arm : arms) {
+        Skeleton skeleton = iktest::Arm();
+        skeleton.mEntries[1].mLocalPos = arm.along * 1.0f;
+        skeleton.mEntries[2].mLocalPos = arm.along * 1.5f;
+        const std::string file = std::string(arm.what) + ".skl";
+        PutSkeleton(file.c_str(), skeleton);
+        SkeletonInstance* s = ArmSkeleton(file.c_str());
+        ASSERT_TRUE(s);
+        // A sideways direction for the off-line goal.
+        const Vector3 side = std::fabs(arm.along.z) > 0.5f ? Vector3(1, 0, 0) : Vector3(0, 0, 1);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(arm.what) + " at " + std::to_string(c.at) + " off " + std::to_string(c.offset));
+            const Vector3 goal = shoulder + arm.along * c.at + side * c.offset;
+            Solver solver;
+            solver.Build(*s);
+            std::unique_ptr<IKChain> chain(solver.CreateChain(Symbol("hand"), 3, false));
+            chain->SetGoal(Transform{Quaternion(), goal});
+            solver.Solve(*s);
+            const Vector3 hand = SolvedBone(solver, "hand").mAbsolute.mTrans;
+            const Vector3 elbow = SolvedBone(solver, "elbow").mAbsolute.mTrans;
+            EXPECT_NEAR(DistanceOf(elbow, shoulder), 1.0f, 1e-3f) << "bone lengths are kept";
+            EXPECT_NEAR(DistanceOf(hand, elbow), 1.5f, 1e-3f);
+            const float reach = DistanceOf(goal, shoulder);
+            if (reach <= 2.5f) {
+                EXPECT_LT(DistanceOf(hand, goal), 0.001f);
+            } else {
+                // The best the chain can do: straight, pointing at the goal.
+                const Vector3 toward = (goal - shoulder) / reach;
+                EXPECT_LT(DistanceOf(hand, shoulder + toward * 2.5f), 0.01f);
+                EXPECT_LT(DistanceOf(elbow, shoulder + toward * 1.0f), 0.01f);
+            }
+        }
+    }
 }
 
 TEST_F(IKSolverWorld, HingeAndBallLimitsHoldAndNonsenseRangesLeaveAJointFree) {

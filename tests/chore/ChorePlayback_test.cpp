@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "anim/AnimationManager.h"
@@ -995,6 +996,68 @@ TEST_F(ChorePlayOnSkeletonTest, ATimeCurvePosesTheJointAtItsShareOfTheLength) {
     ASSERT_TRUE(pose);
     EXPECT_TRUE(pose->GetActiveValues().IsEmpty());
     EXPECT_TRUE(pose->GetInactiveValues().IsEmpty());
+}
+
+// A chore's contribution weighs its resources twice: their controllers are its children
+// (own contribution times the chore's), and its mixers play on the agent under the chore's
+// controller. So a chore at c poses as its animation played directly at c * c, alone and
+// beside another of the same priority.
+TEST_F(ChorePlayOnSkeletonTest, AChoreAtContributionCPosesAsItsAnimationAtCSquared) {
+    Agent* knight =
+        mRoom->CreateAgent("Knight", Handle<PropertySet>(ResourceAddress("knight.prop")), Vector3(), Quaternion(), false);
+    ASSERT_TRUE(knight);
+    Agent::ProcessPendingSetups();
+    SkeletonInstance* skeleton = knight->mpNode->GetObjData<SkeletonInstance>(Symbol(), false);
+    ASSERT_TRUE(skeleton);
+    Animation* wave = Handle<Animation>(ResourceAddress("wave.anm")).GetObject();
+    ASSERT_TRUE(wave);
+    Chore* chore = NewChore("wave.chore", 2.0f);
+    const int32_t resource = chore->AddResource(Symbol("wave.anm"), GetMetaClassDescription<Animation>(), 0);
+    chore->GetAgent(chore->AddAgent("Knight"))->AddResource(resource);
+    // No control curves: the resource keeps its own contribution 1 and the chore's time.
+    chore->GetResource(resource)->mControlAnimation.ClearValues();
+    AnimationManager* manager = knight->mpNode->GetObjData<AnimationManager>(Symbol(), true);
+    ASSERT_TRUE(manager);
+    manager->mpAgent = knight;
+
+    // Plays the wave at time 0 at contribution first (and at time 2 at second, when given),
+    // as chores or as the animation itself, and gives the spine's turn. A bone blends from
+    // the pose it had last, so each starts from the same one.
+    SklNodeData& spine = skeleton->mNodes[1];
+    const Transform start = spine.mCachedPose;
+    auto turn = [&](bool asChore, float first, float second) {
+        spine.mCachedPose = start;
+        std::vector<PC*> played;
+        for (const auto& [contribution, time] : {std::pair{first, 0.0f}, std::pair{second, 2.0f}}) {
+            if (contribution < 0.0f) continue;
+            PC* c = NewController();
+            if (asChore) chore->CreateInstance(1, nullptr, c, false);
+            else manager->ApplyAnimation(c, wave, AnimationManager::kAllTargets);
+            c->SetPriority(1);
+            c->SetLength(2.0f);
+            c->SetTime(time);
+            c->SetContribution(contribution);
+            c->Play();
+            played.push_back(c);
+        }
+        ChoreInst::UpdateAll();
+        SkeletonInstanceAnim::ApplyMixers(*skeleton, false);
+        const Quaternion got = skeleton->mNodes[1].mNode.mLocalXform.mRot;
+        for (PC* c : played) c->Complete();
+        return got;
+    };
+    struct Case {
+        float first, second; // -1: not played
+    };
+    for (const Case& c : {Case{0.25f, -1}, Case{0.5f, -1}, Case{1.0f, -1}, Case{0.5f, 1.0f}, Case{0.25f, 0.5f}}) {
+        SCOPED_TRACE(std::to_string(c.first) + ", " + std::to_string(c.second));
+        const auto squared = [](float x) { return x < 0.0f ? x : x * x; };
+        const Quaternion chored = turn(true, c.first, c.second);
+        EXPECT_NEAR(std::fabs(Dot(chored, turn(false, squared(c.first), squared(c.second)))), 1.0f, 1e-6f);
+        if (c.first == 1.0f) continue;
+        EXPECT_LT(std::fabs(Dot(chored, turn(false, c.first, c.second))), 1.0f - 1e-5f)
+            << "the chore is not weighed once";
+    }
 }
 
 // Mesh values are weighed by their vertex animation's group membership.

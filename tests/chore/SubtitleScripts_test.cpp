@@ -111,6 +111,56 @@ TEST_F(SubtitleScriptsTest, ReadersAnswerForALineAndDefaultsForIdsThatNameNothin
     EXPECT_EQ(Call("SubtitleGetText", id), "[sighs] Hello there {wave} [quietly]");
 }
 
+// An aliased line shows its target's words: the text, prefix and agent name the scripts read
+// follow the alias exactly as the check whether the line has anything to show.
+TEST_F(SubtitleScriptsTest, TextPrefixAndAgentNameFollowTheAliasAsVisibilityDoes) {
+    ActorAgentMapper* cast = Handle<ActorAgentMapper>(ResourceAddress("cast.aam")).GetObject();
+    ASSERT_TRUE(cast);
+    cast->mActorAgentMap.SetKeyValue(Symbol("ANN"), String("Ann"), true);
+    const uint32_t targetID = MakeLanguageResID(0, kSubtitleScriptDB, 2);
+    struct Case {
+        const char* what;
+        bool aliased;
+        bool targetExists;
+        const char* targetText;
+        const char* ownText;
+        const char* text; // what the line shows: "" when nothing
+        const char* prefix;
+        const char* agent;
+    };
+    const Case cases[] = {
+        {"no alias", false, true, "Over there", "Hello there", "Hello there", "BOB", "Bob"},
+        {"alias, own text empty", true, true, "Over there", "", "Over there", "ANN", "Ann"},
+        {"alias, both with text", true, true, "Over there", "Hello there", "Over there", "ANN", "Ann"},
+        {"alias to a comment only", true, true, "[points]", "Hello there", "", "ANN", "Ann"},
+        {"alias to a missing line", true, false, "", "Hello there", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mDB->mLanguageResources.erase(MetaULong{targetID});
+        if (c.targetExists) {
+            LanguageRes& target = mDB->mLanguageResources[MetaULong{targetID}];
+            target.mID = targetID;
+            LanguageResLocal local;
+            local.mPrefix = "ANN";
+            local.mText = c.targetText;
+            target.mLocalData.PushBack(local);
+        }
+        mRecord->mIDAlias = c.aliased ? targetID : 0;
+        mRecord->mLocalData[0].mText = c.ownText;
+        Subtitle* line = Show();
+        const int32_t id = line->GetID();
+        EXPECT_EQ(line->HasVisibleText(), *c.text != 0);
+        EXPECT_EQ(Call("SubtitleGetText", id), c.text);
+        EXPECT_EQ(Call("SubtitleGetPrefix", id), c.prefix);
+        EXPECT_EQ(Call("SubtitleGetAgentName", id), c.agent);
+        mController->Kill();
+        mController = nullptr;
+        PlaybackController::CollectReleased();
+    }
+    EXPECT_EQ(Reports("ScriptError"), 0);
+}
+
 TEST_F(SubtitleScriptsTest, ACompletedLineKeepsItsIdWithoutController) {
     Subtitle* line = Show();
     const int32_t id = line->GetID();

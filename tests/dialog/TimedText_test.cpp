@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -98,13 +99,15 @@ protected:
         sTimedTextPrefs = nullptr;
     }
 
-    void PutLines(std::initializer_list<TimedTextLine> lines) {
+    // flags: LanguageResource flags per line id.
+    void PutLines(std::initializer_list<TimedTextLine> lines, const std::map<int32_t, uint32_t>& flags = {}) {
         LanguageDatabase db;
         for (const TimedTextLine& l : lines) {
             LanguageResource& line = db.mLanguageResources[l.id];
             line.mId = l.id;
             line.mPrefix = l.prefix;
             line.mText = l.text;
+            if (auto f = flags.find(l.id); f != flags.end()) line.mFlags.Set(f->second);
             if (*l.voice) line.mhVoiceData = Handle<SoundData>(ResourceAddress(l.voice));
             if (*l.anim) line.mhAnimation = Handle<Animation>(ResourceAddress(l.anim));
             line.NoteSerialized();
@@ -214,6 +217,64 @@ TEST_F(TimedTextTest, SequenceFlagsGoToTheFirstAndLastLinesWithVisibleText) {
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"[only a note]", "Hello", "{beat}"}));
     EXPECT_EQ(flags, (std::vector<uint32_t>{0, Subtitle::kBeginsSequence | Subtitle::kEndsSequence, 0}));
+}
+
+// A silent or hidden line is never announced in the text way, so the sequence flags skip it
+// and every exchange's sequence begins and ends once, in that order.
+TEST_F(TimedTextTest, SequenceFlagsSkipLinesThatAreNeverShown) {
+    struct Case {
+        const char* what;
+        uint32_t firstFlags, secondFlags;
+        std::vector<uint32_t> want; // the two lines' sequence flags
+    };
+    constexpr uint32_t both = Subtitle::kBeginsSequence | Subtitle::kEndsSequence;
+    const Case cases[] = {
+        {"a silent last line", 0, LanguageResource::eIsSilent, {both, 0}},
+        {"a hidden last line", 0, LanguageResource::eHideSubtitles, {both, 0}},
+        {"a silent first line", LanguageResource::eIsSilent, 0, {0, both}},
+        {"both shown", 0, 0, {Subtitle::kBeginsSequence, Subtitle::kEndsSequence}},
+    };
+    static TimedTextLog* sLog = nullptr;
+    TimedTextLog log;
+    sLog = &log;
+    Subtitle::GetBeginSequenceCallbacks().Add(MakeFunctionCallback(+[](int32_t) { sLog->push_back("begin"); }));
+    Subtitle::GetEndSequenceCallbacks().Add(MakeFunctionCallback(+[](int32_t) { sLog->push_back("end"); }));
+    // Case k plays lines 10 k + 1 and 10 k + 2, then 10 k + 3 in an exchange of its own.
+    std::map<int32_t, uint32_t> lineFlags;
+    for (int32_t k = 0; k < int32_t(std::size(cases)); ++k) {
+        lineFlags[10 * k + 1] = cases[k].firstFlags;
+        lineFlags[10 * k + 2] = cases[k].secondFlags;
+    }
+    PutLines({{1, "BOB", "Hello.", "", ""}, {2, "BOB", "Hm. {silent 2.5}", "", ""}, {3, "BOB", "Bye.", "", ""},
+              {11, "BOB", "Hello.", "", ""}, {12, "BOB", "Hm. {silent 2.5}", "", ""}, {13, "BOB", "Bye.", "", ""},
+              {21, "BOB", "Hm. {silent 2.5}", "", ""}, {22, "BOB", "Hello.", "", ""}, {23, "BOB", "Bye.", "", ""},
+              {31, "BOB", "Hello.", "", ""}, {32, "BOB", "Hm. {silent 2.5}", "", ""}, {33, "BOB", "Bye.", "", ""}},
+             lineFlags);
+    for (int32_t k = 0; k < int32_t(std::size(cases)); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.what);
+        log.clear();
+        Subtitle::ClearActiveSequences(); // what an earlier case left open
+        DialogRunBuild b;
+        DialogExchange* first = Exchange(b, {10 * k + 1, 10 * k + 2}, b.Item("first"));
+        DialogExchange* second = Exchange(b, {10 * k + 3}, b.Item("second"));
+        std::vector<uint32_t> flags;
+        for (DialogExchange* x : {first, second}) {
+            TimedText text(77, x);
+            Frame(0.0f);
+            while (!text.IsFinished() && flags.size() < 10) {
+                flags.push_back(text.GetSubtitle()->mFlags);
+                RunLineOut(text);
+            }
+        }
+        std::vector<uint32_t> want = c.want;
+        want.push_back(both);
+        EXPECT_EQ(flags, want);
+        EXPECT_EQ(log, (TimedTextLog{"begin", "end", "begin", "end"}));
+    }
+    Subtitle::GetBeginSequenceCallbacks().DeleteAll();
+    Subtitle::GetEndSequenceCallbacks().DeleteAll();
+    sLog = nullptr;
 }
 
 TEST_F(TimedTextTest, ExchangesOfNoShownLineEndAtTheFirstUpdate) {

@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "movement/Path.h"
 #include "movement/WalkBoxGeometry.h"
+#include "movement/WalkBoxPathFinder.h"
 #include "movement/support/WalkFloor.h"
 #include "support/MathExpect.h"
 
@@ -220,6 +222,54 @@ TEST_F(WalkBoxGeometryTest, DegenerateTrianglesAreFlaggedFiniteAndLeaveTheirNeig
         EXPECT_TRUE(std::isfinite(out.x) && std::isfinite(out.z));
         EXPECT_FALSE(WalkBoxRayCast(b, Vector3(10, 1, 10), Vector3::Down, 0, out, true, -1));
         EXPECT_TRUE(std::isfinite(out.x) && std::isfinite(out.z));
+    }
+}
+
+// Only the corner-0 angle decides whether a thin triangle is degenerate; one sharp at
+// another corner is walkable, its corners' insets finite. A corridor of 1:400 triangles
+// joins the squares at its ends.
+TEST_F(WalkBoxGeometryTest, ThinTrianglesAreDegenerateOnlyBySharpCornerZero) {
+    struct Case {
+        const char* what;
+        float length;     // of the corridor, 1 wide
+        int32_t rotate;   // the corridor triangles' corners turned this many places
+        bool walkable;
+    };
+    const Case cases[] = {
+        {"1:400, sharp corners 1 and 2", 400.0f, 0, true},
+        {"1:400, sharp corner 2 and 1", 400.0f, 2, true},
+        {"1:400, sharp corner 0", 400.0f, 1, false},
+        {"1:20000, sharp corners 1 and 2", 20000.0f, 0, true},
+        {"1:8, sharp corner 0", 8.0f, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WalkBoxes b;
+        const float l = c.length;
+        b.AddTri(At(0, 0), At(1, 0), At(0, 1));
+        b.AddTri(At(1, 1), At(0, 1), At(1, 0));
+        // The corridor from x 1 to 1 + l; its first corner at the right angle, then turned.
+        const Vector3 corridor[2][3] = {{At(1, 0), At(1 + l, 0), At(1, 1)}, {At(1 + l, 1), At(1, 1), At(1 + l, 0)}};
+        for (const auto& t : corridor)
+            b.AddTri(t[c.rotate % 3], t[(c.rotate + 1) % 3], t[(c.rotate + 2) % 3]);
+        b.AddTri(At(1 + l, 0), At(2 + l, 0), At(1 + l, 1));
+        b.AddTri(At(2 + l, 1), At(1 + l, 1), At(2 + l, 0));
+        for (int32_t t : {2, 3}) {
+            EXPECT_EQ(b.mTris[t].mFlags.Test(WalkBoxes::Tri::eDegenerate), !c.walkable) << t;
+            for (int32_t i = 0; i < 3; ++i) {
+                EXPECT_TRUE(std::isfinite(b.mTris[t].mVertScales[i]));
+                EXPECT_TRUE(std::isfinite(WalkTestCornerMove(b, t, i).Length()));
+            }
+        }
+        const int32_t middle = WalkBoxFindTri(b, At(1 + l / 2, 0.25f));
+        EXPECT_EQ(middle, c.walkable ? 2 : -1);
+        Path path;
+        EXPECT_EQ(WalkBoxFindPath(b, At(0.5f, 0.5f), At(1.5f + l, 0.5f), 0.0f, path, false), c.walkable);
+        if (c.walkable) {
+            EXPECT_NEAR(path.GetLength(), 1.0f + l, 1e-3f * l);
+            // An agent of radius 0.1 still passes a corridor 1 wide.
+            EXPECT_TRUE(WalkBoxFindPath(b, At(0.5f, 0.5f), At(1.5f + l, 0.5f), 0.1f, path, false));
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "anim/IKSolver.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "anim/SkeletonInstanceAnim.h"
@@ -272,6 +273,79 @@ void IKSolverSkeleton::Refine(const IKSolverChain& chain) {
     }
 }
 
+float IKSolverSkeleton::GapSquared(const IKSolverChain& chain) const {
+    return (chain.mGoal.mTrans - mBones[size_t(chain.mBones.back())].mAbsolute.mTrans).LengthSquared();
+}
+
+bool IKSolverSkeleton::OutOfReach(const IKSolverChain& chain) const {
+    const Vector3 start = mBones[size_t(chain.mBones[0])].mAbsolute.mTrans;
+    float reach = 0.0f;
+    for (size_t k = 0; k + 1 < chain.mBones.size(); ++k)
+        reach += std::sqrt(DistanceSquared(mBones[size_t(chain.mBones[k + 1])].mAbsolute.mTrans,
+                                           mBones[size_t(chain.mBones[k])].mAbsolute.mTrans));
+    return DistanceSquared(chain.mGoal.mTrans, start) >= reach * reach;
+}
+
+void IKSolverSkeleton::Straighten(const IKSolverChain& chain) {
+    const Vector3 goal = chain.mGoal.mTrans;
+    for (size_t k = 0; k + 1 < chain.mBones.size(); ++k) {
+        ComputeAbsolute();
+        Bone& bone = mBones[size_t(chain.mBones[k])];
+        Vector3 toNext = mBones[size_t(chain.mBones[k + 1])].mAbsolute.mTrans - bone.mAbsolute.mTrans;
+        Vector3 toGoal = goal - bone.mAbsolute.mTrans;
+        if (toNext.LengthSquared() < 1e-14f || toGoal.LengthSquared() < 1e-14f) continue;
+        toNext = toNext / std::sqrt(toNext.LengthSquared());
+        toGoal = toGoal / std::sqrt(toGoal.LengthSquared());
+        const Quaternion parent = bone.mParent < 0 ? Quaternion() : mBones[size_t(bone.mParent)].mAbsolute.mRot;
+        bone.mRelative.mRot =
+            IKSolverNormalized(parent.Conjugate() * IKSolverRotationBetween(toNext, toGoal) * bone.mAbsolute.mRot);
+        ApplyLimits(bone);
+    }
+    ComputeAbsolute();
+}
+
+bool IKSolverSkeleton::OnGoalLine(const IKSolverChain& chain) const {
+    const size_t n = chain.mBones.size();
+    // One bone only turns: pointing at the goal is the best it can do.
+    if (n < 3) return false;
+    const Vector3 start = mBones[size_t(chain.mBones[0])].mAbsolute.mTrans;
+    Vector3 line = chain.mGoal.mTrans - start;
+    const float length2 = line.LengthSquared();
+    if (!(length2 > 1e-12f)) return false;
+    line = line / std::sqrt(length2);
+    for (size_t k = 1; k < n; ++k) {
+        const Vector3 r = mBones[size_t(chain.mBones[k])].mAbsolute.mTrans - start;
+        if (Cross(r, line).LengthSquared() > kOnLineSine * kOnLineSine * r.LengthSquared()) return false;
+    }
+    return true;
+}
+
+void IKSolverSkeleton::TurnOffLine(const IKSolverChain& chain) {
+    const Vector3 start = mBones[size_t(chain.mBones[0])].mAbsolute.mTrans;
+    const Vector3 line = (chain.mGoal.mTrans - start).Normalized();
+    // Any direction across the line; the world axis least along it gives a clean one.
+    const Vector3 axes[3] = {Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
+    Vector3 across = axes[0];
+    for (const Vector3& axis : axes)
+        if (std::fabs(Dot(axis, line)) < std::fabs(Dot(across, line))) across = axis;
+    across = Cross(line, across).Normalized();
+    // The first joint, from the start, that its limits let leave the line.
+    for (size_t k = 0; k + 1 < chain.mBones.size(); ++k) {
+        Bone& bone = mBones[size_t(chain.mBones[k])];
+        const Quaternion parent = bone.mParent < 0 ? Quaternion() : mBones[size_t(bone.mParent)].mAbsolute.mRot;
+        const Quaternion saved = bone.mRelative.mRot;
+        Vector3 axis = across;
+        if (bone.mJointType == eJointHinge) axis = QuaternionRotateVector(bone.mHingeAxis, parent);
+        const Quaternion turn = IKSolverTurn(axis.Normalized() * kOffLineTurn);
+        bone.mRelative.mRot = IKSolverNormalized(parent.Conjugate() * turn * bone.mAbsolute.mRot);
+        ApplyLimits(bone);
+        ComputeAbsolute();
+        if (!OnGoalLine(chain)) return;
+        bone.mRelative.mRot = saved;
+        ComputeAbsolute();
+    }
+}
+
 void IKSolverSkeleton::Solve(SkeletonInstance& inst) {
     mpSkeletonInstance = &inst;
     if (mbNeedsRebuild) Rebuild(inst);
@@ -290,19 +364,45 @@ void IKSolverSkeleton::Solve(SkeletonInstance& inst) {
                 mBones[size_t(b)].mRelative = node->mNode.mLocalXform;
         chain->mbDirty = false;
     }
+    // Chains turned off their goal's line, with the best rotations they had before.
+    std::vector<Unstuck> unstuck;
     for (int32_t iteration = 0; iteration < kMaxIterations; ++iteration) {
         bool done = true;
         for (IKSolverChain* chain = mChains.GetHead(); chain; chain = IntrusiveList<IKSolverChain, 0>::Next(chain)) {
             // A goal that is not a place leaves the chain as it was.
             if (chain->mBones.size() < 2 || !IKSolverFinite(chain->mGoal, false)) continue;
             ComputeAbsolute();
-            const Vector3 d = chain->mGoal.mTrans - mBones[size_t(chain->mBones.back())].mAbsolute.mTrans;
-            if (d.LengthSquared() <= kTolerance * kTolerance) continue;
+            const float before = GapSquared(*chain);
+            if (before <= kTolerance * kTolerance) continue;
             done = false;
+            if (OutOfReach(*chain)) {
+                // Straight toward the goal is the answer; the least-squares step has no gap
+                // it can close there and only wanders.
+                Straighten(*chain);
+                Sweep(*chain);
+                continue;
+            }
             Sweep(*chain);
             Refine(*chain);
+            ComputeAbsolute();
+            const float after = GapSquared(*chain);
+            if (after < before || !OnGoalLine(*chain)) continue;
+            auto kept = std::find_if(unstuck.begin(), unstuck.end(), [&](const Unstuck& u) { return u.mpChain == chain; });
+            if (kept == unstuck.end()) kept = unstuck.insert(unstuck.end(), Unstuck{chain, after, {}});
+            if (kept->mRotations.empty() || after < kept->mGapSquared) {
+                kept->mGapSquared = after;
+                kept->mRotations.clear();
+                for (int32_t b : chain->mBones) kept->mRotations.push_back(mBones[size_t(b)].mRelative.mRot);
+            }
+            TurnOffLine(*chain);
         }
         if (done) break;
+    }
+    // A turn off the line that led nowhere better is taken back.
+    for (const Unstuck& u : unstuck) {
+        ComputeAbsolute();
+        if (!(GapSquared(*u.mpChain) > u.mGapSquared)) continue;
+        for (size_t k = 0; k < u.mRotations.size(); ++k) mBones[size_t(u.mpChain->mBones[k])].mRelative.mRot = u.mRotations[k];
     }
     ComputeAbsolute();
     for (IKSolverChain* chain = mChains.GetHead(); chain; chain = IntrusiveList<IKSolverChain, 0>::Next(chain)) {

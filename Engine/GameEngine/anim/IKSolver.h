@@ -10,6 +10,7 @@
 
 #include "anim/InverseKinematicsBase.h"
 #include "core/IntrusiveList.h"
+#include "core/Quaternion.h"
 #include "core/Symbol.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
@@ -43,6 +44,10 @@ public:
     static constexpr int32_t kMaxIterations = 10;
     static constexpr float kTolerance = 0.001f;
     static constexpr float kSnapDistanceSquared = 0.00001f;
+    // A joint counts as on a line within this sine of the angle seen from the chain's start.
+    static constexpr float kOnLineSine = 1e-4f;
+    // The turn (radians) that takes a chain stuck on its goal's line off it.
+    static constexpr float kOffLineTurn = 0.2f;
 
     enum JointType : int32_t { eJointHinge = 0, eJointBall = 2 };
 
@@ -84,6 +89,24 @@ private:
     // One damped least-squares step over chain's bones, shortened until the end comes closer.
     void Refine(const IKSolverChain& chain);
     void ApplyLimits(Bone& bone) const;
+    // The squared distance from chain's end to its goal (absolute transforms current).
+    float GapSquared(const IKSolverChain& chain) const;
+    // The goal at least as far from the chain's start as the chain is long.
+    bool OutOfReach(const IKSolverChain& chain) const;
+    // Turns each joint of chain, start first, so that the next one lies toward the goal.
+    void Straighten(const IKSolverChain& chain);
+    // Every joint of chain (of two bones or more) on the line from its start to the goal:
+    // with the goal in reach no single turn helps there, though the chain could bend or
+    // unfold.
+    bool OnGoalLine(const IKSolverChain& chain) const;
+    // Turns the first joint (from the start) that its limits let move off the goal's line.
+    void TurnOffLine(const IKSolverChain& chain);
+
+    struct Unstuck {
+        IKSolverChain* mpChain;
+        float mGapSquared;                  // the smallest gap at which it was turned
+        std::vector<Quaternion> mRotations; // its bones' rotations then
+    };
 
     SkeletonInstance* mpSkeletonInstance = nullptr;
     IntrusiveList<IKSolverChain, 0> mChains;

@@ -16,7 +16,6 @@ extern "C" {
 #include "scene/ScriptAgentCalls.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptValues.h"
-#include "text/LanguageDB.h"
 #include "text/RenderObject_Text.h"
 #include "text/Subtitle.h"
 #include "text/TextMarkup.h"
@@ -33,24 +32,9 @@ Subtitle* SubtitleScriptArg(lua_State* L, int index) {
     return id == 0 ? nullptr : Subtitle::FindByID(id);
 }
 
-// The line's prefix and text: the older record first, else the newer one looked up again
-// by its id under its database's current selector. False when neither yields a record.
+// The line's prefix and text as the subtitle shows them; false without a record.
 bool SubtitleScriptLine(Subtitle* subtitle, String& prefix, String& text) {
-    if (!subtitle) return false;
-    if (LanguageResource* older = subtitle->GetLanguageResource().GetObject()) {
-        prefix = older->GetPrefix();
-        text = older->GetText();
-        return true;
-    }
-    LanguageRes* record = subtitle->GetLanguageRes().GetObject();
-    if (!record) return false;
-    LanguageDB* db = nullptr;
-    LanguageRes* found = LanguageDB::FindLanguageResByID(record->mID, &db, false);
-    if (!found || !db) return false;
-    const LocalizeInfo& wanted = db->GetCurrentLocalizeInfo();
-    prefix = found->GetPrefix(wanted, false);
-    text = found->GetText(wanted, false);
-    return true;
+    return subtitle && subtitle->ReadLine(prefix, text);
 }
 
 int luaAdvanceActiveSubtitles(lua_State* L) {

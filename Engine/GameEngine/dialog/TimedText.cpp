@@ -17,6 +17,7 @@
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "text/DialogInstanceID.h"
+#include "text/LanguageResource.h"
 #include "text/LanguageResSlots.h"
 #include "text/Subtitle.h"
 #include "text/TextMarkup.h"
@@ -115,6 +116,10 @@ void TimedText::StartText(DialogExchange* exchange) {
         mLines.push_back(handle);
         LanguageResource* resource = handle.GetObject();
         if (!resource || TimedTextVisible(*resource).empty()) continue;
+        // A silent or hidden line is never announced: the sequence flags go to lines that are.
+        if (Subtitle::FlagsWithhold(resource->mFlags.Test(LanguageResource::eHideSubtitles),
+                                    resource->mFlags.Test(LanguageResource::eIsSilent), mpController.get()))
+            continue;
         mLastTextLine = i - skipped;
         if (mFirstTextLine == -1) mFirstTextLine = i - skipped;
     }

@@ -61,8 +61,14 @@ bool WalkUnusable(const WalkBoxes& box, int32_t tri) {
            !(WalkNormalAt(box, t.mNormal).LengthSquared() > 0.5f);
 }
 
-// No area: an edge of zero length, or two edges of a corner (near) parallel, or a corner
-// that is not finite. Every corner is checked, so each one's scale stays finite.
+// The sine of the sharpest corner angle that still has area in floats: below it a corner's
+// two edge directions differ by rounding alone, and its inset scale would be meaningless.
+constexpr float kWalkFlatCornerSine = 1e-6f;
+
+// No area: the two edges from corner 0 within 0.99999 of parallel, an edge of zero length,
+// a corner that is not finite, or any corner flat to float precision. Only corner 0 has
+// the angle rule, so a thin triangle with its sharp corners elsewhere stays walkable; the
+// flat test keeps every corner's scale finite.
 bool WalkDegenerate(const WalkBoxes& box, const WalkTri& t) {
     if (!WalkCornersInside(box, t)) return true;
     for (int32_t i = 0; i < 3; ++i) {
@@ -72,7 +78,9 @@ bool WalkDegenerate(const WalkBoxes& box, const WalkTri& t) {
         // Too short, or too long to measure in floats.
         const float cc = c.LengthSquared(), dd = d.LengthSquared();
         if (!(cc >= 1e-20f && dd >= 1e-20f && std::isfinite(cc) && std::isfinite(dd))) return true;
-        if (!(std::fabs(Dot(c.Normalized(), d.Normalized())) < 0.99999f)) return true;
+        const Vector3 cn = c.Normalized(), dn = d.Normalized();
+        if (i == 0 && !(Dot(cn, dn) < 0.99999f)) return true;
+        if (!(Cross(cn, dn).LengthSquared() > kWalkFlatCornerSine * kWalkFlatCornerSine)) return true;
     }
     return false;
 }
@@ -245,9 +253,10 @@ void WalkBoxRebuild(WalkBoxes& box) {
             const Vector3 p = WalkCorner(box, t, i);
             const Vector3 c = (WalkCorner(box, t, i + 1) - p).Normalized();
             const Vector3 d = (WalkCorner(box, t, i + 2) - p).Normalized();
-            const float angle = std::acos(std::clamp(Dot(c, d), -1.0f, 1.0f));
             t.mVertOffsets[i] = pool.Add((c + d).Normalized());
-            t.mVertScales[i] = 1.0f / std::sin(angle / 2.0f);
+            // 1 / sin(angle / 2), the sine from the chord |c - d| = 2 sin(angle / 2): exact
+            // also for the sharp corners whose cosine rounds to 1.
+            t.mVertScales[i] = 2.0f / (c - d).Length();
         }
     }
     WalkLinkNeighbours(box);

@@ -1,10 +1,15 @@
 #include "movement/WalkBoxPathFinder.h"
 
+#include <cstdlib>
 #include <new>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "core/StdAllocator.h"
+#include "core/Symbol.h"
 #include "movement/WalkBoxGeometry.h"
 
 namespace {
@@ -31,31 +36,62 @@ struct PathSearchElement {
 };
 
 // The search's allocations: its elements (freed on destruction, whatever the outcome) and
-// the frontier's nodes. A search makes at most nine elements per triangle.
+// the frontier's nodes, at most the bound's crossings per triangle.
 class PathSearch {
 public:
-    explicit PathSearch(int32_t triangles) : mLimit(int64_t(triangles) * 9) { mElements.reserve(8); }
+    PathSearch(int32_t triangles, int32_t perTriangle)
+        : mLimit(int64_t(triangles) * (perTriangle > 0 ? perTriangle : 0)) {
+        mElements.reserve(8);
+    }
     ~PathSearch() {
         for (PathSearchElement* e : mElements) delete e;
     }
     PathSearch(const PathSearch&) = delete;
     PathSearch& operator=(const PathSearch&) = delete;
 
-    // A new element kept for freeing; null past the limit or when the heap refuses.
+    // A new element kept for freeing; null past the limit (noted) or when the heap refuses.
     PathSearchElement* Make() {
-        if (int64_t(mElements.size()) >= mLimit) return nullptr;
+        if (int64_t(mElements.size()) >= mLimit) {
+            mbLimitReached = true;
+            return nullptr;
+        }
         if (mElements.size() == mElements.capacity()) mElements.reserve(mElements.capacity() * 2);
         PathSearchElement* e = new (std::nothrow) PathSearchElement;
         if (e) mElements.push_back(e);
         return e;
     }
+    // Frees the element made last (one the frontier refused: it would never be expanded).
+    void DropLast() {
+        delete mElements.back();
+        mElements.pop_back();
+    }
+    bool LimitReached() const { return mbLimitReached; }
+    int64_t GetLimit() const { return mLimit; }
 
     std::set<PathSearchElement*, PathSearchElement::Compare, StdAllocator<PathSearchElement*>> mFrontier;
 
 private:
     int64_t mLimit;
+    bool mbLimitReached = false;
     std::vector<PathSearchElement*, StdAllocator<PathSearchElement*>> mElements;
 };
+
+// The box's name for a report: the text of its resource name when known, else mName.
+std::string PathBoxName(const WalkBoxes& box) {
+    const std::string name = box.mName.c_str();
+    if (name.empty()) return "(unnamed)";
+    if (name.find_first_not_of("0123456789") != std::string::npos) return name;
+    return Symbol(std::strtoull(name.c_str(), nullptr, 10)).DisplayText().c_str();
+}
+
+void PathReportLimit(const WalkBoxes& box, const PathSearch& search, int32_t perTriangle) {
+    ConsoleBase* console = GetEngineConsole();
+    if (!console) return;
+    const std::string text = "WalkBoxFindPath: the search over " + PathBoxName(box) + " stopped making edge crossings at " +
+                             std::to_string(search.GetLimit()) + " (" + std::to_string(perTriangle) + " per triangle of " +
+                             std::to_string(box.mTris.GetSize()) + "); its route may be longer than need be, or missing\n";
+    console->WriteMessage(0, "WalkBoxes", text.c_str());
+}
 
 bool PathTriEnabled(const WalkBoxes& box, int32_t tri) {
     return tri >= 0 && tri < box.mTris.GetSize() &&
@@ -91,15 +127,24 @@ void PathBuild(Path& path, const PathSearchElement* last, const Vector3& s, cons
 
 // The search from s (over startTri) to g (over goalTri); the path has been emptied and its
 // ends written. fallbackTri takes the triangle the search came closest to g in.
+// perTriangle bounds the crossings; reported is set once a search reported reaching it.
 bool PathSearchBetween(WalkBoxes& box, const Vector3& s, int32_t startTri, const Vector3& g, int32_t goalTri,
-                       float radius, Path& path, int32_t& fallbackTri) {
+                       float radius, Path& path, int32_t& fallbackTri, int32_t perTriangle, bool& reported) {
     fallbackTri = -1;
     if (startTri == goalTri) {
         path.PushFront(new PathSegment(s, g, startTri));
         path.mTriangles.insert(startTri);
         return true;
     }
-    PathSearch search(box.mTris.GetSize());
+    PathSearch search(box.mTris.GetSize(), perTriangle);
+    // Reaching the bound is told whatever the outcome, once per call of the finder.
+    const auto done = [&](bool found) {
+        if (search.LimitReached() && !reported) {
+            reported = true;
+            PathReportLimit(box, search, perTriangle);
+        }
+        return found;
+    };
     const auto add = [&](int32_t left, int32_t entered, int32_t e, const Vector3& from, PathSearchElement* parent) {
         PathSearchElement* el = search.Make();
         if (!el) return;
@@ -110,7 +155,7 @@ bool PathSearchBetween(WalkBoxes& box, const Vector3& s, int32_t startTri, const
         el->mCost = (parent ? parent->mCost : 0.0f) + (el->mCrossing - from).Length();
         el->mEstimate = (el->mCrossing - g).Length();
         el->mpParent = parent;
-        search.mFrontier.insert(el);
+        if (!search.mFrontier.insert(el).second) search.DropLast();
     };
     for (int32_t e = 0; e < 3; ++e) {
         const int32_t n = PathNeighbour(box, startTri, e);
@@ -128,7 +173,7 @@ bool PathSearchBetween(WalkBoxes& box, const Vector3& s, int32_t startTri, const
         const int32_t t = b->mTriEntered;
         if (t == goalTri) {
             PathBuild(path, b, s, g, t);
-            return true;
+            return done(true);
         }
         if (!PathTriEnabled(box, t)) continue;
         for (int32_t e = 0; e < 3; ++e) {
@@ -136,13 +181,18 @@ bool PathSearchBetween(WalkBoxes& box, const Vector3& s, int32_t startTri, const
             if (PathTriEnabled(box, n) && !box.mTris[n].mFlags.Test(PathTri::eVisited)) add(t, n, e, b->mCrossing, b);
         }
     }
-    return false;
+    return done(false);
 }
 
 } // namespace
 
 bool WalkBoxFindPath(WalkBoxes& box, const Vector3& start, const Vector3& goal, float radius, Path& path,
                      bool allowFallback) {
+    return WalkBoxFindPathBounded(box, start, goal, radius, path, allowFallback, kWalkBoxPathCrossingsPerTriangle);
+}
+
+bool WalkBoxFindPathBounded(WalkBoxes& box, const Vector3& start, const Vector3& goal, float radius, Path& path,
+                            bool allowFallback, int32_t crossingsPerTriangle) {
     path.Clear();
     for (PathTri& t : box.mTris) t.mFlags.Clear(PathTri::eVisited);
     path.mRequestedStart = start;
@@ -154,7 +204,9 @@ bool WalkBoxFindPath(WalkBoxes& box, const Vector3& start, const Vector3& goal, 
     path.mActualStart = s;
     path.mActualGoal = g;
     int32_t fallbackTri = -1;
-    if (PathSearchBetween(box, s, startTri, g, goalTri, radius, path, fallbackTri)) return true;
+    bool reported = false;
+    if (PathSearchBetween(box, s, startTri, g, goalTri, radius, path, fallbackTri, crossingsPerTriangle, reported))
+        return true;
     Vector3 q;
     if (fallbackTri < 0 || !allowFallback || !WalkBoxClosestPointInTri(box, fallbackTri, g, radius, &q, false))
         return false;
@@ -162,5 +214,5 @@ bool WalkBoxFindPath(WalkBoxes& box, const Vector3& start, const Vector3& goal, 
     for (PathTri& t : box.mTris) t.mFlags.Clear(PathTri::eVisited);
     path.mActualGoal = q;
     int32_t unused = -1;
-    return PathSearchBetween(box, s, startTri, q, fallbackTri, radius, path, unused);
+    return PathSearchBetween(box, s, startTri, q, fallbackTri, radius, path, unused, crossingsPerTriangle, reported);
 }

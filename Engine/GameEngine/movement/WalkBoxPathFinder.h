@@ -3,6 +3,8 @@
 // crossing each edge at the point nearest the straight line on to the goal, ordered by
 // distance travelled plus straight-line distance left. See docs/walk-boxes.md. Main thread
 // only.
+#include <cstdint>
+
 #include "movement/Path.h"
 
 // Finds a route from start to goal for an agent of the given radius and writes it into
@@ -13,6 +15,19 @@
 // cannot be reached is replaced by the point nearest to it of the triangle the search came
 // closest in, and a second search runs toward that (the path's requested ends stay those
 // of this call). Uses the triangles' visited flag as scratch; allocates only its search
-// elements, which are freed before it returns.
+// elements, at most kWalkBoxPathCrossingsPerTriangle per triangle, freed before it returns.
 bool WalkBoxFindPath(WalkBoxes& box, const Vector3& start, const Vector3& goal, float radius, Path& path,
                      bool allowFallback);
+
+// The search's bound: at most this many edge crossings per triangle of the box. A floor
+// needs a few per triangle; 20,000-triangle grids of winding walls need up to about 40, and
+// the count grows faster than the mesh. A search that reaches the bound makes no more
+// crossings, says so once on "WalkBoxes" and goes on with those it has: its route may be
+// longer than need be, or it finds none (then the fallback). Crossings refused as equal to
+// one already waiting are not kept and do not count.
+inline constexpr int32_t kWalkBoxPathCrossingsPerTriangle = 64;
+
+// WalkBoxFindPath with a bound of its own (crossings per triangle), for tests and
+// measurements.
+bool WalkBoxFindPathBounded(WalkBoxes& box, const Vector3& start, const Vector3& goal, float radius, Path& path,
+                            bool allowFallback, int32_t crossingsPerTriangle);

@@ -12,6 +12,7 @@
 #include "text/DialogInstanceID.h"
 #include "text/DialogSeam.h"
 #include "text/LanguageDB.h"
+#include "text/LocalizeInfo.h"
 #include "text/RenderObject_Text.h"
 #include "text/TextMarkup.h"
 
@@ -167,6 +168,10 @@ void Subtitle::BindDisplayAgent(Agent* agent) {
     if (RenderObject_Text* text = TextObjectOf(agent)) text->SetPlaybackController(mpController.get());
 }
 
+bool Subtitle::FlagsWithhold(bool hidden, bool silent, PlaybackController* controller) {
+    return hidden || (silent && !(controller && controller->GetRoot()->HasFlags(kGeneratedChoreFlag)));
+}
+
 bool Subtitle::IsSuppressed() {
     // An older record first; a newer one only when there is no older one that loads.
     const LanguageResource* older = mhLanguageResource.GetObject();
@@ -176,8 +181,7 @@ bool Subtitle::IsSuppressed() {
                               : newer->mFlags.Test(LanguageRes::eHideSubtitles);
     const bool silent =
             older ? older->mFlags.Test(LanguageResource::eIsSilent) : newer->mFlags.Test(LanguageRes::eIsSilent);
-    bool s = hidden;
-    if (!mpController || !mpController->GetRoot()->HasFlags(kGeneratedChoreFlag)) s = s || silent;
+    bool s = FlagsWithhold(hidden, silent, mpController.get());
     if (!s && older) {
         LanguageDialogSeam& seam = GetLanguageDialogSeam();
         if (seam.HasOldInstance(miDlgInstanceID)) s = !seam.IsOldInstanceCreated(miDlgInstanceID);
@@ -186,19 +190,28 @@ bool Subtitle::IsSuppressed() {
 }
 
 bool Subtitle::HasVisibleText() {
-    String text;
-    if (const LanguageResource* older = mhLanguageResource.GetObject()) {
-        text = older->GetText();
-    } else if (const LanguageRes* newer = mhLanguageRes.GetObject()) {
-        LanguageDB* db = nullptr;
-        const LanguageRes* found = LanguageDB::FindLanguageResByID(newer->mID, &db, true);
-        if (!found || !db) return false;
-        text = found->GetText(db->GetCurrentLocalizeInfo(), false);
-    } else {
-        return false;
-    }
+    String prefix, text;
+    if (!ReadLine(prefix, text)) return false;
     TextStripBracketed(text);
     return !text.empty();
+}
+
+bool Subtitle::ReadLine(String& prefix, String& text) {
+    if (const LanguageResource* older = mhLanguageResource.GetObject()) {
+        prefix = older->GetPrefix();
+        text = older->GetText();
+        return true;
+    }
+    const LanguageRes* newer = mhLanguageRes.GetObject();
+    if (!newer) return false;
+    // An alias line speaks its target's words.
+    LanguageDB* db = nullptr;
+    const LanguageRes* found = LanguageDB::FindLanguageResByID(newer->mID, &db, true);
+    if (!found || !db) return false;
+    const LocalizeInfo& wanted = db->GetCurrentLocalizeInfo();
+    prefix = found->GetPrefix(wanted, false);
+    text = found->GetText(wanted, false);
+    return true;
 }
 
 float Subtitle::ReadContribution() const { return mpController ? mpController->GetListenerContribution() : 0.0f; }

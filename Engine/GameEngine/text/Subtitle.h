@@ -97,9 +97,16 @@ public:
     // "Hide Subtitles", or "Is Silent" outside a generated chore, or (older records) a
     // dialog instance that exists and is not created. False without a record that loads.
     bool IsSuppressed();
-    // Whether the record's text (current language, best match for the newer records) has
-    // something left once bracketed and braced spans are stripped.
+    // The record flags' part of that: hidden, or silent unless controller's chain is a
+    // generated chore's (null: no controller).
+    static bool FlagsWithhold(bool hidden, bool silent, PlaybackController* controller);
+    // Whether the line's text (ReadLine) has something left once bracketed and braced spans
+    // are stripped.
     bool HasVisibleText();
+    // The line's prefix and text as it shows them: the older record's; else the newer
+    // record looked up again by its id, its alias followed, for its database's current
+    // selector (best match). False, leaving both alone, when neither yields a record.
+    bool ReadLine(String& prefix, String& text);
 
     void Update() override;
 
