@@ -35,7 +35,7 @@ private:
         // resize and copy: GCC 12 at -O2 misreads a ranged insert of a few bytes as an overflow
         const size_t at = mBytes.size();
         mBytes.resize(at + n);
-        std::memcpy(mBytes.data() + at, p, n);
+        if (n != 0) std::memcpy(mBytes.data() + at, p, n);
         return *this;
     }
     std::vector<uint8_t> mBytes;
