@@ -52,6 +52,13 @@ void DialogManager::ForgetEndCallbacks(const DialogInstance* instance) {
     std::erase(mEndCallbacksDue, instance);
 }
 
+CallbackList* DialogManager::FindEndCallbacks(int32_t id) {
+    if (DialogInstance* instance = FindInstance(id)) return &instance->mEndCallbacks;
+    for (DialogInstance* due : mEndCallbacksDue)
+        if (due->GetID() == id) return &due->mEndCallbacks;
+    return nullptr;
+}
+
 void DialogManager::Discard(DialogInstance* instance) {
     if (!instance) return;
     instance->Abandon();

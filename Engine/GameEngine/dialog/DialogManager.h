@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "core/CallbackList.h"
 #include "core/String.h"
 #include "dialog/DialogInstance.h"
 #include "resource/Handle.h"
@@ -106,6 +107,9 @@ public:
     // scope); a deleted instance is forgotten.
     void CallEndCallbacksLater(DialogInstance* instance);
     void ForgetEndCallbacks(const DialogInstance* instance);
+    // The end callbacks of id: those of FindInstance, else of a removed instance whose
+    // callbacks are still due (a wait may still be withdrawn from them).
+    CallbackList* FindEndCallbacks(int32_t id);
 
     // The seam of the language code: the id chores are created for (-1 outside that), and
     // whether that instance is spoken.
