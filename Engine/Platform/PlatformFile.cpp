@@ -41,6 +41,7 @@ PlatformFile PlatformFile::Open(const char* path, unsigned access, int creation)
     case kOpenExisting: break;
     // Never through a link: a link planted at the name cannot send the bytes elsewhere.
     case kCreateNew: flags |= O_CREAT | O_EXCL | O_NOFOLLOW; break;
+    case kCreateAlwaysNoFollow: flags |= O_CREAT | O_TRUNC | O_NOFOLLOW; break;
     default: return {};
     }
     // A read-only create-always still empties the file: Linux honours O_TRUNC with

@@ -17,6 +17,7 @@ enum FileCreation : int {
     kOpenAlways = 1,    // open the file, making it empty when absent
     kOpenExisting = 2,  // open the file; fail when absent
     kCreateNew = 3,     // make the file; fail when anything (a file, a folder, a link) has the name
+    kCreateAlwaysNoFollow = 4, // as kCreateAlways, but fail when the name is a link
 };
 
 class PlatformFile {

@@ -678,9 +678,7 @@ TEST_F(RenderSoundTypes, TheirRegistrationRowsAreFilled) {
     }
 }
 
-// Once every registration item has landed no row is pending and no stand-in is left for a
-// type the registration lists. Rows still pending for items not merged yet are named and
-// the check is skipped, so it only passes outright on the merged tree.
+// No row is pending and no stand-in is left for a type the registration lists.
 TEST_F(RenderSoundTypes, NoRowIsPendingAndNoRegisteredTypeHasAStandIn) {
     std::set<std::string> registered;
     std::vector<std::string> pending;
@@ -713,14 +711,7 @@ TEST_F(RenderSoundTypes, NoRowIsPendingAndNoRegisteredTypeHasAStandIn) {
     EXPECT_FALSE(standIns.empty()) << "the stand-in lists were not read";
     for (const std::string& name : standIns) EXPECT_EQ(registered.count(name), 0u) << name << " is still a stand-in";
 
-    // Issues still to merge: their rows may be pending here, no other.
-    const std::set<std::string> ownedElsewhere = {"DialogItem::EnumPlaybackMode", "TextAlignmentType"};
-    std::string waiting;
-    for (const std::string& name : pending) {
-        EXPECT_EQ(ownedElsewhere.count(name), 1u) << name << " is pending";
-        waiting += " " + name;
-    }
-    if (!pending.empty()) GTEST_SKIP() << "rows whose items have not landed yet:" << waiting;
+    EXPECT_EQ(pending, std::vector<std::string>{}) << "rows without a getter";
 }
 
 } // namespace

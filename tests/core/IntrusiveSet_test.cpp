@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -84,6 +85,22 @@ TEST(IntrusiveSet, NodeIsThreeWordsWithTheColourInBitZeroOfTheParent) {
     EXPECT_EQ(ParentWord(right) & 1, 0u);
     EXPECT_EQ(ParentWord(left) & ~uintptr_t(1), ParentWord(right) & ~uintptr_t(1));
     set.clear();
+}
+
+// A hook built over bytes never written (a pooled record's block) keeps none of them: the
+// colour bit of the parent word is written too, so asking whether it is linked reads no
+// undefined bit.
+TEST(IntrusiveSet, AHookBuiltOverOldBytesKeepsNoneOfThem) {
+    using Hook = IntrusiveSetHook<TagByName>;
+    alignas(Hook) unsigned char dirty[sizeof(Hook)], clean[sizeof(Hook)];
+    std::memset(dirty, 0xFF, sizeof dirty);
+    std::memset(clean, 0x00, sizeof clean);
+    Hook* a = new (dirty) Hook; // default-initialised, as a base of a record is
+    Hook* b = new (clean) Hook;
+    EXPECT_EQ(std::memcmp(dirty, clean, sizeof(Hook)), 0);
+    EXPECT_FALSE(a->is_linked());
+    a->~Hook();
+    b->~Hook();
 }
 
 TEST(IntrusiveMultiSet, KeepsEqualKeysInInsertionOrder) {

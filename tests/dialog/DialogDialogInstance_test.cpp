@@ -92,13 +92,14 @@ TEST_F(DialogRunningDialogs, JumpsStackBranchesAtRisingPrioritiesAndReturnsBegin
     EXPECT_EQ(TopName(), "start");
     EXPECT_EQ(Instance()->GetNumChoices(), 2);
 
-    // The last branch ends: the instance stops and the manager removes it in that update.
+    // The last branch ends: the instance stops and the manager removes it in that update;
+    // its end callbacks run once the update is over.
     DialogInstance* instance = Instance();
     instance->mEndCallbacks.Add(MakeFunctionCallback(&DialogRunChecksItsDialogsAreGone));
     gDialogRunInstanceSeen = instance;
     Instance()->SelectChoice(1);
     Manager().Update();
-    EXPECT_EQ(Log(), (DialogRunLog{"bend", "stop", "gone", "dend"}));
+    EXPECT_EQ(Log(), (DialogRunLog{"bend", "dend", "stop", "gone"}));
     EXPECT_EQ(Instance(), nullptr);
 }
 
@@ -116,12 +117,12 @@ TEST_F(DialogRunningDialogs, MissingBranchesAreReportedAndEndTheDialog) {
         DialogRunLog log;
         const char* report;
     } cases[] = {
-        {"a jump to a missing branch from the only branch", "", true, {"dbegin", "bbegin", "choice", "stop"},
+        {"a jump to a missing branch from the only branch", "", true, {"dbegin", "bbegin", "choice", "dend"},
          "\"nowhere\""},
-        {"a missing start branch ends the dialog at its first Begin", "absent", false, {"dbegin", "stop"},
+        {"a missing start branch ends the dialog at its first Begin", "absent", false, {"dbegin", "dend"},
          "Error in DialogDialogInstance, unable to locate start branch absent"},
         {"a lone branch that returns finishes the dialog in that frame", "lone", false,
-         {"dbegin", "bbegin", "bend", "stop"}, nullptr},
+         {"dbegin", "bbegin", "bend", "dend"}, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,7 +133,8 @@ TEST_F(DialogRunningDialogs, MissingBranchesAreReportedAndEndTheDialog) {
         Manager().Update();
         Manager().Update();
         DialogRunLog log = Log();
-        EXPECT_EQ(log.back(), "dend");
+        // the end callbacks run once the update that ended the dialog is over
+        EXPECT_EQ(log.back(), "stop");
         log.pop_back();
         EXPECT_EQ(log, c.log);
         const DialogRunLog reports = TakeReports();

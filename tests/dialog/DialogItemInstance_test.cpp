@@ -138,6 +138,31 @@ TEST_F(DialogItemRuns, EachPlaybackModeChoosesTheNextExchange) {
     }
 }
 
+// A save or a script may store any index: it reads back as one of the item's exchanges, and
+// no playback mode overflows on it.
+TEST_F(DialogItemRuns, AStoredExchangeIndexOutsideTheItemReadsAsOneOfItsExchanges) {
+    const int32_t stored[] = {2147483647, 3, -1, -2147483647 - 1};
+    for (int32_t mode = 0; mode <= 6; ++mode) {
+        for (int32_t index : stored) {
+            SCOPED_TRACE(std::to_string(mode) + " " + std::to_string(index));
+            DialogRunBuild b;
+            DialogItem* built = b.Item("stored");
+            built->mPlaybackMode.mVal = mode;
+            for (int i = 0; i < 3; ++i) b.Exchange(built);
+            Put(b);
+            GetDialogManager().ClearRuntimeState();
+            DialogItemInstance item(Loaded(b, built), String(), -1, 0);
+            item.SetCurrentExchangeIndex(index);
+            const int32_t read = item.GetCurrentExchangeIndex();
+            EXPECT_EQ(read, index < 0 ? 0 : 2);
+            EXPECT_TRUE(item.IsAvailable());
+            item.AdvanceExchange();
+            EXPECT_GE(item.GetCurrentExchangeIndex(), 0);
+            EXPECT_LT(item.GetCurrentExchangeIndex(), 3);
+        }
+    }
+}
+
 TEST_F(DialogItemRuns, ShuffleRepeatAllPlaysEveryVisibleExchangeOncePerCycle) {
     DialogRunBuild b;
     DialogItem* built = b.Item("shuffle");

@@ -144,7 +144,8 @@ TEST_F(DialogManagerFrames, RequestSequencesFrameByFrame) {
                EXPECT_NE(f.Manager().FindInstance(f.mIDs["b"]), nullptr);
            },
            {"begin b"}},
-          {nullptr, {"stop b", "end b"}},
+          // the end callbacks run once the update is over
+          {nullptr, {"end b", "stop b"}},
           {nullptr, {}}}},
         {"dialog before solo item",
          {{[](DialogManagerFrames& f) {
@@ -152,7 +153,7 @@ TEST_F(DialogManagerFrames, RequestSequencesFrameByFrame) {
                f.Run("i", "chat");
            },
            {"begin a", "begin i"}},
-          {nullptr, {"stop a", "stop i", "end a", "end i"}}}},
+          {nullptr, {"end a", "end i", "stop a", "stop i"}}}},
         {"solo item requested first still begins after the dialog",
          {{[](DialogManagerFrames& f) {
                f.Run("i", "chat");
@@ -240,7 +241,7 @@ TEST_F(DialogManagerFrames, ContinuingTheCurrentDialogByItsNameRestartsNothing) 
     EXPECT_EQ(ReportsWith("Intro"), 1);
     EXPECT_FALSE(Manager().ContinueDialog(a + 1000, "Intro", ""));
     Manager().Update();
-    EXPECT_EQ(Events(), (DialogManagerEvents{"stop a", "end a"})); // no second begin
+    EXPECT_EQ(Events(), (DialogManagerEvents{"end a", "stop a"})); // no second begin
 }
 
 TEST_F(DialogManagerFrames, AContinueOfAnInstanceThatFinishesInTheSameUpdateIsDropped) {
@@ -250,7 +251,7 @@ TEST_F(DialogManagerFrames, AContinueOfAnInstanceThatFinishesInTheSameUpdateIsDr
     // The stand-in dialog finishes at this update; the waiting continue must not outlive it.
     ASSERT_TRUE(Manager().ContinueDialog(a, "Outro", ""));
     Manager().Update();
-    EXPECT_EQ(Events(), (DialogManagerEvents{"stop a", "end a"}));
+    EXPECT_EQ(Events(), (DialogManagerEvents{"end a", "stop a"}));
     EXPECT_FALSE(Manager().IsAnyDialogActive());
     Manager().Update();
     EXPECT_TRUE(Events().empty());

@@ -147,6 +147,44 @@ TEST_F(LuaHttpScriptTest, WaitingFunctionsResumeTheThreadWithTheResults) {
     EXPECT_EQ(GetOrphanedSleepHandlerCount(), 0);
 }
 
+// The server receives exactly the headers a script gives: one whose name or value holds a
+// CR, LF or NUL is refused, reported with the function and the header, and not sent.
+TEST_F(LuaHttpScriptTest, AHeaderThatCouldEndItsLineEarlyIsRefusedAndTheOthersAreSentAsGiven) {
+    struct Case {
+        std::string table; // Lua header table
+        std::vector<std::string> sent; // the X- header lines the server received, in order
+        std::string reported;          // the refused header's name as reported; "" none
+    };
+    const Case cases[] = {
+        {"{['X-A'] = 'v', ['X-B'] = 'w'}", {"X-A: v", "X-B: w"}, ""},
+        {"{['X-A'] = 'v\\r\\nX-Injected: 1'}", {}, "X-A"},
+        {"{['X-A'] = 'v\\nX-Injected: 1', ['X-B'] = 'w'}", {"X-B: w"}, "X-A"},
+        {"{['X-A\\r\\nX-Injected'] = '1', ['X-B'] = 'w'}", {"X-B: w"}, "X-A"},
+        {"{['X-A'] = 'v\\0X-Injected: 1', ['X-B'] = 'w'}", {"X-B: w"}, "X-A"},
+        {"{['X-A\\0'] = 'v'}", {}, "X-A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        GetEngineConsole()->ClearLines();
+        const size_t before = mServer.Requests().size();
+        ASSERT_TRUE(Run("Waits(HttpGetAndWait, " + Q("/echo") + ", 5, " + c.table + ")"));
+        EXPECT_EQ(LuaHttpAwait().substr(0, 4), "GET\n");
+        const std::vector<test::LoopbackHttpRequest> requests = mServer.Requests();
+        ASSERT_EQ(requests.size(), before + 1);
+        std::vector<std::string> sent;
+        for (const std::string& line : requests.back().headerLines)
+            if (line.rfind("X-", 0) == 0 && line.rfind("X-QMG-", 0) != 0) sent.push_back(line);
+        EXPECT_EQ(sent, c.sent);
+        const std::vector<std::string> errors = Lines("ScriptError");
+        if (c.reported.empty()) {
+            EXPECT_TRUE(errors.empty());
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].rfind("HttpGetAndWait: header '" + c.reported, 0), 0u) << errors[0];
+        }
+    }
+}
+
 TEST_F(LuaHttpScriptTest, WithoutAScratchBufferOrAThreadTheArgumentsComeBackWithNil) {
     ThreadScratch::Destroy();
     ASSERT_TRUE(Run("Waits(HttpGetAndWait, " + Q("/echo") + ", 5)"));

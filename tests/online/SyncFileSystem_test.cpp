@@ -3,6 +3,7 @@
 // the disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -270,6 +271,65 @@ TEST_F(SyncFileSystemTest, ProgressReportsFractionsOfTheTotal) {
     EXPECT_GE(std::stod(posted.substr(0, posted.find('|'))), 0.25) << posted;
 }
 
+// Fractions stay within 0..1 and go only to the callback of the refresh they belong to.
+TEST_F(SyncFileSystemTest, ALaterRefreshReportsNothingToAnEarlierOnesCallback) {
+    Make(nullptr, {});
+    Serve(ManifestText({{"one.bin", std::string(300, 'o')}}));
+    ASSERT_TRUE(Sync("Progress").applied);
+    ScriptManager::Update();
+    ASSERT_TRUE(Run("first = #posted"));
+    EXPECT_NE(Global("first"), "0");
+    // a bigger list, refreshed without a callback, then one whose server sends more than it lists
+    Serve(ManifestText({{"one.bin", std::string(300, 'o')}, {"two.bin", std::string(3000, 't')}}));
+    ASSERT_TRUE(Sync().applied);
+    ScriptManager::Update();
+    ASSERT_TRUE(Run("second = #posted"));
+    EXPECT_EQ(Global("second"), Global("first")) << "nothing went to the first refresh's callback";
+    Serve(ManifestText({{"three.bin", std::string(100, 'h'), std::string(180, 'h')}}));
+    Sync("Progress");
+    ScriptManager::Update();
+    ASSERT_TRUE(Run("joined = table.concat(posted, '|')"));
+    const std::string posted = Global("joined");
+    for (size_t at = 0; at < posted.size();) {
+        const size_t end = std::min(posted.find('|', at), posted.size());
+        const double fraction = std::stod(posted.substr(at, end - at));
+        EXPECT_GE(fraction, 0.0) << posted;
+        EXPECT_LE(fraction, 1.0) << posted;
+        at = end + 1;
+    }
+}
+
+// A link planted where a refresh or an install creates a file is never followed: the file
+// it points at, outside the synchronised folders, keeps its bytes.
+TEST_F(SyncFileSystemTest, ALinkPlantedInTempDataOrMetaIsNotFollowed) {
+    const std::string bytes = "fresh bytes";
+    const std::string outside = Path("outside.txt");
+    const std::pair<std::string, std::string> plants[] = {
+        {"Temp", mTemp + test::HttpMd5Text(bytes)},
+        {"Data", mData + "second.txt"},
+        {"Meta", mMeta + "fs.updated.json"},
+        {"Meta", mMeta + "fs.json"},
+    };
+    for (const auto& [folder, link] : plants) {
+        SCOPED_TRACE(folder + ": " + link);
+        for (const std::string& f : {mData, mMeta, mTemp}) {
+            std::filesystem::remove_all(f);
+            std::filesystem::create_directories(f);
+        }
+        WriteText(outside, "precious");
+        Make(nullptr, {});
+        std::filesystem::create_symlink(outside, link);
+        ResourceDirectory::RefreshAll();
+        Serve(ManifestText({{"first.txt", bytes}, {"second.txt", bytes}}));
+        Sync();
+        Sync(); // a second refresh finds what the first left
+        EXPECT_EQ(ReadText(outside), "precious");
+        EXPECT_TRUE(!std::filesystem::exists(std::filesystem::symlink_status(link)) ||
+                    std::filesystem::is_symlink(std::filesystem::symlink_status(link)) ||
+                    ReadText(link) != "precious");
+    }
+}
+
 TEST_F(SyncFileSystemTest, FirstListsQuickCheckUnreadableFilesAndErase) {
     // an empty first list is installed but reported as a failure
     Make(nullptr, {{"a.txt", "alpha"}});
@@ -348,6 +408,9 @@ TEST_F(SyncFileSystemTest, ListsWhoseNamesWouldBePathsAreRefusedBeforeAnyTransfe
         R"({"objects":[{"name":"ok.txt","md5":"../../escape0123456789abcdef0123)" + entry + "]}",
         R"({"objects":[{"name":"ok.txt","md5":")" + SyncFsHex("") + "9DD4E461268C8034F5C8564E155C67A6" + entry + "]}",
         R"({"objects":[{"name":"ok.txt","md5":"abc)" + entry + "]}",
+        // a name listed twice, in any case
+        R"({"objects":[{"name":"twice.txt","md5":")" + md5 + entry + R"(,{"name":"twice.txt","md5":")" + md5 + entry + "]}",
+        R"({"objects":[{"name":"Twice.txt","md5":")" + md5 + entry + R"(,{"name":"twice.TXT","md5":")" + md5 + entry + "]}",
     };
     const std::string text = ManifestText({{"a.txt", "alpha"}});
     Make(&text, {{"a.txt", "alpha"}});

@@ -26,8 +26,8 @@ std::string ReadAll(const PlatformFile& f) {
 
 }  // namespace
 
-// Creation kinds: 0 create-always, 1 open-always, 2 open-existing, 3 create-new, on an
-// absent and on an existing file.
+// Creation kinds: 0 create-always, 1 open-always, 2 open-existing, 3 create-new, 4
+// create-always refusing a link, on an absent and on an existing file.
 TEST_F(PlatformFileTest, CreationKindsBehaveAsCreateOpenAlwaysOpenExisting) {
     struct Case {
         int kind;
@@ -43,7 +43,9 @@ TEST_F(PlatformFileTest, CreationKindsBehaveAsCreateOpenAlwaysOpenExisting) {
         {kOpenExisting, true, true, "old"},
         {kCreateNew, false, true, ""},
         {kCreateNew, true, false, "old"},
-        {4, true, false, "old"},
+        {kCreateAlwaysNoFollow, false, true, ""},
+        {kCreateAlwaysNoFollow, true, true, ""}, // truncated
+        {5, true, false, "old"},
         {-1, false, false, nullptr},
     };
     int n = 0;
@@ -63,16 +65,17 @@ TEST_F(PlatformFileTest, CreationKindsBehaveAsCreateOpenAlwaysOpenExisting) {
     }
 }
 
-TEST_F(PlatformFileTest, CreateNewNeverWritesThroughALink) {
+TEST_F(PlatformFileTest, TheNoFollowKindsNeverWriteThroughALink) {
     const std::string target = Path("target");
     WriteText(target, "kept");
-    for (const std::string& pointee : {target, Path("absent")}) {
-        SCOPED_TRACE(pointee);
-        const std::string link = Path("link");
-        std::filesystem::remove(link);
-        std::filesystem::create_symlink(pointee, link);
-        EXPECT_FALSE(PlatformFile::Open(link.c_str(), kFileRead | kFileWrite, kCreateNew).IsOpen());
-    }
+    for (const int kind : {int(kCreateNew), int(kCreateAlwaysNoFollow)})
+        for (const std::string& pointee : {target, Path("absent")}) {
+            SCOPED_TRACE(std::to_string(kind) + " " + pointee);
+            const std::string link = Path("link");
+            std::filesystem::remove(link);
+            std::filesystem::create_symlink(pointee, link);
+            EXPECT_FALSE(PlatformFile::Open(link.c_str(), kFileRead | kFileWrite, kind).IsOpen());
+        }
     EXPECT_EQ(ReadText(target), "kept");
     EXPECT_FALSE(std::filesystem::exists(Path("absent")));
 }

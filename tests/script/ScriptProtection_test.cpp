@@ -85,7 +85,7 @@ const std::map<std::string, std::string> kProtectedHelpers = {
     {"int StoreInPlace(lua_State* L, const Vector3& v) {", "called by the in-place maths script functions"},
     {"template <class Visit> void ForTableValues(lua_State* L, int index, int32_t limit, Visit visit) {",
      "walks a table argument of the shader script functions"},
-    {"void HttpReadHeaderTable(lua_State* L, int slot, HttpHeaderMap& headers) {",
+    {"void HttpReadHeaderTable(lua_State* L, int slot, HttpHeaderMap& headers, const char* function) {",
      "reads the header table argument of the Http script functions"},
     {"class ScriptJsonWriter {", "writes the value argument of HttpToJson, a script function"},
     {"bool EventLogReadTags(lua_State* L, int slot, Set<Symbol>& out) {", "reads a tag table of the event-log functions"},

@@ -214,7 +214,7 @@ int InverseKinematicsBase::AddToChore(AddToChoreContext& context) {
 void InverseKinematicsBase::BuildMetaClass(MetaClassDescription& d) {
     // An interface: reflection makes no objects of it.
     d.mLifecycle.mpNew = nullptr;
-    d.mLifecycle.mpConstruct = &MetaLifecycle::DoNothing;
+    d.mLifecycle.mpConstruct = nullptr;
     d.mLifecycle.mpCopyConstruct = nullptr;
 }
 

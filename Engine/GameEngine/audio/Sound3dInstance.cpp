@@ -317,9 +317,10 @@ void Sound3dInstance::SetPitch(float pitch) {
 // ---- reflection
 
 void Sound3dInstance::BuildMetaClass(MetaClassDescription& d) {
+    // Objects of it are made by their owners only, never in place by description.
     d.mLifecycle.mpNew = nullptr;
-    d.mLifecycle.mpConstruct = &MetaLifecycle::DoNothing;
-    d.mLifecycle.mpCopyConstruct = &MetaLifecycle::DoNothingCopy;
+    d.mLifecycle.mpConstruct = nullptr;
+    d.mLifecycle.mpCopyConstruct = nullptr;
     d.mLifecycle.mpDelete = [](void* obj) { delete static_cast<Sound3dInstance*>(obj); };
     GE_META_MEMBER_AS(d, Sound3dInstance, mpAgent, Ptr<PtrBase>, 0);
 }

@@ -10,10 +10,28 @@
 
 struct IntrusiveSetDefaultTag {};
 
-template <class Tag = IntrusiveSetDefaultTag>
-using IntrusiveSetHook =
+template <class Tag>
+using IntrusiveSetBoostHook =
     boost::intrusive::set_base_hook<boost::intrusive::tag<Tag>, boost::intrusive::link_mode<boost::intrusive::auto_unlink>,
                                     boost::intrusive::optimize_size<true>>;
+
+// Boost's constructor clears the parent word but keeps its colour bit, which it reads from
+// memory never written (a pooled record's block): the colour is set here, so no bit of an
+// unlinked hook is undefined when a set asks whether it is linked.
+template <class Tag = IntrusiveSetDefaultTag> class IntrusiveSetHook : public IntrusiveSetBoostHook<Tag> {
+public:
+    IntrusiveSetHook() { SetColour(); }
+    // A copy is unlinked, as Boost's is; assignment leaves the links alone.
+    IntrusiveSetHook(const IntrusiveSetHook& other) : IntrusiveSetBoostHook<Tag>(other) { SetColour(); }
+    IntrusiveSetHook& operator=(const IntrusiveSetHook& other) {
+        IntrusiveSetBoostHook<Tag>::operator=(other);
+        return *this;
+    }
+
+private:
+    using Traits = boost::intrusive::rbtree_node_traits<void*, true>;
+    void SetColour() { Traits::set_color(this->this_ptr(), Traits::black()); }
+};
 
 namespace IntrusiveSetDetail {
 template <class T, class Tag, class KeyOf, class Less>

@@ -41,6 +41,9 @@ public:
     bool mbSuspended = false;
     int32_t mPriority = 0;
     bool mbBGChorePushed = false;
+    // Given up while its code may still run (its dialog reset, its item replaced by a
+    // choice): it raises nothing and runs no script from then on.
+    bool mbAbandoned = false;
 
 protected:
     // The element's own background chore (no inheritance), pushed on the owning dialog

@@ -1,6 +1,7 @@
 #include "dialog/DialogBranchInstance.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/GameName.h"
 #include "dialog/DialogItemInstance.h"
@@ -106,10 +107,17 @@ bool DialogBranchInstance::FallbackConditionHolds(int32_t condition) {
     }
 }
 
+void DialogBranchInstance::Abandon() {
+    mbAbandoned = true;
+    if (mpItemInstance) mpItemInstance->mbAbandoned = true;
+}
+
+// The item may be running below the caller (a choice made from its callbacks).
 void DialogBranchInstance::DeleteItemInstance() {
-    DialogItemInstance* item = mpItemInstance;
-    mpItemInstance = nullptr;
-    delete item;
+    DialogItemInstance* item = std::exchange(mpItemInstance, nullptr);
+    if (!item) return;
+    item->mbAbandoned = true;
+    GetDialogManager().DeleteLater(item);
 }
 
 void DialogBranchInstance::PlayItem(DialogItem* item, int32_t kind) {
@@ -136,7 +144,9 @@ void DialogBranchInstance::Begin() {
     if (!mbEntered) {
         mbEntered = true;
         GetDialogUI().OnBranchBegin(mDialogInstanceID);
+        if (mbAbandoned) return;
         if (mpElement) RunScript(mpElement->mEnterScript);
+        if (mbAbandoned) return;
     }
     DialogItem* enter = GetEnterItem();
     if (!enter) enter = GetFallbackEnterItem();
@@ -174,8 +184,10 @@ void DialogBranchInstance::Exit() {
     if (!mbExitScriptRun) {
         mbExitScriptRun = true;
         if (mpElement) RunScript(mpElement->mExitScript);
+        if (mbAbandoned) return;
     }
     GetDialogUI().OnBranchEnd(mDialogInstanceID);
+    if (mbAbandoned) return;
     ExitBackgroundChore();
     mExitRequest = mItemExitTrigger;
     mLinkRequest = eLinkReturn;
@@ -192,8 +204,10 @@ void DialogBranchInstance::Update() {
         return;
     }
     mpItemInstance->Update();
+    if (mbAbandoned) return;
+    // A choice made from the item's callbacks may have replaced it.
     String link;
-    if (!mpItemInstance->IsFinished(link)) return;
+    if (!mpItemInstance || !mpItemInstance->IsFinished(link)) return;
     if (!mJumpBranchName.empty()) {
         link = mJumpBranchName;
         mJumpBranchName = String();

@@ -39,6 +39,8 @@ public:
     // Plays the exit item, or finishes the branch.
     void Exit();
     void SetExchangeDone();
+    // Abandons the branch and the item it plays.
+    void Abandon();
     // Called right before another branch is pushed on top of this one.
     void OnCovered();
     bool EnterBackgroundChore();

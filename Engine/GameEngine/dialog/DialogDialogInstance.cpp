@@ -3,17 +3,6 @@
 #include "dialog/DialogBranchInstance.h"
 #include "dialog/DialogManager.h"
 
-namespace {
-
-// Counts the dialog's branch code on the stack, so branches it takes off meanwhile wait.
-struct DialogDialogBusy {
-    explicit DialogDialogBusy(int32_t& depth) : mDepth(depth) { ++mDepth; }
-    ~DialogDialogBusy() { --mDepth; }
-    int32_t& mDepth;
-};
-
-} // namespace
-
 DialogDialogInstance::DialogDialogInstance(DialogDialog* dialog, const String& name, int32_t dialogInstanceID,
                                            int32_t priority, const String& startBranchName)
     : DialogBaseInstance<DialogDialog>(dialog, name, dialogInstanceID, priority) {
@@ -29,7 +18,6 @@ DialogDialogInstance::DialogDialogInstance(DialogDialog* dialog, const String& n
 DialogDialogInstance::~DialogDialogInstance() {
     ExitBackgroundChore();
     ClearBranches();
-    DeleteRetired();
 }
 
 DialogBranchInstance* DialogDialogInstance::GetCurrentBranchInstance() const {
@@ -50,17 +38,14 @@ void DialogDialogInstance::PushBranch(DialogBranch* branch) {
 }
 
 void DialogDialogInstance::Retire(DialogBranchInstance* branch) {
-    if (mBusy > 0)
-        mRetired.push_back(branch);
-    else
-        delete branch;
+    if (!branch) return;
+    branch->Abandon();
+    GetDialogManager().DeleteLater(branch);
 }
 
-void DialogDialogInstance::DeleteRetired() {
-    if (mBusy > 0) return;
-    std::vector<DialogBranchInstance*> retired;
-    retired.swap(mRetired);
-    for (DialogBranchInstance* branch : retired) delete branch;
+void DialogDialogInstance::Abandon() {
+    mbAbandoned = true;
+    for (DialogBranchInstance* branch : mBranchStack) branch->Abandon();
 }
 
 void DialogDialogInstance::Finish() {
@@ -70,16 +55,13 @@ void DialogDialogInstance::Finish() {
 }
 
 void DialogDialogInstance::Begin() {
-    {
-        DialogDialogBusy busy(mBusy);
-        if (DialogBranchInstance* branch = GetCurrentBranchInstance()) {
-            EnterBackgroundChore();
-            branch->Begin();
-        } else {
-            Finish();
-        }
+    DialogManager::BusyScope busy;
+    if (DialogBranchInstance* branch = GetCurrentBranchInstance()) {
+        EnterBackgroundChore();
+        branch->Begin();
+    } else {
+        Finish();
     }
-    DeleteRetired();
 }
 
 void DialogDialogInstance::PopBranch() {
@@ -100,17 +82,15 @@ void DialogDialogInstance::ClearBranches() {
 }
 
 void DialogDialogInstance::Update() {
-    {
-        DialogDialogBusy busy(mBusy);
-        UpdateTop();
-    }
-    DeleteRetired();
+    DialogManager::BusyScope busy;
+    UpdateTop();
 }
 
 void DialogDialogInstance::UpdateTop() {
     DialogBranchInstance* branch = GetCurrentBranchInstance();
     if (!branch) return;
     branch->Update();
+    if (mbAbandoned) return;
     // A script of the branch may have replaced the stack.
     branch = GetCurrentBranchInstance();
     if (!branch) return;
@@ -149,7 +129,6 @@ void DialogDialogInstance::SetActiveBranch(const String& branchName) {
         return;
     }
     PushBranch(branch);
-    DeleteRetired();
 }
 
 bool DialogDialogInstance::EnterBackgroundChore() { return EnterOwnBackgroundChore(); }

@@ -43,6 +43,8 @@ public:
     void Suspend() override;
     void Resume() override;
     bool IsFinished() const { return mbFinished; }
+    // Abandons the dialog and every branch on its stack.
+    void Abandon();
 
     // The priority of a branch pushed now: mPriority + 20 x (stack size + 1).
     int32_t GetBranchPriority() const;
@@ -51,12 +53,10 @@ private:
     void Finish();
     void UpdateTop();
     void PushBranch(DialogBranch* branch);
-    // Branches taken off the stack while one of them runs are deleted once it returns.
+    // A branch taken off the stack does nothing more; it is deleted once no dialog code
+    // runs (it may be running below the caller).
     void Retire(DialogBranchInstance* branch);
-    void DeleteRetired();
 
     std::vector<DialogBranchInstance*> mBranchStack;
     bool mbFinished = false;
-    int32_t mBusy = 0;
-    std::vector<DialogBranchInstance*> mRetired;
 };

@@ -1,5 +1,7 @@
 #include "dialog/DialogInstance.h"
 
+#include <utility>
+
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "anim/PlaybackController.h"
@@ -24,12 +26,12 @@ DialogInstance::DialogInstance(const Handle<DialogResource>& resource, FunctionB
     : mhResource(resource), mpNewChoiceCallback(newChoiceCallback) {}
 
 DialogInstance::~DialogInstance() {
+    GetDialogManager().ForgetEndCallbacks(this);
     // Without an id the instance issued no requests; -1 would name the requests of no dialog.
     if (sDialogInstanceEndActing && mID != -1) sDialogInstanceEndActing(mID);
     StopAllBackgroundChores();
     DeleteDialogInstances();
-    delete mpItemInstance;
-    mpItemInstance = nullptr;
+    GetDialogManager().DeleteLater(std::exchange(mpItemInstance, nullptr));
     delete mpNewChoiceCallback;
     // A chore pushed more than once outlives the pops above; nothing could withdraw it now.
     std::map<Symbol, BGChoreState> left;
@@ -41,6 +43,7 @@ DialogInstance::~DialogInstance() {
 DialogResource* DialogInstance::LoadResource() { return mhResource.GetObject(); }
 
 void DialogInstance::Start(const String& dialogName, const String& branchName) {
+    DialogManager::BusyScope busy;
     if (mpItemInstance) {
         DialogSystemReport("Dialog instance " + String::Format("%d", mID) + " is playing a solo item; cannot start \"" +
                              dialogName + "\"");
@@ -81,6 +84,7 @@ DialogDialogInstance* DialogInstance::CreateDialogInstance(const String& dialogN
 }
 
 void DialogInstance::SetActiveBranch(const String& dialogName, const String& branchName) {
+    DialogManager::BusyScope busy;
     DialogDialogInstance* dialog = FindDialogInstance(dialogName);
     if (!dialog) dialog = CreateDialogInstance(dialogName, String());
     if (!dialog) {
@@ -91,6 +95,7 @@ void DialogInstance::SetActiveBranch(const String& dialogName, const String& bra
 }
 
 void DialogInstance::RunSoloItem(const String& itemName) {
+    DialogManager::BusyScope busy;
     if (mpItemInstance) {
         DialogSystemReport("Dialog instance " + String::Format("%d", mID) + " is already playing a solo item; cannot play \"" +
                              itemName + "\"");
@@ -113,15 +118,28 @@ void DialogInstance::RunSoloItem(const String& itemName) {
 }
 
 void DialogInstance::Stop() {
-    int32_t id = mID;
-    mEndCallbacks.CallAll(&id, ::GetMetaClassDescription<int32_t>());
     mbFinished = true;
     mActiveDialogName = String();
+    if (!mbAbandoned) GetDialogManager().CallEndCallbacksLater(this);
+}
+
+void DialogInstance::CallEndCallbacks() {
+    int32_t id = mID;
+    mEndCallbacks.CallAll(&id, ::GetMetaClassDescription<int32_t>());
+}
+
+void DialogInstance::Abandon() {
+    mbAbandoned = true;
+    for (auto& [name, dialog] : mDialogInstances)
+        if (dialog) dialog->Abandon();
+    if (mpItemInstance) mpItemInstance->Abandon();
 }
 
 void DialogInstance::Update() {
+    DialogManager::BusyScope busy;
     if (DialogDialogInstance* active = GetActiveDialogInstance()) {
         active->Update();
+        if (mbAbandoned) return;
         // The active dialog may have changed while its scripts ran.
         active = GetActiveDialogInstance();
         if (active && active->IsFinished()) {
@@ -131,15 +149,16 @@ void DialogInstance::Update() {
     }
     if (mpItemInstance) {
         mpItemInstance->Update();
-        if (mpItemInstance->IsFinished()) {
-            delete mpItemInstance;
-            mpItemInstance = nullptr;
+        if (mbAbandoned) return;
+        if (mpItemInstance && mpItemInstance->IsFinished()) {
+            GetDialogManager().DeleteLater(std::exchange(mpItemInstance, nullptr));
             Stop();
         }
     }
 }
 
 void DialogInstance::Interrupt() {
+    DialogManager::BusyScope busy;
     if (mpItemInstance) {
         mpItemInstance->SetExchangeDone(true);
         return;
@@ -177,7 +196,7 @@ void DialogInstance::DeleteDialogInstances() {
 }
 
 void DialogInstance::CallCallback() {
-    if (!mpNewChoiceCallback) return;
+    if (!mpNewChoiceCallback || mbAbandoned) return;
     int32_t id = GetDialogManager().GetInstanceID(this);
     mpNewChoiceCallback->Call1(&id, ::GetMetaClassDescription<int32_t>());
 }
@@ -213,6 +232,7 @@ Symbol DialogInstance::GetChoiceUserdata(int32_t index) {
 }
 
 void DialogInstance::SelectChoice(int32_t index) {
+    DialogManager::BusyScope busy;
     if (DialogBranchInstance* branch = GetCurrentBranchInstance()) branch->SelectChoice(index);
 }
 

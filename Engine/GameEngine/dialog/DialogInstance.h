@@ -46,8 +46,15 @@ public:
     // Plays a visible solo item; refused (reported) while one plays. An unloadable resource
     // or a missing or invisible item stops the instance.
     void RunSoloItem(const String& itemName);
-    // Calls the end callbacks with the id and marks the instance finished.
+    // Marks the instance finished; its end callbacks are called with the id once no dialog
+    // code runs (DialogManager::BusyScope). An abandoned instance calls none.
     void Stop();
+    // Calls the end callbacks with the id now (the dialog manager, when they are due).
+    void CallEndCallbacks();
+    // Given up by the manager (a reset, a start that never began): it and everything it
+    // plays do nothing more, raise nothing and wait to be deleted.
+    void Abandon();
+    bool IsAbandoned() const { return mbAbandoned; }
     void Update();
     // The current exchange of the solo item or of the active dialog's branch is over (a
     // timed text ended).
@@ -115,6 +122,7 @@ private:
     bool mbSpoken = true;
     bool mbFinished = false;
     bool mbSoloItem = false;
+    bool mbAbandoned = false;
     HandleLock<DialogResource> mhResource;
     FunctionBase* mpNewChoiceCallback = nullptr;
     std::map<String, DialogDialogInstance*> mDialogInstances;

@@ -69,12 +69,14 @@ bool DialogItemInstance::IsVisibleState() {
     return visible;
 }
 
+// A save or a script may have stored any value: it reads as one of the item's exchanges.
 int32_t DialogItemInstance::GetCurrentExchangeIndex() {
-    if (DialogItemExchangeCount(mpElement) <= 0) return -1;
+    const int32_t n = DialogItemExchangeCount(mpElement);
+    if (n <= 0) return -1;
     int32_t index = 0;
     PropertySet* state = GetRuntimeState();
     if (!state || !state->GetKeyValue(kCurrentExchangeKey, index, true)) return 0;
-    return index;
+    return std::clamp(index, 0, n - 1);
 }
 
 void DialogItemInstance::SetCurrentExchangeIndex(int32_t index) {
@@ -266,9 +268,11 @@ void DialogItemInstance::Play() {
     }
     mbItemBegun = true;
     ui.OnItemBegin(mDialogInstanceID);
+    if (mbAbandoned) return;
     if (DialogInstance* instance = manager.FindInstance(mDialogInstanceID)) instance->SetSpoken(mpElement->mbSpoken);
     StartBackgroundChore();
     RunScript(mpElement->mEnterScript);
+    if (mbAbandoned) return;
 
     const int32_t index = GetCurrentExchangeIndex();
     if (index < 0) {
@@ -277,6 +281,7 @@ void DialogItemInstance::Play() {
     }
     mbExchangeBegun = true;
     ui.OnExchangeBegin(mDialogInstanceID);
+    if (mbAbandoned) return;
     DialogExchange* exchange = mpElement->GetExchange(index);
     if (!exchange) {
         SetExchangeDone(true);
@@ -295,7 +300,9 @@ void DialogItemInstance::Play() {
         }
     }
 
+    if (mbAbandoned) return;
     RunScript(exchange->mEnterScript);
+    if (mbAbandoned) return;
 
     Chore* chore = exchange->mhChore.IsEmpty() ? nullptr : exchange->mhChore.GetObject();
     if (chore) {
@@ -329,7 +336,10 @@ void DialogItemInstance::SetExchangeDone(bool done) {
     if (mbExchangeBegun) GetDialogUI().OnExchangeEnd(mDialogInstanceID);
 }
 
-void DialogItemInstance::OnChoreEnd(PlaybackController*) { SetExchangeDone(true); }
+void DialogItemInstance::OnChoreEnd(PlaybackController*) {
+    DialogManager::BusyScope busy;
+    SetExchangeDone(true);
+}
 
 void DialogItemInstance::Update() {
     ++mUpdates;
@@ -348,6 +358,7 @@ void DialogItemInstance::FinishExchange() {
             if (DialogExchange* exchange = mpElement->GetExchange(index)) {
                 if (exchange->mFlags.Test(DialogBase::eFlag_HasRule)) exchange->GetRule()->Execute();
                 RunScript(exchange->mExitScript);
+                if (mbAbandoned) return;
                 link = exchange->mBranchLink;
                 mLastExitTrigger = exchange->mExitTrigger;
             }
@@ -361,7 +372,9 @@ void DialogItemInstance::FinishExchange() {
         if (mpElement->mFlags.Test(DialogBase::eFlag_HasRule)) mpElement->GetRule()->Execute();
         mbFinished = true;
         RunScript(mpElement->mExitScript);
+        if (mbAbandoned) return;
         GetDialogUI().OnItemEnd(mDialogInstanceID);
+        if (mbAbandoned) return;
     }
     ExitOwnBackgroundChore();
     mbFinished = true;

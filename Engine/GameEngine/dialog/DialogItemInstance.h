@@ -57,7 +57,8 @@ public:
     // Runtime state.
     void SetVisible(bool visible);
     bool IsVisibleState();
-    // -1 without exchanges; 0 when unreadable.
+    // -1 without exchanges; 0 when unreadable; a stored value outside 0..n-1 reads as the
+    // nearest end.
     int32_t GetCurrentExchangeIndex();
     void SetCurrentExchangeIndex(int32_t index);
     bool IsExchangePlayed(int32_t index);
@@ -73,6 +74,7 @@ public:
 
     Ptr<PlaybackController> GetPlaybackController() const { return mpController; }
     bool StartBackgroundChore() { return EnterOwnBackgroundChore(); }
+    void Abandon() { mbAbandoned = true; }
 
     // The item's exit trigger, and the exit trigger of the exchange that finished.
     int32_t GetExitTrigger() const { return mpElement ? mpElement->mExitTrigger : 0; }

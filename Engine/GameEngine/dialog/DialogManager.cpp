@@ -20,6 +20,51 @@ DialogManager& GetDialogManager() {
 
 DialogManager::~DialogManager() { Reset(); }
 
+DialogManager::BusyScope::BusyScope() { ++GetDialogManager().mBusy; }
+
+DialogManager::BusyScope::~BusyScope() {
+    DialogManager& manager = GetDialogManager();
+    if (manager.mBusy == 1) manager.Settle();
+    --manager.mBusy;
+}
+
+void DialogManager::Settle() {
+    // mBusy stays raised: what the callbacks and destructors give up joins the lists.
+    while (!mEndCallbacksDue.empty() || !mDoomed.empty()) {
+        while (!mEndCallbacksDue.empty()) {
+            DialogInstance* instance = mEndCallbacksDue.front();
+            mEndCallbacksDue.erase(mEndCallbacksDue.begin());
+            instance->CallEndCallbacks();
+        }
+        std::vector<Doomed> doomed;
+        doomed.swap(mDoomed);
+        for (const Doomed& entry : doomed) entry.mpDelete(entry.mpObject);
+    }
+}
+
+void DialogManager::CallEndCallbacksLater(DialogInstance* instance) {
+    if (!instance) return;
+    BusyScope busy;
+    mEndCallbacksDue.push_back(instance);
+}
+
+void DialogManager::ForgetEndCallbacks(const DialogInstance* instance) {
+    std::erase(mEndCallbacksDue, instance);
+}
+
+CallbackList* DialogManager::FindEndCallbacks(int32_t id) {
+    if (DialogInstance* instance = FindInstance(id)) return &instance->mEndCallbacks;
+    for (DialogInstance* due : mEndCallbacksDue)
+        if (due->GetID() == id) return &due->mEndCallbacks;
+    return nullptr;
+}
+
+void DialogManager::Discard(DialogInstance* instance) {
+    if (!instance) return;
+    instance->Abandon();
+    DeleteLater(instance);
+}
+
 int32_t DialogManager::NextInstanceID() {
     int32_t candidate = mNextID;
     while (mInstances.count(candidate) != 0) candidate = DialogManagerFollowingID(candidate);
@@ -67,7 +112,7 @@ void DialogManager::ClearStartSlot(bool deleteInstance) {
     mStartBranchName = String();
     mbStartRegistered = false;
     // A continue's instance belongs to mInstances.
-    if (deleteInstance && !registered) delete instance;
+    if (deleteInstance && !registered) Discard(instance);
 }
 
 bool DialogManager::ContinueDialog(int32_t id, const String& dialogName, const String& branchName) {
@@ -91,6 +136,7 @@ bool DialogManager::ContinueDialog(int32_t id, const String& dialogName, const S
 }
 
 bool DialogManager::StopDialog(int32_t id) {
+    BusyScope busy;
     auto running = mInstances.find(id);
     if (running != mInstances.end() && running->second) {
         running->second->Stop();
@@ -104,13 +150,14 @@ bool DialogManager::StopDialog(int32_t id) {
     if (pending != mPending.end()) {
         DialogInstance* instance = pending->second.mpInstance;
         mPending.erase(pending);
-        delete instance;
+        Discard(instance);
         return true;
     }
     return false;
 }
 
 void DialogManager::StopAllDialogs() {
+    BusyScope busy;
     std::vector<int32_t> ids;
     for (const auto& [id, instance] : mInstances) ids.push_back(id);
     for (int32_t id : ids) {
@@ -120,10 +167,11 @@ void DialogManager::StopAllDialogs() {
     ClearStartSlot(true);
     std::map<int32_t, Pending> pending;
     pending.swap(mPending);
-    for (auto& [id, entry] : pending) delete entry.mpInstance;
+    for (auto& [id, entry] : pending) Discard(entry.mpInstance);
 }
 
 void DialogManager::Reset() {
+    ++mResets;
     ClearStartSlot(true);
     std::map<int32_t, DialogInstance*> instances;
     instances.swap(mInstances);
@@ -131,8 +179,8 @@ void DialogManager::Reset() {
     pending.swap(mPending);
     mChoreAgentRemap.clear();
     mCurrentID = -1;
-    for (auto& [id, instance] : instances) delete instance;
-    for (auto& [id, entry] : pending) delete entry.mpInstance;
+    for (auto& [id, instance] : instances) Discard(instance);
+    for (auto& [id, entry] : pending) Discard(entry.mpInstance);
 }
 
 void DialogManager::Shutdown() {
@@ -143,6 +191,7 @@ void DialogManager::Shutdown() {
 
 void DialogManager::Update() {
     if (IsDlg20SystemEnabled()) return;
+    BusyScope busy;
     TidyRuntimeStates();
 
     // Scripts run by an update may start, continue or stop dialogs; instances are deleted
@@ -159,8 +208,11 @@ void DialogManager::Update() {
         auto found = mInstances.find(id);
         if (found == mInstances.end() || !found->second) continue;
         // A stopped instance has run its end callbacks; it is only removed.
-        if (!found->second->IsFinished()) found->second->Update();
-        if (found->second->IsFinished()) finished.push_back(id);
+        DialogInstance* instance = found->second;
+        if (!instance->IsFinished()) instance->Update();
+        // Its scripts may have reset the manager.
+        found = mInstances.find(id);
+        if (found != mInstances.end() && found->second == instance && instance->IsFinished()) finished.push_back(id);
     }
     std::vector<std::pair<int32_t, DialogInstance*>> removed;
     for (int32_t id : finished) {
@@ -173,7 +225,7 @@ void DialogManager::Update() {
     }
     for (auto& [id, instance] : removed) {
         const bool spoken = instance->IsSpoken();
-        delete instance;
+        DeleteLater(instance);
         if (id == mCurrentID) mCurrentID = -1;
         if (spoken) GetDialogUI().OnDlgEnd(id);
         GetDialogUI().StopTimedText(id);
@@ -191,17 +243,25 @@ void DialogManager::StartPendingDialogs() {
         const String dialogName = mStartDialogName;
         const String branchName = mStartBranchName;
         ClearStartSlot(false);
+        const uint32_t resets = mResets;
         if (!registered) mInstances[id] = instance;
+        // A reset by a script of the dialog-begin callback took the instance.
         if (instance) {
             mCurrentID = id;
             GetDialogUI().OnDlgBegin(id);
-            instance->Start(dialogName, branchName);
+            if (resets == mResets) instance->Start(dialogName, branchName);
         }
     }
     std::map<int32_t, Pending> pending;
     pending.swap(mPending);
+    const uint32_t resets = mResets;
     for (auto& [id, entry] : pending) {
         DialogInstance* instance = entry.mpInstance;
+        // A script of an earlier start reset the manager: what waited goes with the rest.
+        if (resets != mResets) {
+            Discard(instance);
+            continue;
+        }
         mInstances[id] = instance;
         DialogResource* resource = instance->GetResource().GetObject();
         DialogItem* item = resource ? resource->FindSoloItem(entry.mItemName, false) : nullptr;

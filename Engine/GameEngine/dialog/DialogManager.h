@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "core/CallbackList.h"
 #include "core/String.h"
 #include "dialog/DialogInstance.h"
 #include "resource/Handle.h"
@@ -80,6 +81,36 @@ public:
     void ClearRuntimeState();
     void QueueRuntimeStateCheck(const String& name) { mRuntimeStateChecks.push_back(name); }
 
+    // Dialog code on the stack: an update, a stop, a choice, a timed text's end. While any
+    // runs, what is given up (an instance, an item replaced by a choice, a timed text) is
+    // deleted only when the outermost ends, and the end callbacks of a stopped instance
+    // wait for that moment too: code below a callback never finds its objects freed, and a
+    // script woken by a dialog's end runs after the update, not inside it.
+    class BusyScope {
+    public:
+        BusyScope();
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+    };
+    bool IsBusy() const { return mBusy > 0; }
+    // Deletes object now, or once no dialog code runs.
+    template <class T> void DeleteLater(T* object) {
+        if (!object) return;
+        if (mBusy == 0) {
+            delete object;
+            return;
+        }
+        mDoomed.push_back(Doomed{object, [](void* p) { delete static_cast<T*>(p); }});
+    }
+    // Calls instance's end callbacks once no dialog code runs (at the end of the outermost
+    // scope); a deleted instance is forgotten.
+    void CallEndCallbacksLater(DialogInstance* instance);
+    void ForgetEndCallbacks(const DialogInstance* instance);
+    // The end callbacks of id: those of FindInstance, else of a removed instance whose
+    // callbacks are still due (a wait may still be withdrawn from them).
+    CallbackList* FindEndCallbacks(int32_t id);
+
     // The seam of the language code: the id chores are created for (-1 outside that), and
     // whether that instance is spoken.
     int32_t GetCreatingInstanceID() const { return mCreatingInstanceID; }
@@ -97,11 +128,19 @@ private:
         DialogInstance* mpInstance = nullptr;
         String mItemName;
     };
+    struct Doomed {
+        void* mpObject;
+        void (*mpDelete)(void*);
+    };
 
     int32_t NextInstanceID();
     void StartPendingDialogs();
     void ClearStartSlot(bool deleteInstance);
     void TidyRuntimeStates();
+    // Gives an instance up: it does nothing more and is deleted once no dialog code runs.
+    void Discard(DialogInstance* instance);
+    // Runs the end callbacks due and deletes what was given up, until neither is left.
+    void Settle();
 
     std::map<int32_t, DialogInstance*> mInstances;
     std::map<int32_t, Pending> mPending;
@@ -113,6 +152,11 @@ private:
     bool mbStartRegistered = false;
     int32_t mNextID = 1;
     Handle<PropertySet> mhRuntimeSet;
+    int32_t mBusy = 0;
+    // Counts resets, so a start that a script's reset overtook is dropped.
+    uint32_t mResets = 0;
+    std::vector<Doomed> mDoomed;
+    std::vector<DialogInstance*> mEndCallbacksDue;
 };
 
 // The process's one dialog manager.

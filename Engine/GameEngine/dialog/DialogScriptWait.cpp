@@ -9,10 +9,7 @@ namespace {
 
 using DialogWaitWake = MethodOptimizedImpl<ScriptObject, void (*)(int32_t)>;
 
-CallbackList* DialogWaitEndCallbacks(int32_t dialogId) {
-    DialogInstance* instance = GetDialogManager().FindInstance(dialogId);
-    return instance ? &instance->mEndCallbacks : nullptr;
-}
+CallbackList* DialogWaitEndCallbacks(int32_t dialogId) { return GetDialogManager().FindEndCallbacks(dialogId); }
 
 // Held while its list is used.
 Ptr<DlgInstance> DialogWaitFindDlgInstance(int32_t instanceId) {

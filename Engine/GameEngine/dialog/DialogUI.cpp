@@ -78,11 +78,12 @@ void DialogUI::Update() {
     for (TimedText* text : finished) delete text;
 }
 
+// A timed text may be ending below the caller: it goes once no dialog code runs.
 void DialogUI::ClearTimedTexts() {
     while (!mTimedTexts.empty()) {
         TimedText* text = mTimedTexts.front();
         mTimedTexts.erase(mTimedTexts.begin());
-        delete text;
+        GetDialogManager().DeleteLater(text);
     }
 }
 

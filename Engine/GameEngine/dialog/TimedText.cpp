@@ -158,6 +158,8 @@ void TimedText::OnLineEnd(PlaybackController*) { mbStepPending = true; }
 
 void TimedText::Update() {
     if (!mbStepPending) return;
+    // The exchange's end runs scripts that may clear the timed texts, this one included.
+    DialogManager::BusyScope busy;
     if (!mpController) {
         EndExchange();
         return;

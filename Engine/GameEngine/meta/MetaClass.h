@@ -112,12 +112,11 @@ template <class T> void CastToConcrete(void** obj, MetaClassDescription** desc) 
 }
 
 // The table every type gets unless its builder replaces entries.
+// An abstract type cannot be built in place: no construct and no copy, so whatever
+// builds by description (a property value, a script container) refuses it.
 template <class T> MetaLifecycleTable Make() {
     MetaLifecycleTable t;
-    if constexpr (std::is_abstract_v<T>) {
-        t.mpConstruct = &DoNothing;
-        t.mpCopyConstruct = &DoNothingCopy;
-    } else {
+    if constexpr (!std::is_abstract_v<T>) {
         if constexpr (std::is_default_constructible_v<T>) {
             t.mpNew = &New<T>;
             t.mpConstruct = &Construct<T>;

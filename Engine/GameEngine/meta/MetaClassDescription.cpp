@@ -186,6 +186,13 @@ void MetaClassDescription::Wipe() {
     mReady.store(false, std::memory_order_release);
 }
 
+std::vector<MetaClassDescription*> MetaClassDescription::GetAll() {
+    RegistryHold hold;
+    std::vector<MetaClassDescription*> all;
+    for (MetaClassDescription* d = sFirstDescription; d; d = d->mpNextMetaClassDescription) all.push_back(d);
+    return all;
+}
+
 void MetaClassDescription::ReleaseAll() {
     RegistryHold hold;
     for (MetaClassDescription* d = sFirstDescription; d;) {

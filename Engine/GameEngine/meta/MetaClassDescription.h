@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/String.h"
 #include "core/Symbol.h"
@@ -112,6 +113,8 @@ public:
     static MetaClassDescription* FindBySymbol(Symbol name);
     static MetaClassDescription* FindByExtension(std::string_view extension);
 
+    // Every description in the registry, in registry order.
+    static std::vector<MetaClassDescription*> GetAll();
     // Wipes every description (members, enumerators, operations, version record, name,
     // flags) and empties the registry, so the next getter call builds again.
     static void ReleaseAll();

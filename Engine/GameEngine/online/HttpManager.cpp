@@ -15,6 +15,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClass.h"
 #include "online/HttpFileSink.h"
+#include "online/HttpRequest.h"
 #include "online/OnlineHost.h"
 #include "resource/ResourceConcreteLocation.h"
 #include "script/LuaCallback.h"
@@ -252,7 +253,8 @@ struct HttpDownloadHop {
         }
         if (callbackName.empty() || !(total > 0))
             return;
-        String text = FloatToString(float((done + double(downloadNow)) / total));
+        // A server may send more than it listed: the fraction still ends at 1.
+        String text = FloatToString(float(std::clamp((done + double(downloadNow)) / total, 0.0, 1.0)));
         if (text == hop->lastProgress)
             return;
         hop->lastProgress = text;
@@ -334,7 +336,8 @@ HttpHopsOutcome HttpRunFollowingRedirects(plat::HttpEasyHandle& handle, plat::Ht
         settings.body = body;
         settings.headerLines.clear();
         for (const auto& [name, value] : sent)
-            settings.headerLines.push_back(name + ": " + value);
+            if (HttpHeaderIsSafe(name, value))
+                settings.headerLines.push_back(name + ": " + value);
         settings.shouldAbort = HttpAbortRequested;
         if (hop > 0)
             handle.Reset();

@@ -1,5 +1,7 @@
 #include "online/HttpRequest.h"
 
+#include <string_view>
+
 #include "online/HttpManager.h"
 #include "online/OnlineHost.h"
 
@@ -59,6 +61,11 @@ void HttpAddDefaultHeaders(HttpHeaderMap& headers, const HttpDefaultHeaderValues
         headers.emplace(String(name), *value); // emplace keeps a caller's value
     headers.emplace(String("Content-Type"), String("application/json"));
     headers.emplace(String("Accept"), String("application/json"));
+}
+
+bool HttpHeaderIsSafe(const String& name, const String& value) {
+    static constexpr std::string_view kLineBreaks("\r\n\0", 3);
+    return name.find_first_of(kLineBreaks) == String::npos && value.find_first_of(kLineBreaks) == String::npos;
 }
 
 namespace {

@@ -64,6 +64,10 @@ struct HttpDefaultHeaderValues {
 // value stays. The map sends them in ascending byte order of their names.
 void HttpAddDefaultHeaders(HttpHeaderMap& headers, const HttpDefaultHeaderValues& values);
 
+// A CR, LF or NUL in a header's name or value would end its line early and let the rest
+// become headers of the sender's choosing: such a header is never sent.
+bool HttpHeaderIsSafe(const String& name, const String& value);
+
 // Receives a string body.
 struct HttpStringSink {
     static constexpr size_t kMaxBytes = size_t(64) << 20;

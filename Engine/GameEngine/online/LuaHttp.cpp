@@ -10,9 +10,11 @@ extern "C" {
 #include "core/ThreadScratch.h"
 #include "online/HttpAsyncRequest.h"
 #include "online/HttpManager.h"
+#include "online/HttpRequest.h"
 #include "online/LuaNetworkCache.h"
 #include "online/ScriptJson.h"
 #include "script/ScriptFunctionList.h"
+#include "script/ScriptReport.h"
 #include "script/ScriptThread.h"
 #include "script/ScriptValues.h"
 
@@ -92,12 +94,30 @@ String HttpHeaderText(lua_State* L, int index) {
     return out;
 }
 
-// The header table argument: text keys and values, others dropped.
-void HttpReadHeaderTable(lua_State* L, int slot, HttpHeaderMap& headers) {
+// A header name as a report shows it: its line breaks and NULs written out.
+String HttpHeaderShown(const String& name) {
+    String shown;
+    for (char c : name) {
+        if (c == '\r') shown += "\\r";
+        else if (c == '\n') shown += "\\n";
+        else if (c == '\0') shown += "\\0";
+        else shown += c;
+    }
+    return ScriptQuotedName(shown);
+}
+
+// The header table argument of function: text keys and values, others dropped. A header
+// that could end its line early is refused and reported; the request goes out without it.
+void HttpReadHeaderTable(lua_State* L, int slot, HttpHeaderMap& headers, const char* function) {
     lua_pushnil(L);
     while (lua_next(L, slot)) {
         String value = HttpHeaderText(L, -1);
-        headers[HttpHeaderText(L, -2)] = value;
+        String name = HttpHeaderText(L, -2);
+        if (HttpHeaderIsSafe(name, value))
+            headers[name] = value;
+        else
+            ReportScriptError(String(function) + ": header " + HttpHeaderShown(name) +
+                              " holds a line break or NUL in its name or value; not sent");
         lua_pop(L, 1);
     }
 }
@@ -105,7 +125,7 @@ void HttpReadHeaderTable(lua_State* L, int slot, HttpHeaderMap& headers) {
 } // namespace
 
 bool ScriptHttpRequest(lua_State* L, int method, int urlSlot, int callbackSlot, int timeoutSlot, int bodySlot,
-                       int headerSlot, bool async) {
+                       int headerSlot, bool async, const char* function) {
     if (urlSlot == 0)
         return false;
     lua_checkstack(L, 4);
@@ -120,7 +140,7 @@ bool ScriptHttpRequest(lua_State* L, int method, int urlSlot, int callbackSlot, 
     const String body = HttpArgText(L, bodySlot);
     HttpHeaderMap headers;
     if (headerSlot > 0 && headerSlot <= lua_gettop(L) && lua_istable(L, headerSlot))
-        HttpReadHeaderTable(L, headerSlot, headers);
+        HttpReadHeaderTable(L, headerSlot, headers, function);
     lua_settop(L, 0);
     if (async) {
         HttpAsyncRequest::Start(new HttpAsyncRequest(url, method, body, timeout, &headers, nullptr, callback));
@@ -139,35 +159,41 @@ int HttpReturnAll(lua_State* L) { return lua_gettop(L); }
 // The waiting form: the thread sleeps until the transfer has ended. Without a scratch
 // buffer, outside an engine script thread (which could not yield) or without arguments,
 // nil follows the arguments.
-int HttpWait(lua_State* L, int method, int urlSlot, int timeoutSlot, int bodySlot, int headerSlot) {
+int HttpWait(lua_State* L, const char* function, int method, int urlSlot, int timeoutSlot, int bodySlot,
+             int headerSlot) {
     lua_checkstack(L, 2);
     const int n = lua_gettop(L);
     auto slot = [n](int s) { return s <= n ? s : 0; };
     if (ThreadScratch::Exists() && n > 0 && ScriptThreadCalling(L) &&
-        ScriptHttpRequest(L, method, slot(urlSlot), 0, slot(timeoutSlot), slot(bodySlot), slot(headerSlot), false))
+        ScriptHttpRequest(L, method, slot(urlSlot), 0, slot(timeoutSlot), slot(bodySlot), slot(headerSlot), false,
+                          function))
         return ScriptYield(L);
     lua_pushnil(L);
     return lua_gettop(L);
 }
 
-int HttpAsync(lua_State* L, int method, int urlSlot, int callbackSlot, int timeoutSlot, int bodySlot,
-              int headerSlot) {
+int HttpAsync(lua_State* L, const char* function, int method, int urlSlot, int callbackSlot, int timeoutSlot,
+              int bodySlot, int headerSlot) {
     lua_checkstack(L, 2);
     const int n = lua_gettop(L);
     auto slot = [n](int s) { return s <= n ? s : 0; };
     ScriptHttpRequest(L, method, slot(urlSlot), slot(callbackSlot), slot(timeoutSlot), slot(bodySlot),
-                      slot(headerSlot), true);
+                      slot(headerSlot), true, function);
     return HttpReturnAll(L);
 }
 
-int luaHttpGetAsync(lua_State* L) { return HttpAsync(L, eHttpMethod_Get, 1, 2, 3, 0, 4); }
-int luaHttpPostAsync(lua_State* L) { return HttpAsync(L, eHttpMethod_Post, 1, 2, 3, 4, 5); }
-int luaHttpGetAndWait(lua_State* L) { return HttpWait(L, eHttpMethod_Get, 1, 2, 0, 3); }
-int luaHttpPostAndWait(lua_State* L) { return HttpWait(L, eHttpMethod_Post, 1, 3, 2, 4); }
-int luaHttpSignedGetAsync(lua_State* L) { return HttpAsync(L, eHttpMethod_Get, 1, 2, 3, 0, 0); }
-int luaHttpSignedPostAsync(lua_State* L) { return HttpAsync(L, eHttpMethod_Post, 1, 2, 3, 4, 0); }
-int luaHttpSignedGetAndWait(lua_State* L) { return HttpWait(L, eHttpMethod_Get, 1, 2, 0, 0); }
-int luaHttpSignedPostAndWait(lua_State* L) { return HttpWait(L, eHttpMethod_Post, 1, 3, 2, 0); }
+int luaHttpGetAsync(lua_State* L) { return HttpAsync(L, "HttpGetAsync", eHttpMethod_Get, 1, 2, 3, 0, 4); }
+int luaHttpPostAsync(lua_State* L) { return HttpAsync(L, "HttpPostAsync", eHttpMethod_Post, 1, 2, 3, 4, 5); }
+int luaHttpGetAndWait(lua_State* L) { return HttpWait(L, "HttpGetAndWait", eHttpMethod_Get, 1, 2, 0, 3); }
+int luaHttpPostAndWait(lua_State* L) { return HttpWait(L, "HttpPostAndWait", eHttpMethod_Post, 1, 3, 2, 4); }
+int luaHttpSignedGetAsync(lua_State* L) { return HttpAsync(L, "HttpSignedGetAsync", eHttpMethod_Get, 1, 2, 3, 0, 0); }
+int luaHttpSignedPostAsync(lua_State* L) {
+    return HttpAsync(L, "HttpSignedPostAsync", eHttpMethod_Post, 1, 2, 3, 4, 0);
+}
+int luaHttpSignedGetAndWait(lua_State* L) { return HttpWait(L, "HttpSignedGetAndWait", eHttpMethod_Get, 1, 2, 0, 0); }
+int luaHttpSignedPostAndWait(lua_State* L) {
+    return HttpWait(L, "HttpSignedPostAndWait", eHttpMethod_Post, 1, 3, 2, 0);
+}
 
 // Errors come back with the results of the waiting functions; nothing records a last one.
 int luaHttpGetLastError(lua_State* L) {

@@ -49,9 +49,10 @@ protected:
 
 // Reads a request from the script's arguments (slot 0: absent) and clears the stack; an
 // async request is queued with its callback name, a waiting one is attached to the calling
-// script thread. False, doing nothing, without a url slot.
+// script thread. False, doing nothing, without a url slot. function names the script
+// function in reports.
 bool ScriptHttpRequest(lua_State* L, int method, int urlSlot, int callbackSlot, int timeoutSlot, int bodySlot,
-                       int headerSlot, bool async);
+                       int headerSlot, bool async, const char* function);
 
 // Adds the family's functions (for the program's family table).
 void AddHttpScriptFunctions();

@@ -4,6 +4,7 @@
 
 #include "core/MD5.h"
 #include "core/NumberText.h"
+#include "core/Symbol.h"
 #include "meta/Set.h"
 #include "online/HttpAsyncRequest.h"
 #include "online/HttpManager.h"
@@ -31,11 +32,24 @@ bool IsSafeEntry(const FileInfo& entry) {
 
 namespace {
 
+// Names compare as resource names do (without regard to case): a name listed twice would
+// be fetched again at every refresh and its install could never succeed.
 bool SyncFsManifestIsSafe(const Manifest& manifest) {
+    std::set<Symbol> names;
     for (const FileInfo* entry : manifest.GetFiles())
-        if (!IsSafeEntry(*entry)) return false;
+        if (!IsSafeEntry(*entry) || !names.insert(Symbol(entry->mName)).second) return false;
     return true;
 }
+
+// The progress of one refresh's downloads: what later transfers report belongs to no
+// callback once the refresh is over.
+struct SyncFsProgressBatch {
+    SyncFsProgressBatch(const String& name, double total) : mName(name), mTotal(total) { Report(0); }
+    ~SyncFsProgressBatch() { HttpSetDownloadProgress(String(), 0, 0); }
+    void Report(double done) { HttpSetDownloadProgress(mName, done, mTotal); }
+    String mName;
+    double mTotal;
+};
 
 // An empty Temp file for content of no bytes, which no download can deliver.
 bool SyncFsStageEmptyContent(const Ptr<ResourceConcreteLocation>& temp, const String& md5) {
@@ -213,9 +227,8 @@ bool FileSystem::DownloadFiles(const Manifest& manifest, const String& progressN
     for (const auto& [k, h] : mLocalHashes) have.insert(h);
     Ptr<ResourceConcreteLocation> temp = mOwner ? mOwner->GetTempLocation() : nullptr;
     if (!temp) return false;
-    const double total = double(manifest.GetTotal());
+    SyncFsProgressBatch progress(progressName, double(manifest.GetTotal()));
     double done = 0;
-    HttpSetDownloadProgress(progressName, done, total);
     bool result = true;
     for (const FileInfo* entry : manifest.GetFiles()) {
         const int64_t length = int64_t(uint32_t(entry->mContentLength));
@@ -243,7 +256,7 @@ bool FileSystem::DownloadFiles(const Manifest& manifest, const String& progressN
             }
             result = ok;
         }
-        HttpSetDownloadProgress(progressName, done, total);
+        progress.Report(done);
         if (!result) break;
     }
     return result;

@@ -42,8 +42,8 @@ int AttachBinary(void* obj, MetaClassDescription*, MetaMemberDescription*, void*
 // The abstract variant types make no objects through their description.
 template <class T> void NotCreatable(MetaClassDescription& d) {
     d.mLifecycle.mpNew = nullptr;
-    d.mLifecycle.mpConstruct = [](void*) {};
-    d.mLifecycle.mpCopyConstruct = [](void*, const void*) {};
+    d.mLifecycle.mpConstruct = nullptr;
+    d.mLifecycle.mpCopyConstruct = nullptr;
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "core/EngineHeap.h"
 #include "meta/MetaClassDescription.h"
 
@@ -62,7 +64,11 @@ bool PropertyValue::SetValue(MetaClassDescription* desc, const void* source) {
     Clear();
     if (!desc) return true;
     const bool canBuild = source ? desc->mLifecycle.mpCopyConstruct != nullptr : desc->mLifecycle.mpConstruct != nullptr;
-    if (!canBuild) return false;
+    if (!canBuild) {
+        if (ConsoleBase* console = GetEngineConsole())
+            console->WriteLine(0, "PropertySet", "PropertyValue: a " + desc->GetTypeName() + " cannot be built in place");
+        return false;
+    }
     void* place = mStorage;
     if (!FitsInPlace(desc)) {
         place = EngineHeap::Alloc(desc->mClassSize, desc->GetBlockAlignment(kBlockAlignment));

@@ -198,8 +198,9 @@ Ptr<DataStream> ResourceDirectory_Disk::CreateResource(const String& name, int32
     auto [entry, added] = mNames.emplace(symbol, name);
     mLastName = symbol;
     mFullPath = GetPath() + entry->second;
+    // A link planted at the name is never followed: the bytes stay in this folder.
     Ptr<DataStream> stream = DataStreamFile::Open(mFullPath, unsigned(mode & (kResourceModeRead | kResourceModeWrite)),
-                                                  plat::kCreateAlways);
+                                                  plat::kCreateAlwaysNoFollow);
     mLastFound = stream != nullptr;
     if (!stream && added) {
         // Nothing was made, so nothing is listed.

@@ -318,9 +318,10 @@ void LightInstance::SetStatic(bool on) {
 // ---- reflection and defaults
 
 void LightInstance::BuildMetaClass(MetaClassDescription& d) {
+    // Objects of it are made by their owners only, never in place by description.
     d.mLifecycle.mpNew = nullptr;
-    d.mLifecycle.mpConstruct = &MetaLifecycle::DoNothing;
-    d.mLifecycle.mpCopyConstruct = &MetaLifecycle::DoNothingCopy;
+    d.mLifecycle.mpConstruct = nullptr;
+    d.mLifecycle.mpCopyConstruct = nullptr;
     // Blocks belong to the pool: the deleting destructor gives them back.
     d.mLifecycle.mpDelete = [](void* obj) { delete static_cast<LightInstance*>(obj); };
     GE_META_MEMBER_AS(d, LightInstance, mpAgent, Ptr<PtrBase>, 0);

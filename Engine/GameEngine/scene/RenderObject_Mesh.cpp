@@ -85,9 +85,10 @@ MetaClassDescription* RenderObject_Mesh::GetMetaClassDescription() {
 
 void RenderObject_Mesh::BuildMetaClass(MetaClassDescription& d) {
     using R = RenderObject_Mesh;
+    // Objects of it are made by their owners only, never in place by description.
     d.mLifecycle.mpNew = nullptr;
-    d.mLifecycle.mpConstruct = &MetaLifecycle::DoNothing;
-    d.mLifecycle.mpCopyConstruct = &MetaLifecycle::DoNothingCopy;
+    d.mLifecycle.mpConstruct = nullptr;
+    d.mLifecycle.mpCopyConstruct = nullptr;
     d.mLifecycle.mpCastToConcrete = &CastInterfaceToConcrete;
     d.mLifecycle.mpDelete = &DeleteMeshObjectToPool;
     d.InstallOperation(MetaOperation_PreloadDependantResources, &PreloadInstances);

@@ -170,7 +170,8 @@ void SceneInstData::Attach(Agent* agent, const Handle<PropertySet>& moduleFile) 
 const char* const* SceneInstData::GetKeyNames() { return kKeyNames; }
 
 void SceneInstData::BuildMetaClass(MetaClassDescription& d) {
+    // Objects of it are made by their owners only, never in place by description.
     d.mLifecycle.mpNew = nullptr;
-    d.mLifecycle.mpConstruct = &MetaLifecycle::DoNothing;
-    d.mLifecycle.mpCopyConstruct = &MetaLifecycle::DoNothingCopy;
+    d.mLifecycle.mpConstruct = nullptr;
+    d.mLifecycle.mpCopyConstruct = nullptr;
 }

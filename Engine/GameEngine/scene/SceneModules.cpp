@@ -123,9 +123,10 @@ void RenderObject_Viewport::SetAgent(Agent* agent) {
 bool RenderObject_Viewport::IsAgentHidden() const { return mpAgent && mpAgent->mbHidden; }
 
 void RenderObject_Viewport::BuildMetaClass(MetaClassDescription& d) {
+    // Objects of it are made by their owners only, never in place by description.
     d.mLifecycle.mpNew = nullptr;
-    d.mLifecycle.mpConstruct = &MetaLifecycle::DoNothing;
-    d.mLifecycle.mpCopyConstruct = &MetaLifecycle::DoNothingCopy;
+    d.mLifecycle.mpConstruct = nullptr;
+    d.mLifecycle.mpCopyConstruct = nullptr;
     GE_META_MEMBER(d, RenderObject_Viewport, mViewportOrigin, 0);
     GE_META_MEMBER(d, RenderObject_Viewport, mViewportSize, 0);
     GE_META_MEMBER(d, RenderObject_Viewport, mbViewportRelative, 0);

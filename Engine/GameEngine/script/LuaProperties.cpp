@@ -98,6 +98,8 @@ int luaPropertyCreate(lua_State* L) {
     MetaClassDescription* type = typeName.empty() ? nullptr : MetaClassDescription::FindBySymbol(Symbol(typeName));
     if (!type) {
         Fail("PropertyCreate", "no type \"" + typeName + "\"");
+    } else if (!type->mLifecycle.mpConstruct || !type->mLifecycle.mpCopyConstruct) {
+        Fail("PropertyCreate", "a " + type->GetTypeName() + " cannot be built in a property set");
     } else if (a.set.set) {
         a.set.set->AddKey(a.key, type);
         if (Given(L, 4)) ScriptArgToTypedValue(a.set.set, a.key, L, 4);

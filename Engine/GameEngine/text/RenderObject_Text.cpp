@@ -753,7 +753,8 @@ void RenderObject_Text::BuildMetaClass(MetaClassDescription& d) {
     GE_META_MEMBER(d, RenderObject_Text, mbWorldSpaceZ, 0);
     GE_META_MEMBER(d, RenderObject_Text, mTextAlphaScale, 0);
     GE_META_MEMBER(d, RenderObject_Text, mBackgroundAlphaScale, 0);
+    // Objects of it are made by their owners only, never in place by description.
     d.mLifecycle.mpNew = nullptr;
-    d.mLifecycle.mpConstruct = &MetaLifecycle::DoNothing;
-    d.mLifecycle.mpCopyConstruct = &MetaLifecycle::DoNothingCopy;
+    d.mLifecycle.mpConstruct = nullptr;
+    d.mLifecycle.mpCopyConstruct = nullptr;
 }

@@ -6,13 +6,17 @@
 #include "dialog/LuaDialogGraphs.h"
 #include "dialog/LuaDialogs.h"
 #include "scene/LuaAgents.h"
+#include "scene/LuaScenes.h"
 #include "script/ScriptFamilies.h"
+#include "script/LuaSaveLoad.h"
 #include "script/ScriptFunctionList.h"
 
 namespace dlgtest {
 
 inline void AddScriptFamilies() {
     AddScriptManagerFamilies();
+    AddSaveLoadScriptFunctions();
+    AddSceneScriptFunctions();
     AddAgentScriptFunctions();
     AddControllerScriptFunctions();
     AddDialogScriptFunctions();

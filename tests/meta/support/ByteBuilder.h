@@ -36,7 +36,7 @@ private:
         if (n == 0) return *this; // p may be null then
         const size_t at = mBytes.size();
         mBytes.resize(at + n);
-        std::memcpy(mBytes.data() + at, p, n);
+        if (n != 0) std::memcpy(mBytes.data() + at, p, n);
         return *this;
     }
     std::vector<uint8_t> mBytes;
