@@ -5,6 +5,7 @@
 // controller completes or dies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -498,6 +499,41 @@ TEST_F(SoundInstanceTest, StoppingRingsOutNearTheEndAndCutsAPausedOrCompletedRoo
         }
         EXPECT_FALSE(Playing(channel));
         EXPECT_EQ(sound->GetLowPassDsp(), nullptr);
+    }
+}
+
+// The channel starts a frame or more after its controller; when the controller has run
+// its whole length and completes, the channel plays on to its last sample, and the data's
+// library sound is let go only once it has (a voice's as well).
+TEST_F(SoundInstanceTest, AControllerThatRanItsLengthLetsTheChannelPlayTheWholeSound) {
+    for (uint32_t flags : {0u, uint32_t(PlaybackController::eVoice)}) {
+        SCOPED_TRACE(flags);
+        const size_t from = Mixed();
+        Sound* sound = Start("short.wav", flags);
+        PlaybackController* k = K(sound);
+        SoundData* data = sound->GetSetup().mhSoundData.GetObject();
+        const float length = k->GetLength();
+        float t = 0.04f;
+        Frame(k, t);
+        const plat::AudioChannel channel = sound->GetChannel();
+        ASSERT_TRUE(Playing(channel));
+        while (t + 0.02f < length) Frame(k, t += 0.02f);
+        k->SetTime(length);
+        k->Complete();
+        EXPECT_FALSE(sound->GetChannel());
+        EXPECT_TRUE(Playing(channel));
+        EXPECT_NE(data->GetHeldLibrarySound(), nullptr);
+        for (int i = 0; i < 20 && Playing(channel); ++i) Frame(nullptr, 0.0f);
+        EXPECT_FALSE(Playing(channel));
+        Frame(nullptr, 0.0f); // the end is delivered
+        EXPECT_EQ(data->GetHeldLibrarySound(), nullptr);
+        // Every frame of the sound reached the mix (0.8 s at 48 kHz), then silence.
+        std::lock_guard<std::mutex> hold(gSoundInstanceLock);
+        size_t first = gSoundInstanceLeft.size(), last = 0;
+        for (size_t i = from; i < gSoundInstanceLeft.size(); ++i)
+            if (gSoundInstanceLeft[i] != 0.0f) first = std::min(first, i), last = i;
+        ASSERT_LT(first, gSoundInstanceLeft.size());
+        EXPECT_NEAR(double(last + 1 - first), 38400.0, 1.0);
     }
 }
 
