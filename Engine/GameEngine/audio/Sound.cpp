@@ -243,7 +243,10 @@ void Sound::Update() {
     if (!data->IsReady()) return;
     const float t = k->GetEffectiveTime();
     float length = data->GetLength(true);
-    if (t < 0.0f || t > length - 0.001f) {
+    // A looping channel has no end where its controller wraps: stopping it there (the time
+    // can land in the last millisecond) would cut the loop and start it again a frame later.
+    const bool pastEnd = t > length - 0.001f && !k->HasFlags(PlaybackController::eLooping);
+    if (t < 0.0f || pastEnd) {
         StopChannel();
         return;
     }
