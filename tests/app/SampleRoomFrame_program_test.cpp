@@ -77,3 +77,29 @@ TEST_F(SampleRoomFrame, TheThirtiethFrameMatchesTheReferencePicture) {
 }
 
 } // namespace
+
+namespace {
+
+// A full-screen run (no window preferences) resets the device as the window takes the
+// display; the room's title, which nothing changes after its first drawing, still shows in
+// every frame: its white glyphs fill the upper part of frame 30.
+TEST_F(SampleRoomFrame, TheTitleShowsInAFullScreenRunAfterTheDeviceReset) {
+    ASSERT_NO_FATAL_FAILURE(CopySampleGame());
+    const std::string errors = mFolder + "/errors.txt", frame = mFolder + "/frame.ppm";
+    std::vector<std::string> env = DisplayEnvironment();
+    env.push_back("GAMEENGINE_CAPTURE=" + std::to_string(kFrame) + ":" + frame);
+    const int code = Wait(StartProgram(mProgram, std::to_string(kFrame + 1).c_str(), env, errors));
+    ASSERT_EQ(code, 0) << ReadText(errors);
+    uint32_t width = 0, height = 0;
+    const std::vector<test::Rgba> actual = ReadPpm(ReadText(frame), width, height);
+    ASSERT_FALSE(actual.empty()) << "no frame written: " << ReadText(errors);
+    size_t white = 0;
+    for (uint32_t y = 0; y < height * 2 / 5; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const test::Rgba& p = actual[size_t(y) * width + x];
+            white += p.r > 200 && p.g > 200 && p.b > 200;
+        }
+    EXPECT_GT(white, size_t(width) * height / 400) << width << " x " << height;
+}
+
+} // namespace

@@ -113,8 +113,8 @@ TEST_F(WindowRenderPrefsTest, LightChangesMarkEveryRenderObjectOfEveryScene) {
     Change("Extended Specular", true);
     for (PrefsRenderObject* o : {&lamp, &table, &barrel}) EXPECT_EQ(o->GetDirtyFlags(), 0u);
 
-    // Once a scene is prepared it hears the next change.
-    hall.PrepareRender(nullptr, nullptr);
+    // Once a scene's frame cleared its mask it hears the next change.
+    hall.ClearRenderDirty();
     Change("Extended Specular", false);
     EXPECT_EQ(lamp.GetDirtyFlags(), 0x24u);
     EXPECT_EQ(table.GetDirtyFlags(), 0x24u);

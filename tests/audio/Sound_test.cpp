@@ -4,9 +4,12 @@
 // getters, one level measured on the mixed output), and what happens to an instance whose
 // controller completes or dies.
 #include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +27,7 @@
 #include "audio/SoundData.h"
 #include "audio/SoundSystem.h"
 #include "audio/support/SoundFileLocation.h"
+#include "platform/support/SoundFileBytes.h"
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "resource/HandleObjectInfo.h"
@@ -499,6 +503,103 @@ TEST_F(SoundInstanceTest, StoppingRingsOutNearTheEndAndCutsAPausedOrCompletedRoo
         EXPECT_FALSE(Playing(channel));
         EXPECT_EQ(sound->GetLowPassDsp(), nullptr);
     }
+}
+
+// The channel starts a frame or more after its controller; when the controller has run
+// its whole length and completes, the channel plays on to its last sample, and the data's
+// library sound is let go only once it has (a voice's as well).
+TEST_F(SoundInstanceTest, AControllerThatRanItsLengthLetsTheChannelPlayTheWholeSound) {
+    for (uint32_t flags : {0u, uint32_t(PlaybackController::eVoice)}) {
+        SCOPED_TRACE(flags);
+        const size_t from = Mixed();
+        Sound* sound = Start("short.wav", flags);
+        PlaybackController* k = K(sound);
+        SoundData* data = sound->GetSetup().mhSoundData.GetObject();
+        const float length = k->GetLength();
+        float t = 0.04f;
+        Frame(k, t);
+        const plat::AudioChannel channel = sound->GetChannel();
+        ASSERT_TRUE(Playing(channel));
+        while (t + 0.02f < length) Frame(k, t += 0.02f);
+        k->SetTime(length);
+        k->Complete();
+        EXPECT_FALSE(sound->GetChannel());
+        EXPECT_TRUE(Playing(channel));
+        EXPECT_NE(data->GetHeldLibrarySound(), nullptr);
+        for (int i = 0; i < 20 && Playing(channel); ++i) Frame(nullptr, 0.0f);
+        EXPECT_FALSE(Playing(channel));
+        Frame(nullptr, 0.0f); // the end is delivered
+        EXPECT_EQ(data->GetHeldLibrarySound(), nullptr);
+        // Every frame of the sound reached the mix (0.8 s at 48 kHz), then silence.
+        std::lock_guard<std::mutex> hold(gSoundInstanceLock);
+        size_t first = gSoundInstanceLeft.size(), last = 0;
+        for (size_t i = from; i < gSoundInstanceLeft.size(); ++i)
+            if (gSoundInstanceLeft[i] != 0.0f) first = std::min(first, i), last = i;
+        ASSERT_LT(first, gSoundInstanceLeft.size());
+        EXPECT_NEAR(double(last + 1 - first), 38400.0, 1.0);
+    }
+}
+
+// The file decoded straight through by libvorbisfile, first channel.
+std::vector<float> SoundInstanceDecoded(const std::vector<uint8_t>& ogg) {
+    struct Bytes {
+        const std::vector<uint8_t>* all;
+        size_t at = 0;
+    } bytes{&ogg};
+    const ov_callbacks callbacks{
+        [](void* to, size_t size, size_t count, void* raw) -> size_t {
+            auto* b = static_cast<Bytes*>(raw);
+            const size_t n = std::min(size * count, b->all->size() - b->at);
+            std::memcpy(to, b->all->data() + b->at, n);
+            b->at += n;
+            return size ? n / size : 0;
+        },
+        nullptr, nullptr, nullptr};
+    std::vector<float> samples;
+    OggVorbis_File file;
+    if (ov_open_callbacks(&bytes, &file, nullptr, 0, callbacks) != 0) return samples;
+    for (;;) {
+        float** pcm = nullptr;
+        int link = 0;
+        const long got = ov_read_float(&file, &pcm, 4096, &link);
+        if (got <= 0) break;
+        samples.insert(samples.end(), pcm[0], pcm[0] + got);
+    }
+    ov_clear(&file);
+    return samples;
+}
+
+// A looping streamed Ogg on a controller that loops with it plays the file's samples pass
+// after pass, whatever times the frames give the controller near its end.
+TEST_F(SoundInstanceTest, ALoopingStreamedOggIsSampleContinuousAcrossWraps) {
+    const std::vector<uint8_t> ogg =
+        test::EncodeOgg(48000, 1, 30000, [](uint32_t f, int) { return float(0.4 * std::sin(f * 0.017)); });
+    const std::vector<float> pass = SoundInstanceDecoded(ogg);
+    ASSERT_EQ(pass.size(), 30000u);
+    mFiles->Put("loop.ogg", ogg);
+    Handle<SoundData> data = Data("loop.ogg");
+    data.GetObject()->SetStreamMode(true);
+    SoundPlayParams params;
+    params.mbLoop = true;
+    const size_t from = Mixed();
+    Ptr<PlaybackController> k = Sound::Play(data, params).mpController;
+    for (int frame = 0; frame < 320; ++frame) { // ten passes
+        PlaybackController::UpdateAll(0.02f, 0.02f);
+        Frame(nullptr, 0.0f);
+    }
+    k->Kill();
+    std::lock_guard<std::mutex> hold(gSoundInstanceLock);
+    size_t first = from, lead = 0;
+    while (first < gSoundInstanceLeft.size() && gSoundInstanceLeft[first] == 0.0f) ++first;
+    while (lead < pass.size() && pass[lead] == 0.0f) ++lead;
+    ASSERT_LT(first, gSoundInstanceLeft.size());
+    const size_t start = first - lead;
+    size_t wrong = 0, firstWrong = 0;
+    for (size_t i = start; i < gSoundInstanceLeft.size(); ++i)
+        if (std::fabs(gSoundInstanceLeft[i] - pass[(i - start) % pass.size()]) > 1e-6f && wrong++ == 0)
+            firstWrong = i - start;
+    EXPECT_GE(gSoundInstanceLeft.size() - start, 9 * pass.size());
+    EXPECT_EQ(wrong, 0u) << "first at frame " << firstWrong << " of the loop, pass " << firstWrong / pass.size();
 }
 
 TEST_F(SoundInstanceTest, ANewerInstanceKeepsAnOlderOneFromRestartingAndAVoicePlaysOnce) {

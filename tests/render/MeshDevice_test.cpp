@@ -128,6 +128,42 @@ TEST_F(MeshDeviceTest, MeshesRoundTripThroughTheDevice) {
     }
 }
 
+// A version-9 stream's stored table is stale: its data is read with the legacy layout
+// whatever the table says, never refused or converted by it.
+TEST_F(MeshDeviceTest, VersionNineStreamsReadTheirDataWithTheLegacyLayout) {
+    const std::vector<float> positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const struct {
+        const char* what;
+        std::vector<MeshDeviceSlot> table;
+    } cases[] = {
+        {"a component outside the vertex", {{0, 8, 3, kMeshDeviceFloat}}},
+        {"a type the device converts", {{0, 0, 6, K3VertexComponent::eVTypeU16}}},
+        {"a second component", {{0, 0, 3, kMeshDeviceFloat}, {5, 0, 4, K3VertexComponent::eVTypeU16}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const char* name = "stale.d3dmesh";
+        MeshDeviceSections sections(name, D3DMesh::eHasIndexBuffer | D3DMesh::eHasPosStream);
+        sections.Index(K3IndexBuffer::eFormatIndex16, 3, false).Append(MeshDeviceBytes(std::vector<uint16_t>{0, 1, 2}));
+        sections.Stream(3, 12, c.table, false).Append(MeshDeviceBytes(positions));
+        std::vector<uint8_t> stored = sections.Get();
+        const uint32_t nine = 9;
+        std::memcpy(stored.data() + 8 + std::strlen(name), &nine, 4);
+        D3DMesh mesh;
+        ASSERT_EQ(MeshDeviceRead(mesh, stored), eMetaOp_Succeed);
+        EXPECT_EQ(mesh.mVersion, 9);
+        EXPECT_EQ(mesh.GetVertexCount(), 3);
+        K3VertexBuffer* stream = mesh.GetVertexStream(D3DMesh::ePosStream);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(stream->mVertSize, 12);
+        EXPECT_EQ(MeshDeviceDataOf(stream), MeshDeviceBytes(positions));
+        for (int32_t slot = 1; slot < K3VertexBuffer::kComponentSlots; ++slot) EXPECT_FALSE(stream->HasComponent(slot));
+        std::vector<float> values(positions.size(), -1.0f);
+        ASSERT_TRUE(D3DMesh::ReadComponentAsFloats(*stream, values.data(), 12, 3, K3VertexBuffer::eSlotPosition));
+        EXPECT_EQ(values, positions);
+    }
+}
+
 TEST_F(MeshDeviceTest, CompressedStreamsLoadTheirDecodedValues) {
     const uint32_t flags = D3DMesh::eHasIndexBuffer | D3DMesh::eHasUV1Stream;
     MeshDeviceSections sections("packed.d3dmesh", flags);

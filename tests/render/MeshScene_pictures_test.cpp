@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/ConsoleBase.h"
@@ -19,7 +22,10 @@
 #include "render/RenderFrameHeap.h"
 #include "render/SceneRenderDriver.h"
 #include "render/support/GlDevicePictures.h"
+#include "render/BuiltInRenderResources.h"
+#include "render/K3MeshBuffer_D3D.h"
 #include "render/support/MeshDeviceBytes.h"
+#include "meta/support/MainSection.h"
 #include "scene/Camera.h"
 #include "scene/CameraHost.h"
 #include "scene/D3DMesh.h"
@@ -39,6 +45,9 @@ const CameraHost kMeshSceneHost = [] {
     h.getAspectRatio = [] { return float(kMeshSceneW) / float(kMeshSceneH); };
     return h;
 }();
+
+// A triangle set's bit for drawing with its vertex colours.
+constexpr uint32_t kMeshSceneVertexColour = 0x20000;
 
 int MeshSceneByte(float v) { return int(std::floor(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f)); }
 
@@ -101,8 +110,10 @@ protected:
     // A cube of half size h around the origin: 24 vertices (position, normal, UV1), one
     // triangle set drawing diffuse texture 0.
     Handle<D3DMesh> Cube(const char* name, float h, const Handle<K3Texture>& diffuse, const Color& ambient) {
-        MetaClassDescription* desc = ::GetMetaClassDescription<D3DMesh>();
-        auto* mesh = static_cast<D3DMesh*>(desc->NewObject());
+        return Loaded(CubeMesh(name, h, diffuse, ambient));
+    }
+    D3DMesh* CubeMesh(const char* name, float h, const Handle<K3Texture>& diffuse, const Color& ambient) {
+        auto* mesh = static_cast<D3DMesh*>(::GetMetaClassDescription<D3DMesh>()->NewObject());
         mesh->mName = name;
         std::vector<float> pos, nrm, uv;
         std::vector<uint16_t> idx;
@@ -133,28 +144,106 @@ protected:
                                             {{K3VertexBuffer::eSlotUV1, 0, 2, kMeshDeviceFloat}},
                                             meshdevicetest::MeshDeviceBytes(uv));
         meshdevicetest::MeshDeviceAddIndices(*mesh, idx);
-        mesh->mBoundingBox = BoundingBox(Vector3(-h, -h, -h), Vector3(h, h, h));
-        mesh->mBoundingSphere = Sphere{Vector3(), h * 1.8f};
+        Dress(*mesh, BoundingBox(Vector3(-h, -h, -h), Vector3(h, h, h)), diffuse);
+        AddSet(*mesh, 0, 23, 0, 12, ambient);
+        return mesh;
+    }
+    // The mesh's bounds and its one diffuse texture.
+    static void Dress(D3DMesh& mesh, const BoundingBox& box, const Handle<K3Texture>& diffuse) {
+        mesh.mBoundingBox = box;
+        mesh.mBoundingSphere = Sphere{(box.mMin + box.mMax) * 0.5f, (box.mMax - box.mMin).Length() * 0.5f};
         D3DMeshTexture t;
         t.mName = diffuse;
         t.mNameSymbol = Symbol("cube");
-        t.mBoundingBox = mesh->mBoundingBox;
-        t.mBoundingSphere = mesh->mBoundingSphere;
-        mesh->mTextures[D3DMesh::eMeshTexDiffuse].PushBack(t);
-        D3DMesh::TriangleSet* set = mesh->mTriangleSets.PushBack(D3DMesh::TriangleSet());
+        t.mBoundingBox = mesh.mBoundingBox;
+        t.mBoundingSphere = mesh.mBoundingSphere;
+        mesh.mTextures[D3DMesh::eMeshTexDiffuse].PushBack(t);
+    }
+    // A triangle set drawing texture 0 over vertices [low, high] from index start.
+    static void AddSet(D3DMesh& mesh, int32_t low, int32_t high, int32_t start, int32_t triangles,
+                       const Color& ambient) {
+        D3DMesh::TriangleSet* set = mesh.mTriangleSets.PushBack(D3DMesh::TriangleSet());
         set->mTxIndex[0] = 0;
-        set->mMinVertIndex = 0;
-        set->mMaxVertIndex = 23;
-        set->mStartIndex = 0;
-        set->mNumPrimitives = 12;
-        set->mNumTotalIndices = 36;
+        set->mMinVertIndex = low;
+        set->mMaxVertIndex = high;
+        set->mStartIndex = start;
+        set->mNumPrimitives = triangles;
+        set->mNumTotalIndices = triangles * 3;
         set->mAmbientColor = ambient;
-        set->mBoundingBox = mesh->mBoundingBox;
-        set->mBoundingSphere = mesh->mBoundingSphere;
+        set->mBoundingBox = mesh.mBoundingBox;
+        set->mBoundingSphere = mesh.mBoundingSphere;
+    }
+    // The mesh with its properties, loaded in the cache under its name.
+    Handle<D3DMesh> Loaded(D3DMesh* mesh) {
+        MetaClassDescription* desc = ::GetMetaClassDescription<D3DMesh>();
         GetMeshDevice().CreateMeshProperties(*mesh);
-        Ptr<HandleObjectInfo> record = mCache->CreateHandleObjectInfo(ResourceAddress(name), mesh, desc);
+        Ptr<HandleObjectInfo> record = mCache->CreateHandleObjectInfo(ResourceAddress(mesh->mName.c_str()), mesh, desc);
         record->SetKeepLoaded(true);
         return Handle<D3DMesh>(record.get());
+    }
+    // A flat rectangle [x0, x1] x [y0, y1] at z 0 facing +z, of kGridColumns x kGridRows
+    // quads of four vertices each (70,000 vertices, 32-bit indices), drawn by two triangle
+    // sets of half the quads each; no colour streams unless withColours, which gives it
+    // streams holding what the default colour streams hold.
+    static constexpr int32_t kGridColumns = 140, kGridRows = 125, kGridQuads = kGridColumns * kGridRows;
+    Handle<D3DMesh> Grid(const char* name, const Handle<K3Texture>& diffuse, bool withColours) {
+        const float x0 = 0.2f, x1 = 2.6f, y0 = -1.2f, y1 = 1.2f;
+        auto* mesh = static_cast<D3DMesh*>(::GetMetaClassDescription<D3DMesh>()->NewObject());
+        mesh->mName = name;
+        std::vector<float> pos, nrm, uv;
+        std::vector<uint32_t> idx;
+        auto at = [](float a, float b, int32_t i, int32_t n) { return a + (b - a) * float(i) / float(n); };
+        for (int32_t r = 0; r < kGridRows; ++r)
+            for (int32_t c = 0; c < kGridColumns; ++c) {
+                const uint32_t base = uint32_t(pos.size() / 3);
+                const int32_t corners[4][2] = {{c, r}, {c + 1, r}, {c + 1, r + 1}, {c, r + 1}};
+                for (const auto& k : corners) {
+                    pos.insert(pos.end(), {at(x0, x1, k[0], kGridColumns), at(y0, y1, k[1], kGridRows), 0.0f});
+                    nrm.insert(nrm.end(), {0.0f, 0.0f, 1.0f});
+                    uv.insert(uv.end(), {float(k[0]) / kGridColumns, float(k[1]) / kGridRows});
+                }
+                idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+            }
+        const int32_t n = int32_t(pos.size() / 3);
+        using meshdevicetest::kMeshDeviceFloat;
+        meshdevicetest::MeshDeviceAddStream(*mesh, D3DMesh::ePosStream, n, 12,
+                                            {{K3VertexBuffer::eSlotPosition, 0, 3, kMeshDeviceFloat}},
+                                            meshdevicetest::MeshDeviceBytes(pos));
+        meshdevicetest::MeshDeviceAddStream(*mesh, D3DMesh::eNormStream, n, 12,
+                                            {{K3VertexBuffer::eSlotNormal, 0, 3, kMeshDeviceFloat}},
+                                            meshdevicetest::MeshDeviceBytes(nrm));
+        meshdevicetest::MeshDeviceAddStream(*mesh, D3DMesh::eUV1Stream, n, 8,
+                                            {{K3VertexBuffer::eSlotUV1, 0, 2, kMeshDeviceFloat}},
+                                            meshdevicetest::MeshDeviceBytes(uv));
+        for (const auto& [stream, builtIn] : {std::pair{D3DMesh::eColorStream, BuiltInRenderResources::eVB_DefaultColor},
+                                              {D3DMesh::eColor2Stream, BuiltInRenderResources::eVB_DefaultColor2}}) {
+            if (!withColours) break;
+            K3VertexBuffer_D3D* from = BuiltInRenderResources::GetVertexBuffer(builtIn);
+            EXPECT_TRUE(from);
+            if (!from) break;
+            const std::vector<uint8_t> one = meshdevicetest::MeshDeviceDataOf(from);
+            const size_t size = size_t(from->mVertSize);
+            std::vector<uint8_t> bytes;
+            for (int32_t v = 0; v < n && one.size() >= size; ++v) bytes.insert(bytes.end(), one.begin(), one.begin() + long(size));
+            std::vector<meshdevicetest::MeshDeviceSlot> slots;
+            for (int32_t k = 0; k < K3VertexBuffer::kComponentSlots; ++k)
+                if (from->HasComponent(k)) {
+                    const K3VertexComponent& c = from->mVertexComponents[k];
+                    slots.push_back({k, c.mOffset, c.mCount, c.mType});
+                }
+            EXPECT_TRUE(meshdevicetest::MeshDeviceAddStream(*mesh, stream, n, from->mVertSize, slots, bytes));
+        }
+        auto* indices = new K3IndexBuffer_D3D;
+        EXPECT_TRUE(indices->Create(int32_t(idx.size()), K3IndexBuffer::eFormatIndex32, 0) && indices->Lock());
+        if (indices->GetLockedData()) std::memcpy(indices->GetLockedData(), idx.data(), idx.size() * 4);
+        indices->Unlock();
+        mesh->SetIndexBuffer(indices);
+        Dress(*mesh, BoundingBox(Vector3(x0, y0, -0.01f), Vector3(x1, y1, 0.01f)), diffuse);
+        const int32_t half = kGridQuads / 2;
+        AddSet(*mesh, 0, 4 * half - 1, 0, 2 * half, Color(1, 1, 1, 1));
+        AddSet(*mesh, 4 * half, n - 1, 6 * half, 2 * (kGridQuads - half), Color(1, 1, 1, 1));
+        for (D3DMesh::TriangleSet& set : mesh->mTriangleSets) set.mFlags.Set(kMeshSceneVertexColour);
+        return Loaded(mesh);
     }
     Agent* MeshAgent(const char* name, const Handle<D3DMesh>& mesh, const Vector3& at = Vector3()) {
         const std::string cls = std::string("cls_") + name + ".prop";
@@ -236,6 +325,111 @@ TEST_F(MeshScenePictures, TwoBlendedCubesDrawBackToFront) {
     EXPECT_NEAR(centre.r, 64, 1);
     EXPECT_NEAR(centre.g, 128, 1);
     EXPECT_NEAR(centre.b, 0, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The frame driver hands the camera's levels to the after effects: a white point of 0.3
+// brightens the cube by 1 / 0.3 (clamped), the black background stays black.
+TEST_F(MeshScenePictures, TheCamerasLevelsReachTheFrame) {
+    const test::Rgba texel{200, 100, 50, 255};
+    const Color ambient(0.5f, 0.8f, 1.0f, 1.0f);
+    ASSERT_TRUE(MeshAgent("cube", Cube("cube.d3dmesh", 1.0f, FlatTexture("cube.d3dtx", texel), ambient)));
+    mCamera.LookAt(Vector3(3, 2.5f, 4), Vector3());
+    mRoom->mRenderSettings.mbAfterEffectsEnabled = true;
+    const size_t centre = size_t(kMeshSceneH / 2) * kMeshSceneW + kMeshSceneW / 2;
+    const std::vector<test::Rgba> plain = Frame();
+    ASSERT_EQ(plain.size(), size_t(kMeshSceneW * kMeshSceneH));
+    EXPECT_TRUE(test::Near(plain[centre], test::Rgba{100, 80, 50, 255}, 2)) << plain[centre];
+
+    mCamera.mFXLevelsActive = true;
+    mCamera.mFXLevelsWhite = 0.3f;
+    const std::vector<test::Rgba> levelled = Frame();
+    ASSERT_EQ(levelled.size(), plain.size());
+    const int32_t blue = MeshSceneByte(50.0f / 255.0f / 0.3f);
+    EXPECT_TRUE(test::Near(levelled[centre], test::Rgba{255, 255, uint8_t(blue), 255}, 2)) << levelled[centre];
+    EXPECT_EQ(levelled[0], (test::Rgba{0, 0, 0, 255}));
+}
+
+// Beyond 65,535 vertices a mesh without colour streams needs the default ones grown: it
+// then draws as the same mesh holding their contents itself (opaque black, its sets
+// drawing with vertex colours). A mesh drawn before the default streams were made anew
+// binds the new device buffers (a stale binding is a use after free under ASan).
+TEST_F(MeshScenePictures, AMeshOfSeventyThousandVerticesWithoutColoursDrawsAsOneWithThem) {
+    const test::Rgba background{64, 128, 192, 255}, black{0, 0, 0, 255};
+    RenderDevice::SetClearColor(Color(64 / 255.0f, 128 / 255.0f, 192 / 255.0f, 1.0f));
+    Handle<K3Texture> tex = FlatTexture("grid.d3dtx", {40, 200, 120, 255});
+    D3DMesh* cube = CubeMesh("cube.d3dmesh", 0.7f, tex, Color(1, 1, 1, 1));
+    cube->mTriangleSets[0].mFlags.Set(kMeshSceneVertexColour);
+    ASSERT_TRUE(MeshAgent("cube", Loaded(cube), Vector3(-1.5f, 0, 0)));
+    mCamera.LookAt(Vector3(0, 0, 6), Vector3());
+    const std::vector<test::Rgba> cubeOnly = Frame();
+    ASSERT_EQ(cubeOnly.size(), size_t(kMeshSceneW * kMeshSceneH));
+
+    Agent* bare = MeshAgent("bare", Grid("bare.d3dmesh", tex, false));
+    ASSERT_TRUE(bare);
+    const std::vector<test::Rgba> withBare = Frame();
+    EXPECT_GT(BuiltInRenderResources::GetDefaultStreamVertices(), 65535);
+    bare->SetHidden(true);
+    ASSERT_TRUE(MeshAgent("coloured", Grid("coloured.d3dmesh", tex, true)));
+    const std::vector<test::Rgba> withColoured = Frame();
+    EXPECT_TRUE(test::SamePicture("seventy-thousand-vertices", withBare, withColoured, kMeshSceneW, kMeshSceneH));
+    auto pixelAt = [&](const std::vector<test::Rgba>& p, float x, float y) {
+        const Vector3 v = TransformPoint(mCamera.GetViewMatrix(), Vector3(x, y, 0));
+        const Matrix4& m = mCamera.GetProjectionMatrix();
+        auto clip = [&](int c) { return v.x * m.m[0][c] + v.y * m.m[1][c] + v.z * m.m[2][c] + m.m[3][c]; };
+        const float w = clip(3);
+        const int32_t px = std::clamp(int32_t((clip(0) / w * 0.5f + 0.5f) * kMeshSceneW), 0, kMeshSceneW - 1);
+        const int32_t py = std::clamp(int32_t((0.5f - clip(1) / w * 0.5f) * kMeshSceneH), 0, kMeshSceneH - 1);
+        return p[size_t(py) * kMeshSceneW + size_t(px)];
+    };
+    // Both triangle sets show, the second one's vertices all past 65,535; around them the
+    // background.
+    for (float y : {-0.6f, 0.6f}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(pixelAt(withBare, 1.4f, y), black);
+    }
+    EXPECT_EQ(pixelAt(withBare, 1.4f, 1.6f), background);
+    // The cube drawn before the streams grew draws the same.
+    EXPECT_EQ(pixelAt(cubeOnly, -1.5f, 0.0f), black);
+    EXPECT_EQ(pixelAt(withBare, -1.5f, 0.0f), black);
+}
+
+// A version-9 mesh whose stored component tables are stale (types the device would convert)
+// loads with the legacy layout and draws as the mesh it was written from.
+TEST_F(MeshScenePictures, AVersionNineMeshWithStaleTablesDrawsAsItsSource) {
+    const test::Rgba texel{200, 100, 50, 255};
+    const Color ambient(0.5f, 0.8f, 1.0f, 1.0f);
+    Handle<K3Texture> tex = FlatTexture("cube.d3dtx", texel);
+    mCamera.LookAt(Vector3(3, 2.5f, 4), Vector3());
+    Agent* source = MeshAgent("source", Cube("cube.d3dmesh", 1.0f, tex, ambient));
+    ASSERT_TRUE(source);
+    const std::vector<test::Rgba> expected = Frame();
+    source->SetHidden(true);
+
+    MetaClassDescription* desc = ::GetMetaClassDescription<D3DMesh>();
+    std::unique_ptr<D3DMesh, void (*)(D3DMesh*)> stale(CubeMesh("old.d3dmesh", 1.0f, tex, ambient), [](D3DMesh* m) {
+        ::GetMetaClassDescription<D3DMesh>()->DeleteObject(m);
+    });
+    for (auto [stream, slot, count] : {std::tuple{D3DMesh::ePosStream, 0, 6u}, {D3DMesh::eNormStream, 2, 6u},
+                                        {D3DMesh::eUV1Stream, 1, 4u}}) {
+        K3VertexBuffer* buffer = stale->GetVertexStream(stream);
+        ASSERT_TRUE(buffer);
+        buffer->mVertexComponents[slot] = K3VertexComponent();
+        buffer->SetComponent(slot, 0, count, K3VertexComponent::eVTypeU16);
+    }
+    std::vector<uint8_t> stored = meshdevicetest::MeshDeviceStored(*stale);
+    ASSERT_FALSE(stored.empty());
+    const uint32_t nine = 9;
+    std::memcpy(stored.data() + 8 + stale->mName.size(), &nine, 4);
+    auto* read = static_cast<D3DMesh*>(desc->NewObject());
+    ASSERT_EQ(ReadSection(read, desc, stored), eMetaOp_Succeed);
+    EXPECT_EQ(read->mVersion, 9);
+    ASSERT_TRUE(MeshAgent("old", Loaded(read)));
+    const std::vector<test::Rgba> actual = Frame();
+    EXPECT_TRUE(test::SamePicture("version-nine-mesh", actual, expected, kMeshSceneW, kMeshSceneH));
 }
 
 } // namespace

@@ -26,6 +26,8 @@
 #include "scene/Camera.h"
 #include "scene/CameraHost.h"
 #include "scene/RenderObjectInterface.h"
+#include "scene/Scene.h"
+#include "scene/SceneRenderSeam.h"
 #include "scene/support/ModuleWorld.h"
 #include "stream/AsyncStreamManager.h"
 #include "stream/DataStreamMemory.h"
@@ -262,6 +264,46 @@ TEST_F(SceneFrameTest, MotionBlurWaitsTenFramesAfterAnUnstableCamera) {
                                     false, false, false, false, true,  true};
     EXPECT_EQ(velocity, want);
     EXPECT_EQ(blurred, want);
+}
+
+// Every frame the main scene's camera values reach the after effects (a second scene with
+// after effects publishes nothing), and each shown scene's dirty mask is cleared once it
+// gathered, so the next change reaches its objects again.
+TEST_F(SceneFrameTest, EachFramePublishesTheMainScenesPostEffectsAndClearsDirtyMasks) {
+    mRoom = Shown("room", true, false);
+    mHall = Shown("hall", true, false);
+    mCellar = Shown("cellar", false, false);
+    Camera& room = *mRoom->GetActiveCamera();
+    room.mFXLevelsActive = true;
+    room.mFXLevelsWhite = 0.3f;
+    room.mFXRadialBlurActive = true;
+    room.mFXRadialBlurIntensity = 0.7f;
+    mHall->GetActiveCamera()->mFXLevelsActive = true;
+    mHall->GetActiveCamera()->mFXLevelsWhite = 0.8f;
+    mRoom->mRenderSettings.mLevelsWhite = 0.9f;
+    RenderPostEffectGlobals& g = RenderPostEffectGlobals::Get();
+    g = RenderPostEffectGlobals{};
+    RenderAllScenes(1.0f / 30.0f);
+    EXPECT_EQ(g.mPublishCount, 1);
+    EXPECT_EQ(g.mLevels[1], 0.3f);
+    EXPECT_EQ(g.mRadialBlurIntensity, 0.7f);
+    room.mFXLevelsActive = false;
+    room.mFXRadialBlurActive = false;
+    RenderAllScenes(1.0f / 30.0f);
+    EXPECT_EQ(g.mPublishCount, 2);
+    EXPECT_EQ(g.mLevels[1], 0.9f);
+    EXPECT_EQ(g.mRadialBlurIntensity, 0.0f);
+
+    mCellar->SetHidden(true);
+    for (Scene* s : {mRoom, mHall, mCellar}) s->SetRenderDirty(0x1);
+    RenderAllScenes(1.0f / 30.0f);
+    EXPECT_EQ(mRoom->mRenderDirtyMask, 0u);
+    EXPECT_EQ(mHall->mRenderDirtyMask, 0u);
+    EXPECT_EQ(mCellar->mRenderDirtyMask, 0x1u);
+    SceneFrameProbe& probe = *mProbes.front();
+    probe.ClearAllDirtyFlags();
+    mRoom->SetRenderDirty(0x1);
+    EXPECT_EQ(probe.GetDirtyFlags(), 0x1u);
 }
 
 TEST_F(SceneFrameTest, RenderTexturesOfHiddenScenesAreGatheredAndDrawnFirst) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "resource/HandleObjectInfo.h"
 #include "resource/ObjCacheMgr.h"
 #include "scene/Agent.h"
 #include "scene/support/AgentWorld.h"
@@ -106,6 +107,27 @@ TEST_F(SceneAgentsTest, AgentsStartAtTheirKeysAndTransientOnesStayOutOfSavedGame
         room->LeaveSceneList();
         room->ClearAgentInfos();
     }
+}
+
+// Removing a transient agent lets go of its emptied runtime set: a set another handle
+// still names stays loaded, no longer kept and the oldest record for the cache's budget.
+TEST_F(SceneAgentsTest, ARemovedTransientAgentsRuntimeSetIsNoLongerKeptAndCountsAsOldest) {
+    Scene* room = MakeScene("room.scene");
+    Agent* a = room->CreateAgent("box", Handle<PropertySet>(), Vector3(), Quaternion(), true);
+    ASSERT_TRUE(a);
+    const Handle<PropertySet> other = a->mhRuntimeProps;
+    HandleObjectInfo* record = other.GetHandleObjectInfo();
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->HasFlags(HandleObjectInfo::KeepLoaded));
+    // Used in a later frame than any other record.
+    for (int frame = 0; frame < 3; ++frame) HandleObjectInfo::AdvanceCacheFrame();
+    record->StampLastUse();
+    room->DestroyAgents();
+    EXPECT_TRUE(record->HasFlags(HandleObjectInfo::Loaded));
+    EXPECT_FALSE(record->HasFlags(HandleObjectInfo::KeepLoaded));
+    EXPECT_EQ(record->GetLastUseFrame(), 0);
+    room->LeaveSceneList();
+    room->ClearAgentInfos();
 }
 
 TEST_F(SceneAgentsTest, InheritedAgentsReadTheDeepestKeys) {

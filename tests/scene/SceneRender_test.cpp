@@ -240,12 +240,8 @@ TEST(SceneRenderDirty, EachBitReachesEachObjectOncePerFrame) {
     EXPECT_EQ(object.mRenderDirty.mFlags, 0x5u);
     EXPECT_EQ(scene.mRenderDirtyMask, 0x5u);
 
-    // A hidden scene does nothing and keeps its mask until it is shown and prepared.
-    scene.mbHidden = true;
-    scene.PrepareRender(nullptr, nullptr);
-    EXPECT_EQ(scene.mRenderDirtyMask, 0x5u);
-    scene.mbHidden = false;
-    scene.PrepareRender(nullptr, nullptr);
+    // Cleared once a frame (the frame driver's, for shown scenes).
+    scene.ClearRenderDirty();
     EXPECT_EQ(scene.mRenderDirtyMask, 0u);
     object.mRenderDirty.mFlags = 0;
     scene.SetRenderDirty(0x1);
@@ -269,10 +265,9 @@ TEST(SceneRenderDirty, AllScenesSkipThoseHoldingEveryBit) {
     lacking.LeaveSceneList();
 }
 
-TEST(ScenePrepareRender, PostEffectsComeFromTheCameraOnlyWhereItsSwitchesAreOn) {
+TEST(ScenePublishPostEffects, PostEffectsComeFromTheCameraOnlyWhereItsSwitchesAreOn) {
     Scene scene;
     SceneRenderSettings& s = scene.mRenderSettings;
-    s.mbAfterEffectsEnabled = true;
     s.mLevelsBlack = 0.1f, s.mLevelsWhite = 0.9f, s.mLevelsIntensity = 1.5f;
     Camera camera;
     camera.mFXLevelsBlack = 0.3f, camera.mFXLevelsWhite = 0.7f, camera.mFXLevelsIntensity = 2.0f;
@@ -294,7 +289,8 @@ TEST(ScenePrepareRender, PostEffectsComeFromTheCameraOnlyWhereItsSwitchesAreOn) 
         camera.mFXRadialBlurActive = c.radial;
         camera.mFXMotionBlurActive = c.motion;
         g = RenderPostEffectGlobals{};
-        scene.PrepareRender(c.withCamera ? &camera : nullptr, nullptr);
+        scene.SetActiveCamera(c.withCamera ? &camera : nullptr);
+        scene.PublishPostEffects();
         EXPECT_EQ(g.mPublishCount, 1);
         EXPECT_EQ(g.mLevels[0], c.black);
         EXPECT_EQ(g.mRadialBlurIntensity, c.radialIntensity);
@@ -305,41 +301,18 @@ TEST(ScenePrepareRender, PostEffectsComeFromTheCameraOnlyWhereItsSwitchesAreOn) 
             EXPECT_EQ(g.mRadialBlurTint, Color(0.0f, 0.0f, 0.0f, 1.0f));
         }
     }
-    // With the after effects off nothing is published.
-    s.mbAfterEffectsEnabled = false;
-    g = RenderPostEffectGlobals{};
-    scene.PrepareRender(&camera, nullptr);
-    EXPECT_EQ(g.mPublishCount, 0);
+    scene.SetActiveCamera(nullptr);
 }
 
 TEST(ScenePrepareRender, ObjectsOfHiddenAgentsAreSkipped) {
     Scene scene;
     Agent shown("shown"), hidden("hidden");
     hidden.mbHidden = true;
-    RecordingObject a(&scene), b(&scene), loose(&scene);
+    RecordingObject a(&scene), b(&scene);
     a.mpAgent = &shown;
     b.mpAgent = &hidden;
-    RenderObject_Viewport viewport(&scene), hiddenViewport(&scene);
-    hiddenViewport.mpAgent = &hidden;
+    RenderObject_Viewport viewport(&scene);
     Camera camera;
-    auto* context = reinterpret_cast<RenderContext*>(uintptr_t(64));
-
-    // Without a camera no object is prepared, but the viewports are rendered.
-    scene.PrepareRender(nullptr, context);
-    EXPECT_TRUE(a.mFrames.empty());
-    EXPECT_EQ(viewport.mRenderCount, 1);
-    EXPECT_EQ(hiddenViewport.mRenderCount, 0);
-    EXPECT_EQ(scene.mRenderData.mTakeCount, 0);
-
-    scene.PrepareRender(&camera, context);
-    ASSERT_EQ(a.mFrames.size(), 1u);
-    EXPECT_EQ(a.mFrames[0].mpCamera, &camera);
-    EXPECT_EQ(a.mFrames[0].mpRenderData, &scene.mRenderData);
-    EXPECT_EQ(a.mFrames[0].mpContext, context);
-    EXPECT_FALSE(a.mFrames[0].mbFlag);
-    EXPECT_EQ(loose.mFrames.size(), 1u);
-    EXPECT_TRUE(b.mFrames.empty());
-    EXPECT_EQ(scene.mRenderData.mpContext, context);
 
     scene.SetActiveCamera(&camera);
     scene.PrepareRenderObjects();

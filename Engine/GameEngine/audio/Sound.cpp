@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <thread>
 
 #include "Platform/Audio/AudioChannelGroup.h"
 #include "Platform/Audio/AudioDsp.h"
@@ -14,6 +16,8 @@
 #include "resource/HandleObjectInfo.h"
 #include "audio/SoundSystem.h"
 #include "core/ComputedValueDerived.h"
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "meta/MethodOptimizedImpl.h"
 #include "resource/PropertySet.h"
 #include "scene/Agent.h"
@@ -24,13 +28,16 @@ namespace {
 
 using SoundCompletionCallback = MethodOptimizedImpl<Sound, void (*)(PlaybackController*)>;
 
-// The filter units a ringing-out channel carries until its end.
-struct SoundRingOutUnits {
+// What a ringing-out channel carries until its end: its filter units, and while it plays
+// a hold on its sound data, whose library sound must outlast it.
+struct SoundRingOut {
     plat::AudioDsp* mpLowPass = nullptr;
     plat::AudioDsp* mpHighPass = nullptr;
+    HandleLock<SoundData> mhData;
 };
 
 constexpr float kSoundRingOutSeconds = 0.5f;
+constexpr int kSoundStartTries = 10000;
 constexpr int kSoundSendFloor = -10000;
 
 // value + additive part at time.
@@ -63,6 +70,11 @@ SoundSystem::Group SoundGroupOf(const PlaybackController* controller) {
     if (controller->HasFlags(PlaybackController::eMusic)) return SoundSystem::eMusic;
     if (controller->HasFlags(PlaybackController::eAmbient)) return SoundSystem::eAmbient;
     return SoundSystem::eSFX;
+}
+
+void SoundReport(const SoundData& data, const char* what) {
+    if (ConsoleBase* console = GetEngineConsole())
+        console->WriteLine(0, "Sound", std::string("Sound ") + data.GetName().DisplayText() + ": " + what);
 }
 
 unsigned SoundMilliseconds(float seconds) {
@@ -231,7 +243,10 @@ void Sound::Update() {
     if (!data->IsReady()) return;
     const float t = k->GetEffectiveTime();
     float length = data->GetLength(true);
-    if (t < 0.0f || t > length - 0.001f) {
+    // A looping channel has no end where its controller wraps: stopping it there (the time
+    // can land in the last millisecond) would cut the loop and start it again a frame later.
+    const bool pastEnd = t > length - 0.001f && !k->HasFlags(PlaybackController::eLooping);
+    if (t < 0.0f || pastEnd) {
         StopChannel();
         return;
     }
@@ -293,9 +308,15 @@ void Sound::StartChannel() {
     plat::AudioSound* sound = data->GetLibrarySound(true);
     plat::AudioChannel channel;
     plat::AudioResult played = plat::kAudioNotReady;
-    while (sound && (played = system->playSound(plat::kAudioChannelFree, sound, true, &channel)) == plat::kAudioNotReady) {
+    // The sound has finished opening, so "not ready" should not last; the bound keeps a
+    // sound that stays so from holding the frame for ever.
+    for (int tries = 0; sound && tries < kSoundStartTries; ++tries) {
+        played = system->playSound(plat::kAudioChannelFree, sound, true, &channel);
+        if (played != plat::kAudioNotReady) break;
+        std::this_thread::yield();
     }
     data->SetBusy(false);
+    if (sound && played == plat::kAudioNotReady) SoundReport(*data, "no channel started: the sound stayed not ready");
     if (played != plat::kAudioOk || !channel) return;
     mChannel = channel;
     ++mStartCount;
@@ -349,18 +370,25 @@ void Sound::StopChannel() {
             const float length = data ? data->GetLength(true) : 0.0f;
             ringOut = length - p < kSoundRingOutSeconds;
         }
-        if (k && (!k->HasFlags(PlaybackController::eActive) || k->IsPaused())) ringOut = false;
+        // A stopped or paused controller cuts its channel, unless it stopped by running its
+        // whole length: then what the channel has left is the end of the sound itself.
+        if (k && !mbControllerPlayedOut && (!k->HasFlags(PlaybackController::eActive) || k->IsPaused()))
+            ringOut = false;
         if (ringOut) {
-            if (mpLowPassDSP || mpHighPassDSP) {
-                auto* units = new SoundRingOutUnits{mpLowPassDSP, mpHighPassDSP};
-                mChannel.setUserData(units);
+            ringing = playing && data;
+            if (mpLowPassDSP || mpHighPassDSP || ringing) {
+                auto* ring = new SoundRingOut{mpLowPassDSP, mpHighPassDSP, HandleLock<SoundData>()};
+                if (ringing) {
+                    ring->mhData = mSetup.mhSoundData;
+                    data->BeginRingOut();
+                }
+                mChannel.setUserData(ring);
                 mChannel.setCallback(&Sound::RingOutCallback);
             } else {
                 mChannel.setUserData(nullptr);
             }
             mpLowPassDSP = nullptr;
             mpHighPassDSP = nullptr;
-            ringing = playing;
         } else {
             ReleaseFilters();
             mChannel.setUserData(nullptr);
@@ -369,9 +397,8 @@ void Sound::StopChannel() {
     }
     if (data) {
         if (data->mLatestSequence == mSequence) data->mLatestSequence = -1;
-        if (ringing) data->SetBusy(true);
+        // A ringing channel keeps the library sound (SoundData::BeginRingOut) until its end.
         data->RemoveInstance(k && k->HasFlags(PlaybackController::eVoice));
-        if (ringing) data->SetBusy(false);
     }
     mChannel = plat::AudioChannel();
 }
@@ -513,6 +540,10 @@ void Sound::Release() {
 }
 
 void Sound::OnControllerComplete(PlaybackController* controller) {
+    // The channel started a frame or more after the controller, so it has that much left
+    // when a controller that ran its whole length completes: that rest plays out.
+    mbControllerPlayedOut = controller && !controller->IsPaused() &&
+                            !(controller->GetEffectiveTime() < controller->GetLength());
     Release();
     if (controller) controller->GetCompletionCallbacks().Remove(SoundCompletionCallback(this, &Sound::OnControllerComplete));
 }
@@ -567,11 +598,12 @@ plat::AudioResult Sound::RingOutCallback(const plat::AudioChannel& channel, int 
     if (type != plat::kAudioChannelCallbackEnd) return plat::kAudioOk;
     void* user = nullptr;
     channel.getUserData(&user);
-    auto* units = static_cast<SoundRingOutUnits*>(user);
-    if (!units) return plat::kAudioOk;
+    auto* ring = static_cast<SoundRingOut*>(user);
+    if (!ring) return plat::kAudioOk;
     channel.setUserData(nullptr);
-    if (units->mpLowPass) units->mpLowPass->release();
-    if (units->mpHighPass) units->mpHighPass->release();
-    delete units;
+    if (ring->mpLowPass) ring->mpLowPass->release();
+    if (ring->mpHighPass) ring->mpHighPass->release();
+    if (SoundData* data = ring->mhData.GetObject()) data->EndRingOut();
+    delete ring;
     return plat::kAudioOk;
 }

@@ -137,6 +137,7 @@ private:
     uint32_t mFlags = 0;
     bool mbEndReached = false;
     bool mbLooping = false;
+    bool mbControllerPlayedOut = false; // the controller completed by running its whole length
     bool mbListed = false;
     AnimationValueInterfaceBase* mpValues[kParameterCount] = {};
     std::vector<Factor> mFactors[kParameterCount];

@@ -406,14 +406,32 @@ void SoundData::RemoveInstance(bool voiceController) {
 }
 
 void SoundData::ReleaseIfUnused() {
-    if (mInstanceCount == 0) ReleaseLibrarySound();
+    if (mInstanceCount != 0) return;
+    if (mRingOuts > 0) {
+        mbReleaseAfterRingOut = true;
+        return;
+    }
+    ReleaseLibrarySound();
 }
 
 void SoundData::ReleaseNow() {
     if (mFlags.load() & eBusy) return;
+    if (mRingOuts > 0) {
+        mbReleaseAfterRingOut = true;
+        return;
+    }
     LeavePending();
     ReleaseLibrarySound();
     TrimMemory(false);
+}
+
+void SoundData::BeginRingOut() { ++mRingOuts; }
+
+void SoundData::EndRingOut() {
+    if (mRingOuts > 0) --mRingOuts;
+    if (mRingOuts > 0 || !mbReleaseAfterRingOut) return;
+    mbReleaseAfterRingOut = false;
+    if (mInstanceCount == 0) ReleaseNow();
 }
 
 void SoundData::ReleaseLibrarySound() {
@@ -507,7 +525,7 @@ int SoundData::TrimMemory(bool force) {
         for (SoundData* d = lists.loadedOldest; d;) {
             SoundData* next = d->mpLoadedNewer;
             if (d->mInstanceCount == 0) {
-                if (!(d->mFlags.load() & eBusy)) {
+                if (!(d->mFlags.load() & eBusy) && d->mRingOuts == 0) {
                     d->LeavePending();
                     d->ReleaseLibrarySound();
                     { CriticalSectionLock again(lists.loadedLock); }

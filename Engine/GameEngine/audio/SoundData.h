@@ -79,6 +79,13 @@ public:
     void ReleaseIfUnused();
     void ReleaseNow();
     void ReleaseLibrarySound();
+    // A channel left to play on to its end after its instance let go of it (a ring-out).
+    // Until the last one ends the library sound stays: ReleaseIfUnused and ReleaseNow then
+    // only note that it is to go, which happens at that end unless an instance plays it
+    // again; the trim passes it by. Main thread, as channel ends are delivered.
+    void BeginRingOut();
+    void EndRingOut();
+    int GetRingOutCount() const { return mRingOuts; }
 
     // Once per frame: makes at most one pending library sound; drops ready or failed data
     // from the pending list.
@@ -144,6 +151,8 @@ private:
     Symbol mName;
     Ptr<ResourceConcreteLocation> mpLocation;
     int mInstanceCount = 0;
+    int mRingOuts = 0;
+    bool mbReleaseAfterRingOut = false;
     // The open-complete callback writes 0x40 on the loader thread.
     std::atomic<uint32_t> mFlags{0};
     std::atomic<int> mOpenResult{0};

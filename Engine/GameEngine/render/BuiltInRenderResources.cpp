@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "render/DynamicDrawData.h"
+#include "render/K3GlslEffect.h"
 #include "resource/HandleObjectInfo.h"
 #include "scene/CameraHost.h"
 
@@ -280,16 +281,21 @@ bool BuiltInRenderResources::GrowDefaultStreams(int32_t vertexCount) {
     if (vertexCount <= r.mDefaultStreamVertices) return true;
     if (vertexCount > std::numeric_limits<int32_t>::max() / 4) return false;
     const int32_t before = r.mDefaultStreamVertices;
+    bool grown = true;
     for (bool color : {true, false}) {
         if (!r.mpVertexBuffers[color ? eVB_DefaultColor : eVB_DefaultColor2]) continue;
         if (!BuiltInMakeDefaultStreams(color, vertexCount)) {
             // Back to the size that worked, so meshes within it still draw.
             BuiltInMakeDefaultStreams(color, before);
-            return false;
+            grown = false;
+            break;
         }
     }
-    r.mDefaultStreamVertices = vertexCount;
-    return true;
+    if (grown) r.mDefaultStreamVertices = vertexCount;
+    // The effects' last stream bindings may name the device buffers just let go of; the
+    // arrays' own records see their buffers' new numbers and are built again.
+    ResetEffectDeviceCaches();
+    return grown;
 }
 
 int32_t BuiltInRenderResources::GetDefaultStreamVertices() { return Get().mDefaultStreamVertices; }

@@ -77,6 +77,12 @@ bool MeshBufferReadBits(MetaStreamInterface& stream, MeshBufferStaged& bytes) {
     return stream.Serialize4Bytes(&count) && bytes.Read(stream, count);
 }
 
+// The next device-buffer number (main thread only, as the buffers are).
+uint64_t MeshBufferNextSerial() {
+    static uint64_t sSerial = 0;
+    return ++sSerial;
+}
+
 } // namespace
 
 K3VertexBuffer_D3D::K3VertexBuffer_D3D() { SetResourceType(eRenderResource_StaticMesh); }
@@ -114,8 +120,10 @@ void K3VertexBuffer_D3D::CreateDeviceBuffer() {
         pool = d3d::kPoolSystemMem;
     }
     std::unique_ptr<d3d::VertexBuffer> made;
-    if (MeshBufferCreateWithRetries(int32_t(bytes), [&] { return device->CreateVertexBuffer(uint32_t(bytes), usage, pool, made); }))
+    if (MeshBufferCreateWithRetries(int32_t(bytes), [&] { return device->CreateVertexBuffer(uint32_t(bytes), usage, pool, made); })) {
         mpDeviceBuffer = std::move(made);
+        mDeviceSerial = MeshBufferNextSerial();
+    }
 }
 
 bool K3VertexBuffer_D3D::Lock(bool readOnly) {
@@ -278,6 +286,7 @@ void K3VertexBuffer_D3D::ReleaseDeviceObjects() {
 
 void K3VertexBuffer_D3D::ReleaseDeviceBuffer() {
     mpDeviceBuffer.reset();
+    mDeviceSerial = 0;
     mpLockedData = nullptr;
     mLockCount = 0;
 }
@@ -286,7 +295,7 @@ K3IndexBuffer_D3D::K3IndexBuffer_D3D() { SetResourceType(eRenderResource_StaticM
 
 K3IndexBuffer_D3D::K3IndexBuffer_D3D(const K3IndexBuffer_D3D& other)
     : K3IndexBuffer(other), K3RenderResource(other), mpDeviceBuffer(other.mpDeviceBuffer),
-      mIndexSize(other.mIndexSize) {}
+      mDeviceSerial(other.mDeviceSerial), mIndexSize(other.mIndexSize) {}
 
 K3IndexBuffer_D3D::~K3IndexBuffer_D3D() { ReleaseDeviceBuffer(); }
 
@@ -310,8 +319,10 @@ bool K3IndexBuffer_D3D::Create(int32_t numIndices, int32_t format, int32_t usage
     std::unique_ptr<d3d::IndexBuffer> made;
     if (MeshBufferCreateWithRetries(int32_t(bytes), [&] {
             return device->CreateIndexBuffer(uint32_t(bytes), flags, uint32_t(format), pool, made);
-        }))
+        })) {
         mpDeviceBuffer = std::move(made);
+        mDeviceSerial = MeshBufferNextSerial();
+    }
     SetResourceSize(int32_t(bytes));
     return true;
 }
@@ -375,6 +386,7 @@ bool K3IndexBuffer_D3D::Unlock() {
 void K3IndexBuffer_D3D::ReleaseDeviceBuffer() {
     if (mbLocked && mpDeviceBuffer) mpDeviceBuffer->Unlock();
     mpDeviceBuffer.reset();
+    mDeviceSerial = 0;
     mNumIndicies = 0;
     mFormat = 0;
     mIndexSize = 0;

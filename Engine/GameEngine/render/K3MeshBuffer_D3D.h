@@ -64,6 +64,10 @@ public:
     // The vertices while locked, else null.
     uint8_t* GetLockedData() const { return mpLockedData; }
     plat::d3d9::VertexBuffer* GetDeviceBuffer() const { return mpDeviceBuffer.get(); }
+    // Tells device buffers apart over time: a new number for every device buffer made (no
+    // two buffers, of either kind, ever share one), 0 while there is none. A record that
+    // remembered the device buffer compares this to see that it was made anew in place.
+    uint64_t GetDeviceSerial() const { return mDeviceSerial; }
     int32_t GetLockCount() const { return mLockCount; }
     // mNumVerts x mVertSize; -1 when negative or beyond 32 bits.
     int64_t GetByteSize() const;
@@ -79,6 +83,7 @@ private:
     bool SerializeStream(MetaStreamInterface& stream, int32_t kind, const float* references);
 
     std::unique_ptr<plat::d3d9::VertexBuffer> mpDeviceBuffer;
+    uint64_t mDeviceSerial = 0;
     uint8_t* mpLockedData = nullptr;
     int32_t mLockCount = 0;
 };
@@ -109,11 +114,14 @@ public:
 
     uint8_t* GetLockedData() const { return mpLockedData; }
     plat::d3d9::IndexBuffer* GetDeviceBuffer() const { return mpDeviceBuffer.get(); }
+    // As the vertex buffer's; a copy shares the device buffer and its number.
+    uint64_t GetDeviceSerial() const { return mDeviceSerial; }
     bool IsLocked() const { return mbLocked; }
     int32_t GetIndexBytes() const { return mIndexSize; }
 
 private:
     std::shared_ptr<plat::d3d9::IndexBuffer> mpDeviceBuffer;
+    uint64_t mDeviceSerial = 0;
     uint8_t* mpLockedData = nullptr;
     bool mbLocked = false;
     int32_t mIndexSize = 2;

@@ -8,7 +8,7 @@ K3VertexArray::K3VertexArray(const K3VertexArray& other) : K3RenderResource(othe
 
 K3VertexArray::~K3VertexArray() { Clear(); }
 
-void K3VertexArray::EmptyEffectData() {
+void K3VertexArray::DropEffectData() {
     // The bindings the effects remember for this array are gone with its records.
     ForgetEffectVertexArray(this);
     mEffectData.clear_and_dispose([](K3VertexArrayEffectData* d) { delete d; });
@@ -16,18 +16,18 @@ void K3VertexArray::EmptyEffectData() {
 
 void K3VertexArray::SetVertexBuffer(K3VertexBuffer* buffer) {
     if (!buffer) return;
-    EmptyEffectData();
+    DropEffectData();
     for (int32_t s = 0; s < K3VertexBuffer::kComponentSlots; ++s)
         if (buffer->HasComponent(s)) mpVertexBuffers[s] = buffer;
 }
 
 void K3VertexArray::SetIndexBuffer(K3IndexBuffer* buffer) {
-    EmptyEffectData();
+    DropEffectData();
     mpIndexBuffer = buffer;
 }
 
 void K3VertexArray::Clear() {
-    EmptyEffectData();
+    DropEffectData();
     mpIndexBuffer = nullptr;
     for (K3VertexBuffer*& b : mpVertexBuffers) b = nullptr;
 }
@@ -45,7 +45,7 @@ void K3VertexArray::AddEffectData(K3VertexArrayEffectData* record) {
 
 size_t K3VertexArray::GetEffectDataCount() const { return mEffectData.size(); }
 
-void K3VertexArray::ReleaseDeviceObjects() { EmptyEffectData(); }
+void K3VertexArray::ReleaseDeviceObjects() { DropEffectData(); }
 
 K3VertexBuffer* K3VertexArray::GetVertexBuffer(int32_t slot) const {
     return slot >= 0 && slot < K3VertexBuffer::kComponentSlots ? mpVertexBuffers[slot] : nullptr;

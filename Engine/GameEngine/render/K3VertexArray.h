@@ -3,7 +3,8 @@
 // optional index buffer, and per effect pass a cached record of the declaration and stream
 // bindings that match its inputs. The array never owns its buffers: their owner clears or
 // destroys the array before the buffers go. Every change of a buffer, a Clear and a device
-// reset drop the cached records. Main thread only.
+// reset drop the cached records, and so does a record found stale (render/VertexDeclarations.h).
+// Main thread only.
 #include <cstdint>
 
 #include "core/IntrusiveSet.h"
@@ -48,6 +49,8 @@ public:
     size_t GetEffectDataCount() const;
     // Before a device reset: the declarations are built again afterwards.
     void ReleaseDeviceObjects() override;
+    // Drops every cached record; they are built again when next used.
+    void DropEffectData();
 
     K3VertexBuffer* GetVertexBuffer(int32_t slot) const;
     K3IndexBuffer* GetIndexBuffer() const { return mpIndexBuffer; }
@@ -57,8 +60,6 @@ private:
         using type = uint32_t;
         uint32_t operator()(const K3VertexArrayEffectData& d) const { return d.mStreamMask; }
     };
-    void EmptyEffectData();
-
     K3VertexBuffer* mpVertexBuffers[K3VertexBuffer::kComponentSlots] = {};
     K3IndexBuffer* mpIndexBuffer = nullptr;
     IntrusiveMultiSet<K3VertexArrayEffectData, MaskOf> mEffectData;

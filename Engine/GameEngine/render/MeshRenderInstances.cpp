@@ -123,6 +123,16 @@ void MeshWriteAnimatedBuffer(K3VertexBuffer* target, const K3VertexSampleDataBas
     buffer->Unlock();
 }
 
+// Whether the mesh's arrays bind a default colour stream: a colour slot its own streams
+// leave empty, or the arrays that replace its colours for zero vertex alpha.
+bool MeshUsesDefaultColors(const D3DMesh& mesh) {
+    if (mesh.mFlags.Test(D3DMesh::eHasZeroVertexAlpha)) return true;
+    if (const K3VertexBuffer* interleaved = mesh.GetVertexStream(D3DMesh::eInterleavedStream))
+        return !interleaved->HasComponent(K3VertexBuffer::eSlotColor) ||
+               !interleaved->HasComponent(K3VertexBuffer::eSlotColor2);
+    return !mesh.GetVertexStream(D3DMesh::eColorStream) || !mesh.GetVertexStream(D3DMesh::eColor2Stream);
+}
+
 } // namespace
 
 void MeshRenderObject::SetD3DMesh(RenderObject_Mesh& object, const Handle<D3DMesh>& mesh) {
@@ -242,6 +252,9 @@ void MeshRenderObject::ReleaseMeshInstance(RenderObject_Mesh& object, RenderMesh
 
 void MeshRenderObject::BuildMeshInstanceVertexArrays(RenderMeshInstance& instance, D3DMesh& mesh) {
     DeleteMeshInstanceArrays(instance);
+    // The default colour streams hold 65,535 vertices until a larger mesh asks for more.
+    if (MeshUsesDefaultColors(mesh) && !BuiltInRenderResources::GrowDefaultStreams(mesh.GetVertexCount()))
+        ReportMeshFault(mesh, "has more vertices than the default colour streams could be made for");
     auto* main = new K3VertexArray;
     main->SetIndexBuffer(mesh.GetIndexBuffer());
     K3VertexBuffer* const defaultColor = MeshBuiltInStream(BuiltInRenderResources::eVB_DefaultColor);

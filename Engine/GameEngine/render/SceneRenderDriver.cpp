@@ -311,6 +311,8 @@ bool RenderAllScenes(float gameTimeStep) {
                 main = s;
                 // The caster jobs run on the pool while the frame gathers.
                 if (shadows && s->HasShadowLayers()) BuildShadowPasses(s, shadowPasses);
+                // Its camera's levels and blurs are what its after effects read this frame.
+                s->PublishPostEffects();
                 QueueSceneAfterEffects(s);
             }
         } else if (s->mRenderSettings.mbAntiAliasing) {
@@ -326,8 +328,11 @@ bool RenderAllScenes(float gameTimeStep) {
 
     const uint32_t mainMask = SceneRenderMainPassMask(high, m > 0, GetAfterEffectFlags());
     d.lastMainMask = main ? mainMask : 0;
-    for (Scene* s = list.GetHead(); s; s = Scene::SceneList::Next(s))
-        if (!s->IsHidden()) SceneRenderGather(*s, s == main ? mainMask : kSceneRenderOtherPasses);
+    for (Scene* s = list.GetHead(); s; s = Scene::SceneList::Next(s)) {
+        if (s->IsHidden()) continue;
+        SceneRenderGather(*s, s == main ? mainMask : kSceneRenderOtherPasses);
+        s->ClearRenderDirty();
+    }
     for (Scene* s = list.GetHead(); s; s = Scene::SceneList::Next(s))
         for (RenderToTexture* t = s->GetRenderTextures().GetHead(); t; t = Scene::RenderTextureList::Next(t))
             t->CollectInstances(s);

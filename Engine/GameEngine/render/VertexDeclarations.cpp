@@ -111,11 +111,16 @@ d3d::VertexDeclaration* K3VertexArrayEffectData_D3D::GetDeclaration() const {
 }
 
 void K3VertexArrayEffectData_D3D::Build(const K3VertexArray& array) {
-    if (const auto* index = dynamic_cast<const K3IndexBuffer_D3D*>(array.GetIndexBuffer()))
+    if (const auto* index = dynamic_cast<const K3IndexBuffer_D3D*>(array.GetIndexBuffer())) {
         mpIndexBuffer = index->GetDeviceBuffer();
+        mpIndexOwner = index;
+        mIndexSerial = index->GetDeviceSerial();
+    }
     for (int32_t k = 0; k < K3VertexBuffer::kComponentSlots; ++k) {
         if (!(mStreamMask & (1u << k))) continue;
         const auto* buffer = dynamic_cast<const K3VertexBuffer_D3D*>(array.GetVertexBuffer(k));
+        mpSlotBuffers[size_t(k)] = buffer;
+        mSlotSerials[size_t(k)] = buffer ? buffer->GetDeviceSerial() : 0;
         d3d::VertexBuffer* device = buffer ? buffer->GetDeviceBuffer() : nullptr;
         if (!device) continue;
         int32_t stream = 0;
@@ -155,9 +160,21 @@ void K3VertexArrayEffectData_D3D::Build(const K3VertexArray& array) {
     cache.emplace(mDeclarationCrc, std::move(entry));
 }
 
+bool K3VertexArrayEffectData_D3D::IsCurrent() const {
+    if (mpIndexOwner && mpIndexOwner->GetDeviceSerial() != mIndexSerial) return false;
+    for (size_t k = 0; k < mpSlotBuffers.size(); ++k)
+        if (mpSlotBuffers[k] && mpSlotBuffers[k]->GetDeviceSerial() != mSlotSerials[k]) return false;
+    return true;
+}
+
 K3VertexArrayEffectData_D3D* GetVertexArrayEffectData(K3VertexArray& array, uint32_t streamMask) {
     const Symbol kind = K3VertexArrayEffectData_D3D::Kind();
-    if (auto* found = static_cast<K3VertexArrayEffectData_D3D*>(array.FindEffectData(kind, streamMask))) return found;
+    if (auto* found = static_cast<K3VertexArrayEffectData_D3D*>(array.FindEffectData(kind, streamMask))) {
+        if (found->IsCurrent()) return found;
+        // A buffer was made anew in place: every record of the array may name its old
+        // device buffer.
+        array.DropEffectData();
+    }
     auto* record = new K3VertexArrayEffectData_D3D(streamMask);
     record->Build(array);
     array.AddEffectData(record);

@@ -12,6 +12,8 @@
 #include "render/K3VertexArray.h"
 
 struct VertexDeclarationCacheEntry;
+class K3IndexBuffer_D3D;
+class K3VertexBuffer_D3D;
 
 class K3VertexArrayEffectData_D3D : public K3VertexArrayEffectData {
 public:
@@ -29,6 +31,10 @@ public:
 
     plat::d3d9::VertexDeclaration* GetDeclaration() const;
     const std::vector<plat::d3d9::VertexElement>& GetElements() const { return mElements; }
+    // False once a buffer it was built from holds another device buffer than then (one made
+    // anew in place, such as a grown default colour stream): its stream sources name a
+    // device buffer that is gone.
+    bool IsCurrent() const;
 
     uint32_t mDeclarationCrc = 0;
     plat::d3d9::IndexBuffer* mpIndexBuffer = nullptr;
@@ -39,9 +45,16 @@ public:
 private:
     std::vector<plat::d3d9::VertexElement> mElements; // without the end marker
     VertexDeclarationCacheEntry* mpDeclaration = nullptr;
+    // The buffers read at Build and the device-buffer numbers they then had (the array
+    // drops its records before it binds other buffers, so these stay valid).
+    std::array<const K3VertexBuffer_D3D*, K3VertexBuffer::kComponentSlots> mpSlotBuffers{};
+    std::array<uint64_t, K3VertexBuffer::kComponentSlots> mSlotSerials{};
+    const K3IndexBuffer_D3D* mpIndexOwner = nullptr;
+    uint64_t mIndexSerial = 0;
 };
 
-// The array's record for the mask, built and added on first use.
+// The array's record for the mask, built and added on first use; the array's records are
+// built again when that one is no longer current.
 K3VertexArrayEffectData_D3D* GetVertexArrayEffectData(K3VertexArray& array, uint32_t streamMask);
 
 // The declaration type of a component: 0xFF when it has none.

@@ -58,6 +58,14 @@ constexpr StreamRow kStreamRows[D3DMesh::kStreamCount] = {
     {D3DMesh::eHasSoftwareSkinningStream, D3DMesh::eSoftwareSkinningStream, Routine::ePlain, 0, 0, 0, 0, 0},
 };
 
+// The stored tables of meshes below version 10 mean nothing: the row's one component is
+// the whole layout (rows without one keep theirs).
+void GiveLegacyComponent(const StreamRow& row, K3VertexBuffer& buffer) {
+    if (!row.mLegacyCount) return;
+    for (K3VertexComponent& component : buffer.mVertexComponents) component = K3VertexComponent();
+    buffer.SetComponent(row.mLegacySlot, 0, row.mLegacyCount, row.mLegacyType);
+}
+
 // The stream whose own slot is slot (the slot column of the stream table), per slot.
 constexpr int32_t kMeshStreamOfSlot[K3VertexBuffer::kComponentSlots] = {
     D3DMesh::ePosStream,      D3DMesh::eUV1Stream,         D3DMesh::eNormStream, D3DMesh::eBlendWeightStream,
@@ -319,11 +327,7 @@ int D3DMesh::Serialize(MetaStreamInterface& s, MetaMemberDescription* member) {
         ThreadScratch::ScopedMark scratch;
         sectionsOk = SerializeSections(s, mFlags.mFlags);
     }
-    bool finished = true;
-    if (!writing) {
-        if (mVersion < kFirstVersionWithComponents) GiveLegacyComponents();
-        finished = FinishRead();
-    }
+    const bool finished = writing || FinishRead();
     return sectionsOk && finished ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
@@ -356,6 +360,9 @@ bool D3DMesh::SerializeSections(MetaStreamInterface& s, uint32_t flags) {
         ok = Meta::PerformOperation(buffer, vertexDesc, nullptr, MetaOperation_Serialize, &s) != eMetaOp_Fail;
         if (ok) {
             if (reading && row.mKind) buffer->mType = row.mKind;
+            // The data is checked and converted against the layout: an old mesh's own one
+            // must be in place before its data is read.
+            if (reading && mVersion < kFirstVersionWithComponents) GiveLegacyComponent(row, *buffer);
             std::vector<float> references;
             const bool referenced = reading && buffer->IsCompressed() && row.mRoutine == Routine::eNormals;
             if (referenced)
@@ -377,15 +384,6 @@ bool D3DMesh::SerializeSections(MetaStreamInterface& s, uint32_t flags) {
     return ok;
 }
 
-void D3DMesh::GiveLegacyComponents() {
-    for (const StreamRow& row : kStreamRows) {
-        K3VertexBuffer* buffer = mpVertexStreams[row.mStream];
-        if (!buffer || !row.mLegacyCount) continue;
-        // The stored tables of such meshes mean nothing: the one component is the whole layout.
-        for (K3VertexComponent& component : buffer->mVertexComponents) component = K3VertexComponent();
-        buffer->SetComponent(row.mLegacySlot, 0, row.mLegacyCount, row.mLegacyType);
-    }
-}
 
 bool D3DMesh::FinishRead() {
     MeshDevice& device = GetMeshDevice();

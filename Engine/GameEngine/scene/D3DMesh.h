@@ -16,7 +16,9 @@
 //   the answer is 0 before any byte.
 // - Reading a set buffer bit without a buffer creates one and reads its header and data;
 //   each vertex stream of the first eleven rows takes its kind; a mesh stored below
-//   version 10 gives those streams their single legacy component. Reading stops at the
+//   version 10 gives those streams their single legacy component as soon as the header
+//   is read, so its data is checked and converted against that layout, never against
+//   the stored table. Reading stops at the
 //   first header or data the device cannot read (a compressed buffer the stand-in
 //   refuses, a size beyond the stream), with a report, and answers 0; so do members that
 //   cannot be read, before any section.
@@ -261,7 +263,6 @@ private:
     bool BuffersCanBeWritten() const;
     // The index and stream sections; false when they stopped.
     bool SerializeSections(MetaStreamInterface& stream, uint32_t flags);
-    void GiveLegacyComponents();
     // The steps after reading; false (the read is refused, with a report) for an animated
     // vertex count without source streams or beyond them.
     bool FinishRead();

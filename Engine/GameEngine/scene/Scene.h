@@ -385,10 +385,15 @@ public:
     void SendRenderDirty(uint32_t mask);
     // The same for every scene of the scene list.
     static void SetAllScenesRenderDirty(uint32_t mask);
-    // Once per frame: nothing for a hidden scene (its mask is kept); publishes the post
-    // effects when they are on, prepares the shown objects (with a camera), renders the
-    // shown viewports and clears the dirty mask.
-    void PrepareRender(Camera* camera, RenderContext* context);
+    // The frame's post-effect values (RenderPostEffectGlobals): the levels, radial blur and
+    // motion blur of the active camera where its switches are on, else the scene's own
+    // levels and no blur. The frame driver publishes those of the scene whose after effects
+    // run, every frame.
+    void PublishPostEffects();
+    // The frame driver's, once a frame for a shown scene after its objects were gathered:
+    // the next SetRenderDirty of each bit reaches the objects again. A hidden scene keeps
+    // its mask until it is shown.
+    void ClearRenderDirty();
     // Prepares every shown object with the active camera.
     void PrepareRenderObjects();
     // The renderer's reset of the scene's block, viewports and render textures.

@@ -5,6 +5,7 @@
 
 #include "core/EngineConsole.h"
 #include "resource/HandleObjectInfo.h"
+#include "resource/HandleRelease.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/SaveLoadManager.h"
 #include "scene/Agent.h"
@@ -95,8 +96,9 @@ void AgentInfo::ReleaseRuntimeProperties(Scene* scene) {
     if (scene && !scene->IsTransient() && !transient) return;
     runtime->Clear();
     Ptr<HandleObjectInfo> held(record);
+    // Emptied: no longer kept, and the oldest record for the cache's budget.
+    ReleaseKeepLoaded(mhRuntimeProps);
     mhRuntimeProps.Clear();
-    record->SetKeepLoaded(false);
     ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
     if (cache && cache->IsDiscardable(record)) cache->ReleaseHandleObjectInfo(record);
 }

@@ -10,7 +10,7 @@
 namespace {
 
 // The post-effect values of this frame: the camera's where its switches are on.
-void PublishPostEffects(const SceneRenderSettings& s, const Camera* camera) {
+void PublishPostEffectValues(const SceneRenderSettings& s, const Camera* camera) {
     RenderPostEffectGlobals& g = RenderPostEffectGlobals::Get();
     if (camera && camera->mFXLevelsActive) {
         const float levels[7] = {camera->mFXLevelsBlack,       camera->mFXLevelsWhite,       camera->mFXLevelsIntensity,
@@ -113,19 +113,9 @@ void Scene::SetAllScenesRenderDirty(uint32_t mask) {
     for (Scene* scene = GetSceneList().GetHead(); scene; scene = SceneList::Next(scene)) scene->SendRenderDirty(mask);
 }
 
-void Scene::PrepareRender(Camera* camera, RenderContext* context) {
-    if (mbHidden) return;
-    if (mRenderSettings.mbAfterEffectsEnabled) PublishPostEffects(mRenderSettings, camera);
-    if (camera) {
-        const RenderFrameParams params{&mRenderData, context, camera, false};
-        for (RenderObjectInterface* o = mRenderObjects.GetHead(); o; o = RenderObjectList::Next(o))
-            if (!o->IsAgentHidden()) o->PrepareForFrame(params);
-        mRenderData.TakeContext(context);
-    }
-    for (RenderObject_Viewport* v = mViewports.GetHead(); v; v = ViewportList::Next(v))
-        if (!v->IsAgentHidden()) v->Render(context);
-    mRenderDirtyMask = 0;
-}
+void Scene::PublishPostEffects() { PublishPostEffectValues(mRenderSettings, GetActiveCamera()); }
+
+void Scene::ClearRenderDirty() { mRenderDirtyMask = 0; }
 
 void Scene::PrepareRenderObjects() {
     Camera* camera = GetActiveCamera();

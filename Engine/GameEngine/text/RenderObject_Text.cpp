@@ -400,8 +400,15 @@ void RenderObject_Text::AddToRenderLists(RenderPassContext& context) {
 
     const String text = GetDisplayText();
     const int32_t page = GetPageFromController(text);
-    if (mbLayoutDirty || page != mCurrentPage || mBuiltRefresh != sRefreshCount)
+    // A device reset takes the dynamic buffers' contents with their device buffers (their
+    // numbers change): a text nothing else changed would draw nothing until its next change.
+    if (mbLayoutDirty || page != mCurrentPage || mBuiltRefresh != sRefreshCount ||
+        mGlyphVertexBuffer.GetDeviceSerial() != mBuiltGlyphSerial ||
+        mBackgroundVertexBuffer.GetDeviceSerial() != mBuiltBackgroundSerial) {
         BuildGeometry(text);
+        mBuiltGlyphSerial = mGlyphVertexBuffer.GetDeviceSerial();
+        mBuiltBackgroundSerial = mBackgroundVertexBuffer.GetDeviceSerial();
+    }
     if (!ResolveFont()) return;
     if (text.empty() && !(background && (mMinWidth >= 1e-6f || mMinHeight >= 1e-6f))) return;
 

@@ -146,8 +146,10 @@ public:
     Color mColor{1.0f, 1.0f, 1.0f, 1.0f};
     float mShadowHeight = 2.0f;
     int32_t mLastBuildFrame = -1;
-    // sRefreshCount at the last build.
+    // sRefreshCount at the last build, and the device buffers' numbers then.
     uint32_t mBuiltRefresh = 0;
+    uint64_t mBuiltGlyphSerial = 0;
+    uint64_t mBuiltBackgroundSerial = 0;
     float mMinWidth = 0.0f;
     float mMinHeight = 0.0f;
     float mExtrudeX = 20.0f;
