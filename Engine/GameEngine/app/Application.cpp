@@ -26,6 +26,7 @@ struct AppState {
     int postedExitCode = 0;
     int exitCode = 0;
     bool quitFromOutside = false;
+    bool quitByGame = false;
     std::vector<IdleEntry> idle;
 };
 
@@ -70,6 +71,7 @@ void Run() {
     gApp.quitRequested = false;
     gApp.exitCode = 0;
     gApp.quitFromOutside = false;
+    gApp.quitByGame = false;
     while (!gApp.quitRequested) {
         if (!GameEngine::IsPaused()) {
             if (!GameEngine::Loop() || GameEngine::IsRestartRequested())
@@ -89,6 +91,7 @@ void Run() {
         if (gApp.quitPosted) {
             gApp.quitPosted = false;
             gApp.quitRequested = true;
+            gApp.quitByGame = true;
             gApp.exitCode = gApp.postedExitCode;
         }
         // A signal ends the run like a closed window: this pass finishes, then shutdown.
@@ -123,6 +126,7 @@ void PostQuit(int exitCode) {
 
 int GetExitCode() { return gApp.exitCode; }
 bool WasQuitFromOutside() { return gApp.quitFromOutside; }
+bool WasQuitByGame() { return gApp.quitByGame; }
 
 void AddIdleHandler(IdleHandler handler, void* context) {
     if (handler)

@@ -29,6 +29,8 @@ int GetExitCode();
 // Whether the last run ended on a quit request from outside (a signal): the process ends
 // then, even when a restart was asked for in the same pass.
 bool WasQuitFromOutside();
+// Whether the last run ended on a posted quit (the game's own, EngineQuit).
+bool WasQuitByGame();
 
 // Longest wait for a message while the application is inactive, so asynchronous
 // completions are still polled.
