@@ -23,6 +23,7 @@ struct AppState {
     bool quitRequested = false;
     bool systemCursorShown = true;
     bool quitPosted = false;
+    bool gameQuitPosted = false;
     int postedExitCode = 0;
     int exitCode = 0;
     bool quitFromOutside = false;
@@ -91,7 +92,8 @@ void Run() {
         if (gApp.quitPosted) {
             gApp.quitPosted = false;
             gApp.quitRequested = true;
-            gApp.quitByGame = true;
+            gApp.quitByGame = gApp.gameQuitPosted;
+            gApp.gameQuitPosted = false;
             gApp.exitCode = gApp.postedExitCode;
         }
         // A signal ends the run like a closed window: this pass finishes, then shutdown.
@@ -122,6 +124,11 @@ bool IsQuitRequested() { return gApp.quitRequested; }
 void PostQuit(int exitCode) {
     gApp.quitPosted = true;
     gApp.postedExitCode = exitCode;
+}
+
+void PostGameQuit(int exitCode) {
+    PostQuit(exitCode);
+    gApp.gameQuitPosted = true;
 }
 
 int GetExitCode() { return gApp.exitCode; }
