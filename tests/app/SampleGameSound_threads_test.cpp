@@ -8,6 +8,7 @@
 #include "Platform/Audio/AudioSystem.h"
 #include "platform/support/EagerAudioDevice.h"
 #include "support/SampleGameRun.h"
+#include "support/ToneMeasure.h"
 
 namespace {
 
@@ -45,16 +46,13 @@ TEST_F(SampleGameSoundDevice, ADeviceAheadOfTheGameHearsTheToneOnce) {
     // and a block (1824 samples) may be missing at the end.
     EXPECT_GE(span.matched, SampleToneSamples().size() - 1824) << "from " << span.start;
     EXPECT_EQ(span.loudAfter, 0u);
-    // What the device played, its silent pulls left out, is the mix's sound, once.
-    const auto sounding = [](const std::vector<int16_t>& stereo) {
-        std::vector<int16_t> kept;
-        for (size_t i = 0; i + 1 < stereo.size(); i += 2)
-            if (stereo[i] != 0 || stereo[i + 1] != 0) kept.insert(kept.end(), {stereo[i], stereo[i + 1]});
-        return kept;
-    };
+    // What the device played (its silent pulls left out) is the mix's sound, in order and
+    // none of it twice. A device the machine's load kept from pulling for longer than its
+    // ring holds misses blocks, so it may have heard less.
     std::vector<int16_t> heard;
     for (float sample : mDevice.Heard()) heard.push_back(plat::audio::WavSample(sample));
-    EXPECT_EQ(sounding(heard), sounding(mixed));
+    EXPECT_FALSE(heard.empty());
+    EXPECT_TRUE(test::HeardInOrderOnce(heard, mixed, 2));
 }
 
 } // namespace

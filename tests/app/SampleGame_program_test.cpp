@@ -26,13 +26,14 @@ namespace {
 constexpr int kSampleFrames = 1200;
 
 // Busy processes, one per processor, for as long as it lives: the machine under a parallel
-// build, where frames and the threads beside them take longer and vary from run to run.
+// build, where frames and the threads beside them take longer and vary from run to run. Each
+// also ends by itself once the test's process is gone, so none outlives a killed test.
 class MachineLoad {
 public:
     MachineLoad() {
         const unsigned n = std::max(2u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < n; ++i) {
-            char sh[] = "/bin/sh", c[] = "-c", loop[] = "while :; do :; done";
+            char sh[] = "/bin/sh", c[] = "-c", loop[] = "while kill -0 $PPID 2>/dev/null; do :; done";
             char* argv[] = {sh, c, loop, nullptr};
             pid_t pid = -1;
             if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) == 0) mPids.push_back(pid);

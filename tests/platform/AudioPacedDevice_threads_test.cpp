@@ -64,7 +64,8 @@ protected:
         }
         int current = -1;
         AudioMemoryGetStats(&current, nullptr, false);
-        EXPECT_EQ(current, 0);
+        EXPECT_EQ(current, 0) << "the ring goes with the system";
+        EXPECT_EQ(CountingMemory::live.load(), 0);
     }
     AudioChannel PlayTone(uint32_t frames, unsigned mode) {
         MemoryFiles::Get().Add("tone", test::MakeWav(kRate, 1, 16, frames, test::Sine(1000, kRate)));

@@ -458,6 +458,7 @@ void Shutdown() {
     ThreadPool::DestroyDefault();
     Step("AsyncStreamManager::Destroy");
     AsyncStreamManager::Destroy();
+    AsyncStreamManager::SetPollsInStep(false);
     Step("ContainerChunkCache::DestroyForThread");
     ContainerChunkCache::DestroyForThread();
     Step("AsyncWork::DestroyToken");
