@@ -66,8 +66,12 @@ function OnSampleDialogChoices(id)
     end
     print("Choices: " .. table.concat(offered, ", ") .. "; taking " .. tostring(pick))
 end
+-- The dialog's end is the game's: the game is saved (slot "sample_end" in <User>/), then
+-- quits. A quit in the middle of the dialog (the window closed, a signal) ends no dialog,
+-- so it saves nothing.
 function OnSampleDialogEnd(id)
     print("Dialog ended")
+    print("Saved: " .. tostring(SaveGame("sample_end")))
     EngineQuit()
 end
 

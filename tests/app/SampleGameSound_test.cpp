@@ -1,24 +1,22 @@
 // The sample game run by the program in this process, its sound system writing the mix to a
-// WAV file on a manual clock that each pass of the loop advances by the frame's 1/60 s.
+// WAV file. The run is headless, so its frames are fixed 1/60 s steps and the output mixes on
+// game time: each pass adds 1/60 s of sound to the file, whatever the machine's speed.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
-#include "Platform/Audio/AudioClock.h"
 #include "Platform/Audio/AudioSystem.h"
 #include "support/SampleGameRun.h"
 
 namespace {
 
-plat::AudioManualClock gSampleRunClock;
 test::SampleToneStandInDevice gSampleRunDevice;
 std::string gSampleRunWavPath;
 
 void SampleRunWavOutput(plat::AudioSystem* system) {
     system->setOutputDevice(&gSampleRunDevice);
     system->setOutputWavFile(gSampleRunWavPath.c_str());
-    system->setOutputClock(&gSampleRunClock);
 }
 
 class SampleGameSoundRun : public test::SampleGameInProcess {};
@@ -26,7 +24,6 @@ class SampleGameSoundRun : public test::SampleGameInProcess {};
 TEST_F(SampleGameSoundRun, TheFileHoldsTheToneSampleForSampleUntilItsControllerCompletesThenSilence) {
     gSampleRunWavPath = Path("mix.wav");
     SoundSystem::SetSetupForTest(&SampleRunWavOutput);
-    mOnPass = [] { gSampleRunClock.Advance(16666667); };
     EXPECT_EQ(RunSampleGame(), 0);
     EXPECT_TRUE(mToneCompleted);
     EXPECT_LT(mPasses, kSampleRunFrameLimit) << "the game quits by itself once the tone completed";
@@ -42,8 +39,10 @@ TEST_F(SampleGameSoundRun, TheFileHoldsTheToneSampleForSampleUntilItsControllerC
     ASSERT_GT(stereo.size() / 2, size_t(48000 * 2)) << "the walk to the door lasts seconds";
     const test::SampleToneSpan span = test::FindSampleTone(stereo);
     ASSERT_TRUE(span.heard);
-    // A completed controller cuts its channel: at most a frame (800 samples) may be missing.
-    EXPECT_GE(span.matched, SampleToneSamples().size() - 800) << "from " << span.start;
+    // The channel starts a frame after its controller, the mix keeps to whole blocks of
+    // 1024 behind game time, and the completed controller cuts the channel: at most a frame
+    // and a block (1824 samples) may be missing at the end.
+    EXPECT_GE(span.matched, SampleToneSamples().size() - 1824) << "from " << span.start;
     EXPECT_EQ(span.loudAfter, 0u);
 }
 

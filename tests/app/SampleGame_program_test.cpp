@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Platform/SystemFolders.h"
 #include "app/SampleGameData.h"
@@ -14,8 +22,39 @@
 
 namespace {
 
+// The frame limit scripts/run.sh gives the sample: it quits by itself well before.
+constexpr int kSampleFrames = 1200;
+
+// Busy processes, one per processor, for as long as it lives: the machine under a parallel
+// build, where frames and the threads beside them take longer and vary from run to run. Each
+// also ends by itself once the test's process is gone, so none outlives a killed test.
+class MachineLoad {
+public:
+    MachineLoad() {
+        const unsigned n = std::max(2u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < n; ++i) {
+            char sh[] = "/bin/sh", c[] = "-c", loop[] = "while kill -0 $PPID 2>/dev/null; do :; done";
+            char* argv[] = {sh, c, loop, nullptr};
+            pid_t pid = -1;
+            if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) == 0) mPids.push_back(pid);
+        }
+    }
+    ~MachineLoad() {
+        for (pid_t pid : mPids) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    MachineLoad(const MachineLoad&) = delete;
+    MachineLoad& operator=(const MachineLoad&) = delete;
+    size_t Size() const { return mPids.size(); }
+
+private:
+    std::vector<pid_t> mPids;
+};
+
 // The program on a copy of the sample game in the source folder's data/, as the
-// README's run command starts it: headless, console echo on, no frame limit.
+// README's run command starts it: headless, console echo on, run.sh's frame limit.
 class SampleGame : public test::ProgramRun {
 protected:
     void SetUp() override {
@@ -23,7 +62,23 @@ protected:
         if (IsSkipped()) return;
         CopySampleGame();
     }
-
+    // A whole run; its transcript (standard error).
+    std::string RunToTheEnd(int frames = kSampleFrames) {
+        const pid_t pid = StartProgram(mProgram, std::to_string(frames).c_str(), {"GAMEENGINE_CONSOLE=1"},
+                                       mFolder + "/errors.txt");
+        EXPECT_EQ(Wait(pid), 0) << ErrorText();
+        return ErrorText();
+    }
+    // Where the game's saves go: "<User>/" of the program in the scratch home.
+    std::string UserFile(const char* name) const {
+        const std::string exe = plat::ExecutableFolder();
+        return mFolder + "/data/Quillmark Games/" + exe.substr(exe.rfind('/') + 1) + "/" + name;
+    }
+    // The frame the run's closing line names, after "at frame "; -1 without one.
+    static int EndFrame(const std::string& transcript, const std::string& line) {
+        const size_t at = transcript.find(line);
+        return at == std::string::npos ? -1 : std::atoi(transcript.c_str() + at + line.size());
+    }
 };
 
 // The sample dialog played through its choices by the boot script: the speakers of
@@ -55,15 +110,21 @@ void CheckSampleDialog(const std::string& lines) {
         expected += row.rfind("> ", 0) == 0
                         ? "ScriptOutput: Choices: A \"Goodbye.\", B \"Halt. Who goes there?\"; taking " + row.substr(2) + "\n"
                         : "ScriptOutput: Dialog node: " + row + "\n";
-    expected += "ScriptOutput: Dialog ended\n";
-    EXPECT_EQ(played, expected);
+    // Its end saves the game and quits; the run says at which frame.
+    expected += "ScriptOutput: Dialog ended\nScriptOutput: Saved: sample_end.bundle\n";
+    const size_t quit = played.rfind("Run: The game quit at frame ");
+    ASSERT_NE(quit, std::string::npos) << played;
+    EXPECT_EQ(played.substr(0, quit), expected);
+    EXPECT_EQ(played.find('\n', quit), played.size() - 1) << "the closing line is the last";
 }
 
 TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
-    const pid_t pid = StartProgram(mProgram, "0", {"GAMEENGINE_CONSOLE=1"}, mFolder + "/errors.txt");
-    // The game quits by itself once its room is open; Wait gives up on one that never does.
-    EXPECT_EQ(Wait(pid), 0) << ErrorText();
-    const std::string errors = ErrorText();
+    // The game quits by itself once its dialog has ended, before run.sh's frame limit.
+    const std::string errors = RunToTheEnd();
+    const int quitFrame = EndFrame(errors, "Run: The game quit at frame ");
+    EXPECT_GT(quitFrame, 0) << errors;
+    EXPECT_LT(quitFrame, kSampleFrames);
+    EXPECT_TRUE(std::filesystem::exists(UserFile("sample_end.bundle"))) << "the dialog's end saved the game";
     const size_t project = errors.find("ScriptOutput: Sample project loaded\n");
     const size_t boot = errors.find("ScriptOutput: Sample game booted\n");
     EXPECT_NE(project, std::string::npos) << errors;
@@ -83,10 +144,10 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     // floor's inner corner. On the way the hero also speaks a line: its
     // subtitle's create callback prints the caption it shows, once the line plays (a frame
     // after the start script, beside the tone and the wave, so it is checked on its own).
-    // The hero's mesh and its texture are preloaded beside the script's lines, in an order
-    // the loader decides. Game time runs ahead of the disk here (no frame limit), so a read
-    // still out when the game quits is called off: that is no failure. With the hero at the
-    // door and the tone done, the sample dialog runs from "Intro" (see CheckSampleDialog).
+    // The hero's mesh and its texture are preloaded beside the script's lines (each read is
+    // delivered at the next poll in a fixed-step run; a read still out when a game quits
+    // would be called off). With the hero at the door and the tone done, the sample dialog
+    // runs from "Intro" (see CheckSampleDialog).
     std::string game, preloading, finished;
     std::istringstream lines(errors);
     for (std::string line; std::getline(lines, line);) {
@@ -135,6 +196,54 @@ TEST_F(SampleGame, BootsOpensItsRoomReportsAndQuits) {
     EXPECT_GT(x, 2.0f) << at;
     EXPECT_GT(z, 2.0f) << at;
     CheckSampleDialog(rest.substr(at.size()));
+}
+
+// Every timer the game can observe runs on game time, 1/60 s a frame in a headless run, and
+// reads are delivered on fixed frames: two runs on a busy machine print the same lines in
+// the same order, the frame the game quit at included.
+TEST_F(SampleGame, TwoRunsOnABusyMachineWriteTheSameTranscript) {
+    MachineLoad load;
+    ASSERT_GT(load.Size(), 0u);
+    const std::string first = RunToTheEnd();
+    // The second run starts as the first did: no preferences, saves or settings yet.
+    for (const char* folder : {"/data", "/config"}) {
+        std::filesystem::remove_all(mFolder + folder);
+        std::filesystem::create_directory(mFolder + folder);
+    }
+    const std::string second = RunToTheEnd();
+    EXPECT_NE(first.find("Run: The game quit at frame "), std::string::npos) << first;
+    EXPECT_EQ(first, second);
+}
+
+// A frame limit before the game's end stops it there and says so; the dialog did not end,
+// so nothing was saved.
+TEST_F(SampleGame, AFrameLimitBeforeTheEndStopsTheRunThere) {
+    const std::string errors = RunToTheEnd(300);
+    EXPECT_EQ(EndFrame(errors, "Run: The frame limit ended the run at frame "), 300) << errors;
+    EXPECT_EQ(errors.find("Dialog ended"), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(UserFile("sample_end.bundle")));
+}
+
+// A quit from outside in the middle of the dialog ends no dialog: the dialog-end callback,
+// which saves the game, does not run, and nothing is saved. (Here the dialog waits at its
+// second offer of choices: the script has only one pick.)
+TEST_F(SampleGame, AQuitSignalInTheDialogRunsNoEndCallbackAndSavesNothing) {
+    std::ofstream(mFolder + "/game/_boot.lua", std::ios::app) << "\nsampleDialogPicks = {\"B\"}\n";
+    const std::string errors = mFolder + "/errors.txt";
+    const pid_t pid = StartProgram(mProgram, "0", {"GAMEENGINE_CONSOLE=1"}, errors);
+    bool waiting = false;
+    for (int i = 0; i < 12000 && !waiting; ++i) {
+        waiting = ErrorText().find("; taking nil\n") != std::string::npos;
+        if (!waiting) usleep(10000);
+    }
+    ASSERT_TRUE(waiting) << ErrorText();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(Wait(pid), 0) << ErrorText();
+    const std::string text = ErrorText();
+    EXPECT_GT(EndFrame(text, "Run: A quit signal ended the run at frame "), 0) << text;
+    EXPECT_EQ(text.find("Dialog ended"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Saved:"), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(UserFile("sample_end.bundle")));
 }
 
 } // namespace

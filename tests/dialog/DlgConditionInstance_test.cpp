@@ -7,7 +7,6 @@
 #include "dialog/DlgConditionInstance.h"
 #include "dialog/DlgVisibilityInstance.h"
 #include "dialog/support/DlgRuntimeFixture.h"
-#include "core/CycleCount.h"
 #include "dialog/DlgNodeInstance.h"
 #include "resource/ResourceBundle.h"
 #include "resource/SaveGame.h"
@@ -17,21 +16,18 @@ namespace dlgconditiontest {
 
 using namespace dlgtest;
 
-uint64_t gDlgConditionNow = 1000;
-uint64_t DlgConditionTestClock() { return gDlgConditionNow; }
-void DlgAdvanceSeconds(double seconds) { gDlgConditionNow += uint64_t(seconds / double(GetSecondsPerCycle()) + 0.5); }
-
 class DlgConditionRun : public DlgRuntimeWorld {
 protected:
     void SetUp() override {
         DlgRuntimeWorld::SetUp();
-        DlgConditionInstanceTime::SetClock(&DlgConditionTestClock);
+        mHost.mTotalGameTime = 1000.0;
     }
     void TearDown() override {
-        DlgConditionInstanceTime::SetClock(nullptr);
         SetScriptCallTimeLimit(0);
         DlgRuntimeWorld::TearDown();
     }
+    // Game time passes as the frames' steps add up; the wall clock is never read.
+    void DlgAdvanceSeconds(double seconds) { mHost.mTotalGameTime += seconds; }
     static DlgConditionTime* Timed(float seconds, int32_t duration = DlgConditionTime::eTimed) {
         auto* c = new DlgConditionTime;
         c->mSeconds = seconds;
@@ -40,18 +36,20 @@ protected:
     }
 };
 
+// Game time already carries the global time scale (each frame's step is scaled), so only
+// the visible scene's scale is applied on top of it.
 TEST_F(DlgConditionRun, TimeConditionsCountScaledGameTime) {
     struct Case {
         const char* what;
         float globalScale;
         float sceneScale; // 0: no visible scene
-        double before;    // real seconds that do not pass
-        double at;        // real seconds that pass
+        double before;    // game seconds that do not pass
+        double at;        // game seconds that pass
     };
     const Case cases[] = {
         {"plain", 1.0f, 0.0f, 2.9, 3.1},
-        {"global scale 2", 2.0f, 0.0f, 1.45, 1.55},
-        {"global 2, scene 0.5", 2.0f, 0.5f, 2.9, 3.1},
+        {"global scale 2, in the game time already", 2.0f, 0.0f, 2.9, 3.1},
+        {"scene 0.5", 1.0f, 0.5f, 5.9, 6.1},
     };
     for (const Case& c : cases) {
         mHost.mTimeScale = c.globalScale;

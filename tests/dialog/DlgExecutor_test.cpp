@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/CycleCount.h"
 #include "dialog/DlgCallbacks.h"
 #include "dialog/DlgChoice.h"
 #include "dialog/DlgExecutor.h"
@@ -42,14 +41,10 @@ public:
     Ptr<DlgContextVisitor> CreateVisitor() override { return Ptr<DlgContextVisitor>(new DlgPingPongVisitor); }
 };
 
-uint64_t gDlgExecutorNow = 7000;
-uint64_t DlgExecutorClock() { return gDlgExecutorNow; }
-
 class DlgExecutorRun : public DlgRuntimeWorld {
 protected:
     void SetUp() override {
         DlgRuntimeWorld::SetUp();
-        DlgConditionInstanceTime::SetClock(&DlgExecutorClock);
         mGraph = StoreGraph("exec.dlog", [](Dlg& g) {
             auto* hold = AddNode<DlgNodeWait>(g, "hold");
             hold->AddCondition(new DlgConditionInput);
@@ -66,13 +61,10 @@ protected:
     }
     void TearDown() override {
         mGraph.Clear();
-        DlgConditionInstanceTime::SetClock(nullptr);
         DlgCallbacks::ClearAll();
         DlgRuntimeWorld::TearDown();
     }
-    static void Advance(double seconds) {
-        gDlgExecutorNow += uint64_t(seconds / double(GetSecondsPerCycle()) + 0.5);
-    }
+    void Advance(double seconds) { mHost.mTotalGameTime += seconds; }
     Handle<Dlg> mGraph;
 };
 

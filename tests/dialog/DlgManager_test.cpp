@@ -143,10 +143,14 @@ TEST_F(DlgManagerRun, AStopAskedForDuringTheUpdateIsCarriedOutRightAfterIt) {
     EXPECT_EQ(Eval("#ended"), "1"); // the end step once; the notification goes to the dialog's own list
 }
 
+// Stopping everything is what a quit or a load does: no dialog ended, so neither the dialog's
+// own end callbacks nor the dialog-end list run (a game that saves there would save on a
+// quit), while each dialog's post-exit calls still run. A dialog ended afterwards notifies.
 TEST_F(DlgManagerRun, StopAllDialogsNotifiesNobodyAndClearingTheStateLeavesDialogsRunning) {
     Manager().mExchangeChoreAgentRemap["Bob"] = "Robert";
     Ptr<DlgContext> dialog = Dialog(DlgContext::eRunPlay);
     dialog->CountNodeVisit(Id("m"));
+    dialog->AddPostExitScriptCall("order[#order + 1] = 'after'");
     Manager().Run(dialog, Id("hold"), true);
     Manager().Run(Dialog(DlgContext::eRunPlay), Id("hold"), true);
     DlgManager::ClearRuntimeState();
@@ -158,7 +162,12 @@ TEST_F(DlgManagerRun, StopAllDialogsNotifiesNobodyAndClearingTheStateLeavesDialo
     Manager().StopAllDialogs();
     EXPECT_EQ(Manager().GetInstanceCount(), 0);
     EXPECT_TRUE(Manager().mExchangeChoreAgentRemap.empty());
-    EXPECT_EQ(Eval("#ended"), "2"); // the end step of each, no stop notification
+    EXPECT_EQ(Eval("#ended"), "0");
+    EXPECT_EQ(Eval("table.concat(order, ',')"), "after");
+
+    const int32_t later = Manager().Run(Dialog(DlgContext::eRunPlay), Id("hold"), true);
+    Manager().StopDlg(later, true, false);
+    EXPECT_EQ(Eval("#ended"), "1");
 }
 
 TEST_F(DlgManagerRun, ShutdownEmptiesTheCallbacksBeforeTheDialogsGo) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/CycleCount.h"
 #include "dialog/DlgCondition.h"
 #include "dialog/DlgExecutor.h"
 #include "dialog/DlgNodeInstanceOrganizer.h"
@@ -18,9 +17,6 @@ namespace dlgparalleltest {
 
 using namespace dlgtest;
 using PElement = DlgNodeParallel::PElement;
-
-uint64_t gDlgParallelNow = 9000;
-uint64_t DlgParallelClock() { return gDlgParallelNow; }
 
 // What the downstream runs were asked: their start and the budget they were handed.
 struct DlgDownstreamAsk {
@@ -44,7 +40,6 @@ class DlgParallelRuns : public DlgRuntimeWorld {
 protected:
     void SetUp() override {
         DlgRuntimeWorld::SetUp();
-        DlgConditionInstanceTime::SetClock(&DlgParallelClock);
         mGraph = StoreGraph("par.dlog", [](Dlg& g) {
             // "par": chains of one and three seconds; "hide": a second element whose script
             // hides it; "none": no elements; "self": its chain leads back into itself.
@@ -80,14 +75,11 @@ protected:
     }
     void TearDown() override {
         mGraph.Clear();
-        DlgConditionInstanceTime::SetClock(nullptr);
         DlgDownstreamVisibilityConditions::SetRun(nullptr);
         gDlgParallelAsks.clear();
         DlgRuntimeWorld::TearDown();
     }
-    static void Advance(double seconds) {
-        gDlgParallelNow += uint64_t(seconds / double(GetSecondsPerCycle()) + 0.5);
-    }
+    void Advance(double seconds) { mHost.mTotalGameTime += seconds; }
     Ptr<DlgNodeInstanceParallel> Instance(const char* id, int32_t mode = DlgContext::eRunPlay) {
         Ptr<DlgNodeInstance> made = mGraph.GetObject()->FindNode(Id(id))->CreateInstance(Root(mode, mGraph), Handle<Dlg>());
         return Ptr<DlgNodeInstanceParallel>(static_cast<DlgNodeInstanceParallel*>(made.get()));

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "chore/IdleManager.h"
-#include "core/CycleCount.h"
 #include "dialog/DlgNodeInstance.h"
 #include "dialog/support/DlgRuntimeFixture.h"
 #include "script/ScriptThread.h"
@@ -21,20 +20,7 @@ template <class N> N* DlgSimpleNode(const char* id) {
 }
 void DlgSimpleDelete(DlgNode* node) { node->GetMetaClassDescription()->DeleteObject(node->GetObjectPtr()); }
 
-uint64_t gDlgSimpleNow = 5000;
-uint64_t DlgSimpleClock() { return gDlgSimpleNow; }
-
-class DlgSimpleKinds : public DlgRuntimeWorld {
-protected:
-    void SetUp() override {
-        DlgRuntimeWorld::SetUp();
-        DlgConditionInstanceTime::SetClock(&DlgSimpleClock);
-    }
-    void TearDown() override {
-        DlgConditionInstanceTime::SetClock(nullptr);
-        DlgRuntimeWorld::TearDown();
-    }
-};
+class DlgSimpleKinds : public DlgRuntimeWorld {};
 
 TEST_F(DlgSimpleKinds, OnlyIdleLogicScriptAndWaitHeedAStopRequest) {
     struct Case {
@@ -144,7 +130,7 @@ TEST_F(DlgSimpleKinds, AWaitEndsWhenItsConditionsHoldNotCountingPausedTime) {
     auto* timed = new DlgConditionTime;
     timed->mSeconds = 2.0f;
     node->AddCondition(timed);
-    const auto advance = [](double seconds) { gDlgSimpleNow += uint64_t(seconds / double(GetSecondsPerCycle()) + 0.5); };
+    const auto advance = [this](double seconds) { mHost.mTotalGameTime += seconds; };
     Ptr<DlgNodeInstance> instance = node->CreateInstance(Root(DlgContext::eRunPlay), Handle<Dlg>());
     advance(1.5);
     EXPECT_EQ(instance->Update(), 2);

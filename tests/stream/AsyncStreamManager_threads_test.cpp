@@ -67,6 +67,7 @@ struct StreamManager : ::testing::Test {
     }
     void TearDown() override {
         AsyncStreamManager::Destroy();
+        AsyncStreamManager::SetPollsInStep(false);
         AsyncStreamManager::SetGameTimeSource(nullptr);
         AsyncStreamManager::SetDecodeHooks(ContainerStreamDecodeHooks());
     }
@@ -624,4 +625,44 @@ TEST_F(StreamManager, DirectStreamsTransferOnTheSubmittingThread) {
     EXPECT_EQ(log.mEntries[0].mStatus, kAsyncStreamDone);
     EXPECT_FALSE(manager->IsLaneStarted(0));
     manager->WaitForRequest(h);
+}
+
+// Polls in step (fixed-step runs) deliver in the order requests were queued and only once
+// each has finished, whatever the lanes' speed: a read still held on its lane when a later
+// one on another lane is done makes the poll wait, then both run, the first first. A read
+// queued by a completion waits for the next poll.
+TEST_F(StreamManager, PollsInStepWaitForEveryEarlierReadAndKeepTheQueueOrder) {
+    AsyncStreamManager::SetPollsInStep(true);
+    Ptr<GatedStream> slow = new GatedStream(kDataStreamLaneFile);
+    Ptr<GatedStream> fast = new GatedStream(kDataStreamLaneMemory);
+    slow->Close();
+    manager->QueueRead(Read(slow, 16));
+    manager->QueueRead(Read(fast, 32));
+    slow->WaitForReads(1);
+    // The gate opens only once the later read is done and waits to be polled.
+    std::thread opener([&] {
+        while (manager->GetCompletedCount() == 0) std::this_thread::yield();
+        slow->Open();
+    });
+    manager->Poll();
+    opener.join();
+    EXPECT_EQ(log.Tags(), (std::vector<int>{16, 32}));
+
+    struct Chain {
+        StreamManager* test;
+        Ptr<GatedStream> stream;
+        AsyncStreamParams next;
+    } chain{this, fast, Read(fast, 64)};
+    AsyncStreamParams first = Read(fast, 48);
+    first.mpCallbackData = &chain;
+    first.mpCallback = [](const AsyncStreamResult& result) {
+        auto* c = static_cast<Chain*>(result.mpCallbackData);
+        c->test->log.mEntries.push_back({48, result.mStatus, result.mBytesDone, "", {}});
+        c->test->manager->QueueRead(c->next);
+    };
+    manager->QueueRead(first);
+    manager->Poll();
+    EXPECT_EQ(log.Tags(), (std::vector<int>{16, 32, 48}));
+    manager->Poll();
+    EXPECT_EQ(log.Tags(), (std::vector<int>{16, 32, 48, 64}));
 }

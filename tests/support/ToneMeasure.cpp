@@ -1,6 +1,7 @@
 #include "support/ToneMeasure.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace test {
 
@@ -37,6 +38,24 @@ size_t SilentFrom(const std::vector<float>& s) {
     size_t n = s.size() / 2;
     while (n > 0 && s[2 * (n - 1)] == 0.0f && s[2 * (n - 1) + 1] == 0.0f) --n;
     return n;
+}
+
+bool HeardInOrderOnce(const std::vector<int16_t>& heard, const std::vector<int16_t>& played, size_t width,
+                      int tolerance) {
+    const auto same = [&](size_t h, size_t p) {
+        for (size_t k = 0; k < width; ++k)
+            if (std::abs(int(heard[h + k]) - int(played[p + k])) > tolerance) return false;
+        return true;
+    };
+    // Matching each heard frame with the earliest one left is enough: any order-keeping
+    // match would leave no more of played for the frames after it.
+    size_t at = 0;
+    for (size_t i = 0; i + width <= heard.size(); i += width) {
+        while (at + width <= played.size() && !same(i, at)) at += width;
+        if (at + width > played.size()) return false;
+        at += width;
+    }
+    return true;
 }
 
 }  // namespace test

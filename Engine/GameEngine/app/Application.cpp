@@ -23,9 +23,11 @@ struct AppState {
     bool quitRequested = false;
     bool systemCursorShown = true;
     bool quitPosted = false;
+    bool gameQuitPosted = false;
     int postedExitCode = 0;
     int exitCode = 0;
     bool quitFromOutside = false;
+    bool quitByGame = false;
     std::vector<IdleEntry> idle;
 };
 
@@ -70,6 +72,7 @@ void Run() {
     gApp.quitRequested = false;
     gApp.exitCode = 0;
     gApp.quitFromOutside = false;
+    gApp.quitByGame = false;
     while (!gApp.quitRequested) {
         if (!GameEngine::IsPaused()) {
             if (!GameEngine::Loop() || GameEngine::IsRestartRequested())
@@ -89,6 +92,8 @@ void Run() {
         if (gApp.quitPosted) {
             gApp.quitPosted = false;
             gApp.quitRequested = true;
+            gApp.quitByGame = gApp.gameQuitPosted;
+            gApp.gameQuitPosted = false;
             gApp.exitCode = gApp.postedExitCode;
         }
         // A signal ends the run like a closed window: this pass finishes, then shutdown.
@@ -121,8 +126,14 @@ void PostQuit(int exitCode) {
     gApp.postedExitCode = exitCode;
 }
 
+void PostGameQuit(int exitCode) {
+    PostQuit(exitCode);
+    gApp.gameQuitPosted = true;
+}
+
 int GetExitCode() { return gApp.exitCode; }
 bool WasQuitFromOutside() { return gApp.quitFromOutside; }
+bool WasQuitByGame() { return gApp.quitByGame; }
 
 void AddIdleHandler(IdleHandler handler, void* context) {
     if (handler)

@@ -24,11 +24,15 @@ bool IsQuitRequested();
 // Like the system's quit message: the loop ends at its next pump, also when posted before
 // Run (Initialize does not drop it); that run's exit code becomes exitCode.
 void PostQuit(int exitCode);
+// PostQuit asked for by the game itself (a script's EngineQuit), as WasQuitByGame tells.
+void PostGameQuit(int exitCode);
 // The exit code of the last Run: the posted quit's that ended it, else 0.
 int GetExitCode();
 // Whether the last run ended on a quit request from outside (a signal): the process ends
 // then, even when a restart was asked for in the same pass.
 bool WasQuitFromOutside();
+// Whether the last run ended on the game's own quit (PostGameQuit).
+bool WasQuitByGame();
 
 // Longest wait for a message while the application is inactive, so asynchronous
 // completions are still polled.

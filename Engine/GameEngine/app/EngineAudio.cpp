@@ -57,3 +57,5 @@ float EngineAudio::GetPreference(const char* key) {
 }
 
 float EngineAudio::GetFrameStep() { return FrameTimer::GetFrameTime(); }
+
+bool EngineAudio::HasFixedFrameStep() { return FrameTimer::GetFixedFrameTime() > 0.0f; }

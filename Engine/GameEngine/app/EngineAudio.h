@@ -21,6 +21,8 @@ struct EngineAudio final : AudioService, SoundSystemHost {
     float GetFrameStep() override;
     // FrameTimer's time scale.
     float GetTimeScale() override;
+    // FrameTimer's fixed step is set (headless and frame-limited runs).
+    bool HasFixedFrameStep() override;
     // "Lang Respect Volume Contribution" from EnginePreferences::GetValues.
     bool GetBoolPreference(const char* key) override;
 };

@@ -43,7 +43,7 @@ bool EngineScriptHost::GetResetUserBit(int32_t index) {
 
 void EngineScriptHost::RequestRestart() { GameEngine::RequestRestart(); }
 
-void EngineScriptHost::RequestQuit(int exitCode) { Application::PostQuit(exitCode); }
+void EngineScriptHost::RequestQuit(int exitCode) { Application::PostGameQuit(exitCode); }
 
 void EngineScriptHost::ResetHardware() {
     if (Platform* platform = Platform::Get())

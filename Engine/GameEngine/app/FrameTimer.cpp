@@ -98,6 +98,7 @@ float GetTotalGameTime() { return float(GetTotalGameTimeD()); }
 int GetFrameCount() { return gTimer.frameCount; }
 
 void SetFixedFrameTime(float seconds) { gTimer.fixedFrameTime = seconds > 0.0f && seconds <= 0.2f ? seconds : 0.0f; }
+float GetFixedFrameTime() { return gTimer.fixedFrameTime; }
 void SetClock(MillisecondClock clock) { gTimer.clock = clock ? clock : SteadyMilliseconds; }
 void SetSuspendedQuery(SuspendedQuery query) { gTimer.suspended = query ? query : NeverSuspended; }
 

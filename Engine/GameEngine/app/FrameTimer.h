@@ -39,6 +39,8 @@ void SetClock(MillisecondClock clock);
 // clock (headless runs: N frames are N game updates, whatever the machine's speed); 0 goes
 // back to the clock.
 void SetFixedFrameTime(float seconds);
+// The fixed step in use; 0 while frames are measured on the clock.
+float GetFixedFrameTime();
 void SetSuspendedQuery(SuspendedQuery query);
 
 // Back to the process-start state (tests only: the engine never resets the timer).

@@ -1,4 +1,7 @@
 #include "app/GameEngine.h"
+
+#include <string>
+
 #include "anim/AnimationMixerHandles.h"
 #include "anim/AnimationMixerInstall.h"
 #include "app/FrameCapture.h"
@@ -33,6 +36,7 @@
 #include "core/Blowfish.h"
 #include "core/CommandBuilder.h"
 #include "core/CycleCount.h"
+#include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "meta/GameEngineCommand.h"
 #include "core/HighResTimer.h"
@@ -112,6 +116,27 @@ std::vector<std::string>* gTrace = nullptr;
 void Step(const char* name) {
     if (gTrace)
         gTrace->emplace_back(name);
+}
+
+// Says on the console at which frame the run ended and why, so that a run with a frame
+// limit shows whether the game quit by itself or the limit stopped it.
+void ReportRunEnd() {
+    ConsoleBase* console = GetEngineConsole();
+    if (!console)
+        return;
+    const std::string frame = std::to_string(gState.framesRun);
+    std::string text;
+    if (Application::WasQuitFromOutside())
+        text = "A quit signal ended the run at frame " + frame;
+    else if (Application::WasQuitByGame())
+        text = "The game quit at frame " + frame;
+    else if (gState.restartRequested)
+        text = "The game restarts after frame " + frame;
+    else if (gState.frameLimit > 0 && gState.framesRun >= gState.frameLimit)
+        text = "The frame limit ended the run at frame " + frame;
+    else
+        text = "The window closed at frame " + frame;
+    console->WriteLine(0, "Run", text);
 }
 
 EngineSubsystems& Sys() { return EngineSubsystems::Get(); }
@@ -201,6 +226,8 @@ bool Initialize(const char* commandLine) {
     ResourceFramer::Create();
     Step("AsyncStreamManager::Create");
     AsyncStreamManager::SetGameTimeSource(GameTimeForStreams);
+    // Fixed-step runs deliver reads on the same frame on any machine.
+    AsyncStreamManager::SetPollsInStep(FrameTimer::GetFixedFrameTime() > 0.0f);
     BundleStorage::SetStorageAccessHook(BeginPlatformStorageAccess);
     AsyncStreamManager::Create();
     Step("HttpManager::Create");
@@ -295,6 +322,7 @@ int Run() {
     // From here a quit request is taken at the end of a frame.
     plat::DisarmStartupQuitWatch();
     Application::Run();
+    ReportRunEnd();
     Step("Scene::ShutdownAll");
     Scene::RemoveAll();
     if (!gState.restartRequested) {
@@ -433,6 +461,7 @@ void Shutdown() {
     ThreadPool::DestroyDefault();
     Step("AsyncStreamManager::Destroy");
     AsyncStreamManager::Destroy();
+    AsyncStreamManager::SetPollsInStep(false);
     Step("ContainerChunkCache::DestroyForThread");
     ContainerChunkCache::DestroyForThread();
     Step("AsyncWork::DestroyToken");

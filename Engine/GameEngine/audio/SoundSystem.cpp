@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Platform/Audio/AudioChannelGroup.h"
+#include "Platform/Audio/AudioClock.h"
 #include "Platform/Audio/AudioMemory.h"
 #include "Platform/Audio/AudioSystem.h"
 #include "audio/SoundBusSystem.h"
@@ -58,6 +59,9 @@ bool gSoundAdvanced = false;
 SoundSystemHost gSoundDefaultHost;
 SoundSystemHost* gSoundHost = &gSoundDefaultHost;
 SetupForTest gSoundSetup = nullptr;
+// Game time for the output, advanced by every frame pass's step: in a fixed-step run the
+// output mixes by it (the layer measures from its init, so it never needs resetting).
+plat::AudioManualClock gSoundGameClock;
 bool gSoundReportedPreset = false;
 std::set<uint64_t> gSoundReportedDefinitions;
 
@@ -121,6 +125,7 @@ bool Initialize() {
     plat::AudioSystemCreate(&system);
     gSound.system = system;
     if (system) {
+        if (gSoundHost->HasFixedFrameStep()) system->setOutputClock(&gSoundGameClock);
         if (gSoundSetup) gSoundSetup(system);
         system->setCallback(&OnSystemEvent);
         system->setFileSystem(&FileOpen, &FileClose, nullptr, nullptr, &FileAsyncRead, &FileAsyncCancel, -1);
@@ -164,6 +169,8 @@ bool Initialize() {
 
 void Update() {
     if (!gSound.pool) return;
+    const float step = gSoundHost->GetFrameStep();
+    if (step > 0.0f) gSoundGameClock.Advance(uint64_t(double(step) * 1e9 + 0.5));
     plat::AudioDebugSetLevel(2);
     plat::AudioSystem* system = gSound.system;
     if (system && gSoundAdvanced) {

@@ -22,6 +22,10 @@ struct SoundSystemHost {
     virtual float GetFrameStep() { return 0.0f; }
     // The global time scale of game time; 1.0 until set.
     virtual float GetTimeScale() { return 1.0f; }
+    // Every frame is the same step of game time (headless runs, frame-limited runs): the
+    // output then mixes on game time, so sounds start and end on the frames game time says,
+    // however fast the machine or its sound device runs. False until set.
+    virtual bool HasFixedFrameStep() { return false; }
     // A bool preference ("Lang Respect Volume Contribution"); false until set.
     virtual bool GetBoolPreference(const char* /*key*/) { return false; }
 };

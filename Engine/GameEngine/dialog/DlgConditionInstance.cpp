@@ -1,16 +1,13 @@
 #include "dialog/DlgConditionInstance.h"
 
-#include "core/CycleCount.h"
 #include "meta/Map.h"
 #include "scene/Scene.h"
 #include "script/ScriptEngineHost.h"
 
 namespace {
 
-DlgConditionInstanceTime::Clock& DlgConditionClock() {
-    static DlgConditionInstanceTime::Clock clock = &GetCycleCount;
-    return clock;
-}
+// Game time in seconds: the frame steps summed, the global time scale already in each.
+double DlgGameTimeNow() { return GetScriptEngineHost().GetTotalGameTime(); }
 
 // Input condition ids and their fired flags; one entry per live input condition instance.
 Map<int32_t, bool>& DlgInputConditionTable() {
@@ -39,10 +36,8 @@ bool DlgConditionInstanceRule::Evaluate(const Ptr<DlgContext>&) {
 
 // ---- time
 
-void DlgConditionInstanceTime::SetClock(Clock clock) { DlgConditionClock() = clock ? clock : &GetCycleCount; }
-
 DlgConditionInstanceTime::DlgConditionInstanceTime(DlgCondition* condition)
-    : DlgConditionInstance(condition), mLastStamp(DlgConditionClock()()) {
+    : DlgConditionInstance(condition), mLastStamp(DlgGameTimeNow()) {
     // Nothing is counted until the set enables it.
     mbEnabled = false;
 }
@@ -54,7 +49,7 @@ const DlgConditionTime* DlgConditionInstanceTime::Condition() const {
 void DlgConditionInstanceTime::SetEnabled(bool enabled) {
     mbEnabled = enabled;
     if (enabled) {
-        mLastStamp = DlgConditionClock()();
+        mLastStamp = DlgGameTimeNow();
         mfElapsed = 0.0f;
     }
 }
@@ -63,10 +58,11 @@ bool DlgConditionInstanceTime::Evaluate(const Ptr<DlgContext>&) {
     const DlgConditionTime* condition = Condition();
     if (!mbEnabled || mbPaused || !condition) return false;
     if (condition->mDurationClass == DlgConditionTime::eIndefinitely) return false;
-    const uint64_t now = DlgConditionClock()();
-    const uint64_t cycles = now - mLastStamp;
+    // Game time, never the wall clock: a fixed-step run waits the same frames on any
+    // machine. The global time scale is in the game time already.
+    const double now = DlgGameTimeNow();
+    double seconds = now > mLastStamp ? now - mLastStamp : 0.0;
     mLastStamp = now;
-    double seconds = double(cycles) * double(GetSecondsPerCycle()) * GetScriptEngineHost().GetTimeScale();
     if (Scene* scene = Scene::GetFirstVisible()) seconds *= scene->mTimeScale;
     mfElapsed += float(seconds);
     return mfElapsed >= condition->mSeconds;
@@ -79,7 +75,7 @@ void DlgConditionInstanceTime::Pause() {
 
 void DlgConditionInstanceTime::Resume() {
     mbPaused = false;
-    mLastStamp = DlgConditionClock()();
+    mLastStamp = DlgGameTimeNow();
 }
 
 float DlgConditionInstanceTime::GetTimeLeft() const {

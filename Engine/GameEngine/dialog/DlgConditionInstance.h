@@ -1,6 +1,7 @@
 #pragma once
 // The live state of the conditions a choice or a wait node waits for. Time conditions
-// measure scaled game time on the monotonic clock while enabled and not paused; input
+// measure game time (the host's total, times the visible scene's time scale) while enabled
+// and not paused; input
 // conditions are flags the game sets in a global table when the player acts; rule
 // conditions ask a game-logic rule.
 #include <cstdint>
@@ -47,11 +48,8 @@ public:
     float GetTimeLeft() const;
     float GetDuration() const;
 
-    // The clock time conditions read (cycles of GetCycleCount); tests put their own in.
-    using Clock = uint64_t (*)();
-    static void SetClock(Clock clock);
-
-    uint64_t mLastStamp = 0;
+    // The game time (ScriptEngineHost::GetTotalGameTime) of the last measurement.
+    double mLastStamp = 0.0;
     float mfElapsed = 0.0f;
     bool mbPaused = false;
 

@@ -89,7 +89,7 @@ void DlgManager::OnInstanceEnded(const Ptr<DlgInstance>& instance) {
     if (instance->GetRunMode() != DlgContext::eRunPlay) return;
     if (gDlgChoiceClear) gDlgChoiceClear(instance);
     if (IdleGroup* group = IdleManager::Get().GetIdleGroup(instance->GetIdleGroupName(), false)) group->EndAll(1, -1.0f);
-    DlgCallbacks::CallWithInstance(DlgCallbacks::DialogEnd(), instance->GetUniqueID());
+    if (!mbStoppingAll) DlgCallbacks::CallWithInstance(DlgCallbacks::DialogEnd(), instance->GetUniqueID());
     DCArray<String> calls;
     instance->GetPostExitScriptCalls(calls);
     // A call that fails is reported by the script manager; the others still run.
@@ -104,6 +104,10 @@ DlgNode* DlgManager::FindNode(const Ptr<DlgContext>& context, const DlgNodeCrite
 }
 
 void DlgManager::StopAllDialogs() {
+    // A quit or a load is no dialog's end: a game that saves when a dialog ends must not
+    // save then.
+    mbStoppingAll = true;
     StopAll();
+    mbStoppingAll = false;
     mExchangeChoreAgentRemap.clear();
 }

@@ -52,7 +52,9 @@ public:
     void StopDlg(int32_t id, bool immediate, bool notify) override;
     void OnInstanceStarted(const Ptr<DlgInstance>& instance) override;
     void OnInstanceEnded(const Ptr<DlgInstance>& instance) override;
-    // Stops every dialog at once, notifying nobody, and empties the exchange chore remap.
+    // Stops every dialog at once, notifying nobody (no end callbacks, no dialog-end list:
+    // the game is quitting or loading, not finishing a dialog), and empties the exchange
+    // chore remap. The idle and post-exit steps of each end still run.
     void StopAllDialogs();
 
     // The per-frame choice step of one dialog (the choices put theirs in).
@@ -80,6 +82,7 @@ private:
 
     bool mbInitialized = false;
     bool mbInUpdate = false;
+    bool mbStoppingAll = false; // StopAllDialogs runs: ends call no dialog-end list
     std::vector<StopCommand> mStopCommands;
 
     static DlgManager* spInstance;

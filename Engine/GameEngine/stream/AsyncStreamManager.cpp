@@ -15,6 +15,7 @@ namespace {
 
 std::atomic<AsyncStreamManager*> sInstance{nullptr};
 std::atomic<AsyncStreamManager::GameTimeSource> sGameTime{nullptr};
+std::atomic<bool> sPollsInStep{false};
 AsyncStreamDecodeHooks sHooks = ContainerStreamDecodeHooks();
 thread_local int32_t tCurrentLane = -1;
 
@@ -164,6 +165,8 @@ AsyncStreamManager* AsyncStreamManager::GetInstance() { return sInstance.load();
 
 void AsyncStreamManager::SetGameTimeSource(GameTimeSource source) { sGameTime = source; }
 
+void AsyncStreamManager::SetPollsInStep(bool inStep) { sPollsInStep = inStep; }
+
 void AsyncStreamManager::SetDecodeHooks(const AsyncStreamDecodeHooks& hooks) { sHooks = hooks; }
 
 int32_t AsyncStreamManager::GetLaneFor(DataStream& stream) {
@@ -258,6 +261,10 @@ AsyncStreamHandle AsyncStreamManager::Submit(int32_t kind, const AsyncStreamPara
             return 0;
         }
         request->mHandle = handle;
+        if (sPollsInStep.load() && params.mCompletionMode == kAsyncCompleteOnPoll) {
+            std::lock_guard<std::mutex> lock(mLock);
+            mInStep.push_back(handle);
+        }
     } else {
         event->BeginPending();
     }
@@ -502,6 +509,16 @@ void AsyncStreamManager::CompleteCancelled(AsyncStreamRequest* request) {
 
 void AsyncStreamManager::Poll() {
     if (tCompleting) return;
+    if (sPollsInStep.load()) {
+        std::vector<AsyncStreamHandle> due;
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            due.swap(mInStep);
+        }
+        // A cancelled or already completed request's handle is stale: nothing to wait for.
+        for (AsyncStreamHandle handle : due) WaitForRequest(handle);
+        return;
+    }
     for (;;) {
         AsyncStreamRequest* request;
         {

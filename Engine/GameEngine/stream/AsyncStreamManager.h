@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "core/IntrusiveList.h"
 #include "stream/AsyncStreamLane.h"
@@ -61,6 +62,12 @@ public:
     // the frame timer's; null restores the default, which is always 0.
     using GameTimeSource = double (*)();
     static void SetGameTimeSource(GameTimeSource source);
+    // In step (fixed-step runs): every Poll first waits for each request with a handle and
+    // completion mode 0 that was queued before it and runs their completions in the order
+    // they were queued, so what a completion does lands on the same frame on any machine
+    // and under any load. Requests queued meanwhile wait for the next Poll. Set before the
+    // first such request; off by default (a Poll runs what has finished, in finish order).
+    static void SetPollsInStep(bool inStep);
     static void SetDecodeHooks(const AsyncStreamDecodeHooks& hooks);
 
     // The lane a request on stream goes to (what its GetInfo names); -1 when none.
@@ -89,8 +96,8 @@ public:
     // Wakes each lane by its count and zeroes the counts.
     void ReleaseDeferredSignals(int32_t laneCounts[kLaneCount]);
 
-    // Runs the completions of finished mode-0 requests, in the order they finished.
-    // Called from inside a completion it does nothing.
+    // Runs the completions of finished mode-0 requests, in the order they finished (in
+    // step: see SetPollsInStep). Called from inside a completion it does nothing.
     void Poll();
 
     // Returns when the request has ended and its completion has run. A queued request
@@ -154,5 +161,6 @@ private:
     std::mutex mLock;  // completed list, phases and waiters
     std::condition_variable mPhaseChanged;
     IntrusiveList<AsyncStreamRequest, 0> mCompleted;
+    std::vector<AsyncStreamHandle> mInStep;  // polls in step: mode-0 handles, queue order
     std::atomic<bool> mbRunning{true};  // cleared before the lanes are woken to end
 };

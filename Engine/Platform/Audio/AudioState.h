@@ -241,6 +241,14 @@ struct SystemObject final : AudioSystem {
 
     // The device output.
     bool deviceOpen = false;
+    // Paced: an output clock was given, so update mixes by it and the device plays those
+    // blocks from this ring, silence when it is empty; a full ring drops its oldest frames.
+    bool paced = false;
+    std::mutex queueLock;  // the ring, between update and the device's thread
+    float* queue = nullptr;
+    uint32_t queueCapacity = 0;  // frames
+    uint32_t queueRead = 0;      // the oldest frame's place
+    uint32_t queueCount = 0;     // frames waiting
 
     // The WAV-file output.
     WavWriter* wav = nullptr;

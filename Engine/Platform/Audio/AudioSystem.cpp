@@ -24,6 +24,8 @@ constexpr int kMixRate = 48000;
 constexpr unsigned kMinBlock = 64;
 constexpr unsigned kMaxBlock = 8192;
 constexpr int kMaxChannels = 4096;
+// A paced device's ring, in mix blocks: what the clock ran ahead of the device by, at most.
+constexpr unsigned kPacedQueueBlocks = 8;
 
 SystemObject* Self(AudioSystem* s) { return static_cast<SystemObject*>(s); }
 
@@ -49,6 +51,23 @@ uint64_t DueBlocks(SystemObject* s, uint64_t now, bool manual) {
     return blocks;
 }
 
+// A paced device's ring: the block goes in behind what waits; when it does not fit, the
+// oldest frames go (the device fell behind the clock: what it missed is not played late).
+void QueueForDevice(SystemObject* s, const float* samples, unsigned frames) {
+    std::lock_guard<std::mutex> hold(s->queueLock);
+    const uint32_t capacity = s->queueCapacity;
+    for (unsigned i = 0; i < frames; ++i) {
+        if (s->queueCount == capacity) {
+            s->queueRead = (s->queueRead + 1) % capacity;
+            --s->queueCount;
+        }
+        const uint32_t at = (s->queueRead + s->queueCount) % capacity;
+        s->queue[2 * at] = samples[2 * i];
+        s->queue[2 * at + 1] = samples[2 * i + 1];
+        ++s->queueCount;
+    }
+}
+
 void MixDue(SystemObject* s) {
     AudioClock* clock = s->clock ? s->clock : &AudioMonotonicClock();
     const bool manual = clock->IsManual();
@@ -66,13 +85,34 @@ void MixDue(SystemObject* s) {
         }
         if (tap) tap(s->mixBuffer, s->blockFrames, user);
         if (s->wav) WriteWav(s->wav, s->mixBuffer, s->blockFrames);
+        if (s->paced) QueueForDevice(s, s->mixBuffer, s->blockFrames);
         s->framesMixed += s->blockFrames;
     }
+}
+
+// A paced device plays what update mixed by the clock, and silence while nothing waits:
+// it never mixes ahead of the clock, so a sound ends when the clock says, however fast
+// the device pulls.
+void PacedDeviceFill(SystemObject* s, float* samples, unsigned frames) {
+    std::lock_guard<std::mutex> hold(s->queueLock);
+    const unsigned n = frames < s->queueCount ? frames : s->queueCount;
+    for (unsigned i = 0; i < n; ++i) {
+        const uint32_t at = (s->queueRead + i) % s->queueCapacity;
+        samples[2 * i] = s->queue[2 * at];
+        samples[2 * i + 1] = s->queue[2 * at + 1];
+    }
+    std::memset(samples + 2 * size_t(n), 0, size_t(frames - n) * 2 * sizeof(float));
+    s->queueRead = (s->queueRead + n) % s->queueCapacity;
+    s->queueCount -= n;
 }
 
 // The device output: the device's thread pulls blocks of at most the mix block.
 void DeviceFill(float* samples, unsigned frames, void* user) {
     auto* s = static_cast<SystemObject*>(user);
+    if (s->paced) {
+        PacedDeviceFill(s, samples, frames);
+        return;
+    }
     while (frames) {
         const unsigned n = frames < s->blockFrames ? frames : s->blockFrames;
         AudioOutputTap tap;
@@ -141,6 +181,10 @@ void TearDown(SystemObject* s) {
     MemFree(s->pending);
     MemFree(s->collected);
     MemFree(s->mixBuffer);
+    MemFree(s->queue);
+    s->queue = nullptr;
+    s->queueCapacity = s->queueRead = s->queueCount = 0;
+    s->paced = false;
     MemFree(s->channelBuffer);
     MemFree(s->reverbInput);
     DestroyReverb(s->reverbState);
@@ -351,9 +395,15 @@ AudioResult AudioSystem::init(int maxChannels, unsigned flags, void*) {
         s->mixBuffer = static_cast<float*>(MemAlloc(size_t(s->blockFrames) * 2 * sizeof(float)));
         s->master = NewGroup(s, "master");
         if (s->master) s->master->master = true;
+        s->paced = s->output == SystemObject::Output::Device && s->clock;
+        if (s->paced) {
+            s->queueCapacity = kPacedQueueBlocks * s->blockFrames;
+            s->queue = static_cast<float*>(MemAlloc(size_t(s->queueCapacity) * 2 * sizeof(float)));
+            s->queueRead = s->queueCount = 0;
+        }
     }
     bool ok = s->slots && s->collected && s->mixBuffer && s->master && s->channelBuffer &&
-              s->reverbInput && s->reverbState;
+              s->reverbInput && s->reverbState && (!s->paced || s->queue);
     if (ok) ok = StartFeedService(s) && StartLoader(s);
     if (!ok) {
         TearDown(s);
@@ -630,7 +680,7 @@ AudioResult AudioSystem::update() {
         }
         DeliverEnd(s, end);
     }
-    if (!device) MixDue(s);  // a device pulls its blocks itself
+    if (!device || s->paced) MixDue(s);  // an unpaced device pulls its blocks itself
     std::lock_guard<std::mutex> hold(s->lock);
     s->updating = false;
     return kAudioOk;

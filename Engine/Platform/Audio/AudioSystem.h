@@ -63,8 +63,10 @@ public:
     // puts a stand-in in front of SDL here. Before getNumDrivers and init; it must outlive
     // the system. Null restores SDL.
     AudioResult setOutputDevice(AudioDevice* device);
-    // The layer's own: the clock the no-sound output mixes by (default: the monotonic
-    // clock). The clock must outlive the system.
+    // The layer's own: the clock the no-sound and WAV-file outputs mix by (default: the
+    // monotonic clock). Given for the device output, it paces the device: update mixes by
+    // the clock, and the device plays those blocks (silence while none wait), never mixing
+    // ahead of it. Before init; the clock must outlive the system.
     AudioResult setOutputClock(AudioClock* clock);
     // The layer's own: called with every mixed block; null removes it. Allowed at any time.
     AudioResult setOutputTap(AudioOutputTap tap, void* user);

@@ -23,9 +23,7 @@
 #include "app/SampleGameData.h"
 #include "audio/SoundSystem.h"
 #include "core/ConsoleBase.h"
-#include "core/CycleCount.h"
 #include "core/EngineConsole.h"
-#include "dialog/DlgConditionInstance.h"
 #include "platform/support/ScratchFolder.h"
 
 namespace test {
@@ -112,9 +110,8 @@ struct SampleToneTap {
 
 // The program over a copy of data/: GAMEENGINE_HEADLESS set as a headless run has it, a
 // frame limit only so that a game that never quits still ends. OnPass runs after every pass
-// of the application loop. The dialog's time conditions read the cycle counter, and the loop
-// here runs far ahead of real time: each pass moves their clock on by one headless frame, as
-// it moves game time, so the sample dialog's one-second wait lasts 60 passes on any machine.
+// of the application loop. Every pass is one headless frame of game time, whatever the
+// machine's speed, so the sample dialog's one-second wait lasts 60 passes.
 class SampleGameInProcess : public ScratchFolder {
 protected:
     static constexpr int kSampleRunFrameLimit = 1200;
@@ -130,13 +127,10 @@ protected:
         ASSERT_EQ(::chdir(Path("game").c_str()), 0);
         ::setenv("GAMEENGINE_HEADLESS", "1", 1);
         ::setenv("GAMEENGINE_FRAMES", std::to_string(kSampleRunFrameLimit).c_str(), 1);
-        DialogCycles() = 0;
-        DlgConditionInstanceTime::SetClock(&DialogClock);
         Application::AddIdleHandler(&SampleGameInProcess::OnPass, this);
     }
     void TearDown() override {
         Application::RemoveIdleHandler(&SampleGameInProcess::OnPass, this);
-        DlgConditionInstanceTime::SetClock(nullptr);
         SoundSystem::SetSetupForTest(nullptr);
         ::unsetenv("GAMEENGINE_HEADLESS");
         ::unsetenv("GAMEENGINE_FRAMES");
@@ -156,7 +150,6 @@ protected:
     static void OnPass(void* context) {
         auto* self = static_cast<SampleGameInProcess*>(context);
         ++self->mPasses;
-        DialogCycles() += uint64_t(kHeadlessFrameTime / GetSecondsPerCycle());
         if (!self->mToneCompleted)
             if (ConsoleBase* console = GetEngineConsole())
                 for (size_t i = 0; i < console->GetLineCount(); ++i) {
@@ -165,12 +158,6 @@ protected:
                 }
         if (self->mOnPass) self->mOnPass();
     }
-
-    static uint64_t& DialogCycles() {
-        static uint64_t cycles = 0;
-        return cycles;
-    }
-    static uint64_t DialogClock() { return DialogCycles(); }
 
     std::string mPreviousFolder;
     int mPasses = 0;
