@@ -12,6 +12,6 @@ export GAMEENGINE_HEADLESS="${GAMEENGINE_HEADLESS:-1}"
 export GAMEENGINE_CONSOLE="${GAMEENGINE_CONSOLE:-1}"
 # A game that never quits still ends when nobody can close its window.
 if [ -z "${DISPLAY:-}" ]; then
-    export GAMEENGINE_FRAMES="${GAMEENGINE_FRAMES:-600}"
+    export GAMEENGINE_FRAMES="${GAMEENGINE_FRAMES:-1200}"
 fi
 cd data && exec "../$GE_PROGRAM_BUILD/GameEngine"
