@@ -1,6 +1,9 @@
-# The self-containment check (target alone_check): every header of Engine/ and tests/ (and
-# every file named in GE_ALONE_SOURCES) compiled on its own, as the only file of a translation
-# unit, with -fsyntax-only. A unity batch hides a file that leans on the includes of the files
+# The self-containment check (target alone_check): every header of Engine/, tests/ and bench/
+# (and every source file named in GE_ALONE_SOURCES, or all of them with GE_ALONE_ALL_SOURCES)
+# compiled on its own, as the only file of a translation unit, with -fsyntax-only. Headers are
+# always checked: each costs about a second. A source file costs as much, and there are twice
+# as many, so scripts/test.sh names only those a change since the last full check can have
+# broken (scripts/alone-sources.sh). A unity batch hides a file that leans on the includes of the files
 # before it, and a build type that inlines more hides a template used where it is not defined;
 # both break a build with other settings. With clang the check also refuses a template
 # instantiated where no definition is visible (-Wundefined-func-template), the fault that
@@ -34,24 +37,37 @@ endfunction()
 function(ge_alone_check)
     file(GLOB_RECURSE headers CONFIGURE_DEPENDS
         ${CMAKE_SOURCE_DIR}/Engine/*.h ${CMAKE_SOURCE_DIR}/tests/*.h ${CMAKE_SOURCE_DIR}/bench/*.h)
+    set(sources ${GE_ALONE_SOURCES})
+    if(GE_ALONE_ALL_SOURCES)
+        file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+            ${CMAKE_SOURCE_DIR}/Engine/*.cpp ${CMAKE_SOURCE_DIR}/tests/*.cpp ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+    endif()
+    set(files ${headers} ${sources})
     # The layering check's fixture trees are not code to build.
-    list(FILTER headers EXCLUDE REGEX "/tests/layering/")
-    set(files ${headers} ${GE_ALONE_SOURCES})
+    list(FILTER files EXCLUDE REGEX "/tests/layering/")
     ge_alone_includes(includes)
     set(warnings -Wall -Wextra -Werror)
+    # Only in headers: a source file may rightly use a template another source file
+    # instantiates explicitly.
+    set(headerWarnings "")
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-        list(APPEND warnings -Wundefined-func-template)
+        set(headerWarnings -Wundefined-func-template)
     endif()
     set(defines -DGE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" -DGE_EFFECT_ARCHIVE="${CMAKE_BINARY_DIR}/GameEngineEffects.qma")
     set(stamps "")
     foreach(f IN LISTS files)
+        cmake_path(ABSOLUTE_PATH f BASE_DIRECTORY ${CMAKE_SOURCE_DIR})
         file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
+        set(extra "")
+        if(f MATCHES "\\.h$")
+            set(extra ${headerWarnings})
+        endif()
         set(wrapper ${CMAKE_BINARY_DIR}/alone/${rel}.cpp)
         set(stamp ${CMAKE_BINARY_DIR}/alone/${rel}.ok)
         # Written only when it changes, so a second configure reruns nothing.
         file(CONFIGURE OUTPUT ${wrapper} CONTENT "#include \"${f}\"\n")
         add_custom_command(OUTPUT ${stamp}
-            COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only ${warnings} ${defines} ${includes}
+            COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only ${warnings} ${extra} ${defines} ${includes}
                     -MD -MF ${stamp}.d -MT ${stamp} ${wrapper}
             COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
             DEPENDS ${f} ${wrapper}
