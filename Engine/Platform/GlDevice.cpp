@@ -10,6 +10,7 @@
 
 #include "Platform/GlFunctions.h"
 #include "Platform/GlPrograms.h"
+#include "Platform/PresentArea.h"
 
 namespace plat::d3d9 {
 
@@ -278,9 +279,16 @@ HRESULT GlDevice::Present(WindowHandle) {
     G().ReadBuffer(GL_COLOR_ATTACHMENT0);
     G().BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     G().Disable(GL_SCISSOR_TEST);
+    const GLint backWidth = GLint(back->GetWidth()), backHeight = GLint(back->GetHeight());
+    const PresentArea area = FitPresentArea(backWidth, backHeight, width, height);
+    if (!area.Covers(width, height)) {
+        G().ColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        G().ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        G().Clear(GL_COLOR_BUFFER_BIT);
+    }
     // Memory row 0 is the top row; the window's row 0 is its bottom.
-    G().BlitFramebuffer(0, 0, GLint(back->GetWidth()), GLint(back->GetHeight()), 0, height, width, 0,
-                        GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    G().BlitFramebuffer(0, 0, backWidth, backHeight, area.x, height - area.y, area.x + area.width,
+                        height - area.y - area.height, GL_COLOR_BUFFER_BIT, area.scaled ? GL_LINEAR : GL_NEAREST);
     SDL_GL_SwapWindow(mpWindow);
     G().BindFramebuffer(GL_FRAMEBUFFER, mDrawFramebuffer);
     mStatesDirty = true;

@@ -505,3 +505,20 @@ TEST_F(GlPictures, PresentShowsTheBackBufferInTheWindow) {
         for (uint32_t x = 0; x < 80; ++x) expected[y * 160 + x] = {255, 0, 0, 255};
     EXPECT_TRUE(SamePicture("present", shown, expected, 160, 90));
 }
+
+// A back buffer smaller than the window (a full-screen window over a larger display shows
+// the screen size the game asked for) sits unscaled in the middle, black around it.
+TEST_F(GlPictures, PresentCentresASmallerBackBuffer) {
+    rig.Restart(64, 36);
+    dev().Clear(d3d::kClearTarget | d3d::kClearZBuffer, 0xFF3F7FBFu, 1.0f, 0);
+    rig.Quad(-1, 0, 0, 1, 0.5f, kRed, rig.ColourShader()); // the top-left quarter
+    ASSERT_EQ(dev().Present(nullptr), d3d::kOk);
+    std::vector<Rgba> shown;
+    std::string why;
+    ASSERT_TRUE(ReadWindowPixels(rig.Window(), shown, why)) << why;
+    std::vector<Rgba> expected(size_t(160) * 90, Rgba{0, 0, 0, 255});
+    for (uint32_t y = 27; y < 27 + 36; ++y)
+        for (uint32_t x = 48; x < 48 + 64; ++x)
+            expected[y * 160 + x] = x < 48 + 32 && y < 27 + 18 ? Rgba{255, 0, 0, 255} : Rgba{63, 127, 191, 255};
+    EXPECT_TRUE(SamePicture("present-centred", shown, expected, 160, 90));
+}

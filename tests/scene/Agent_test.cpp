@@ -421,4 +421,77 @@ TEST_F(AgentTest, ScriptArgumentsReachAgentsAndTheirScenes) {
     SetScriptEngineHost(nullptr);
 }
 
+// An agent's proxy goes with the agent, whichever way the agent dies: a script still
+// holding the table sees no agent, and neither the proxy lists nor the Lua heap keep
+// anything of it. An engine holder keeps the detached proxy until it lets go.
+TEST_F(AgentTest, AnAgentsProxyGoesWithTheAgent) {
+    ScriptEngineHostStandIn host;
+    SetScriptEngineHost(&host);
+    ScriptManager::Initialize(false, false);
+    lua_State* L = ScriptManager::GetState();
+    ASSERT_TRUE(L);
+    Scene* room = MakeScene("room.scene");
+    auto proxies = [] { return GetHeldScriptObjects().GetCount() + GetReleasedScriptObjects().GetCount(); };
+    auto heapBytes = [&] {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        return lua_gc(L, LUA_GCCOUNT, 0) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0);
+    };
+    // Whether the table in global "kept" still reaches a proxy or an agent.
+    auto keptReaches = [&] {
+        lua_getglobal(L, "kept");
+        ScriptManager::PushKey(L, ScriptManager::kKeyScriptObject);
+        lua_rawget(L, -2);
+        const bool field = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        const bool agent = ScriptArgToAgent(L, lua_gettop(L)) != nullptr;
+        lua_settop(L, 0);
+        return field || agent;
+    };
+    struct Row {
+        const char* how;
+        void (*kill)(Scene*, Agent*);
+    } rows[] = {
+        {"queued and deleted", [](Scene* s, Agent* a) {
+             s->QueueAgentDelete(a);
+             s->ProcessPendingAgentDeletes();
+         }},
+        {"with its scene's agents", [](Scene* s, Agent*) { s->DestroyAgents(); }},
+    };
+    const size_t before = proxies();
+    for (const Row& r : rows) {
+        for (bool engineHolder : {false, true}) {
+            Agent* box = Make(room, "box");
+            ASSERT_TRUE(box) << r.how;
+            Ptr<ScriptObject> proxy = box->GetScriptObject();
+            proxy->Push(L, true);
+            lua_setglobal(L, "kept");
+            if (!engineHolder) proxy = nullptr;
+            r.kill(room, box);
+            EXPECT_FALSE(keptReaches()) << r.how << (engineHolder ? ", held" : "");
+            if (engineHolder) {
+                EXPECT_EQ(proxy->GetObject(), nullptr) << r.how;
+                proxy = nullptr;
+                DeleteCollectedScriptObjects();
+            }
+            EXPECT_EQ(proxies(), before) << r.how << (engineHolder ? ", held" : "");
+        }
+    }
+
+    // A thousand agents whose proxies scripts saw leave the heap where it was.
+    lua_pushnil(L);
+    lua_setglobal(L, "kept");
+    const int heapBefore = heapBytes();
+    for (int i = 0; i < 1000; ++i) {
+        Agent* a = Make(room, "churn");
+        ASSERT_TRUE(a);
+        a->GetScriptObject()->Push(L, true);
+        lua_pop(L, 1);
+        room->DestroyAgents();
+    }
+    EXPECT_EQ(proxies(), before);
+    EXPECT_LT(heapBytes() - heapBefore, 4096);
+    ScriptManager::Shutdown();
+    SetScriptEngineHost(nullptr);
+}
+
 } // namespace

@@ -163,9 +163,7 @@ Agent::~Agent() {
     if (mNodeRef) mNodeRef->DeleteAllObjData();
     AllAgents().Remove(this);
     WaitingAgents().Remove(this);
-    if (mScriptLockCount > 0) {
-        if (Ptr<ScriptObject> proxy = ScriptObject::Find(this)) proxy->SetObject(nullptr, nullptr);
-    }
+    if (mScriptLockCount > 0) ScriptObject::DeleteProxyOf(this);
     if (HandleObjectInfo* r = mhRuntimeProps.GetHandleObjectInfo()) r->ModifyLockCount(-1);
     mhRuntimeProps.Clear();
     if (HandleObjectInfo* r = mhAgentProps.GetHandleObjectInfo()) r->ModifyLockCount(-1);
@@ -219,12 +217,8 @@ void Agent::Destroy(Ptr<Agent>& pointer) {
     agent->mOnDestroyCallbacks.CallAll(agent, GetMetaClassDescription<Agent>());
     Trigger::ForgetAgent(agent);
     if (agent->mpNode) agent->mpNode->DeleteAllObjData();
-    if (agent->mScriptLockCount > 0) {
-        if (Ptr<ScriptObject> proxy = ScriptObject::Find(agent)) {
-            proxy->SetObject(nullptr, nullptr);
-            agent->mScriptLockCount = 0;
-        }
-    }
+    // The proxy goes with the agent; scripts that kept its table see no agent.
+    if (agent->mScriptLockCount > 0) ScriptObject::DeleteProxyOf(agent);
     Handle<PropertySet> props = agent->mhAgentProps;
     if (HandleObjectInfo* r = props.GetHandleObjectInfo()) r->ModifyLockCount(-1);
     agent->mhAgentProps.Clear();

@@ -162,12 +162,17 @@ ScriptObject::ScriptObject() {
 ScriptObject::~ScriptObject() {
     UnlinkFromList(this);
     Live().erase(this);
-    lua_State* L = ScriptManager::GetState();
     if (mKind == kKindThread && mpThreadData && mpThreadData->mCoroutineRef != -1) {
         ScriptUnref(mpThreadData->mCoroutineRef);
         mpThreadData->mCoroutineRef = -1;
     }
     if (mKind == kKindObject) SetObject(nullptr, nullptr);
+    DropTable();
+    ClearPayload();
+}
+
+void ScriptObject::DropTable() {
+    lua_State* L = ScriptManager::GetState();
     if (mTableRef != -1 && L) {
         lua_checkstack(L, 3);
         lua_rawgeti(L, LUA_GLOBALSINDEX, mTableRef);
@@ -186,7 +191,23 @@ ScriptObject::~ScriptObject() {
         luaL_unref(L, LUA_GLOBALSINDEX, mTableRef);
     }
     mTableRef = -1;
-    ClearPayload();
+}
+
+void ScriptObject::DeleteProxyOf(const void* object) {
+    auto it = object ? ObjectMap().find(object) : ObjectMap().end();
+    if (it == ObjectMap().end()) return;
+    ScriptObject* proxy = it->second;
+    if (proxy->mRefCount <= 0) {
+        delete proxy;
+        return;
+    }
+    // An engine holder still counts on it: detached and cut loose from its table now, it
+    // waits on the released list, as a collected proxy does, until the last holder is gone.
+    proxy->SetObject(nullptr, nullptr);
+    proxy->DropTable();
+    proxy->mFlags |= kReleased;
+    proxy->UpdateListMembership();
+    proxy->MarkCollected();
 }
 
 ScriptObject* ScriptObject::Lookup(const void* object) {

@@ -83,6 +83,11 @@ public:
     // thread).
     static Ptr<ScriptObject> Create(void* object, MetaClassDescription* description);
     static Ptr<ScriptObject> FindOrCreate(void* object, MetaClassDescription* description);
+    // The object dies, and its proxy with it: the table no longer reaches a proxy (a script
+    // keeping it sees no object) and the engine lets go of the table. A proxy that engine
+    // holders still count on is detached now and deleted once they let go
+    // (DeleteCollectedScriptObjects).
+    static void DeleteProxyOf(const void* object);
     // A thread proxy (kind 3, state 0, on the thread list) for a thread start: a kept dead
     // one when there is one, else a new proxy.
     static Ptr<ScriptObject> CreateThread();
@@ -158,6 +163,10 @@ public:
     void OnDlgInstanceDone(int32_t instanceId);
 
 private:
+    // Removes the table's "__ScriptObject" field (and empties the userdata, whoever holds
+    // it) and drops the table reference.
+    void DropTable();
+
     int32_t mRefCount = 0;
     int32_t mKind = kKindObject;
     uint32_t mFlags = kOnHeldList;
