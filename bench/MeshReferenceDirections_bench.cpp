@@ -5,7 +5,7 @@
 // the indices means near 1 for the second and a small constant for the third.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <vector>
 
@@ -39,8 +39,12 @@ RefBenchMesh RefBenchGrid() {
     return m;
 }
 
-double RefBenchSeconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// This thread's CPU time in seconds: the machine is shared, and a ratio of wall times
+// would carry the waits of both sides.
+double RefBenchSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // range(0): 0 the sets one after another, 1 every set spanning the buffer.
@@ -58,14 +62,14 @@ void BM_MeshReferenceDirectionsSets(benchmark::State& state) {
     std::vector<float> out(size_t(mesh.verts) * 2);
     double sets = 0, baseline = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        double start = RefBenchSeconds();
         ComputeNormalReferenceDirections(mesh.positions.data(), mesh.verts, data, many, out.data());
         benchmark::DoNotOptimize(out.data());
-        sets += RefBenchSeconds(start);
-        start = std::chrono::steady_clock::now();
+        sets += RefBenchSeconds() - start;
+        start = RefBenchSeconds();
         ComputeNormalReferenceDirections(mesh.positions.data(), mesh.verts, data, one, out.data());
         benchmark::DoNotOptimize(out.data());
-        baseline += RefBenchSeconds(start);
+        baseline += RefBenchSeconds() - start;
     }
     state.counters["over_one_set"] = baseline > 0 ? sets / baseline : 0;
 }

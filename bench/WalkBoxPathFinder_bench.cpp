@@ -11,7 +11,7 @@
 // time over the triangles the A* visits reaching the goal or running out).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -109,8 +109,12 @@ int32_t PathBenchAStar(const WalkBoxes& b, int32_t from, int32_t to, std::vector
     return visited;
 }
 
-double PathBenchSeconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// This thread's CPU time in seconds: the machine is shared, and a ratio of wall times
+// would carry the waits of both sides.
+double PathBenchSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 void PathBenchRun(benchmark::State& state, PathLayout layout) {
@@ -130,15 +134,15 @@ void PathBenchRun(benchmark::State& state, PathLayout layout) {
     int32_t visited = 0;
     bool found = false;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = PathBenchSeconds();
         Path path;
         found = WalkBoxFindPath(box, start, goal, 0.0f, path, true);
         benchmark::DoNotOptimize(path.GetHead());
-        search += PathBenchSeconds(t0);
-        t0 = std::chrono::steady_clock::now();
+        search += PathBenchSeconds() - t0;
+        t0 = PathBenchSeconds();
         visited = PathBenchAStar(box, from, to, g, closed);
         benchmark::DoNotOptimize(g.data());
-        baseline += PathBenchSeconds(t0);
+        baseline += PathBenchSeconds() - t0;
     }
     if (!found) state.SkipWithError("no path");
     state.counters["triangles"] = double(box.mTris.GetSize());
