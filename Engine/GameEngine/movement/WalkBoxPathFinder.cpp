@@ -1,6 +1,7 @@
 #include "movement/WalkBoxPathFinder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -142,7 +143,7 @@ public:
     // its key is not a number, or the heap refuses) it is dropped and does not count.
     void Offer(PathSearchElement* e) {
         const float key = e->Key();
-        bool kept = key == key && !mKeys.Contains(key) && mKeys.Insert(key);
+        bool kept = !std::isnan(key) && !mKeys.Contains(key) && mKeys.Insert(key);
         if (kept) {
             try {
                 mHeap.push_back(e);
