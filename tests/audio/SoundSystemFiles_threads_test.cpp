@@ -4,8 +4,9 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
+#include <future>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,48 @@ TEST(SoundSystemFilesThreads, OpensOnTheLayersThreadsWhileLocationsComeAndGo) {
     SoundSystem::Shutdown();
     EXPECT_EQ(soundtest::gSoundFileStreamsAlive.load(), 0);
     SoundSystem::ResetForTest();
+}
+
+// A streamed read that waits on its source holds up no open or close of another file: the
+// file lock is taken only to open and close.
+TEST(SoundSystemFilesThreads, AReadInProgressHoldsUpNoOpenOrClose) {
+    soundtest::SoundFileLocation location("sound-read-lock");
+    location.Put("a.wav", std::vector<uint8_t>(64, 1));
+    location.Put("b.wav", std::vector<uint8_t>(64, 2));
+    const auto open = [](const char* resource) {
+        unsigned size = 0;
+        void* handle = nullptr;
+        void* user = nullptr;
+        SoundSystem::FileOpen(soundtest::SoundFileName("sound-read-lock", resource).c_str(), 0, &size, &handle, &user);
+        return handle;
+    };
+    void* reading = open("a.wav");
+    ASSERT_NE(reading, nullptr);
+    std::vector<uint8_t> out(16, 0);
+    plat::AudioAsyncReadInfo info;
+    info.handle = reading;
+    info.sizeBytes = 16;
+    info.buffer = out.data();
+
+    soundtest::gSoundFileGateClosed = true;
+    std::thread reader([&] { SoundSystem::FileAsyncRead(&info, nullptr); });
+    while (soundtest::gSoundFileReadsAtGate.load() == 0) std::this_thread::yield();
+    // Opening and closing another file while the read waits; the wait below only keeps a
+    // held lock from hanging the test.
+    auto other = std::async(std::launch::async, [&] {
+        void* handle = open("b.wav");
+        return handle && SoundSystem::FileClose(handle, nullptr) == plat::kAudioOk;
+    });
+    const bool finished = other.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    soundtest::gSoundFileGateClosed = false;
+    reader.join();
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(other.get());
+    EXPECT_EQ(info.result.load(), plat::kAudioOk);
+    EXPECT_EQ(info.bytesRead, 16u);
+    EXPECT_EQ(out[0], 1);
+    SoundSystem::FileClose(reading, nullptr);
+    EXPECT_EQ(soundtest::gSoundFileStreamsAlive.load(), 0);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The walk-box path finder on generated grids of unit squares with walls and gaps, against
 // a search of the same kind written here: a route exactly when the ends are connected, over
-// enabled triangles only, as long as this search's route; a search that hits the finder's
-// bound says so once on "WalkBoxes".
+// enabled triangles only, the very route this search finds (every point and triangle); a
+// search that hits the finder's bound says so once on "WalkBoxes".
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -138,9 +138,14 @@ struct GridSearch {
             return a->cost + a->estimate < b->cost + b->estimate;
         }
     };
+    struct Segment {
+        Vector3 from, to;
+        int32_t tri;
+    };
     bool found = false;
     double length = 0.0; // summed in doubles, as the finder's route is measured below
     size_t made = 0;     // crossings made, those refused as equal included
+    std::vector<Segment> route;
 
     GridSearch(const WalkBoxes& b, const Vector3& s, const Vector3& g) {
         const int32_t from = WalkBoxFindTri(b, s), to = WalkBoxFindTri(b, g);
@@ -148,6 +153,7 @@ struct GridSearch {
         if (from == to) {
             found = true;
             length = GridDistance(s, g);
+            route.push_back({s, g, from});
             return;
         }
         std::deque<Crossing> store;
@@ -171,7 +177,11 @@ struct GridSearch {
             if (c->entered == to) {
                 found = true;
                 length = GridDistance(c->at, g);
-                for (const Crossing* p = c; p; p = p->parent) length += GridDistance(p->parent ? p->parent->at : s, p->at);
+                route.push_back({c->at, g, to});
+                for (const Crossing* p = c; p; p = p->parent) {
+                    length += GridDistance(p->parent ? p->parent->at : s, p->at);
+                    route.insert(route.begin(), {p->parent ? p->parent->at : s, p->at, p->left});
+                }
                 return;
             }
             for (int32_t e = 0; e < 3; ++e) cross(c->entered, e, c->at, c);
@@ -269,6 +279,18 @@ TEST_F(WalkBoxPathGridTest, RoutesOverGridsAreFoundExactlyWhenConnectedAndAsLong
                 continue;
             }
             EXPECT_NEAR(GridRouteLength(path), want.length, 1e-3);
+            // The same route, not only one as long.
+            std::vector<GridSearch::Segment> got;
+            for (PathBase* s = path.GetHead(); s; s = Path::Next(s)) {
+                const PathSegment& seg = *static_cast<PathSegment*>(s);
+                got.push_back({seg.mStart, seg.mEnd, seg.mTri});
+            }
+            ASSERT_EQ(got.size(), want.route.size());
+            for (size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].tri, want.route[i].tri) << "segment " << i;
+                EXPECT_EQ(got[i].from, want.route[i].from) << "segment " << i;
+                EXPECT_EQ(got[i].to, want.route[i].to) << "segment " << i;
+            }
             EXPECT_EQ(path.mActualGoal, goal);
             GridExpectInside(b, path, from, to);
         }

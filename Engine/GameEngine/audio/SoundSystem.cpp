@@ -385,13 +385,15 @@ plat::AudioResult FileClose(void* handle, void*) {
     return plat::kAudioOk;
 }
 
+// No file lock here: a read may wait long on its source, and opens and closes (some on the
+// main thread) must not wait for it. The layer's reference keeps the stream until its
+// close; the read holds one of its own so that a close arriving meanwhile cannot free it.
 plat::AudioResult FileAsyncRead(plat::AudioAsyncReadInfo* info, void*) {
-    std::lock_guard<std::mutex> lock(gSoundFileLock);
     DataStreamIORequest request;
     request.mpBuffer = info->buffer;
     request.mSize = info->sizeBytes;
     request.mOffset = info->offset;
-    auto* stream = static_cast<DataStream*>(info->handle);
+    const Ptr<DataStream> stream(static_cast<DataStream*>(info->handle));
     if (!stream || !stream->Read(request)) {
         info->bytesRead = 0;
         info->result.store(plat::kAudioBadFile);

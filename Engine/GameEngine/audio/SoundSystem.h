@@ -79,7 +79,8 @@ void* MemoryRealloc(void* block, unsigned size, unsigned type);
 void MemoryFree(void* block, unsigned type);
 plat::AudioResult OnSystemEvent(plat::AudioSystem* system, int type, void* data1, void* data2);
 // Files are named "<location>/<resource>", both name Symbols as unsigned decimals; the
-// handle is the resource's stream, holding one reference until FileClose.
+// handle is the resource's stream, holding one reference until FileClose. Opens and closes
+// take the file lock; reads do not, so a slow read holds up no open or close.
 plat::AudioResult FileOpen(const char* name, int unicode, unsigned* fileSize, void** handle, void** userData);
 plat::AudioResult FileClose(void* handle, void* userData);
 plat::AudioResult FileAsyncRead(plat::AudioAsyncReadInfo* info, void* userData);

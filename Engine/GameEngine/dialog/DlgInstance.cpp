@@ -1,7 +1,5 @@
 #include "dialog/DlgInstance.h"
 
-#include <algorithm>
-
 #include "core/EventFrame.h"
 #include "core/EventLog.h"
 #include "dialog/Dlg.h"
@@ -100,11 +98,11 @@ void DlgInstance::AdvanceToNextNode() {
     }
     if (HasHaltCommand()) return;
     Dlg* dlg = graph.GetObject();
-    if (node) mWalked.push_back(node->mDlgObjID);
+    if (node) mWalked.insert(node->mDlgObjID);
     while (node && dlg) {
         const DlgObjID nextID = node->mNext.mDlgObjID;
         // A chain that loops back ends where it meets a node it has left in this update.
-        if (std::find(mWalked.begin(), mWalked.end(), nextID) != mWalked.end()) break;
+        if (mWalked.count(nextID)) break;
         DlgNode* next = dlg->FindNode(nextID);
         if (!next || !TakeBudget()) break;
         Ptr<DlgNodeInstance> candidate = next->CreateInstance(Ptr<DlgContext>(this), graph);
@@ -113,7 +111,7 @@ void DlgInstance::AdvanceToNextNode() {
             mpCurrentNodeInstance = candidate;
             break;
         }
-        mWalked.push_back(nextID);
+        mWalked.insert(nextID);
         node = next;
     }
     if (!mpCurrentNodeInstance) ContinueWithPendingNode();

@@ -8,13 +8,14 @@
 // Main thread only.
 #include <cstdint>
 #include <deque>
-#include <vector>
+#include <unordered_set>
 
 #include "core/CallbackList.h"
 #include "core/Ptr.h"
 #include "core/WeakPtr.h"
 #include "dialog/DlgContext.h"
 #include "dialog/DlgNodeInstance.h"
+#include "dialog/DlgObjID.h"
 #include "meta/DCArray.h"
 #include "meta/ObjOwner.h"
 
@@ -85,6 +86,6 @@ private:
     int32_t miStatus = eNew;
     CallbackList mEndCallbacks;
     // Nodes left along next links in the current update: a chain that loops back ends
-    // where it meets one again.
-    std::vector<DlgObjID> mWalked;
+    // where it meets one again. A set, so that a long chain costs no search per node.
+    std::unordered_set<DlgObjID, DlgObjIDHash> mWalked;
 };

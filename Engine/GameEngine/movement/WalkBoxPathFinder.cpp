@@ -1,8 +1,11 @@
 #include "movement/WalkBoxPathFinder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -26,54 +29,157 @@ struct PathSearchElement {
     PathSearchElement* mpParent = nullptr;
     Vector3 mCrossing;
 
-    // Smallest cost + estimate first; equal sums are one key, so a later element whose sum
-    // equals one in the frontier is not added.
-    struct Compare {
-        bool operator()(const PathSearchElement* a, const PathSearchElement* b) const {
-            return a->mCost + a->mEstimate < b->mCost + b->mEstimate;
-        }
-    };
+    // The frontier's key; +0 for a zero sum of either sign.
+    float Key() const { return (mCost + mEstimate) + 0.0f; }
 };
 
-// The search's allocations: its elements (freed on destruction, whatever the outcome) and
-// the frontier's nodes, at most the bound's crossings per triangle.
+// The keys waiting in the frontier: open addressing over the keys' bits, linear probing,
+// deletion by shifting the run back (no tombstones), grown at half full.
+class PathKeySet {
+public:
+    bool Contains(float key) const { return Find(Bits(key)) >= 0; }
+    // False when the heap refuses to grow the table.
+    bool Insert(float key) {
+        if ((mCount + 1) * 2 > mSlots.size() && !Grow()) return false;
+        Place(Bits(key));
+        ++mCount;
+        return true;
+    }
+    void Erase(float key) {
+        int64_t i = Find(Bits(key));
+        if (i < 0) return;
+        const size_t mask = mSlots.size() - 1;
+        size_t hole = size_t(i);
+        for (size_t j = (hole + 1) & mask; mSlots[j] != kEmpty; j = (j + 1) & mask) {
+            const size_t home = Home(mSlots[j]);
+            // Move j into the hole when its home does not lie in (hole, j].
+            if (((j - home) & mask) >= ((j - hole) & mask)) {
+                mSlots[hole] = mSlots[j];
+                hole = j;
+            }
+        }
+        mSlots[hole] = kEmpty;
+        --mCount;
+    }
+
+private:
+    // No key has these bits: keys are sums of lengths, never negative.
+    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+    static uint32_t Bits(float key) {
+        uint32_t b;
+        std::memcpy(&b, &key, sizeof b);
+        return b;
+    }
+    size_t Home(uint32_t bits) const { return size_t((uint64_t(bits) * 0x9E3779B97F4A7C15ull) >> mShift); }
+    int64_t Find(uint32_t bits) const {
+        if (mSlots.empty()) return -1;
+        const size_t mask = mSlots.size() - 1;
+        for (size_t i = Home(bits);; i = (i + 1) & mask) {
+            if (mSlots[i] == bits) return int64_t(i);
+            if (mSlots[i] == kEmpty) return -1;
+        }
+    }
+    void Place(uint32_t bits) {
+        const size_t mask = mSlots.size() - 1;
+        size_t i = Home(bits);
+        while (mSlots[i] != kEmpty) i = (i + 1) & mask;
+        mSlots[i] = bits;
+    }
+    bool Grow() {
+        std::vector<uint32_t, StdAllocator<uint32_t>> old;
+        old.swap(mSlots);
+        try {
+            mSlots.assign(old.empty() ? 64 : old.size() * 2, kEmpty);
+            mShift = old.empty() ? 58 : mShift - 1;
+        } catch (const std::bad_alloc&) {
+            mSlots.swap(old);
+            return false;
+        }
+        for (uint32_t bits : old)
+            if (bits != kEmpty) Place(bits);
+        return true;
+    }
+
+    std::vector<uint32_t, StdAllocator<uint32_t>> mSlots;
+    size_t mCount = 0;
+    int mShift = 64; // 64 - log2 of the slots
+};
+
+// The search's allocations: its elements, in blocks that double (freed on destruction,
+// whatever the outcome; at most the bound's crossings per triangle live at once), and the
+// frontier: a binary heap ordered by key, smallest first, beside the set of its keys. Keys
+// are unique in the frontier (an element whose key equals one waiting is refused), so the
+// heap's order is total and the order elements leave it is fixed.
 class PathSearch {
 public:
     PathSearch(int32_t triangles, int32_t perTriangle)
-        : mLimit(int64_t(triangles) * (perTriangle > 0 ? perTriangle : 0)) {
-        mElements.reserve(8);
-    }
-    ~PathSearch() {
-        for (PathSearchElement* e : mElements) delete e;
-    }
+        : mLimit(int64_t(triangles) * (perTriangle > 0 ? perTriangle : 0)) {}
     PathSearch(const PathSearch&) = delete;
     PathSearch& operator=(const PathSearch&) = delete;
 
-    // A new element kept for freeing; null past the limit (noted) or when the heap refuses.
+    // A new element; null past the limit (noted) or when the heap refuses.
     PathSearchElement* Make() {
-        if (int64_t(mElements.size()) >= mLimit) {
+        if (mMade >= mLimit) {
             mbLimitReached = true;
             return nullptr;
         }
-        if (mElements.size() == mElements.capacity()) mElements.reserve(mElements.capacity() * 2);
-        PathSearchElement* e = new (std::nothrow) PathSearchElement;
-        if (e) mElements.push_back(e);
-        return e;
+        if (mUsedInBlock == mBlockSize) {
+            const size_t size = mBlocks.empty() ? 64 : mBlockSize * 2;
+            PathSearchElement* block = new (std::nothrow) PathSearchElement[size];
+            if (!block) return nullptr;
+            try {
+                mBlocks.emplace_back(block);
+            } catch (const std::bad_alloc&) {
+                delete[] block;
+                return nullptr;
+            }
+            mBlockSize = size;
+            mUsedInBlock = 0;
+        }
+        ++mMade;
+        return &mBlocks.back()[mUsedInBlock++];
     }
-    // Frees the element made last (one the frontier refused: it would never be expanded).
-    void DropLast() {
-        delete mElements.back();
-        mElements.pop_back();
+    // Puts the element made last into the frontier; when its key is waiting already (or
+    // its key is not a number, or the heap refuses) it is dropped and does not count.
+    void Offer(PathSearchElement* e) {
+        const float key = e->Key();
+        bool kept = !std::isnan(key) && !mKeys.Contains(key) && mKeys.Insert(key);
+        if (kept) {
+            try {
+                mHeap.push_back(e);
+                std::push_heap(mHeap.begin(), mHeap.end(), Later);
+            } catch (const std::bad_alloc&) {
+                mKeys.Erase(key);
+                kept = false;
+            }
+        }
+        if (!kept) {
+            --mUsedInBlock;
+            --mMade;
+        }
+    }
+    bool Empty() const { return mHeap.empty(); }
+    PathSearchElement* Take() {
+        std::pop_heap(mHeap.begin(), mHeap.end(), Later);
+        PathSearchElement* e = mHeap.back();
+        mHeap.pop_back();
+        mKeys.Erase(e->Key());
+        return e;
     }
     bool LimitReached() const { return mbLimitReached; }
     int64_t GetLimit() const { return mLimit; }
 
-    std::set<PathSearchElement*, PathSearchElement::Compare, StdAllocator<PathSearchElement*>> mFrontier;
-
 private:
+    static bool Later(const PathSearchElement* a, const PathSearchElement* b) { return a->Key() > b->Key(); }
+
     int64_t mLimit;
+    int64_t mMade = 0;
     bool mbLimitReached = false;
-    std::vector<PathSearchElement*, StdAllocator<PathSearchElement*>> mElements;
+    std::vector<std::unique_ptr<PathSearchElement[]>, StdAllocator<std::unique_ptr<PathSearchElement[]>>> mBlocks;
+    size_t mBlockSize = 0;
+    size_t mUsedInBlock = 0;
+    std::vector<PathSearchElement*, StdAllocator<PathSearchElement*>> mHeap;
+    PathKeySet mKeys;
 };
 
 // The box's name for a report: the text of its resource name when known, else mName.
@@ -155,16 +261,15 @@ bool PathSearchBetween(WalkBoxes& box, const Vector3& s, int32_t startTri, const
         el->mCost = (parent ? parent->mCost : 0.0f) + (el->mCrossing - from).Length();
         el->mEstimate = (el->mCrossing - g).Length();
         el->mpParent = parent;
-        if (!search.mFrontier.insert(el).second) search.DropLast();
+        search.Offer(el);
     };
     for (int32_t e = 0; e < 3; ++e) {
         const int32_t n = PathNeighbour(box, startTri, e);
         if (PathTriEnabled(box, n)) add(startTri, n, e, s, nullptr);
     }
     float closest = 1e8f;
-    while (!search.mFrontier.empty()) {
-        PathSearchElement* b = *search.mFrontier.begin();
-        search.mFrontier.erase(search.mFrontier.begin());
+    while (!search.Empty()) {
+        PathSearchElement* b = search.Take();
         box.mTris[b->mTriLeft].mFlags.Set(PathTri::eVisited);
         if (b->mEstimate <= closest) {
             closest = b->mEstimate;

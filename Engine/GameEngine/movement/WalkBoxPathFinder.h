@@ -15,7 +15,9 @@
 // cannot be reached is replaced by the point nearest to it of the triangle the search came
 // closest in, and a second search runs toward that (the path's requested ends stay those
 // of this call). Uses the triangles' visited flag as scratch; allocates only its search
-// elements, at most kWalkBoxPathCrossingsPerTriangle per triangle, freed before it returns.
+// elements (at most kWalkBoxPathCrossingsPerTriangle per triangle, in blocks) and its
+// frontier (a heap and the set of its keys), all freed before it returns. A crossing whose
+// route length plus distance left is not a number is never kept.
 bool WalkBoxFindPath(WalkBoxes& box, const Vector3& start, const Vector3& goal, float radius, Path& path,
                      bool allowFallback);
 

@@ -3,8 +3,9 @@
 // tangent streams are coded against, from a mesh's positions, normals and first UV set (three,
 // three and two floats a vertex, packed) and its triangles. Indices are read at the index
 // buffer's own size (2 or 4 bytes); a triangle with an index at or past the vertex count is
-// skipped, and a triangle set stops at the end of the index data. A vertex without triangles
-// takes the previous vertex's angles, vertex 0 (0, 0).
+// skipped, and a triangle set stops at the end of the index data. A triangle in several sets
+// counts once per set (its vector scaled by their number), and costs one visit however many
+// sets span it. A vertex without triangles takes the previous vertex's angles, vertex 0 (0, 0).
 #include <cstdint>
 #include <vector>
 

@@ -30,6 +30,7 @@ inline void SoundSilentOutput(plat::AudioSystem* system) {
 
 inline std::atomic<int> gSoundFileStreamsAlive{0};
 inline std::atomic<bool> gSoundFileGateClosed{false};
+inline std::atomic<int> gSoundFileReadsAtGate{0}; // reads waiting for the gate now
 
 // Bytes with a size it may overstate; reads fail when told to.
 class SoundFileStream final : public DataStream {
@@ -41,7 +42,11 @@ public:
     }
     ~SoundFileStream() override { --gSoundFileStreamsAlive; }
     bool Read(DataStreamIORequest& r) override {
-        while (gSoundFileGateClosed.load()) std::this_thread::yield();
+        if (gSoundFileGateClosed.load()) {
+            ++gSoundFileReadsAtGate;
+            while (gSoundFileGateClosed.load()) std::this_thread::yield();
+            --gSoundFileReadsAtGate;
+        }
         if (mFail) return false;
         const uint64_t from = std::min<uint64_t>(r.mOffset, mBytes.size());
         r.mBytesDone = uint32_t(std::min<uint64_t>(r.mSize, mBytes.size() - from));
