@@ -48,6 +48,11 @@ int ShowInChild(Uint32 flags, const char* title, const char* text) {
         for (int signal : {SIGINT, SIGTERM, SIGHUP})
             std::signal(signal, SIG_DFL);
         const bool shown = SDL_ShowSimpleMessageBox(flags, title, text, nullptr) == 0;
+        if (!shown) {
+            // The texts are on standard error already; say why no window showed them.
+            std::fprintf(stderr, "Message box: not shown: %s\n", SDL_GetError());
+            std::fflush(stderr);
+        }
         ::_exit(shown ? kBoxShown : kBoxNotShown);
     }
     ::setpgid(child, child); // both sides set it, whichever runs first

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,16 @@ protected:
     std::vector<std::string> Display() const {
         std::vector<std::string> env = DisplayEnvironment();
         env.push_back("GAMEENGINE_CONSOLE=1");
+        return env;
+    }
+    // For runs timed from a quit signal to the exit: the sanitizer's leak scan at exit (about a
+    // second on a loaded machine) is not the program's time; the other runs check leaks.
+    std::vector<std::string> TimedDisplay() const {
+        std::vector<std::string> env = Display();
+        std::string asan = "ASAN_OPTIONS=intercept_tls_get_addr=0:detect_leaks=0";
+        if (const char* parent = std::getenv("ASAN_OPTIONS"); parent && *parent)
+            asan = std::string("ASAN_OPTIONS=") + parent + ":intercept_tls_get_addr=0:detect_leaks=0";
+        env.push_back(asan);
         return env;
     }
 };
@@ -127,7 +138,7 @@ TEST_F(GlStartup, AQuitSignalEndsTheFatalMessageBox) {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         const std::string errors = mFolder + "/errors.txt";
-        std::vector<std::string> env = Display();
+        std::vector<std::string> env = TimedDisplay();
         env.push_back("MESA_GL_VERSION_OVERRIDE=3.0");
         const pid_t pid = StartProgram(mProgram, "0", env, errors);
         std::vector<pid_t> box;
@@ -153,7 +164,7 @@ TEST_F(GlStartup, AQuitSignalDuringStartUpEndsTheProgramWithinTwoSeconds) {
         const int signal = n++ % 2 ? SIGINT : SIGTERM;
         SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(delayMs) + " ms");
         const std::string errors = mFolder + "/errors.txt";
-        const pid_t pid = StartProgram(mProgram, "0", Display(), errors);
+        const pid_t pid = StartProgram(mProgram, "0", TimedDisplay(), errors);
         for (int i = 0; i < 1200 && !CatchesSignal(pid, signal); ++i) usleep(5000);
         ASSERT_TRUE(CatchesSignal(pid, signal)) << ReadText(errors);
         usleep(delayMs * 1000);

@@ -70,7 +70,6 @@
 #include "text/LanguageRes.h"
 #include "text/LanguageResource.h"
 #include "text/TextAlignment.h"
-#include "Platform/QuitRequest.h"
 #include "Platform/SystemFolders.h"
 #include "stream/AsyncStreamManager.h"
 #include "stream/ContainerChunkCache.h"
@@ -319,8 +318,8 @@ int Run() {
         sys.window->Show();
     }
     Step("Application::Run");
-    // From here a quit request is taken at the end of a frame.
-    plat::DisarmStartupQuitWatch();
+    // From the end of the first frame (Application::Run disarms the start-up watch there) a
+    // quit request is taken at the end of a frame.
     Application::Run();
     ReportRunEnd();
     Step("Scene::ShutdownAll");
