@@ -427,18 +427,9 @@ void BlockPool::Free(void* block) {
     if (!block) return;
     if (ThreadCache* c = CachedForThisThread()) {
         const char* p = static_cast<const char*>(block);
-        // Which held run the block lies in, looked at for every run without a branch per
-        // run: frees in shuffled order land in a different run each time, and a search
-        // that stopped at the first hit was mispredicted about as often.
-        uint32_t i = c->mRunCount;
-        for (uint32_t k = 0; k < c->mRunCount; ++k) {
-            const ThreadCache::Run& r = c->mRuns[k];
-            const bool inside = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(r.mpLo) <
-                                static_cast<uintptr_t>(r.mpHi - r.mpLo);
-            i = inside ? k : i;
-        }
-        if (i < c->mRunCount) {
+        for (uint32_t i = 0; i < c->mRunCount; ++i) {
             ThreadCache::Run& run = c->mRuns[i];
+            if (p < run.mpLo || p >= run.mpHi) continue;
             // A block of a chunk this thread holds goes on top of its run, as it would on
             // the list; that run serves next when it is newer than the serving one.
             if (!IsBlockOffset(static_cast<size_t>(p - run.mpLo))) Fail(mpLabel, block, "is not a block");
