@@ -8,11 +8,17 @@
 // test, a world-view-projection product and the nearest lights, one record each, sorted by
 // key, then one parameter block written per record.
 //
+// BM_DrawnFrameGl/N is the same frame on the OpenGL back end, presented each frame (so the
+// driver's queued work is paid within it), in a window on the X display named by DISPLAY
+// (an Xvfb server started for the run; LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe);
+// without a display it reports an error and measures nothing.
+//
 // Counters: "instances" is what the frame gathered over every scene pass; "bytes_per_frame"
 // what a frame allocated (every operator new and the engine heap) after the first frames.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -20,7 +26,9 @@
 #include <vector>
 
 #include "BenchAllocations.h"
+#include "Platform/Direct3D9.h"
 #include "Platform/FakeDirect3D9.h"
+#include "Platform/NativeWindow.h"
 #include "core/BlockPool.h"
 #include "core/EngineHeap.h"
 #include "core/Matrix4.h"
@@ -111,7 +119,7 @@ void DrawnLookAt(Camera& camera) {
 // The room on the fake device; made once per row.
 class DrawnFrameRoom {
 public:
-    explicit DrawnFrameRoom(int agents) {
+    DrawnFrameRoom(int agents, bool gl) : mGl(gl) {
         ThreadScratch::CreateDefault();
         RegisterIntrinsicMetaClasses();
         ::GetMetaClassDescription<K3EffectBinaryDataGlsl>();
@@ -186,6 +194,7 @@ public:
         }
         RenderDevice::ResetForTest();
         plat::d3d9::SetBackend(nullptr);
+        mWindow.reset();
         ResourceRuntimeHooks::SetFrameCounter(nullptr);
         SetCameraHost(nullptr);
         gDrawnPrefs = nullptr;
@@ -205,6 +214,7 @@ public:
         RenderAllScenes(kDrawnStep);
         SetSceneRenderHooks(nullptr);
         sCounting = nullptr;
+        if (mGl) RenderDevice::Present();
         BlockPool::TrimAll();
         return mGathered;
     }
@@ -225,9 +235,16 @@ private:
 
     void StartDevice() {
         RenderDevice::ResetForTest();
-        mBackend = std::make_unique<plat::d3d9::FakeBackend>(plat::d3d9::FakeProfile::Capable());
-        mBackend->State().record = false;
-        plat::d3d9::SetBackend(mBackend.get());
+        if (mGl) {
+            if (!std::getenv("DISPLAY")) return;
+            mWindow = plat::NativeWindow::Create("Drawn frame", kDrawnW, kDrawnH, false);
+            if (!mWindow) return;
+            plat::d3d9::SetBackend(&plat::d3d9::GlBackend());
+        } else {
+            mBackend = std::make_unique<plat::d3d9::FakeBackend>(plat::d3d9::FakeProfile::Capable());
+            mBackend->State().record = false;
+            plat::d3d9::SetBackend(mBackend.get());
+        }
         ResourceRuntimeHooks::SetFrameCounter(&DrawnFrameNumber);
         SetCameraHost(&kDrawnHost);
         gDrawnPrefs = &mPrefs;
@@ -237,7 +254,7 @@ private:
         mPrefs.SetKeyValue(Symbol("Windowed"), true, true);
         mPrefs.SetKeyValue(Symbol("Window Size"), Vector2(float(kDrawnW), float(kDrawnH)), true);
         PropertySet::ProcessPendingChanges();
-        mDeviceMade = RenderDevice::Create(&mWindowTag);
+        mDeviceMade = mGl ? RenderDevice::Create(mWindow.get()) : RenderDevice::Create(&mWindowTag);
     }
 
     void StartResources() {
@@ -358,8 +375,10 @@ private:
         l->mShadowCascades = 3;
     }
 
+    bool mGl;
     PropertySet mPrefs;
     std::unique_ptr<plat::d3d9::FakeBackend> mBackend;
+    std::unique_ptr<plat::NativeWindow> mWindow;
     int mWindowTag = 0;
     bool mDeviceMade = false;
     bool mArchive = false;
@@ -374,11 +393,12 @@ private:
     uint32_t mPassCounts[RenderInstanceLists::kPassCount] = {};
 };
 
-void BM_DrawnFrame(benchmark::State& state) {
+void DrawnFrameRun(benchmark::State& state, bool gl) {
     const int agents = int(state.range(0));
-    DrawnFrameRoom room(agents);
+    DrawnFrameRoom room(agents, gl);
     if (!room.Ready(agents)) {
-        state.SkipWithError("the room could not be made (fake device, effect archive, agents)");
+        state.SkipWithError(gl ? "the room could not be made (X display, OpenGL device, effect archive, agents)"
+                               : "the room could not be made (fake device, effect archive, agents)");
         return;
     }
     // The first frames make the effects, targets and blocks a frame keeps.
@@ -396,7 +416,12 @@ void BM_DrawnFrame(benchmark::State& state) {
     state.counters["bytes_per_frame"] = frames ? double(DrawnAllocatedBytes() - bytesBefore) / double(frames) : 0.0;
     state.SetItemsProcessed(int64_t(state.iterations()) * agents);
 }
+
+void BM_DrawnFrame(benchmark::State& state) { DrawnFrameRun(state, false); }
 BENCHMARK(BM_DrawnFrame)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_DrawnFrameGl(benchmark::State& state) { DrawnFrameRun(state, true); }
+BENCHMARK(BM_DrawnFrameGl)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // The flat-array frame: for each agent and each of the frame's passes (pre-pass, main
 // colour, three shadow cascades) a sphere test against six planes, the world-view-projection
