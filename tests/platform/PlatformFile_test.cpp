@@ -108,7 +108,7 @@ TEST_F(PlatformFileTest, RefusesFifosDevicesAndSockets) {
     for (const std::string& path : {fifo, std::string("/dev/null"), std::string("/dev/zero"), socketPath}) {
         SCOPED_TRACE(path);
         for (int kind : {kOpenExisting, kOpenAlways, kCreateAlways})
-            for (unsigned access : {kFileRead, kFileWrite, kFileRead | kFileWrite})
+            for (unsigned access : {unsigned(kFileRead), unsigned(kFileWrite), unsigned(kFileRead | kFileWrite)})
                 EXPECT_FALSE(PlatformFile::Open(path.c_str(), access, kind).IsOpen()) << kind << " " << access;
         FileStatus status;
         ASSERT_TRUE(GetFileStatus(path.c_str(), &status));
