@@ -530,7 +530,7 @@ TEST_F(SaveLoadManagerTest, AFailedSaveReportsWhy) {
         const char* why;
     } rows[] = {
         {ResourceAddressString("qmcache:x.bundle"), "SaveGame x.bundle: not saved: "},
-        {ResourceAddressString("<User>/"), "SaveGame : not saved: the address names no file"},
+        {ResourceAddressString("<User>/"), "SaveGame <User>/: not saved: its address has no location"},
         {UserAddress("taken.bundle"), "SaveGame taken.bundle: not saved: the name is in use by a PropertySet"},
     };
     for (const auto& row : rows) {
