@@ -282,6 +282,7 @@ TEST_F(SceneAgentsTest, NamesInUseAreReportedOnceWithACount) {
         Scene::AgentInfo* own = scene->FindAgentEntry(Symbol(row.agents.size() == 1 ? row.agents[0] : row.agents[1]));
         ASSERT_NE(own, nullptr);
         EXPECT_TRUE(own->mpAgent) << "an agent of its own name is made";
+        scene->Deactivate(); // lets go of its record
     }
     DestroyEngineConsole();
 }
