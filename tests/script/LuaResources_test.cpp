@@ -83,6 +83,13 @@ TEST_F(LuaResourcesTest, AMissingNameIsReportedOnlyInsideAThread) {
     EXPECT_EQ(Global("inside"), "nil");
     ASSERT_EQ(Errors(), 1u);
     EXPECT_NE(Lines("ScriptError")[0].find("missing.prop"), std::string::npos);
+
+    // A NUL in the name shows escaped, on the report's own line.
+    GetEngineConsole()->ClearLines();
+    ASSERT_TRUE(Run("ThreadStart(function() Load('ab\\0cd.prop') end)"));
+    ScriptManager::Update();
+    ASSERT_EQ(Errors(), 1u);
+    EXPECT_NE(Lines("ScriptError")[0].find("\"ab\\0cd.prop\""), std::string::npos) << Lines("ScriptError")[0];
 }
 
 TEST_F(LuaResourcesTest, UnloadKeepLoadedAndSave) {

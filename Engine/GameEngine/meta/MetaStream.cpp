@@ -1,6 +1,7 @@
 #include "meta/MetaStream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -20,6 +21,8 @@ constexpr uint64_t kMaxSectionSize = MetaStream::kSectionCompressedBit - 1;
 // The largest payload of a compressed section: the largest section in whole chunks.
 constexpr uint64_t kMaxCompressedPayload =
     (kMaxSectionSize + MetaStream::kCompressWindow - 1) / MetaStream::kCompressWindow * MetaStream::kCompressWindow;
+std::atomic<uint64_t> sDecodeCap{MetaStream::kDefaultDecodeCap};
+
 // Bytes a reading section fetches from its stream at a time.
 constexpr uint64_t kReadBufferSize = 65536;
 // The largest single transfer a DataStream request can carry.
@@ -103,7 +106,23 @@ void MetaStream::Reset() {
     mMode = 0;
     mbCompress = false;
     mbFailed = false;
+    mbOverBudget = false;
+    mDecodedBytes = 0;
+    mChargedBytes = 0;
     mpVersionMismatch = nullptr;
+}
+
+void MetaStream::SetDecodeCap(uint64_t bytes) { sDecodeCap.store(bytes ? bytes : kDefaultDecodeCap); }
+
+uint64_t MetaStream::GetDecodeCap() { return sDecodeCap.load(); }
+
+bool MetaStream::ChargeMemory(uint64_t bytes) {
+    if (mMode != eMode_Read) return true;
+    if (mbFailed) return false;
+    mChargedBytes += std::min<uint64_t>(bytes, UINT64_MAX / 2);
+    if (mChargedBytes <= kMemoryPerDecodedByte * mDecodedBytes + kMemoryAllowance) return true;
+    mbOverBudget = true;
+    return Fail();
 }
 
 bool MetaStream::Open(const Ptr<DataStream>& stream, int mode, uint8_t flag) {
@@ -231,6 +250,11 @@ bool MetaStream::ParseStoredForm(const Ptr<DataStream>& source, uint64_t offset,
         }
         s.SetLimit();
         pos += stored;
+        mDecodedBytes += s.mSize;
+    }
+    if (mDecodedBytes > GetDecodeCap()) {
+        mbOverBudget = true;
+        return false;
     }
     ctx.mStoredSize = pos;
     return true;

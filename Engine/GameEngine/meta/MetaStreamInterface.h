@@ -70,6 +70,10 @@ public:
     // at least one byte). Writing, or a stream that cannot tell: kBytesLeftUnknown.
     static constexpr uint64_t kBytesLeftUnknown = ~uint64_t(0);
     virtual uint64_t GetBytesLeft() const { return kBytesLeftUnknown; }
+    // Reading: counts bytes of memory about to be built from what the stream holds; false
+    // (the stream then fails) when the load would build more than its decoded bytes allow.
+    // A stream that does not keep a budget answers true.
+    virtual bool ChargeMemory(uint64_t /*bytes*/) { return true; }
 
     // Sections (binary stream only; the defaults are a stream without sections).
     virtual uint64_t GetSectionSize() const { return 0; }

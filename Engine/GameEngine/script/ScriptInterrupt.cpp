@@ -15,6 +15,8 @@ extern "C" {
 #include "Platform/QuitRequest.h"
 #include "core/EngineConsole.h"
 #include "core/String.h"
+#include "script/ScriptAllocator.h"
+#include "script/ScriptManager.h"
 #include "script/ScriptReport.h"
 
 namespace {
@@ -160,14 +162,31 @@ private:
     bool mbOutermost;
 };
 
+// Before an outermost call: a full collection when the scripts' memory nears its cap, so the
+// garbage of a script that failed does not refuse the next one. Memory that stays near the
+// cap (live data) is collected again only once it has grown by a sixteenth of the cap.
+void CollectNearCap() {
+    static int64_t sAfterLastCollection = 0;
+    if (IsInScriptCall()) return;
+    if (!IsScriptMemoryNearCap()) {
+        sAfterLastCollection = 0;
+        return;
+    }
+    if (GetScriptLargeBlockBytes() <= sAfterLastCollection + GetScriptMemoryLimit() / 16) return;
+    ScriptManager::CollectGarbage(1);
+    sAfterLastCollection = GetScriptLargeBlockBytes();
+}
+
 } // namespace
 
 int ScriptCall(lua_State* L, int nargs, int nresults) {
+    CollectNearCap();
     WatchedCall watched;
     return lua_pcall(L, nargs, nresults, 0);
 }
 
 int ScriptResume(lua_State* L, lua_State* co, int nargs) {
+    CollectNearCap();
     WatchedCall watched;
     // Suspended: yielded, or never started (a function on the stack and no call active).
     lua_Debug ar;

@@ -342,6 +342,15 @@ void ScriptFileCheckPath(lua_State* L, int index, const char* function, bool for
     luaL_error(L, "%s: %s: outside the game's and the user's folders", function, path);
 }
 
+// Only regular files are opened: a FIFO would hang the frame until a writer came, a device
+// or a socket holds no file's bytes. Raises naming the function and the path.
+void ScriptFileCheckRegular(lua_State* L, int index, const char* function) {
+    const char* path = luaL_checkstring(L, index);
+    plat::FileStatus status;
+    if (plat::GetFileStatus(path, &status) && status.mSpecial)
+        luaL_error(L, "%s: %s: not a regular file", function, path);
+}
+
 // Calls the library's own function (upvalue 1) with the arguments as they came.
 int ScriptFileCallLibrary(lua_State* L) {
     lua_pushvalue(L, lua_upvalueindex(1));
@@ -353,22 +362,32 @@ int ScriptFileCallLibrary(lua_State* L) {
 int ScriptFileOpen(lua_State* L) {
     const char* mode = luaL_optstring(L, 2, "r");
     ScriptFileCheckPath(L, 1, "io.open", std::strpbrk(mode, "wa+") != nullptr);
+    ScriptFileCheckRegular(L, 1, "io.open");
     return ScriptFileCallLibrary(L);
 }
 
 int ScriptFileLines(lua_State* L) {
-    if (!lua_isnoneornil(L, 1)) ScriptFileCheckPath(L, 1, "io.lines", false);
+    if (!lua_isnoneornil(L, 1)) {
+        ScriptFileCheckPath(L, 1, "io.lines", false);
+        ScriptFileCheckRegular(L, 1, "io.lines");
+    }
     return ScriptFileCallLibrary(L);
 }
 
 // io.input and io.output take a file name as well as a handle.
 int ScriptFileInput(lua_State* L) {
-    if (lua_type(L, 1) == LUA_TSTRING) ScriptFileCheckPath(L, 1, "io.input", false);
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        ScriptFileCheckPath(L, 1, "io.input", false);
+        ScriptFileCheckRegular(L, 1, "io.input");
+    }
     return ScriptFileCallLibrary(L);
 }
 
 int ScriptFileOutput(lua_State* L) {
-    if (lua_type(L, 1) == LUA_TSTRING) ScriptFileCheckPath(L, 1, "io.output", true);
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        ScriptFileCheckPath(L, 1, "io.output", true);
+        ScriptFileCheckRegular(L, 1, "io.output");
+    }
     return ScriptFileCallLibrary(L);
 }
 

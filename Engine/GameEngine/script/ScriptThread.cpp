@@ -79,6 +79,27 @@ void GiveBackCoroutine(lua_State* main, int ref) {
     else luaL_unref(main, LUA_GLOBALSINDEX, ref);
 }
 
+// "function at <source>:<line>" of the coroutine's outermost function, for reports.
+String ThreadFunctionName(lua_State* co) {
+    lua_Debug ar;
+    int level = 0;
+    while (lua_getstack(co, level + 1, &ar)) ++level;
+    if (!lua_getstack(co, level, &ar) || !lua_getinfo(co, "S", &ar)) return "function at ?";
+    return String::Format("function at %s:%d", ar.short_src, ar.linedefined);
+}
+
+// A thread whose coroutine ran out of memory is reported (other errors end a thread
+// silently) and lets its coroutine go, so that what it built can be collected.
+void ReleaseIfOutOfMemory(lua_State* main, ScriptObject* thread, lua_State* co) {
+    if (lua_status(co) != LUA_ERRMEM) return;
+    ReportScriptErrorAlways("thread " + ThreadFunctionName(co) + ": not enough memory");
+    ThreadData* d = thread->GetThreadData();
+    if (d && d->mCoroutineRef != -1) {
+        luaL_unref(main, LUA_GLOBALSINDEX, d->mCoroutineRef);
+        d->mCoroutineRef = -1;
+    }
+}
+
 } // namespace
 
 void ScriptThreadsForgetSpareCoroutines() {
@@ -134,6 +155,7 @@ Ptr<ScriptObject> ScriptThreadStart(lua_State* L, int funcIndex) {
     }
     if (lua_status(co) != LUA_YIELD) {
         thread->SetThreadState(ThreadData::kDead);
+        ReleaseIfOutOfMemory(main, thread.get(), co);
         // Returned (not raised, not yielded): the coroutine serves the next start. The dead
         // thread keeps no reference, as a thread whose coroutine is gone.
         ThreadData* d = thread->GetThreadData();
@@ -170,7 +192,10 @@ void ScriptThreadResume(ScriptObject* thread, int nargs) {
         CurrentThreadScope scope(thread, co);
         ScriptCall(main, nargs + 1, LUA_MULTRET);
     }
-    if (lua_status(co) != LUA_YIELD) thread->SetThreadState(ThreadData::kDead);
+    if (lua_status(co) != LUA_YIELD) {
+        thread->SetThreadState(ThreadData::kDead);
+        ReleaseIfOutOfMemory(main, thread, co);
+    }
     lua_settop(main, base);
 }
 
