@@ -28,7 +28,9 @@ struct TargetBinding {
     std::unique_ptr<K3RenderTarget> depthTarget;
 };
 
-TargetBinding gTargetBinding;
+// Never destroyed: a process may end with the wrappers still bound, and freeing them among
+// the statics at exit would reach the device and the type registry after they are gone.
+TargetBinding& gTargetBinding = *new TargetBinding;
 
 bool TargetClearsStencil(const d3d::Surface* surface) {
     const uint32_t f = surface->GetFormat();
