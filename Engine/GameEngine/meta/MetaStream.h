@@ -114,6 +114,7 @@ public:
     uint64_t GetBytesLeft() const override;
     uint64_t GetSectionSize() const override;
     uint64_t GetPos() const override;
+    uint64_t GetStoredSectionSize() const override;
     // Reading: clamped to the section size. Writing: the section grows (zero bytes) to pos.
     void SetPos(uint64_t pos) override;
     bool WriteData(const void* bytes, uint64_t n) override;
