@@ -20,6 +20,11 @@
 
 namespace fuzz {
 
+// Heap per input byte for a harness that reads a binary meta stream, writes what read and
+// reads that again: a compressed section inflates up to about 1,032 times, and the object
+// read, its written bytes, the object read again and its bytes may all be alive at once.
+inline constexpr size_t kRoundTripPerByte = 4 * 1100;
+
 using Input = std::vector<uint8_t>;
 using Seeds = std::vector<Input>;
 using Body = void (*)(const uint8_t* data, size_t size);

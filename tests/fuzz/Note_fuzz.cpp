@@ -31,7 +31,7 @@ std::vector<uint8_t> NoteFuzzBytes(Note& note) {
 
 } // namespace
 
-GE_FUZZ_HARNESS(Note, 1 << 20, 64) {
+GE_FUZZ_HARNESS(Note, 1 << 20, fuzz::kRoundTripPerByte) {
     Note first;
     if (!NoteFuzzRead(std::vector<uint8_t>(data, data + size), first)) return;
     const std::vector<uint8_t> written = NoteFuzzBytes(first);

@@ -53,7 +53,7 @@ std::vector<test::VoicePacket> VoiceFuzzTone(int mode, int rate, int frames) {
 
 } // namespace
 
-GE_FUZZ_HARNESS(VoiceData, 1 << 20, 64) {
+GE_FUZZ_HARNESS(VoiceData, 1 << 20, fuzz::kRoundTripPerByte) {
     VoiceFuzzKey key;
     VoiceData voice;
     if (VoiceFuzzRead(voice, std::vector<uint8_t>(data, data + size)) != eMetaOp_Succeed) return;
