@@ -236,12 +236,12 @@ TYPED_TEST(VertexTrack, PosesMatchEveryKeyDecodedAtOnce) {
         }
         keys.push_back(key);
     }
-    const std::vector<float> times = {0.0f, 1.0f, 1.5f, 3.0f, 4.0f, 6.0f};
+    const std::vector<float> times = {0.0f, 1.0f, 2.0f, 4.0f, 5.0f, 7.0f};
     const std::vector<uint8_t> record = keyenc::VertexTrackRecord(keys, kNormal<TypeParam>, times);
     const std::vector<std::vector<float>> all = AllKeysOf<TypeParam>(record);
     Track<TypeParam> t(record);
     ASSERT_TRUE(t.loaded);
-    for (float time : {0.5f, 1.25f, 2.0f, 5.0f, 0.2f, 3.5f, 3.5f, 9.0f, -1.0f, 4.5f, 1.0f, 6.0f}) {
+    for (float time : {0.5f, 1.25f, 2.0f, 6.0f, 0.25f, 3.5f, 3.5f, 9.0f, -1.0f, 4.5f, 1.0f, 7.0f}) {
         size_t s = 0;
         while (s + 2 < times.size() && time > times[s + 1]) ++s;
         std::vector<float> want = time >= times.back() ? all.back() : all[s];
