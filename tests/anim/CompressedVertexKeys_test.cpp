@@ -264,7 +264,7 @@ TYPED_TEST(VertexTrack, AnAnimationOfLargeTracksCostsMemoryByItsBytes) {
     for (int i = 0; i < 8; ++i)
         values.push_back({::GetMetaClassDescription<TypeParam>(), record,
                           {bytes, anmenc::ByteCountPayload(keyenc::EncodeKeyTimes(times))}, 0x80000,
-                          Symbol("track" + std::to_string(i))});
+                          Symbol(String("track" + std::to_string(i)))});
     anmenc::Header header;
     header.length = 15.0f;
     const std::vector<uint8_t> file = anmenc::EncodeAnimation(header, values);
