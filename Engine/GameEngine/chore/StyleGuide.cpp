@@ -218,6 +218,9 @@ int StyleGuide::MetaOperation_Serialize(void* obj, MetaClassDescription* desc, M
                 if (ActingStreamFailed(s)) ok = false;
             }
             guide->miNextUniqueID = counter;
+            // A class made later never repeats an id read.
+            for (const Ptr<ActingPaletteClass>& cls : guide->mPaletteClassPtrs)
+                if (cls) guide->KeepAbove(cls->miUniqueID);
         }
         s->EndObject("mPaletteClassPtrs");
     }

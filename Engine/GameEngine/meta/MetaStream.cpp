@@ -76,6 +76,7 @@ struct MetaStream::Section {
     Ptr<DataStream> mpWritten; // writing: a memory stream, made on the first write
     Ptr<DataStream> mpSource;  // reading: exactly this section (a container stream when compressed)
     bool mbCompressed = false; // reading: stored as a container
+    uint64_t mStored = 0;      // reading: the bytes the section takes in its stream
     // Reading: the bytes [mBufStart, mBufEnd) of the section, fetched ahead.
     std::vector<uint8_t> mBuffer;
     uint64_t mBufStart = 0;
@@ -245,6 +246,7 @@ bool MetaStream::ParseStoredForm(const Ptr<DataStream>& source, uint64_t offset,
                 s.mpSource = window;
             }
             s.mSize = s.mpSource->GetSize();
+            s.mStored = stored;
         } else if (sizes[i] & kSectionCompressedBit) {
             return false; // an empty container cannot be stored in 0 bytes
         }
@@ -474,6 +476,12 @@ uint64_t MetaStream::GetBytesLeft() const {
 }
 
 uint64_t MetaStream::GetSectionSize() const { return mContexts.empty() ? 0 : Current().mSize; }
+
+uint64_t MetaStream::GetStoredSectionSize() const {
+    if (mContexts.empty()) return 0;
+    const Section& s = Current();
+    return mMode == eMode_Read ? s.mStored : s.mSize;
+}
 
 uint64_t MetaStream::GetPos() const { return mContexts.empty() ? 0 : Current().mPos; }
 

@@ -128,6 +128,7 @@ public:
     bool ChargeMemory(uint64_t bytes) override;
     uint64_t GetSectionSize() const override;
     uint64_t GetPos() const override;
+    uint64_t GetStoredSectionSize() const override;
     // Reading: clamped to the section size. Writing: the section grows (zero bytes) to pos.
     void SetPos(uint64_t pos) override;
     bool WriteData(const void* bytes, uint64_t n) override;

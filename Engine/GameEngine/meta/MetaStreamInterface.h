@@ -78,6 +78,10 @@ public:
     // Sections (binary stream only; the defaults are a stream without sections).
     virtual uint64_t GetSectionSize() const { return 0; }
     virtual uint64_t GetPos() const { return 0; }
+    // Reading: the bytes the current section takes where it is stored (fewer than its size
+    // when stored compressed), so that a reader can hold what it decodes to the file's
+    // bytes rather than to the inflated ones.
+    virtual uint64_t GetStoredSectionSize() const { return GetSectionSize(); }
     virtual void SetPos(uint64_t /*pos*/) {}
     virtual bool WriteData(const void* /*bytes*/, uint64_t /*n*/) { return false; }
     // A window onto the next n bytes of the current section (fewer when it ends sooner;

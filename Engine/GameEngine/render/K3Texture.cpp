@@ -317,11 +317,16 @@ void K3Texture::Report(const String& name, const char* what) {
     }
 }
 
-int K3Texture::Write(MetaStreamInterface& s) {
+bool K3Texture::LoadForWrite() {
     LoadAllMips();
+    return mNumMipLevelsAllocated >= mNumMipLevels && mNumMipLevelsLoaded >= mNumMipLevels;
+}
+
+int K3Texture::Write(MetaStreamInterface& s) {
+    const bool whole = LoadForWrite();
     mVersion = kCurrentVersion;
     // Only levels that hold their data are written: a missing one is not made up.
-    if (mNumMipLevelsAllocated < mNumMipLevels || mNumMipLevelsLoaded < mNumMipLevels) return eMetaOp_NotApplicable;
+    if (!whole) return eMetaOp_NotApplicable;
     // A level count beyond the chain of its size has no levels to write.
     if (mNumMipLevels > plat::d3d9::FullMipChainLength(mWidth, mHeight)) return eMetaOp_Fail;
     MetaClassDescription* desc = GetMetaClassDescription<K3Texture>();
