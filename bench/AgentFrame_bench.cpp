@@ -11,13 +11,12 @@
 // The 10,000-agent row runs a fixed 20 frames so that a whole run stays short.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "BenchAllocations.h"
 #include "anim/AnimatedValueRegistration.h"
 #include "anim/Animation.h"
 #include "anim/AnimationManager.h"
@@ -43,33 +42,6 @@
 #include "scene/Skeleton.h"
 #include "scene/Trigger.h"
 
-// Every operator new of the program is counted; the frame reads the difference. The
-// helpers stay out of line so that no caller sees malloc paired with a delete.
-namespace {
-std::atomic<uint64_t> gAgentFrameNewBytes{0};
-
-[[gnu::noinline]] void* AgentFrameTake(std::size_t size) noexcept {
-    gAgentFrameNewBytes.fetch_add(size, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-[[gnu::noinline]] void AgentFrameGive(void* p) noexcept { std::free(p); }
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (void* p = AgentFrameTake(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = AgentFrameTake(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AgentFrameTake(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AgentFrameTake(size); }
-void operator delete(void* p) noexcept { AgentFrameGive(p); }
-void operator delete[](void* p) noexcept { AgentFrameGive(p); }
-void operator delete(void* p, std::size_t) noexcept { AgentFrameGive(p); }
-void operator delete[](void* p, std::size_t) noexcept { AgentFrameGive(p); }
-
 namespace {
 
 using AgentFramePC = PlaybackController;
@@ -82,7 +54,7 @@ int32_t gAgentFrameNumber = 1;
 int32_t AgentFrameNumber() { return gAgentFrameNumber; }
 
 uint64_t AgentFrameAllocatedBytes() {
-    return gAgentFrameNewBytes.load(std::memory_order_relaxed) + EngineHeap::GetBytesAllocatedTotal();
+    return BenchNewBytes() + EngineHeap::GetBytesAllocatedTotal();
 }
 
 Quaternion AgentFrameTurn(float radians, int axis) {

@@ -61,8 +61,8 @@ class FakeBufferBytes {
 public:
     FakeBufferBytes(std::shared_ptr<FakeState> state, uint32_t length) : mpState(std::move(state)), mBytes(length, 0) {}
     HRESULT LockBytes(const char* name, uint32_t offset, uint32_t size, void** data, uint32_t flags) {
-        mpState->Log(std::string(name) + "Lock " + std::to_string(offset) + " " + std::to_string(size) + " " + Hex(flags));
-        const HRESULT hr = mpState->Next(std::string(name) + "Lock");
+        if (mpState->record) mpState->Log(std::string(name) + "Lock " + std::to_string(offset) + " " + std::to_string(size) + " " + Hex(flags));
+        const HRESULT hr = mpState->results.empty() ? kOk : mpState->Next(std::string(name) + "Lock");
         if (hr != kOk) return hr;
         if (mLocked || !data || uint64_t(offset) + size > mBytes.size()) return kInvalidCall;
         mLocked = true;
@@ -70,7 +70,7 @@ public:
         return kOk;
     }
     HRESULT UnlockBytes(const char* name) {
-        mpState->Log(std::string(name) + "Unlock");
+        if (mpState->record) mpState->Log(std::string(name) + "Unlock");
         if (!mLocked) return kInvalidCall;
         mLocked = false;
         return kOk;
@@ -141,7 +141,7 @@ public:
         return level < mLevels.size() ? mLevels[level].surface.get() : nullptr;
     }
     HRESULT LockRect(uint32_t level, LockedRect& out, const Rect*, uint32_t flags) override {
-        mpState->Log("LockRect " + std::to_string(level) + " " + Hex(flags));
+        if (mpState->record) mpState->Log("LockRect " + std::to_string(level) + " " + Hex(flags));
         if (level >= mLevels.size() || mLevels[level].locked) return kInvalidCall;
         mLevels[level].locked = true;
         out.Pitch = int32_t(mLevels[level].pitch);
@@ -149,13 +149,13 @@ public:
         return kOk;
     }
     HRESULT UnlockRect(uint32_t level) override {
-        mpState->Log("UnlockRect " + std::to_string(level));
+        if (mpState->record) mpState->Log("UnlockRect " + std::to_string(level));
         if (level >= mLevels.size() || !mLevels[level].locked) return kInvalidCall;
         mLevels[level].locked = false;
         return kOk;
     }
     uint32_t SetLOD(uint32_t lod) override {
-        mpState->Log("SetLOD " + std::to_string(lod));
+        if (mpState->record) mpState->Log("SetLOD " + std::to_string(lod));
         if (mPool != kPoolManaged) return 0;
         const uint32_t previous = mLod;
         mLod = std::min(lod, GetLevelCount() - 1);
@@ -212,88 +212,88 @@ public:
     }
     ~FakeDevice() override {
         --mpState->devicesAlive;
-        mpState->Log("Release device");
+        if (mpState->record) mpState->Log("Release device");
     }
     HRESULT GetDeviceCaps(Caps& caps) override {
-        mpState->Log("GetDeviceCaps");
+        if (mpState->record) mpState->Log("GetDeviceCaps");
         caps = mCaps;
         return kOk;
     }
     HRESULT BeginScene() override {
-        mpState->Log("BeginScene");
+        if (mpState->record) mpState->Log("BeginScene");
         return mpState->Next("BeginScene");
     }
     HRESULT EndScene() override {
-        mpState->Log("EndScene");
+        if (mpState->record) mpState->Log("EndScene");
         return kOk;
     }
     HRESULT Present(WindowHandle) override {
-        mpState->Log("Present");
+        if (mpState->record) mpState->Log("Present");
         ++mpState->presents;
         return mpState->Next("Present");
     }
     HRESULT PresentEx(WindowHandle, uint32_t flags) override {
-        mpState->Log("PresentEx " + std::to_string(flags));
+        if (mpState->record) mpState->Log("PresentEx " + std::to_string(flags));
         ++mpState->presents;
         return mpState->Next("PresentEx");
     }
     HRESULT TestCooperativeLevel() override {
-        mpState->Log("TestCooperativeLevel");
+        if (mpState->record) mpState->Log("TestCooperativeLevel");
         return mpState->Next("TestCooperativeLevel");
     }
     HRESULT Reset(PresentParameters& pp, const DisplayModeEx* modeEx) override {
-        mpState->Log(modeEx ? "ResetEx" : "Reset");
+        if (mpState->record) mpState->Log(modeEx ? "ResetEx" : "Reset");
         mpState->lastParameters = pp;
         MakeSurfaces(pp);
         return mpState->Next("Reset");
     }
     HRESULT SetRenderState(uint32_t state, uint32_t value) override {
-        mpState->Log("SetRenderState " + std::to_string(state) + " " + Hex(value));
+        if (mpState->record) mpState->Log("SetRenderState " + std::to_string(state) + " " + Hex(value));
         return kOk;
     }
     HRESULT SetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) override {
-        mpState->Log("SetSamplerState " + std::to_string(sampler) + " " + std::to_string(type) + " " +
+        if (mpState->record) mpState->Log("SetSamplerState " + std::to_string(sampler) + " " + std::to_string(type) + " " +
                      std::to_string(value));
         return kOk;
     }
     HRESULT DrawPrimitive(uint32_t type, uint32_t start, uint32_t count) override {
-        mpState->Log("DrawPrimitive " + std::to_string(type) + " " + std::to_string(start) + " " + std::to_string(count));
+        if (mpState->record) mpState->Log("DrawPrimitive " + std::to_string(type) + " " + std::to_string(start) + " " + std::to_string(count));
         return kOk;
     }
     HRESULT DrawIndexedPrimitive(uint32_t type, int32_t base, uint32_t minIndex, uint32_t vertexCount,
                                  uint32_t startIndex, uint32_t count) override {
-        mpState->Log("DrawIndexedPrimitive " + std::to_string(type) + " " + std::to_string(base) + " " +
+        if (mpState->record) mpState->Log("DrawIndexedPrimitive " + std::to_string(type) + " " + std::to_string(base) + " " +
                      std::to_string(minIndex) + " " + std::to_string(vertexCount) + " " + std::to_string(startIndex) +
                      " " + std::to_string(count));
         return kOk;
     }
     HRESULT EvictManagedResources() override {
-        mpState->Log("EvictManagedResources");
+        if (mpState->record) mpState->Log("EvictManagedResources");
         return kOk;
     }
     HRESULT Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override {
         char text[96];
         std::snprintf(text, sizeof text, "Clear %u 0x%08X %g %u", flags, argb, double(z), stencil);
-        mpState->Log(text);
+        if (mpState->record) mpState->Log(text);
         return kOk;
     }
     HRESULT SetViewport(const Viewport& v) override {
-        mpState->Log("SetViewport " + std::to_string(v.X) + " " + std::to_string(v.Y) + " " + std::to_string(v.Width) +
+        if (mpState->record) mpState->Log("SetViewport " + std::to_string(v.X) + " " + std::to_string(v.Y) + " " + std::to_string(v.Width) +
                      " " + std::to_string(v.Height));
         return kOk;
     }
     Surface* GetRenderTarget(uint32_t index) override {
-        mpState->Log("GetRenderTarget " + std::to_string(index));
+        if (mpState->record) mpState->Log("GetRenderTarget " + std::to_string(index));
         return index == 0 ? mpBackBuffer.get() : nullptr;
     }
     Surface* GetDepthStencilSurface() override {
-        mpState->Log("GetDepthStencilSurface");
+        if (mpState->record) mpState->Log("GetDepthStencilSurface");
         return mpDepth.get();
     }
 
     HRESULT CreateTexture(uint32_t w, uint32_t h, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
                           std::unique_ptr<Texture>& out) override {
-        mpState->Log("CreateTexture " + std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(levels) +
+        if (mpState->record) mpState->Log("CreateTexture " + std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(levels) +
                      " " + Hex(usage) + " " + Hex(format) + " " + std::to_string(pool));
         const HRESULT hr = mpState->Next("CreateTexture");
         if (hr != kOk) return hr;
@@ -306,7 +306,7 @@ public:
     }
     HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t pool,
                                std::unique_ptr<VertexBuffer>& out) override {
-        mpState->Log("CreateVertexBuffer " + std::to_string(length) + " " + Hex(usage) + " " + std::to_string(pool));
+        if (mpState->record) mpState->Log("CreateVertexBuffer " + std::to_string(length) + " " + Hex(usage) + " " + std::to_string(pool));
         const HRESULT hr = mpState->Next("CreateVertexBuffer");
         if (hr != kOk) return hr;
         if (length == 0) return kInvalidCall;
@@ -315,7 +315,7 @@ public:
     }
     HRESULT CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
                               std::unique_ptr<IndexBuffer>& out) override {
-        mpState->Log("CreateIndexBuffer " + std::to_string(length) + " " + Hex(usage) + " " + std::to_string(format) +
+        if (mpState->record) mpState->Log("CreateIndexBuffer " + std::to_string(length) + " " + Hex(usage) + " " + std::to_string(format) +
                      " " + std::to_string(pool));
         const HRESULT hr = mpState->Next("CreateIndexBuffer");
         if (hr != kOk) return hr;
@@ -325,7 +325,7 @@ public:
     }
     HRESULT CreateDepthStencilSurface(uint32_t w, uint32_t h, uint32_t format,
                                       std::unique_ptr<Surface>& out) override {
-        mpState->Log("CreateDepthStencilSurface " + std::to_string(w) + " " + std::to_string(h) + " " + Hex(format));
+        if (mpState->record) mpState->Log("CreateDepthStencilSurface " + std::to_string(w) + " " + std::to_string(h) + " " + Hex(format));
         const HRESULT hr = mpState->Next("CreateDepthStencilSurface");
         if (hr != kOk) return hr;
         if (w == 0 || h == 0) return kInvalidCall;
@@ -334,7 +334,7 @@ public:
     }
     HRESULT CreateRenderTarget(uint32_t w, uint32_t h, uint32_t format, uint32_t multisample, uint32_t quality,
                                bool lockable, std::unique_ptr<Surface>& out) override {
-        mpState->Log("CreateRenderTarget " + std::to_string(w) + " " + std::to_string(h) + " " + Hex(format) + " " +
+        if (mpState->record) mpState->Log("CreateRenderTarget " + std::to_string(w) + " " + std::to_string(h) + " " + Hex(format) + " " +
                      std::to_string(multisample) + " " + std::to_string(quality) + " " + (lockable ? "1" : "0"));
         const HRESULT hr = mpState->Next("CreateRenderTarget");
         if (hr != kOk) return hr;
@@ -343,13 +343,13 @@ public:
         return kOk;
     }
     HRESULT SetRenderTarget(uint32_t index, Surface* target) override {
-        mpState->Log("SetRenderTarget " + std::to_string(index) + " " + SurfaceText(target));
+        if (mpState->record) mpState->Log("SetRenderTarget " + std::to_string(index) + " " + SurfaceText(target));
         if (index >= mpState->renderTargets.size() || (index == 0 && !target)) return kInvalidCall;
         mpState->renderTargets[index] = target;
         return kOk;
     }
     HRESULT SetDepthStencilSurface(Surface* surface) override {
-        mpState->Log("SetDepthStencilSurface " + SurfaceText(surface));
+        if (mpState->record) mpState->Log("SetDepthStencilSurface " + SurfaceText(surface));
         mpState->depthStencil = surface;
         return kOk;
     }
@@ -363,7 +363,7 @@ public:
                     ":" + std::to_string(e->Usage) + ":" + std::to_string(e->UsageIndex);
             if (e->Type >= kDeclUnused) valid = false;
         }
-        mpState->Log(line);
+        if (mpState->record) mpState->Log(line);
         const HRESULT hr = mpState->Next("CreateVertexDeclaration");
         if (hr != kOk) return hr;
         if (!valid) return kInvalidCall;
@@ -371,7 +371,7 @@ public:
         return kOk;
     }
     HRESULT CreateVertexShader(const void* program, size_t size, std::unique_ptr<VertexShader>& out) override {
-        mpState->Log("CreateVertexShader " + std::to_string(size));
+        if (mpState->record) mpState->Log("CreateVertexShader " + std::to_string(size));
         const HRESULT hr = mpState->Next("CreateVertexShader");
         if (hr != kOk) return hr;
         if (!program || size == 0 || FakeIsByteCode(program, size)) return kInvalidCall;
@@ -379,7 +379,7 @@ public:
         return kOk;
     }
     HRESULT CreatePixelShader(const void* program, size_t size, std::unique_ptr<PixelShader>& out) override {
-        mpState->Log("CreatePixelShader " + std::to_string(size));
+        if (mpState->record) mpState->Log("CreatePixelShader " + std::to_string(size));
         const HRESULT hr = mpState->Next("CreatePixelShader");
         if (hr != kOk) return hr;
         if (!program || size == 0 || FakeIsByteCode(program, size)) return kInvalidCall;
@@ -387,28 +387,28 @@ public:
         return kOk;
     }
     HRESULT SetTexture(uint32_t stage, Texture* texture) override {
-        mpState->Log("SetTexture " + std::to_string(stage) + " " + FakeObjectTag(texture));
+        if (mpState->record) mpState->Log("SetTexture " + std::to_string(stage) + " " + FakeObjectTag(texture));
         return kOk;
     }
     HRESULT SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) override {
-        mpState->Log("SetStreamSource " + std::to_string(stream) + " " + FakeObjectTag(buffer) + " " +
+        if (mpState->record) mpState->Log("SetStreamSource " + std::to_string(stream) + " " + FakeObjectTag(buffer) + " " +
                      std::to_string(offset) + " " + std::to_string(stride));
         return kOk;
     }
     HRESULT SetIndices(IndexBuffer* buffer) override {
-        mpState->Log("SetIndices " + FakeObjectTag(buffer));
+        if (mpState->record) mpState->Log("SetIndices " + FakeObjectTag(buffer));
         return kOk;
     }
     HRESULT SetVertexDeclaration(VertexDeclaration* declaration) override {
-        mpState->Log("SetVertexDeclaration " + FakeObjectTag(declaration));
+        if (mpState->record) mpState->Log("SetVertexDeclaration " + FakeObjectTag(declaration));
         return kOk;
     }
     HRESULT SetVertexShader(VertexShader* shader) override {
-        mpState->Log("SetVertexShader " + FakeObjectTag(shader));
+        if (mpState->record) mpState->Log("SetVertexShader " + FakeObjectTag(shader));
         return kOk;
     }
     HRESULT SetPixelShader(PixelShader* shader) override {
-        mpState->Log("SetPixelShader " + FakeObjectTag(shader));
+        if (mpState->record) mpState->Log("SetPixelShader " + FakeObjectTag(shader));
         return kOk;
     }
     HRESULT SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) override {
@@ -421,7 +421,7 @@ public:
 private:
     HRESULT SetConstants(const char* name, std::vector<float>& bank, uint32_t start, const float* data,
                          uint32_t count) {
-        mpState->Log(std::string(name) + " " + std::to_string(start) + " " + std::to_string(count));
+        if (mpState->record) mpState->Log(std::string(name) + " " + std::to_string(start) + " " + std::to_string(count));
         if (!data || uint64_t(start) + count > bank.size() / 4) return kInvalidCall;
         std::copy(data, data + size_t(count) * 4, bank.begin() + size_t(start) * 4);
         return kOk;
@@ -444,7 +444,7 @@ private:
 class FakeDirect3D final : public Direct3D {
 public:
     FakeDirect3D(std::shared_ptr<FakeState> state, bool ex) : mpState(std::move(state)), mbEx(ex) {}
-    ~FakeDirect3D() override { mpState->Log("Release Direct3D"); }
+    ~FakeDirect3D() override { if (mpState->record) mpState->Log("Release Direct3D"); }
     bool IsEx() const override { return mbEx; }
     uint32_t GetAdapterCount() override { return P().adapterCount; }
     HRESULT GetAdapterIdentifier(uint32_t adapter, AdapterIdentifier& out) override {
@@ -452,7 +452,7 @@ public:
         return adapter < P().adapterCount ? kOk : kFail;
     }
     HRESULT GetDeviceCaps(uint32_t adapter, uint32_t, Caps& out) override {
-        mpState->Log("GetAdapterCaps " + std::to_string(adapter));
+        if (mpState->record) mpState->Log("GetAdapterCaps " + std::to_string(adapter));
         if (adapter >= P().adapterCount) return kFail;
         if (adapter < P().adapterCapsResults.size() && P().adapterCapsResults[adapter] != kOk)
             return P().adapterCapsResults[adapter];
@@ -460,7 +460,7 @@ public:
         return kOk;
     }
     HRESULT GetAdapterDisplayMode(uint32_t adapter, DisplayMode& out) override {
-        mpState->Log("GetAdapterDisplayMode " + std::to_string(adapter));
+        if (mpState->record) mpState->Log("GetAdapterDisplayMode " + std::to_string(adapter));
         out = P().displayMode;
         return P().displayModeResult;
     }
@@ -481,17 +481,17 @@ public:
     }
     HRESULT CheckDeviceFormat(uint32_t adapter, uint32_t, uint32_t adapterFormat, uint32_t usage, uint32_t rtype,
                               uint32_t format) override {
-        mpState->Log("CheckDeviceFormat " + std::to_string(adapter) + " " + std::to_string(adapterFormat) + " " +
+        if (mpState->record) mpState->Log("CheckDeviceFormat " + std::to_string(adapter) + " " + std::to_string(adapterFormat) + " " +
                      std::to_string(usage) + " " + std::to_string(rtype) + " " + Hex(format));
         return P().unsupportedFormats.count(format) ? kNotAvailable : kOk;
     }
     HRESULT CheckDepthStencilMatch(uint32_t, uint32_t, uint32_t, uint32_t rt, uint32_t ds) override {
-        mpState->Log("CheckDepthStencilMatch " + Hex(rt) + " " + std::to_string(ds));
+        if (mpState->record) mpState->Log("CheckDepthStencilMatch " + Hex(rt) + " " + std::to_string(ds));
         return P().depthStencilMatch ? kOk : kNotAvailable;
     }
     HRESULT CreateDevice(uint32_t adapter, uint32_t, WindowHandle, uint32_t flags, PresentParameters& pp,
                          const DisplayModeEx* modeEx, std::unique_ptr<Device>& out) override {
-        mpState->Log(std::string(mbEx ? "CreateDeviceEx " : "CreateDevice ") + std::to_string(adapter) + " " +
+        if (mpState->record) mpState->Log(std::string(mbEx ? "CreateDeviceEx " : "CreateDevice ") + std::to_string(adapter) + " " +
                      Hex(flags));
         mpState->lastParameters = pp;
         mpState->lastHadModeEx = modeEx != nullptr;
@@ -534,7 +534,7 @@ void FakeState::Log(const std::string& line) {
     if (record) calls.push_back(line);
 }
 
-HRESULT FakeState::Next(const std::string& call) {
+HRESULT FakeState::Next(std::string_view call) {
     auto it = results.find(call);
     if (it == results.end() || it->second.empty()) return kOk;
     const HRESULT hr = it->second.front();
@@ -554,13 +554,13 @@ FakeBackend::FakeBackend(FakeProfile profile) : mpState(std::make_shared<FakeSta
 }
 
 std::unique_ptr<Direct3D> FakeBackend::Create9(uint32_t sdkVersion) {
-    mpState->Log("Direct3DCreate9 " + std::to_string(sdkVersion));
+    if (mpState->record) mpState->Log("Direct3DCreate9 " + std::to_string(sdkVersion));
     if (mpState->profile.create9Fails) return nullptr;
     return std::make_unique<FakeDirect3D>(mpState, false);
 }
 
 std::unique_ptr<Direct3D> FakeBackend::Create9Ex(uint32_t sdkVersion) {
-    mpState->Log("Direct3DCreate9Ex " + std::to_string(sdkVersion));
+    if (mpState->record) mpState->Log("Direct3DCreate9Ex " + std::to_string(sdkVersion));
     if (!mpState->profile.has9Ex) return nullptr;
     return std::make_unique<FakeDirect3D>(mpState, true);
 }

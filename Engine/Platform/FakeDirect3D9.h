@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Direct3D9.h"
@@ -42,13 +43,14 @@ struct FakeProfile {
 
 struct FakeState {
     FakeProfile profile;
+    // Off, no call line is even formatted (a benchmark's frames allocate nothing here).
     bool record = true;
     std::vector<std::string> calls;
     // Queued answers by call name ("Present", "PresentEx", "TestCooperativeLevel",
     // "Reset", "BeginScene", "CreateTexture", "CreateDepthStencilSurface", "CreateRenderTarget",
     // "CreateVertexBuffer", "CreateIndexBuffer", "VertexBufferLock", "IndexBufferLock");
     // an empty queue answers kOk.
-    std::map<std::string, std::deque<HRESULT>> results;
+    std::map<std::string, std::deque<HRESULT>, std::less<>> results;
     int64_t presents = 0;
     int32_t devicesAlive = 0;
     int32_t texturesAlive = 0;
@@ -72,7 +74,7 @@ struct FakeState {
     DisplayModeEx lastModeEx;
 
     void Log(const std::string& line);
-    HRESULT Next(const std::string& call);
+    HRESULT Next(std::string_view call);
     // The recorded lines that start with prefix, in order.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
 };

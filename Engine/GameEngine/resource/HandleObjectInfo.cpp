@@ -141,13 +141,6 @@ void HandleObjectInfo::NoteCountChange(int32_t delta) {
     if (!ObjCacheMgr::GetInstance() && !sRecordList.IsLinked(this)) Destroy(this);
 }
 
-int32_t HandleObjectInfo::ModifyRefCount(int32_t delta) {
-    mHandleCount += delta;
-    int32_t count = mHandleCount;
-    NoteCountChange(delta); // may destroy this record
-    return count;
-}
-
 int32_t HandleObjectInfo::ModifyScriptLockCount(int32_t delta) {
     mScriptLockCount += delta;
     return ModifyRefCount(delta);

@@ -64,8 +64,14 @@ public:
     // last call); answers how many.
     static int32_t ReleaseIdle();
 
-    // Adds delta to the reference count; the new count.
-    int32_t ModifyRefCount(int32_t delta);
+    // Adds delta to the reference count; the new count. Inline: every handle copy and every
+    // lookup's answer pays it, and only a fall or a count of 0 has anything to note.
+    int32_t ModifyRefCount(int32_t delta) {
+        mHandleCount += delta;
+        const int32_t count = mHandleCount;
+        if (delta < 0 || count == 0) NoteCountChange(delta); // may destroy this record
+        return count;
+    }
     // Adds delta to the lock count; the attached object gets Lock on the rise from 0 and
     // Unlock on the fall to exactly 0. The new count.
     int32_t ModifyLockCount(int32_t delta);

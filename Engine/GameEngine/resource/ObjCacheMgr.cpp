@@ -168,7 +168,7 @@ void ObjCacheMgr::RenameHandleObjectInfo(const ResourceAddress& address, Symbol 
 void ObjCacheMgr::LinkName(HandleObjectInfo& record) {
     if (!mNameSet.Insert(record)) return;
     // Equal names go after those present, so a name's first record stays first.
-    mFirstByName.Insert(record.mObjectName.GetCRC(), &record);
+    mFirstByName.Insert(&record);
 }
 
 void ObjCacheMgr::UnlinkName(HandleObjectInfo& record) {
@@ -176,7 +176,7 @@ void ObjCacheMgr::UnlinkName(HandleObjectInfo& record) {
     const uint64_t crc = record.mObjectName.GetCRC();
     if (mFirstByName.Find(crc) == &record) {
         auto next = std::next(mNameSet.iterator_to(record));
-        if (next != mNameSet.end() && next->mObjectName.GetCRC() == crc) mFirstByName.Replace(crc, &*next);
+        if (next != mNameSet.end() && next->mObjectName.GetCRC() == crc) mFirstByName.Replace(&*next);
         else mFirstByName.Erase(crc);
     }
     NameSet::UnlinkNode(record);

@@ -146,6 +146,7 @@ private:
     };
     using NameSet = IntrusiveMultiSet<HandleObjectInfo, NameKey, HandleObjectInfoCacheTag>;
 
+
     // The name set and its hashed index move together: the set keeps the order (walks,
     // records of one name), the index finds a name's first record without a tree descent.
     void LinkName(HandleObjectInfo& record);
@@ -161,7 +162,7 @@ private:
     CallbackList mLoadActivityCallbacks;
     NameSet mNameSet;
     // Name CRC to the first record of that name in mNameSet.
-    HashIndex<HandleObjectInfo> mFirstByName;
+    HashIndex<HandleObjectInfo, NameKey> mFirstByName;
     HandleObjectInfo* mpEmptyRecord = nullptr;
     HandleObjectInfo* mpWalk = nullptr;
 

@@ -97,8 +97,8 @@ void QMArchive2::IndexEntries() {
         const uint64_t crc = mResources[i].mNameCRC;
         const bool repeated = (i > 0 && mResources[i - 1].mNameCRC == crc) || (i + 1 < n && mResources[i + 1].mNameCRC == crc);
         // A name stored twice answers the entry the halving search lands on, as it always has.
-        if (!repeated) mIndex.Insert(crc, &mResources[i]);
-        else if (!mIndex.Find(crc)) mIndex.Insert(crc, const_cast<ResourceEntry*>(SearchSorted(crc)));
+        if (!repeated) mIndex.Insert(&mResources[i]);
+        else if (!mIndex.Find(crc)) mIndex.Insert(const_cast<ResourceEntry*>(SearchSorted(crc)));
     }
 }
 

@@ -45,6 +45,9 @@ public:
         uint16_t mNamePageIndex = 0;
         uint16_t mNamePageOffset = 0;
     };
+    struct ResourceEntryKey {
+        uint64_t operator()(const ResourceEntry& e) const { return e.mNameCRC; }
+    };
 
     // Opens the archive inside the container at offset 0 of file. Null when the file is
     // not a container, the tag is neither QMA3 nor QMA2, the version is above 9, the
@@ -102,7 +105,7 @@ private:
     Ptr<DataStream> mpNameStream;
     std::vector<ResourceEntry> mResources;
     // Name CRC to its entry in mResources (which never changes after opening).
-    HashIndex<ResourceEntry> mIndex;
+    HashIndex<ResourceEntry, ResourceEntryKey> mIndex;
     bool mbPagedNames = false;
     uint32_t mVersion = 0;
     uint32_t mNamePageCount = 0;
