@@ -101,7 +101,7 @@ int luaCursorEnableMultiple(lua_State* L) {
     lua_settop(L, 0);
     Cursor::SetMultipleMode(multiple);
     if (count > Cursor::kMaxCursors)
-        ReportScriptErrorAlways(String::Format("CursorEnableMultiple: %d cursors asked, at most %d are made", count,
+        ReportScriptError(String::Format("CursorEnableMultiple: %d cursors asked, at most %d are made", count,
                                          Cursor::kMaxCursors));
     while (Cursor::GetCount() < count)
         if (!Cursor::Create()) break;

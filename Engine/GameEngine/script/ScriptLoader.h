@@ -39,8 +39,8 @@ bool ScriptGetGlobalFunction(lua_State* L, const String& name, int& index);
 // error message stays on the stack unreported. Answers the status.
 int ScriptProtectedCall(lua_State* L, int funcIndex);
 // Calls the function at funcIndex with the values above it: a new script thread while
-// threads are on, else a protected call. Results and errors are dropped; the stack ends
-// below funcIndex.
+// threads are on, else a protected call. Results are dropped and an error is reported on
+// "ScriptError" with its traceback; the stack ends below funcIndex.
 void ScriptCallAsThread(lua_State* L, int funcIndex);
 void ScriptCallFunction(const String& name);
 // A protected call without a thread (the frame loop's "EnginePostUpdate").

@@ -128,10 +128,13 @@ Ptr<ScriptObject> ScriptThreadStart(lua_State* L, int funcIndex) {
     lua_settop(L, coIndex - 1);
     lua_remove(L, funcIndex);
 
+    int status = 0;
     {
         CurrentThreadScope scope(thread.get(), co);
-        ScriptResume(L, co, nargs);
+        status = ScriptResume(L, co, nargs);
     }
+    // The thread dies as before; its error, left where the results go, is reported.
+    if (status != 0 && status != LUA_YIELD && lua_gettop(L) > 0) ReportScriptRaise(L, -1, co, 0);
     if (lua_status(co) != LUA_YIELD) {
         thread->SetThreadState(ThreadData::kDead);
         // Returned (not raised, not yielded): the coroutine serves the next start. The dead
@@ -170,6 +173,9 @@ void ScriptThreadResume(ScriptObject* thread, int nargs) {
         CurrentThreadScope scope(thread, co);
         ScriptCall(main, nargs + 1, LUA_MULTRET);
     }
+    // coroutine.resume answered false and the error; the coroutine's frames are still there.
+    if (const int status = lua_status(co); status != 0 && status != LUA_YIELD && lua_gettop(main) >= base + 2)
+        ReportScriptRaise(main, base + 2, co, 0);
     if (lua_status(co) != LUA_YIELD) thread->SetThreadState(ThreadData::kDead);
     lua_settop(main, base);
 }

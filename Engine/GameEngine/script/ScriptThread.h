@@ -3,7 +3,7 @@
 // runs until it yields; Update resumes executing threads once per frame, counts timed
 // sleeps down by the frame's game time and polls sleep handlers; a wake resumes a
 // sleeping thread at once, inside the caller of the wake. An error inside a thread ends
-// it without a report. Main thread only.
+// it after a "ScriptError" report with the error's traceback. Main thread only.
 #include <cstdint>
 
 #include "core/Ptr.h"

@@ -65,7 +65,7 @@ template <size_t N> bool ReadTable(lua_State* L, int index, const Key (&keys)[N]
                                    const char* what) {
     index = Absolute(L, index);
     if (!lua_istable(L, index)) {
-        ReportScriptError(String::Format("expected a %s table", what));
+        ReportScriptArgument(L, index, String::Format("expected a %s table, got ", what) + ScriptDescribeArgument(L, index));
         return false;
     }
     lua_checkstack(L, 4);
@@ -118,7 +118,8 @@ bool ScriptArgToIntChecked(lua_State* L, int index, const char* function, int32_
     const double number = lua_tonumber(L, index);
     // Checked on the double too: beyond float range the float reads 0, which would hide the fault.
     if (std::fabs(number) <= double(FLT_MAX) && ScriptNumberToInt(ScriptNumberToFloat(number), out)) return true;
-    ReportScriptError(String::Format("%s: %.17g is not a whole number in range", function, number));
+    ReportScriptError(String::Format("%s: argument %d: %.17g is not a whole number in range", function,
+                                     Absolute(L, index), number));
     return false;
 }
 bool ScriptArgToBool(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
@@ -157,21 +158,21 @@ void ScriptPushProxyKey(lua_State* L) { ScriptManager::PushKey(L, ScriptManager:
 
 Ptr<ScriptObject> ScriptArgToObject(lua_State* L, int index, bool quiet) {
     if (!L || lua_isnoneornil(L, index)) return nullptr;
+    index = Absolute(L, index);
     if (!lua_istable(L, index)) {
-        ReportScriptError("expected an object");
+        ReportScriptArgument(L, index, "expected an object, got " + ScriptDescribeArgument(L, index));
         return nullptr;
     }
-    index = Absolute(L, index);
     ScriptPushProxyKey(L);
     lua_rawget(L, index);
     const int type = lua_type(L, -1);
     lua_pop(L, 1);
     if (type == LUA_TNIL) {
-        if (!quiet) ReportScriptError("expected an object, got a plain table");
+        if (!quiet) ReportScriptArgument(L, index, "expected an object, got a plain table");
         return nullptr;
     }
     ScriptObject* proxy = ScriptProxyObject(L, index);
-    if (!proxy) ReportScriptError("the table does not hold an engine object");
+    if (!proxy) ReportScriptArgument(L, index, "the table does not hold an engine object");
     return proxy;
 }
 
@@ -191,7 +192,7 @@ Symbol ScriptArgToSymbol(lua_State* L, int index) {
         ScriptObject* proxy = ScriptProxyObject(L, index);
         if (proxy && proxy->GetKind() == ScriptObject::kKindSymbol) return proxy->GetSymbol();
     }
-    ReportScriptError("expected a symbol");
+    ReportScriptArgument(L, index, "expected a symbol, got " + ScriptDescribeArgument(L, index));
     return Symbol();
 }
 

@@ -3,7 +3,8 @@
 // Script numbers cross as 32-bit floats: a number read becomes a float (whole numbers
 // are truncated toward zero), and a float pushed is widened to a Lua number. Readers
 // never raise Lua errors and never create proxies: a value of the wrong kind gives the
-// empty result and a "ScriptError" report (made only while a script thread runs).
+// empty result and a "ScriptError" report naming the function and the argument
+// ("SoundSetPitch: argument 1: expected an object, got a boolean").
 // Pushers answer the new stack top. Main thread only.
 #include <cstdint>
 
