@@ -38,6 +38,7 @@
 #include "core/CycleCount.h"
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
+#include "script/ScriptLoader.h"
 #include "meta/GameEngineCommand.h"
 #include "core/HighResTimer.h"
 #include "core/MainThread.h"
@@ -160,6 +161,14 @@ void DrainPropertyChanges() {
     PropertySet::ProcessPendingChanges();
 }
 
+constexpr const char* kBootScript = "_boot.lua";
+
+void ReportNoGame() {
+    const std::string folder = plat::WorkingFolder();
+    const String text = String::Format("There is no game in %s: it holds no %s", folder.c_str(), kBootScript);
+    if (ConsoleBase* console = GetEngineConsole()) console->WriteErrorLine(nullptr, text);
+}
+
 }  // namespace
 
 namespace GameEngine {
@@ -173,9 +182,13 @@ int Main(const char* commandLine) {
         if (!gState.initialized)
             gState.initialized = Initialize(commandLine);
         gState.restartRequested = false;
-        if (gState.initialized) {
+        if (gState.initialized && !ScriptFileExists(kBootScript)) {
+            // Without it the frame loop would idle for ever over nothing.
+            ReportNoGame();
+            exitCode = 1;
+        } else if (gState.initialized) {
             Step("ScriptManager::SetPendingScriptName");
-            Sys().script->SetPendingScriptName("_boot.lua", false);
+            Sys().script->SetPendingScriptName(kBootScript, false);
             gState.commandLine = nullptr;
             exitCode = Run();
         }

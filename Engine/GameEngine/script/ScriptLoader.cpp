@@ -530,6 +530,10 @@ bool ScriptEncipheredFileExists(const String& name) {
     return FindResourceLocation(Symbol(EncipheredName(name))) != nullptr;
 }
 
+bool ScriptFileExists(const String& name) {
+    return ScriptEncipheredFileExists(name) || FindResourceLocation(Symbol(name)) != nullptr;
+}
+
 int ScriptCompileFileText(lua_State* L, const char* data, uint32_t size, const char* chunkName) {
     const uint32_t start = SkipFileHeader(data, size);
     return LoadSource(L, data + start, size - start, chunkName);
@@ -605,7 +609,9 @@ bool ScriptManager::RunScript(const String& name) {
         SetCurrentScriptName(name);
         return true;
     }
-    ReportScriptOutput(String::Format("script %s failed: %s", name.c_str(), failure.c_str()));
+    // A run-time error was reported with its message already: the summary does not repeat it.
+    if (loaded) ReportScriptOutput(String::Format("script %s failed", name.c_str()));
+    else ReportScriptOutput(String::Format("script %s failed: %s", name.c_str(), failure.c_str()), true);
     return false;
 }
 

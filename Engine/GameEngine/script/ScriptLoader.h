@@ -14,6 +14,8 @@ class ScriptObject;
 
 // Whether a location holds name with its extension replaced by "lenc".
 bool ScriptEncipheredFileExists(const String& name);
+// A location holds the script in either form (plain or ".lenc").
+bool ScriptFileExists(const String& name);
 
 // Compiles a script file's text (deciphered already) as the loader does: a UTF-8 byte-order
 // mark and a first line starting with '#' are skipped, a precompiled chunk is refused.

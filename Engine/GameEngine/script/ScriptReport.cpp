@@ -23,6 +23,10 @@ void Report(const char* channel, const String& text) {
     if (ConsoleBase* console = GetEngineConsole()) console->WriteLine(0, channel, text);
 }
 
+void ReportError(const char* channel, const String& text) {
+    if (ConsoleBase* console = GetEngineConsole()) console->WriteErrorLine(channel, text);
+}
+
 // The registered name of a script function, found by its C function.
 const char* RegisteredName(lua_CFunction function) {
     static std::unordered_map<lua_CFunction, const char*> sNames;
@@ -87,9 +91,12 @@ String Frame(lua_State* L, lua_Debug& ar) {
 
 } // namespace
 
-void ReportScriptError(const String& text) { Report(kScriptErrorChannel, text); }
-void ReportScriptOutput(const String& text) { Report(kScriptOutputChannel, text); }
-void ReportScriptFailure(const String& text) { Report(nullptr, text); }
+void ReportScriptError(const String& text) { ReportError(kScriptErrorChannel, text); }
+void ReportScriptOutput(const String& text, bool error) {
+    if (error) ReportError(kScriptOutputChannel, text);
+    else Report(kScriptOutputChannel, text);
+}
+void ReportScriptFailure(const String& text) { ReportError(nullptr, text); }
 
 void ReportScriptArgument(lua_State* L, int index, const String& what) {
     if (L && index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;

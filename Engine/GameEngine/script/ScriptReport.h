@@ -10,7 +10,8 @@ struct lua_State;
 constexpr const char* kScriptErrorChannel = "ScriptError";
 constexpr const char* kScriptOutputChannel = "ScriptOutput";
 
-// A "ScriptError" report, made whatever runs: a thread, the main chunk, a callback.
+// A "ScriptError" report, made whatever runs: a thread, the main chunk, a callback. An
+// error line: echoed even while the console's echo is off.
 void ReportScriptError(const String& text);
 // "<function>: argument <n>: <what>" on "ScriptError", naming the running script function.
 void ReportScriptArgument(lua_State* L, int index, const String& what);
@@ -32,8 +33,9 @@ void ReportScriptRaise(lua_State* L, int errorIndex, lua_State* stack, int level
 void ReportScriptRaiseText(const String& text);
 // True for the error the engine raises to stop a script (quit, call-time limit).
 bool IsScriptInterruptError(lua_State* L, int index);
-void ReportScriptOutput(const String& text);
-// Level 0 without a channel.
+// error: an error line (echoed even while the console's echo is off).
+void ReportScriptOutput(const String& text, bool error = false);
+// Level 0 without a channel; an error line.
 void ReportScriptFailure(const String& text);
 
 // The name of the running script function ("PropertyGet"), for its reports: its registered

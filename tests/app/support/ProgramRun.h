@@ -1,6 +1,7 @@
 #pragma once
 // Runs build/GameEngine as a separate process in a temporary game folder ("game" below a
-// fresh folder that also holds the XDG folders), headless, with a frame limit.
+// fresh folder that also holds the XDG folders, with a boot script that does nothing),
+// headless, with a frame limit.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -37,6 +38,8 @@ protected:
         mFolder = pattern;
         for (const char* sub : {"/game", "/data", "/config", "/run"})
             ASSERT_TRUE(plat::MakeFolder((mFolder + sub).c_str()));
+        // The smallest game: a boot script that does nothing.
+        std::ofstream(mFolder + "/game/_boot.lua") << "-- a game of nothing\n";
     }
     void TearDown() override {
         for (pid_t pid : mRunning) {
