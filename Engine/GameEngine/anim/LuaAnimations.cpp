@@ -140,7 +140,7 @@ int luaPlayAnimationAndWait(lua_State* L) {
         const PlayArgs args = ReadPlayArgs(L, n == 3 ? 3 : 0, 0);
         Ptr<PC> controller(PlayAnimationOnAgent(args.agent.get(), args.animation.GetObject(), args.priority, false));
         if (controller && !thread)
-            ReportScriptError("PlayAnimationAndWait: not called from a script thread; not waiting");
+            ReportScriptCannotWait("PlayAnimationAndWait");
         if (!controller || !thread) {
             lua_pushnil(L);
             return 1;

@@ -115,7 +115,7 @@ int luaControllerWait(lua_State* L) {
         lua_settop(L, 0);
         if (!c || !c->HasFlags(PC::eActive | PC::eJustStarted)) return 0;
         if (!thread) {
-            ReportScriptError("ControllerWait: not called from a script thread; not waiting");
+            ReportScriptCannotWait("ControllerWait");
             lua_pushnil(L);
             return 1;
         }

@@ -259,6 +259,11 @@ ScriptObject* ScriptThreadCalling(lua_State* L) {
     return thread;
 }
 
+void ReportScriptCannotWait(const char* function) {
+    ReportScriptError(String(function) +
+                      ": not called from a script thread (a main chunk, a callback or inside pcall); not waiting");
+}
+
 void ScriptThreadsUpdate() {
     lua_State* main = ScriptManager::GetState();
     if (!main) return;
