@@ -257,6 +257,24 @@ bool ScriptArgToRawVector3(lua_State* L, int index, double (&out)[3]) {
     return true;
 }
 
+bool ScriptArgToPosition(lua_State* L, int index, Vector3& out) {
+    index = Absolute(L, index);
+    if (ReadText(L, index, out)) return true;
+    double raw[3];
+    if (!ScriptArgToRawVector3(L, index, raw)) {
+        ReportScriptArgument(L, index, "expected a position, got " + ScriptDescribeArgument(L, index));
+        return false;
+    }
+    for (double v : raw) {
+        if (!(std::fabs(v) <= double(FLT_MAX))) {
+            ReportScriptArgument(L, index, "a position needs finite numbers");
+            return false;
+        }
+    }
+    out = Vector3(float(raw[0]), float(raw[1]), float(raw[2]));
+    return true;
+}
+
 void ScriptArgToQuaternion(lua_State* L, int index, Quaternion& out) {
     if (ReadText(L, index, out)) return;
     float v[4];

@@ -79,6 +79,10 @@ void ScriptArgToVector3(lua_State* L, int index, Vector3& out);
 // A vector table's x, y and z as the script holds them (NaN, infinities and numbers beyond
 // float range kept); false, without a report, when the value is no table.
 bool ScriptArgToRawVector3(lua_State* L, int index, double (&out)[3]);
+// A position: a vector table (missing keys read 0) or its text form, every number finite and
+// within float range. Anything else, nil included, is refused with a report naming the
+// function and the argument: false, out untouched, and the caller does nothing.
+bool ScriptArgToPosition(lua_State* L, int index, Vector3& out);
 void ScriptArgToQuaternion(lua_State* L, int index, Quaternion& out);
 void ScriptArgToColor(lua_State* L, int index, Color& out);
 void ScriptArgToPolar(lua_State* L, int index, Polar& out);
