@@ -30,7 +30,7 @@ TEST_F(ProgramRun, NoBootScriptIsNoGameAndErrorLinesReachStandardErrorOnce) {
     const std::string errors = mFolder + "/errors.txt";
     ASSERT_TRUE(std::filesystem::remove(mFolder + "/game/_boot.lua"));
     EXPECT_EQ(Wait(StartProgram(mProgram, "0", {"GAMEENGINE_CONSOLE"}, errors)), 1);
-    EXPECT_NE(ReadText(errors).find("There is no game in " + mFolder + "/game: it holds no _boot.lua"), std::string::npos)
+    EXPECT_NE(ReadText(errors).find("There is no game in " + mFolder + "/game: no _boot.lua is found there"), std::string::npos)
         << ReadText(errors);
 
     std::ofstream(mFolder + "/game/_boot.lua") << "ThreadStart(function() local t = nil; t.x = 1 end)\n"

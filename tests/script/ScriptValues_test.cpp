@@ -249,7 +249,7 @@ int ScriptValuesReadPosition(lua_State* L) {
     const bool read = ScriptArgToPosition(L, 1, v);
     lua_settop(L, 0);
     if (!read) lua_pushliteral(L, "none");
-    else lua_pushfstring(L, "%f %f %f", double(v.x), double(v.y), double(v.z));
+    else lua_pushfstring(L, "%f %f %f", double(v.x), double(v.y), double(v.z)); // "%.14g" each
     return 1;
 }
 
@@ -263,8 +263,9 @@ TEST_F(ScriptValuesTest, PositionsThatAreNoPositionAreRefusedWithTheFunctionsNam
         const char* report; // after "ReadPosition: argument 1: "; "" for none
     };
     const Case cases[] = {
-        {"{x = 1, y = 2, z = 3}", "1.000000 2.000000 3.000000", ""},
-        {"{x = 1}", "1.000000 0.000000 0.000000", ""},
+        {"{x = 1, y = 2, z = 3}", "1 2 3", ""},
+        {"{x = 1}", "1 0 0", ""},
+        {"'1 2.5 -3'", "1 2.5 -3", ""},
         {"'door'", "none", "expected a position, got a string"},
         {"true", "none", "expected a position, got a boolean"},
         {"nil", "none", "expected a position, got nil"},

@@ -165,7 +165,8 @@ constexpr const char* kBootScript = "_boot.lua";
 
 void ReportNoGame() {
     const std::string folder = plat::WorkingFolder();
-    const String text = String::Format("There is no game in %s: it holds no %s", folder.c_str(), kBootScript);
+    // Found by name: through the folder's resource descriptions, which mount its files.
+    const String text = String::Format("There is no game in %s: no %s is found there", folder.c_str(), kBootScript);
     if (ConsoleBase* console = GetEngineConsole()) console->WriteErrorLine(nullptr, text);
 }
 

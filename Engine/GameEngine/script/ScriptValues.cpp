@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 extern "C" {
 #include <lua.h>
@@ -257,9 +258,26 @@ bool ScriptArgToRawVector3(lua_State* L, int index, double (&out)[3]) {
     return true;
 }
 
+namespace {
+// The text form reads any text (a word as zeros): a position's text holds only numbers.
+bool HoldsOnlyNumbers(const String& text) {
+    bool digit = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') digit = true;
+        else if (!std::strchr("+-.eE ,()\t", c)) return false;
+    }
+    return digit;
+}
+} // namespace
+
 bool ScriptArgToPosition(lua_State* L, int index, Vector3& out) {
     index = Absolute(L, index);
-    if (ReadText(L, index, out)) return true;
+    Vector3 text;
+    if (lua_type(L, index) == LUA_TSTRING && HoldsOnlyNumbers(ScriptToString(L, index)) && ReadText(L, index, text) &&
+        std::isfinite(text.x) && std::isfinite(text.y) && std::isfinite(text.z)) {
+        out = text;
+        return true;
+    }
     double raw[3];
     if (!ScriptArgToRawVector3(L, index, raw)) {
         ReportScriptArgument(L, index, "expected a position, got " + ScriptDescribeArgument(L, index));

@@ -1,6 +1,7 @@
 #pragma once
 // Runs build/GameEngine as a separate process in a temporary game folder ("game" below a
-// fresh folder that also holds the XDG folders, with a boot script that does nothing),
+// fresh folder that also holds the XDG folders; the game mounts its folder and boots into
+// nothing),
 // headless, with a frame limit.
 #include <gtest/gtest.h>
 
@@ -38,7 +39,10 @@ protected:
         mFolder = pattern;
         for (const char* sub : {"/game", "/data", "/config", "/run"})
             ASSERT_TRUE(plat::MakeFolder((mFolder + sub).c_str()));
-        // The smallest game: a boot script that does nothing.
+        // The smallest game: its folder mounted by name, and a boot script that does nothing.
+        std::ofstream(mFolder + "/game/_resourcedescriptions_run.lua")
+            << "local set = CreateSetDescription('Run')\nset.logicalDestination = '<>'\n"
+               "set.enableMode = 'constant'\nset.priority = 100\nRegisterSetDescription(set)\n";
         std::ofstream(mFolder + "/game/_boot.lua") << "-- a game of nothing\n";
     }
     void TearDown() override {
