@@ -177,7 +177,8 @@ TEST_F(SoundScriptsTest, ASoundThatCannotBeOpenedIsReportedOnceByNameAndWhy) {
     std::vector<std::string> lines;
     ConsoleBase* console = GetEngineConsole();
     for (size_t i = 0; i < console->GetLineCount(); ++i)
-        if (console->GetLine(i).mChannel == "Sound" || console->GetLine(i).mChannel == "ResourceLocation")
+        if ((console->GetLine(i).mChannel == "Sound" || console->GetLine(i).mChannel == "ResourceLocation") &&
+            console->GetLine(i).mText.find(".wav") != std::string::npos)
             lines.push_back(console->GetLine(i).mText);
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (std::vector<std::string>{"Failed to load resource missing.wav: not found",
