@@ -265,7 +265,7 @@ TEST_F(ScriptValuesTest, PositionsThatAreNoPositionAreRefusedWithTheFunctionsNam
     const Case cases[] = {
         {"{x = 1, y = 2, z = 3}", "1 2 3", ""},
         {"{x = 1}", "1 0 0", ""},
-        {"'1 2.5 -3'", "1 2.5 -3", ""},
+        {"'1, 2.5, -3'", "1 2.5 -3", ""}, // the text form
         {"'door'", "none", "expected a position, got a string"},
         {"true", "none", "expected a position, got a boolean"},
         {"nil", "none", "expected a position, got nil"},
