@@ -376,7 +376,7 @@ TEST_F(EngineScriptFunctionsTest, EveryReportOfAWrongFirstArgumentStartsWithTheF
         for (const ScriptFunctionNode* n = list ? list->mpFirst : nullptr; n; n = n->mpNext) {
             if (n->mbStub || exempt.count(n->mpName)) continue;
             GetEngineConsole()->ClearLines();
-            Run(std::string("pcall(") + n->mpName + ", true, 1)");
+            Run(std::string("pcall(function() ") + n->mpName + "(true, 1) end)");
             ++called;
             for (const std::string& line : Lines("ScriptError"))
                 EXPECT_EQ(line.rfind(std::string(n->mpName) + ": ", 0), 0u) << n->mpName << ": " << line;

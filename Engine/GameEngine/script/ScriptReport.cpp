@@ -27,9 +27,10 @@ void ReportError(const char* channel, const String& text) {
     if (ConsoleBase* console = GetEngineConsole()) console->WriteErrorLine(channel, text);
 }
 
-// The registered name of a script function, found by its C function.
-const char* RegisteredName(lua_CFunction function) {
-    static std::unordered_map<lua_CFunction, const char*> sNames;
+// The registered name of a script function, found by its C function. Several names may
+// share one function: the name Lua called it by wins when it is one of them.
+const char* RegisteredName(lua_CFunction function, const char* called) {
+    static std::unordered_multimap<lua_CFunction, const char*> sNames;
     if (sNames.empty()) {
         for (int family = 0; family < kScriptFunctionFamilyCount; ++family) {
             const ScriptFunctionList* list = GetScriptFunctionList(family);
@@ -37,8 +38,10 @@ const char* RegisteredName(lua_CFunction function) {
                 if (n->mpFunction && !n->mbStub) sNames.emplace(n->mpFunction, n->mpName);
         }
     }
-    const auto found = sNames.find(function);
-    return found == sNames.end() ? nullptr : found->second;
+    const auto [first, last] = sNames.equal_range(function);
+    for (auto it = first; called && it != last; ++it)
+        if (std::string_view(it->second) == called) return it->second;
+    return first == last ? nullptr : first->second;
 }
 
 // The registry key under which GlobalNameOf hands the function to FindGlobalName.
@@ -180,7 +183,7 @@ String ScriptCalledName(lua_State* L) {
     if (!L || !lua_getstack(L, 0, &ar) || !lua_getinfo(L, "nf", &ar)) return "?";
     const lua_CFunction function = lua_tocfunction(L, -1);
     lua_pop(L, 1);
-    if (const char* name = function ? RegisteredName(function) : nullptr) return name;
+    if (const char* name = function ? RegisteredName(function, ar.name) : nullptr) return name;
     return ar.name ? ar.name : "?";
 }
 
