@@ -162,6 +162,7 @@ void DrainPropertyChanges() {
 }
 
 constexpr const char* kBootScript = "_boot.lua";
+bool gRequireGame = false;
 
 void ReportNoGame() {
     const std::string folder = plat::WorkingFolder();
@@ -183,7 +184,7 @@ int Main(const char* commandLine) {
         if (!gState.initialized)
             gState.initialized = Initialize(commandLine);
         gState.restartRequested = false;
-        if (gState.initialized && !ScriptFileExists(kBootScript)) {
+        if (gState.initialized && gRequireGame && !ScriptFileExists(kBootScript)) {
             // Without it the frame loop would idle for ever over nothing.
             ReportNoGame();
             exitCode = 1;
@@ -695,6 +696,8 @@ void RaiseRenderDelay(int frames) {
 
 int GetRenderDelay() { return gState.renderDelay; }
 void SetPostUpdateCallEnabled(bool enabled) { gState.postUpdateCall = enabled; }
+void SetRequireGame(bool require) { gRequireGame = require; }
+
 void SetFrameLimit(int64_t frames) {
     gState.frameLimit = frames > 0 ? frames : 0;
     gState.framesRun = 0;
