@@ -140,13 +140,14 @@ TEST_F(ScriptThreadTest, WakeRunsTheThreadBeforeItReturns) {
     EXPECT_EQ(Global("log"), "s0 w0 after0 ");
 }
 
-TEST_F(ScriptThreadTest, ErrorsEndThreadsSilently) {
+TEST_F(ScriptThreadTest, AnErrorEndsTheThreadWithOneReport) {
     ASSERT_TRUE(Run("t = ThreadStart(function() Yield(); local x = nil; x.y = 1; note('never') end)"));
     GetEngineConsole()->ClearLines();
     Frame();
     ASSERT_TRUE(Run("running = ThreadIsRunning(t)"));
     EXPECT_EQ(Global("running"), "false");
-    EXPECT_EQ(GetEngineConsole()->GetLineCount(), 0u);
+    ASSERT_EQ(GetEngineConsole()->GetLineCount(), 1u);
+    EXPECT_NE(Lines("ScriptError")[0].find("attempt to index local 'x'"), std::string::npos);
     EXPECT_EQ(Global("log"), "");
 }
 

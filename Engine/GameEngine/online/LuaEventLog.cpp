@@ -35,7 +35,7 @@ int64_t EventLogWholeNumber(double number) {
 }
 
 void EventLogReport(lua_State* L, const char* what) {
-    ReportScriptError(ScriptErrorPrefix() + ScriptCalledName(L) + ": " + what);
+    ReportScriptError(ScriptCalledName(L) + ": " + what);
 }
 
 // A table of texts: false (after a report) when the slot holds no table or a value that is

@@ -138,7 +138,7 @@ void* ReadObjectFromStream(MetaClassDescription* desc, const Ptr<DataStream>& st
 
 void ReportFailedLoad(Symbol name, const String& why) {
     if (ConsoleBase* console = GetEngineConsole()) {
-        console->WriteLine(0, "ResourceLocation", "Failed to load resource " + name.DisplayText() + ": " + why);
+        console->WriteErrorLine("ResourceLocation", "Failed to load resource " + name.DisplayText() + ": " + why);
     }
 }
 
