@@ -22,6 +22,7 @@ extern "C" {
 #include "meta/support/ByteBuilder.h"
 #include "meta/support/MainSection.h"
 #include "render/K3Texture.h"
+#include "resource/ResourceNameClass.h"
 #include "scene/D3DMesh.h"
 #include "dialog/support/DialogScriptFamilies.h"
 #include "scene/LuaAgents.h"
@@ -162,6 +163,14 @@ TEST_F(ResourceHandleArgsTest, NamesGainTheTypesExtensionAndNothingIsLoaded) {
         for (const auto& c : names) {
             int reports = -1;
             HandleBase h = ReadPushed(t, [&] { lua_pushstring(L, c.pushed.c_str()); }, &reports);
+            // A name whose extension belongs to another class is refused, once, and names
+            // nothing: a record of this class would make that file unloadable as itself.
+            if (const MetaClassDescription* named = ClassOfResourceName(String(c.name.c_str()));
+                named && named != t.desc) {
+                EXPECT_EQ(h.GetObjectName(), Symbol()) << c.pushed;
+                EXPECT_EQ(reports, 1) << c.pushed;
+                continue;
+            }
             EXPECT_EQ(h.GetObjectName(), Symbol(c.name.c_str())) << c.pushed;
             EXPECT_EQ(h.GetObjectClass(), t.desc) << c.pushed;
             EXPECT_TRUE(HandleArgsUntouched(h.GetHandleObjectInfo())) << c.pushed << " was loaded";

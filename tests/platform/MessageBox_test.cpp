@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "Platform/MessageBox.h"
 
@@ -29,5 +30,7 @@ TEST(MessageBox, FallsBackWhenNoDisplayExists) {
     ::unsetenv("SDL_VIDEODRIVER");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(ShowMessageBox("Error", "Unknown error has occured: 7", MessageBoxKind::kError));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Unknown error has occured: 7\n");
+    // The text, then why no window showed it.
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written.rfind("Error: Unknown error has occured: 7\nMessage box: not shown: ", 0), 0u) << written;
 }

@@ -71,6 +71,7 @@
 #include "text/LanguageRes.h"
 #include "text/LanguageResource.h"
 #include "text/TextAlignment.h"
+#include "Platform/QuitRequest.h"
 #include "Platform/SystemFolders.h"
 #include "stream/AsyncStreamManager.h"
 #include "stream/ContainerChunkCache.h"
@@ -183,7 +184,9 @@ int Main(const char* commandLine) {
         if (!gState.initialized)
             gState.initialized = Initialize(commandLine);
         gState.restartRequested = false;
-        if (gState.initialized && gRequireGame && !ScriptFileExists(kBootScript)) {
+        // A quit signal may have cut the resource descriptions short: then the missing boot
+        // script says nothing about the folder, and the run ends in order.
+        if (gState.initialized && gRequireGame && !plat::WasQuitSignalled() && !ScriptFileExists(kBootScript)) {
             // Without it the frame loop would idle for ever over nothing.
             ReportNoGame();
             exitCode = 1;

@@ -73,7 +73,8 @@ bool SerializeHeader(MetaStreamInterface& s, K3Texture::RegionStreamHeader& h) {
 // The texture's stored size and level count against what the device can make; the answer
 // is empty when they fit, else why not.
 std::string TextureStoredSizeProblem(const K3Texture& t) {
-    if (t.mWidth == 0 || t.mHeight == 0)
+    // An empty record (no levels: a font's page written without data) makes no device texture.
+    if ((t.mWidth == 0 || t.mHeight == 0) && t.mNumMipLevels > 0)
         return "its size " + std::to_string(t.mWidth) + " x " + std::to_string(t.mHeight) + " is empty";
     const plat::d3d9::Caps& caps = RenderDevice::GetDeviceCaps();
     const uint32_t maxW = caps.MaxTextureWidth ? caps.MaxTextureWidth : plat::d3d9::kMaxTextureSide;

@@ -181,6 +181,9 @@ protected:
     void CopySampleGame() {
         const std::filesystem::path data = std::filesystem::path(GE_SOURCE_DIR) / "data";
         ASSERT_TRUE(std::filesystem::exists(data / "_boot.lua")) << "no sample game at " << data;
+        // The sample replaces the smallest game SetUp made.
+        std::filesystem::remove(mFolder + "/game/_resourcedescriptions_run.lua");
+        std::filesystem::remove(mFolder + "/game/_boot.lua");
         std::filesystem::copy(data, mFolder + "/game", std::filesystem::copy_options::recursive);
     }
 
