@@ -36,6 +36,14 @@ protected:
     }
 };
 
+// How long a quit signal may take to end the program: two seconds, as a user waits; an
+// instrumented build runs its program several times slower, and its exit takes longer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kQuitSeconds = 6.0;
+#else
+constexpr double kQuitSeconds = 2.0;
+#endif
+
 // Whether the process has a handler for the signal (its "SigCgt" mask): a signal sent
 // before main installs it would kill a loaded machine's slow starter outright.
 bool CatchesSignal(pid_t pid, int signal) {
@@ -148,7 +156,7 @@ TEST_F(GlStartup, AQuitSignalEndsTheFatalMessageBox) {
         }
         ASSERT_FALSE(box.empty()) << "no message box process; " << ReadText(errors);
         kill(pid, signal);
-        const int code = WaitFor(pid, 2.0);
+        const int code = WaitFor(pid, kQuitSeconds);
         if (code == -2) Wait(pid);
         EXPECT_EQ(code, 1) << ReadText(errors);
         for (pid_t child : box) EXPECT_NE(kill(child, 0), 0) << "the box's process " << child << " is left";
@@ -169,7 +177,7 @@ TEST_F(GlStartup, AQuitSignalDuringStartUpEndsTheProgramWithinTwoSeconds) {
         ASSERT_TRUE(CatchesSignal(pid, signal)) << ReadText(errors);
         usleep(delayMs * 1000);
         kill(pid, signal);
-        const int code = WaitFor(pid, 2.0);
+        const int code = WaitFor(pid, kQuitSeconds);
         if (code == -2) Wait(pid);
         EXPECT_EQ(code, 0) << ReadText(errors);
     }

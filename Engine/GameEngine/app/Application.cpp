@@ -107,9 +107,6 @@ void Run() {
             if (entry.handler)
                 entry.handler(entry.context);
         }
-        // The first pass runs the boot script and loads what it asks for, none of which looks
-        // at a quit request: the start-up watch stays armed until that pass is over.
-        plat::DisarmStartupQuitWatch();
     }
 }
 

@@ -336,8 +336,9 @@ int Run() {
         sys.window->Show();
     }
     Step("Application::Run");
-    // From the end of the first frame (Application::Run disarms the start-up watch there) a
-    // quit request is taken at the end of a frame.
+    // From here a quit request is taken at the end of a frame; a script stuck on it is the
+    // script watchdog's (docs/engine-lifecycle.md).
+    plat::DisarmStartupQuitWatch();
     Application::Run();
     ReportRunEnd();
     Step("Scene::ShutdownAll");
