@@ -218,13 +218,14 @@ int StyleGuide::MetaOperation_Serialize(void* obj, MetaClassDescription* desc, M
                 if (ActingStreamFailed(s)) ok = false;
             }
             guide->miNextUniqueID = counter;
-            // A class made later never repeats an id read.
-            for (const Ptr<ActingPaletteClass>& cls : guide->mPaletteClassPtrs)
-                if (cls) guide->KeepAbove(cls->miUniqueID);
         }
         s->EndObject("mPaletteClassPtrs");
     }
 
+    // A class made later never repeats an id read, in either stored form.
+    if (reading)
+        for (const Ptr<ActingPaletteClass>& cls : guide->mPaletteClassPtrs)
+            if (cls) guide->KeepAbove(cls->miUniqueID);
     for (Ptr<ActingPaletteClass>& cls : guide->mPaletteClassPtrs)
         if (cls && cls->miUniqueID < 1) cls->miUniqueID = guide->GetNextUniqueID(true);
     if (guide->mDefPaletteClassIndex != -1) {
