@@ -46,15 +46,17 @@ PlatformFile PlatformFile::Open(const char* path, unsigned access, int creation)
     }
     // A read-only create-always still empties the file: Linux honours O_TRUNC with
     // O_RDONLY when the caller may write the file, so every caller gets an empty file.
+    // Non-blocking until the file is known to be a regular one: opening a FIFO would
+    // otherwise wait for a writer.
     int fd;
-    do fd = ::open(path, flags, 0666);
+    do fd = ::open(path, flags | O_NONBLOCK, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return {};
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
         ::close(fd);
-        errno = EISDIR;
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return {};
     }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -40,6 +40,7 @@ bool GetFileStatus(const char* path, FileStatus* out) {
         return false;
     FileStatus st;
     st.mFolder = S_ISDIR(sx.stx_mode);
+    st.mSpecial = !st.mFolder && !S_ISREG(sx.stx_mode);
     st.mSize = st.mFolder ? 0 : sx.stx_size;
     st.mModifiedTime = sx.stx_mtime.tv_sec;
     st.mCreatedTime = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;

@@ -15,6 +15,7 @@ struct FileStatus {
     int64_t mCreatedTime = 0;    // birth time where the file system keeps it, else mModifiedTime
     bool mFolder = false;
     bool mReadOnly = false;      // the owner's write bit is clear
+    bool mSpecial = false;       // neither a regular file nor a folder: a FIFO, a device, a socket
 };
 
 // Status of `path`, following symbolic links. False when it does not exist or cannot

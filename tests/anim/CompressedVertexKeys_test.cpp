@@ -5,11 +5,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "anim/Animation.h"
 #include "anim/CompressedVertexKeys.h"
+#include "anim/KeyDataBuffer.h"
+#include "anim/VertexDeltaStreams.h"
+#include "anim/support/AnimEncoder.h"
 #include "anim/support/KeyDataFixture.h"
 #include "anim/support/KeyEncoder.h"
 #include "anim/support/KeyMutations.h"
 #include "core/ComputedValueDerived.h"
+#include "meta/Meta.h"
+#include "meta/MetaStream.h"
+#include "meta/support/StreamBytes.h"
+#include "support/HeapGauge.h"
 
 namespace {
 
@@ -186,11 +194,97 @@ TYPED_TEST(VertexTrack, SamplesAreBoundedByTheStoredBytes) {
 
     Track<TypeParam> modest(VertexTrackOfFreeSamples(kNormal<TypeParam>, 4, 1000));
     ASSERT_TRUE(modest.loaded);
-    // Every wrap back to the start gives the same samples without decoding again.
+    // Every wrap back to the start decodes again and gives the same samples.
     const std::vector<float> first = modest.At(2.5f);
     EXPECT_EQ(first.size(), 3000u);
     EXPECT_EQ(modest.At(0.5f).size(), 3000u);
     EXPECT_EQ(modest.At(2.5f), first);
+}
+
+// Every key of a track decoded at once, one after another, as the bits lay them out.
+template <class V> std::vector<std::vector<float>> AllKeysOf(const std::vector<uint8_t>& record) {
+    const uint32_t byteCount = uint32_t(record[0]) | uint32_t(record[1]) << 8;
+    const uint8_t* after = record.data() + 2 + byteCount;
+    const uint16_t keys = uint16_t(after[0] | after[1] << 8), vertices = uint16_t(after[2] | after[3] << 8);
+    KeyDataBuffer bits;
+    bits.Attach(record.data() + 2, byteCount);
+    std::vector<std::vector<float>> all(keys, std::vector<float>(size_t(vertices) * 3));
+    for (uint16_t k = 0; k < keys; ++k) {
+        float* out = all[k].data();
+        bool ok;
+        if (k == 0)
+            ok = kNormal<V> ? DecodeVertexNormalChain(out, vertices, 12, bits)
+                            : DecodeVertexPositionChain(out, vertices, 12, bits);
+        else
+            ok = kNormal<V> ? DecodeVertexNormalOffsets(out, all[k - 1].data(), vertices, 12, 12, bits)
+                            : DecodeVertexPositionOffsets(out, all[k - 1].data(), vertices, 12, 12, bits);
+        EXPECT_TRUE(ok) << "key " << k;
+    }
+    return all;
+}
+
+// Playing decodes forward from two kept keys and starts again on a seek back: at any time,
+// in any order, the samples are the blend of the keys decoded all at once.
+TYPED_TEST(VertexTrack, PosesMatchEveryKeyDecodedAtOnce) {
+    std::vector<std::vector<Element>> keys;
+    for (int k = 0; k < 6; ++k) {
+        std::vector<Element> key;
+        for (int v = 0; v < 5; ++v) {
+            const float a = 0.7f * float(k) + 1.3f * float(v), b = 0.4f * float(k) - 0.9f * float(v);
+            if (kNormal<TypeParam>) key.push_back({std::cos(a) * std::sin(b), std::sin(a) * std::sin(b), std::cos(b)});
+            else key.push_back({float(k) - 2.0f * float(v), 0.25f * float(k * v), 3.0f - float(k)});
+        }
+        keys.push_back(key);
+    }
+    const std::vector<float> times = {0.0f, 1.0f, 2.0f, 4.0f, 5.0f, 7.0f};
+    const std::vector<uint8_t> record = keyenc::VertexTrackRecord(keys, kNormal<TypeParam>, times);
+    const std::vector<std::vector<float>> all = AllKeysOf<TypeParam>(record);
+    Track<TypeParam> t(record);
+    ASSERT_TRUE(t.loaded);
+    for (float time : {0.5f, 1.25f, 2.0f, 6.0f, 0.25f, 3.5f, 3.5f, 9.0f, -1.0f, 4.5f, 1.0f, 7.0f}) {
+        size_t s = 0;
+        while (s + 2 < times.size() && time > times[s + 1]) ++s;
+        std::vector<float> want = time >= times.back() ? all.back() : all[s];
+        if (time < times.back()) {
+            const float u = std::clamp((time - times[s]) / (times[s + 1] - times[s]), 0.0f, 1.0f);
+            for (size_t i = 0; i < want.size(); ++i) want[i] += (all[s + 1][i] - all[s][i]) * u;
+        }
+        ExpectNear(t.At(time), want, "time " + std::to_string(time));
+    }
+}
+
+// Tracks of many samples in a few compressed bytes: a loaded animation holds its bits, not
+// its decoded keys, so its memory follows its stored bytes.
+TYPED_TEST(VertexTrack, AnAnimationOfLargeTracksCostsMemoryByItsBytes) {
+    const std::vector<uint8_t> record = VertexTrackOfFreeSamples(kNormal<TypeParam>, 16, 65535);
+    const uint32_t bytes = uint32_t(record[0]) | uint32_t(record[1]) << 8;
+    std::vector<float> times;
+    for (int k = 0; k < 16; ++k) times.push_back(float(k));
+    std::vector<anmenc::StoredValue> values;
+    for (int i = 0; i < 8; ++i)
+        values.push_back({::GetMetaClassDescription<TypeParam>(), record,
+                          {bytes, anmenc::ByteCountPayload(keyenc::EncodeKeyTimes(times))}, 0x80000,
+                          Symbol(String("track" + std::to_string(i)))});
+    anmenc::Header header;
+    header.length = 15.0f;
+    const std::vector<uint8_t> file = anmenc::EncodeAnimation(header, values);
+    MetaStream meta;
+    ASSERT_TRUE(meta.Open(StreamOf(file), MetaStreamInterface::eMode_Read, 0));
+    Animation a;
+    const test::HeapPeak peak;
+    ASSERT_EQ(Meta::PerformOperation(&a, ::GetMetaClassDescription<Animation>(), nullptr, MetaOperation_Serialize,
+                                     &meta),
+              eMetaOp_Succeed);
+    if (test::HeapGauge::kGauged) {
+        EXPECT_LE(peak.Growth(), 16 << 20) << "8 tracks of 16 keys x 65,535 samples";
+    }
+    auto* track = dynamic_cast<TypeParam*>(a.FindValue(Symbol("track3")).get());
+    ASSERT_NE(track, nullptr);
+    ComputedValue<typename SampleOf<TypeParam>::Type> r;
+    const float c = 1.0f;
+    track->ComputeValue(&r, nullptr, 7.5f, &c);
+    ASSERT_NE(r.mValue.mpData, nullptr);
+    EXPECT_EQ(r.mValue.mpData->GetNumVerts(), 65535);
 }
 
 } // namespace

@@ -143,12 +143,13 @@ TEST_F(CursorScriptsTest, ShownAndEnabledStates) {
     ASSERT_TRUE(Run("CursorHide(true, 7) CursorEnable(true, 7) CursorReset(7)"));
     EXPECT_EQ(Errors(), 4u);
 
-    // Reports are made in script threads only.
+    // Reports are made outside script threads too, naming the cursor asked for.
     ScriptManager::SetCurrent(nullptr, nullptr);
     ASSERT_TRUE(Run("CursorIsEnabled(7)"));
-    EXPECT_EQ(Errors(), 4u);
-    ScriptExecuteString("CursorIsEnabled(7)");
     EXPECT_EQ(Errors(), 5u);
+    EXPECT_EQ(Lines(kScriptErrorChannel).back(), "CursorIsEnabled: argument 1: no cursor 7");
+    ScriptExecuteString("CursorIsEnabled(7)");
+    EXPECT_EQ(Errors(), 6u);
 }
 
 TEST_F(CursorScriptsTest, LooksComeFromPropertySetsAndTexturesAreKeptAsNamed) {

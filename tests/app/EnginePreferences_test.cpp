@@ -15,6 +15,7 @@
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "stream/DataStreamFile.h"
+#include "meta/DCArray.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "meta/ValueTypes.h"
@@ -273,6 +274,27 @@ TEST_F(EnginePreferencesTest, ScriptLimitsComeFromThePreferences) {
     SetScriptCallTimeLimit(0.0);
 }
 
+TEST_F(EnginePreferencesTest, LoadLimitComesFromThePreferences) {
+    const struct {
+        int32_t stored;
+        uint64_t cap;
+    } cases[] = {{64, uint64_t(64) << 20}, {4096, uint64_t(4096) << 20}, {0, MetaStream::kDefaultDecodeCap},
+                 {4097, MetaStream::kDefaultDecodeCap}, {-1, MetaStream::kDefaultDecodeCap}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        PropertySet stored;
+        stored.SetKeyValue(Symbol("Load Limit MB"), c.stored, true);
+        StorePrefs(stored);
+        prefs.Release();
+        prefs.Create();
+        prefs.LoadPrefs();
+        MetaStream::SetDecodeCap(3 << 20);
+        prefs.ApplyScriptLimits();
+        EXPECT_EQ(MetaStream::GetDecodeCap(), c.cap);
+    }
+    MetaStream::SetDecodeCap(0);
+}
+
 TEST_F(EnginePreferencesTest, AutorunProgramSavesNothing) {
     struct Case { const char* path; bool autorun; } cases[] = {
         {"/games/x/autorun.exe", true},   {"autorun.exe", true},  {"/games/x/Autorun.exe", false},
@@ -304,13 +326,19 @@ TEST_F(EnginePreferencesTest, NoUserFolderMeansNothingToLoadOrSave) {
 }
 
 // The stored bytes of a set with a few keys, as the engine writes them.
-std::string StoredPrefsBytes() {
+std::string StoredPrefsBytes(bool manyEmptyNames = false) {
     PropertySet set;
     set.SetKeyValue(Symbol("Usage Launch Count"), int32_t(7), true);
     set.SetKeyValue(Symbol("Volume Music"), 0.25f, true);
     set.SetKeyValue(Symbol("Game Language"), String("german"), true);
+    if (manyEmptyNames) {
+        // A million empty Strings: 4 MB of zeros that deflate to a few KB.
+        DCArray<String> names;
+        names.Resize(1 << 20);
+        set.SetKeyValue(Symbol("Names"), names, true);
+    }
     MetaStream s;
-    EXPECT_TRUE(s.OpenForWrite(Symbol("prefs.prop"), false));
+    EXPECT_TRUE(s.OpenForWrite(Symbol("prefs.prop"), manyEmptyNames));
     Meta::PerformOperation(&set, GetMetaClassDescription<PropertySet>(), nullptr, MetaOperation_Serialize, &s);
     Ptr<DataStream> bytes = s.CloseToStream();
     std::string out(size_t(bytes->GetSize()), '\0');
@@ -362,6 +390,7 @@ TEST_F(CorruptPrefsTest, AFileThatDoesNotReadIsReportedOnceAndMovedAside) {
         {"cut short", good.substr(0, good.size() / 2)},
         {"cut at its last byte", good.substr(0, good.size() - 1)},
         {"a type version that differs", otherVersion},
+        {"more elements than its decoded bytes pay for", StoredPrefsBytes(true)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -359,3 +359,30 @@ TEST_F(EngineScriptFunctionsTest, EveryFunctionTakesHostileNumbers) {
 }
 
 } // namespace
+
+namespace {
+
+// Every registered function given a first argument of a wrong type (a boolean, which no
+// function reads as what it works on): whatever it reports names it first. Exempt: those
+// whose first argument may be of any type or a boolean, and those that act without
+// arguments in a way a test cannot undo.
+TEST_F(EngineScriptFunctionsTest, EveryReportOfAWrongFirstArgumentStartsWithTheFunctionsName) {
+    const std::set<std::string> exempt = {
+        "EngineQuit", "EngineRestart", "RestartGame", "Quit", "OpenURL", "PlatformOpenURL",
+    };
+    int called = 0;
+    for (int family = 0; family < kScriptFunctionFamilyCount; ++family) {
+        const ScriptFunctionList* list = GetScriptFunctionList(family);
+        for (const ScriptFunctionNode* n = list ? list->mpFirst : nullptr; n; n = n->mpNext) {
+            if (n->mbStub || exempt.count(n->mpName)) continue;
+            GetEngineConsole()->ClearLines();
+            Run(std::string("pcall(function() ") + n->mpName + "(true, 1) end)");
+            ++called;
+            for (const std::string& line : Lines("ScriptError"))
+                EXPECT_EQ(line.rfind(std::string(n->mpName) + ": ", 0), 0u) << n->mpName << ": " << line;
+        }
+    }
+    EXPECT_GT(called, 500);
+}
+
+} // namespace

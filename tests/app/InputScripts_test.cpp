@@ -231,7 +231,7 @@ TEST_F(InputScriptsTest, HandlersAreCountedReferences) {
     EXPECT_FALSE(mMapper->IsActive());
 
     ASSERT_TRUE(Run("InputMapperAddHandler(M, nil)"));
-    EXPECT_EQ(Lines("ScriptError"), std::vector<std::string>{""});
+    EXPECT_EQ(Lines("ScriptError"), std::vector<std::string>{"InputMapperAddHandler: no handler"});
     EXPECT_TRUE(mMapper->GetHandlers().empty());
     EXPECT_FALSE(mMapper->IsActive());
     ASSERT_TRUE(Run("InputMapperAddHandler('nothing', H)"));

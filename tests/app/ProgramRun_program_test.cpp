@@ -24,6 +24,30 @@ TEST_F(ProgramRun, HeadlessRunsEndAfterTheirFramesAndCountLaunchesAndShutdowns) 
     EXPECT_EQ(UsageCounts(folder), std::make_pair(2, 2));
 }
 
+// A folder without a boot script holds no game: said, and a failure, instead of idling for
+// ever. Error lines reach standard error without GAMEENGINE_CONSOLE, each once.
+TEST_F(ProgramRun, NoBootScriptIsNoGameAndErrorLinesReachStandardErrorOnce) {
+    const std::string errors = mFolder + "/errors.txt";
+    ASSERT_TRUE(std::filesystem::remove(mFolder + "/game/_boot.lua"));
+    EXPECT_EQ(Wait(StartProgram(mProgram, "0", {"GAMEENGINE_CONSOLE"}, errors)), 1);
+    EXPECT_NE(ReadText(errors).find("There is no game in " + mFolder + "/game: no _boot.lua is found there"), std::string::npos)
+        << ReadText(errors);
+
+    std::ofstream(mFolder + "/game/_boot.lua") << "ThreadStart(function() local t = nil; t.x = 1 end)\n"
+                                                   "SoundSetPitch(true, 1)\n";
+    for (const char* console : {"GAMEENGINE_CONSOLE", "GAMEENGINE_CONSOLE=1"}) {
+        SCOPED_TRACE(console);
+        EXPECT_EQ(Wait(StartProgram(mProgram, "10", {console}, errors)), 0);
+        const std::string text = ReadText(errors);
+        for (const char* line : {"ScriptError: [string \"_boot.lua\"]:1: attempt to index local 't' (a nil value)",
+                                 "ScriptError: SoundSetPitch: argument 1: expected a controller, got a boolean"}) {
+            const size_t at = text.find(line);
+            EXPECT_NE(at, std::string::npos) << line << "\n" << text;
+            EXPECT_EQ(text.find(line, at + 1), std::string::npos) << "once: " << line << "\n" << text;
+        }
+    }
+}
+
 TEST_F(ProgramRun, ProgramNamedAutorunSavesNoPreferences) {
     const std::string folder = mFolder + "/autorun";
     ASSERT_TRUE(plat::MakeFolder(folder.c_str()));

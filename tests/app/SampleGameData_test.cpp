@@ -76,6 +76,22 @@
 
 namespace {
 
+// The generator takes one folder; an option it does not know (or a wrong count) gets the
+// usage line and 2, and writes nothing.
+TEST(SampleGameData, TheGeneratorRefusesOptionsWithTheUsageLine) {
+    const std::vector<std::vector<std::string>> refused = {{"--help"}, {"-h"}, {"-"}, {}, {"a", "b"}};
+    for (const std::vector<std::string>& args : refused) {
+        std::vector<std::string> own = {"SampleGameGenerator"};
+        own.insert(own.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : own) argv.push_back(a.data());
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunSampleGameGenerator(int(argv.size()), argv.data()), 2) << own.size();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "usage: SampleGameGenerator <folder>\n");
+        for (const std::string& a : args) EXPECT_FALSE(std::filesystem::exists(a)) << a;
+    }
+}
+
 TEST(SampleGameData, TheToneIsAHalfSecondOf1kHzAs48kHz16BitMonoPcm) {
     std::ifstream in(std::string(GE_SOURCE_DIR) + "/data/sample_tone.wav", std::ios::binary);
     ASSERT_TRUE(in);

@@ -374,8 +374,8 @@ TEST_F(Sound3dInstanceTest, SoundDataThatDoesNotDecodePlaysNothingAndIsReportedO
     for (Sound* s : instance->GetSounds()) EXPECT_FALSE(s->GetChannel());
     int reports = 0;
     for (const std::string& line : soundtest::ConsoleLines())
-        if (line.find("noise.wav") != std::string::npos) ++reports;
-    EXPECT_EQ(reports, 1);
+        if (line.rfind("Sound: ", 0) == 0 && line.find("noise.wav") != std::string::npos) ++reports;
+    EXPECT_EQ(reports, 1) << "the \"Sound3d: Filename\" path says it once, on \"Sound\"";
 }
 
 } // namespace

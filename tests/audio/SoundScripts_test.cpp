@@ -3,6 +3,7 @@
 // functions on a controller's sound, the sound system's switches and hostile arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -159,6 +160,29 @@ TEST_F(SoundScriptsTest, ThePlayFunctionsSetUpTheirControllers) {
     EXPECT_EQ(Eval("SoundPlayNoReturn('chime.wav')"), "none");
     EXPECT_EQ(PlaybackController::GetCount(), controllers + 1);
     EXPECT_EQ(Reports("ScriptError"), 0);
+}
+
+// A sound that cannot be opened is said once, by its file's name and why, on the path a
+// script's play takes (nobody asks IsReady).
+TEST_F(SoundScriptsTest, ASoundThatCannotBeOpenedIsReportedOnceByNameAndWhy) {
+    std::vector<uint8_t> lying = soundtest::SoundFileWav(4800);
+    lying[40] = 0xFF, lying[41] = 0xFF, lying[42] = 0xFF, lying[43] = 0x7F; // a data size past the end
+    mFiles->Put("junk.wav", std::vector<uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'u', 'n', 'd', '!'});
+    mFiles->Put("lying.wav", lying);
+    ClearReports();
+    Run("a = SoundPlay('junk.wav'); b = SoundPlay('lying.wav'); c = SoundPlay('missing.wav')");
+    Frames(10);
+    Run("a2 = SoundPlay('junk.wav')");
+    Frames(10);
+    std::vector<std::string> lines;
+    ConsoleBase* console = GetEngineConsole();
+    for (size_t i = 0; i < console->GetLineCount(); ++i)
+        if ((console->GetLine(i).mChannel == "Sound" || console->GetLine(i).mChannel == "ResourceLocation") &&
+            console->GetLine(i).mText.find(".wav") != std::string::npos)
+            lines.push_back(console->GetLine(i).mText);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"Failed to load resource missing.wav: not found",
+                                               "Sound junk.wav: unsupported format", "Sound lying.wav: damaged"}));
 }
 
 TEST_F(SoundScriptsTest, TheWaitingFormsResumeAfterTheEndAndReturnAtOnceForAMissingSound) {

@@ -116,6 +116,33 @@ TEST_F(ActingPaletteClassTest, RoundTripKeepsIdsGroupsAndTheCounter) {
     }
 }
 
+// A stored counter at or below ids the class holds (a damaged or hand-edited file, or
+// one at the top of the range) is raised past every palette and group read, so what is
+// made after a save and a load never repeats an id.
+TEST_F(ActingPaletteClassTest, TheCounterRisesAboveEveryIdRead) {
+    for (int32_t storedCounter : {1, 3, 2147483647}) {
+        SCOPED_TRACE(storedCounter);
+        ActingPaletteClass source;
+        Fill(source);
+        source.GetPalettes()[0]->miUniqueID = 40;
+        source.FindGroupByName("Calm")->miUniqueID = 55; // its palette follows it
+        source.GetPalettes()[0]->mGroupMembershipUID = 55;
+        source.miNextUniqueID = storedCounter;
+        ActingPaletteClass read;
+        ASSERT_EQ(ActingRead(&read, ActingClassDesc(), Stored(source)).result, eMetaOp_Succeed);
+        std::vector<int32_t> taken;
+        for (const auto& p : read.GetPalettes()) taken.push_back(p->miUniqueID);
+        for (const auto& g : read.GetGroups()) taken.push_back(g->miUniqueID);
+        const int32_t palette = read.AddPalette()->miUniqueID;
+        const int32_t group = read.CreatePaletteGroup("Later")->miUniqueID;
+        for (int32_t id : taken) {
+            EXPECT_NE(palette, id);
+            EXPECT_NE(group, id);
+        }
+        EXPECT_GT(palette, 55);
+    }
+}
+
 TEST_F(ActingPaletteClassTest, LoadingMendsIdsDefaultsAndMembershipsAndMarksTheStream) {
     const struct {
         const char* what;

@@ -18,6 +18,7 @@
 #include "meta/MetaStream.h"
 #include "scene/support/SceneFixture.h"
 #include "scene/support/SceneStreams.h"
+#include "support/HeapGauge.h"
 
 namespace {
 
@@ -504,6 +505,37 @@ TEST_F(ChoreTest, EmbeddedObjectsReadBackAsTheirOwnRecords) {
     ChoreClass()->DeleteObject(innerBack);
     record->SetObject(nullptr);
     res->ReleaseObject();
+}
+
+// A chore read frees everything it made once it goes: its embedded objects too, also one
+// read for a resource that names an agent's own object (which keeps no object of its own).
+TEST_F(ChoreTest, ReadingEmbeddedObjectsLeavesNothingBehind) {
+    for (bool agentResource : {false, true}) {
+        SCOPED_TRACE(agentResource);
+        Chore source;
+        ChoreResource* res = source.GetResource(source.AddResource(Symbol("inner"), nullptr, 0));
+        auto* inner = NewChore();
+        inner->AddAgent("Ann");
+        res->mhObject.SetObjectInfo(HOI::Create(ResourceAddress(Symbol("inner"), kAddressCache), ChoreClass(), inner));
+        res->mbEmbedded = true;
+        res->mbIsAgentResource = agentResource;
+        const std::vector<uint8_t> stored = scenetest::StreamBytesOf(&source, ChoreClass());
+        res->mbIsAgentResource = false;
+        auto readOnce = [&] {
+            Chore read;
+            EXPECT_EQ(scenetest::ReadStream(&read, ChoreClass(), stored), eMetaOp_Succeed);
+            EXPECT_EQ(read.GetResource(0)->mbIsAgentResource, agentResource);
+            EXPECT_EQ(read.GetResource(0)->mhObject.IsEmpty(), agentResource);
+        };
+        readOnce(); // what the first read makes for good (names, descriptions)
+        HOI::DestroyUnreferenced();
+        const int64_t before = test::HeapGauge::sLive.load();
+        readOnce();
+        HOI::DestroyUnreferenced();
+        if (test::HeapGauge::kGauged) {
+            EXPECT_EQ(test::HeapGauge::sLive.load(), before);
+        }
+    }
 }
 
 TEST_F(ChoreTest, VersionZeroNamesEmbeddedTypesAsStrings) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <lua.h>
@@ -150,6 +151,24 @@ TEST_F(LanguageScriptsTest, GameLanguageAndTheCurrentDatabase) {
     Run("LanguageSetDatabase('missing')");
     EXPECT_EQ(GetCurrentLanguageDatabase().GetObject(), mLines) << "a database that does not load changes nothing";
     EXPECT_EQ(Reports("ScriptError"), 0);
+}
+
+// A database whose stored name is not its file's: said when it is mounted, and the game
+// keeps the file's name, which loads.
+TEST_F(LanguageScriptsTest, ADatabaseStoringAnotherNameIsReportedAndKnownByItsFile) {
+    mLines->mName = "Old_Name.langdb";
+    ClearReports();
+    Run("LanguageSetDatabase('Lines_English')");
+    EXPECT_EQ(GetCurrentLanguageDatabase().GetObject(), mLines);
+    String stored;
+    EXPECT_TRUE(mPrefs.GetKeyValue(Symbol("Game Language Database"), stored, false));
+    EXPECT_EQ(stored, "Lines_English.langdb");
+    std::vector<std::string> lines;
+    ConsoleBase* console = GetEngineConsole();
+    for (size_t i = 0; i < console->GetLineCount(); ++i)
+        if (console->GetLine(i).mChannel == "Language") lines.push_back(console->GetLine(i).mText);
+    EXPECT_EQ(lines, std::vector<std::string>{"Language database Lines_English.langdb stores the name "
+                                              "Old_Name.langdb; it is known by its file's name"});
 }
 
 TEST_F(LanguageScriptsTest, AdvanceCurrentLineWithMinusOneActsAsWithoutArgument) {

@@ -238,6 +238,26 @@ TEST_F(StyleGuideTest, CopyToReplacesTheClassesAndKeepsTheDestinationsFlags) {
     EXPECT_EQ(Uids(dst), (std::vector<int32_t>{1, 9, 1, 9}));
 }
 
+// A stored counter at or below the class ids read (damaged, or at the top of the range)
+// is raised past them: a class made after a save and a load takes a new id.
+TEST_F(StyleGuideTest, TheCounterRisesAboveEveryClassIdRead) {
+    for (int32_t storedCounter : {1, 5, 2147483647}) {
+        SCOPED_TRACE(storedCounter);
+        StyleGuide g;
+        g.AddPaletteClass(true)->mName = "calm";
+        g.AddPaletteClass(false)->mName = "angry";
+        g.GetPaletteClass(1)->miUniqueID = 30;
+        g.miNextUniqueID = storedCounter;
+        StyleGuide read;
+        ASSERT_EQ(ActingRead(&read, StyleGuideDesc(), scenetest::StreamBytesOf(&g, StyleGuideDesc())).result,
+                  eMetaOp_Succeed);
+        const std::vector<int32_t> taken = Uids(read);
+        const int32_t made = read.AddPaletteClass(false)->miUniqueID;
+        for (int32_t id : taken) EXPECT_NE(made, id);
+        EXPECT_GT(made, 30);
+    }
+}
+
 TEST_F(StyleGuideTest, TheCurrentFormReadsBackKeepingTheStoredCounterAndMendingIds) {
     StyleGuide g;
     g.AddPaletteClass(true)->mName = "calm";

@@ -227,3 +227,20 @@ TEST(EngineConsole, WithoutAConsoleOutputIsDropped) {
     DestroyEngineConsole();
     DestroyEngineConsole();
 }
+
+// Error lines reach the echo whether or not echo is on, and only once when it is.
+TEST(ConsoleEcho, ErrorLinesAreEchoedOnceWithOrWithoutTheSwitch) {
+    for (bool echo : {false, true}) {
+        ConsoleBase console(1, echo);
+        std::string out;
+        console.SetEchoSink(Capture, &out);
+        console.WriteErrorLine("ScriptError", "Boom: argument 1: expected a controller, got a boolean");
+        console.WriteLine(0, "Cache", "Loaded: x.prop");
+        console.WriteErrorLine(nullptr, "fatal");
+        EXPECT_EQ(out, echo ? "ScriptError: Boom: argument 1: expected a controller, got a boolean\nCache: Loaded: "
+                              "x.prop\nfatal\n"
+                            : "ScriptError: Boom: argument 1: expected a controller, got a boolean\nfatal\n")
+            << echo;
+        EXPECT_EQ(console.GetLineCount(), 3u);
+    }
+}

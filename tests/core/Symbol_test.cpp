@@ -55,6 +55,9 @@ TEST(SymbolNames, ReportsShowTheTextThatMadeTheSymbol) {
         {Symbol("Save Game Title").Concat(" ").Concat("french"), "Save Game Title french"},
         {Symbol(uint64_t(0x0123456789ABCDEFull)), "0123456789abcdef"},
         {Symbol(), "0000000000000000"},
+        // A console line ends at a NUL and breaks at a newline: both show as escapes.
+        {Symbol(std::string_view("ab\0cd.prop", 10)), "ab\\0cd.prop"},
+        {Symbol("two\nlines\x1b.prop"), "two\\nlines\\x1b.prop"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.symbol.DisplayText(), c.text);
 

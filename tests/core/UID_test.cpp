@@ -12,7 +12,7 @@ TEST(UID, GeneratorHandsOutIdsFromOneAndWrapsBeforeTheUnsetMarker) {
     const Row rows[] = {
         {1, true, 1, 2},
         {1, false, 1, 1},
-        {2147483646, true, 2147483646, 2147483647},
+        {2147483646, true, 2147483646, 1}, // wraps at once: the counter never holds the marker
         {2147483647, true, 1, 2},   // the unset marker is never handed out
         {2147483647, false, 1, 1},
         {-1, true, 1, 2},           // nor the invalid id
@@ -31,6 +31,21 @@ TEST(UID, GeneratorHandsOutIdsFromOneAndWrapsBeforeTheUnsetMarker) {
     EXPECT_EQ(g.GetNextUniqueID(true), 2147483646);
     EXPECT_EQ(g.GetNextUniqueID(true), 1);
     EXPECT_EQ(UID::Generator::InvalidID(), -1);
+}
+
+// A counter is stored as its value and read back as it was stored: whatever value a
+// generator reaches, the ids after a save and a load are those it would have handed out.
+TEST(UID, CountersHandOutTheSameIdsAfterASaveAndALoad) {
+    for (int32_t start : {1, 2, 1000, 2147483645, 2147483646}) {
+        UID::Generator kept;
+        kept.miNextUniqueID = start;
+        for (int step = 0; step < 3; ++step) {
+            UID::Generator stored;
+            stored.miNextUniqueID = kept.miNextUniqueID; // the value a write and a read carry
+            EXPECT_EQ(stored.GetNextUniqueID(true), kept.GetNextUniqueID(true)) << start << " step " << step;
+            EXPECT_NE(kept.miNextUniqueID, UID::Generator::kUnsetID) << start << " step " << step;
+        }
+    }
 }
 
 TEST(UID, OwnerTakesTheNextIdOrStaysInvalid) {
@@ -72,7 +87,7 @@ TEST(UID, KeepAboveRaisesTheCounterPastAnIdReadBack) {
         {3, -1, 3},
         {2147483647, 4, 5},          // an unset counter would restart below the id
         {-6, 4, 5},
-        {1, 2147483646, 2147483647}, // the next id then wraps to 1
+        {1, 2147483646, 1},          // the next id wraps to 1
         {1, 2147483647, 1},          // the unset marker is no id
     };
     for (const Row& row : rows) {

@@ -69,7 +69,7 @@ TEST(DlgLineEdgeCases, ReadKeepsTheCounterAboveEveryKey) {
         {"key equal to the counter", 5, {5}, 6},
         {"counter above every key", 12, {3, 7}, 12},
         {"keys below 1 never raise it", 3, {-4, 0, 2}, 3},
-        {"highest id: the next id wraps to 1", 1, {2147483646}, UID::Generator::kUnsetID},
+        {"highest id: the next id wraps to 1", 1, {2147483646}, 1},
     };
     MetaClassDescription* desc = ::GetMetaClassDescription<DlgLineCollection>();
     for (const Row& row : rows) {

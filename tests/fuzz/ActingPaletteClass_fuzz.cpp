@@ -70,7 +70,7 @@ std::vector<uint8_t> ActingClassFuzzOlderOwner(std::vector<uint8_t> bytes) {
 
 } // namespace
 
-GE_FUZZ_HARNESS(ActingPaletteClass, 8 << 20, 400) {
+GE_FUZZ_HARNESS(ActingPaletteClass, 8 << 20, fuzz::kRoundTripPerByte) {
     RegisterChoreMetaClasses();
     ActingPaletteClass first;
     if (!ActingClassFuzzRead(std::vector<uint8_t>(data, data + size), first)) return;

@@ -66,7 +66,7 @@ void AudioBusCheckScales() {
 
 } // namespace
 
-GE_FUZZ_HARNESS(AudioBus, 1 << 20, 256) {
+GE_FUZZ_HARNESS(AudioBus, 1 << 20, fuzz::kRoundTripPerByte) {
     SoundBusSystem::BusHolder holder;
     if (!AudioBusRead(std::vector<uint8_t>(data, data + size), holder)) return;
 

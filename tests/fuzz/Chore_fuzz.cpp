@@ -95,7 +95,7 @@ std::vector<uint8_t> ChoreFuzzWithStoredCurve() {
 
 } // namespace
 
-GE_FUZZ_HARNESS(Chore, 8 << 20, 400) {
+GE_FUZZ_HARNESS(Chore, 8 << 20, fuzz::kRoundTripPerByte) {
     RegisterChoreMetaClasses();
     Chore first;
     if (!ChoreFuzzRead(std::vector<uint8_t>(data, data + size), first)) return;

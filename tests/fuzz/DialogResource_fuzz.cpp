@@ -1,6 +1,7 @@
 // Dialog resources ("dlg") in their stored form: a resource that reads writes a form that
 // reads back to the same elements and the same bytes; a damaged one is refused whole.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "dialog/DialogResource.h"
@@ -40,7 +41,7 @@ template <class Change> std::vector<uint8_t> DialogResourceFuzzSeed(Change chang
 
 } // namespace
 
-GE_FUZZ_HARNESS(DialogResource, 1 << 20, 64) {
+GE_FUZZ_HARNESS(DialogResource, 1 << 20, fuzz::kRoundTripPerByte) {
     DialogResource first;
     if (!DialogResourceFuzzRead(std::vector<uint8_t>(data, data + size), first)) return;
     const std::vector<uint8_t> written = DialogResourceFuzzBytes(first);
@@ -81,5 +82,8 @@ GE_FUZZ_SEEDS(DialogResource) {
                 DialogResTestIDs(DialogResTestAdd(r, r.mResDialogs, 2, 101)->mBranches, {1});
                 DialogResTestIDs(r.mDialogs, {1, 2, 1});
             }),
-            repeated};
+            repeated,
+            // An honest compressed resource: one long text name, a small file.
+            fuzz::CompressedMainSection(DialogResourceFuzzSeed(
+                [](DialogResource& r) { r.mResTexts[1]->mName = String(std::string(256 << 10, 't')); }))};
 }

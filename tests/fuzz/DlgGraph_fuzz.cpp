@@ -108,7 +108,7 @@ Dlg* DlgGraphFuzzSample() {
 
 } // namespace dlggraphfuzz
 
-GE_FUZZ_HARNESS(DlgGraph, 1 << 21, 128) {
+GE_FUZZ_HARNESS(DlgGraph, 1 << 21, fuzz::kRoundTripPerByte) {
     using namespace dlggraphfuzz;
     DlgGraphFuzzKinds();
     const std::vector<uint8_t> input(data, data + size);

@@ -32,7 +32,7 @@ std::vector<uint8_t> DssFuzzBytes(DlgSystemSettings& settings) {
 
 } // namespace
 
-GE_FUZZ_HARNESS(DlgSystemSettings, 1 << 20, 64) {
+GE_FUZZ_HARNESS(DlgSystemSettings, 1 << 20, fuzz::kRoundTripPerByte) {
     DlgSystemSettings first;
     if (!DssFuzzRead(std::vector<uint8_t>(data, data + size), first)) return;
     const std::vector<uint8_t> written = DssFuzzBytes(first);

@@ -36,7 +36,7 @@ ByteBuilder EffectBinaryFuzzHeader(uint32_t count) {
 
 } // namespace
 
-GE_FUZZ_HARNESS(EffectBinaryStored, 1 << 20, 64) {
+GE_FUZZ_HARNESS(EffectBinaryStored, 1 << 20, fuzz::kRoundTripPerByte) {
     K3EffectBinary first;
     const int answer = EffectBinaryFuzzRead(std::vector<uint8_t>(data, data + size), first);
     if (answer != eMetaOp_Succeed) {

@@ -83,7 +83,7 @@ ByteBuilder FxbAllGlslBlock(uint32_t passes, uint32_t textLength, uint32_t idCou
 
 } // namespace
 
-GE_FUZZ_HARNESS(EffectBinary, 1 << 20, 128) {
+GE_FUZZ_HARNESS(EffectBinary, 1 << 20, fuzz::kRoundTripPerByte) {
     FxbAllTypes();
     fuzz::EnsureFakeRenderDevice();
     K3EffectBinary first;

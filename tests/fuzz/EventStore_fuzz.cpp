@@ -94,7 +94,7 @@ std::vector<uint8_t> Claiming(uint32_t events, uint32_t groups, uint32_t values,
 
 } // namespace
 
-GE_FUZZ_HARNESS(EventStore, 8 << 20, 400) {
+GE_FUZZ_HARNESS(EventStore, 8 << 20, fuzz::kRoundTripPerByte) {
     Store first;
     uint64_t unread = 0;
     if (!Read(std::vector<uint8_t>(data, data + size), *first.mp, &unread)) return;

@@ -41,7 +41,7 @@ Font::GlyphInfo FontFuzzGlyph(float left, float right, int32_t page) {
 
 } // namespace
 
-GE_FUZZ_HARNESS(Font, 4 << 20, 200) {
+GE_FUZZ_HARNESS(Font, 4 << 20, fuzz::kRoundTripPerByte) {
     fuzz::EnsureFakeRenderDevice(); // stored pages are made on it as a game would
     Font::RegisterDescription();
     Font first;

@@ -16,7 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "support/HeapGauge.h"
+
 namespace fuzz {
+
+// Heap per input byte for a harness that reads a binary meta stream, writes what read and
+// reads that again: a compressed section inflates up to about 1,032 times, and the object
+// read, its written bytes, the object read again and its bytes may all be alive at once.
+inline constexpr size_t kRoundTripPerByte = 4 * 1100;
 
 using Input = std::vector<uint8_t>;
 using Seeds = std::vector<Input>;
@@ -45,7 +52,25 @@ bool RegisterSeeds(const char* name, SeedMaker seeds);
 // the replay.
 void Fail(const char* what, const char* file, int line);
 
-// Runs one input in a libFuzzer program. With GE_FUZZ_AMPLIFY=1 (the amplification hunt)
+// The peak heap growth of one input, less what the Symbol name table took meanwhile: the
+// table grows in steps that fall to whichever input crosses one, so an input's measure
+// would depend on every input before it.
+class InputHeap {
+public:
+    InputHeap();
+    int64_t Growth() const;
+
+private:
+    test::HeapPeak mPeak;
+    size_t mNamesBefore;
+};
+
+// Runs body once on an empty input, the first time it is given: what a harness pays once
+// per process (the fake device, descriptions, name tables) is paid before the inputs whose
+// heap growth is measured.
+void WarmUp(Body body);
+
+// Runs one input in a libFuzzer program (after WarmUp). With GE_FUZZ_AMPLIFY=1 (the amplification hunt)
 // an input whose peak heap growth passes its harness's bound (base + perByte * size, as
 // the replay checks) stops the run like a crash, so small inputs that cost far more than
 // their bytes are found and kept.
@@ -53,6 +78,10 @@ void RunInput(Body body, const uint8_t* data, size_t size, size_t memoryBase, si
 
 // Text and bytes helpers for seeds.
 Input Bytes(const std::string& text);
+// A binary meta stream file written again with its main section compressed (its version
+// records kept): an honest small file that inflates to a large one. Empty when the file
+// does not open or its main section is too small to be stored compressed.
+Input CompressedMainSection(const Input& file);
 // The engine's start-up a harness needs (types registered); idempotent.
 void EnsureEngine();
 // The render device of a headless run (the fake Direct3D, every level kept in memory),

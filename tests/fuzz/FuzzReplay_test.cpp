@@ -81,12 +81,13 @@ TEST_P(FuzzReplay, EveryCorpusInputRunsWithinItsBounds) {
     const fuzz::Harness& h = GetParam();
     ASSERT_TRUE(h.mBody) << "seeds without a harness";
     fuzz::EnsureEngine();
+    fuzz::WarmUp(h.mBody);
     const auto inputs = InputsOf(h);
     EXPECT_FALSE(inputs.empty()) << "a harness needs at least one seed";
     for (const auto& [name, bytes] : inputs) {
         SCOPED_TRACE(name);
         gCurrentInput = std::string(h.mName) + " " + name;
-        const test::HeapPeak peak;
+        const fuzz::InputHeap heap;
         {
             Watchdog watchdog(gCurrentInput);
             // An exact-size copy, so a read past the input is a sanitizer report.
@@ -95,7 +96,7 @@ TEST_P(FuzzReplay, EveryCorpusInputRunsWithinItsBounds) {
             h.mBody(copy.get(), bytes.size());
         }
         if (test::HeapGauge::kGauged) {
-            const int64_t grew = peak.Growth();
+            const int64_t grew = heap.Growth();
             const int64_t bound = int64_t(h.mMemoryBase + h.mMemoryPerByte * bytes.size());
             EXPECT_LE(grew, bound) << "peak heap growth of " << bytes.size() << " input bytes";
         }

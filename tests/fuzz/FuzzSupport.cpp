@@ -2,6 +2,7 @@
 // the export of a harness's seeds into a corpus folder.
 #include "fuzz/FuzzHarness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,26 +11,44 @@
 #include "Platform/FakeDirect3D9.h"
 #include "core/Color.h"
 #include "core/String.h"
+#include "core/SymbolNames.h"
 #include "core/Symbol.h"
 #include "core/Vector.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MetaStream.h"
 #include "meta/ValueTypes.h"
+#include "meta/support/StreamBytes.h"
 #include "render/RenderDevice.h"
 #include "resource/PropertySet.h"
 #include "support/HeapGauge.h"
 
 namespace fuzz {
 
+InputHeap::InputHeap() : mNamesBefore(SymbolNameTableHeapBytes()) {}
+
+int64_t InputHeap::Growth() const {
+    return mPeak.Growth() - int64_t(SymbolNameTableHeapBytes() - mNamesBefore);
+}
+
+void WarmUp(Body body) {
+    static std::vector<Body> warmed;
+    if (std::find(warmed.begin(), warmed.end(), body) != warmed.end()) return;
+    warmed.push_back(body);
+    static const uint8_t kNothing[1] = {};
+    body(kNothing, 0);
+}
+
 void RunInput(Body body, const uint8_t* data, size_t size, size_t memoryBase, size_t memoryPerByte) {
     static const bool amplify = [] {
         const char* text = std::getenv("GE_FUZZ_AMPLIFY");
         return text && *text && *text != '0';
     }();
-    const test::HeapPeak peak;
+    WarmUp(body);
+    const InputHeap heap;
     body(data, size);
     if (!amplify || !test::HeapGauge::kGauged) return;
-    const int64_t grew = peak.Growth();
+    const int64_t grew = heap.Growth();
     const int64_t bound = int64_t(memoryBase + memoryPerByte * size);
     if (grew > bound) {
         std::fprintf(stderr, "fuzz amplification: %zu input bytes grew the heap by %lld bytes (bound %lld)\n", size,
@@ -68,6 +87,19 @@ bool RegisterSeeds(const char* name, SeedMaker seeds) {
 }
 
 Input Bytes(const std::string& text) { return Input(text.begin(), text.end()); }
+
+Input CompressedMainSection(const Input& file) {
+    MetaStream r;
+    if (!r.Open(StreamOf(file), MetaStreamInterface::eMode_Read, 0)) return {};
+    Input main(size_t(r.GetSectionSize()));
+    if (!r.SerializeBytes(main.data(), uint32_t(main.size()))) return {};
+    MetaStream w;
+    if (!w.OpenForWrite(Symbol("fuzz.seed"), true)) return {};
+    for (const SerializedVersionInfo& record : r.GetVersionRecords())
+        if (MetaClassDescription* desc = MetaClassDescription::FindBySymbol(record.mTypeSymbol)) w.AddVersionInfo(desc);
+    if (!w.WriteData(main.data(), main.size())) return {};
+    return BytesOf(w.CloseToStream());
+}
 
 void EnsureEngine() {
     static const bool ready = [] {

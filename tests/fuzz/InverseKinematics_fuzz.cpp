@@ -32,7 +32,7 @@ bool IKFuzzUntouched(const InverseKinematics& ik) {
 
 } // namespace
 
-GE_FUZZ_HARNESS(InverseKinematics, 8 << 20, 400) {
+GE_FUZZ_HARNESS(InverseKinematics, 8 << 20, fuzz::kRoundTripPerByte) {
     fuzz::EnsureEngine();
     InverseKinematics first;
     const bool read = IKFuzzRead(std::vector<uint8_t>(data, data + size), first);

@@ -1,5 +1,6 @@
 // Notes ("note") in their stored form: a note that reads writes a form that reads back to
 // the same entries and the same bytes.
+#include <string>
 #include <vector>
 
 #include "dialog/Note.h"
@@ -30,7 +31,7 @@ std::vector<uint8_t> NoteFuzzBytes(Note& note) {
 
 } // namespace
 
-GE_FUZZ_HARNESS(Note, 1 << 20, 64) {
+GE_FUZZ_HARNESS(Note, 1 << 20, fuzz::kRoundTripPerByte) {
     Note first;
     if (!NoteFuzzRead(std::vector<uint8_t>(data, data + size), first)) return;
     const std::vector<uint8_t> written = NoteFuzzBytes(first);
@@ -57,5 +58,9 @@ GE_FUZZ_SEEDS(Note) {
     // The main section comes last: its final word is the entry count; claim four billion.
     std::vector<uint8_t> huge = NoteFuzzBytes(empty);
     if (huge.size() >= 4) std::fill(huge.end() - 4, huge.end(), uint8_t(0xFF));
-    return {NoteFuzzBytes(empty), NoteFuzzBytes(full), huge};
+    // An honest compressed note: one long text, a small file.
+    Note longText;
+    longText.AddEntry()->mText = String(std::string(256 << 10, 'a'));
+    const std::vector<uint8_t> compressed = fuzz::CompressedMainSection(NoteFuzzBytes(longText));
+    return {NoteFuzzBytes(empty), NoteFuzzBytes(full), huge, compressed};
 }

@@ -28,7 +28,7 @@ bool PhonemeTableFuzzEqual(PhonemeTable& a, PhonemeTable& b) {
 
 } // namespace
 
-GE_FUZZ_HARNESS(PhonemeTable, 4 << 20, 200) {
+GE_FUZZ_HARNESS(PhonemeTable, 4 << 20, fuzz::kRoundTripPerByte) {
     RegisterChoreMetaClasses();
     PhonemeTable first;
     if (!PhonemeTableFuzzRead(std::vector<uint8_t>(data, data + size), first)) return;

@@ -37,7 +37,7 @@ bool LookFuzzHoldsOnlyItsValue(Procedural_LookAt& look) {
 
 } // namespace
 
-GE_FUZZ_HARNESS(ProceduralLookAt, 8 << 20, 400) {
+GE_FUZZ_HARNESS(ProceduralLookAt, 8 << 20, fuzz::kRoundTripPerByte) {
     fuzz::EnsureEngine();
     Procedural_LookAt first;
     const bool read = LookFuzzRead(std::vector<uint8_t>(data, data + size), first);

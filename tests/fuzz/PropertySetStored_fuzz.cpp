@@ -5,6 +5,7 @@
 #include "dialog/DlgContext.h"
 #include "dialog/DlgNodeInstanceSequence.h"
 #include "fuzz/FuzzHarness.h"
+#include "meta/DCArray.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "meta/support/ByteBuilder.h"
@@ -113,11 +114,20 @@ GE_FUZZ_SEEDS(PropertySetStored) {
     hugeMapKeys.U32(1).Sym("id_execution_count_map").U32(0xEE6B2800u).U32(7).U32(9).U32(3);
     ByteBuilder hugeMap;
     hugeMap.U32(1).U32(0).U32(0).U32(1).Sym("Map<DlgObjID,int,DlgObjIDLess>").Block(hugeMapKeys);
+    // A million empty Strings under one key: 4 MB of zeros deflated to a few KB, whose
+    // elements would cost eight times their bytes.
+    PropertySet empties;
+    {
+        DCArray<String> names;
+        names.Resize(1 << 20);
+        empties.SetKeyValue(Symbol("names"), names, true);
+    }
     PropertySet big;
     for (int i = 0; i < 3000; ++i) big.SetKeyValue(Symbol(("key" + std::to_string(i)).c_str()), int32_t(i), true);
     return {
         Write(set, false),
         Write(big, true), // a compressed section
+        Write(empties, true),
         Write(dialogState, false),
         Stored(hugeMap, false),
         Stored(hugeOrder, false),

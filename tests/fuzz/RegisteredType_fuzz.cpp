@@ -45,7 +45,7 @@ std::vector<uint8_t> RegisteredTypeFuzzWrite(MetaClassDescription* d, void* obj)
 
 } // namespace
 
-GE_FUZZ_HARNESS(RegisteredType, 8 << 20, 600) {
+GE_FUZZ_HARNESS(RegisteredType, 8 << 20, fuzz::kRoundTripPerByte) {
     const std::vector<MetaClassDescription*>& types = RegisteredTypeFuzzTypes();
     if (size < 1 || types.empty()) return;
     MetaClassDescription* d = types[data[0] % types.size()];

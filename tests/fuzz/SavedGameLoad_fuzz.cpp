@@ -4,6 +4,7 @@
 // afresh for each input, as the engine has it.
 #include <vector>
 
+#include "app/TypeRegistration.h"
 #include "fuzz/FuzzHarness.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/ResourceBundle.h"
@@ -22,8 +23,10 @@ namespace {
 class SavedGameRuntime {
 public:
     SavedGameRuntime() {
-        GetMetaClassDescription<ResourceBundle>();
-        GetMetaClassDescription<::SaveGame>();
+        // Every type a save may hold, as the program registers them at start-up: alone in
+        // a fuzz program, no other harness has built them first.
+        static const bool registered = (RegisterMetaClassDescriptions(), true);
+        (void)registered;
         ResourceLogicalLocation::InitializeRegistry();
         mGame = new test::MemoryLocation("Game", "/mem/game/");
         GetMasterLocation()->AddSubLocation(Symbol("Game"), 0, Ptr<ResourceLogicalLocation>(mGame));

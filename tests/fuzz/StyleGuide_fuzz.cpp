@@ -3,6 +3,7 @@
 // reads holds its classes by pointer with ids of 1 or more and a default naming one of them;
 // whatever reads writes a form that reads back writing the same bytes.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "anim/Animation.h"
@@ -71,7 +72,7 @@ std::vector<uint8_t> StyleGuideFuzzCut(const std::vector<uint8_t>& bytes) {
 
 } // namespace
 
-GE_FUZZ_HARNESS(StyleGuide, 8 << 20, 400) {
+GE_FUZZ_HARNESS(StyleGuide, 8 << 20, fuzz::kRoundTripPerByte) {
     RegisterChoreMetaClasses();
     const std::vector<uint8_t> bytes(data, data + size);
     StyleGuideFuzzRoundTrip<StyleGuide>(bytes, [](const StyleGuide& g) { return StyleGuideFuzzConsistent(g); });
@@ -130,8 +131,13 @@ GE_FUZZ_SEEDS(StyleGuide) {
     ActorAgentMapper noActors;
     const std::vector<uint8_t> aamEmpty = StyleGuideFuzzWrite(&noActors, GetMetaClassDescription<ActorAgentMapper>());
 
+    // An honest compressed guide: one class of a long name, a small file.
+    StyleGuide named;
+    named.AddPaletteClass(true)->mName = String(std::string(256 << 10, 'n'));
+    const std::vector<uint8_t> compressed =
+        fuzz::CompressedMainSection(StyleGuideFuzzWrite(&named, GetMetaClassDescription<StyleGuide>()));
     return {
-        stored, emptyStored, legacyStored, legacyEmptyStored, sgm, amap, aam,
+        compressed, stored, emptyStored, legacyStored, legacyEmptyStored, sgm, amap, aam,
         // Counts claiming billions: the last list of each empty form ends its stream; the
         // legacy list's count sits before mDefPaletteClassIndex.
         StyleGuideFuzzPatchTail(emptyStored, 4, 0xFFFFFFFFu), StyleGuideFuzzPatchTail(emptyStored, 4, 0x7FFFFFFFu),

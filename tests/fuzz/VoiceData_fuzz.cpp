@@ -17,6 +17,7 @@ namespace {
 constexpr uint8_t kVoiceFuzzKey[] = {0x27, 0x18, 0x28, 0x18, 0x28, 0x45, 0x90, 0x45};
 constexpr size_t kVoiceFuzzSamples = 16384;
 constexpr int16_t kVoiceFuzzGuard = 0x5A5A;
+constexpr uint64_t kVoiceFuzzMaxInflation = 1032;
 
 // The test key while it lives, unless the process has a key already.
 struct VoiceFuzzKey {
@@ -52,12 +53,15 @@ std::vector<test::VoicePacket> VoiceFuzzTone(int mode, int rate, int frames) {
 
 } // namespace
 
-GE_FUZZ_HARNESS(VoiceData, 1 << 20, 64) {
+GE_FUZZ_HARNESS(VoiceData, 1 << 20, fuzz::kRoundTripPerByte) {
     VoiceFuzzKey key;
     VoiceData voice;
     if (VoiceFuzzRead(voice, std::vector<uint8_t>(data, data + size)) != eMetaOp_Succeed) return;
-    FUZZ_CHECK(uint64_t(voice.GetPacketCount()) * 4 <= size);
-    FUZZ_CHECK(!voice.mpPacketData || voice.mpPacketData->GetSize() <= size);
+    // Counts stay within what the bytes hold once inflated (a compressed section holds
+    // about a thousand times its stored bytes at most).
+    const uint64_t held = uint64_t(size) * kVoiceFuzzMaxInflation;
+    FUZZ_CHECK(uint64_t(voice.GetPacketCount()) * 4 <= held);
+    FUZZ_CHECK(!voice.mpPacketData || voice.mpPacketData->GetSize() <= held);
 
     std::vector<int16_t> out(kVoiceFuzzSamples + 16, kVoiceFuzzGuard);
     voice.Decode(out.data(), int(kVoiceFuzzSamples * 2));

@@ -134,6 +134,17 @@ TEST_F(PathAgentScriptsTest, QueriesDuringAndAfterAMove) {
     EXPECT_EQ(Reports("ScriptError"), 0);
 }
 
+// A goal that is no position walks nowhere (not to the origin) and says why.
+TEST_F(PathAgentScriptsTest, AGoalThatIsNoPositionIsReportedAndWalksNowhere) {
+    for (const char* goal : {"'door'", "{x = 0/0, y = 0, z = 0}", "nil"}) {
+        SCOPED_TRACE(goal);
+        ClearReports();
+        EXPECT_EQ(Eval(std::string("PathAgentTo('a', ") + goal + ")"), "nil");
+        EXPECT_EQ(Eval("PathAgentIsPathing('a')"), "false");
+        EXPECT_EQ(Reports("ScriptError"), 1);
+    }
+}
+
 // math.huge (or any number past the float range) asks for no limit: the agent walks the whole
 // path. A length that is no number is reported naming the function and changes nothing.
 TEST_F(PathAgentScriptsTest, AHugeMaxPathLengthIsNoLimitAndNoNumberIsReported) {

@@ -191,8 +191,15 @@ TEST_F(LuaHttpScriptTest, WithoutAScratchBufferOrAThreadTheArgumentsComeBackWith
     EXPECT_EQ(LuaHttpAwait(), mServer.Url("/echo") + "|5|nil");
     ASSERT_TRUE(ThreadScratch::CreateDefault());
     // called outside an engine thread the call cannot wait
+    GetEngineConsole()->ClearLines();
     ASSERT_TRUE(Run("done = Joined({n = 3, HttpPostAndWait(" + Q("/echo") + ", 'b')})"));
     EXPECT_EQ(Global("done"), mServer.Url("/echo") + "|b|nil");
+    // ... nor inside pcall in a thread: each says so once, by name
+    ASSERT_TRUE(Run("ThreadStart(function() ok = pcall(HttpSignedGetAndWait, " + Q("/echo") + ") end)"));
+    EXPECT_EQ(Global("ok"), "true");
+    const std::string because = ": not called from a script thread (a main chunk, a callback or inside pcall); not waiting";
+    EXPECT_EQ(Lines("ScriptError"),
+              (std::vector<std::string>{"HttpPostAndWait" + because, "HttpSignedGetAndWait" + because}));
     EXPECT_TRUE(mServer.Requests().empty());
 }
 

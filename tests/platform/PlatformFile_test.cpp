@@ -3,9 +3,15 @@
 #include <filesystem>
 #include <string>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "Platform/PlatformFile.h"
+#include "Platform/PlatformFiles.h"
 #include "support/ScratchFolder.h"
 
 using namespace plat;
@@ -87,6 +93,32 @@ TEST_F(PlatformFileTest, RefusesFoldersBadAccessAndEmptyPaths) {
     EXPECT_FALSE(PlatformFile::Open("", kFileRead, kOpenAlways).IsOpen());
     EXPECT_FALSE(PlatformFile::Open(nullptr, kFileRead, kOpenAlways).IsOpen());
     EXPECT_FALSE(std::filesystem::exists(Path("x")));
+}
+
+// Only regular files open: a FIFO would hang the opener until a writer came, a device or a
+// socket gives no file's bytes. Each is refused at once, whatever the access asked.
+TEST_F(PlatformFileTest, RefusesFifosDevicesAndSockets) {
+    const std::string fifo = Path("pipe"), socketPath = Path("sock");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    for (const std::string& path : {fifo, std::string("/dev/null"), std::string("/dev/zero"), socketPath}) {
+        SCOPED_TRACE(path);
+        for (int kind : {kOpenExisting, kOpenAlways, kCreateAlways})
+            for (unsigned access : {unsigned(kFileRead), unsigned(kFileWrite), unsigned(kFileRead | kFileWrite)})
+                EXPECT_FALSE(PlatformFile::Open(path.c_str(), access, kind).IsOpen()) << kind << " " << access;
+        FileStatus status;
+        ASSERT_TRUE(GetFileStatus(path.c_str(), &status));
+        EXPECT_TRUE(status.mSpecial);
+    }
+    FileStatus regular;
+    ASSERT_TRUE(PlatformFile::Open(Path("plain").c_str(), kFileWrite, kCreateAlways).IsOpen());
+    ASSERT_TRUE(GetFileStatus(Path("plain").c_str(), &regular));
+    EXPECT_FALSE(regular.mSpecial);
+    ::close(listener);
 }
 
 TEST_F(PlatformFileTest, AccessBitsLimitTransfers) {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/ConsoleBase.h"
+#include "meta/MetaStream.h"
 #include "meta/support/MainSection.h"
+#include "meta/support/StreamBytes.h"
 #include "render/BlendMode.h"
 #include "render/K3MeshBuffer_D3D.h"
 #include "render/K3RenderStateBlock.h"
@@ -19,6 +21,7 @@
 #include "scene/SystemMemoryMeshDevice.h"
 #include "render/support/MeshDeviceBytes.h"
 #include "support/BitWriter.h"
+#include "support/HeapGauge.h"
 #include "support/TextureFixture.h"
 
 namespace {
@@ -522,6 +525,38 @@ TEST_F(MeshDeviceTest, DamagedMeshesStopWithOneReportBeforeAnyBufferIsMade) {
         EXPECT_TRUE(Calls("VertexBufferLock").empty());
         EXPECT_TRUE(Calls("IndexBufferLock").empty());
     }
+}
+
+// A compressed stream's decoded size is held to the file's bytes behind its bits, not to
+// the inflated section's: a megabyte of zero bits stored in a compressed main section of a
+// few kilobytes may not ask for a hundred megabytes of vertices.
+TEST_F(MeshDeviceTest, CompressedStreamsAreBoundedByTheFileBytesBehindThem) {
+    MeshDeviceSections sections("zeros.d3dmesh", D3DMesh::eHasUV1Stream);
+    testbits::BitWriter zeros;
+    for (int i = 0; i < (1 << 20) / 4; ++i) zeros.WriteBits(0, 32);
+    sections.Stream(8 << 20, 12, {{1, 0, 2, kMeshDeviceFloat}}, true).Append(MeshDeviceUVFields()).Bits(zeros);
+    MetaStream w;
+    ASSERT_TRUE(w.OpenForWrite(Symbol("zeros.d3dmesh"), true));
+    ASSERT_TRUE(w.WriteData(sections.Get().data(), sections.Get().size()));
+    const std::vector<uint8_t> file = BytesOf(w.CloseToStream());
+    ASSERT_LT(file.size(), 64u << 10);
+
+    GetEngineConsole()->ClearLines();
+    State().calls.clear();
+    MetaStream r;
+    ASSERT_TRUE(r.Open(StreamOf(file), MetaStream::eMode_Read, 0));
+    r.SetStreamFlags(r.GetStreamFlags() | MetaStreamInterface::eStreamFlag_SkipVersionCheck);
+    D3DMesh mesh;
+    const test::HeapPeak peak;
+    EXPECT_EQ(Meta::PerformOperation(&mesh, GetMetaClassDescription<D3DMesh>(), nullptr, MetaOperation_Serialize, &r),
+              eMetaOp_Fail);
+    if (test::HeapGauge::kGauged) {
+        EXPECT_LE(peak.Growth(), 16 << 20);
+    }
+    const std::vector<std::string> reports = Lines("Render");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("zeros.d3dmesh"), std::string::npos) << reports[0];
+    EXPECT_TRUE(Calls("CreateVertexBuffer").empty());
 }
 
 } // namespace

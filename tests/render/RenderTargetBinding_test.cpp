@@ -2,6 +2,7 @@
 // the viewport cache, the target stack, the back buffer and the device's wrappers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -326,6 +327,25 @@ TEST_F(RenderTargetBindingTest, WrappersAreMadeAtCreationAndResetAndDeletedAtShu
     EXPECT_EQ(RenderDevice::GetBackBufferTarget(), nullptr);
     EXPECT_EQ(RenderDevice::GetDepthTarget(), nullptr);
     EXPECT_EQ(RenderDevice::GetCurrentColorTarget(0), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A process that ends with the device's wrappers still bound (no shutdown) frees them
+// among the statics at exit; nothing they reach may be gone by then.
+TEST(RenderTargetsAtExit, AProcessEndingWithTargetsBoundExitsClean) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto* rig = new test::FakeDeviceRig; // kept: the backend outlives the exit
+            if (!rig->Start()) std::_Exit(3);
+            RenderDevice::SetBackBufferTarget(ClearParams::None());
+            if (!RenderDevice::IsBackBufferBound()) std::_Exit(4);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -230,6 +230,7 @@ TEST_F(TextureStoredFormTest, HostileSizesAndMipCountsAreRefusedAtRead) {
         {65536, 65536, 1, true}, {16384, 16384, 1, true}, {8193, 1, 1, true}, {1, 8193, 1, true},
         {4, 4, 1000, true},      {4, 4, 0x7FFFFFFF, true}, {4, 4, 4, true},   {8192, 8192, 0xFFFFFFFF, true},
         {4, 4, 3, false},        {8192, 1, 14, false},     {1, 1, 1, false},
+        {0, 0, 1, true},         {0, 4, 1, true},          {4, 0, 1, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.w << " x " << row.h << ", " << row.levels << " levels");
@@ -279,6 +280,9 @@ TEST_F(TextureStoredFormTest, LevelsTheDataCannotFillAreRefusedBeforeTheDeviceMa
         std::vector<Region> regions;
         uint32_t dataBytes;
         bool refused;
+        // Levels loaded, when fewer than the regions: a level its region does not cover is
+        // left unloaded with one report, not filled with bytes nobody stored.
+        int loaded = -1;
     };
     std::vector<Region> allLevels; // 8192 x 8192, 14 levels, 4 bytes each
     for (int32_t l = 13; l >= 0; --l) allLevels.push_back({l, 1, 4, 4});
@@ -289,7 +293,10 @@ TEST_F(TextureStoredFormTest, LevelsTheDataCannotFillAreRefusedBeforeTheDeviceMa
          {{0, 1, 8192 * 8192 * 4, 8192 * 4}}, 4, true},
         {"a block format's largest level", 8192, 8192, 1, eSurface_DXT5, {{0, 1, 16, 16}}, 16, true},
         {"1 MB in 4 bytes", 512, 512, 1, eSurface_ARGB8, {{0, 1, 4, 4}}, 4, true},
-        {"256 KB in 4 bytes", 256, 256, 1, eSurface_ARGB8, {{0, 1, 4, 1024}}, 4, false},
+        {"256 KB in 4 bytes", 256, 256, 1, eSurface_ARGB8, {{0, 1, 4, 1024}}, 4, false, 0},
+        {"a 1 x 8192 level in 64 bytes", 1, 8192, 1, eSurface_ARGB8, {{0, 1, 64, 4}}, 64, false, 0},
+        {"the last row short", 4, 4, 1, eSurface_ARGB8, {{0, 1, 60, 16}}, 60, false, 0},
+        {"the last row's padding left out", 3, 2, 1, eSurface_ARGB8, {{0, 1, 28, 16}}, 28, false},
         {"exact levels", 4, 4, 3, eSurface_ARGB8, {{2, 1, 4, 4}, {1, 1, 16, 8}, {0, 1, 64, 16}}, 84, false},
         {"a block format exact", 8, 8, 2, eSurface_DXT1, {{1, 1, 8, 8}, {0, 1, 32, 16}}, 40, false},
         {"only the smallest level stored", 8192, 1, 14, eSurface_ARGB8, {{13, 1, 4, 4}}, 4, false},
@@ -315,8 +322,9 @@ TEST_F(TextureStoredFormTest, LevelsTheDataCannotFillAreRefusedBeforeTheDeviceMa
             ASSERT_EQ(GetEngineConsole()->GetLineCount(), 1u);
             EXPECT_NE(GetEngineConsole()->GetLine(0).mText.find("short.d3dtx"), String::npos);
         } else {
-            EXPECT_EQ(t.mNumMipLevelsLoaded, row.regions.size());
-            EXPECT_EQ(GetEngineConsole()->GetLineCount(), 0u);
+            EXPECT_EQ(t.mNumMipLevelsLoaded, row.loaded < 0 ? row.regions.size() : size_t(row.loaded));
+            ASSERT_EQ(GetEngineConsole()->GetLineCount(), row.loaded < 0 ? 0u : 1u);
+            if (row.loaded >= 0) EXPECT_NE(GetEngineConsole()->GetLine(0).mText.find("short.d3dtx"), String::npos);
         }
     }
 }

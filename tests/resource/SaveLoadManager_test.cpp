@@ -9,8 +9,11 @@
 #include <iterator>
 #include <string>
 
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "meta/Map.h"
 #include "meta/MethodOptimizedImpl.h"
+#include "resource/PropertySet.h"
 #include "resource/ResourcePatchSet.h"
 #include "resource/SaveLoadManager.h"
 #include "resource/support/BundleFixture.h"
@@ -514,6 +517,31 @@ TEST_F(SaveLoadManagerTest, ASaveWithoutLocationOrCacheFailsAndWritesNoPreferenc
     EXPECT_FALSE(SaveLoadManager::SaveGame(ResourceAddressString("<User>/")))
         << "an address without a resource name";
     EXPECT_EQ(mWorld.mPrefsSaves, 0);
+}
+
+// Every save that does not happen says which and why, on one line.
+TEST_F(SaveLoadManagerTest, AFailedSaveReportsWhy) {
+    ASSERT_TRUE(CreateEngineConsole(false));
+    mCache->CreateHandleObjectInfo(mUser->GetAddress().MakeChildAddress(Symbol("taken.bundle")),
+                                   GetMetaClassDescription<PropertySet>()->NewObject(),
+                                   GetMetaClassDescription<PropertySet>());
+    const struct {
+        ResourceAddressString address;
+        const char* why;
+    } rows[] = {
+        {ResourceAddressString("qmcache:x.bundle"), "SaveGame x.bundle: not saved: "},
+        {ResourceAddressString("<User>/"), "SaveGame <User>/: not saved: its address has no location"},
+        {UserAddress("taken.bundle"), "SaveGame taken.bundle: not saved: the name is in use by a PropertySet"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        GetEngineConsole()->ClearLines();
+        EXPECT_FALSE(SaveLoadManager::SaveGame(row.address));
+        ASSERT_EQ(GetEngineConsole()->GetLineCount(), 1u);
+        EXPECT_EQ(GetEngineConsole()->GetLine(0).mText.rfind(row.why, 0), 0u) << GetEngineConsole()->GetLine(0).mText;
+    }
+    EXPECT_EQ(mWorld.mPrefsSaves, 0);
+    DestroyEngineConsole();
 }
 
 TEST_F(SaveLoadManagerTest, ADamagedSaveIsOnlyReplacedByASaveAskedIntoItsSlot) {

@@ -361,6 +361,36 @@ TEST_F(D3DMeshStoredFormTest, ACompressedBufferStopsTheSectionReadsWithAReport) 
     EXPECT_EQ(Count(Op::eCreateMeshProperties), 1);
 }
 
+// A damaged mesh is named by the file it was read from, the name stored in it beside.
+TEST_F(D3DMeshStoredFormTest, ADamagedMeshIsReportedUnderItsFilesName) {
+    D3DMesh mesh;
+    mesh.mName = "inside.d3dmesh";
+    AddStream(mesh, D3DMesh::ePosStream, 2, 12, 0, 3, kFloat);
+    std::vector<uint8_t> stored = StoredMesh(mesh);
+    stored.resize(stored.size() - 8); // the vertex data cut short
+    struct Case {
+        const char* file;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"copy.d3dmesh", "D3DMesh copy.d3dmesh (stored name inside.d3dmesh): "},
+        {"INSIDE.d3dmesh", "D3DMesh inside.d3dmesh: "},
+        {"", "D3DMesh inside.d3dmesh: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        GetEngineConsole()->ClearLines();
+        MetaStream meta;
+        ASSERT_TRUE(meta.Open(StreamOf(StoredStream(stored, MetaStream::kTagVersion5)), MetaStreamInterface::eMode_Read, 0));
+        meta.SetStreamFlags(meta.GetStreamFlags() | MetaStreamInterface::eStreamFlag_SkipVersionCheck);
+        meta.SetName(c.file);
+        D3DMesh read;
+        EXPECT_EQ(Meta::PerformOperation(&read, GetMetaClassDescription<D3DMesh>(), nullptr, MetaOperation_Serialize, &meta),
+                  eMetaOp_Fail);
+        EXPECT_EQ(Reports().rfind(c.named, 0), 0u) << Reports();
+    }
+}
+
 TEST_F(D3DMeshStoredFormTest, ACompressedNormalStreamAsksForItsReferenceDirectionsFirst) {
     D3DMesh mesh;
     AddStream(mesh, D3DMesh::eTangentStream, 2, 12, 7, 3, kFloat);

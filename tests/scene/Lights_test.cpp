@@ -2,6 +2,7 @@
 // text form, group changes and a light's death.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "meta/Meta.h"
@@ -105,7 +106,9 @@ TEST_F(LightTest, ClampedKeysStoreTheirLimits) {
     struct {
         float set;
         float stored;
-    } biases[] = {{0.0f, 0.001f}, {2.5f, 1.0f}, {0.5f, 0.5f}};
+    } biases[] = {{0.0f, 0.001f}, {2.5f, 1.0f}, {0.5f, 0.5f},
+                  // Refused: the bias stays as it was.
+                  {std::nanf(""), 0.5f}, {HUGE_VALF, 0.5f}, {-HUGE_VALF, 0.5f}};
     for (auto& c : biases) {
         SetKey(lamp, "Light Shadow Bias", c.set);
         EXPECT_EQ(light->mShadowBias, c.stored) << c.set;

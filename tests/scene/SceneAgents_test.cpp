@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "resource/HandleObjectInfo.h"
 #include "resource/ObjCacheMgr.h"
 #include "scene/Agent.h"
@@ -245,3 +248,41 @@ TEST_F(SceneAgentsTest, RuntimeSetsAreReleasedOnlyWhenNotSaved) {
 }
 
 } // namespace
+
+// Agents whose names another scene's live agents hold are not made; a scene opening with
+// many of them says so once, with the count.
+TEST_F(SceneAgentsTest, NamesInUseAreReportedOnceWithACount) {
+    ASSERT_TRUE(CreateEngineConsole(false));
+    Scene* first = MakeScene("first.scene");
+    for (const char* n : {"a", "b", "c"}) first->CreateAgent(n, Handle<PropertySet>(), Vector3(), Quaternion(), false);
+    const struct {
+        const char* scene;
+        std::vector<const char*> agents;
+        const char* line; // null: none
+    } rows[] = {
+        {"one.scene", {"a", "own1"}, "Agent \"a\" of scene \"one.scene\" not made: the name is in use\n"},
+        {"many.scene", {"b", "own2", "c", "a"},
+         "Agent \"b\" of scene \"many.scene\" not made: the name is in use (3 agents in all)\n"},
+        {"none.scene", {"own3"}, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.scene);
+        Scene* scene = MakeScene(row.scene, false);
+        for (const char* n : row.agents) scene->AddAgent(n, Handle<PropertySet>());
+        GetEngineConsole()->ClearLines();
+        scene->Activate();
+        if (!row.line) {
+            EXPECT_EQ(GetEngineConsole()->GetLineCount(), 0u);
+        } else {
+            ASSERT_EQ(GetEngineConsole()->GetLineCount(), 1u);
+            std::string text(GetEngineConsole()->GetLine(0).mText);
+            if (!text.empty() && text.back() == '\n') text.pop_back();
+            EXPECT_EQ(text + "\n", row.line);
+        }
+        Scene::AgentInfo* own = scene->FindAgentEntry(Symbol(row.agents.size() == 1 ? row.agents[0] : row.agents[1]));
+        ASSERT_NE(own, nullptr);
+        EXPECT_TRUE(own->mpAgent) << "an agent of its own name is made";
+        scene->Deactivate(); // lets go of its record
+    }
+    DestroyEngineConsole();
+}

@@ -72,17 +72,24 @@ TEST_F(LuaResourcesTest, LoadAnswersTheRecordsProxyOrNil) {
     EXPECT_EQ(Eval("ResourceGetURL('disk.prop')").rfind("file:", 0), 0u);
 }
 
-TEST_F(LuaResourcesTest, AMissingNameIsReportedOnlyInsideAThread) {
+TEST_F(LuaResourcesTest, AMissingNameIsReportedInAThreadAndOutside) {
     ScriptManager::SetCurrent(nullptr, nullptr);
     ASSERT_TRUE(Run("outside = Load('missing.prop')"));
     EXPECT_EQ(Global("outside"), "nil");
-    EXPECT_EQ(Errors(), 0u);
+    EXPECT_EQ(Errors(), 1u);
     ASSERT_TRUE(Run("ThreadStart(function() inside = Load('missing.prop'); done = true end)"));
     ScriptManager::Update();
     EXPECT_EQ(Global("done"), "true");
     EXPECT_EQ(Global("inside"), "nil");
+    ASSERT_EQ(Errors(), 2u);
+    for (const std::string& line : Lines("ScriptError")) EXPECT_NE(line.find("missing.prop"), std::string::npos);
+
+    // A NUL in the name shows escaped, on the report's own line.
+    GetEngineConsole()->ClearLines();
+    ASSERT_TRUE(Run("ThreadStart(function() Load('ab\\0cd.prop') end)"));
+    ScriptManager::Update();
     ASSERT_EQ(Errors(), 1u);
-    EXPECT_NE(Lines("ScriptError")[0].find("missing.prop"), std::string::npos);
+    EXPECT_NE(Lines("ScriptError")[0].find("\"ab\\0cd.prop\""), std::string::npos) << Lines("ScriptError")[0];
 }
 
 TEST_F(LuaResourcesTest, UnloadKeepLoadedAndSave) {

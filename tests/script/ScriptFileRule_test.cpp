@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "resource/ResourceDirectory.h"
 #include "support/ScriptFixture.h"
 
@@ -27,6 +29,9 @@ protected:
         fs::create_symlink(Path("outside"), Path("user/out-folder"));
         fs::create_symlink(Path("user/u.txt"), Path("game/in-link"));
         fs::create_symlink(Path("outside/nothing"), Path("user/dangling"));
+        // Opening a FIFO waits for a writer: the frame would hang.
+        ASSERT_EQ(::mkfifo(Path("game/pipe").c_str(), 0600), 0);
+        ASSERT_EQ(::mkfifo(Path("user/pipe").c_str(), 0600), 0);
         ResourceDirectory::TrustFolder(String(Path("game") + "/"));
         ResourceDirectory::TrustFolder(String(Path("user") + "/"), true);
         Start();
@@ -71,6 +76,11 @@ TEST_F(ScriptFileRuleTest, ScriptsReachOnlyTheGameAndUserFolders) {
         {"io.input('%s/outside/o.txt')", false, "io.input", "outside/o.txt"},
         {"io.output('%s/outside/new.txt')", false, "io.output", "outside/new.txt"},
         {"io.output('%s/game/new.txt')", false, "io.output", "game/new.txt"},
+        {"io.open('%s/game/pipe')", false, "io.open", "game/pipe"},
+        {"io.open('%s/user/pipe', 'w')", false, "io.open", "user/pipe"},
+        {"io.lines('%s/user/pipe')", false, "io.lines", "user/pipe"},
+        {"io.input('%s/game/pipe')", false, "io.input", "game/pipe"},
+        {"io.output('%s/user/pipe')", false, "io.output", "user/pipe"},
     };
     const std::string root = Path("");
     for (const Case& c : cases) {

@@ -71,7 +71,7 @@ TEST_F(ScriptHandleValuesTest, HandleArgumentsByNameSymbolAndRecordProxy) {
         {"'set'", "", "set.prop", "PropertySet", 0, ""},
         {"'fresh'", "", "fresh.prop", "PropertySet", 0, ""},
         {"12", "", "12.prop", "PropertySet", 0, ""},
-        {"'note.snote'", "note.snote", "", "", 0, "note.snote"}, // class clash for the typed reader
+        {"'note.snote'", "note.snote", "", "", 0, "note.snote", 1}, // another class's name: refused
         {"'other.unknownext'", "", "other.unknownext", "PropertySet", 0, ""},
         {"''", "", "", "", 0, ""},
         {"setSymbol", "set.prop", "set.prop", "PropertySet", 0, ""},
@@ -127,9 +127,17 @@ TEST_F(ScriptHandleValuesTest, AnotherClassesRecordIsReportedWithTheCalledFuncti
     EXPECT_EQ(Eval("ReadASet(note)"), "false");
     EXPECT_EQ(Lines("ScriptError"),
               (std::vector<std::string>{
-                  "ReadASet: expected a resource of type PropertySet, got 'note.snote' of type ScriptTest::Note"}));
+                  "ReadASet: argument 1: expected a PropertySet, got 'note.snote', a ScriptTest::Note"}));
     EXPECT_EQ(Eval("ReadASet(set)"), "true");
     EXPECT_EQ(Errors(), 1u) << "a record of the class asked for is taken silently";
+    // A name of another class's extension makes no record of the class asked for: the
+    // resource stays its own class's.
+    EXPECT_EQ(Eval("ReadASet('unmade.snote')"), "false");
+    EXPECT_EQ(Lines("ScriptError").back(),
+              "ReadASet: argument 1: expected a PropertySet, got 'unmade.snote', a ScriptTest::Note");
+    EXPECT_EQ(mCache->FindHandleObjectInfo(ResourceAddress(String("unmade.snote"))).get(), mCache->GetEmptyRecord());
+    Ptr<HandleObjectInfo> own = mCache->FindOrCreateByName("unmade.snote");
+    EXPECT_EQ(own->GetObjectDescription(), GetMetaClassDescription<ScriptNote>());
 }
 
 TEST_F(ScriptHandleValuesTest, OneProxyPerRecordNamedAfterItsClass) {

@@ -266,7 +266,7 @@ TEST_F(ScriptLoaderTest, PrintAndErrorReport) {
     Start();
     ASSERT_TRUE(Run("print(1, 'a'); error('x'); after = 'ran on'"));
     EXPECT_EQ(Lines("ScriptOutput"), std::vector<std::string>{"1a"});
-    EXPECT_EQ(Lines("ScriptError"), std::vector<std::string>{"x"});
+    EXPECT_EQ(Lines("ScriptError"), std::vector<std::string>{"[string \"print(1, 'a'); error('x'); after = 'ran on'\"]:1: x"});
     EXPECT_EQ(Global("after"), "ran on");
 }
 
@@ -274,7 +274,8 @@ TEST_F(ScriptLoaderTest, ATextHoldingANulIsOneLineWithTheNulEscaped) {
     Start();
     ASSERT_TRUE(Run("print('a\\0b'); print('next'); error('x\\0y')"));
     EXPECT_EQ(Lines("ScriptOutput"), (std::vector<std::string>{"a\\0b", "next"}));
-    EXPECT_EQ(Lines("ScriptError"), std::vector<std::string>{"x\\0y"});
+    EXPECT_EQ(Lines("ScriptError"),
+              std::vector<std::string>{"[string \"print('a\\0b'); print('next'); error('x\\0y')\"]:1: x\\0y"});
 }
 
 TEST_F(ScriptLoaderTest, RunScriptReportsFailuresAndCollectsAgentSetup) {

@@ -151,7 +151,7 @@ TEST_F(ScriptPropertyValuesTest, WrongTypesAreRefusedWithAReport) {
         {"plain table into a handle", ValueOf(Handle<PropertySet>(mOtherRecord)), "{}", 2},
         {"object proxy into a handle", ValueOf(Handle<PropertySet>(mOtherRecord)), "object", 1},
         {"name of a resource of another class", ValueOf(Handle<PropertySet>(mOtherRecord)),
-         "noteName", 1},
+         "noteName", 2}, // the argument reader's report and the key's
         {"object without text into a string", ValueOf(String("kept")), "object", 1},
         {"plain table into a symbol", ValueOf(Symbol("kept")), "{}", 1},
     };

@@ -77,6 +77,8 @@ const std::map<std::string, std::string> kProtectedHelpers = {
      "state set-up, inside SetUpState (lua_cpcall)"},
     {"void ScriptFileCheckPath(lua_State* L, int index, const char* function, bool forWriting) {",
      "argument check of the io and os file functions"},
+    {"void ScriptFileCheckRegular(lua_State* L, int index, const char* function) {",
+     "argument check of the io file functions"},
     {"float GetField(lua_State* L, int table, Key key) {", "argument readers, called by script functions"},
     {"void SetField(lua_State* L, int table, Key key, float value) {", "fills a fresh table without a metatable"},
     {"void ReadTextSet(lua_State* L, int table, Set<String>& out) {", "called by a script function"},

@@ -11,7 +11,9 @@ extern "C" {
 #include "script/LuaCallback.h"
 #include "script/ScriptLoader.h"
 #include "script/ScriptDialogHost.h"
+#include "script/ScriptAllocator.h"
 #include "script/ScriptObject.h"
+#include "script/ScriptReport.h"
 #include "script/ScriptSleepHandler.h"
 #include "script/ScriptThread.h"
 #include "script/ScriptValues.h"
@@ -138,14 +140,60 @@ TEST_F(ScriptThreadTest, WakeRunsTheThreadBeforeItReturns) {
     EXPECT_EQ(Global("log"), "s0 w0 after0 ");
 }
 
-TEST_F(ScriptThreadTest, ErrorsEndThreadsSilently) {
+TEST_F(ScriptThreadTest, AnErrorEndsTheThreadWithOneReport) {
     ASSERT_TRUE(Run("t = ThreadStart(function() Yield(); local x = nil; x.y = 1; note('never') end)"));
     GetEngineConsole()->ClearLines();
     Frame();
     ASSERT_TRUE(Run("running = ThreadIsRunning(t)"));
     EXPECT_EQ(Global("running"), "false");
-    EXPECT_EQ(GetEngineConsole()->GetLineCount(), 0u);
+    ASSERT_EQ(GetEngineConsole()->GetLineCount(), 1u);
+    EXPECT_NE(Lines("ScriptError")[0].find("attempt to index local 'x'"), std::string::npos);
     EXPECT_EQ(Global("log"), "");
+}
+
+// The memory cap holds inside threads too: a thread that reaches it is reported by its
+// function and dies, its memory comes back, and the engine's own pushes and calls go on.
+TEST_F(ScriptThreadTest, AThreadThatReachesTheMemoryCapIsReportedAndDies) {
+    const struct {
+        const char* what;
+        const char* body;
+        bool dies;
+        bool memoryComesBack;
+    } cases[] = {
+        {"a table grown in a thread", "local t = {} for i = 1, 1e9 do t[i] = {} end", true, true},
+        {"a global grown in a thread", "grown = {} for i = 1, 1e9 do grown[i] = {} end", true, false},
+        {"the loop under pcall in a thread", "pcall(function() local t = {} for i = 1, 1e9 do t[i] = {} end end)",
+         false, true},
+        {"string.rep", "local s = string.rep('x', 300e6)", true, true},
+    };
+    lua_State* L = ScriptManager::GetState();
+    SetScriptMemoryLimit(int64_t(8) << 20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Run(std::string("t = ThreadStart(function() Yield() ") + c.body + " end)"));
+        GetEngineConsole()->ClearLines();
+        Frame();
+        ASSERT_TRUE(Run("running = ThreadIsRunning(t)"));
+        EXPECT_EQ(Global("running"), "false");
+        const std::vector<std::string> errors = Lines(kScriptErrorChannel);
+        if (c.dies) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find("not enough memory"), std::string::npos) << errors[0];
+            EXPECT_NE(errors[0].find("function at [string \"t = ThreadStart"), std::string::npos) << errors[0];
+        } else {
+            EXPECT_TRUE(errors.empty());
+        }
+        EXPECT_LE(GetScriptLargeBlockBytes(), (int64_t(8) << 20) + kScriptEngineHeadroom);
+        // The engine's own pushes and calls still run: a failure here would end the process.
+        ScriptExecuteString("executed = true");
+        if (c.memoryComesBack) EXPECT_EQ(Global("executed"), "true");
+        lua_pushnil(L);
+        lua_setglobal(L, "grown");
+        lua_pushnil(L);
+        lua_setglobal(L, "executed");
+        ScriptManager::CollectGarbage(1);
+    }
+    SetScriptMemoryLimit(0);
 }
 
 TEST_F(ScriptThreadTest, OutsideThreadsSleepAndYieldReturn) {

@@ -243,6 +243,50 @@ TEST_F(ScriptValuesTest, ObjectArgumentsAndForgedProxies) {
     delete proxy; // the object dies before the state
 }
 
+// A script function reading a position: "x y z" of what it read, "none" when it refused.
+int ScriptValuesReadPosition(lua_State* L) {
+    Vector3 v(7.0f, 7.0f, 7.0f);
+    const bool read = ScriptArgToPosition(L, 1, v);
+    lua_settop(L, 0);
+    if (!read) lua_pushliteral(L, "none");
+    else lua_pushfstring(L, "%f %f %f", double(v.x), double(v.y), double(v.z)); // "%.14g" each
+    return 1;
+}
+
+// A position that is no position is refused with one report naming the function and the
+// argument, so that the caller does nothing rather than use the origin.
+TEST_F(ScriptValuesTest, PositionsThatAreNoPositionAreRefusedWithTheFunctionsName) {
+    lua_register(L, "ReadPosition", &ScriptValuesReadPosition);
+    struct Case {
+        const char* argument;
+        const char* result;
+        const char* report; // after "ReadPosition: argument 1: "; "" for none
+    };
+    const Case cases[] = {
+        {"{x = 1, y = 2, z = 3}", "1 2 3", ""},
+        {"{x = 1}", "1 0 0", ""},
+        {"'1, 2.5, -3'", "1 2.5 -3", ""}, // the text form
+        {"'door'", "none", "expected a position, got a string"},
+        {"true", "none", "expected a position, got a boolean"},
+        {"nil", "none", "expected a position, got nil"},
+        {"{x = 0/0, y = 0, z = 0}", "none", "a position needs finite numbers"},
+        {"{x = 1, y = 1e300, z = 0}", "none", "a position needs finite numbers"},
+        {"{x = 1, y = -1/0, z = 0}", "none", "a position needs finite numbers"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        GetEngineConsole()->ClearLines();
+        ASSERT_TRUE(Run(std::string("r = ReadPosition(") + c.argument + ")"));
+        EXPECT_EQ(Global("r"), c.result);
+        const std::vector<std::string> errors = Lines("ScriptError");
+        if (*c.report == '\0') {
+            EXPECT_TRUE(errors.empty());
+        } else {
+            EXPECT_EQ(errors, std::vector<std::string>{std::string("ReadPosition: argument 1: ") + c.report});
+        }
+    }
+}
+
 TEST_F(ScriptValuesTest, OneProxyPerObjectAndSafeAfterTheProxyGoes) {
     ScriptTestObject object;
     ScriptPushValue(L, &object, GetMetaClassDescription<ScriptTestObject>());

@@ -175,6 +175,28 @@ TEST(FontStoredForm, AWrittenFontReadsBackEqual) {
     EXPECT_EQ(back.mTexturePages[1].mName, "page1");
 }
 
+// A page whose levels cannot be had (its data never loads) writes nothing of its own: the
+// font writes it as an empty page, so the count written is the count that reads back and
+// what is written reads back to the same bytes.
+TEST(FontStoredForm, APageWithoutItsLevelsIsWrittenEmptyAndReadsBackTheSame) {
+    Font font;
+    font.mName = "broken";
+    font.mGlyphInfo[MetaULong(0)] = FontTestGlyph(0.0f, 0.5f, 6.0f, 1);
+    font.mTexturePages.EmplaceBack()->mName = "page0";
+    K3Texture* broken = font.mTexturePages.EmplaceBack();
+    broken->mName = "page1";
+    broken->mWidth = broken->mHeight = 4;
+    broken->mNumMipLevels = 1; // a level whose data never arrives
+
+    const std::vector<uint8_t> bytes = scenetest::StreamBytesOf(&font, FontTestClass());
+    Font back;
+    ASSERT_EQ(scenetest::ReadStream(&back, FontTestClass(), bytes), eMetaOp_Succeed);
+    ASSERT_EQ(back.mTexturePages.GetSize(), 2);
+    EXPECT_EQ(back.mTexturePages[1].mName, "page1");
+    EXPECT_EQ(back.mTexturePages[1].mNumMipLevels, 0u);
+    EXPECT_EQ(scenetest::StreamBytesOf(&back, FontTestClass()), bytes);
+}
+
 TEST(FontStoredForm, AMapReadIntoAFullOneReplacesOnlyItsOwnCodes) {
     Font stored;
     stored.mGlyphInfo[MetaULong(65)] = FontTestGlyph(0.1f, 0.2f, 11.0f);

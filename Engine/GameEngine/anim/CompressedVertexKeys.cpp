@@ -1,7 +1,6 @@
 #include "anim/CompressedVertexKeys.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "anim/KeyDataLoadContext.h"
 #include "anim/VertexDeltaStreams.h"
@@ -33,6 +32,7 @@ float* Samples(K3VertexSampleDataBase* buffer) { return static_cast<float*>(buff
 template <class Sample> bool CompressedVertexKeys<Sample>::LoadKeyData(KeyDataLoadContext& context, uint16_t) {
     MetaStreamInterface* s = context.mpStream;
     mKeyCount = 0;
+    mDecoded = false;
     uint16_t byteCount = 0, keys = 0, vertices = 0;
     if (!s || !s->Serialize2Bytes(&byteCount)) return false;
     const uint8_t* bytes = context.ReadBytes(byteCount);
@@ -45,44 +45,23 @@ template <class Sample> bool CompressedVertexKeys<Sample>::LoadKeyData(KeyDataLo
     if (samples > std::max(kVertexTrackSampleFloor, uint64_t(byteCount) * kVertexTrackSamplesPerByte)) return false;
     mKeyCount = keys;
     mVertexCount = vertices;
-    // Each key is decoded once, here, into one buffer: playing (and every loop back to the
-    // start) copies keys out of it and never meets bits outside the format.
-    K3VertexSampleDataBase* all = PrivateBuffer(mAllKeys, int32_t(samples));
-    bool good = all && Restart();
-    if (good) {
-        KeepKey(0, *mCurrent);
-        KeepKey(1, *mNext);
-    }
-    while (good && mCurrentIndex + 2 < mKeyCount) {
-        good = DecodeFollowingKey();
-        if (good) KeepKey(mCurrentIndex + 1, *mNext);
-    }
-    good = good && mTimes.Check(mKeyCount) && SelectKeys(0);
-    if (!good) {
-        mKeyCount = 0;
-        mAllKeys = nullptr;
-    }
+    // Every key is walked once here, so playing never meets bits outside the format; the
+    // buffers then go, and the first evaluation decodes again from key 0.
+    bool good = Restart();
+    while (good && mCurrentIndex + 2 < mKeyCount) good = DecodeFollowingKey();
+    good = good && mTimes.Check(mKeyCount);
+    mCurrent = nullptr;
+    mNext = nullptr;
+    mDecoded = false;
+    mCurrentIndex = 0;
+    if (!good) mKeyCount = 0;
     return good;
 }
 
-template <class Sample>
-void CompressedVertexKeys<Sample>::KeepKey(uint32_t key, const K3VertexSampleDataBase& samples) {
-    const size_t bytes = size_t(mVertexCount) * 12;
-    if (bytes) std::memcpy(static_cast<uint8_t*>(mAllKeys->GetData()) + key * bytes, samples.GetData(), bytes);
-}
-
-template <class Sample> bool CompressedVertexKeys<Sample>::SelectKeys(uint16_t key) {
-    K3VertexSampleDataBase* current = PrivateBuffer(mCurrent, mVertexCount);
-    K3VertexSampleDataBase* next = PrivateBuffer(mNext, mVertexCount);
-    if (!current || !next || !mAllKeys) return false;
-    const size_t bytes = size_t(mVertexCount) * 12;
-    const uint8_t* all = static_cast<const uint8_t*>(mAllKeys->GetData());
-    if (bytes) {
-        std::memcpy(current->GetData(), all + size_t(key) * bytes, bytes);
-        std::memcpy(next->GetData(), all + size_t(key + 1) * bytes, bytes);
-    }
-    mCurrentIndex = key;
-    return true;
+template <class Sample> bool CompressedVertexKeys<Sample>::SeekKeys(uint16_t key) {
+    if (!mDecoded || key < mCurrentIndex) mDecoded = Restart();
+    while (mDecoded && mCurrentIndex < key) mDecoded = DecodeFollowingKey();
+    return mDecoded;
 }
 
 template <class Sample> bool CompressedVertexKeys<Sample>::Restart() {
@@ -126,7 +105,7 @@ void CompressedVertexKeys<Sample>::ComputeValue(void* result, PlaybackController
     const int32_t s = segment.mIndex;
     // The pair around the time: keys s and s + 1, the last pair from the last key on.
     const uint16_t pair = uint16_t(std::clamp<int32_t>(s, 0, mKeyCount - 2));
-    const bool ok = pair == mCurrentIndex || SelectKeys(pair);
+    const bool ok = SeekKeys(pair);
     if (!ok) {
         // Only a refused allocation gets here (the bits were checked at load).
         r.mValue.mpData = nullptr;

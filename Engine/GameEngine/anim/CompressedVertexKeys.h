@@ -7,10 +7,12 @@
 // flag is not consulted.
 //
 // Stored form (LoadKeyData): u16 value byte count L, L bytes, u16 key count N, u16 sample
-// count V, then a KeyTimeStream. The load decodes every key once, keeping them all, and
-// refuses a track of fewer than two keys, streams that end early or break their layout, and
-// more samples (keys x V) than its value bytes bound (decoding costs by samples, and a run
-// of zero-width codes is nearly free to store). Main thread only.
+// count V, then a KeyTimeStream. The load walks every key once to check the bits (a track
+// of fewer than two keys, streams that end early or break their layout, and more samples
+// (keys x V) than its value bytes bound are refused: decoding costs by samples, and a run
+// of zero-width codes is nearly free to store), then lets its buffers go: a loaded track
+// holds its bits only. Playing keeps the two keys around the time and decodes forward, a
+// seek back starting again from key 0. Main thread only.
 #include <cstdint>
 
 #include "anim/AnimationValueInterface.h"
@@ -30,22 +32,23 @@ public:
     const K3VertexSampleDataBase* GetNext() const { return mNext.get(); }
 
 private:
-    // False when a buffer cannot be had or the bits break their layout (load only).
+    // Keys 0 and 1 into current and next; false when a buffer cannot be had or the bits
+    // break their layout (the load's check).
     bool Restart();
+    // current <- next; next <- the key after it.
     bool DecodeFollowingKey();
-    // Copies a decoded key into its place in mAllKeys.
-    void KeepKey(uint32_t key, const K3VertexSampleDataBase& samples);
-    // mCurrent and mNext := keys key and key + 1 from mAllKeys; false without buffers.
-    bool SelectKeys(uint16_t key);
+    // current and next hold keys key and key + 1, decoding forward (from key 0 when key
+    // lies behind them or nothing is decoded); false without buffers.
+    bool SeekKeys(uint16_t key);
 
     KeyTimeStream mTimes;
     KeyDataBuffer mValueBits;
     K3VertexSampleDataBasePtr mCurrent;
     K3VertexSampleDataBasePtr mNext;
-    K3VertexSampleDataBasePtr mAllKeys; // every key, one after another
     uint16_t mKeyCount = 0;
     uint16_t mVertexCount = 0;
     uint16_t mCurrentIndex = 0;
+    bool mDecoded = false; // current and next hold keys mCurrentIndex and mCurrentIndex + 1
 };
 
 class CompressedVertexPositionKeys final : public CompressedVertexKeys<K3PositionBufferSample> {

@@ -77,7 +77,7 @@ int luaAnimationAddLuaEntry(lua_State* L) {
     Animation* animation = handle.GetObject();
     bool added = false;
     if (!animation || !lua_istable(L, 2)) {
-        ReportScriptErrorAlways(String("AnimationAddLuaEntry: ") +
+        ReportScriptError(String("AnimationAddLuaEntry: ") +
                                 (animation ? "the second argument is no table" : "no such animation") +
                                 "; nothing added");
     } else {
@@ -87,7 +87,7 @@ int luaAnimationAddLuaEntry(lua_State* L) {
             added = true;
         } else if (value) {
             desc->DeleteObject(value);
-            ReportScriptErrorAlways(String("AnimationAddLuaEntry: the value could not be made; nothing added"));
+            ReportScriptError(String("AnimationAddLuaEntry: the value could not be made; nothing added"));
         }
     }
     lua_settop(L, 0);
@@ -140,7 +140,7 @@ int luaPlayAnimationAndWait(lua_State* L) {
         const PlayArgs args = ReadPlayArgs(L, n == 3 ? 3 : 0, 0);
         Ptr<PC> controller(PlayAnimationOnAgent(args.agent.get(), args.animation.GetObject(), args.priority, false));
         if (controller && !thread)
-            ReportScriptErrorAlways("PlayAnimationAndWait: not called from a script thread; not waiting");
+            ReportScriptCannotWait("PlayAnimationAndWait");
         if (!controller || !thread) {
             lua_pushnil(L);
             return 1;

@@ -115,7 +115,7 @@ int luaControllerWait(lua_State* L) {
         lua_settop(L, 0);
         if (!c || !c->HasFlags(PC::eActive | PC::eJustStarted)) return 0;
         if (!thread) {
-            ReportScriptErrorAlways("ControllerWait: not called from a script thread; not waiting");
+            ReportScriptCannotWait("ControllerWait");
             lua_pushnil(L);
             return 1;
         }
@@ -235,6 +235,10 @@ static_assert(std::size(kControllerFunctions) == 35);
 
 Ptr<PC> ScriptArgToController(lua_State* L, const char* function) {
     lua_checkstack(L, 2);
+    if (!lua_isnoneornil(L, 1) && !ScriptIsObjectProxy(L, 1)) {
+        ReportScriptArgument(L, 1, "expected a controller, got " + ScriptDescribeArgument(L, 1));
+        return Ptr<PC>();
+    }
     Ptr<ScriptObject> proxy = ScriptArgToObject(L, 1);
     if (!proxy || proxy->GetKind() != ScriptObject::kKindObject || !proxy->GetObject()) return Ptr<PC>();
     MetaClassDescription* controllerDesc = GetMetaClassDescription<PC>();
@@ -242,7 +246,8 @@ Ptr<PC> ScriptArgToController(lua_State* L, const char* function) {
     if (proxy->GetDescription() != GetMetaClassDescription<HandleObjectInfo>()) return Ptr<PC>();
     auto* record = static_cast<HandleObjectInfo*>(proxy->GetObject());
     if (record->GetObjectDescription() != controllerDesc) {
-        ReportScriptError(String((std::string(function) + ": not a controller's resource").c_str()));
+        ReportScriptError(String(function) + ": argument 1: expected a controller, got " +
+                          ScriptQuotedName(record->GetObjectName().DisplayText()));
         return Ptr<PC>();
     }
     const HandleBase handle(record);

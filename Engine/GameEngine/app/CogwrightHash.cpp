@@ -82,7 +82,7 @@ String Digest(const String& text) {
     if (!HasKey()) {
         if (!state.missingReported) {
             state.missingReported = true;
-            ReportScriptErrorAlways("CogwrightHashString: no key (cogwright.key)");
+            ReportScriptError("CogwrightHashString: no key (cogwright.key)");
         }
         return String();
     }

@@ -381,6 +381,8 @@ void EnginePreferences::ApplyScriptLimits() {
         if (!(seconds >= 0.0 && seconds < 1.0e6)) seconds = kDefaultScriptCallSeconds;
     }
     SetScriptCallTimeLimit(seconds);
+    const int32_t loadMegabytes = ValueOr<int32_t>(mpPrefs, "Load Limit MB", 0);
+    MetaStream::SetDecodeCap(loadMegabytes >= 1 && loadMegabytes <= 4096 ? uint64_t(loadMegabytes) << 20 : 0);
 }
 
 bool EnginePreferences::GetWindowed() { return ValueOr<bool>(mpPrefs, "Windowed", true); }

@@ -58,7 +58,8 @@ public:
     // memory in every run. In a run that times script calls (SetTimesScriptCalls: the
     // headless ones) "Script Call Seconds" (0 for none; default 30) is the longest one call
     // may run; other runs have no such limit. A value of another type or out of range keeps
-    // the default.
+    // the default. "Load Limit MB" (a whole number from 1 to 4096; default 256) is the most
+    // bytes one resource load may decode, out of range keeping the default.
     void ApplyScriptLimits() override;
     void SetTimesScriptCalls(bool timed) { mbTimesScriptCalls = timed; }
     // The key callbacks in the engine's order, "System Language", "Usage Launch Count" + 1

@@ -213,7 +213,8 @@ struct PreferencesService {
     virtual void CreateTempLocation() {}
     virtual void LoadPrefs() {}
     virtual void LoadProjectProperties() {}
-    // The scripts' memory cap and call-time limit from the loaded preferences.
+    // The scripts' memory cap and call-time limit, and the most bytes one resource load may
+    // decode, from the loaded preferences.
     virtual void ApplyScriptLimits() {}
     virtual void InstallPropertyFiles(bool /*reinstall*/) {}
     // The usage counters of a shutdown that is not a restart.

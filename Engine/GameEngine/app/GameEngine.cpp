@@ -38,6 +38,7 @@
 #include "core/CycleCount.h"
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
+#include "script/ScriptLoader.h"
 #include "meta/GameEngineCommand.h"
 #include "core/HighResTimer.h"
 #include "core/MainThread.h"
@@ -160,6 +161,16 @@ void DrainPropertyChanges() {
     PropertySet::ProcessPendingChanges();
 }
 
+constexpr const char* kBootScript = "_boot.lua";
+bool gRequireGame = false;
+
+void ReportNoGame() {
+    const std::string folder = plat::WorkingFolder();
+    // Found by name: through the folder's resource descriptions, which mount its files.
+    const String text = String::Format("There is no game in %s: no %s is found there", folder.c_str(), kBootScript);
+    if (ConsoleBase* console = GetEngineConsole()) console->WriteErrorLine(nullptr, text);
+}
+
 }  // namespace
 
 namespace GameEngine {
@@ -173,9 +184,15 @@ int Main(const char* commandLine) {
         if (!gState.initialized)
             gState.initialized = Initialize(commandLine);
         gState.restartRequested = false;
-        if (gState.initialized) {
+        // A quit signal may have cut the resource descriptions short: then the missing boot
+        // script says nothing about the folder, and the run ends in order.
+        if (gState.initialized && gRequireGame && !plat::WasQuitSignalled() && !ScriptFileExists(kBootScript)) {
+            // Without it the frame loop would idle for ever over nothing.
+            ReportNoGame();
+            exitCode = 1;
+        } else if (gState.initialized) {
             Step("ScriptManager::SetPendingScriptName");
-            Sys().script->SetPendingScriptName("_boot.lua", false);
+            Sys().script->SetPendingScriptName(kBootScript, false);
             gState.commandLine = nullptr;
             exitCode = Run();
         }
@@ -682,6 +699,8 @@ void RaiseRenderDelay(int frames) {
 
 int GetRenderDelay() { return gState.renderDelay; }
 void SetPostUpdateCallEnabled(bool enabled) { gState.postUpdateCall = enabled; }
+void SetRequireGame(bool require) { gRequireGame = require; }
+
 void SetFrameLimit(int64_t frames) {
     gState.frameLimit = frames > 0 ? frames : 0;
     gState.framesRun = 0;

@@ -86,6 +86,9 @@ void SetPostUpdateCallEnabled(bool enabled);
 // Ends the run after this many frames, counted from this call, as if the window had been
 // closed (the development switch GAMEENGINE_FRAMES); 0 for no limit.
 void SetFrameLimit(int64_t frames);
+// The program asks for a game: without a _boot.lua found by name, Main says there is no
+// game there and answers 1 instead of running. Off by default (tests drive Main without one).
+void SetRequireGame(bool require);
 
 // Tests: every lifecycle and frame step appends its name here while a trace is set.
 void SetStepTrace(std::vector<std::string>* trace);

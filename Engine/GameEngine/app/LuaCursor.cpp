@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <string>
 
 extern "C" {
 #include <lua.h>
@@ -37,7 +38,7 @@ int32_t ArgToCursorIndex(lua_State* L, int index) {
 // The cursor of the index argument; a "ScriptError" report when there is none.
 Cursor* ArgToCursorOrReport(lua_State* L, int index) {
     Cursor* cursor = Cursor::GetByIndex(ArgToCursorIndex(L, index));
-    if (!cursor) ReportScriptError(String());
+    if (!cursor) ReportScriptArgument(L, index, "no cursor " + std::to_string(ArgToCursorIndex(L, index)));
     return cursor;
 }
 
@@ -101,7 +102,7 @@ int luaCursorEnableMultiple(lua_State* L) {
     lua_settop(L, 0);
     Cursor::SetMultipleMode(multiple);
     if (count > Cursor::kMaxCursors)
-        ReportScriptErrorAlways(String::Format("CursorEnableMultiple: %d cursors asked, at most %d are made", count,
+        ReportScriptError(String::Format("CursorEnableMultiple: %d cursors asked, at most %d are made", count,
                                          Cursor::kMaxCursors));
     while (Cursor::GetCount() < count)
         if (!Cursor::Create()) break;
@@ -218,7 +219,7 @@ int luaCursorSetAtScreenCenter(lua_State* L) {
     if (!cursor) return 0;
     GameWindow* window = GameWindow::Get();
     if (!window) {
-        ReportScriptError(String());
+        ReportScriptError("CursorSetAtScreenCenter: there is no game window");
         return 0;
     }
     const IntRect client = window->GetClientRect();
@@ -280,7 +281,7 @@ int luaCursorGet3DOrigin(lua_State* L) {
     Scene* scene = ArgToSceneOrFirstVisible(L);
     lua_settop(L, 0);
     Vector3 origin;
-    if (!CameraOrigin(ActiveCameraOf(scene), origin)) ReportScriptError(String());
+    if (!CameraOrigin(ActiveCameraOf(scene), origin)) ReportScriptError("CursorGet3DOrigin: no scene with a camera");
     ScriptPushVector3(L, origin);
     return 1;
 }
@@ -291,7 +292,7 @@ int luaCursorGet3DDirection(lua_State* L) {
     Camera* camera = ActiveCameraOf(scene);
     Vector3 direction;
     if (camera) direction = CameraScreenPosToWorldDir(camera, Cursor::GetRenderPositionByIndex(0));
-    else ReportScriptError(String());
+    else ReportScriptError("CursorGet3DDirection: no scene with a camera");
     ScriptPushVector3(L, direction);
     return 1;
 }
@@ -309,7 +310,7 @@ int luaScreenPosToWorldDir(lua_State* L) {
         const Vector2 pixel{std::trunc(Clamp01(pos.x) * render.width), std::trunc(Clamp01(pos.y) * render.height)};
         direction = CameraScreenPosToWorldDir(camera, pixel);
     } else {
-        ReportScriptError(String());
+        ReportScriptError("ScreenPosToWorldDir: no scene with a camera");
     }
     ScriptPushVector3(L, direction);
     return 1;

@@ -122,7 +122,7 @@ int luaInputMapperAddHandler(lua_State* L) {
     lua_settop(L, 0);
     if (ref == LUA_REFNIL || !mapper) {
         if (ref != LUA_REFNIL) ScriptUnref(ref);
-        ReportScriptError(String());
+        ReportScriptError(mapper ? "InputMapperAddHandler: no handler" : "InputMapperAddHandler: no input mapper");
         return 0;
     }
     mapper->AddHandler(ref);

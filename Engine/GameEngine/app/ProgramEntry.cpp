@@ -83,6 +83,7 @@ int RunProgram(int argc, char** argv) {
         plat::SetMessageBoxesToStandardError(true);
     SetFrameCapture(ParseFrameCaptureSwitch(std::getenv("GAMEENGINE_CAPTURE")));
     GameEngine::SetFrameLimit(switches.frameLimit);
+    GameEngine::SetRequireGame(true);
 
     const std::string commandLine = JoinCommandLine(argc, argv);
     const std::string path = plat::ExecutablePath();

@@ -608,7 +608,8 @@ bool WriteSampleGameData(const char* folder, SampleAnimationEncoder encoder) {
 }
 
 int RunSampleGameGenerator(int argc, char** argv, SampleAnimationEncoder encoder) {
-    if (argc != 2) {
+    // A first character '-' is an option, and none is known: "--help" is no folder name.
+    if (argc != 2 || !argv[1] || argv[1][0] == '-' || argv[1][0] == '\0') {
         std::fprintf(stderr, "usage: %s <folder>\n", argc > 0 ? argv[0] : "SampleGameGenerator");
         return 2;
     }

@@ -110,5 +110,5 @@ std::vector<int16_t> SampleToneSamples();
 bool WriteSampleGameData(const char* folder, SampleAnimationEncoder encoder = nullptr);
 
 // The generator program: "SampleGameGenerator <folder>". 0 on success, 1 on a failed
-// write, 2 on a wrong command line.
+// write, 2 on a wrong command line (an option, which begins with '-': none is known).
 int RunSampleGameGenerator(int argc, char** argv, SampleAnimationEncoder encoder = nullptr);

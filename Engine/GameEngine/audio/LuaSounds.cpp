@@ -84,7 +84,7 @@ template <Ptr<SoundPC> (*Start)(lua_State*)> int SoundWaiting(lua_State* L, cons
         Ptr<SoundPC> k = Start(L);
         if (!k) return 0;
         if (!thread) {
-            ReportScriptErrorAlways(String((std::string(function) + ": not called from a script thread; not waiting").c_str()));
+            ReportScriptCannotWait(function);
             return 0;
         }
         ScriptThreadWaitForController(thread, k.get());

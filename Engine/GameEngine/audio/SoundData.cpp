@@ -175,6 +175,7 @@ int SoundLoad(void*, MetaClassDescription*, MetaMemberDescription*, void* arg) {
     }
     if (request->mKind == ResourceRequest::eRequestLocate && request->mpLocation) return eMetaOp_Succeed;
     if (request->mKind == ResourceRequest::eRequestExists) return eMetaOp_Succeed;
+    if (request->mKind == ResourceRequest::eRequestLoad) ReportFailedLoad(request->mName, "not found");
     return eMetaOp_Fail;
 }
 
@@ -212,7 +213,7 @@ int SoundWriteZero(void*, MetaClassDescription*, MetaMemberDescription*, void* a
 }
 
 void SoundDataReport(const std::string& text) {
-    if (ConsoleBase* console = GetEngineConsole()) console->WriteLine(0, "Sound", text);
+    if (ConsoleBase* console = GetEngineConsole()) console->WriteErrorLine("Sound", text);
 }
 
 } // namespace
@@ -276,14 +277,20 @@ void SoundData::ReportFailure() {
     const int result = mOpenResult.load();
     if (result == plat::kAudioUnsupportedFormat) SoundDataReport("Sound " + name + ": unsupported format");
     else if (result == plat::kAudioMalformedContent) SoundDataReport("Sound " + name + ": damaged");
+    else if (result == plat::kAudioFileNotFound) SoundDataReport("Sound " + name + ": not found");
+    else if (result == plat::kAudioBadFile || result == plat::kAudioEndOfFile)
+        SoundDataReport("Sound " + name + ": cut short or unreadable");
     else SoundDataReport("Sound " + name + ": could not be opened (" + std::to_string(result) + ")");
 }
 
+bool SoundData::OpenFailed() {
+    if (!(mFlags.load() & eOpenFailed)) return false;
+    ReportFailure();
+    return true;
+}
+
 bool SoundData::IsReady() {
-    if (mFlags.load() & eOpenFailed) {
-        ReportFailure();
-        return false;
-    }
+    if (OpenFailed()) return false;
     const int state = OpenState();
     if (state == plat::kAudioOpenReady || state >= plat::kAudioOpenSeeking) return true;
     if (state == plat::kAudioOpenBuffering) return !(mFlags.load() & eSampleRequested);
@@ -293,7 +300,7 @@ bool SoundData::IsReady() {
 void SoundData::WaitWhileOpening() {
     // The open always ends in ready or error; an error is followed by the open-complete
     // callback, which sets 0x40 while the data holds the sound.
-    while (!(mFlags.load() & eOpenFailed) && !IsReady()) {
+    while (!OpenFailed() && !IsReady()) {
         const int state = OpenState();
         if (state != plat::kAudioOpenLoading && state != plat::kAudioOpenError) break;
         std::this_thread::yield();
@@ -336,7 +343,7 @@ plat::AudioSound* SoundData::GetLibrarySound(bool wait) {
     CreateLibrarySound();
     if (!mpLibrarySound) return nullptr;
     if (wait) WaitWhileOpening();
-    if ((mFlags.load() & eOpenFailed) || !IsReady()) return nullptr;
+    if (OpenFailed() || !IsReady()) return nullptr;
     return CurrentSound();
 }
 
@@ -390,7 +397,7 @@ void SoundData::LeavePending() {
 bool SoundData::AddInstance() {
     CreateLibrarySound();
     if (mpLibrarySound) WaitWhileOpening();
-    if (!(mFlags.load() & eOpenFailed) && mpLibrarySound) {
+    if (!OpenFailed() && mpLibrarySound) {
         SoundDataLists& lists = SoundDataLists::Get();
         CriticalSectionLock hold(lists.loadedLock);
         lists.RemoveLoaded(this);
@@ -489,7 +496,7 @@ void SoundData::CreatePending() {
     SoundDataLists& lists = SoundDataLists::Get();
     for (SoundData* d = lists.pendingHead; d;) {
         SoundData* next = d->mpPendingNext;
-        if ((d->mFlags.load() & eOpenFailed) || d->IsReady()) {
+        if (d->OpenFailed() || d->IsReady()) {
             d->LeavePending();
         } else if (!d->mpLibrarySound) {
             d->CreateLibrarySound();

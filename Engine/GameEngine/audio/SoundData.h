@@ -140,6 +140,8 @@ private:
     // Yields while the library sound opens (state loading, not failed).
     void WaitWhileOpening();
     void ReportFailure();
+    // The failure flag, reported once per name when set: every path that tests it says why.
+    bool OpenFailed();
     void LeavePending();
 
     SoundData* mpPendingPrev = nullptr;

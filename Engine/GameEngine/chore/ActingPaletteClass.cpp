@@ -342,7 +342,8 @@ void ActingPaletteClass::ReparentPalettes() {
 
 namespace {
 // Reads count records made by make into list (through desc's serialise), or writes list.
-// The class's counter is left where it was: stored records bring their own ids.
+// Stored records bring their own ids: the class's counter stays where it was stored, raised
+// past every id read so that a record made later never repeats one.
 template <class T, class Make>
 bool SerializeActingList(MetaStreamInterface* s, const char* name, ActingPaletteClass& cls, DCArray<Ptr<T>>& list,
                          Make make) {
@@ -371,6 +372,8 @@ bool SerializeActingList(MetaStreamInterface* s, const char* name, ActingPalette
             if (ActingStreamFailed(s)) break;
         }
         cls.miNextUniqueID = counter;
+        for (const Ptr<T>& record : list)
+            if (record) cls.KeepAbove(record->miUniqueID);
     }
     s->EndObject(name);
     return ok;

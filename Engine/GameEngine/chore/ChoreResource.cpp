@@ -47,8 +47,13 @@ void ChoreResource::LoadDependants() {
 
 void ChoreResource::ReleaseObject() {
     if (mbIsAgentResource) return;
+    DropHandle();
+}
+
+void ChoreResource::DropHandle() {
     HandleObjectInfo* record = mhObject.GetHandleObjectInfo();
     if (!record) return;
+    // An embedded object belongs to the resource that read it, as long as no other holds it.
     if (mbEmbedded && record->GetHandleCount() == 1) {
         if (void* object = record->GetObject()) {
             MetaClassDescription* desc = record->GetObjectDescription();
@@ -171,7 +176,8 @@ int ChoreResource::MetaOperation_Serialize(void* obj, MetaClassDescription* desc
     }
     bool ok = Meta::MetaOperation_Serialize(obj, desc, member, arg) != eMetaOp_Fail;
     if (ok && res->mbEmbedded) ok = res->SerializeEmbedded(*s);
-    if (s->IsRead() && res->mbIsAgentResource) res->mhObject.Clear();
+    // An agent's resource plays the agent's own object: one embedded here is not kept.
+    if (s->IsRead() && res->mbIsAgentResource) res->DropHandle();
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 

@@ -138,6 +138,8 @@ public:
 
 private:
     bool SerializeEmbedded(MetaStreamInterface& stream);
+    // Lets go of the handle, deleting an embedded object no other handle holds.
+    void DropHandle();
 };
 
 template <class T> KeyframedValue<T>* ChoreResource::GetControlKeyframedValue(Symbol name, uint32_t classNumber) const {

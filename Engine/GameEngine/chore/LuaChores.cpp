@@ -160,7 +160,7 @@ int luaChorePlayAndWait(lua_State* L) {
         Ptr<PC> controller = ChoreScriptPlay(args);
         if (!controller) return 0;
         if (!thread) {
-            ReportScriptErrorAlways("ChorePlayAndWait: not called from a script thread; not waiting");
+            ReportScriptCannotWait("ChorePlayAndWait");
             return 0;
         }
         ScriptThreadWaitForController(thread, controller.get());

@@ -138,7 +138,8 @@ int luaLanguageSetDatabase(lua_State* L) {
     LanguageDatabase* db = LangScriptDatabase(L, 1, hold);
     lua_settop(L, 0);
     if (!db) return 0;
-    const String name = db->mName;
+    // The file's name: the stored one may differ, and would name nothing that loads.
+    const String name = hold.GetObjectName().DisplayText();
     if (PropertySet* prefs = ResourcePreferences::Get())
         prefs->SetKeyValue(Symbol("Game Language Database"), name, true);
     SetGameLanguageDatabase(name);

@@ -222,6 +222,10 @@ int StyleGuide::MetaOperation_Serialize(void* obj, MetaClassDescription* desc, M
         s->EndObject("mPaletteClassPtrs");
     }
 
+    // A class made later never repeats an id read, in either stored form.
+    if (reading)
+        for (const Ptr<ActingPaletteClass>& cls : guide->mPaletteClassPtrs)
+            if (cls) guide->KeepAbove(cls->miUniqueID);
     for (Ptr<ActingPaletteClass>& cls : guide->mPaletteClassPtrs)
         if (cls && cls->miUniqueID < 1) cls->miUniqueID = guide->GetNextUniqueID(true);
     if (guide->mDefPaletteClassIndex != -1) {

@@ -72,6 +72,13 @@ void ConsoleBase::WriteMessage(int level, const char* channel, const char* text)
     ResetMessage();
 }
 
+void ConsoleBase::WriteErrorLine(const char* channel, std::string_view text) {
+    CriticalSectionLock lock(mLock); // re-entrant: WriteLine takes it again
+    mbErrorLine = true;
+    WriteLine(0, channel, text);
+    mbErrorLine = false;
+}
+
 void ConsoleBase::WriteLine(int level, const char* channel, std::string_view text) {
     String line;
     line.reserve(text.size() + 1);
@@ -94,7 +101,7 @@ void ConsoleBase::CloseLineLocked() {
     line.mText = std::move(mPending);
     mPending.clear();
 
-    if (mEcho) {
+    if (mEcho || mbErrorLine) {
         String echoed;
         if (!line.mChannel.empty()) echoed.append(line.mChannel).append(": ");
         echoed.append(line.mText).push_back('\n');

@@ -60,6 +60,9 @@ public:
     // in it shows as "\0", so it can neither cut the line short nor leave it open for
     // the next message to join.
     void WriteLine(int level, const char* channel, std::string_view text);
+    // WriteLine at level 0 for an error (a script error, a failed load, a fatal fault): it
+    // is echoed even while echo is off, so a run without the console still shows it.
+    void WriteErrorLine(const char* channel, std::string_view text);
 
     // The stored lines, oldest first.
     size_t GetLineCount() const;
@@ -97,6 +100,7 @@ private:
     std::deque<Line> mLines;
     std::vector<Callback> mCallbacks;
     bool mEcho;
+    bool mbErrorLine = false; // the line being written is an error line
     EchoSink mpEchoSink = nullptr;
     void* mpEchoContext = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/ReportText.h"
 #include "core/SymbolNames.h"
 
 namespace {
@@ -65,7 +66,7 @@ String Symbol::AsString() const { return String(CRCAsCString()); }
 
 String Symbol::DisplayText() const {
     String name;
-    if (FindSymbolName(mCrc64, &name)) return name;
+    if (FindSymbolName(mCrc64, &name)) return ReportText(name);
     char buffer[20];
     std::snprintf(buffer, sizeof buffer, "%016" PRIx64, mCrc64);
     return String(buffer);

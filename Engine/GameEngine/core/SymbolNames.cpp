@@ -14,9 +14,30 @@ namespace {
 // than the general heap: names made while a scene builds would otherwise sit among the
 // scene's blocks and outlive them, the heap could not join the scene's freed storage
 // again, and the next scene's objects would lie scattered.
+// The heap under the arena, counting what the arena holds from it.
+class NameTableHeap final : public std::pmr::memory_resource {
+public:
+    size_t Bytes() const { return mBytes.load(std::memory_order_relaxed); }
+
+private:
+    void* do_allocate(size_t n, size_t align) override {
+        void* p = std::pmr::new_delete_resource()->allocate(n, align);
+        mBytes.fetch_add(n, std::memory_order_relaxed);
+        return p;
+    }
+    void do_deallocate(void* p, size_t n, size_t align) override {
+        std::pmr::new_delete_resource()->deallocate(p, n, align);
+        mBytes.fetch_sub(n, std::memory_order_relaxed);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+    std::atomic<size_t> mBytes{0};
+};
+
 struct NameTable {
     std::shared_mutex lock;
-    std::pmr::monotonic_buffer_resource arena{size_t(64) << 10};
+    NameTableHeap heap;
+    std::pmr::monotonic_buffer_resource arena{size_t(64) << 10, &heap};
     std::pmr::unordered_map<uint64_t, std::pmr::string> names{&arena};
     size_t bytes = 0;
     std::atomic<bool> full{false};
@@ -100,3 +121,5 @@ bool FindSymbolName(uint64_t value, String* out) {
     *out = String(std::string_view(it->second));
     return true;
 }
+
+size_t SymbolNameTableHeapBytes() { return Table().heap.Bytes(); }

@@ -19,3 +19,7 @@ void RememberSymbolName(uint64_t value, std::string_view text);
 void RememberSymbolConcat(uint64_t before, uint64_t after, std::string_view tail);
 // The remembered name of value: true and *out := the text; false, *out untouched.
 bool FindSymbolName(uint64_t value, String* out);
+// The heap bytes the table holds. It grows in steps and keeps what it outgrew (an arena),
+// so a measure of one piece of work's memory leaves it out: what the table takes then
+// depends on everything named before.
+size_t SymbolNameTableHeapBytes();

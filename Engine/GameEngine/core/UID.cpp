@@ -7,14 +7,16 @@ int32_t Generator::GetNextUniqueID(bool advance) {
     // invalid id) or another non-positive value.
     if (miNextUniqueID == kUnsetID || miNextUniqueID < 1) miNextUniqueID = 1;
     const int32_t id = miNextUniqueID;
-    if (advance) ++miNextUniqueID;  // at most kUnsetID, reset on the next call
+    // Wraps at once: a counter holding the unset marker would be stored as "never set".
+    if (advance) miNextUniqueID = id == kUnsetID - 1 ? 1 : id + 1;
     return id;
 }
 
 void Generator::KeepAbove(int32_t id) {
     if (id < 1 || id >= kUnsetID) return;
     // An unset or damaged counter would restart at 1, below id.
-    if (id >= miNextUniqueID || miNextUniqueID == kUnsetID || miNextUniqueID < 1) miNextUniqueID = id + 1;
+    if (id >= miNextUniqueID || miNextUniqueID == kUnsetID || miNextUniqueID < 1)
+        miNextUniqueID = id == kUnsetID - 1 ? 1 : id + 1;
 }
 
 } // namespace UID

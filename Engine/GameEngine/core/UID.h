@@ -12,8 +12,9 @@ public:
     Generator() = default;
 
     // The next id, always in 1 .. 2,147,483,646. An unset counter (kUnsetID) or one
-    // below 1 is first reset to 1; advance then raises the counter, so the id after
-    // 2,147,483,646 is 1 again.
+    // below 1 is first reset to 1; advance then raises the counter, wrapping from
+    // 2,147,483,646 straight to 1, so the counter never holds the unset marker (a stored
+    // counter reads back as the same counter).
     int32_t GetNextUniqueID(bool advance);
     // The id of nothing: -1.
     static int32_t InvalidID() { return -1; }

@@ -46,7 +46,7 @@ bool DialogUI::CallDlgTest(const String& a, const String& b) {
     lua_rawgeti(L, LUA_GLOBALSINDEX, mDlgTestFunction);
     ScriptPushString(L, a);
     ScriptPushString(L, b);
-    ScriptCall(L, 2, 0);
+    ScriptCallReported(L, 2, 0);
     lua_settop(L, top);
     return true;
 }

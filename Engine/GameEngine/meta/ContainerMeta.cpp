@@ -30,12 +30,16 @@ bool SerializeCount(MetaStreamInterface* s, int32_t& count) {
     return true;
 }
 
-bool CountFits(MetaStreamInterface* s, int32_t count, uint32_t units) {
+bool CountFits(MetaStreamInterface* s, int32_t count, uint32_t units, uint64_t memoryPerElement) {
     if (count <= 0) return true;
-    if (units == 0) return count <= kMaxUnstoredElements;
-    const uint64_t left = s->GetBytesLeft();
-    // Every element takes units at least, so more than left / units cannot be there.
-    return left == MetaStreamInterface::kBytesLeftUnknown || uint64_t(count) <= left / units;
+    if (units == 0) {
+        if (count > kMaxUnstoredElements) return false;
+    } else {
+        const uint64_t left = s->GetBytesLeft();
+        // Every element takes units at least, so more than left / units cannot be there.
+        if (left != MetaStreamInterface::kBytesLeftUnknown && uint64_t(count) > left / units) return false;
+    }
+    return memoryPerElement == 0 || s->ChargeMemory(uint64_t(count) * memoryPerElement);
 }
 
 int32_t ReserveFor(MetaStreamInterface* s, int32_t count, uint32_t units) {

@@ -47,8 +47,10 @@ bool SerializeCount(MetaStreamInterface* s, int32_t& count);
 // Whether a count read from s may be acted on. Asked once the container's own level is
 // open (where a JSON stream counts the elements). True for 0 or less (nothing to read);
 // for elements taking units, counts the bytes or entries left could hold at units each; for
-// elements taking none, counts up to kMaxUnstoredElements.
-bool CountFits(MetaStreamInterface* s, int32_t count, uint32_t units);
+// elements taking none, counts up to kMaxUnstoredElements. memoryPerElement (bytes each
+// element takes in memory; 0 for none) is charged to the stream's memory budget, so that
+// many cheap elements in few decoded bytes are refused before they are built.
+bool CountFits(MetaStreamInterface* s, int32_t count, uint32_t units, uint64_t memoryPerElement = 0);
 
 // The most elements made room for ahead of their reading: the bytes left of a compressed
 // section are a promise until inflated, so beyond this a container grows as elements arrive.

@@ -167,7 +167,7 @@ template <class A> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
         return ok ? eMetaOp_Succeed : eMetaOp_Fail;
     }
     const uint32_t units = ContainerMeta::ElementUnits(s, elem);
-    if (!ContainerMeta::CountFits(s, count, units) || !a->GrowCapacity(ContainerMeta::ReserveFor(s, count, units)))
+    if (!ContainerMeta::CountFits(s, count, units, sizeof(T)) || !a->GrowCapacity(ContainerMeta::ReserveFor(s, count, units)))
         return eMetaOp_Fail;
     // Grows only for elements that read; stops at the first that does not.
     for (int32_t i = 0; i < count; ++i) {

@@ -347,7 +347,7 @@ template <class A> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
             }
         } else {
             const uint32_t units = ContainerMeta::ElementUnits(s, elem);
-            ok = ContainerMeta::CountFits(s, count, units) &&
+            ok = ContainerMeta::CountFits(s, count, units, sizeof(T)) &&
                  a->GrowCapacity(ContainerMeta::ReserveFor(s, count, units));
             // An element is appended once it has read, so the array grows only for elements
             // that really arrived; the first that does not read ends the loop.

@@ -117,7 +117,7 @@ template <class C> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
             s->EndAnonObject(cookie);
         }
     } else {
-        ok = ContainerMeta::CountFits(s, count, ContainerMeta::ElementUnits(s, elem));
+        ok = ContainerMeta::CountFits(s, count, ContainerMeta::ElementUnits(s, elem), sizeof(T));
         // Stops at the first element that does not read: the rest cannot be trusted.
         for (int32_t i = 0; ok && i < count; ++i) {
             T& e = list->emplace_back();

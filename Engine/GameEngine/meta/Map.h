@@ -143,7 +143,8 @@ template <class C> int Serialize(void* obj, MetaClassDescription*, MetaMemberDes
     MetaClassDescription* keyDesc = ::GetMetaClassDescription<K>();
     MetaClassDescription* valueDesc = ::GetMetaClassDescription<V>();
     // A map opens no level of its own: its count is checked where it stands.
-    if (!writing && !ContainerMeta::CountFits(s, count, ContainerMeta::ElementUnits(s, keyDesc, valueDesc)))
+    if (!writing && !ContainerMeta::CountFits(s, count, ContainerMeta::ElementUnits(s, keyDesc, valueDesc),
+                                                  sizeof(K) + sizeof(V)))
         return eMetaOp_Fail;
     MetaOperationFn keyFn = ContainerMeta::ElementOperation(keyDesc, MetaOperation_Serialize);
     MetaOperationFn valueFn = ContainerMeta::ElementOperation(valueDesc, MetaOperation_Serialize);

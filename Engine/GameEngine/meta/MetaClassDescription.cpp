@@ -49,9 +49,10 @@ private:
 
 MetaClassDescription* sFirstDescription = nullptr;
 
+// Never destroyed: a static's destructor at exit may still ask for a type's description.
 std::vector<MetaClassGetter>& KnownGetters() {
-    static std::vector<MetaClassGetter> getters;
-    return getters;
+    static auto* getters = new std::vector<MetaClassGetter>;
+    return *getters;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {

@@ -1,6 +1,7 @@
 #include "meta/MetaStream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -20,6 +21,8 @@ constexpr uint64_t kMaxSectionSize = MetaStream::kSectionCompressedBit - 1;
 // The largest payload of a compressed section: the largest section in whole chunks.
 constexpr uint64_t kMaxCompressedPayload =
     (kMaxSectionSize + MetaStream::kCompressWindow - 1) / MetaStream::kCompressWindow * MetaStream::kCompressWindow;
+std::atomic<uint64_t> sDecodeCap{MetaStream::kDefaultDecodeCap};
+
 // Bytes a reading section fetches from its stream at a time.
 constexpr uint64_t kReadBufferSize = 65536;
 // The largest single transfer a DataStream request can carry.
@@ -73,6 +76,7 @@ struct MetaStream::Section {
     Ptr<DataStream> mpWritten; // writing: a memory stream, made on the first write
     Ptr<DataStream> mpSource;  // reading: exactly this section (a container stream when compressed)
     bool mbCompressed = false; // reading: stored as a container
+    uint64_t mStored = 0;      // reading: the bytes the section takes in its stream
     // Reading: the bytes [mBufStart, mBufEnd) of the section, fetched ahead.
     std::vector<uint8_t> mBuffer;
     uint64_t mBufStart = 0;
@@ -103,7 +107,23 @@ void MetaStream::Reset() {
     mMode = 0;
     mbCompress = false;
     mbFailed = false;
+    mbOverBudget = false;
+    mDecodedBytes = 0;
+    mChargedBytes = 0;
     mpVersionMismatch = nullptr;
+}
+
+void MetaStream::SetDecodeCap(uint64_t bytes) { sDecodeCap.store(bytes ? bytes : kDefaultDecodeCap); }
+
+uint64_t MetaStream::GetDecodeCap() { return sDecodeCap.load(); }
+
+bool MetaStream::ChargeMemory(uint64_t bytes) {
+    if (mMode != eMode_Read) return true;
+    if (mbFailed) return false;
+    mChargedBytes += std::min<uint64_t>(bytes, UINT64_MAX / 2);
+    if (mChargedBytes <= kMemoryPerDecodedByte * mDecodedBytes + kMemoryAllowance) return true;
+    mbOverBudget = true;
+    return Fail();
 }
 
 bool MetaStream::Open(const Ptr<DataStream>& stream, int mode, uint8_t flag) {
@@ -226,11 +246,17 @@ bool MetaStream::ParseStoredForm(const Ptr<DataStream>& source, uint64_t offset,
                 s.mpSource = window;
             }
             s.mSize = s.mpSource->GetSize();
+            s.mStored = stored;
         } else if (sizes[i] & kSectionCompressedBit) {
             return false; // an empty container cannot be stored in 0 bytes
         }
         s.SetLimit();
         pos += stored;
+        mDecodedBytes += s.mSize;
+    }
+    if (mDecodedBytes > GetDecodeCap()) {
+        mbOverBudget = true;
+        return false;
     }
     ctx.mStoredSize = pos;
     return true;
@@ -450,6 +476,12 @@ uint64_t MetaStream::GetBytesLeft() const {
 }
 
 uint64_t MetaStream::GetSectionSize() const { return mContexts.empty() ? 0 : Current().mSize; }
+
+uint64_t MetaStream::GetStoredSectionSize() const {
+    if (mContexts.empty()) return 0;
+    const Section& s = Current();
+    return mMode == eMode_Read ? s.mStored : s.mSize;
+}
 
 uint64_t MetaStream::GetPos() const { return mContexts.empty() ? 0 : Current().mPos; }
 

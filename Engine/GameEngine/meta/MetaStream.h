@@ -44,6 +44,12 @@ public:
     static constexpr uint32_t kCompressWindow = 65536;
     // Deepest nesting of BeginNestedStream; deeper input is refused.
     static constexpr int kMaxNesting = 16;
+    // The most bytes one load may decode by default (its sections, nested ones included).
+    static constexpr uint64_t kDefaultDecodeCap = uint64_t(256) << 20;
+    // Memory a load may build per decoded byte (ChargeMemory), beyond kMemoryAllowance: low
+    // enough that the containers' growth keeps the whole load within eight times.
+    static constexpr uint64_t kMemoryPerDecodedByte = 4;
+    static constexpr uint64_t kMemoryAllowance = uint64_t(1) << 20;
 
     MetaStream();
     ~MetaStream() override;
@@ -76,7 +82,14 @@ public:
     // named by the stream's address; null on the failures of Close.
     Ptr<DataStream> CloseToStream();
 
+    // The per-load decode cap, for every stream of the process; 0 restores the default.
+    static void SetDecodeCap(uint64_t bytes);
+    static uint64_t GetDecodeCap();
+
     bool IsOpen() const { return mMode != 0; }
+    // Reading: true once the load was refused for its decode cap or memory budget (it has
+    // then failed too).
+    bool IsOverBudget() const { return mbOverBudget; }
     // True once a read ran out of data or met a bad block size or nested header.
     bool HasFailed() const { return mbFailed; }
     // The first type whose version record did not match while reading, or null.
@@ -112,8 +125,10 @@ public:
     void SkipToEndOfBlock() override;
 
     uint64_t GetBytesLeft() const override;
+    bool ChargeMemory(uint64_t bytes) override;
     uint64_t GetSectionSize() const override;
     uint64_t GetPos() const override;
+    uint64_t GetStoredSectionSize() const override;
     // Reading: clamped to the section size. Writing: the section grows (zero bytes) to pos.
     void SetPos(uint64_t pos) override;
     bool WriteData(const void* bytes, uint64_t n) override;
@@ -142,6 +157,9 @@ protected:
     uint32_t mFlags = 0;
     bool mbCompress = false;
     bool mbFailed = false;
+    bool mbOverBudget = false;
+    uint64_t mDecodedBytes = 0; // reading: the section bytes of every stream parsed so far
+    uint64_t mChargedBytes = 0; // reading: ChargeMemory's running total
     MetaClassDescription* mpVersionMismatch = nullptr;
     Symbol mAddress;
     String mName;

@@ -70,10 +70,18 @@ public:
     // at least one byte). Writing, or a stream that cannot tell: kBytesLeftUnknown.
     static constexpr uint64_t kBytesLeftUnknown = ~uint64_t(0);
     virtual uint64_t GetBytesLeft() const { return kBytesLeftUnknown; }
+    // Reading: counts bytes of memory about to be built from what the stream holds; false
+    // (the stream then fails) when the load would build more than its decoded bytes allow.
+    // A stream that does not keep a budget answers true.
+    virtual bool ChargeMemory(uint64_t /*bytes*/) { return true; }
 
     // Sections (binary stream only; the defaults are a stream without sections).
     virtual uint64_t GetSectionSize() const { return 0; }
     virtual uint64_t GetPos() const { return 0; }
+    // Reading: the bytes the current section takes where it is stored (fewer than its size
+    // when stored compressed), so that a reader can hold what it decodes to the file's
+    // bytes rather than to the inflated ones.
+    virtual uint64_t GetStoredSectionSize() const { return GetSectionSize(); }
     virtual void SetPos(uint64_t /*pos*/) {}
     virtual bool WriteData(const void* /*bytes*/, uint64_t /*n*/) { return false; }
     // A window onto the next n bytes of the current section (fewer when it ends sooner;

@@ -72,9 +72,10 @@ int PathAgentPushController(lua_State* L, PathAgentPC* controller) {
 int luaPathAgentTo(lua_State* L) {
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     Vector3 goal;
-    ScriptArgToVector3(L, 2, goal);
+    // No position (reported): no walk, rather than one to the origin.
+    const bool given = ScriptArgToPosition(L, 2, goal);
     lua_settop(L, 0);
-    PathMover* mover = PathAgentBoundMover(agent.get());
+    PathMover* mover = given ? PathAgentBoundMover(agent.get()) : nullptr;
     Ptr<PathAgentPC> controller = mover ? mover->PathTo(goal) : nullptr;
     return PathAgentPushController(L, controller.get());
 }
@@ -92,9 +93,9 @@ int luaPathAgentToAndWait(lua_State* L) {
     {
         Ptr<Agent> agent = ScriptArgToAgent(L, 1);
         Vector3 goal;
-        ScriptArgToVector3(L, 2, goal);
+        const bool given = ScriptArgToPosition(L, 2, goal);
         lua_settop(L, 0);
-        PathMover* mover = PathAgentBoundMover(agent.get());
+        PathMover* mover = given ? PathAgentBoundMover(agent.get()) : nullptr;
         Ptr<PathAgentPC> controller = mover ? mover->PathTo(goal) : nullptr;
         if (controller && thread) {
             ScriptThreadWaitForController(thread, controller.get());
@@ -122,9 +123,9 @@ int luaPathAgentWait(lua_State* L) {
 int luaPathAgentFacePos(lua_State* L) {
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     Vector3 target;
-    ScriptArgToVector3(L, 2, target);
+    const bool given = ScriptArgToPosition(L, 2, target);
     lua_settop(L, 0);
-    PathAgentFace(agent.get(), target);
+    if (given) PathAgentFace(agent.get(), target);
     return 0;
 }
 

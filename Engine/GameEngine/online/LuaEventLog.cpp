@@ -18,6 +18,7 @@ extern "C" {
 #include "online/OnlineHost.h"
 #include "online/SessionLog.h"
 #include "resource/ObjCacheMgr.h"
+#include "resource/ResourceNameClass.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleValues.h"
 #include "script/ScriptObject.h"
@@ -35,7 +36,7 @@ int64_t EventLogWholeNumber(double number) {
 }
 
 void EventLogReport(lua_State* L, const char* what) {
-    ReportScriptError(ScriptErrorPrefix() + ScriptCalledName(L) + ": " + what);
+    ReportScriptError(ScriptCalledName(L) + ": " + what);
 }
 
 // A table of texts: false (after a report) when the slot holds no table or a value that is
@@ -67,7 +68,11 @@ Handle<EventStorage> EventLogStorageArg(lua_State* L, int slot) {
     const ScriptObject* proxy = ScriptProxyObject(L, slot);
     const bool recordProxy = proxy && proxy->GetKind() == ScriptObject::kKindObject &&
                              proxy->GetDescription() == GetMetaClassDescription<HandleObjectInfo>();
-    const bool named = !lua_isnoneornil(L, slot) && !recordProxy;
+    // A text naming another class's file by its extension the reader has refused, and said so.
+    const bool refused = lua_type(L, slot) == LUA_TSTRING &&
+                         ContradictingClass(String(lua_tostring(L, slot)), GetMetaClassDescription<EventStorage>());
+    const bool named = !lua_isnoneornil(L, slot) && !recordProxy && !refused;
+    if (refused) return Handle<EventStorage>();
     if ((named && !any.GetHandleObjectInfo()) ||
         (any.GetHandleObjectInfo() && any.GetObjectClass() != GetMetaClassDescription<EventStorage>())) {
         EventLogReport(L, "the storage is not an event store");

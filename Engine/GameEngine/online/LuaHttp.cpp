@@ -157,14 +157,16 @@ namespace {
 int HttpReturnAll(lua_State* L) { return lua_gettop(L); }
 
 // The waiting form: the thread sleeps until the transfer has ended. Without a scratch
-// buffer, outside an engine script thread (which could not yield) or without arguments,
-// nil follows the arguments.
+// buffer, outside an engine script thread (which could not yield; reported) or without
+// arguments, nil follows the arguments.
 int HttpWait(lua_State* L, const char* function, int method, int urlSlot, int timeoutSlot, int bodySlot,
              int headerSlot) {
     lua_checkstack(L, 2);
     const int n = lua_gettop(L);
     auto slot = [n](int s) { return s <= n ? s : 0; };
-    if (ThreadScratch::Exists() && n > 0 && ScriptThreadCalling(L) &&
+    const bool inThread = ScriptThreadCalling(L) != nullptr;
+    if (n > 0 && !inThread) ReportScriptCannotWait(function);
+    if (ThreadScratch::Exists() && n > 0 && inThread &&
         ScriptHttpRequest(L, method, slot(urlSlot), 0, slot(timeoutSlot), slot(bodySlot), slot(headerSlot), false,
                           function))
         return ScriptYield(L);

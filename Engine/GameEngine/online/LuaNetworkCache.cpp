@@ -17,7 +17,7 @@ extern "C" {
 namespace {
 
 void NetworkScriptError(lua_State* L, const String& text) {
-    ReportScriptError(ScriptErrorPrefix() + ScriptCalledName(L) + ": " + text);
+    ReportScriptError(ScriptCalledName(L) + ": " + text);
 }
 
 } // namespace
@@ -77,7 +77,7 @@ void NetworkSaveAsPropertySet(lua_State* L, NetworkCacheMgr& cache, const String
     const ResourceAddressString target(targetText, kAddressCache);
     const String resourceName = target.GetResourceName();
     if (target.mKind == kAddressEmpty || target.mKind == kAddressLocator) {
-        ReportScriptError(ScriptErrorPrefix() + ScriptCalledName(L) + ": the target " + ScriptQuotedName(targetText) +
+        ReportScriptError(ScriptCalledName(L) + ": the target " + ScriptQuotedName(targetText) +
                           " names no place to keep a property set");
         return;
     }
@@ -112,7 +112,7 @@ void NetworkSaveAsPropertySet(lua_State* L, NetworkCacheMgr& cache, const String
     }
     Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::FindHolderOf(address);
     if (!location) {
-        ReportScriptError(ScriptErrorPrefix() + ScriptCalledName(L) + ": no location for " + ScriptQuotedName(targetText));
+        ReportScriptError(ScriptCalledName(L) + ": no location for " + ScriptQuotedName(targetText));
         delete set;
         return;
     }

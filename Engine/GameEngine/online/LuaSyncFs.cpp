@@ -16,7 +16,7 @@ namespace {
 // A name that would leave the sync folders is reported, and nothing is done for it.
 bool SyncFsScriptNameIsSafe(lua_State* L, const String& name) {
     if (SyncFs::Manager::IsValidName(name)) return true;
-    ReportScriptError(ScriptErrorPrefix() + ScriptCalledName(L) + ": " + ScriptQuotedName(name) +
+    ReportScriptError(ScriptCalledName(L) + ": " + ScriptQuotedName(name) +
                       " is not a usable file system name");
     return false;
 }

@@ -280,7 +280,7 @@ int luaHttpParseJson(lua_State* L) {
     lua_settop(L, 0);
     String error = "empty text";
     if (!text.empty() && ScriptJsonRead(L, text.data(), text.size(), &error)) return 1;
-    ReportScriptErrorAlways("HttpParseJson: " + error);
+    ReportScriptError("HttpParseJson: " + error);
     lua_settop(L, 0);
     lua_pushnil(L);
     return 1;

@@ -35,8 +35,19 @@ bool MeshBufferCreateWithRetries(int32_t size, Make make) {
 // buffer is made, as a deflated section is held to what deflate can give.
 constexpr uint64_t kMeshBufferMaxExpansion = 1024;
 
-bool MeshBufferExpansionFits(int64_t decoded, size_t storedBytes) {
-    return decoded >= 0 && uint64_t(decoded) <= kMeshBufferMaxExpansion * uint64_t(storedBytes);
+// The stream's bytes as the file holds them: in a compressed section, its share of the
+// section's stored bytes (a section of zeros inflates a thousandfold, and its bits must
+// not multiply that again).
+uint64_t MeshBufferFileBytes(const MetaStreamInterface& stream, uint64_t sectionBytes) {
+    const uint64_t section = stream.GetSectionSize(), stored = stream.GetStoredSectionSize();
+    if (section == 0 || stored >= section) return sectionBytes;
+    // Both below 2^32: the product fits.
+    return (std::min(sectionBytes, section) * stored + section - 1) / section;
+}
+
+bool MeshBufferExpansionFits(const MetaStreamInterface& stream, int64_t decoded, size_t sectionBytes) {
+    return decoded >= 0 &&
+           uint64_t(decoded) <= kMeshBufferMaxExpansion * MeshBufferFileBytes(stream, uint64_t(sectionBytes));
 }
 
 uint32_t MeshBufferStaticPool() {
@@ -192,7 +203,7 @@ bool K3VertexBuffer_D3D::ReadCompressed(MetaStreamInterface& stream, int32_t kin
     }
     MeshBufferStaged bytes;
     if (!MeshBufferReadBits(stream, bytes)) return false;
-    if (!MeshBufferExpansionFits(GetByteSize(), (kind == 0 ? 4 : 24) + size_t(bytes.mSize))) return false;
+    if (!MeshBufferExpansionFits(stream, GetByteSize(), (kind == 0 ? 4 : 24) + size_t(bytes.mSize))) return false;
     if (!Create(mNumVerts, mVertSize, mType, mUsage)) return false;
     if (mNumVerts == 0) return true;
     if (!Lock(false)) return false;
@@ -336,7 +347,7 @@ bool K3IndexBuffer_D3D::SerializeData(MetaStreamInterface& stream) {
         uint16_t first = 0;
         MeshBufferStaged bytes;
         if (stream.IsWrite() || mFormat != eFormatIndex16 || !stream.Serialize2Bytes(&first) ||
-            !MeshBufferReadBits(stream, bytes) || !MeshBufferExpansionFits(n, 6 + size_t(bytes.mSize)) ||
+            !MeshBufferReadBits(stream, bytes) || !MeshBufferExpansionFits(stream, n, 6 + size_t(bytes.mSize)) ||
             !Create(mNumIndicies, mFormat, mUsage))
             return false;
         if (n == 0) return true;

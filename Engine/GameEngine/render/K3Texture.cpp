@@ -73,6 +73,9 @@ bool SerializeHeader(MetaStreamInterface& s, K3Texture::RegionStreamHeader& h) {
 // The texture's stored size and level count against what the device can make; the answer
 // is empty when they fit, else why not.
 std::string TextureStoredSizeProblem(const K3Texture& t) {
+    // An empty record (no levels: a font's page written without data) makes no device texture.
+    if ((t.mWidth == 0 || t.mHeight == 0) && t.mNumMipLevels > 0)
+        return "its size " + std::to_string(t.mWidth) + " x " + std::to_string(t.mHeight) + " is empty";
     const plat::d3d9::Caps& caps = RenderDevice::GetDeviceCaps();
     const uint32_t maxW = caps.MaxTextureWidth ? caps.MaxTextureWidth : plat::d3d9::kMaxTextureSide;
     const uint32_t maxH = caps.MaxTextureHeight ? caps.MaxTextureHeight : plat::d3d9::kMaxTextureSide;
@@ -315,11 +318,16 @@ void K3Texture::Report(const String& name, const char* what) {
     }
 }
 
-int K3Texture::Write(MetaStreamInterface& s) {
+bool K3Texture::LoadForWrite() {
     LoadAllMips();
+    return mNumMipLevelsAllocated >= mNumMipLevels && mNumMipLevelsLoaded >= mNumMipLevels;
+}
+
+int K3Texture::Write(MetaStreamInterface& s) {
+    const bool whole = LoadForWrite();
     mVersion = kCurrentVersion;
     // Only levels that hold their data are written: a missing one is not made up.
-    if (mNumMipLevelsAllocated < mNumMipLevels || mNumMipLevelsLoaded < mNumMipLevels) return eMetaOp_NotApplicable;
+    if (!whole) return eMetaOp_NotApplicable;
     // A level count beyond the chain of its size has no levels to write.
     if (mNumMipLevels > plat::d3d9::FullMipChainLength(mWidth, mHeight)) return eMetaOp_Fail;
     MetaClassDescription* desc = GetMetaClassDescription<K3Texture>();

@@ -201,6 +201,9 @@ public:
     void RequestHiddenMipLevels(float level);
     void LoadAllMips();
     bool IsFullyLoaded() const;
+    // Loads every level and answers whether each holds its data, as a write needs: a
+    // texture without them writes nothing of its own.
+    bool LoadForWrite();
     void WaitForRequiredMips();
     void EnsureMipsRequested();
     static void NextFrame();

@@ -571,6 +571,20 @@ void K3Texture::DataRead(const AsyncStreamResult& result) {
             DropDataStream();
             return;
         }
+        // A level counts as loaded only when its region holds every row of it: the rest would
+        // be bytes nobody stored, shown and written back as if they were.
+        const uint32_t levelRowBytes = (mStreamLock.mBitsPerBlock * mStreamLock.mBlocksAcross + 7) / 8;
+        const uint64_t covers = mStreamLock.mBlocksDown == 0 ? 0
+                                : uint64_t(uint32_t(region.mPitch)) * (mStreamLock.mBlocksDown - 1) + levelRowBytes;
+        if (region.mPitch <= 0 || uint64_t(uint32_t(region.mDataSize)) < covers) {
+            Report(mName, ("level " + std::to_string(region.mMipIndex) + " is left unloaded: its region holds " +
+                           std::to_string(uint32_t(region.mDataSize)) + " bytes of " + std::to_string(covers))
+                              .c_str());
+            UnlockAndClear(mStreamLock);
+            mbReadIntoLock = false;
+            DropDataStream();
+            return;
+        }
         if (mStreamLock.mPitch == region.mPitch) {
             if (!mbReadIntoLock) std::memcpy(mStreamLock.mpData, data, size_t(uint32_t(region.mDataSize)));
         } else {

@@ -28,7 +28,12 @@ struct TargetBinding {
     std::unique_ptr<K3RenderTarget> depthTarget;
 };
 
-TargetBinding gTargetBinding;
+// Never destroyed: a process may end with the wrappers still bound, and freeing them among
+// the statics at exit would reach the device and the type registry after they are gone.
+TargetBinding& Binding() {
+    static auto* binding = new TargetBinding;
+    return *binding;
+}
 
 bool TargetClearsStencil(const d3d::Surface* surface) {
     const uint32_t f = surface->GetFormat();
@@ -83,7 +88,7 @@ void RenderDevice::BindRenderTargets(const RenderTargetSet& set, const ClearPara
             if (clear.mbClearDepth) flags |= d3d::kClearZBuffer;
         }
         if (device) device->SetDepthStencilSurface(surface);
-        gTargetBinding.current.mpDepth = set.mpDepth;
+        Binding().current.mpDepth = set.mpDepth;
     }
     if (bindColor) {
         for (int32_t i = 0; i < 4; ++i) {
@@ -91,18 +96,18 @@ void RenderDevice::BindRenderTargets(const RenderTargetSet& set, const ClearPara
             if (i == 0 && !surface) surface = GetDepthOnlyColorSurface(set.mWidth, set.mHeight);
             if (surface && clear.mbClearColor) flags |= d3d::kClearTarget;
             if (device) device->SetRenderTarget(uint32_t(i), surface);
-            gTargetBinding.current.mpColor[i] = set.mpColor[i];
+            Binding().current.mpColor[i] = set.mpColor[i];
         }
     }
-    gTargetBinding.viewport.Set(set.mWidth, set.mHeight, 0, 0, 0.0f, 1.0f);
-    gTargetBinding.current.mWidth = set.mWidth;
-    gTargetBinding.current.mHeight = set.mHeight;
+    Binding().viewport.Set(set.mWidth, set.mHeight, 0, 0, 0.0f, 1.0f);
+    Binding().current.mWidth = set.mWidth;
+    Binding().current.mHeight = set.mHeight;
     if (doClear) TargetClearDevice(flags, clear);
 }
 
 void RenderDevice::SetRenderTargets(const RenderTargetSet& set, const ClearParams& clear) {
     BindRenderTargets(set, clear, true, true, true);
-    gTargetBinding.backBufferBound = false;
+    Binding().backBufferBound = false;
 }
 
 void RenderDevice::SetColorTargets(const RenderTargetSet& set, const ClearParams& clear) {
@@ -111,8 +116,8 @@ void RenderDevice::SetColorTargets(const RenderTargetSet& set, const ClearParams
 
 void RenderDevice::SetBackBufferTarget(const ClearParams& clear) {
     RenderTargetSet set;
-    set.SetColorTarget(gTargetBinding.backBufferTarget.get(), 0);
-    set.SetDepthTarget(gTargetBinding.depthTarget.get());
+    set.SetColorTarget(Binding().backBufferTarget.get(), 0);
+    set.SetDepthTarget(Binding().depthTarget.get());
     BindRenderTargets(set, clear, true, true, true);
     int32_t w = 0, h = 0, x = 0, y = 0;
     GetRenderSize(w, h);
@@ -120,26 +125,26 @@ void RenderDevice::SetBackBufferTarget(const ClearParams& clear) {
     RenderViewport v;
     v.Set(w, h, x, y, 0.0f, 1.0f);
     SetViewport(v);
-    gTargetBinding.backBufferBound = true;
+    Binding().backBufferBound = true;
 }
 
 void RenderDevice::PushRenderTargets(const RenderTargetSet& set, const ClearParams& clear) {
-    gTargetBinding.stack.push_back({gTargetBinding.current, gTargetBinding.viewport});
+    Binding().stack.push_back({Binding().current, Binding().viewport});
     BindRenderTargets(set, clear, true, true, true);
 }
 
 void RenderDevice::PopRenderTargets() {
-    if (gTargetBinding.stack.empty()) return;
-    const TargetStackEntry entry = gTargetBinding.stack.back();
-    gTargetBinding.stack.pop_back();
+    if (Binding().stack.empty()) return;
+    const TargetStackEntry entry = Binding().stack.back();
+    Binding().stack.pop_back();
     BindRenderTargets(entry.set, ClearParams::None(), true, true, false);
     SetViewport(entry.viewport);
 }
 
 void RenderDevice::SetViewport(const RenderViewport& v) {
-    if (v == gTargetBinding.viewport) return;
-    gTargetBinding.viewport = v;
-    gTargetBinding.viewport.mReserved = 0;
+    if (v == Binding().viewport) return;
+    Binding().viewport = v;
+    Binding().viewport.mReserved = 0;
     if (d3d::Device* device = GetDevice()) {
         d3d::Viewport dv;
         dv.X = uint32_t(v.mX);
@@ -161,7 +166,7 @@ void RenderDevice::SetViewport(const d3d::Viewport& viewport) {
 
 void RenderDevice::Clear(const ClearParams& clear) {
     uint32_t flags = clear.mbClearColor ? uint32_t(d3d::kClearTarget) : 0u;
-    const K3RenderTarget* depth = gTargetBinding.current.mpDepth;
+    const K3RenderTarget* depth = Binding().current.mpDepth;
     if (const d3d::Surface* surface = depth ? depth->GetSurface() : nullptr) {
         if (clear.mbClearDepth) flags |= d3d::kClearZBuffer;
         if (clear.mbClearStencil && TargetClearsStencil(surface)) flags |= d3d::kClearStencil;
@@ -181,7 +186,7 @@ void RenderDevice::Clear(uint32_t flags, const Color& color, float z, uint32_t s
 }
 
 d3d::Surface* RenderDevice::GetDepthOnlyColorSurface(int32_t width, int32_t height) {
-    for (const auto& s : gTargetBinding.depthOnly)
+    for (const auto& s : Binding().depthOnly)
         if (int64_t(s->GetWidth()) == width && int64_t(s->GetHeight()) == height) return s.get();
     d3d::Device* device = GetDevice();
     if (!device || width <= 0 || height <= 0) return nullptr;
@@ -190,27 +195,27 @@ d3d::Surface* RenderDevice::GetDepthOnlyColorSurface(int32_t width, int32_t heig
             d3d::kOk ||
         !made)
         return nullptr;
-    gTargetBinding.depthOnly.push_back(std::move(made));
-    return gTargetBinding.depthOnly.back().get();
+    Binding().depthOnly.push_back(std::move(made));
+    return Binding().depthOnly.back().get();
 }
 
-void RenderDevice::ReleaseDepthOnlyColorSurfaces() { gTargetBinding.depthOnly.clear(); }
-int32_t RenderDevice::GetDepthOnlyColorSurfaceCount() { return int32_t(gTargetBinding.depthOnly.size()); }
+void RenderDevice::ReleaseDepthOnlyColorSurfaces() { Binding().depthOnly.clear(); }
+int32_t RenderDevice::GetDepthOnlyColorSurfaceCount() { return int32_t(Binding().depthOnly.size()); }
 
-const RenderViewport& RenderDevice::GetCurrentViewport() { return gTargetBinding.viewport; }
+const RenderViewport& RenderDevice::GetCurrentViewport() { return Binding().viewport; }
 K3RenderTarget* RenderDevice::GetCurrentColorTarget(int32_t index) {
-    return index >= 0 && index < 4 ? gTargetBinding.current.mpColor[index] : nullptr;
+    return index >= 0 && index < 4 ? Binding().current.mpColor[index] : nullptr;
 }
-K3RenderTarget* RenderDevice::GetCurrentDepthTarget() { return gTargetBinding.current.mpDepth; }
-int32_t RenderDevice::GetCurrentWidth() { return gTargetBinding.current.mWidth; }
-int32_t RenderDevice::GetCurrentHeight() { return gTargetBinding.current.mHeight; }
-int32_t RenderDevice::GetTargetStackDepth() { return int32_t(gTargetBinding.stack.size()); }
-bool RenderDevice::IsBackBufferBound() { return gTargetBinding.backBufferBound; }
-K3RenderTarget* RenderDevice::GetBackBufferTarget() { return gTargetBinding.backBufferTarget.get(); }
-K3RenderTarget* RenderDevice::GetDepthTarget() { return gTargetBinding.depthTarget.get(); }
+K3RenderTarget* RenderDevice::GetCurrentDepthTarget() { return Binding().current.mpDepth; }
+int32_t RenderDevice::GetCurrentWidth() { return Binding().current.mWidth; }
+int32_t RenderDevice::GetCurrentHeight() { return Binding().current.mHeight; }
+int32_t RenderDevice::GetTargetStackDepth() { return int32_t(Binding().stack.size()); }
+bool RenderDevice::IsBackBufferBound() { return Binding().backBufferBound; }
+K3RenderTarget* RenderDevice::GetBackBufferTarget() { return Binding().backBufferTarget.get(); }
+K3RenderTarget* RenderDevice::GetDepthTarget() { return Binding().depthTarget.get(); }
 
 d3d::Surface* RenderDevice::GetCurrentTarget() {
-    K3RenderTarget* t = gTargetBinding.current.mpColor[0];
+    K3RenderTarget* t = Binding().current.mpColor[0];
     return t ? t->GetSurface() : nullptr;
 }
 
@@ -234,29 +239,29 @@ void RenderDevice::GetRenderOffset(int32_t& x, int32_t& y) {
 }
 
 void RenderDevice::MakeTargetWrappers() {
-    gTargetBinding.backBufferTarget.reset();
-    gTargetBinding.depthTarget.reset();
+    Binding().backBufferTarget.reset();
+    Binding().depthTarget.reset();
     if (!GetDevice()) return;
-    gTargetBinding.backBufferTarget = std::make_unique<K3RenderTarget>();
-    gTargetBinding.backBufferTarget->InitWrapper(eRenderTarget_BackBuffer);
-    gTargetBinding.backBufferTarget->mTexture.WrapSurface(GetBackBuffer());
-    gTargetBinding.depthTarget = std::make_unique<K3RenderTarget>();
-    gTargetBinding.depthTarget->InitWrapper(eRenderTarget_DepthStencil);
-    gTargetBinding.depthTarget->mTexture.WrapSurface(GetDepthSurface());
+    Binding().backBufferTarget = std::make_unique<K3RenderTarget>();
+    Binding().backBufferTarget->InitWrapper(eRenderTarget_BackBuffer);
+    Binding().backBufferTarget->mTexture.WrapSurface(GetBackBuffer());
+    Binding().depthTarget = std::make_unique<K3RenderTarget>();
+    Binding().depthTarget->InitWrapper(eRenderTarget_DepthStencil);
+    Binding().depthTarget->mTexture.WrapSurface(GetDepthSurface());
 }
 
-void RenderDevice::ForgetCurrentTargets() { gTargetBinding.current = RenderTargetSet(); }
+void RenderDevice::ForgetCurrentTargets() { Binding().current = RenderTargetSet(); }
 
 void RenderDevice::DropTargetBinding() {
     ForgetCurrentTargets();
-    gTargetBinding.stack.clear();
-    gTargetBinding.backBufferBound = false;
-    gTargetBinding.backBufferTarget.reset();
-    gTargetBinding.depthTarget.reset();
+    Binding().stack.clear();
+    Binding().backBufferBound = false;
+    Binding().backBufferTarget.reset();
+    Binding().depthTarget.reset();
     ReleaseDepthOnlyColorSurfaces();
 }
 
-void RenderDevice::ResetViewportCache() { gTargetBinding.viewport.Clear(); }
+void RenderDevice::ResetViewportCache() { Binding().viewport.Clear(); }
 
 void RenderDevice::ForgetRenderTarget(const K3RenderTarget* target) {
     if (!target) return;
@@ -265,6 +270,6 @@ void RenderDevice::ForgetRenderTarget(const K3RenderTarget* target) {
             if (c == target) c = nullptr;
         if (set.mpDepth == target) set.mpDepth = nullptr;
     };
-    forget(gTargetBinding.current);
-    for (TargetStackEntry& e : gTargetBinding.stack) forget(e.set);
+    forget(Binding().current);
+    for (TargetStackEntry& e : Binding().stack) forget(e.set);
 }

@@ -1,12 +1,12 @@
 #include "resource/Handle.h"
 
 #include "core/CRC32.h"
-#include "core/SymbolNames.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaStreamInterface.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/ResourceMetaOperations.h"
+#include "resource/ResourceNameClass.h"
 
 namespace {
 
@@ -14,10 +14,16 @@ constexpr const char* kEmptyHandleText = " (empty)";
 
 HandleBase& AsHandle(void* obj) { return *static_cast<HandleBase*>(obj); }
 
-MetaClassDescription* ClassByExtension(const String& text) {
-    size_t dot = text.rfind('.');
-    if (dot == String::npos) return nullptr;
-    return MetaClassDescription::FindByExtension(std::string_view(text).substr(dot + 1));
+// A typed reference whose name's own extension names another class is left empty, with
+// one report naming the file that holds it.
+bool RefusedAsTyped(Symbol name, MetaClassDescription* named, MetaClassDescription* elementClass,
+                    const MetaStreamInterface& stream) {
+    if (!named) return false;
+    const Symbol holder = stream.GetAddressSymbol();
+    ReportFailedLoad(name, "it is a " + named->GetTypeName() + ", asked for as a " + elementClass->GetTypeName() +
+                               (holder.IsEmpty() ? String() : " by " + holder.DisplayText()) +
+                               "; the reference is left empty");
+    return true;
 }
 
 // Writes the name (InCache records only) and, untyped, the class hash after it.
@@ -41,15 +47,15 @@ bool ReadHandle(HandleBase& handle, MetaStreamInterface& stream, MetaClassDescri
         if (!stream.SerializeSymbol(&name)) return false;
         if (name.IsEmpty()) return true;
         MetaClassDescription* desc = elementClass;
-        if (!elementClass) {
+        if (elementClass) {
+            if (RefusedAsTyped(name, ContradictingClass(name, elementClass), elementClass, stream)) return true;
+        } else {
             uint64_t hash = 0;
             if (!stream.Serialize8Bytes(&hash)) return false;
             desc = MetaClassDescription::FindByHash(hash);
             // A stored class the name's own extension contradicts would make its cache
             // record of the wrong class for the rest of the run: the handle stays empty.
-            String text;
-            MetaClassDescription* named = desc && FindSymbolName(name.GetCRC(), &text) ? ClassByExtension(text) : nullptr;
-            if (named && named != desc) {
+            if (MetaClassDescription* named = ContradictingClass(name, desc)) {
                 ReportFailedLoad(name, "it is a " + named->GetTypeName() + ", stored as a " + desc->GetTypeName() +
                                            "; the reference is left empty");
                 return true;
@@ -61,8 +67,11 @@ bool ReadHandle(HandleBase& handle, MetaStreamInterface& stream, MetaClassDescri
     String text;
     if (!stream.SerializeString(&text)) return false;
     if (text.empty()) return true;
-    if (elementClass) handle.SetObjectByAddress(ResourceAddress(Symbol(text), kAddressLocator), elementClass);
-    else handle.SetObjectByAddress(ResourceAddress(text), ClassByExtension(text));
+    if (elementClass) {
+        if (RefusedAsTyped(Symbol(text), ContradictingClass(text, elementClass), elementClass, stream)) return true;
+        handle.SetObjectByAddress(ResourceAddress(Symbol(text), kAddressLocator), elementClass);
+    }
+    else handle.SetObjectByAddress(ResourceAddress(text), ClassOfResourceName(text));
     return true;
 }
 
@@ -358,7 +367,7 @@ int FromStringTyped(void* obj, MetaClassDescription* elementClass, void* arg) {
         AsHandle(obj) = HandleBase::EmptyHandle();
         return eMetaOp_Succeed;
     }
-    MetaClassDescription* desc = ClassByExtension(text);
+    MetaClassDescription* desc = ClassOfResourceName(text);
     // A typed handle keeps its own class when the text names no known extension.
     if (!desc) desc = elementClass;
     AsHandle(obj).SetObjectByAddress(ResourceAddress(text), desc);

@@ -1,4 +1,5 @@
 #include "resource/ObjCacheMgr.h"
+#include "resource/ResourceNameClass.h"
 
 #include <algorithm>
 #include <vector>
@@ -148,9 +149,7 @@ Ptr<HandleObjectInfo> ObjCacheMgr::FindOrCreateHandleObjectInfo(const ResourceAd
 }
 
 Ptr<HandleObjectInfo> ObjCacheMgr::FindOrCreateByName(const String& addressText) {
-    size_t dot = addressText.rfind('.');
-    if (dot == String::npos) return mpEmptyRecord;
-    MetaClassDescription* desc = MetaClassDescription::FindByExtension(std::string_view(addressText).substr(dot + 1));
+    MetaClassDescription* desc = ClassOfResourceName(addressText);
     if (!desc) return mpEmptyRecord;
     return FindOrCreateHandleObjectInfo(ResourceAddress(addressText), desc);
 }

@@ -1,6 +1,7 @@
 #include "resource/ResourceMetaOperations.h"
 
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,10 @@ String WhyNotOpened(const Ptr<DataStream>& stream) {
         if (t >= MetaStream::kTagVersion1 && t <= MetaStream::kTagVersion5) return "its header is cut short or damaged";
     }
     return "it is not a meta stream";
+}
+
+String OverDecodeCap() {
+    return "it decodes to more than the load limit of " + std::to_string(MetaStream::GetDecodeCap() >> 20) + " MB";
 }
 
 // Serialises obj into the stored form of a meta stream held in memory; null when the
@@ -106,7 +111,7 @@ void* ReadObjectFromStream(MetaClassDescription* desc, const Ptr<DataStream>& st
     MetaStream meta;
     if (!desc) return nullptr;
     if (!OpenMetaStreamForRead(meta, stream)) {
-        if (why) *why = WhyNotOpened(stream);
+        if (why) *why = meta.IsOverBudget() ? OverDecodeCap() : WhyNotOpened(stream);
         return nullptr;
     }
     uint64_t before = meta.GetPos();
@@ -120,6 +125,8 @@ void* ReadObjectFromStream(MetaClassDescription* desc, const Ptr<DataStream>& st
     if (why && *result != eMetaOp_Succeed) {
         if (MetaClassDescription* mismatch = meta.GetVersionMismatch())
             *why = "wrong version of " + mismatch->GetTypeName();
+        else if (meta.IsOverBudget())
+            *why = "it holds more elements than its decoded bytes allow memory for";
         else if (meta.HasFailed())
             *why = "it is cut short or damaged";
         else
@@ -131,7 +138,7 @@ void* ReadObjectFromStream(MetaClassDescription* desc, const Ptr<DataStream>& st
 
 void ReportFailedLoad(Symbol name, const String& why) {
     if (ConsoleBase* console = GetEngineConsole()) {
-        console->WriteLine(0, "ResourceLocation", "Failed to load resource " + name.DisplayText() + ": " + why);
+        console->WriteErrorLine("ResourceLocation", "Failed to load resource " + name.DisplayText() + ": " + why);
     }
 }
 

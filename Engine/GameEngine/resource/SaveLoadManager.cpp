@@ -3,6 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
+#include "core/ReportText.h"
 #include "meta/Map.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
@@ -292,33 +295,51 @@ bool SaveLoadManager::SaveGameToBundle(ResourceBundle& bundle) {
     return true;
 }
 
+namespace {
+
+// A save that did not happen says which and why; the old file, if any, stays.
+bool SaveFailed(const String& name, const String& why) {
+    if (ConsoleBase* console = GetEngineConsole())
+        console->WriteLine(0, "SaveLoad", "SaveGame " + ReportText(name) + ": not saved: " + why);
+    return false;
+}
+
+} // namespace
+
 bool SaveLoadManager::SaveGame(const ResourceAddressString& address) {
     ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
-    if (!cache) return false;
+    const String name = address.GetResourceName();
+    if (!cache) return SaveFailed(name, "there is no object cache");
     MetaClassDescription* bundleClass = GetMetaClassDescription<ResourceBundle>();
     const ResourceAddress where(address);
-    const String name = address.GetResourceName();
-    if (name.empty()) return false;
+    if (name.empty()) return SaveFailed(name, "the address names no file");
     Ptr<HandleObjectInfo> record = cache->FindHandleObjectInfo(where);
     if (record.get() == cache->GetEmptyRecord()) {
         void* made = bundleClass->NewObject();
-        if (!made) return false;
+        if (!made) return SaveFailed(name, "no bundle could be made");
         String objectName = name;
         Meta::PerformOperation(made, bundleClass, nullptr, MetaOperation_SetObjectName, &objectName);
         record = cache->CreateHandleObjectInfo(where, made, bundleClass);
         if (record.get() == cache->GetEmptyRecord()) {
             bundleClass->DeleteObject(made);
-            return false;
+            return SaveFailed(name, "its address has no location");
         }
     }
-    if (record->GetObjectDescription() != bundleClass) return false;
+    if (record->GetObjectDescription() != bundleClass)
+        return SaveFailed(name, "the name is in use by a " + (record->GetObjectDescription()
+                                                                  ? record->GetObjectDescription()->GetTypeName()
+                                                                  : String("resource of no class")));
     HandleLock<ResourceBundle> lock;
     lock = HandleBase(record.get());
     ResourceBundle* bundle = lock.GetObject();
     Ptr<ResourceConcreteLocation> location = record->GetLocation();
-    if (!bundle || !location) return false;
-    if (!location->HasResource(Symbol(name))) location->CreateResource(name, 2);
-    if (!SaveGameToBundle(*bundle) || !lock.Save()) return false;
+    if (!bundle) return SaveFailed(name, "its bundle did not load");
+    if (!location) return SaveFailed(name, "its address has no location");
+    if (!location->HasResource(Symbol(name)) && !location->CreateResource(name, 2))
+        return SaveFailed(name, "its file could not be created in " + location->GetName().DisplayText() +
+                                    " (a folder that cannot be written, or a full disk)");
+    if (!SaveGameToBundle(*bundle)) return SaveFailed(name, "the game state gave no save record");
+    if (!lock.Save()) return SaveFailed(name, "its file could not be written");
     GetWorld().SavePrefs();
     return true;
 }

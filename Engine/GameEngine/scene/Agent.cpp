@@ -92,7 +92,7 @@ void RunScriptSetupCallbacks(Agent* agent) {
         Ptr<ScriptObject> proxy = agent->GetScriptObject();
         if (proxy) proxy->Push(L, true);
         else lua_pushnil(L);
-        ScriptCall(L, 1, LUA_MULTRET); // a failing callback does not stop the set-up
+        ScriptCallReported(L, 1, LUA_MULTRET); // a failing callback does not stop the set-up
         lua_settop(L, top);
     }
 }

@@ -304,7 +304,7 @@ int D3DMesh::Serialize(MetaStreamInterface& s, MetaMemberDescription* member) {
         // A compressed or device-only buffer cannot be stored in step: refuse the whole
         // mesh rather than write a file whose sections cannot be read back.
         if (!BuffersCanBeWritten()) {
-            Report("holds a compressed or dynamic buffer and is not written");
+            Report("holds a compressed or dynamic buffer and is not written", s.GetName());
             return eMetaOp_Fail;
         }
         mVersion = kCurrentVersion;
@@ -318,7 +318,7 @@ int D3DMesh::Serialize(MetaStreamInterface& s, MetaMemberDescription* member) {
     const bool membersOk = Meta::MetaOperation_Serialize(this, desc, member, &s) != eMetaOp_Fail;
     UpdateDerivedBounds();
     if (!membersOk) {
-        Report("members could not be stored; its buffer sections are skipped");
+        Report("members could not be stored; its buffer sections are skipped", s.GetName());
         return eMetaOp_Fail;
     }
     bool sectionsOk;
@@ -327,7 +327,7 @@ int D3DMesh::Serialize(MetaStreamInterface& s, MetaMemberDescription* member) {
         ThreadScratch::ScopedMark scratch;
         sectionsOk = SerializeSections(s, mFlags.mFlags);
     }
-    const bool finished = writing || FinishRead();
+    const bool finished = writing || FinishRead(s.GetName());
     return sectionsOk && finished ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
@@ -347,7 +347,8 @@ bool D3DMesh::SerializeSections(MetaStreamInterface& s, uint32_t flags) {
     s.EndAnonObject(indexScope);
     if (!ok) {
         Report(reading ? "index data could not be read; the sections after it are skipped"
-                       : "index data could not be written");
+                       : "index data could not be written",
+               s.GetName());
         return false;
     }
 
@@ -376,7 +377,8 @@ bool D3DMesh::SerializeSections(MetaStreamInterface& s, uint32_t flags) {
         s.EndAnonObject(scope);
         if (!ok) {
             Report(reading ? "a vertex stream could not be read; the sections after it are skipped"
-                           : "a vertex stream could not be written");
+                           : "a vertex stream could not be written",
+                   s.GetName());
             break;
         }
     }
@@ -385,7 +387,7 @@ bool D3DMesh::SerializeSections(MetaStreamInterface& s, uint32_t flags) {
 }
 
 
-bool D3DMesh::FinishRead() {
+bool D3DMesh::FinishRead(const String& file) {
     MeshDevice& device = GetMeshDevice();
     device.CreateMeshProperties(*this);
     if (mAnimatedVertexCount <= 0) return true;
@@ -396,13 +398,15 @@ bool D3DMesh::FinishRead() {
         if (!from) {
             Report(("animates " + std::to_string(mAnimatedVertexCount) +
                     " vertices without a position or normal stream to take them from; it is refused")
-                       .c_str());
+                       .c_str(),
+                   file);
             return false;
         }
         if (mAnimatedVertexCount > from->mNumVerts) {
             Report(("animates " + std::to_string(mAnimatedVertexCount) + " vertices, more than the " +
                     std::to_string(from->mNumVerts) + " its streams hold; it is refused")
-                       .c_str());
+                       .c_str(),
+                   file);
             return false;
         }
     }
@@ -410,9 +414,13 @@ bool D3DMesh::FinishRead() {
     return true;
 }
 
-void D3DMesh::Report(const char* what) const {
+void D3DMesh::Report(const char* what, const String& file) const {
     if (ConsoleBase* console = GetEngineConsole()) {
-        const String text = "D3DMesh " + (mName.empty() ? String("(unnamed)") : mName) + ": " + what + "\n";
+        // The file's name first: a copied file keeps the name stored in it.
+        String name = mName.empty() ? String("(unnamed)") : mName;
+        if (!file.empty() && Symbol(file) != Symbol(mName))
+            name = file + (mName.empty() ? String() : " (stored name " + mName + ")");
+        const String text = "D3DMesh " + name + ": " + what + "\n";
         console->WriteMessage(1, "Render", text.c_str());
     }
 }

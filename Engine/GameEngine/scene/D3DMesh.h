@@ -265,6 +265,8 @@ private:
     bool SerializeSections(MetaStreamInterface& stream, uint32_t flags);
     // The steps after reading; false (the read is refused, with a report) for an animated
     // vertex count without source streams or beyond them.
-    bool FinishRead();
-    void Report(const char* what) const;
+    bool FinishRead(const String& file);
+    // A "Render" line naming the mesh by file (the stream's name, when known and not the
+    // stored name, which then follows it) and saying what is wrong.
+    void Report(const char* what, const String& file = String()) const;
 };

@@ -1,6 +1,7 @@
 #include "scene/LightInstance.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "core/BlockPool.h"
@@ -254,7 +255,11 @@ void LightInstance::SetShadowDistanceFalloff(float v) { StoreChanged(mShadowDist
 
 void LightInstance::SetShadowCascades(int32_t n) { mShadowCascades = n < 2 ? 1 : n > 9 ? 10 : n; }
 
-void LightInstance::SetShadowBias(float v) { mShadowBias = v < 0.001f ? 0.001f : v >= 1.0f ? 1.0f : v; }
+void LightInstance::SetShadowBias(float v) {
+    // A value that is no number keeps the bias it had: NaN would pass both clamps.
+    if (!std::isfinite(v)) return;
+    mShadowBias = v < 0.001f ? 0.001f : v >= 1.0f ? 1.0f : v;
+}
 
 void LightInstance::SetDimmer(float v) {
     if (!StoreChanged(mDimmer, v)) return;

@@ -75,9 +75,10 @@ int luaAgentSetPos(lua_State* L) {
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     Node* node = ScriptAgentNode(agent);
     Vector3 pos;
-    if (node) ScriptArgToVector3(L, 2, pos); // a missing agent leaves the vector unread
+    // A missing agent leaves the vector unread; no position (reported) moves nothing.
+    const bool given = node && ScriptArgToPosition(L, 2, pos);
     lua_settop(L, 0);
-    if (node) {
+    if (given) {
         node->mLocalXform.mTrans = pos;
         node->InvalidateWorldTransform();
     }

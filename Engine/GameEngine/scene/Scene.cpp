@@ -158,7 +158,7 @@ bool Scene::SerializeAgentList(MetaStreamInterface* s) {
             ok &= Meta::PerformOperation(info, infoDesc, nullptr, ::MetaOperation_Serialize, s) != eMetaOp_Fail;
             s->EndAnonObject(cookie);
         }
-    } else if (!ContainerMeta::CountFits(s, count, ContainerMeta::ElementUnits(s, infoDesc))) {
+    } else if (!ContainerMeta::CountFits(s, count, ContainerMeta::ElementUnits(s, infoDesc), sizeof(AgentInfo))) {
         ok = false;
     } else {
         // Stops at the first record that fails: the records after it are not to be trusted,

@@ -9,6 +9,7 @@
 #include "resource/ObjCacheMgr.h"
 #include "resource/SaveLoadManager.h"
 #include "scene/Agent.h"
+#include "scene/AgentNameClashes.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/SceneAgentKeys.h"
@@ -192,8 +193,7 @@ bool Scene::CreateAgentFromInfo(AgentInfo* info) {
     Agent* agent = Agent::Create(info->mAgentName, this);
     if (!agent) {
         // Names are unique: another scene's live agent holds this one.
-        ConsolePrintf("Agent \"%s\" of scene \"%s\" not made: the name is in use\n", info->mAgentName.c_str(),
-                      mName.c_str());
+        AgentNameClashes::Note(info->mAgentName, mName);
         return false;
     }
     info->mpAgent = Ptr<Agent>(agent);

@@ -32,7 +32,7 @@ void CallCameraChangeCallbacks(Scene* scene, const DCArray<String>& names, Strin
         lua_rawget(L, LUA_GLOBALSINDEX);
         if (lua_isfunction(L, -1)) {
             lua_pushlstring(L, agentName.c_str(), agentName.size());
-            ScriptCall(L, 1, 0);
+            ScriptCallReported(L, 1, 0);
         }
         lua_settop(L, top);
         if (!alive.Get()) return;

@@ -14,6 +14,7 @@
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
 #include "scene/Agent.h"
+#include "scene/AgentNameClashes.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/SceneAgentKeys.h"
@@ -257,9 +258,12 @@ void Scene::Activate() {
     LockReferencedScenes();
     AddReferencedSceneAgents();
     mbActivating = false;
-    for (AgentInfo* info = mAgentList.GetHead(); info; info = AgentList::Next(info)) {
-        if (IsTransientRecord(info) || info->mhOriginScene.GetObject() || info->mpAgent) continue;
-        CreateAgentFromInfo(info);
+    {
+        AgentNameClashes clashes(mName);
+        for (AgentInfo* info = mAgentList.GetHead(); info; info = AgentList::Next(info)) {
+            if (IsTransientRecord(info) || info->mhOriginScene.GetObject() || info->mpAgent) continue;
+            CreateAgentFromInfo(info);
+        }
     }
     EnterSceneList();
     SetRenderPriority(mRenderPriority);

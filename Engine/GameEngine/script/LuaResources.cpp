@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "core/EngineConsole.h"
+#include "core/ReportText.h"
 #include "meta/Meta.h"
 #include "stream/DataStream.h"
 #include "resource/HandleObjectInfo.h"
@@ -47,7 +48,7 @@ ResourceArg ReadResource(lua_State* L) {
 }
 
 void ReportMissing(const char* function, const ResourceArg& arg) {
-    ReportScriptError(String::Format("%s: no resource \"%s\"", function, arg.text.c_str()));
+    ReportScriptError(String::Format("%s: no resource \"%s\"", function, ReportText(arg.text).c_str()));
 }
 
 int luaLoad(lua_State* L) {

@@ -5,6 +5,7 @@
 
 #include "core/EngineHeap.h"
 #include "core/TLSFHeap.h"
+#include "script/ScriptInterrupt.h"
 
 namespace {
 
@@ -42,7 +43,8 @@ void* AllocFromScriptHeapSide(void* block, size_t oldSize, size_t newSize, bool 
     if (newSize < kScriptLargeBlockSize && heap) {
         if (void* p = heap->Realloc(block, newSize)) return p;
     }
-    if (growing && (newSize > size_t(gLargeBlockLimit) || gLargeBlockBytes > gLargeBlockLimit - int64_t(newSize)))
+    const int64_t limit = gLargeBlockLimit + (IsInScriptCall() ? 0 : kScriptEngineHeadroom);
+    if (growing && (newSize > size_t(limit) || gLargeBlockBytes > limit - int64_t(newSize)))
         return nullptr; // Lua raises its memory error in the script that asked
     void* fresh = EngineHeap::AllocTagged(kLargeBlockTag, newSize, kLargeBlockAlignment);
     if (!fresh) return nullptr; // Lua raises its memory error and still owns the old block
@@ -108,6 +110,8 @@ int64_t GetScriptLargeBlockBytes() { return gLargeBlockBytes; }
 void SetScriptMemoryLimit(int64_t bytes) { gLargeBlockLimit = bytes > 0 ? bytes : kDefaultScriptMemoryLimit; }
 int64_t GetScriptMemoryLimit() { return gLargeBlockLimit; }
 void SetScriptLargeBlockBytesForTest(int64_t bytes) { gLargeBlockBytes = bytes; }
+
+bool IsScriptMemoryNearCap() { return gLargeBlockBytes > gLargeBlockLimit / 4 * 3; }
 
 bool IsScriptMemoryOverBudget() {
     if (gLargeBlockBytes > kScriptLargeBlockBudget) return true;

@@ -18,6 +18,10 @@ constexpr float kScriptHeapFillBudget = 0.8f;
 // memory error inside the script that asked, so a runaway script cannot take the machine's
 // memory (and the engine's with it).
 constexpr int64_t kDefaultScriptMemoryLimit = int64_t(512) << 20;
+// Outside every script call the engine's own pushes (arguments, code text, tables it builds)
+// may pass the cap by this much: they run unprotected, where a memory error would end the
+// process instead of one script.
+constexpr int64_t kScriptEngineHeadroom = int64_t(16) << 20;
 
 // Makes the script heap unless it exists; false when the engine heap has no 5 MB block.
 bool CreateScriptHeap();
@@ -34,6 +38,9 @@ void ScriptLuaFree(void* block);
 // Sum of the engine-heap block sizes of the live large blocks.
 int64_t GetScriptLargeBlockBytes();
 bool IsScriptMemoryOverBudget();
+// True when the large-block bytes have passed three quarters of the cap: an engine call into
+// scripts collects first, so garbage a failed script left does not refuse the next one.
+bool IsScriptMemoryNearCap();
 // The cap on large-block bytes; 0 or less restores kDefaultScriptMemoryLimit.
 void SetScriptMemoryLimit(int64_t bytes);
 int64_t GetScriptMemoryLimit();

@@ -41,7 +41,7 @@ int gQuietDepth = 0;
 int ScriptFunctionStub(lua_State* L) {
     const char* name = lua_tostring(L, lua_upvalueindex(1));
     if (name && gQuietDepth == 0 && Reported().insert(name).second)
-        ReportScriptErrorAlways(String::Format("%s: not built yet", name));
+        ReportScriptError(String::Format("%s: not built yet", name));
     lua_settop(L, 0);
     return 0;
 }

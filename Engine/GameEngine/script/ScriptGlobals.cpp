@@ -26,7 +26,7 @@ int GetTableCall(lua_State* L) {
 
 void ReportFailedLookup(const char* name, const char* message) {
     if (!Reported().insert(name).second) return;
-    ReportScriptErrorAlways(String::Format("reading global %s failed: %s", name, message ? message : "?"));
+    ReportScriptError(String::Format("reading global %s failed: %s", name, message ? message : "?"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@ extern "C" {
 #include "meta/MetaClassDescription.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
+#include "resource/ResourceNameClass.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptReport.h"
 #include "script/ScriptValues.h"
@@ -48,28 +49,44 @@ HandleBase ScriptArgToHandleBase(lua_State* L, int index) {
     return HandleOn(ProxyRecord(*proxy));
 }
 
+namespace {
+void ReportOtherClass(lua_State* L, int index, const MetaClassDescription* asked, const String& name,
+                      const MetaClassDescription* held) {
+    ReportScriptArgument(L, index, "expected a " + asked->GetTypeName() + ", got " + ScriptQuotedName(name) + ", a " +
+                                       held->GetTypeName());
+}
+
+// False, after the report, when the name's extension belongs to another class.
+bool NameFits(lua_State* L, int index, const String& name, const MetaClassDescription* asked) {
+    const MetaClassDescription* other = ContradictingClass(name, asked);
+    if (!other) return true;
+    ReportOtherClass(L, index, asked, name, other);
+    return false;
+}
+} // namespace
+
 HandleBase ScriptArgToHandleOfClass(lua_State* L, int index, MetaClassDescription* elementClass) {
     if (!L) return HandleBase();
     if (ScriptIsString(L, index)) {
         String name = ScriptToString(L, index);
         // An empty text names nothing (not a resource called ".<extension>").
-        if (name.empty()) return HandleBase();
+        if (name.empty() || !NameFits(L, index, name, elementClass)) return HandleBase();
         if (name.GetExtension().empty() && elementClass && elementClass->GetExtension())
             name.SetExtension(elementClass->GetExtension());
         return HandleFromResourceAddress(ResourceAddress(name), elementClass);
     }
     Ptr<ScriptObject> proxy = ScriptArgToObject(L, index);
     if (!proxy) return HandleBase();
-    if (proxy->GetKind() == ScriptObject::kKindSymbol)
+    if (proxy->GetKind() == ScriptObject::kKindSymbol) {
+        if (!NameFits(L, index, proxy->GetSymbol().DisplayText(), elementClass)) return HandleBase();
         return HandleFromResourceAddress(ResourceAddress(proxy->GetSymbol()), elementClass);
+    }
     HandleObjectInfo* record = ProxyRecord(*proxy);
     MetaClassDescription* type = record ? record->GetObjectDescription() : nullptr;
     if (type && elementClass && type != elementClass) {
         // A typed handle on another class's record never gives an object: the script
         // handed over the wrong resource, and is told so.
-        ReportScriptError(ScriptCalledName(L) + ": expected a resource of type " + elementClass->GetTypeName() +
-                          ", got " + ScriptQuotedName(record->GetObjectName().DisplayText()) + " of type " +
-                          type->GetTypeName());
+        ReportOtherClass(L, index, elementClass, record->GetObjectName().DisplayText(), type);
         return HandleBase();
     }
     return HandleOn(record);

@@ -24,8 +24,10 @@ HandleBase ScriptArgToHandleBase(lua_State* L, int index);
 // A resource name (elementClass's extension appended when the name has none; an empty
 // name gives an empty handle) or a Symbol proxy (a plain name): the record found or made
 // with elementClass. The proxy of a record gives that record when its class is
-// elementClass or not known; the record of another class gives an empty handle after a
-// "ScriptError" naming the called function. Anything else: empty.
+// elementClass or not known. A name whose extension belongs to another class, or the
+// record of another class, gives an empty handle after a "ScriptError" naming the called
+// function and the argument (no record is made: the name stays its own class's).
+// Anything else: empty.
 HandleBase ScriptArgToHandleOfClass(lua_State* L, int index, MetaClassDescription* elementClass);
 
 template <class T> Handle<T> ScriptArgToHandle(lua_State* L, int index) {

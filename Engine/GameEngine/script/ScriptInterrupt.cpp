@@ -15,6 +15,8 @@ extern "C" {
 #include "Platform/QuitRequest.h"
 #include "core/EngineConsole.h"
 #include "core/String.h"
+#include "script/ScriptAllocator.h"
+#include "script/ScriptManager.h"
 #include "script/ScriptReport.h"
 
 namespace {
@@ -79,7 +81,7 @@ void ReportOverrun(lua_State* L, lua_Debug* ar) {
     if (gClock.mbReported) return;
     gClock.mbReported = true;
     const bool known = lua_getinfo(L, "Sl", ar) != 0;
-    ReportScriptErrorAlways(String::Format("script %s:%d ran longer than %g seconds and was stopped",
+    ReportScriptError(String::Format("script %s:%d ran longer than %g seconds and was stopped",
                                            known ? ar->short_src : "?", known ? ar->currentline : 0,
                                            gClock.mLimitSeconds));
 }
@@ -160,14 +162,59 @@ private:
     bool mbOutermost;
 };
 
+// Before an outermost call: a full collection when the scripts' memory nears its cap, so the
+// garbage of a script that failed does not refuse the next one. Memory that stays near the
+// cap (live data) is collected again only once it has grown by a sixteenth of the cap.
+void CollectNearCap() {
+    static int64_t sAfterLastCollection = 0;
+    if (IsInScriptCall()) return;
+    if (!IsScriptMemoryNearCap()) {
+        sAfterLastCollection = 0;
+        return;
+    }
+    if (GetScriptLargeBlockBytes() <= sAfterLastCollection + GetScriptMemoryLimit() / 16) return;
+    ScriptManager::CollectGarbage(1);
+    sAfterLastCollection = GetScriptLargeBlockBytes();
+}
+
 } // namespace
 
 int ScriptCall(lua_State* L, int nargs, int nresults) {
+    CollectNearCap();
     WatchedCall watched;
     return lua_pcall(L, nargs, nresults, 0);
 }
 
+namespace {
+// Runs where the error was raised, so the frames are still there: the message becomes the
+// described error and its traceback. The interrupt passes unchanged (and is not reported).
+int TracebackHandler(lua_State* L) {
+    if (IsScriptInterruptError(L, 1) || QuitDue() || CallTimeOver()) return 1;
+    String text = ScriptDescribeError(L, 1);
+    const String traceback = ScriptTraceback(L, 1);
+    if (!traceback.empty()) text += " (traceback: " + traceback + ")";
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+}
+} // namespace
+
+int ScriptCallReported(lua_State* L, int nargs, int nresults) {
+    WatchedCall watched;
+    const int funcIndex = lua_gettop(L) - nargs;
+    lua_pushcfunction(L, &TracebackHandler);
+    lua_insert(L, funcIndex);
+    const int status = lua_pcall(L, nargs, nresults, funcIndex);
+    lua_remove(L, funcIndex);
+    if (status != 0) {
+        size_t n = 0;
+        const char* s = lua_tolstring(L, -1, &n);
+        if (s && !IsScriptInterruptError(L, -1)) ReportScriptRaiseText(String(std::string_view(s, n)));
+    }
+    return status;
+}
+
 int ScriptResume(lua_State* L, lua_State* co, int nargs) {
+    CollectNearCap();
     WatchedCall watched;
     // Suspended: yielded, or never started (a function on the stack and no call active).
     lua_Debug ar;

@@ -29,6 +29,10 @@ double GetScriptCallTimeLimit();
 // (no ScriptCall running) starts the call-time clock. Answers lua_pcall's status.
 int ScriptCall(lua_State* L, int nargs, int nresults);
 
+// ScriptCall for a call whose errors nobody else reports (a callback, a start function): an
+// error is reported once on "ScriptError" with its traceback and is the message left.
+int ScriptCallReported(lua_State* L, int nargs, int nresults);
+
 // coroutine.resume(co, ...) as an engine call into scripts, under the same call clock, with
 // the nargs values on top of L's stack, but without the protected call of the library
 // function around it. Answers lua_resume's status and leaves, in the arguments' place, the

@@ -125,7 +125,7 @@ const char* ReadWhole(lua_State*, void* context, size_t* size) {
 // Loads source text; a precompiled chunk is refused (it can break the interpreter).
 int LoadSource(lua_State* L, const char* data, size_t size, const char* chunkName) {
     if (size > 0 && data[0] == kBinaryChunkMark) {
-        ReportScriptErrorAlways(String::Format("%s: precompiled chunks are refused", chunkName));
+        ReportScriptError(String::Format("%s: precompiled chunks are refused", chunkName));
         lua_pushfstring(L, "%s: precompiled chunks are refused", chunkName);
         return LUA_ERRSYNTAX;
     }
@@ -185,8 +185,23 @@ int ScriptPrint(lua_State* L) {
 int ScriptErrorReport(lua_State* L) {
     const int n = lua_gettop(L);
     for (int i = 1; i <= n; ++i) {
-        if (lua_type(L, i) == LUA_TSTRING) ReportScriptErrorAlways(ToText(L, i));
+        if (lua_type(L, i) == LUA_TSTRING) ReportScriptError(ToText(L, i));
     }
+    lua_settop(L, 0);
+    return 0;
+}
+
+// The scripts' error reports and returns, as _ALERT does, but says where, as Lua's error
+// does: level 1 (the default) is the caller, 0 no position. Any value is described.
+int ScriptError(lua_State* L) {
+    lua_settop(L, 2);
+    const int level = lua_isnumber(L, 2) ? int(lua_tointeger(L, 2)) : 1;
+    String where;
+    lua_Debug ar;
+    if (level > 0 && lua_type(L, 1) == LUA_TSTRING && lua_getstack(L, level, &ar) && lua_getinfo(L, "Sl", &ar) &&
+        ar.currentline > 0)
+        where = String::Format("%s:%d: ", ar.short_src, ar.currentline);
+    ReportScriptError(where + ScriptDescribeError(L, 1));
     lua_settop(L, 0);
     return 0;
 }
@@ -342,6 +357,15 @@ void ScriptFileCheckPath(lua_State* L, int index, const char* function, bool for
     luaL_error(L, "%s: %s: outside the game's and the user's folders", function, path);
 }
 
+// Only regular files are opened: a FIFO would hang the frame until a writer came, a device
+// or a socket holds no file's bytes. Raises naming the function and the path.
+void ScriptFileCheckRegular(lua_State* L, int index, const char* function) {
+    const char* path = luaL_checkstring(L, index);
+    plat::FileStatus status;
+    if (plat::GetFileStatus(path, &status) && status.mSpecial)
+        luaL_error(L, "%s: %s: not a regular file", function, path);
+}
+
 // Calls the library's own function (upvalue 1) with the arguments as they came.
 int ScriptFileCallLibrary(lua_State* L) {
     lua_pushvalue(L, lua_upvalueindex(1));
@@ -353,22 +377,32 @@ int ScriptFileCallLibrary(lua_State* L) {
 int ScriptFileOpen(lua_State* L) {
     const char* mode = luaL_optstring(L, 2, "r");
     ScriptFileCheckPath(L, 1, "io.open", std::strpbrk(mode, "wa+") != nullptr);
+    ScriptFileCheckRegular(L, 1, "io.open");
     return ScriptFileCallLibrary(L);
 }
 
 int ScriptFileLines(lua_State* L) {
-    if (!lua_isnoneornil(L, 1)) ScriptFileCheckPath(L, 1, "io.lines", false);
+    if (!lua_isnoneornil(L, 1)) {
+        ScriptFileCheckPath(L, 1, "io.lines", false);
+        ScriptFileCheckRegular(L, 1, "io.lines");
+    }
     return ScriptFileCallLibrary(L);
 }
 
 // io.input and io.output take a file name as well as a handle.
 int ScriptFileInput(lua_State* L) {
-    if (lua_type(L, 1) == LUA_TSTRING) ScriptFileCheckPath(L, 1, "io.input", false);
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        ScriptFileCheckPath(L, 1, "io.input", false);
+        ScriptFileCheckRegular(L, 1, "io.input");
+    }
     return ScriptFileCallLibrary(L);
 }
 
 int ScriptFileOutput(lua_State* L) {
-    if (lua_type(L, 1) == LUA_TSTRING) ScriptFileCheckPath(L, 1, "io.output", true);
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        ScriptFileCheckPath(L, 1, "io.output", true);
+        ScriptFileCheckRegular(L, 1, "io.output");
+    }
     return ScriptFileCallLibrary(L);
 }
 
@@ -447,7 +481,7 @@ void InstallScriptGlobals(lua_State* L) {
     gKeyReported = false;
     lua_pushcfunction(L, &ScriptErrorReport);
     lua_setfield(L, LUA_GLOBALSINDEX, "_ALERT");
-    lua_pushcfunction(L, &ScriptErrorReport);
+    lua_pushcfunction(L, &ScriptError);
     lua_setfield(L, LUA_GLOBALSINDEX, "error");
     lua_pushcfunction(L, &ScriptPrint);
     lua_setfield(L, LUA_GLOBALSINDEX, "print");
@@ -513,6 +547,10 @@ int ScriptPanic(lua_State* L) {
 
 bool ScriptEncipheredFileExists(const String& name) {
     return FindResourceLocation(Symbol(EncipheredName(name))) != nullptr;
+}
+
+bool ScriptFileExists(const String& name) {
+    return ScriptEncipheredFileExists(name) || FindResourceLocation(Symbol(name)) != nullptr;
 }
 
 int ScriptCompileFileText(lua_State* L, const char* data, uint32_t size, const char* chunkName) {
@@ -590,7 +628,9 @@ bool ScriptManager::RunScript(const String& name) {
         SetCurrentScriptName(name);
         return true;
     }
-    ReportScriptOutput(String::Format("script %s failed: %s", name.c_str(), failure.c_str()));
+    // A run-time error was reported with its message already: the summary does not repeat it.
+    if (loaded) ReportScriptOutput(String::Format("script %s failed", name.c_str()));
+    else ReportScriptOutput(String::Format("script %s failed: %s", name.c_str(), failure.c_str()), true);
     return false;
 }
 
@@ -661,7 +701,7 @@ int ScriptProtectedCall(lua_State* L, int funcIndex) {
 void ScriptCallAsThread(lua_State* L, int funcIndex) {
     if (!L) return;
     if (ScriptManager::AreThreadsEnabled()) ScriptThreadStart(L, funcIndex);
-    else ScriptProtectedCall(L, funcIndex);
+    else ScriptCallReported(L, lua_gettop(L) - funcIndex, LUA_MULTRET);
     lua_settop(L, funcIndex - 1);
 }
 
@@ -675,7 +715,7 @@ void ScriptCallFunctionNoThread(const String& name) {
     lua_State* L = ScriptManager::GetState();
     int index = 0;
     if (!ScriptGetGlobalFunction(L, name, index)) return;
-    ScriptCall(L, 0, LUA_MULTRET);
+    ScriptCallReported(L, 0, LUA_MULTRET);
     lua_settop(L, index - 1);
 }
 
@@ -700,7 +740,7 @@ void CallRefWithStrings(int ref, const String* s1, const String* s2, bool asThre
     if (asThread) {
         ScriptCallAsThread(L, index);
     } else {
-        ScriptCall(L, lua_gettop(L) - index, LUA_MULTRET);
+        ScriptCallReported(L, lua_gettop(L) - index, LUA_MULTRET);
         lua_settop(L, index - 1);
     }
 }

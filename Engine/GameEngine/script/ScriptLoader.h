@@ -14,6 +14,8 @@ class ScriptObject;
 
 // Whether a location holds name with its extension replaced by "lenc".
 bool ScriptEncipheredFileExists(const String& name);
+// A location holds the script in either form (plain or ".lenc").
+bool ScriptFileExists(const String& name);
 
 // Compiles a script file's text (deciphered already) as the loader does: a UTF-8 byte-order
 // mark and a first line starting with '#' are skipped, a precompiled chunk is refused.
@@ -39,8 +41,8 @@ bool ScriptGetGlobalFunction(lua_State* L, const String& name, int& index);
 // error message stays on the stack unreported. Answers the status.
 int ScriptProtectedCall(lua_State* L, int funcIndex);
 // Calls the function at funcIndex with the values above it: a new script thread while
-// threads are on, else a protected call. Results and errors are dropped; the stack ends
-// below funcIndex.
+// threads are on, else a protected call. Results are dropped and an error is reported on
+// "ScriptError" with its traceback; the stack ends below funcIndex.
 void ScriptCallAsThread(lua_State* L, int funcIndex);
 void ScriptCallFunction(const String& name);
 // A protected call without a thread (the frame loop's "EnginePostUpdate").

@@ -261,7 +261,7 @@ bool ProtectedGc(lua_State* L, int what, int& result) {
     result = request.mResult;
     if (status == 0) return true;
     const char* message = lua_tostring(L, -1);
-    ReportScriptErrorAlways(String::Format("a finalizer failed: %s", message ? message : "?"));
+    ReportScriptError(String::Format("a finalizer failed: %s", message ? message : "?"));
     lua_pop(L, 1);
     return false;
 }

@@ -79,6 +79,27 @@ void GiveBackCoroutine(lua_State* main, int ref) {
     else luaL_unref(main, LUA_GLOBALSINDEX, ref);
 }
 
+// "function at <source>:<line>" of the coroutine's outermost function, for reports.
+String ThreadFunctionName(lua_State* co) {
+    lua_Debug ar;
+    int level = 0;
+    while (lua_getstack(co, level + 1, &ar)) ++level;
+    if (!lua_getstack(co, level, &ar) || !lua_getinfo(co, "S", &ar)) return "function at ?";
+    return String::Format("function at %s:%d", ar.short_src, ar.linedefined);
+}
+
+// A thread whose coroutine ran out of memory is reported, naming its function (a traceback
+// would need memory), and lets its coroutine go, so that what it built can be collected.
+void ReleaseIfOutOfMemory(lua_State* main, ScriptObject* thread, lua_State* co) {
+    if (lua_status(co) != LUA_ERRMEM) return;
+    ReportScriptError("thread " + ThreadFunctionName(co) + ": not enough memory");
+    ThreadData* d = thread->GetThreadData();
+    if (d && d->mCoroutineRef != -1) {
+        luaL_unref(main, LUA_GLOBALSINDEX, d->mCoroutineRef);
+        d->mCoroutineRef = -1;
+    }
+}
+
 } // namespace
 
 void ScriptThreadsForgetSpareCoroutines() {
@@ -128,12 +149,17 @@ Ptr<ScriptObject> ScriptThreadStart(lua_State* L, int funcIndex) {
     lua_settop(L, coIndex - 1);
     lua_remove(L, funcIndex);
 
+    int status = 0;
     {
         CurrentThreadScope scope(thread.get(), co);
-        ScriptResume(L, co, nargs);
+        status = ScriptResume(L, co, nargs);
     }
+    // The thread dies as before; its error, left where the results go, is reported (running
+    // out of memory by ReleaseIfOutOfMemory, naming the thread).
+    if (status != 0 && status != LUA_YIELD && status != LUA_ERRMEM && lua_gettop(L) > 0) ReportScriptRaise(L, -1, co, 0);
     if (lua_status(co) != LUA_YIELD) {
         thread->SetThreadState(ThreadData::kDead);
+        ReleaseIfOutOfMemory(main, thread.get(), co);
         // Returned (not raised, not yielded): the coroutine serves the next start. The dead
         // thread keeps no reference, as a thread whose coroutine is gone.
         ThreadData* d = thread->GetThreadData();
@@ -170,7 +196,15 @@ void ScriptThreadResume(ScriptObject* thread, int nargs) {
         CurrentThreadScope scope(thread, co);
         ScriptCall(main, nargs + 1, LUA_MULTRET);
     }
-    if (lua_status(co) != LUA_YIELD) thread->SetThreadState(ThreadData::kDead);
+    // coroutine.resume answered false and the error; the coroutine's frames are still there.
+    // Running out of memory is reported by ReleaseIfOutOfMemory, naming the thread.
+    if (const int status = lua_status(co);
+        status != 0 && status != LUA_YIELD && status != LUA_ERRMEM && lua_gettop(main) >= base + 2)
+        ReportScriptRaise(main, base + 2, co, 0);
+    if (lua_status(co) != LUA_YIELD) {
+        thread->SetThreadState(ThreadData::kDead);
+        ReleaseIfOutOfMemory(main, thread, co);
+    }
     lua_settop(main, base);
 }
 
@@ -251,6 +285,11 @@ ScriptObject* ScriptThreadCalling(lua_State* L) {
         if (ar.what && ar.what[0] == 'C') return nullptr;
     }
     return thread;
+}
+
+void ReportScriptCannotWait(const char* function) {
+    ReportScriptError(String(function) +
+                      ": not called from a script thread (a main chunk, a callback or inside pcall); not waiting");
 }
 
 void ScriptThreadsUpdate() {

@@ -3,7 +3,7 @@
 // runs until it yields; Update resumes executing threads once per frame, counts timed
 // sleeps down by the frame's game time and polls sleep handlers; a wake resumes a
 // sleeping thread at once, inside the caller of the wake. An error inside a thread ends
-// it without a report. Main thread only.
+// it after a "ScriptError" report with the error's traceback. Main thread only.
 #include <cstdint>
 
 #include "core/Ptr.h"
@@ -46,6 +46,10 @@ int ScriptYield(lua_State* L);
 // runs on the main state, in a coroutine the script made itself, or below a C function
 // (pcall, a sort's comparison) that a yield cannot cross.
 ScriptObject* ScriptThreadCalling(lua_State* L);
+// The report of a waiting function that cannot wait there (ScriptThreadCalling gave null):
+// "<function>: not called from a script thread (a main chunk, a callback or inside pcall);
+// not waiting".
+void ReportScriptCannotWait(const char* function);
 
 // Releases the coroutines kept for reuse; the script manager calls it before the state closes.
 void ScriptThreadsForgetSpareCoroutines();

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 extern "C" {
 #include <lua.h>
@@ -65,7 +66,7 @@ template <size_t N> bool ReadTable(lua_State* L, int index, const Key (&keys)[N]
                                    const char* what) {
     index = Absolute(L, index);
     if (!lua_istable(L, index)) {
-        ReportScriptError(String::Format("expected a %s table", what));
+        ReportScriptArgument(L, index, String::Format("expected a %s table, got ", what) + ScriptDescribeArgument(L, index));
         return false;
     }
     lua_checkstack(L, 4);
@@ -118,7 +119,8 @@ bool ScriptArgToIntChecked(lua_State* L, int index, const char* function, int32_
     const double number = lua_tonumber(L, index);
     // Checked on the double too: beyond float range the float reads 0, which would hide the fault.
     if (std::fabs(number) <= double(FLT_MAX) && ScriptNumberToInt(ScriptNumberToFloat(number), out)) return true;
-    ReportScriptError(String::Format("%s: %.17g is not a whole number in range", function, number));
+    ReportScriptError(String::Format("%s: argument %d: %.17g is not a whole number in range", function,
+                                     Absolute(L, index), number));
     return false;
 }
 bool ScriptArgToBool(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
@@ -157,21 +159,21 @@ void ScriptPushProxyKey(lua_State* L) { ScriptManager::PushKey(L, ScriptManager:
 
 Ptr<ScriptObject> ScriptArgToObject(lua_State* L, int index, bool quiet) {
     if (!L || lua_isnoneornil(L, index)) return nullptr;
+    index = Absolute(L, index);
     if (!lua_istable(L, index)) {
-        ReportScriptError("expected an object");
+        ReportScriptArgument(L, index, "expected an object, got " + ScriptDescribeArgument(L, index));
         return nullptr;
     }
-    index = Absolute(L, index);
     ScriptPushProxyKey(L);
     lua_rawget(L, index);
     const int type = lua_type(L, -1);
     lua_pop(L, 1);
     if (type == LUA_TNIL) {
-        if (!quiet) ReportScriptError("expected an object, got a plain table");
+        if (!quiet) ReportScriptArgument(L, index, "expected an object, got a plain table");
         return nullptr;
     }
     ScriptObject* proxy = ScriptProxyObject(L, index);
-    if (!proxy) ReportScriptError("the table does not hold an engine object");
+    if (!proxy) ReportScriptArgument(L, index, "the table does not hold an engine object");
     return proxy;
 }
 
@@ -191,7 +193,7 @@ Symbol ScriptArgToSymbol(lua_State* L, int index) {
         ScriptObject* proxy = ScriptProxyObject(L, index);
         if (proxy && proxy->GetKind() == ScriptObject::kKindSymbol) return proxy->GetSymbol();
     }
-    ReportScriptError("expected a symbol");
+    ReportScriptArgument(L, index, "expected a symbol, got " + ScriptDescribeArgument(L, index));
     return Symbol();
 }
 
@@ -253,6 +255,41 @@ bool ScriptArgToRawVector3(lua_State* L, int index, double (&out)[3]) {
     if (!lua_istable(L, index)) return false;
     lua_checkstack(L, 4);
     for (size_t i = 0; i < 3; ++i) out[i] = GetFieldNumber(L, index, kXYZ[i]);
+    return true;
+}
+
+namespace {
+// The text form reads any text (a word as zeros): a position's text holds only numbers.
+bool HoldsOnlyNumbers(const String& text) {
+    bool digit = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') digit = true;
+        else if (!std::strchr("+-.eE ,()\t", c)) return false;
+    }
+    return digit;
+}
+} // namespace
+
+bool ScriptArgToPosition(lua_State* L, int index, Vector3& out) {
+    index = Absolute(L, index);
+    Vector3 text;
+    if (lua_type(L, index) == LUA_TSTRING && HoldsOnlyNumbers(ScriptToString(L, index)) && ReadText(L, index, text) &&
+        std::isfinite(text.x) && std::isfinite(text.y) && std::isfinite(text.z)) {
+        out = text;
+        return true;
+    }
+    double raw[3];
+    if (!ScriptArgToRawVector3(L, index, raw)) {
+        ReportScriptArgument(L, index, "expected a position, got " + ScriptDescribeArgument(L, index));
+        return false;
+    }
+    for (double v : raw) {
+        if (!(std::fabs(v) <= double(FLT_MAX))) {
+            ReportScriptArgument(L, index, "a position needs finite numbers");
+            return false;
+        }
+    }
+    out = Vector3(float(raw[0]), float(raw[1]), float(raw[2]));
     return true;
 }
 

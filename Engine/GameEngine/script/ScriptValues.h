@@ -3,7 +3,8 @@
 // Script numbers cross as 32-bit floats: a number read becomes a float (whole numbers
 // are truncated toward zero), and a float pushed is widened to a Lua number. Readers
 // never raise Lua errors and never create proxies: a value of the wrong kind gives the
-// empty result and a "ScriptError" report (made only while a script thread runs).
+// empty result and a "ScriptError" report naming the function and the argument
+// ("SoundSetPitch: argument 1: expected an object, got a boolean").
 // Pushers answer the new stack top. Main thread only.
 #include <cstdint>
 
@@ -78,6 +79,10 @@ void ScriptArgToVector3(lua_State* L, int index, Vector3& out);
 // A vector table's x, y and z as the script holds them (NaN, infinities and numbers beyond
 // float range kept); false, without a report, when the value is no table.
 bool ScriptArgToRawVector3(lua_State* L, int index, double (&out)[3]);
+// A position: a vector table (missing keys read 0) or its text form, every number finite and
+// within float range. Anything else, nil included, is refused with a report naming the
+// function and the argument: false, out untouched, and the caller does nothing.
+bool ScriptArgToPosition(lua_State* L, int index, Vector3& out);
 void ScriptArgToQuaternion(lua_State* L, int index, Quaternion& out);
 void ScriptArgToColor(lua_State* L, int index, Color& out);
 void ScriptArgToPolar(lua_State* L, int index, Polar& out);

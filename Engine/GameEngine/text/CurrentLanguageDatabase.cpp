@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "resource/HandleObjectInfo.h"
 #include "text/Languages.h"
 #include "Platform/ThreadLocale.h"
@@ -57,6 +59,16 @@ const char* LanguageDatabaseSystemLocale(const char* localeName) {
 
 String GetLanguageDatabaseLocale() { return CurrentLanguageDatabaseLocale(); }
 
+namespace {
+// A copied or renamed file keeps the name stored in it; the game goes by the file's.
+void ReportStoredNameMismatch(const LanguageDatabase& db, const String& file) {
+    if (db.mName.empty() || Symbol(db.mName) == Symbol(file)) return;
+    if (ConsoleBase* console = GetEngineConsole())
+        console->WriteErrorLine("Language", "Language database " + file + " stores the name " + db.mName +
+                                                "; it is known by its file's name");
+}
+} // namespace
+
 void SetGameLanguageDatabase(const String& name) {
     Handle<LanguageDatabase>& current = CurrentLanguageDatabaseHandle();
     Handle<LanguageDatabase> wanted;
@@ -66,6 +78,7 @@ void SetGameLanguageDatabase(const String& name) {
     ReleaseCurrentLanguageDatabase();
     current = wanted;
     if (!current.GetObject()) return;
+    ReportStoredNameMismatch(*current.GetObject(), name);
 
     String base = name;
     base.RemoveExtension();

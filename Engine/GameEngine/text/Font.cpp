@@ -2,14 +2,36 @@
 #include "text/Font.h"
 
 #include <algorithm>
+#include <string>
 
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "meta/Meta.h"
+#include "meta/MetaStreamInterface.h"
 #include "resource/HandleObjectInfo.h"
 
 namespace {
 
+// A page whose levels cannot be had would write nothing after the page count: the next
+// read would find one page fewer. Such a page is written (and kept) empty, under its name.
+void FontEmptyUnwritablePages(Font& font) {
+    for (int32_t i = 0; i < font.mTexturePages.GetSize(); ++i) {
+        K3Texture& page = font.mTexturePages[i];
+        if (page.LoadForWrite()) continue;
+        if (ConsoleBase* console = GetEngineConsole()) {
+            const String text = "Font " + font.mName + ": texture page " + std::to_string(i) + " (" + page.mName +
+                                ") has no data to write; it is written empty\n";
+            console->WriteMessage(0, "Render", text.c_str());
+        }
+        const String name = page.mName;
+        page = K3Texture();
+        page.mName = name;
+    }
+}
+
 int FontSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription* member, void* arg) {
     if (!obj || !arg) return eMetaOp_Fail;
+    if (static_cast<MetaStreamInterface*>(arg)->IsWrite()) FontEmptyUnwritablePages(*static_cast<Font*>(obj));
     (void)Meta::MetaOperation_Serialize(obj, desc, member, arg);
     return eMetaOp_Succeed;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Runs build/GameEngine as a separate process in a temporary game folder ("game" below a
-// fresh folder that also holds the XDG folders), headless, with a frame limit.
+// fresh folder that also holds the XDG folders; the game mounts its folder and boots into
+// nothing),
+// headless, with a frame limit.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -37,6 +39,11 @@ protected:
         mFolder = pattern;
         for (const char* sub : {"/game", "/data", "/config", "/run"})
             ASSERT_TRUE(plat::MakeFolder((mFolder + sub).c_str()));
+        // The smallest game: its folder mounted by name, and a boot script that does nothing.
+        std::ofstream(mFolder + "/game/_resourcedescriptions_run.lua")
+            << "local set = CreateSetDescription('Run')\nset.logicalDestination = '<>'\n"
+               "set.enableMode = 'constant'\nset.priority = 100\nRegisterSetDescription(set)\n";
+        std::ofstream(mFolder + "/game/_boot.lua") << "-- a game of nothing\n";
     }
     void TearDown() override {
         for (pid_t pid : mRunning) {
@@ -174,6 +181,9 @@ protected:
     void CopySampleGame() {
         const std::filesystem::path data = std::filesystem::path(GE_SOURCE_DIR) / "data";
         ASSERT_TRUE(std::filesystem::exists(data / "_boot.lua")) << "no sample game at " << data;
+        // The sample replaces the smallest game SetUp made.
+        std::filesystem::remove(mFolder + "/game/_resourcedescriptions_run.lua");
+        std::filesystem::remove(mFolder + "/game/_boot.lua");
         std::filesystem::copy(data, mFolder + "/game", std::filesystem::copy_options::recursive);
     }
 

@@ -20,6 +20,7 @@ extern "C" {
 #include "resource/ResourceDirectory.h"
 #include "resource/ResourceLogicalRegistry.h"
 #include "script/ScriptEngineHost.h"
+#include "script/ScriptInterrupt.h"
 #include "script/ScriptManager.h"
 
 namespace test {
@@ -64,11 +65,12 @@ protected:
         return ScriptManager::GetState();
     }
 
-    // Runs source text on the main state; false with the message on failure.
+    // Runs source text on the main state as the engine calls scripts; false with the message
+    // on failure.
     bool Run(const std::string& source, std::string* message = nullptr) {
         lua_State* L = ScriptManager::GetState();
         const int top = lua_gettop(L);
-        bool ok = luaL_loadstring(L, source.c_str()) == 0 && lua_pcall(L, 0, 0, 0) == 0;
+        bool ok = luaL_loadstring(L, source.c_str()) == 0 && ScriptCall(L, 0, 0) == 0;
         if (!ok && message) *message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
         lua_settop(L, top);
         return ok;
