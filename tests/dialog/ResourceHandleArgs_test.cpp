@@ -22,6 +22,7 @@ extern "C" {
 #include "meta/support/ByteBuilder.h"
 #include "meta/support/MainSection.h"
 #include "render/K3Texture.h"
+#include "resource/ResourceNameClass.h"
 #include "scene/D3DMesh.h"
 #include "dialog/support/DialogScriptFamilies.h"
 #include "scene/LuaAgents.h"
@@ -162,6 +163,14 @@ TEST_F(ResourceHandleArgsTest, NamesGainTheTypesExtensionAndNothingIsLoaded) {
         for (const auto& c : names) {
             int reports = -1;
             HandleBase h = ReadPushed(t, [&] { lua_pushstring(L, c.pushed.c_str()); }, &reports);
+            // A name whose extension belongs to another class is refused, once, and names
+            // nothing: a record of this class would make that file unloadable as itself.
+            if (const MetaClassDescription* named = ClassOfResourceName(String(c.name.c_str()));
+                named && named != t.desc) {
+                EXPECT_EQ(h.GetObjectName(), Symbol()) << c.pushed;
+                EXPECT_EQ(reports, 1) << c.pushed;
+                continue;
+            }
             EXPECT_EQ(h.GetObjectName(), Symbol(c.name.c_str())) << c.pushed;
             EXPECT_EQ(h.GetObjectClass(), t.desc) << c.pushed;
             EXPECT_TRUE(HandleArgsUntouched(h.GetHandleObjectInfo())) << c.pushed << " was loaded";
@@ -312,15 +321,17 @@ TEST_F(ResourceHandleArgsTest, HandlesAreStoredAsTheirResourceName) {
         EXPECT_EQ(MainSectionOf(&inMemory, t.handle), zero);
 
         // The text of a name (version 4) and its Symbol (version 5) give one record.
+        const std::string extension = t.element->GetExtension();
         HandleBase fromText;
         HandleBase fromSymbol;
-        ASSERT_EQ(ReadSection(&fromText, t.handle, ByteBuilder().Str("Scene_Intro.chore").Get(), kVersion4),
+        ASSERT_EQ(ReadSection(&fromText, t.handle, ByteBuilder().Str("Scene_Intro." + extension).Get(), kVersion4),
                   eMetaOp_Succeed);
-        ASSERT_EQ(ReadSection(&fromSymbol, t.handle, ByteBuilder().Sym("scene_intro.chore").Get()), eMetaOp_Succeed);
+        ASSERT_EQ(ReadSection(&fromSymbol, t.handle, ByteBuilder().Sym(("scene_intro." + extension).c_str()).Get()),
+                  eMetaOp_Succeed);
         ASSERT_FALSE(fromText.IsEmpty());
         EXPECT_EQ(fromText.GetHandleObjectInfo(), fromSymbol.GetHandleObjectInfo());
         EXPECT_EQ(fromText.GetObjectClass(), t.element);
-        EXPECT_EQ(MainSectionOf(&fromText, t.handle), ByteBuilder().Sym("scene_intro.chore").Get());
+        EXPECT_EQ(MainSectionOf(&fromText, t.handle), ByteBuilder().Sym(("scene_intro." + extension).c_str()).Get());
 
         // An empty name leaves the handle as it was, in either version.
         ASSERT_EQ(ReadSection(&fromText, t.handle, zero), eMetaOp_Succeed);
