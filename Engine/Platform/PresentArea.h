@@ -17,6 +17,13 @@ struct PresentArea {
     }
 };
 
+// A point's position in the other space, so the pointer and what is drawn agree: a drawable
+// pixel on the back buffer (left of or above the area gives a negative position, beyond it one
+// past the back buffer's size) and a back-buffer pixel on the drawable. An empty area leaves
+// the point as it is.
+void DrawableToBackBuffer(const PresentArea& area, int32_t backWidth, int32_t backHeight, int32_t& x, int32_t& y);
+void BackBufferToDrawable(const PresentArea& area, int32_t backWidth, int32_t backHeight, int32_t& x, int32_t& y);
+
 // An empty area when either size is empty.
 PresentArea FitPresentArea(int32_t backWidth, int32_t backHeight, int32_t drawableWidth, int32_t drawableHeight);
 

@@ -506,4 +506,38 @@ TEST_F(GameWindowTest, CursorClipFollowsTheRenderArea) {
     EXPECT_FALSE(native->GetPointerClip(l, t, r, b));
 }
 
+// Full screen shows a smaller screen size centred on the display: the pointer's pixels are the
+// picture's, whichever way they go (pointer moves in, warps and clips out).
+TEST_F(GameWindowTest, FullScreenPointerPixelsAreThoseOfTheCentredPicture) {
+    GameWindow::SetFullscreenSize({640.0f, 360.0f});
+    Open();
+    GameWindow::ToggleWindowed(false);
+    window->PumpMessages();
+    ASSERT_FALSE(GameWindow::IsWindowed());
+    plat::NativeWindow* native = window->GetPlatformWindow();
+    int32_t width = 0, height = 0;
+    native->GetClientSize(width, height);
+    ASSERT_GT(width, 640);
+    const int32_t left = (width - 640) / 2, top = (height - 360) / 2;
+
+    struct Row {
+        int32_t displayX, displayY, x, y;
+    };
+    for (const Row& r : {Row{left, top, 0, 0}, Row{left + 320, top + 180, 320, 180},
+                         Row{left + 639, top + 359, 639, 359}, Row{0, 0, -left, -top}}) {
+        Push(Motion(r.displayX, r.displayY));
+        window->PumpMessages();
+        EXPECT_EQ(window->GetPointerPosition(0), (IntPoint{r.x, r.y})) << r.displayX << ", " << r.displayY;
+    }
+    InputMapper::ClearEventQueue();
+
+    window->ClipCursorToRect(0, 0, 640, 360);
+    int32_t l = 0, t = 0, r = 0, b = 0;
+    ASSERT_TRUE(native->GetPointerClip(l, t, r, b));
+    EXPECT_EQ(l, left);
+    EXPECT_EQ(t, top);
+    EXPECT_EQ(r, left + 640);
+    EXPECT_EQ(b, top + 360);
+}
+
 } // namespace

@@ -33,3 +33,28 @@ TEST(PresentArea, SmallerBackBuffersAreCentredUnscaledLargerOnesFitWithTheirAspe
 }
 
 } // namespace
+
+// Pointer pixels and picture pixels agree both ways, scaled or not; points off the picture
+// land off the back buffer.
+TEST(PresentArea, DrawablePointsMapToTheBackBufferAndBack) {
+    struct Row {
+        int32_t bw, bh, dw, dh, dx, dy, x, y;
+    };
+    for (const Row& r : {Row{640, 360, 1024, 768, 192, 204, 0, 0}, Row{640, 360, 1024, 768, 512, 384, 320, 180},
+                         Row{640, 360, 1024, 768, 0, 0, -192, -204}, Row{2048, 1536, 1024, 768, 512, 384, 1024, 768},
+                         Row{1920, 1080, 1024, 768, 0, 96, 0, 0}, Row{1920, 1080, 1024, 768, 0, 95, 0, -2}}) {
+        const plat::PresentArea area = plat::FitPresentArea(r.bw, r.bh, r.dw, r.dh);
+        int32_t x = r.dx, y = r.dy;
+        plat::DrawableToBackBuffer(area, r.bw, r.bh, x, y);
+        EXPECT_EQ(x, r.x) << r.dx << ", " << r.dy;
+        EXPECT_EQ(y, r.y) << r.dx << ", " << r.dy;
+        if (area.scaled) continue; // scaling down loses pixels on the way back
+        plat::BackBufferToDrawable(area, r.bw, r.bh, x, y);
+        EXPECT_EQ(x, r.dx);
+        EXPECT_EQ(y, r.dy);
+    }
+    int32_t x = 5, y = 7;
+    plat::DrawableToBackBuffer(plat::FitPresentArea(0, 0, 1024, 768), 0, 0, x, y);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 7);
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Platform/NativeWindow.h"
+#include "Platform/PresentArea.h"
 #include "Platform/WindowEvents.h"
 #include "app/Cursor.h"
 #include "app/GamePad.h"
@@ -203,8 +204,10 @@ int32_t GameWindow::PumpMessages() {
     plat::WindowEvent event;
     while (gRequests.current == this && mpNative && plat::PollWindowEvent(event, mpNative->GetId())) {
         using K = plat::WindowEventKind;
-        if (event.kind == K::kMouseMove || event.kind == K::kMouseButtonDown || event.kind == K::kMouseButtonUp)
+        if (event.kind == K::kMouseMove || event.kind == K::kMouseButtonDown || event.kind == K::kMouseButtonUp) {
+            DisplayToClient(event.x, event.y);
             mPointer = {event.x, event.y};
+        }
         if (event.kind == K::kMoved || event.kind == K::kResized)
             sizedOrMoved = true;
         if (event.kind == K::kFocusGained || event.kind == K::kFocusLost)
@@ -340,11 +343,16 @@ void GameWindow::SetPointerPosition(int32_t id, int32_t x, int32_t y) {
     GamePad::SetVirtualCursor(float(x), float(y));
     if (Cursor::IsMultipleMode()) return;
     mPointer = {x, y};
-    if (mpNative) mpNative->WarpPointer(x, y);
+    if (!mpNative) return;
+    ClientToDisplay(x, y);
+    mpNative->WarpPointer(x, y);
 }
 
 void GameWindow::ClipCursorToRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    if (mpNative) mpNative->ClipPointer(left, top, right, bottom);
+    if (!mpNative) return;
+    ClientToDisplay(left, top);
+    ClientToDisplay(right, bottom);
+    mpNative->ClipPointer(left, top, right, bottom);
 }
 
 void GameWindow::ClipCursorToRenderArea(bool clip) {
@@ -355,7 +363,25 @@ void GameWindow::ClipCursorToRenderArea(bool clip) {
     }
     const IntPoint offset = GetRenderOffset();
     const IntSize size = GetRenderSize();
-    mpNative->ClipPointer(offset.x, offset.y, offset.x + size.width, offset.y + size.height);
+    ClipCursorToRect(offset.x, offset.y, offset.x + size.width, offset.y + size.height);
+}
+
+void GameWindow::DisplayToClient(int32_t& x, int32_t& y) const {
+    if (gWindow.windowed || !mpNative) return;
+    const IntRect client = GetClientRect();
+    int32_t width = 0, height = 0;
+    mpNative->GetClientSize(width, height);
+    const plat::PresentArea area = plat::FitPresentArea(client.Width(), client.Height(), width, height);
+    plat::DrawableToBackBuffer(area, client.Width(), client.Height(), x, y);
+}
+
+void GameWindow::ClientToDisplay(int32_t& x, int32_t& y) const {
+    if (gWindow.windowed || !mpNative) return;
+    const IntRect client = GetClientRect();
+    int32_t width = 0, height = 0;
+    mpNative->GetClientSize(width, height);
+    const plat::PresentArea area = plat::FitPresentArea(client.Width(), client.Height(), width, height);
+    plat::BackBufferToDrawable(area, client.Width(), client.Height(), x, y);
 }
 
 void GameWindow::SetCapture() {

@@ -273,4 +273,9 @@ private:
     bool mbSizeMovePending = false; // moves or sizes seen, their end not yet
     IntPoint mPointer; // last pointer position seen, client pixels
     std::vector<WindowMessage> mPosted;
+
+    // Full screen shows the client rect (the back buffer) centred, or scaled to fit, on a
+    // display of another size; the pointer's pixels move between the two spaces here.
+    void DisplayToClient(int32_t& x, int32_t& y) const;
+    void ClientToDisplay(int32_t& x, int32_t& y) const;
 };
