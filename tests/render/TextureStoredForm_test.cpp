@@ -324,7 +324,9 @@ TEST_F(TextureStoredFormTest, LevelsTheDataCannotFillAreRefusedBeforeTheDeviceMa
         } else {
             EXPECT_EQ(t.mNumMipLevelsLoaded, row.loaded < 0 ? row.regions.size() : size_t(row.loaded));
             ASSERT_EQ(GetEngineConsole()->GetLineCount(), row.loaded < 0 ? 0u : 1u);
-            if (row.loaded >= 0) EXPECT_NE(GetEngineConsole()->GetLine(0).mText.find("short.d3dtx"), String::npos);
+            if (row.loaded >= 0) {
+                EXPECT_NE(GetEngineConsole()->GetLine(0).mText.find("short.d3dtx"), String::npos);
+            }
         }
     }
 }

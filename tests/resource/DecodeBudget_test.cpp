@@ -104,7 +104,9 @@ TEST(DecodeBudget, ManyEmptyElementsFromASmallFileAreRefusedWithinTheBudget) {
         ASSERT_GT(decoded, int64_t(kEmptyElements) * 4);
         const test::HeapPeak peak;
         EXPECT_FALSE(row.mRead());
-        if (test::HeapGauge::kGauged) EXPECT_LE(peak.Growth(), kHeapPerDecodedByte * decoded + kAllowance);
+        if (test::HeapGauge::kGauged) {
+            EXPECT_LE(peak.Growth(), kHeapPerDecodedByte * decoded + kAllowance);
+        }
     }
 }
 

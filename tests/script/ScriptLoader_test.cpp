@@ -304,6 +304,34 @@ TEST_F(ScriptLoaderTest, RunScriptReportsFailuresAndCollectsAgentSetup) {
     EXPECT_EQ(ScriptManager::GetState() ? lua_gettop(ScriptManager::GetState()) : -1, 0);
 }
 
+// While a script runs, the outermost one is the running script (what a save made then names);
+// a script it runs in turn does not replace it, and nothing is running once it returns.
+std::vector<std::string> gRunningSeen;
+int RecordRunningScript(lua_State*) {
+    gRunningSeen.push_back(ScriptManager::GetRunningScriptName().c_str());
+    return 0;
+}
+int RunNestedScript(lua_State* L) {
+    ScriptManager::RunScript(String(lua_tostring(L, 1)));
+    return 0;
+}
+
+TEST_F(ScriptLoaderTest, TheOutermostRunningScriptIsKnownUntilItReturns) {
+    WriteScript("outer.lua", "RecordRunningScript() RunNestedScript('inner.lua') RecordRunningScript()");
+    WriteScript("inner.lua", "RecordRunningScript()");
+    WriteScript("broken.lua", "RecordRunningScript() local t = nil; t.x = 1");
+    Start();
+    lua_register(ScriptManager::GetState(), "RecordRunningScript", RecordRunningScript);
+    lua_register(ScriptManager::GetState(), "RunNestedScript", RunNestedScript);
+    gRunningSeen.clear();
+    EXPECT_EQ(ScriptManager::GetRunningScriptName(), "");
+    ASSERT_TRUE(ScriptManager::RunScript("outer.lua"));
+    EXPECT_FALSE(ScriptManager::RunScript("broken.lua"));
+    EXPECT_EQ(gRunningSeen, (std::vector<std::string>{"outer.lua", "outer.lua", "outer.lua", "broken.lua"}));
+    EXPECT_EQ(ScriptManager::GetRunningScriptName(), "");
+    EXPECT_EQ(ScriptManager::GetCurrentScriptName(), "outer.lua");
+}
+
 TEST_F(ScriptLoaderTest, ExecuteStringGivesResultsAsText) {
     Start();
     const DCArray<String> two = ScriptExecuteString("return 1, 2");

@@ -186,7 +186,9 @@ TEST_F(ScriptThreadTest, AThreadThatReachesTheMemoryCapIsReportedAndDies) {
         EXPECT_LE(GetScriptLargeBlockBytes(), (int64_t(8) << 20) + kScriptEngineHeadroom);
         // The engine's own pushes and calls still run: a failure here would end the process.
         ScriptExecuteString("executed = true");
-        if (c.memoryComesBack) EXPECT_EQ(Global("executed"), "true");
+        if (c.memoryComesBack) {
+            EXPECT_EQ(Global("executed"), "true");
+        }
         lua_pushnil(L);
         lua_setglobal(L, "grown");
         lua_pushnil(L);

@@ -44,7 +44,12 @@ void EngineSaveLoad::SetNextScript(const String& name, bool loaded) {
     EngineSubsystems::Get().script->SetPendingScriptName(name.c_str(), loaded);
 }
 
-String EngineSaveLoad::GetLastScriptName() { return ScriptManager::GetCurrentScriptName(); }
+// A save made while the boot script (or another run) is still running names that script, not
+// the one that finished before it: loading must run the game, not its resource descriptions.
+String EngineSaveLoad::GetLastScriptName() {
+    const String& running = ScriptManager::GetRunningScriptName();
+    return running.empty() ? ScriptManager::GetCurrentScriptName() : running;
+}
 
 void EngineSaveLoad::BeginEventFrame(const char* source, int line) {
     if (ScriptEventRecorder* recorder = GetScriptEventRecorder()) recorder->Begin(source, line);

@@ -605,6 +605,7 @@ bool ScriptManager::RunScript(const String& name) {
     if (!L) return false;
     // A nested run (from inside a thread) must leave the caller's stack as it was.
     const int top = lua_gettop(L);
+    const RunningScriptMark running(name);
     bool loaded = LoadScriptFile(L, name) == 0;
     bool ran = false;
     String failure;

@@ -55,6 +55,7 @@ struct State {
     String mPendingScript;
     bool mbPendingLoaded = false;
     String mCurrentScript;
+    String mRunningScript;
     bool mbThreadsEnabled = true;
     int mKeyRefs[ScriptManager::kKeyCount] = {};
     int mMetaTableRefs[ScriptManager::kMetaTableCount] = {};
@@ -299,6 +300,15 @@ void ScriptManager::SetPendingScriptName(const String& name, bool loaded) {
 const String& ScriptManager::GetPendingScriptName() { return S().mPendingScript; }
 const String& ScriptManager::GetCurrentScriptName() { return S().mCurrentScript; }
 void ScriptManager::SetCurrentScriptName(const String& name) { S().mCurrentScript = name; }
+const String& ScriptManager::GetRunningScriptName() { return S().mRunningScript; }
+
+ScriptManager::RunningScriptMark::RunningScriptMark(const String& name) : mbOutermost(S().mRunningScript.empty()) {
+    if (mbOutermost) S().mRunningScript = name;
+}
+
+ScriptManager::RunningScriptMark::~RunningScriptMark() {
+    if (mbOutermost) S().mRunningScript = String();
+}
 void ScriptManager::SetThreadsEnabled(bool enabled) { S().mbThreadsEnabled = enabled; }
 bool ScriptManager::AreThreadsEnabled() { return S().mbThreadsEnabled; }
 

@@ -71,6 +71,20 @@ public:
     // The last script RunScript ran without error (kept across restarts).
     static const String& GetCurrentScriptName();
     static void SetCurrentScriptName(const String& name);
+    // The outermost script RunScript is running now (a script it runs in turn does not
+    // replace it); empty between runs. A save made before that script ends names it.
+    static const String& GetRunningScriptName();
+    // RunScript's mark: names the running script for its lifetime when none runs yet.
+    class RunningScriptMark {
+    public:
+        explicit RunningScriptMark(const String& name);
+        ~RunningScriptMark();
+        RunningScriptMark(const RunningScriptMark&) = delete;
+        RunningScriptMark& operator=(const RunningScriptMark&) = delete;
+
+    private:
+        bool mbOutermost;
+    };
     // While off, engine-to-script calls are plain protected calls instead of threads.
     static void SetThreadsEnabled(bool enabled);
     static bool AreThreadsEnabled();
