@@ -1,15 +1,22 @@
-// Appending 10,000 events to an event store in blocks of 1,000, with a flush (and the
-// writes it starts run to their end) after each block. Each run reports the first and the
-// last block's cost and their ratio: a flush writes only the pages changed since their last
-// write, so the ratio stays near 1 however many pages the store already has.
+// Event store appends, each run its own baseline (the last block's cost over the first's):
+// - 10,000 events in blocks of 1,000, with a flush (and the writes it starts run to their
+//   end) after each block: a flush writes only the pages changed since their last write.
+// - 50,000 events in blocks of 10,000, pages written as they fill: a page write costs the
+//   same however many pages (and files in the folder) the store already has.
+// - the same on a full disk (every write refused): failed pages are tried again with
+//   back-off and held only up to the store's cap, so time and memory stay flat; the run
+//   reports the bytes held over the cap and the events lost.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/EventFrame.h"
 #include "core/LinearHeap.h"
@@ -24,11 +31,9 @@
 #include "resource/ResourceLogicalLocation.h"
 #include "resource/ResourceLogicalRegistry.h"
 #include "stream/AsyncStreamManager.h"
+#include "support/FullDisk.h"
 
 namespace {
-
-constexpr int kEventStoreBlocks = 10;
-constexpr int kEventStoreBlockEvents = 1000;
 
 // The resource runtime as the engine starts it, over a scratch folder mounted as "<User>/".
 class EventStoreBenchRuntime {
@@ -95,40 +100,68 @@ private:
     ObjCacheMgr* mCache = nullptr;
 };
 
-void BM_EventStore_AppendBlocksWithFlush(benchmark::State& state) {
+constexpr int kEventsPerFrame = 100;
+
+// Appends blocks of events to storage, kEventsPerFrame a frame (completions run between
+// frames, as the engine polls them), timing each block with the writes it started run to
+// their end; with flushEachBlock the open page is flushed after every block. *peakHeld: the
+// most bytes of unwritten pages seen between frames.
+std::vector<double> AppendBlocks(EventStorage& storage, int blocks, int eventsPerBlock, bool flushEachBlock,
+                                 size_t* peakHeld) {
+    const EventFilter keys;
+    LinearHeap heap(65536);
+    uint32_t frameId = 0;
+    std::vector<double> seconds;
+    for (int block = 0; block < blocks; ++block) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < eventsPerBlock; ++i) {
+            auto* frame = heap.New<EventLoggerEvent>();
+            frame->mpHeap = &heap;
+            frame->mEventID = ++frameId;
+            EventFrame::AddItemToEvent(*frame, Symbol("Saving"), EventItemValue::FromSymbol(Symbol("slot"), 10), 0);
+            EventFrame::AddItemToEvent(*frame, Symbol("Count"), EventItemValue::FromInt64(i, 10), 0);
+            storage.AddEvent(keys, *frame);
+            storage.ForgetEvent(*frame);
+            if ((i + 1) % kEventsPerFrame == 0) {
+                heap.ReleaseAll();
+                if (AsyncStreamManager* manager = AsyncStreamManager::GetInstance()) manager->Poll();
+                *peakHeld = std::max(*peakHeld, storage.GetUnwrittenBytes());
+            }
+        }
+        if (flushEachBlock) storage.FlushPage();
+        EventStoreBenchRuntime::Settle();
+        heap.ReleaseAll();
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return seconds;
+}
+
+void RunAppendBench(benchmark::State& state, int blocks, int eventsPerBlock, bool flushEachBlock, bool fullDisk) {
     EventStoreBenchRuntime runtime;
     if (!runtime.Ready()) {
         state.SkipWithError("no scratch folder");
         return;
     }
-    const EventFilter keys;
-    double first = 0, last = 0, ratios = 0;
+    double first = 0, last = 0, ratios = 0, heldOverCap = 0, lost = 0;
     int run = 0;
     for (auto _ : state) {
         Handle<EventStorage> handle = runtime.NewStore("bench" + std::to_string(run++) + ".estore");
         EventStorage* storage = handle.GetObject();
-        LinearHeap heap(65536);
-        uint32_t frameId = 0;
-        for (int block = 0; block < kEventStoreBlocks; ++block) {
-            const auto start = std::chrono::steady_clock::now();
-            for (int i = 0; i < kEventStoreBlockEvents; ++i) {
-                auto* frame = heap.New<EventLoggerEvent>();
-                frame->mpHeap = &heap;
-                frame->mEventID = ++frameId;
-                EventFrame::AddItemToEvent(*frame, Symbol("Saving"),
-                                           EventItemValue::FromSymbol(Symbol("slot"), 10), 0);
-                EventFrame::AddItemToEvent(*frame, Symbol("Count"),
-                                           EventItemValue::FromInt64(i, 10), 0);
-                storage->AddEvent(keys, *frame);
-                storage->ForgetEvent(*frame);
+        std::vector<double> seconds;
+        {
+            std::unique_ptr<test::FullDisk> full;
+            if (fullDisk) full = std::make_unique<test::FullDisk>();
+            if (full && !full->Armed()) {
+                state.SkipWithError("the file-size limit could not be set");
+                return;
             }
-            storage->FlushPage();
-            EventStoreBenchRuntime::Settle();
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (block == 0) first = seconds;
-            if (block == kEventStoreBlocks - 1) last = seconds;
+            size_t peakHeld = 0;
+            seconds = AppendBlocks(*storage, blocks, eventsPerBlock, flushEachBlock, &peakHeld);
+            heldOverCap = double(peakHeld) / double(storage->mUnwrittenCap);
+            lost = double(storage->GetLostEventCount());
         }
+        first = seconds.front();
+        last = seconds.back();
         ratios += first > 0 ? last / first : 0;
         state.PauseTiming();
         handle = Handle<EventStorage>();
@@ -138,9 +171,20 @@ void BM_EventStore_AppendBlocksWithFlush(benchmark::State& state) {
     state.counters["first_block_ms"] = first * 1000;
     state.counters["last_block_ms"] = last * 1000;
     state.counters["last_over_first"] = run ? ratios / run : 0;
-    state.SetItemsProcessed(int64_t(state.iterations()) * kEventStoreBlocks *
-                            kEventStoreBlockEvents);
+    if (fullDisk) {
+        state.counters["peak_held_over_cap"] = heldOverCap;
+        state.counters["events_lost"] = lost;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * blocks * eventsPerBlock);
 }
+
+void BM_EventStore_AppendBlocksWithFlush(benchmark::State& state) { RunAppendBench(state, 10, 1000, true, false); }
 BENCHMARK(BM_EventStore_AppendBlocksWithFlush)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_EventStore_Append50000(benchmark::State& state) { RunAppendBench(state, 5, 10000, false, false); }
+BENCHMARK(BM_EventStore_Append50000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_EventStore_Append50000OnAFullDisk(benchmark::State& state) { RunAppendBench(state, 5, 10000, false, true); }
+BENCHMARK(BM_EventStore_Append50000OnAFullDisk)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
