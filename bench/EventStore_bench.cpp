@@ -1,4 +1,5 @@
-// Event store appends, each run its own baseline (the last block's cost over the first's):
+// Event store appends, each run its own baseline (the last block's main-thread time over the
+// first's; the same ratio of wall time, writes run to their end, beside it):
 // - 10,000 events in blocks of 1,000, with a flush (and the writes it starts run to their
 //   end) after each block: a flush writes only the pages changed since their last write.
 // - 50,000 events in blocks of 10,000, pages written as they fill: a page write costs the
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -102,18 +104,32 @@ private:
 
 constexpr int kEventsPerFrame = 100;
 
+double MainThreadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// What one block cost: the main thread's own time, and the time until the writes it started
+// had run to their end (the disk's flushes included, which other users of the disk move).
+struct BlockCost {
+    double mMain = 0;
+    double mWall = 0;
+};
+
 // Appends blocks of events to storage, kEventsPerFrame a frame (completions run between
 // frames, as the engine polls them), timing each block with the writes it started run to
 // their end; with flushEachBlock the open page is flushed after every block. *peakHeld: the
 // most bytes of unwritten pages seen between frames.
-std::vector<double> AppendBlocks(EventStorage& storage, int blocks, int eventsPerBlock, bool flushEachBlock,
-                                 size_t* peakHeld) {
+std::vector<BlockCost> AppendBlocks(EventStorage& storage, int blocks, int eventsPerBlock, bool flushEachBlock,
+                                    size_t* peakHeld) {
     const EventFilter keys;
     LinearHeap heap(65536);
     uint32_t frameId = 0;
-    std::vector<double> seconds;
+    std::vector<BlockCost> costs;
     for (int block = 0; block < blocks; ++block) {
         const auto start = std::chrono::steady_clock::now();
+        const double mainStart = MainThreadSeconds();
         for (int i = 0; i < eventsPerBlock; ++i) {
             auto* frame = heap.New<EventLoggerEvent>();
             frame->mpHeap = &heap;
@@ -131,9 +147,12 @@ std::vector<double> AppendBlocks(EventStorage& storage, int blocks, int eventsPe
         if (flushEachBlock) storage.FlushPage();
         EventStoreBenchRuntime::Settle();
         heap.ReleaseAll();
-        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        BlockCost cost;
+        cost.mMain = MainThreadSeconds() - mainStart;
+        cost.mWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        costs.push_back(cost);
     }
-    return seconds;
+    return costs;
 }
 
 void RunAppendBench(benchmark::State& state, int blocks, int eventsPerBlock, bool flushEachBlock, bool fullDisk) {
@@ -142,12 +161,13 @@ void RunAppendBench(benchmark::State& state, int blocks, int eventsPerBlock, boo
         state.SkipWithError("no scratch folder");
         return;
     }
-    double first = 0, last = 0, ratios = 0, heldOverCap = 0, lost = 0;
+    BlockCost first, last;
+    double ratios = 0, wallRatios = 0, heldOverCap = 0, lost = 0;
     int run = 0;
     for (auto _ : state) {
         Handle<EventStorage> handle = runtime.NewStore("bench" + std::to_string(run++) + ".estore");
         EventStorage* storage = handle.GetObject();
-        std::vector<double> seconds;
+        std::vector<BlockCost> costs;
         {
             std::unique_ptr<test::FullDisk> full;
             if (fullDisk) full = std::make_unique<test::FullDisk>();
@@ -156,21 +176,24 @@ void RunAppendBench(benchmark::State& state, int blocks, int eventsPerBlock, boo
                 return;
             }
             size_t peakHeld = 0;
-            seconds = AppendBlocks(*storage, blocks, eventsPerBlock, flushEachBlock, &peakHeld);
+            costs = AppendBlocks(*storage, blocks, eventsPerBlock, flushEachBlock, &peakHeld);
             heldOverCap = double(peakHeld) / double(storage->mUnwrittenCap);
             lost = double(storage->GetLostEventCount());
         }
-        first = seconds.front();
-        last = seconds.back();
-        ratios += first > 0 ? last / first : 0;
+        first = costs.front();
+        last = costs.back();
+        ratios += first.mMain > 0 ? last.mMain / first.mMain : 0;
+        wallRatios += first.mWall > 0 ? last.mWall / first.mWall : 0;
         state.PauseTiming();
         handle = Handle<EventStorage>();
         EventStoreBenchRuntime::Settle();
         state.ResumeTiming();
     }
-    state.counters["first_block_ms"] = first * 1000;
-    state.counters["last_block_ms"] = last * 1000;
+    // The main thread's cost is the one a game feels; the wall ratio is for reading beside it.
+    state.counters["first_block_ms"] = first.mMain * 1000;
+    state.counters["last_block_ms"] = last.mMain * 1000;
     state.counters["last_over_first"] = run ? ratios / run : 0;
+    state.counters["wall_last_over_first"] = run ? wallRatios / run : 0;
     if (fullDisk) {
         state.counters["peak_held_over_cap"] = heldOverCap;
         state.counters["events_lost"] = lost;
@@ -182,9 +205,9 @@ void BM_EventStore_AppendBlocksWithFlush(benchmark::State& state) { RunAppendBen
 BENCHMARK(BM_EventStore_AppendBlocksWithFlush)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_EventStore_Append50000(benchmark::State& state) { RunAppendBench(state, 5, 10000, false, false); }
-BENCHMARK(BM_EventStore_Append50000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EventStore_Append50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_EventStore_Append50000OnAFullDisk(benchmark::State& state) { RunAppendBench(state, 5, 10000, false, true); }
-BENCHMARK(BM_EventStore_Append50000OnAFullDisk)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EventStore_Append50000OnAFullDisk)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
