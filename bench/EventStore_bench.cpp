@@ -162,7 +162,7 @@ void RunAppendBench(benchmark::State& state, int blocks, int eventsPerBlock, boo
         return;
     }
     BlockCost first, last;
-    double ratios = 0, wallRatios = 0, heldOverCap = 0, lost = 0;
+    double ratios = 0, wallRatios = 0, overSecond = 0, heldOverCap = 0, lost = 0;
     int run = 0;
     for (auto _ : state) {
         Handle<EventStorage> handle = runtime.NewStore("bench" + std::to_string(run++) + ".estore");
@@ -184,6 +184,9 @@ void RunAppendBench(benchmark::State& state, int blocks, int eventsPerBlock, boo
         last = costs.back();
         ratios += first.mMain > 0 ? last.mMain / first.mMain : 0;
         wallRatios += first.mWall > 0 ? last.mWall / first.mWall : 0;
+        // On a full disk the first block ends about when the cap fills: from the second on,
+        // every flush also drops a page.
+        overSecond += costs.size() > 1 && costs[1].mMain > 0 ? last.mMain / costs[1].mMain : 0;
         state.PauseTiming();
         handle = Handle<EventStorage>();
         EventStoreBenchRuntime::Settle();
@@ -196,6 +199,7 @@ void RunAppendBench(benchmark::State& state, int blocks, int eventsPerBlock, boo
     state.counters["wall_last_over_first"] = run ? wallRatios / run : 0;
     if (fullDisk) {
         state.counters["peak_held_over_cap"] = heldOverCap;
+        state.counters["last_over_second"] = run ? overSecond / run : 0;
         state.counters["events_lost"] = lost;
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * blocks * eventsPerBlock);
