@@ -22,15 +22,18 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-void SyncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 }  // namespace
+
+bool SyncFolder(const char* folder) {
+    if (!folder || !*folder)
+        return false;
+    int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
 
 bool GetFileStatus(const char* path, FileStatus* out) {
     if (!path || !*path || !out)
@@ -77,7 +80,7 @@ bool ReplaceFileDurably(const char* from, const char* to) {
     }
     if (::rename(from, to) != 0)
         return false;
-    SyncFolder(FolderOf(to));
+    SyncFolder(FolderOf(to).c_str());
     return true;
 }
 
@@ -96,7 +99,7 @@ bool MoveAsideKeepingNewest(const char* path, const char* suffix, int keep) {
     struct stat st;
     if (::lstat(base.c_str(), &st) == 0 || ::rename(path, base.c_str()) != 0)
         return false;
-    SyncFolder(FolderOf(path));
+    SyncFolder(FolderOf(path).c_str());
     return true;
 }
 
@@ -152,7 +155,7 @@ bool WriteFileAtomically(const char* path, const void* data, size_t size) {
         errno = err;
         return false;
     }
-    SyncFolder(folder);
+    SyncFolder(folder.c_str());
     return true;
 }
 

@@ -38,6 +38,9 @@ bool RenameFile(const char* from, const char* to);
 // of `to` after the rename. False, both left as they were, when the rename fails.
 bool ReplaceFileDurably(const char* from, const char* to);
 
+// Pushes the folder's own entries (names made, renamed or removed in it) to the disk.
+bool SyncFolder(const char* folder);
+
 // Sets the file (or folder) at `path` aside as `path` + `suffix`, keeping the `keep`
 // newest copies: an earlier `path` + `suffix` becomes `path` + `suffix` + ".1", that one
 // ".2", and so on; the copy that would become number `keep` is removed. False when

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/ConsoleBase.h"
+#include "core/EngineConsole.h"
 #include "core/EventLog.h"
 #include "core/MainThread.h"
 #include "core/SessionID.h"
@@ -170,10 +172,68 @@ void EventStorage::FlushPage() {
         if (!placed && !existed) location->DeleteResource(Symbol(file));
     }
     if (!placed) {
+        NoteLostEvents(page->GetEventCount(), 1, "its page file could not be made");
         page->WaitForPendingSave();
         PageClass()->DeleteObject(page);
     }
     mpOwnRecord->Save();
+}
+
+namespace {
+
+// The page of entry when it is in memory and no write of it as it is has completed.
+EventStoragePage* UnwrittenPage(const EventStorage::PageEntry& entry) {
+    HandleObjectInfo* record = entry.mhPage.GetHandleObjectInfo();
+    auto* page = record ? static_cast<EventStoragePage*>(record->GetObject()) : nullptr;
+    return page && !page->IsWritten() ? page : nullptr;
+}
+
+} // namespace
+
+size_t EventStorage::GetUnwrittenBytes() const {
+    size_t bytes = 0;
+    for (const PageEntry& entry : mPages)
+        if (const EventStoragePage* page = UnwrittenPage(entry)) bytes += page->GetMemoryBytes();
+    return bytes;
+}
+
+void EventStorage::DropUnwrittenOverCap() {
+    size_t held = GetUnwrittenBytes();
+    if (held <= mUnwrittenCap) return;
+    EventLogSuppressor quiet;
+    uint64_t lost = 0;
+    uint32_t pages = 0;
+    for (PageEntry& entry : mPages) {
+        if (held <= mUnwrittenCap) break;
+        EventStoragePage* page = UnwrittenPage(entry);
+        // A page whose first write is still under way may yet be written: it counts, it
+        // is not dropped.
+        if (!page || page->GetFailedWrites() == 0) continue;
+        held -= std::min(held, page->GetMemoryBytes());
+        lost += page->GetEventCount();
+        ++pages;
+        Ptr<HandleObjectInfo> record(entry.mhPage.GetHandleObjectInfo());
+        if (!DeletePage(entry.mhPage)) {
+            // The file would not go: the memory goes all the same.
+            record->SetKeepLoaded(false);
+            record->Unload();
+            entry.mhPage.Clear();
+        }
+    }
+    NoteLostEvents(lost, pages, "pages that could not be written, over the memory kept for them");
+}
+
+void EventStorage::NoteLostEvents(uint64_t count, uint32_t pages, const char* why) {
+    if (count == 0) return;
+    mLostEvents += count;
+    if (mLostReported != 0 && mLostEvents < 2 * mLostReported) return;
+    mLostReported = mLostEvents;
+    if (ConsoleBase* console = GetEngineConsole()) {
+        const String text = "Event store " + mName + ": " + std::to_string(count).c_str() + " events of " +
+                            std::to_string(pages).c_str() + " pages dropped (" + why + "); " +
+                            std::to_string(mLostEvents).c_str() + " events lost in all\n";
+        console->WriteMessage(0, "EventStorage", text.c_str());
+    }
 }
 
 void EventStorage::DeleteEvents(uint32_t first, uint32_t end) {

@@ -95,6 +95,22 @@ public:
     void WaitForPendingSave();
     void CancelPendingSave();
 
+    // Written-out pages stay in memory until a write of them completes: those whose writes
+    // failed wait for another try. Together they hold at most mUnwrittenCap bytes
+    // (GetMemoryBytes) after a save; past it the oldest that failed go, their entries kept
+    // with empty handles (as for a page whose file could not be made).
+    static constexpr size_t kDefaultUnwrittenCap = size_t(8) << 20;
+    size_t mUnwrittenCap = kDefaultUnwrittenCap;
+    // Bytes held by written-out pages in memory that no completed write holds.
+    size_t GetUnwrittenBytes() const;
+    // Drops the oldest pages whose writes failed until the unwritten pages fit
+    // mUnwrittenCap (main thread; the store's save calls it before writing pages again).
+    void DropUnwrittenOverCap();
+    // Events lost because their page could not be written. Reported on "EventStorage"
+    // naming the store and the count: at the first loss, then each time the count has
+    // doubled since the last report, so a disk that stays full costs a few lines.
+    uint64_t GetLostEventCount() const { return mLostEvents; }
+
     // Reflected.
     int32_t mVersion = 0;
     uint64_t mSessionID = 0;
@@ -116,11 +132,14 @@ private:
     // The reserved id of frameId, else the next id (not entered in the map).
     uint32_t TakeId(uint32_t frameId);
     void DestroyOpenPage();
+    void NoteLostEvents(uint64_t count, uint32_t pages, const char* why);
 
     std::map<uint32_t, uint32_t> mIdMap;
     mutable CriticalSection mLock{4000};
     Ptr<HandleObjectInfo> mpOwnRecord;
     EventStoragePage* mpOpenPage = nullptr; // owned; made with the page class's New
+    uint64_t mLostEvents = 0;
+    uint64_t mLostReported = 0; // mLostEvents at the last report
 };
 
 // Describes EventStorage, EventStoragePage, their entry and handle types and the stored

@@ -68,15 +68,19 @@ int StoreSaveToLocation(void* obj, MetaClassDescription* desc, MetaMemberDescrip
     auto* storage = static_cast<EventStorage*>(obj);
     auto* request = static_cast<ResourceSaveRequest*>(arg);
     if (!storage || !request) return eMetaOp_Fail;
-    if (!SaveObjectAsync(obj, desc, *request, &storage->mPendingSave, &OnStoreSaved)) return eMetaOp_Fail;
+    storage->DropUnwrittenOverCap();
     bool ok = true;
     for (EventStorage::PageEntry& entry : storage->mPages) {
         HandleObjectInfo* record = entry.mhPage.GetHandleObjectInfo();
         // A page that is not in memory is on disk as it was written; one in memory is
-        // written again only when it changed since its last write (or that write failed).
+        // written again only when it changed since its last write (or that write failed,
+        // and its back-off is over).
         auto* page = record ? static_cast<EventStoragePage*>(record->GetObject()) : nullptr;
-        if (page && page->NeedsWrite() && !entry.mhPage.Save()) ok = false;
+        if (page && page->TakeWriteTurn() && !entry.mhPage.Save()) ok = false;
     }
+    // Queued after the pages, the store's own save ends after theirs: the folder flush that
+    // follows its rename makes their renames last too, one flush for the lot.
+    if (!SaveObjectAsync(obj, desc, *request, &storage->mPendingSave, &OnStoreSaved)) return eMetaOp_Fail;
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
@@ -189,6 +193,8 @@ int PageSaveToLocation(void* obj, MetaClassDescription* desc, MetaMemberDescript
     if (!page || !request) return eMetaOp_Fail;
     ResourceSaveRequest compressed = *request;
     compressed.mbCompress = true;
+    // Many pages, one store save: that save flushes the folder for all of them.
+    compressed.mbFolderSyncLater = true;
     // A page written again after a failed write may have lost its file meanwhile.
     if (request->mpLocation && !request->mpLocation->HasResource(request->mName))
         PrepareTarget(request->mpLocation, request->mName.DisplayText());

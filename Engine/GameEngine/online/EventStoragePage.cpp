@@ -73,17 +73,31 @@ EventStoragePage& EventStoragePage::operator=(const EventStoragePage& other) {
 void EventStoragePage::OnWriteEnded(bool written) {
     if (written) {
         mWrittenChange = mQueuedChange;
+        mFailedWrites = mSavesToPass = 0;
         if (mpKeptBy && IsWritten()) std::exchange(mpKeptBy, nullptr)->SetKeepLoaded(false);
         return;
     }
-    mQueuedChange = mWrittenChange; // the next store save tries again
+    mQueuedChange = mWrittenChange; // a later store save tries again
+    ++mFailedWrites;
+    mSavesToPass = std::min((uint32_t(1) << std::min(mFailedWrites - 1, 31u)) - 1, kMaxSavesPassed);
     if (mbWriteFailureReported) return;
     mbWriteFailureReported = true;
     if (ConsoleBase* console = GetEngineConsole()) {
         const String text = "Event store " + mStoreName + ": could not write " + mWriteTarget +
-                            "; its events stay in memory and the next flush tries again\n";
+                            "; its events stay in memory and a later flush tries again\n";
         console->WriteMessage(0, "EventStorage", text.c_str());
     }
+}
+
+bool EventStoragePage::TakeWriteTurn() {
+    if (!NeedsWrite()) return false;
+    if (mSavesToPass == 0) return true;
+    --mSavesToPass;
+    return false;
+}
+
+size_t EventStoragePage::GetMemoryBytes() const {
+    return sizeof(*this) + mHeap.GetTotalBytes() + mIndex.capacity() * sizeof(IndexLink*);
 }
 
 void EventStoragePage::Clear() {

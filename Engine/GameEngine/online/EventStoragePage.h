@@ -80,6 +80,15 @@ public:
     void OnWriteQueued() { mQueuedChange = mChange; }
     // A failed write is reported once, naming mStoreName and the file it was going to.
     void OnWriteEnded(bool written);
+    // Writes that failed in a row since the last one that completed.
+    uint32_t GetFailedWrites() const { return mFailedWrites; }
+    // Whether a store's save writes the page now: it needs a write and is not backing off.
+    // After n failed writes in a row the next 2^(n-1) - 1 saves (at most kMaxSavesPassed)
+    // pass it over, so a full disk costs a few tries per page, not one every flush.
+    bool TakeWriteTurn();
+    static constexpr uint32_t kMaxSavesPassed = 15;
+    // Bytes the page holds in memory: its record, heap and index.
+    size_t GetMemoryBytes() const;
 
     // The store that wrote the page out and the file its last write went to; for reports.
     String mStoreName;
@@ -123,5 +132,7 @@ private:
     uint32_t mChange = 1;
     uint32_t mQueuedChange = 0;
     uint32_t mWrittenChange = 0;
+    uint32_t mFailedWrites = 0;
+    uint32_t mSavesToPass = 0;
     bool mbWriteFailureReported = false;
 };

@@ -47,6 +47,9 @@ public:
 
     // Lists the folder again. Base: nothing.
     virtual void Refresh() {}
+    // Lists fileName, a plain file just made in the folder by other means (a rename), without
+    // reading the folder. Base: nothing.
+    virtual void NoteFile(const String& fileName) { (void)fileName; }
     // Base: deletes every listed file; true when every deletion succeeded.
     virtual bool DeleteAllResources();
     // Adds the listed names matching the wildcard mask (null: all) as the disk spells

@@ -87,6 +87,12 @@ void ResourceDirectory_Disk::Refresh() {
     ScanLocked();
 }
 
+void ResourceDirectory_Disk::NoteFile(const String& fileName) {
+    if (!IsPlainFileName(fileName) || ResourceSiblingFile::IsSiblingName(fileName)) return;
+    CriticalSectionLock hold(mLock);
+    if (mNames.emplace(Symbol(fileName), fileName).second) ForgetLookupLocked();
+}
+
 bool ResourceDirectory_Disk::GetResourceNames(Set<String>& names, const String* mask) {
     CriticalSectionLock hold(mLock);
     for (const auto& entry : mNames)

@@ -18,6 +18,8 @@ public:
     ~ResourceDirectory_Disk() override;
 
     void Refresh() override;
+    // A name listed already (under any spelling) stays as listed.
+    void NoteFile(const String& fileName) override;
     bool GetResourceNames(Set<String>& names, const String* mask) override;
     bool GetSubDirectoryPaths(Set<String>& paths, const String* pattern) override;
     // Through the platform's loop-safe walk: a folder reached again through symbolic

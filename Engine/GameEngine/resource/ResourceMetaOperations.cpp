@@ -67,6 +67,7 @@ struct SiblingSave {
     String mFile;
     String mSibling;
     uint64_t mExpected = 0;
+    ResourceSiblingFile::PlaceSync mSync = ResourceSiblingFile::PlaceSync::kFolder;
 };
 
 void OnSiblingSaveDone(const AsyncStreamResult& result) {
@@ -74,7 +75,7 @@ void OnSiblingSaveDone(const AsyncStreamResult& result) {
     if (!save) return;
     bool placed = false;
     if (result.mStatus == kAsyncStreamDone && result.mBytesDone == save->mExpected)
-        placed = ResourceSiblingFile::Place(save->mpLocation, save->mSibling, save->mFile);
+        placed = ResourceSiblingFile::Place(save->mpLocation, save->mSibling, save->mFile, save->mSync);
     else
         ResourceSiblingFile::Discard(save->mpLocation, save->mSibling);
     if (save->mpCallback) {
@@ -269,6 +270,7 @@ bool SaveObjectAsync(void* obj, MetaClassDescription* desc, const ResourceSaveRe
             sibling->mFile = file;
             sibling->mSibling = ResourceSiblingFile::NameFor(file);
             sibling->mExpected = source->GetSize();
+            if (request.mbFolderSyncLater) sibling->mSync = ResourceSiblingFile::PlaceSync::kNone;
             destination = ResourceSiblingFile::Create(request.mpLocation, sibling->mSibling);
             if (!destination) return false;
         }
@@ -279,6 +281,7 @@ bool SaveObjectAsync(void* obj, MetaClassDescription* desc, const ResourceSaveRe
     params.mpStream = destination;
     params.mpCopySource = source;
     params.mPriorityClass = -1;
+    params.mbSyncWhenDone = sibling != nullptr; // the rename must not land before the bytes
     params.mpCallback = sibling ? &OnSiblingSaveDone : callback;
     params.mpCallbackData = sibling ? static_cast<void*>(sibling.get()) : obj;
     *slot = manager->QueueCopy(params);

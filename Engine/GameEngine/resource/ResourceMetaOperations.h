@@ -37,6 +37,10 @@ struct ResourceSaveRequest {
     Symbol mName;
     Ptr<ResourceConcreteLocation> mpLocation;
     bool mbCompress = false;
+    // SaveObjectAsync into a folder: the rename over the old file is not pushed to the disk
+    // (no folder flush); a crash may keep the old file whole until the folder is next
+    // flushed. For many small files written together, one of which flushes the folder.
+    bool mbFolderSyncLater = false;
 };
 
 // Argument of operation 70. mpObject receives the copied object, the caller's.
@@ -84,6 +88,8 @@ int DeleteResourceDefault(void* obj, MetaClassDescription* desc, MetaMemberDescr
 // its sibling (ResourceSiblingFile), renamed over it at the completion (main thread) only
 // when the copy finished complete; a failed or cancelled save keeps the old file, and the
 // callback then sees a status other than done. Elsewhere the resource is written in place.
+// The sibling's bytes reach the disk on the transfer's thread; the main thread renames and,
+// unless mbFolderSyncLater, flushes the folder.
 bool SaveObjectAsync(void* obj, MetaClassDescription* desc, const ResourceSaveRequest& request,
                      AsyncStreamHandle* slot, AsyncStreamCallbackFunction callback);
 

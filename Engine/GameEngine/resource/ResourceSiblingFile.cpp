@@ -48,21 +48,28 @@ Ptr<DataStream> Create(const Ptr<ResourceConcreteLocation>& location, const Stri
     return stream;
 }
 
-bool Place(const Ptr<ResourceConcreteLocation>& location, const String& sibling, const String& name) {
+bool Place(const Ptr<ResourceConcreteLocation>& location, const String& sibling, const String& name, PlaceSync sync) {
     ResourceDirectory* folder = FolderOf(location);
     if (!folder || sibling.empty() || name.empty()) return false;
+    const String from = PathIn(folder, sibling);
+    const String to = PathIn(folder, name);
     // Flushed before and after the rename: a crash leaves the old file or the new, whole.
-    const bool placed = plat::ReplaceFileDurably(PathIn(folder, sibling).c_str(), PathIn(folder, name).c_str());
-    if (!placed) plat::DeleteFile(PathIn(folder, sibling).c_str());
-    folder->Refresh();
-    return placed;
+    const bool placed = sync == PlaceSync::kDataAndFolder ? plat::ReplaceFileDurably(from.c_str(), to.c_str())
+                                                          : plat::RenameFile(from.c_str(), to.c_str());
+    if (!placed) {
+        plat::DeleteFile(from.c_str());
+        return false;
+    }
+    if (sync == PlaceSync::kFolder) plat::SyncFolder(folder->GetPath().c_str());
+    // Reading the whole folder again here made every save cost as much as the folder is large.
+    folder->NoteFile(name);
+    return true;
 }
 
 void Discard(const Ptr<ResourceConcreteLocation>& location, const String& sibling) {
     ResourceDirectory* folder = FolderOf(location);
     if (!folder || sibling.empty()) return;
     plat::DeleteFile(PathIn(folder, sibling).c_str());
-    folder->Refresh();
 }
 
 bool SetAside(const Ptr<ResourceConcreteLocation>& location, const String& name, const char* suffix, int keep) {

@@ -424,8 +424,11 @@ void AsyncStreamManager::StartDirect(AsyncStreamRequest* request) {
 
 void AsyncStreamManager::Finish(AsyncStreamRequest* request, bool ok, uint64_t bytes) {
     request->mBytesDone = bytes > UINT32_MAX ? UINT32_MAX : uint32_t(bytes);
-    const int32_t status = ok ? kAsyncStreamDone : kAsyncStreamFailed;
     const AsyncStreamParams& params = request->mParams;
+    // Here, off the main thread: a completion that renames the file over another then
+    // costs no wait for the disk.
+    if (ok && params.mbSyncWhenDone && request->mKind != kAsyncRead && params.mpStream) ok = params.mpStream->Sync();
+    const int32_t status = ok ? kAsyncStreamDone : kAsyncStreamFailed;
     const bool onLane = params.mCompletionMode == kAsyncCompleteOnLane;
     if (onLane && params.mpCallback) RunCompletion(request, status);
 

@@ -44,6 +44,9 @@ struct AsyncStreamParams {
     void* mpBuffer = nullptr;
     uint32_t mBufferSize = 0;      // size of the buffer to allocate; 0 = mSize
     int32_t mCompletionMode = kAsyncCompleteOnPoll;
+    // A write or copy that ended whole pushes its destination to the disk (DataStream::Sync)
+    // on the transfer's own thread, before the completion; a refused push fails it.
+    bool mbSyncWhenDone = false;
     AsyncStreamCallbackFunction mpCallback = nullptr;
     void* mpCallbackData = nullptr;
 };

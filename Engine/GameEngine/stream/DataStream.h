@@ -109,6 +109,9 @@ public:
     // writes it to the destination. The callback runs exactly once: with the read's
     // failure (nothing written), or with the write's result and byte count.
     virtual void CopyAsync(const DataStreamCallback& callback, const DataStreamCopyRequest& request);
+    // Pushes written bytes to the disk; false when the system refuses. Base: true (the
+    // bytes are in memory, nothing to push).
+    virtual bool Sync() { return true; }
 
     // Copies size bytes (0: this stream's whole size) from sourceOffset to the
     // destination at destinationOffset; the count written.

@@ -37,6 +37,7 @@ public:
     // be duplicated, the generic window. Null when the range starts at or past a bounded
     // window's end, or memory runs out.
     void GetSubStream(Ptr<DataStream>& out, const DataStreamRange& range) override;
+    bool Sync() override { return mFile.Sync(); }
 
     DataStreamWindow GetWindow() const { return mWindow; }
 
