@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "anim/Animation.h"
+#include "anim/CompressedVertexKeys.h"
 #include "anim/support/AnimEncoder.h"
+#include "anim/support/KeyEncoder.h"
 #include "app/InputMapper.h"
 #include "chore/ActorAgentMapper.h"
 #include "chore/AgentMap.h"
@@ -167,6 +169,24 @@ std::vector<uint8_t> ByExtensionAnimationOfZeros(uint32_t zeros) {
     return fuzz::CompressedMainSection(anmenc::EncodeAnimation(header, {}, damage));
 }
 
+// An animation of tracks identical vertex position tracks, each 16 keys of 65,535 samples
+// that cost no bits, its main section compressed: a few KB that once held a gigabyte of
+// decoded keys.
+std::vector<uint8_t> ByExtensionAnimationOfVertexTracks(int tracks) {
+    const std::vector<uint8_t> record = keyenc::VertexTrackOfFreeSamples(false, 16, 65535);
+    const uint32_t bytes = uint32_t(record[0]) | uint32_t(record[1]) << 8;
+    std::vector<float> times;
+    for (int k = 0; k < 16; ++k) times.push_back(float(k));
+    std::vector<anmenc::StoredValue> values;
+    for (int i = 0; i < tracks; ++i)
+        values.push_back({GetMetaClassDescription<CompressedVertexPositionKeys>(), record,
+                          {bytes, anmenc::ByteCountPayload(keyenc::EncodeKeyTimes(times))}, 0x80000,
+                          Symbol(String("track" + std::to_string(i)))});
+    anmenc::Header header;
+    header.length = 15.0f;
+    return fuzz::CompressedMainSection(anmenc::EncodeAnimation(header, values));
+}
+
 // The stored form again with its main section in a container whose later chunks cannot
 // inflate to the 64 KB each claims (about 63 KB promising 458 MB); empty when it does not fit.
 std::vector<uint8_t> ByExtensionShortChunked(const std::vector<uint8_t>& stored) {
@@ -233,6 +253,7 @@ GE_FUZZ_SEEDS(ResourceByExtension) {
     // records (as many names in use) and an animation whose counts claim 40 MB of values.
     seeds.push_back(ByExtensionInput("scene", ByExtensionSceneOfMinimalRecords(2000000), true));
     seeds.push_back(ByExtensionInput("anm", ByExtensionAnimationOfZeros(40u << 20), true));
+    seeds.push_back(ByExtensionInput("anm", ByExtensionAnimationOfVertexTracks(100), true));
     // The sample game's own scene and rules, as its generator wrote them.
     for (const char* name : {"sample_room.scene", "sample.rules"}) {
         std::ifstream in(std::string(GE_SOURCE_DIR) + "/data/" + name, std::ios::binary);
