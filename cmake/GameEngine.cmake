@@ -189,7 +189,8 @@ function(ge_fuzz_sources out)
         ${CMAKE_SOURCE_DIR}/tests/platform/support/SoundFileBytes.cpp
         ${CMAKE_SOURCE_DIR}/tests/audio/support/VoiceBytes.cpp
         ${CMAKE_SOURCE_DIR}/tests/support/BitWriter.cpp
-        ${CMAKE_SOURCE_DIR}/tests/anim/support/AnimEncoder.cpp PARENT_SCOPE)
+        ${CMAKE_SOURCE_DIR}/tests/anim/support/AnimEncoder.cpp
+        ${CMAKE_SOURCE_DIR}/tests/anim/support/KeyEncoder.cpp PARENT_SCOPE)
 endfunction()
 # The sound seeds are encoded by libvorbisenc.
 macro(ge_fuzz_encoder)

@@ -22,6 +22,7 @@
 namespace {
 
 using keyenc::BitWriter;
+using keyenc::VertexTrackOfFreeSamples;
 using keyenc::Element;
 
 template <class V> struct SampleOf;
@@ -151,36 +152,6 @@ TYPED_TEST(VertexTrack, SeededMutationsLoadOrFailCleanly) {
         if (!t.loaded) continue;
         for (float time : {1.5f, 0.2f, 7.0f, -1.0f, 1.0f}) t.At(time);
     }
-}
-
-// A hand-made track whose codes all have width 0: every sample costs no bits, so a few
-// bytes per key decode a whole mesh. Key 0 is a chain (positions: one repeat bit a sample),
-// each later key an offsets stream; header: range bits 0, component widths 0, run bits 15.
-std::vector<uint8_t> VertexTrackOfFreeSamples(bool normals, uint16_t keys, uint16_t vertices) {
-    BitWriter w;
-    auto stream = [&](uint32_t components, bool repeatBits) {
-        w.WriteBits(0, 4);
-        for (uint32_t i = 0; i < components; ++i) w.WriteBits(0, 3);
-        w.WriteBits(15, 4).WriteFloat(0.0f).WriteFloat(1.0f);
-        for (uint32_t done = 0; done < vertices;) {
-            const uint32_t run = std::min<uint32_t>(vertices - done, 32767);
-            w.WriteBits(1, 1).WriteBits(run, 15); // a coded range of 0 bits, widths of 0 bits
-            if (repeatBits)
-                for (uint32_t i = 0; i < run; ++i) w.WriteBits(1, 1);
-            done += run;
-        }
-    };
-    stream(normals ? 2 : 3, !normals);
-    for (uint16_t k = 1; k < keys; ++k) stream(3, false);
-    std::vector<float> times;
-    for (uint16_t k = 0; k < keys; ++k) times.push_back(float(k));
-    const std::vector<uint8_t>& bytes = w.Bytes();
-    std::vector<uint8_t> out = {uint8_t(bytes.size()), uint8_t(bytes.size() >> 8)};
-    out.insert(out.end(), bytes.begin(), bytes.end());
-    for (uint16_t x : {keys, vertices}) out.insert(out.end(), {uint8_t(x), uint8_t(x >> 8)});
-    const std::vector<uint8_t> stored = keyenc::EncodeKeyTimes(times);
-    out.insert(out.end(), stored.begin(), stored.end());
-    return out;
 }
 
 // Decoding costs by samples, not by bits: a track asking for far more samples than its

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -172,6 +173,15 @@ TEST_F(DlgObjectPropsTest, DefinitionsReadConvertAndWriteInNameOrder) {
         EXPECT_EQ(back.mVer, 2);
         EXPECT_EQ(back.mGroupCat, r.readCat);
         EXPECT_EQ(converted, r.converted);
+    }
+    // A version-1 category that cannot move up by 999 is refused, not wrapped.
+    {
+        DlgObjectPropsMap::GroupDefinition def;
+        def.mVer = 1;
+        def.mGroupCat = INT32_MAX - 998;
+        DlgObjectPropsMap::GroupDefinition back;
+        bool converted = false;
+        EXPECT_EQ(DlgPropsTestRead(&back, defDesc, MainSectionOf(&def, defDesc), &converted), eMetaOp_Fail);
     }
 
     // Written by the set's name: "b" and "a" swap; two naming one set keep their order.

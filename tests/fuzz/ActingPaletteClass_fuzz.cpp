@@ -70,6 +70,8 @@ std::vector<uint8_t> ActingClassFuzzOlderOwner(std::vector<uint8_t> bytes) {
 
 } // namespace
 
+GE_FUZZ_BUDGET(ActingPaletteClass, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(ActingPaletteClass, 8 << 20, fuzz::kRoundTripPerByte) {
     RegisterChoreMetaClasses();
     ActingPaletteClass first;

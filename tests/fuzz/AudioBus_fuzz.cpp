@@ -66,6 +66,8 @@ void AudioBusCheckScales() {
 
 } // namespace
 
+GE_FUZZ_BUDGET(AudioBus, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(AudioBus, 1 << 20, fuzz::kRoundTripPerByte) {
     SoundBusSystem::BusHolder holder;
     if (!AudioBusRead(std::vector<uint8_t>(data, data + size), holder)) return;

@@ -95,6 +95,8 @@ std::vector<uint8_t> ChoreFuzzWithStoredCurve() {
 
 } // namespace
 
+GE_FUZZ_BUDGET(Chore, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(Chore, 8 << 20, fuzz::kRoundTripPerByte) {
     RegisterChoreMetaClasses();
     Chore first;

@@ -224,5 +224,14 @@ GE_FUZZ_SEEDS(D3DMesh) {
         }
         seeds.push_back(MeshFuzzStream(s.Get()));
     }
+    // A megabyte of zero bits in a compressed section of a few KB, behind a stream of 8
+    // million vertices: the stream may decode only as far as the file's bytes allow.
+    {
+        MeshDeviceSections s("zeros.d3dmesh", D3DMesh::eHasUV1Stream);
+        testbits::BitWriter zeros;
+        for (int i = 0; i < (1 << 20) / 4; ++i) zeros.WriteBits(0, 32);
+        s.Stream(8 << 20, 12, {{1, 0, 2, kMeshDeviceFloat}}, true).Append(MeshDeviceUVFields()).Bits(zeros);
+        seeds.push_back(fuzz::CompressedMainSection(MeshFuzzStream(s.Get())));
+    }
     return seeds;
 }

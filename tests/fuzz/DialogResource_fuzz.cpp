@@ -41,6 +41,8 @@ template <class Change> std::vector<uint8_t> DialogResourceFuzzSeed(Change chang
 
 } // namespace
 
+GE_FUZZ_BUDGET(DialogResource, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(DialogResource, 1 << 20, fuzz::kRoundTripPerByte) {
     DialogResource first;
     if (!DialogResourceFuzzRead(std::vector<uint8_t>(data, data + size), first)) return;

@@ -108,6 +108,8 @@ Dlg* DlgGraphFuzzSample() {
 
 } // namespace dlggraphfuzz
 
+GE_FUZZ_BUDGET(DlgGraph, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(DlgGraph, 1 << 21, fuzz::kRoundTripPerByte) {
     using namespace dlggraphfuzz;
     DlgGraphFuzzKinds();

@@ -32,6 +32,8 @@ std::vector<uint8_t> DssFuzzBytes(DlgSystemSettings& settings) {
 
 } // namespace
 
+GE_FUZZ_BUDGET(DlgSystemSettings, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(DlgSystemSettings, 1 << 20, fuzz::kRoundTripPerByte) {
     DlgSystemSettings first;
     if (!DssFuzzRead(std::vector<uint8_t>(data, data + size), first)) return;

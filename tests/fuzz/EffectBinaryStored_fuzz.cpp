@@ -36,6 +36,8 @@ ByteBuilder EffectBinaryFuzzHeader(uint32_t count) {
 
 } // namespace
 
+GE_FUZZ_BUDGET(EffectBinaryStored, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(EffectBinaryStored, 1 << 20, fuzz::kRoundTripPerByte) {
     K3EffectBinary first;
     const int answer = EffectBinaryFuzzRead(std::vector<uint8_t>(data, data + size), first);

@@ -83,6 +83,8 @@ ByteBuilder FxbAllGlslBlock(uint32_t passes, uint32_t textLength, uint32_t idCou
 
 } // namespace
 
+GE_FUZZ_BUDGET(EffectBinary, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(EffectBinary, 1 << 20, fuzz::kRoundTripPerByte) {
     FxbAllTypes();
     fuzz::EnsureFakeRenderDevice();

@@ -94,6 +94,8 @@ std::vector<uint8_t> Claiming(uint32_t events, uint32_t groups, uint32_t values,
 
 } // namespace
 
+GE_FUZZ_BUDGET(EventStore, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(EventStore, 8 << 20, fuzz::kRoundTripPerByte) {
     Store first;
     uint64_t unread = 0;

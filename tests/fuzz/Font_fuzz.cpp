@@ -41,6 +41,8 @@ Font::GlyphInfo FontFuzzGlyph(float left, float right, int32_t page) {
 
 } // namespace
 
+GE_FUZZ_BUDGET(Font, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(Font, 4 << 20, fuzz::kRoundTripPerByte) {
     fuzz::EnsureFakeRenderDevice(); // stored pages are made on it as a game would
     Font::RegisterDescription();

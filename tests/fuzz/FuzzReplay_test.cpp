@@ -97,8 +97,12 @@ TEST_P(FuzzReplay, EveryCorpusInputRunsWithinItsBounds) {
         }
         if (test::HeapGauge::kGauged) {
             const int64_t grew = heap.Growth();
-            const int64_t bound = int64_t(h.mMemoryBase + h.mMemoryPerByte * bytes.size());
-            EXPECT_LE(grew, bound) << "peak heap growth of " << bytes.size() << " input bytes";
+            const int64_t bound = fuzz::HeapBound(h, bytes.size(), heap.Decoded());
+            if (std::getenv("GE_FUZZ_HEAP_REPORT"))
+                std::printf("%s %s: %zu bytes, %llu decoded, grew %lld, bound %lld\n", h.mName, name.c_str(),
+                            bytes.size(), (unsigned long long)heap.Decoded(), (long long)grew, (long long)bound);
+            EXPECT_LE(grew, bound) << "peak heap growth of " << bytes.size() << " input bytes (" << heap.Decoded()
+                                   << " decoded)";
         }
     }
 }

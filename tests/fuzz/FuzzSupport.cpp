@@ -8,7 +8,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "Platform/Deflate.h"
 #include "Platform/FakeDirect3D9.h"
+#include "core/LittleEndian.h"
 #include "core/Color.h"
 #include "core/String.h"
 #include "core/SymbolNames.h"
@@ -17,6 +19,7 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaStream.h"
+#include "meta/MetaStreamDecoded.h"
 #include "meta/ValueTypes.h"
 #include "meta/support/StreamBytes.h"
 #include "render/RenderDevice.h"
@@ -25,7 +28,16 @@
 
 namespace fuzz {
 
-InputHeap::InputHeap() : mNamesBefore(SymbolNameTableHeapBytes()) {}
+InputHeap::InputHeap() : mNamesBefore(SymbolNameTableHeapBytes()), mDecodedBefore(MetaStreamDecodedBytes()) {}
+
+uint64_t InputHeap::Decoded() const { return MetaStreamDecodedBytes() - mDecodedBefore; }
+
+int64_t HeapBound(const Harness& h, size_t size, uint64_t decoded) {
+    const uint64_t perInput = uint64_t(h.mMemoryPerByte) * size;
+    if (!h.mMemoryPerDecodedByte) return int64_t(h.mMemoryBase + perInput);
+    const uint64_t perDecoded = uint64_t(h.mMemoryPerDecodedByte) * std::max<uint64_t>(decoded, size);
+    return int64_t(h.mMemoryBase + std::min(perInput, perDecoded));
+}
 
 int64_t InputHeap::Growth() const {
     return mPeak.Growth() - int64_t(SymbolNameTableHeapBytes() - mNamesBefore);
@@ -39,7 +51,7 @@ void WarmUp(Body body) {
     body(kNothing, 0);
 }
 
-void RunInput(Body body, const uint8_t* data, size_t size, size_t memoryBase, size_t memoryPerByte) {
+void RunInput(const char* name, Body body, const uint8_t* data, size_t size, size_t memoryBase, size_t memoryPerByte) {
     static const bool amplify = [] {
         const char* text = std::getenv("GE_FUZZ_AMPLIFY");
         return text && *text && *text != '0';
@@ -49,10 +61,15 @@ void RunInput(Body body, const uint8_t* data, size_t size, size_t memoryBase, si
     body(data, size);
     if (!amplify || !test::HeapGauge::kGauged) return;
     const int64_t grew = heap.Growth();
-    const int64_t bound = int64_t(memoryBase + memoryPerByte * size);
+    Harness& h = Named(name);
+    h.mMemoryBase = memoryBase;
+    h.mMemoryPerByte = memoryPerByte;
+    const int64_t bound = HeapBound(h, size, heap.Decoded());
     if (grew > bound) {
-        std::fprintf(stderr, "fuzz amplification: %zu input bytes grew the heap by %lld bytes (bound %lld)\n", size,
-                     static_cast<long long>(grew), static_cast<long long>(bound));
+        std::fprintf(stderr,
+                     "fuzz amplification: %zu input bytes (%llu decoded) grew the heap by %lld bytes (bound %lld)\n",
+                     size, static_cast<unsigned long long>(heap.Decoded()), static_cast<long long>(grew),
+                     static_cast<long long>(bound));
         std::abort();
     }
 }
@@ -62,8 +79,6 @@ std::vector<Harness>& Harnesses() {
     return table;
 }
 
-namespace {
-
 Harness& Named(const char* name) {
     for (Harness& h : Harnesses())
         if (std::strcmp(h.mName, name) == 0) return h;
@@ -71,13 +86,16 @@ Harness& Named(const char* name) {
     return Harnesses().back();
 }
 
-} // namespace
-
 bool Register(const char* name, Body body, size_t memoryBase, size_t memoryPerByte) {
     Harness& h = Named(name);
     h.mBody = body;
     h.mMemoryBase = memoryBase;
     h.mMemoryPerByte = memoryPerByte;
+    return true;
+}
+
+bool RegisterBudget(const char* name, size_t memoryPerDecodedByte) {
+    Named(name).mMemoryPerDecodedByte = memoryPerDecodedByte;
     return true;
 }
 
@@ -88,17 +106,58 @@ bool RegisterSeeds(const char* name, SeedMaker seeds) {
 
 Input Bytes(const std::string& text) { return Input(text.begin(), text.end()); }
 
+namespace {
+
+// A container of window-sized chunks, each deflated as tightly as deflate can: what a
+// hostile writer would store, not the engine's quick level.
+Input TightContainer(const Input& payload) {
+    constexpr uint32_t kWindow = MetaStream::kCompressWindow;
+    const uint32_t chunks = uint32_t((payload.size() + kWindow - 1) / kWindow);
+    plat::DeflateParams params;
+    params.level = 9;
+    Input header, body;
+    auto put = [&header](uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) header.push_back(uint8_t(v >> (8 * i)));
+    };
+    header.insert(header.end(), {'Z', 'C', 'M', 'Q'});
+    put(kWindow, 4);
+    put(chunks, 4);
+    uint64_t offset = 8 * uint64_t(chunks) + 20;
+    put(offset, 8);
+    Input window(kWindow), packed(kWindow + 1024);
+    for (uint32_t i = 0; i < chunks; ++i) {
+        const size_t from = size_t(i) * kWindow, n = std::min<size_t>(kWindow, payload.size() - from);
+        std::fill(window.begin(), window.end(), 0);
+        std::copy_n(payload.begin() + long(from), n, window.begin());
+        size_t size = packed.size();
+        if (!plat::DeflateRaw(packed.data(), &size, window.data(), kWindow, params)) return {};
+        body.insert(body.end(), packed.begin(), packed.begin() + long(size));
+        put(offset += size, 8);
+    }
+    header.insert(header.end(), body.begin(), body.end());
+    return header;
+}
+
+} // namespace
+
 Input CompressedMainSection(const Input& file) {
     MetaStream r;
     if (!r.Open(StreamOf(file), MetaStreamInterface::eMode_Read, 0)) return {};
     Input main(size_t(r.GetSectionSize()));
     if (!r.SerializeBytes(main.data(), uint32_t(main.size()))) return {};
-    MetaStream w;
-    if (!w.OpenForWrite(Symbol("fuzz.seed"), true)) return {};
-    for (const SerializedVersionInfo& record : r.GetVersionRecords())
-        if (MetaClassDescription* desc = MetaClassDescription::FindBySymbol(record.mTypeSymbol)) w.AddVersionInfo(desc);
-    if (!w.WriteData(main.data(), main.size())) return {};
-    return BytesOf(w.CloseToStream());
+    if (main.size() <= MetaStream::kCompressThreshold) return {};
+    // Only the main section is kept: the header, the version records, then the container.
+    const Input container = TightContainer(main);
+    const uint32_t records = file.size() >= 20 ? ReadLE32(&file[16]) : 0;
+    const size_t recordsEnd = 20 + 12 * size_t(records);
+    if (container.empty() || recordsEnd > file.size()) return {};
+    Input out{'5', 'V', 'S', 'M'};
+    const uint32_t sizes[3] = {uint32_t(container.size()) | MetaStream::kSectionCompressedBit, 0, 0};
+    for (uint32_t v : sizes)
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    out.insert(out.end(), file.begin() + 16, file.begin() + long(recordsEnd));
+    out.insert(out.end(), container.begin(), container.end());
+    return out;
 }
 
 void EnsureEngine() {

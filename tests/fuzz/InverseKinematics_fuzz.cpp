@@ -32,6 +32,8 @@ bool IKFuzzUntouched(const InverseKinematics& ik) {
 
 } // namespace
 
+GE_FUZZ_BUDGET(InverseKinematics, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(InverseKinematics, 8 << 20, fuzz::kRoundTripPerByte) {
     fuzz::EnsureEngine();
     InverseKinematics first;

@@ -64,6 +64,8 @@ bool LangDbFuzzNamed(const LanguageDatabase& db) {
 } // namespace
 
 // A stored line of at least 55 bytes makes a map node, two strings and two handle records.
+GE_FUZZ_BUDGET(LanguageDatabase, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(LanguageDatabase, 8 << 20, 1200) {
     fuzz::EnsureEngine();
     LangDbFuzzRuntime runtime;

@@ -88,6 +88,8 @@ Values Sample(size_t scale) {
 
 } // namespace
 
+GE_FUZZ_BUDGET(MetaStreamBinary, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(MetaStreamBinary, 8 << 20, 1100) {
     Values first;
     MetaStream r;

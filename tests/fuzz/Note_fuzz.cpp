@@ -31,6 +31,8 @@ std::vector<uint8_t> NoteFuzzBytes(Note& note) {
 
 } // namespace
 
+GE_FUZZ_BUDGET(Note, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(Note, 1 << 20, fuzz::kRoundTripPerByte) {
     Note first;
     if (!NoteFuzzRead(std::vector<uint8_t>(data, data + size), first)) return;

@@ -28,6 +28,8 @@ bool PhonemeTableFuzzEqual(PhonemeTable& a, PhonemeTable& b) {
 
 } // namespace
 
+GE_FUZZ_BUDGET(PhonemeTable, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(PhonemeTable, 4 << 20, fuzz::kRoundTripPerByte) {
     RegisterChoreMetaClasses();
     PhonemeTable first;

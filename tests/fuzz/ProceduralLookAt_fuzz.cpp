@@ -37,6 +37,8 @@ bool LookFuzzHoldsOnlyItsValue(Procedural_LookAt& look) {
 
 } // namespace
 
+GE_FUZZ_BUDGET(ProceduralLookAt, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(ProceduralLookAt, 8 << 20, fuzz::kRoundTripPerByte) {
     fuzz::EnsureEngine();
     Procedural_LookAt first;

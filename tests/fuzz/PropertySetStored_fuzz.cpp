@@ -57,7 +57,19 @@ ByteBuilder Nested(uint32_t levels) {
     return ByteBuilder().U32(1).U32(0).U32(0).U32(1).Sym("PropertySet").Block(keys);
 }
 
+// A prefs file of one key holding count empty Strings: 4 x count bytes of zeros, stored in
+// honest compressed chunks (each inflates to its whole window).
+ByteBuilder EmptyStringsKey(uint32_t count) {
+    ByteBuilder keys;
+    keys.U32(1).Sym("names").U32(count).Bytes(std::vector<uint8_t>(size_t(count) * 4, 0));
+    ByteBuilder main;
+    main.U32(1).U32(0).U32(0).U32(1).Sym("DCArray<String>").Block(keys);
+    return main;
+}
+
 } // namespace
+
+GE_FUZZ_BUDGET(PropertySetStored, fuzz::kBudgetPerDecodedByte);
 
 GE_FUZZ_HARNESS(PropertySetStored, 8 << 20, 1100) {
     PropertySet first;
@@ -128,6 +140,9 @@ GE_FUZZ_SEEDS(PropertySetStored) {
         Write(set, false),
         Write(big, true), // a compressed section
         Write(empties, true),
+        // 44 MB of empty Strings in about 60 KB: as Strings in memory they would cost
+        // gigabytes, so the load is refused for its memory budget.
+        fuzz::CompressedMainSection(Stored(EmptyStringsKey(11000000), false)),
         Write(dialogState, false),
         Stored(hugeMap, false),
         Stored(hugeOrder, false),

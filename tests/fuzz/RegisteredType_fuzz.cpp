@@ -45,6 +45,8 @@ std::vector<uint8_t> RegisteredTypeFuzzWrite(MetaClassDescription* d, void* obj)
 
 } // namespace
 
+GE_FUZZ_BUDGET(RegisteredType, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(RegisteredType, 8 << 20, fuzz::kRoundTripPerByte) {
     const std::vector<MetaClassDescription*>& types = RegisteredTypeFuzzTypes();
     if (size < 1 || types.empty()) return;

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "anim/Animation.h"
+#include "anim/CompressedVertexKeys.h"
+#include "anim/support/AnimEncoder.h"
+#include "anim/support/KeyEncoder.h"
 #include "app/InputMapper.h"
 #include "chore/ActorAgentMapper.h"
 #include "chore/AgentMap.h"
@@ -122,6 +125,68 @@ ByteBuilder ByExtensionSceneOfBrokenRecords() {
     return main;
 }
 
+// The main section of a stored form; empty when it does not open.
+std::vector<uint8_t> ByExtensionMain(const std::vector<uint8_t>& stored) {
+    MetaStream r;
+    if (!r.Open(StreamOf(stored), MetaStream::eMode_Read, 0)) return {};
+    std::vector<uint8_t> main(size_t(r.GetSectionSize()));
+    if (!r.SerializeBytes(main.data(), uint32_t(main.size()))) return {};
+    return main;
+}
+
+// A scene of count agent records, each with an empty name and no keys (the smallest a
+// record can be), stored compressed: two million records in under 200 KB.
+std::vector<uint8_t> ByExtensionSceneOfMinimalRecords(uint32_t count) {
+    Scene::AgentInfo info;
+    MetaStream w;
+    if (!w.OpenForWrite(Symbol("fuzz"), false) ||
+        Meta::PerformOperation(&info, GetMetaClassDescription<Scene::AgentInfo>(), nullptr, MetaOperation_Serialize,
+                               &w) != eMetaOp_Succeed)
+        return {};
+    const std::vector<uint8_t> record = ByExtensionMain(BytesOf(w.CloseToStream()));
+    if (record.empty()) return {};
+    std::vector<uint8_t> records;
+    records.reserve(4 + record.size() * count);
+    records.resize(4);
+    std::memcpy(records.data(), &count, 4);
+    for (uint32_t i = 0; i < count; ++i) records.insert(records.end(), record.begin(), record.end());
+    ByteBuilder main;
+    main.U8('0').Block(ByteBuilder().Str("")).Block(ByteBuilder().U32(0)).Block(ByteBuilder().Bytes(records));
+    return fuzz::CompressedMainSection(ByExtensionStored(main, false));
+}
+
+// An animation whose value count claims every byte of zeros zeros behind it, its main
+// section compressed: tens of megabytes in tens of KB.
+std::vector<uint8_t> ByExtensionAnimationOfZeros(uint32_t zeros) {
+    ByteBuilder block;
+    block.U32(zeros).U32(0).U32(0); // value count, key-data size, type count
+    std::vector<uint8_t> content = block.Get();
+    content.resize(content.size() + zeros, 0);
+    anmenc::Damage damage;
+    damage.block = std::move(content);
+    anmenc::Header header;
+    header.length = 1.0f;
+    return fuzz::CompressedMainSection(anmenc::EncodeAnimation(header, {}, damage));
+}
+
+// An animation of tracks identical vertex position tracks, each 16 keys of 65,535 samples
+// that cost no bits, its main section compressed: a few KB that once held a gigabyte of
+// decoded keys.
+std::vector<uint8_t> ByExtensionAnimationOfVertexTracks(int tracks) {
+    const std::vector<uint8_t> record = keyenc::VertexTrackOfFreeSamples(false, 16, 65535);
+    const uint32_t bytes = uint32_t(record[0]) | uint32_t(record[1]) << 8;
+    std::vector<float> times;
+    for (int k = 0; k < 16; ++k) times.push_back(float(k));
+    std::vector<anmenc::StoredValue> values;
+    for (int i = 0; i < tracks; ++i)
+        values.push_back({GetMetaClassDescription<CompressedVertexPositionKeys>(), record,
+                          {bytes, anmenc::ByteCountPayload(keyenc::EncodeKeyTimes(times))}, 0x80000,
+                          Symbol(String("track" + std::to_string(i)))});
+    anmenc::Header header;
+    header.length = 15.0f;
+    return fuzz::CompressedMainSection(anmenc::EncodeAnimation(header, values));
+}
+
 // The stored form again with its main section in a container whose later chunks cannot
 // inflate to the 64 KB each claims (about 63 KB promising 458 MB); empty when it does not fit.
 std::vector<uint8_t> ByExtensionShortChunked(const std::vector<uint8_t>& stored) {
@@ -135,6 +200,8 @@ std::vector<uint8_t> ByExtensionShortChunked(const std::vector<uint8_t>& stored)
 }
 
 } // namespace
+
+GE_FUZZ_BUDGET(ResourceByExtension, fuzz::kBudgetPerDecodedByte);
 
 GE_FUZZ_HARNESS(ResourceByExtension, 8 << 20, 1100) {
     const size_t nameEnd =
@@ -182,6 +249,11 @@ GE_FUZZ_SEEDS(ResourceByExtension) {
     const std::vector<uint8_t> brokenScene = ByExtensionStored(ByExtensionSceneOfBrokenRecords(), false);
     seeds.push_back(ByExtensionInput("scene", brokenScene, true));
     seeds.push_back(ByExtensionInput("scene", ByExtensionShortChunked(brokenScene), true));
+    // Small compressed files that decode to millions of cheap elements: 2 million agent
+    // records (as many names in use) and an animation whose counts claim 40 MB of values.
+    seeds.push_back(ByExtensionInput("scene", ByExtensionSceneOfMinimalRecords(2000000), true));
+    seeds.push_back(ByExtensionInput("anm", ByExtensionAnimationOfZeros(40u << 20), true));
+    seeds.push_back(ByExtensionInput("anm", ByExtensionAnimationOfVertexTracks(100), true));
     // The sample game's own scene and rules, as its generator wrote them.
     for (const char* name : {"sample_room.scene", "sample.rules"}) {
         std::ifstream in(std::string(GE_SOURCE_DIR) + "/data/" + name, std::ios::binary);

@@ -27,6 +27,8 @@ std::vector<uint8_t> ReverbFuzzSeed(const SoundReverbDefinition& definition) {
 
 } // namespace
 
+GE_FUZZ_BUDGET(ReverbDefinition, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(ReverbDefinition, 1 << 20, fuzz::kRoundTripPerByte) {
     MetaStream s;
     if (!s.Open(StreamOf(std::vector<uint8_t>(data, data + size)), MetaStream::eMode_Read, 0)) return;

@@ -76,6 +76,8 @@ std::vector<uint8_t> SavedGameSeed(bool withSets) {
 
 } // namespace
 
+GE_FUZZ_BUDGET(SavedGameLoad, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(SavedGameLoad, 8 << 20, 1100) {
     SavedGameRuntime runtime;
     runtime.mGame->Put("slot.bundle", std::vector<uint8_t>(data, data + size));

@@ -72,6 +72,8 @@ std::vector<uint8_t> StyleGuideFuzzCut(const std::vector<uint8_t>& bytes) {
 
 } // namespace
 
+GE_FUZZ_BUDGET(StyleGuide, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(StyleGuide, 8 << 20, fuzz::kRoundTripPerByte) {
     RegisterChoreMetaClasses();
     const std::vector<uint8_t> bytes(data, data + size);

@@ -37,6 +37,8 @@ std::vector<uint8_t> TextureFuzzSeed(uint32_t levels, uint32_t w, uint32_t h, in
 
 } // namespace
 
+GE_FUZZ_BUDGET(TextureStored, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(TextureStored, 1 << 20, fuzz::kRoundTripPerByte) {
     K3Texture::RegisterDescription();
     fuzz::EnsureFakeRenderDevice();

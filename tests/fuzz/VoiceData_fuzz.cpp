@@ -53,6 +53,8 @@ std::vector<test::VoicePacket> VoiceFuzzTone(int mode, int rate, int frames) {
 
 } // namespace
 
+GE_FUZZ_BUDGET(VoiceData, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(VoiceData, 1 << 20, fuzz::kRoundTripPerByte) {
     VoiceFuzzKey key;
     VoiceData voice;

@@ -36,6 +36,8 @@ bool WalkFuzzInNormals(const WalkBoxes& b, int32_t i) { return i >= 0 && i < b.m
 
 // A stored triangle (148 bytes) costs a few hundred bytes of derived data; compressed
 // sections expand about 1,032 times.
+GE_FUZZ_BUDGET(WalkBoxes, fuzz::kBudgetPerDecodedByte);
+
 GE_FUZZ_HARNESS(WalkBoxes, 8 << 20, 2048) {
     InstallMovementModules();
     WalkBoxes box;

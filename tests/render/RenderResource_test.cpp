@@ -2,6 +2,7 @@
 // the display names.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -114,6 +115,21 @@ TEST_F(RenderResourceTest, WalksAndTotals) {
         gVisits.clear();
         row.run();
         EXPECT_EQ(K3RenderResource::GetTotalResourceSize(), 0);
+    }
+}
+
+// Sizes a stored file claims may pass 2 GB: a resource's size and the totals saturate, and
+// every total still returns to zero.
+TEST_F(RenderResourceTest, SizesPastTwoGigabytesSaturate) {
+    {
+        Probe a("a", 1, INT32_MAX - 5);
+        a.AddResourceSize(INT32_MAX);
+        EXPECT_EQ(a.GetResourceSize(), INT32_MAX);
+        Probe b("b", 1, INT32_MAX);
+        EXPECT_EQ(K3RenderResource::GetTotalResourceSize(), INT32_MAX);
+        EXPECT_EQ(K3RenderResource::GetResourceSizeByType(1), INT32_MAX);
+        b.SetResourceSize(0);
+        EXPECT_EQ(K3RenderResource::GetTotalResourceSize(), INT32_MAX);
     }
 }
 

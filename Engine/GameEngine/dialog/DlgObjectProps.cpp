@@ -1,6 +1,7 @@
 #include "dialog/DlgObjectProps.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "meta/ContainerMeta.h"
 #include "meta/IntrinsicTypes.h"
@@ -206,6 +207,8 @@ int DlgObjectPropsMap::GroupDefinition::MetaOperation_Serialize(void* obj, MetaC
     if (!def || !s) return eMetaOp_Fail;
     const int result = Meta::MetaOperation_Serialize(obj, desc, m, arg);
     if (s->IsRead() && result != eMetaOp_Fail && def->mVer == 1) {
+        // An older category sits 999 below today's; one that cannot move up was never one.
+        if (def->mGroupCat > INT32_MAX - 999) return eMetaOp_Fail;
         def->mGroupCat += 999;
         def->mVer = 2;
         s->SetStreamFlags(s->GetStreamFlags() | MetaStreamInterface::eStreamFlag_Corrected);

@@ -7,6 +7,7 @@
 
 #include "core/LittleEndian.h"
 #include "meta/MetaClassDescription.h"
+#include "meta/MetaStreamDecoded.h"
 #include "stream/DataStreamMemory.h"
 #include "stream/DataStreamNull.h"
 #include "stream/ResourceStreamOpener.h"
@@ -22,6 +23,7 @@ constexpr uint64_t kMaxSectionSize = MetaStream::kSectionCompressedBit - 1;
 constexpr uint64_t kMaxCompressedPayload =
     (kMaxSectionSize + MetaStream::kCompressWindow - 1) / MetaStream::kCompressWindow * MetaStream::kCompressWindow;
 std::atomic<uint64_t> sDecodeCap{MetaStream::kDefaultDecodeCap};
+std::atomic<uint64_t> sDecodedBytes{0};
 
 // Bytes a reading section fetches from its stream at a time.
 constexpr uint64_t kReadBufferSize = 65536;
@@ -116,6 +118,8 @@ void MetaStream::Reset() {
 void MetaStream::SetDecodeCap(uint64_t bytes) { sDecodeCap.store(bytes ? bytes : kDefaultDecodeCap); }
 
 uint64_t MetaStream::GetDecodeCap() { return sDecodeCap.load(); }
+
+uint64_t MetaStreamDecodedBytes() { return sDecodedBytes.load(std::memory_order_relaxed); }
 
 bool MetaStream::ChargeMemory(uint64_t bytes) {
     if (mMode != eMode_Read) return true;
@@ -253,6 +257,7 @@ bool MetaStream::ParseStoredForm(const Ptr<DataStream>& source, uint64_t offset,
         s.SetLimit();
         pos += stored;
         mDecodedBytes += s.mSize;
+        sDecodedBytes.fetch_add(s.mSize, std::memory_order_relaxed);
     }
     if (mDecodedBytes > GetDecodeCap()) {
         mbOverBudget = true;

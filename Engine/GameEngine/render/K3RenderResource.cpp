@@ -1,5 +1,7 @@
 #include "render/K3RenderResource.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "render/DynamicDrawData.h"
@@ -14,14 +16,19 @@ ResourceList gResources;
 ResourceList gPending; // made while a release walk runs
 int32_t gReleaseDepth = 0;
 std::vector<std::function<void()>> gAfterWalk;
-int32_t sTotalResourceSize = 0;
-int32_t sResourceSizeByType[eRenderResource_Count] = {};
+// Kept wide: sizes come from stored files and may sum past 2 GB; answers saturate.
+int64_t sTotalResourceSize = 0;
+int64_t sResourceSizeByType[eRenderResource_Count] = {};
+
+int32_t Saturated(int64_t bytes) { return int32_t(std::clamp<int64_t>(bytes, INT32_MIN, INT32_MAX)); }
 
 int32_t ClampType(int32_t type) { return type >= 0 && type < eRenderResource_Count ? type : 0; }
 
 class RenderDeviceMemory final : public ResourceDeviceMemory {
 public:
-    uint32_t GetSecondaryBytesInUse() override { return uint32_t(sTotalResourceSize < 0 ? 0 : sTotalResourceSize); }
+    uint32_t GetSecondaryBytesInUse() override {
+        return uint32_t(std::clamp<int64_t>(sTotalResourceSize, 0, UINT32_MAX));
+    }
     // Dynamic draw records first, then targets the pool has not used lately.
     void ReleaseSpareBuffers(uint32_t bytes) override {
         DynamicDrawData::FreeMemory(bytes);
@@ -59,12 +66,12 @@ void K3RenderResource::SetResourceType(int32_t type) {
 }
 
 void K3RenderResource::SetResourceSize(int32_t bytes) {
-    sTotalResourceSize += bytes - mResourceSize;
-    sResourceSizeByType[mResourceType] += bytes - mResourceSize;
+    sTotalResourceSize += int64_t(bytes) - mResourceSize;
+    sResourceSizeByType[mResourceType] += int64_t(bytes) - mResourceSize;
     mResourceSize = bytes;
 }
 
-void K3RenderResource::AddResourceSize(int32_t bytes) { SetResourceSize(mResourceSize + bytes); }
+void K3RenderResource::AddResourceSize(int32_t bytes) { SetResourceSize(Saturated(int64_t(mResourceSize) + bytes)); }
 
 const char* K3RenderResource::GetTypeName(int32_t type) {
     static const char* const kNames[eRenderResource_Count] = {
@@ -108,8 +115,8 @@ void K3RenderResource::RestoreAllDeviceObjects() {
     }
 }
 
-int32_t K3RenderResource::GetTotalResourceSize() { return sTotalResourceSize; }
-int32_t K3RenderResource::GetResourceSizeByType(int32_t type) { return sResourceSizeByType[ClampType(type)]; }
+int32_t K3RenderResource::GetTotalResourceSize() { return Saturated(sTotalResourceSize); }
+int32_t K3RenderResource::GetResourceSizeByType(int32_t type) { return Saturated(sResourceSizeByType[ClampType(type)]); }
 int32_t K3RenderResource::GetLiveCount() { return gResources.GetCount() + gPending.GetCount(); }
 
 ResourceDeviceMemory& K3RenderResource::DeviceMemory() {

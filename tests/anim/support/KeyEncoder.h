@@ -49,6 +49,11 @@ std::vector<uint8_t> PackedRecord(const std::vector<uint8_t>& valueBits, const s
 std::vector<uint8_t> VertexTrackRecord(const std::vector<std::vector<Element>>& keys, bool normals,
                                        const std::vector<float>& times);
 
+// A vertex track whose codes all have width 0: every sample costs no bits, so a few bytes
+// per key decode a whole mesh. Key 0 is a chain (positions: one repeat bit a sample), each
+// later key an offsets stream; header: range bits 0, component widths 0, run bits 15.
+std::vector<uint8_t> VertexTrackOfFreeSamples(bool normals, uint16_t keys, uint16_t vertices);
+
 // The value bits of a phoneme track: one block per key (16-bit codes, the key's largest
 // time as the range), 4-bit phoneme indices.
 struct PhonemeCode {
