@@ -1,13 +1,13 @@
-# The self-containment check (target alone_check): every header of Engine/, tests/ and bench/
-# (and every source file named in GE_ALONE_SOURCES, or all of them with GE_ALONE_ALL_SOURCES)
-# compiled on its own, as the only file of a translation unit, with -fsyntax-only. Headers are
-# always checked: each costs about a second. A source file costs as much, and there are twice
-# as many, so scripts/test.sh names only those a change since the last full check can have
-# broken (scripts/alone-sources.sh). A unity batch hides a file that leans on the includes of the files
-# before it, and a build type that inlines more hides a template used where it is not defined;
-# both break a build with other settings. With clang the check also refuses a template
-# instantiated where no definition is visible (-Wundefined-func-template), the fault that
-# only shows as a missing symbol in an optimised link. Warnings are errors here.
+# The self-containment check (target alone_check): headers and source files of Engine/, tests/
+# and bench/ compiled on their own, each as the only file of a translation unit, with
+# -fsyntax-only: every one with GE_ALONE_ALL, else those named in GE_ALONE_FILES. Each costs
+# about a second and there are over 2,000, so scripts/test.sh names only those a change since
+# the last whole check can have broken (scripts/alone-files.sh). A unity batch hides a file
+# that leans on the includes of the files before it, and a build type that inlines more hides
+# a template used where it is not defined; both break a build with other settings. With clang
+# the check also refuses a template instantiated in a header where no definition is visible
+# (-Wundefined-func-template), the fault that only shows as a missing symbol in an optimised
+# link. Warnings are errors here.
 #
 # Each file gets a one-line wrapper (build/alone/<path>.cpp: #include "<file>"), so a header
 # is never the main file, and a stamp written when its compile passes; the compiler's
@@ -35,14 +35,12 @@ function(ge_alone_includes out)
 endfunction()
 
 function(ge_alone_check)
-    file(GLOB_RECURSE headers CONFIGURE_DEPENDS
-        ${CMAKE_SOURCE_DIR}/Engine/*.h ${CMAKE_SOURCE_DIR}/tests/*.h ${CMAKE_SOURCE_DIR}/bench/*.h)
-    set(sources ${GE_ALONE_SOURCES})
-    if(GE_ALONE_ALL_SOURCES)
-        file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    set(files ${GE_ALONE_FILES})
+    if(GE_ALONE_ALL)
+        file(GLOB_RECURSE files CONFIGURE_DEPENDS
+            ${CMAKE_SOURCE_DIR}/Engine/*.h ${CMAKE_SOURCE_DIR}/tests/*.h ${CMAKE_SOURCE_DIR}/bench/*.h
             ${CMAKE_SOURCE_DIR}/Engine/*.cpp ${CMAKE_SOURCE_DIR}/tests/*.cpp ${CMAKE_SOURCE_DIR}/bench/*.cpp)
     endif()
-    set(files ${headers} ${sources})
     # The layering check's fixture trees are not code to build.
     list(FILTER files EXCLUDE REGEX "/tests/layering/")
     ge_alone_includes(includes)

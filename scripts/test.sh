@@ -4,8 +4,8 @@
 # (scripts/program-build.sh: the folder and settings of scripts/run.sh, benchmarks too)
 # runs the tests that start the program and the picture tests (which draw through Mesa's
 # llvmpipe under Xvfb); a clang build runs the tests labelled "threads" under
-# ThreadSanitizer and compiles every header, and each source file a change can have broken,
-# on its own. Ninja builds; each
+# ThreadSanitizer and compiles each header and source file a change can have broken on its
+# own. Ninja builds; each
 # CTest test runs one GoogleTest suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,13 +44,13 @@ build_and_test build-asan all
 ge_configure_program_build
 build_and_test "$GE_PROGRAM_BUILD" optimised_tests -L 'program|pictures'
 
-# The self-containment check compiles every header, and the source files a change since its
-# last whole run can have broken (scripts/alone-sources.sh).
-alone=$(bash scripts/alone-sources.sh)
+# The self-containment check compiles the headers and source files a change since its last
+# whole run can have broken (scripts/alone-files.sh).
+alone=$(bash scripts/alone-files.sh)
 if [ "$alone" = all ]; then
-    alone_args=(-DGE_ALONE_ALL_SOURCES=ON -DGE_ALONE_SOURCES=)
+    alone_args=(-DGE_ALONE_ALL=ON -DGE_ALONE_FILES=)
 else
-    alone_args=(-DGE_ALONE_ALL_SOURCES=OFF "-DGE_ALONE_SOURCES=$alone")
+    alone_args=(-DGE_ALONE_ALL=OFF "-DGE_ALONE_FILES=$alone")
 fi
 ge_fresh_folder build-tsan clang++
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DGE_SANITIZE=thread -DCMAKE_BUILD_TYPE=Sanitize \
