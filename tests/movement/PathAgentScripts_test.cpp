@@ -290,3 +290,44 @@ TEST_F(PathAgentScriptsTest, HostileArgumentsRaiseNothingAndWrongTypesAreReporte
 }
 
 } // namespace
+
+namespace {
+
+// An unknown agent or scene name is reported once, on the line of the function that got it,
+// naming the argument and the name; existence queries ask without a report.
+TEST_F(PathAgentScriptsTest, AnUnknownNameIsReportedOnceByTheFunctionThatGotIt) {
+    const struct {
+        const char* call;
+        const char* line; // "" for no report
+    } cases[] = {
+        {"AgentGetWorldPos('nobody')", "AgentGetWorldPos: argument 1: no agent 'nobody'"},
+        {"AgentGetName(42)", "AgentGetName: argument 1: no agent '42'"},
+        {"AgentSetProperty('nobody', 'Sample: Wave', 2)", "AgentSetProperty: argument 1: no agent 'nobody'"},
+        {"AgentAttach('a', 'ghost')", "AgentAttach: argument 2: no agent 'ghost'"},
+        {"AgentSetName('nobody', 'x')", "AgentSetName: argument 1: no agent 'nobody'"},
+        {"AgentDuplicate('x', 'nobody')", "AgentDuplicate: argument 2: no agent 'nobody'"},
+        {"PathAgentTo('nobody', {x=1, y=0, z=1})", "PathAgentTo: argument 1: no agent 'nobody'"},
+        {"PathAgentGetUsePosition('a', 'ghost')", "PathAgentGetUsePosition: argument 2: no agent 'ghost'"},
+        {"SceneHide('nowhere', true)", "SceneHide: argument 1: no scene 'nowhere.scene'"},
+        {"SceneGetCamera('nowhere.scene')", "SceneGetCamera: argument 1: no scene 'nowhere.scene'"},
+        {"SceneGetAgentNames(4)", "SceneGetAgentNames: argument 1: no scene '4.scene'"},
+        {"AgentExists('nobody')", ""},
+        {"AgentIsValid('nobody')", ""},
+        {"AgentFind('nobody')", "AgentFind: no agent \"nobody\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        ClearReports();
+        Run(std::string("local _ = ") + c.call);
+        const std::vector<std::string> lines = Lines("ScriptError");
+        if (!*c.line) {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], c.line);
+    }
+    EXPECT_EQ(WorldPos(mA), At(0.5f, 0.5f)) << "nothing moved";
+}
+
+} // namespace
