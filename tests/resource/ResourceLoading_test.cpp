@@ -290,7 +290,9 @@ TEST_F(ResourceLoadingTest, ReportsNameAResourceByTheTextItsArchiveSpells) {
         EXPECT_EQ(h.GetObject() != nullptr, c.loads);
         const std::string report = ConsoleText();
         for (const std::string& line : c.lines) EXPECT_NE(report.find(line), std::string::npos) << report;
-        if (c.name != nowhere) EXPECT_EQ(report.find(Hex(value)), std::string::npos) << report;
+        if (c.name != nowhere) {
+            EXPECT_EQ(report.find(Hex(value)), std::string::npos) << report;
+        }
     }
     DestroyEngineConsole();
 }
