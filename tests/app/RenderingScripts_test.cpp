@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include "app/EngineSubsystems.h"
+#include "core/EngineConsole.h"
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
 #include "app/LuaDebugging.h"
@@ -473,7 +474,8 @@ TEST_F(RenderingScriptsTest, AgentSelectableReachesOnlyTheAfterEffectAttachment)
     ASSERT_TRUE(Run("RenderSetAgentSelectableAE('picked')"));
     EXPECT_FALSE(effect->mSelectable);
     ASSERT_TRUE(Run("RenderSetAgentSelectableAE('nobody', true) RenderSetAgentSelectableAE(nil, true)"));
-    EXPECT_EQ(Errors(), 0u);
+    EXPECT_EQ(Errors(), 1u) << "the unknown name, not nil";
+    GetEngineConsole()->ClearLines();
 
     // The record of another resource is no agent: the agent reader says so, naming the function.
     HandleObjectInfo* note = MakeRecord("n.snote", GetMetaClassDescription<test::ScriptNote>());
