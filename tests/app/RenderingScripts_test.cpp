@@ -16,7 +16,6 @@ extern "C" {
 }
 
 #include "app/EngineSubsystems.h"
-#include "core/EngineConsole.h"
 #include "app/GameEngine.h"
 #include "app/GameWindow.h"
 #include "app/LuaDebugging.h"
@@ -26,6 +25,7 @@ extern "C" {
 #include "render/CameraParameters.h"
 #include "render/EffectSystem.h"
 #include "render/K3EffectBinary.h"
+#include "core/EngineConsole.h"
 #include "core/Matrix4.h"
 #include "render/K3Texture.h"
 #include "render/ParamBlocks.h"
