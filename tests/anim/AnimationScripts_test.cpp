@@ -170,12 +170,12 @@ TEST_F(AnimationScriptsTest, NothingIsPlayedWithoutAnAgentOrAnAnimation) {
         const char* call;
         size_t reports;
     } rows[] = {
-        {"PlayAnimation('nobody', 'walk')", 0},
+        {"PlayAnimation('nobody', 'walk')", 1},
         {"PlayAnimation(nil, 'walk')", 0},
         {"PlayAnimation(true, 'walk')", 1}, // reported once, by the object reader
         {"PlayAnimation('hero', 'nothing')", 0},
         {"PlayAnimationLooping('hero', 'nothing')", 0},
-        {"PlayAnimationAndWait('nobody', 'walk')", 0},
+        {"PlayAnimationAndWait('nobody', 'walk')", 1},
     };
     const int32_t before = PC::GetCount();
     for (const Row& r : rows) {

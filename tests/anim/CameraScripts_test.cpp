@@ -88,7 +88,7 @@ TEST_F(CameraScripts, FieldOfViewConversionsAndModes) {
         Exec(std::string("CameraSetNavMode('cam', ") + k.name + ")");
         EXPECT_EQ(mNav->mMode, k.mode) << k.name;
     }
-    EXPECT_EQ(Errors(), 0);
+    EXPECT_EQ(Errors(), 1) << "only the unknown agent";
 }
 
 TEST_F(CameraScripts, NavKeysSettleAndActivate) {
@@ -167,8 +167,8 @@ TEST_F(CameraScripts, OnlySixFunctionsReportAMissingCamera) {
         {"CameraSettle('hero')", 0},
         {"CameraGetSettled('hero')", 0},
         {"CameraSetNavMode('hero', 'eOrbit')", 0},
-        {"CameraActivate('nobody')", 0},
-        {"CameraGetFOV('nobody')", 0},
+        {"CameraActivate('nobody')", 1}, // the unknown agent, not a missing camera
+        {"CameraGetFOV('nobody')", 1},
     };
     for (const Case& k : cases) {
         GetEngineConsole()->ClearLines();

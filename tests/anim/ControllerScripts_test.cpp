@@ -211,7 +211,7 @@ TEST_F(ControllerScriptsTest, SetSceneTakesANameOrAScenesRecordAndStoresItOnTheR
         size_t reports;
     } rows[] = {
         {"ControllerSetScene(child, nil)", false, 0},
-        {"ControllerSetScene(child, 'nowhere')", false, 0},
+        {"ControllerSetScene(child, 'nowhere')", false, 1},
         {"ControllerSetScene(child, noteRecord)", false, 1}, // another class's record
         {"ControllerSetScene(child, 'room')", true, 0},
         {"ControllerSetScene(child, sceneRecord)", true, 0},

@@ -227,7 +227,7 @@ TEST_F(CursorScriptsTest, WithoutSceneOrCameraTheRaysAreZero) {
     EXPECT_EQ(Eval("(function(v) return v.x .. ',' .. v.y .. ',' .. v.z end)(CursorGetPointOnAgent('guard'))"), "0,0,0");
     EXPECT_EQ(Eval("CursorGetAgent()"), "nil");
     EXPECT_EQ(Eval("CursorGetAgent(3)"), "nil");
-    EXPECT_EQ(Errors(), before);
+    EXPECT_EQ(Errors(), before + 1) << "only the unknown agent";
 }
 
 // A scene whose camera sits at (0, 0, 0) looking along +z, and a box agent at (0, 0, 10).
@@ -327,7 +327,7 @@ TEST_F(CursorScriptsTest, PointOnAgentIsWhereTheCursorRayEntersItsGameSelectable
     world.cameraNode.mFlags = 0;
     EXPECT_EQ(point("'box'"), "0,0,0");
     EXPECT_EQ(point("'nobody'"), "0,0,0");
-    EXPECT_EQ(Errors(), 0u);
+    EXPECT_EQ(Errors(), 1u) << "only the unknown agent";
 }
 
 // The local box test on its own.

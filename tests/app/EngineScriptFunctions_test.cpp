@@ -16,6 +16,7 @@
 #include "resource/PendingPrefsWrites.h"
 #include "app/Platform.h"
 #include "app/ScriptFamilyTable.h"
+#include "core/EngineConsole.h"
 #include "chore/Style.h"
 #include "dialog/DialogManager.h"
 #include "script/ScriptFunctionList.h"
@@ -383,6 +384,49 @@ TEST_F(EngineScriptFunctionsTest, EveryReportOfAWrongFirstArgumentStartsWithTheF
         }
     }
     EXPECT_GT(called, 500);
+}
+
+} // namespace
+
+namespace {
+
+// An unknown agent or scene name is reported once, on the line of the function that got it,
+// naming the argument and the name, in every family that reads one; existence queries ask
+// without a report.
+TEST_F(EngineScriptFunctionsTest, AnUnknownNameIsReportedOnceByTheFunctionThatGotIt) {
+    const struct {
+        const char* call;
+        const char* line; // "" for no report
+    } cases[] = {
+        {"AgentGetWorldPos('nobody')", "AgentGetWorldPos: argument 1: no agent 'nobody'"},
+        {"AgentGetName(42)", "AgentGetName: argument 1: no agent '42'"},
+        {"AgentSetProperty('nobody', 'Sample: Wave', 2)", "AgentSetProperty: argument 1: no agent 'nobody'"},
+        {"AgentAttach(nil, 'ghost')", "AgentAttach: argument 2: no agent 'ghost'"},
+        {"AgentSetName('nobody', 'x')", "AgentSetName: argument 1: no agent 'nobody'"},
+        {"AgentDuplicate('x', 'nobody')", "AgentDuplicate: argument 2: no agent 'nobody'"},
+        {"PathAgentTo('nobody', {x=1, y=0, z=1})", "PathAgentTo: argument 1: no agent 'nobody'"},
+        {"PathAgentGetUsePosition(nil, 'ghost')", "PathAgentGetUsePosition: argument 2: no agent 'ghost'"},
+        {"TextSet('nobody', 'x')", "TextSet: argument 1: no agent 'nobody'"},
+        {"SceneHide('nowhere', true)", "SceneHide: argument 1: no scene 'nowhere.scene'"},
+        {"SceneGetCamera('nowhere.scene')", "SceneGetCamera: argument 1: no scene 'nowhere.scene'"},
+        {"SceneGetAgentNames(4)", "SceneGetAgentNames: argument 1: no scene '4.scene'"},
+        {"CursorGet3DOrigin('nowhere')", "CursorGet3DOrigin: argument 1: no scene 'nowhere.scene'"},
+        {"AgentExists('nobody')", ""},
+        {"AgentIsValid('nobody')", ""},
+        {"AgentFind('nobody')", "AgentFind: no agent \"nobody\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        GetEngineConsole()->ClearLines();
+        ASSERT_TRUE(Run(std::string("local _ = ") + c.call));
+        const std::vector<std::string> lines = Lines("ScriptError");
+        if (!*c.line) {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], c.line);
+    }
 }
 
 } // namespace

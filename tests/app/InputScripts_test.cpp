@@ -276,7 +276,7 @@ TEST_F(InputScriptsTest, QueuedEventsReachTheMappedFunctionInTheNextFrame) {
               "1026 1 0.25 0.75 4");
     EXPECT_EQ(Eval("got.agent"), "nil");
     EXPECT_EQ(Eval("'[' .. got.agentName .. ']'"), "[]");
-    EXPECT_EQ(Errors(), 0u);
+    EXPECT_EQ(Lines("ScriptError"), std::vector<std::string>{"InputMapperQueueEvent: argument 3: no agent 'nobody'"});
 }
 
 TEST_F(InputScriptsTest, ACopyLivesApartFromItsSource) {

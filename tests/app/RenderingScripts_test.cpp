@@ -25,6 +25,7 @@ extern "C" {
 #include "render/CameraParameters.h"
 #include "render/EffectSystem.h"
 #include "render/K3EffectBinary.h"
+#include "core/EngineConsole.h"
 #include "core/Matrix4.h"
 #include "render/K3Texture.h"
 #include "render/ParamBlocks.h"
@@ -473,7 +474,8 @@ TEST_F(RenderingScriptsTest, AgentSelectableReachesOnlyTheAfterEffectAttachment)
     ASSERT_TRUE(Run("RenderSetAgentSelectableAE('picked')"));
     EXPECT_FALSE(effect->mSelectable);
     ASSERT_TRUE(Run("RenderSetAgentSelectableAE('nobody', true) RenderSetAgentSelectableAE(nil, true)"));
-    EXPECT_EQ(Errors(), 0u);
+    EXPECT_EQ(Errors(), 1u) << "the unknown name, not nil";
+    GetEngineConsole()->ClearLines();
 
     // The record of another resource is no agent: the agent reader says so, naming the function.
     HandleObjectInfo* note = MakeRecord("n.snote", GetMetaClassDescription<test::ScriptNote>());

@@ -265,7 +265,8 @@ TEST_F(SoundScriptsTest, TheFunctionsOnAControllersSound) {
 
 TEST_F(SoundScriptsTest, TheSoundSystemSwitches) {
     Run("SoundSystemCreateBuses('nobody')");
-    EXPECT_EQ(Reports("ScriptError"), 0);
+    EXPECT_EQ(Lines("ScriptError"), std::vector<std::string>{"SoundSystemCreateBuses: argument 1: no agent 'nobody'"});
+    ClearReports();
     EXPECT_FALSE(SoundSystem::IsAdvancedFeaturesActive());
     Run("SoundSystemActivateAdvancedFeatures()");
     EXPECT_TRUE(SoundSystem::IsAdvancedFeaturesActive());

@@ -519,7 +519,7 @@ TEST_F(ChoreScriptsTest, BadArgumentsRaiseNothingAndAWrongTypeIsReportedOnceByNa
         {"ChoreGetEndPause(false)", "false", "ChoreGetEndPause"},
         {"ChoreSetAttachmentPosition('a', 'a', 'x', 0, 0)", "none", "ChoreSetAttachmentPosition"},
         {"ChoreAgentEnableRandomSFX('a', true)", "none", "ChoreAgentEnableRandomSFX"},
-        {"ChoreForceLookAtConstraint('a', {}, 'v', 0)", "none", "ChoreForceLookAtConstraint"},
+        {"ChoreForceLookAtConstraint('hero', {}, 'v', 0)", "none", "ChoreForceLookAtConstraint"},
         {"ChoreSetAgentRemap('a', {})", "none", "ChoreSetAgentRemap"},
     };
     for (const Row& r : rows) {

@@ -216,11 +216,11 @@ TEST_F(SubtitleScriptsTest, UnbindingLeavesTheTextObjectWithoutControllerUntilAn
     EXPECT_EQ(line->GetDisplayAgent(), sign) << "the subtitle keeps its agent";
     Run("SubtitleBindDisplayAgent(" + id + ", 'sign')");
     EXPECT_EQ(text->mpPlaybackController.get(), nullptr) << "binding the same agent again changes nothing";
-    // Missing agents and ids change nothing.
+    // Missing agents and ids change nothing; an unknown agent is reported once.
     Run("SubtitleUnbindDisplayAgent(" + id + ", 'nobody')");
     Run("SubtitleBindDisplayAgent(0, 'sign')");
     EXPECT_EQ(line->GetDisplayAgent(), sign);
-    EXPECT_EQ(Reports("ScriptError"), 0);
+    EXPECT_EQ(Reports("ScriptError"), 1);
 }
 
 } // namespace

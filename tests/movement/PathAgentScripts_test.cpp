@@ -93,7 +93,7 @@ TEST_F(PathAgentScriptsTest, ToAndWaitResumesWhenTheMoveEnds) {
     Run("PathAgentStop('a')");
     Frame();
     EXPECT_EQ(Global("waited"), "true");
-    EXPECT_EQ(Reports("ScriptError"), 0);
+    EXPECT_EQ(Reports("ScriptError"), 1) << "only the unknown agent";
 }
 
 TEST_F(PathAgentScriptsTest, QueriesDuringAndAfterAMove) {
@@ -131,7 +131,7 @@ TEST_F(PathAgentScriptsTest, QueriesDuringAndAfterAMove) {
         if (*r.before) Run(r.before);
         EXPECT_EQ(Eval(r.expression), r.want);
     }
-    EXPECT_EQ(Reports("ScriptError"), 0);
+    EXPECT_EQ(Reports("ScriptError"), 5) << "each unknown agent once";
 }
 
 // A goal that is no position walks nowhere (not to the origin) and says why.
@@ -201,7 +201,7 @@ TEST_F(PathAgentScriptsTest, MaxPathLengthAndWalkBoxes) {
     Make(bare, "lost", At(0, 0), mPather);
     EXPECT_EQ(Eval("PathAgentGetWalkBoxes('lost')"), "nil");
     EXPECT_EQ(Eval("PathAgentTo('lost', {x=1, y=0, z=1})"), "nil");
-    EXPECT_EQ(Reports("ScriptError"), 0);
+    EXPECT_EQ(Reports("ScriptError"), 1) << "only the unknown agent";
 }
 
 TEST_F(PathAgentScriptsTest, FacingAndPlacing) {
@@ -270,7 +270,7 @@ TEST_F(PathAgentScriptsTest, UsePosition) {
         EXPECT_EQ(Eval(r.expression), r.want);
     }
     (void)plain2;
-    EXPECT_EQ(Reports("ScriptError"), 0);
+    EXPECT_EQ(Reports("ScriptError"), 2) << "each unknown agent once";
 }
 
 TEST_F(PathAgentScriptsTest, HostileArgumentsRaiseNothingAndWrongTypesAreReported) {
@@ -286,7 +286,7 @@ TEST_F(PathAgentScriptsTest, HostileArgumentsRaiseNothingAndWrongTypesAreReporte
     EXPECT_EQ(Reports("ScriptError"), 1) << "a position of the wrong type";
     ClearReports();
     Run("PathAgentFacePos('nobody', {x=1, y=0, z=1})");
-    EXPECT_EQ(Reports("ScriptError"), 0) << "a missing agent is no report";
+    EXPECT_EQ(Reports("ScriptError"), 1) << "the unknown agent, once";
 }
 
 } // namespace

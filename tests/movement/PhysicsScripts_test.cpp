@@ -132,7 +132,7 @@ TEST_F(PhysicsScriptsTest, AnAgentArgumentThatFindsNothingDoesNothing) {
     EXPECT_EQ(Eval("V(PhysicsGetMovingAgentPos('nobody'))"), "0.00 0.00 0.00");
     EXPECT_EQ(Eval("V(PhysicsGetMovingAgentPos())"), "0.00 0.00 0.00");
     EXPECT_EQ(Hits(), 0);
-    EXPECT_EQ(Reports("ScriptError"), 0);
+    EXPECT_EQ(Reports("ScriptError"), 6) << "each unknown agent once";
 
     // The proxy of another resource's record is reported with the function's name.
     Handle<PropertySet> set = StoredSet("crate.prop");
@@ -140,6 +140,7 @@ TEST_F(PhysicsScriptsTest, AnAgentArgumentThatFindsNothingDoesNothing) {
         ScriptObject::FindOrCreate(set.GetHandleObjectInfo(), GetMetaClassDescription<HandleObjectInfo>());
     proxy->Push(ScriptManager::GetState(), true);
     lua_setglobal(ScriptManager::GetState(), "crate");
+    ClearReports();
     Run("PhysicsStopMovingAgent(crate, true)");
     ASSERT_EQ(Reports("ScriptError"), 1);
     bool named = false;

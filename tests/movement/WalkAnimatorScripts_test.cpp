@@ -92,7 +92,7 @@ TEST_F(WalkAnimatorScriptsTest, WithoutAgentOrWalkAnimatorTheAnswersAreEmpty) {
         ASSERT_TRUE(Run("AgentSetWalkAnimatorPrevPos(" + a + ", {x = 1, y = 1, z = 1})"));
     }
     EXPECT_EQ(Count("AgentGetWalkAnimatorForwardController('nobody')"), "0");
-    EXPECT_EQ(Errors(), 0u) << "a name that finds no agent is not reported";
+    EXPECT_EQ(Errors(), 6u) << "a name that finds no agent is reported by each call";
 }
 
 TEST_F(WalkAnimatorScriptsTest, TheWalkAnimatorsValues) {

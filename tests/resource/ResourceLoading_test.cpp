@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
+#include "core/SymbolNames.h"
 #include "meta/MetaStreamInterface.h"
 #include "resource/Handle.h"
 #include "resource/ResourceLocation_QMArchive.h"
@@ -235,3 +239,62 @@ TEST_F(ResourceLoadingTest, ARecordStillLockedWhenTheCacheGoesIsReportedAndItsOb
     }
     DestroyEngineConsole();
 }
+
+namespace {
+
+std::string ConsoleText() {
+    std::string text;
+    for (size_t i = 0; i < GetEngineConsole()->GetLineCount(); ++i)
+        text += std::string(GetEngineConsole()->GetLine(i).mText) + "\n";
+    return text;
+}
+
+std::string Hex(Symbol name) {
+    char buffer[20];
+    std::snprintf(buffer, sizeof buffer, "%016" PRIx64, name.GetCRC());
+    return buffer;
+}
+
+// A record made from a name's value alone (as stored resources refer to each other) is
+// reported by the text its archive spells, loaded or damaged; only a name that nothing
+// spells shows as its value.
+TEST_F(ResourceLoadingTest, ReportsNameAResourceByTheTextItsArchiveSpells) {
+    ASSERT_TRUE(CreateEngineConsole(false));
+    const std::string good = "Spelled_By_Archive.note", damaged = "Damaged_In_Archive.note";
+    std::vector<uint8_t> stored = test::NoteBytes(4, "spelled", 100);
+    Ptr<DataStream> file = TestStream::Make(HandChunkedFromPayload(
+        "ZCMQ", 4096,
+        BuildArchivePayload({{good, Bytes(stored.begin(), stored.end())}, {damaged, Bytes(64, 0xee)}})));
+    Ptr<ResourceConcreteLocation> archive = ResourceLocation_QMArchive::Create(Symbol("names.qma/"), file);
+    ASSERT_TRUE(archive);
+    ASSERT_TRUE(GetMasterLocation()->AddSubLocation(Symbol("Names"), 10, archive));
+
+    const std::string nowhere = "Nowhere_At_All.note";
+    const Symbol nowhereValue(CRC64_ComputeLowerCase(0, nowhere.data(), nowhere.size()));
+    const struct {
+        std::string name;
+        bool loads;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {good, true, {"Loaded: " + good}},
+        {damaged, false, {"Failed to load resource " + damaged + ": ", "Load failed: " + damaged}},
+        {nowhere, false, {"Load failed: " + Hex(nowhereValue)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Symbol value(CRC64_ComputeLowerCase(0, c.name.data(), c.name.size()));
+        String known;
+        ASSERT_FALSE(FindSymbolName(value.GetCRC(), &known)) << "the fixture must not teach the name";
+        GetEngineConsole()->ClearLines();
+        Handle<Note> h{ResourceAddress(value)};
+        EXPECT_EQ(h.GetObject() != nullptr, c.loads);
+        const std::string report = ConsoleText();
+        for (const std::string& line : c.lines) EXPECT_NE(report.find(line), std::string::npos) << report;
+        if (c.name != nowhere) {
+            EXPECT_EQ(report.find(Hex(value)), std::string::npos) << report;
+        }
+    }
+    DestroyEngineConsole();
+}
+
+} // namespace

@@ -104,7 +104,7 @@ TEST_F(AgentPropertyScriptsTest, TheSetGettersHandOutTheAgentsChain) {
          {"AgentGetProperties", "AgentGetTransientProperties", "AgentGetRuntimeProperties",
           "AgentGetSceneProperties", "AgentGetClassProperties"})
         EXPECT_EQ(Eval(std::string(getter) + "('nobody')"), "nil") << getter;
-    EXPECT_EQ(Reports("ScriptError"), 0);
+    EXPECT_EQ(Reports("ScriptError"), 5) << "each unknown agent is reported once";
 }
 
 TEST_F(AgentPropertyScriptsTest, KeysAreReadThroughTheChainWithTheirReports) {
@@ -125,8 +125,8 @@ TEST_F(AgentPropertyScriptsTest, KeysAreReadThroughTheChainWithTheirReports) {
         {"AgentHasProperty('a', 'Valueless')", "true", 0, 0},
         {"AgentGetProperty('a', {}, false)", "nil", 1, 0},
         {"AgentHasProperty('a', true)", "false", 1, 0},
-        {"AgentGetProperty('nobody', 'Class Key')", "nil", 0, 0},
-        {"AgentHasProperty('nobody', 'Class Key')", "false", 0, 0},
+        {"AgentGetProperty('nobody', 'Class Key')", "nil", 1, 0},
+        {"AgentHasProperty('nobody', 'Class Key')", "false", 1, 0},
     };
     for (const Case& c : cases) {
         ClearReports();
@@ -170,7 +170,7 @@ TEST_F(AgentPropertyScriptsTest, WritesReachOnlyKeysTheChainHolds) {
     Run("AgentSetProperty('a', {}, 1)");
     EXPECT_EQ(Reports("ScriptError"), 1);
     Run("AgentSetProperty('nobody', 'Class Key', 1)");
-    EXPECT_EQ(Reports("ScriptError"), 1) << "no agent: nothing, no report";
+    EXPECT_EQ(Reports("ScriptError"), 2) << "no agent: nothing, one report";
 }
 
 TEST_F(AgentPropertyScriptsTest, ImportAndRemoveCopyTheKeysOfTheKeySet) {
@@ -218,7 +218,7 @@ TEST_F(AgentPropertyScriptsTest, ImportAndRemoveCopyTheKeysOfTheKeySet) {
          "AgentImportPropertyKeyValues('%s', 'src.prop') "
          "AgentRemovePropertyKeyValues('%s', AgentGetProperties('%s'))",
          "k1=1 k2=src k3=3.5 k5=5", 1},
-        {"no agent", "AgentImportPropertyKeyValues('nobody', 'src.prop')", "k5=5", 0},
+        {"no agent", "AgentImportPropertyKeyValues('nobody', 'src.prop')", "k5=5", 1},
         {"a scene's record is no property set: each function reports it",
          "AgentImportPropertyKeyValues('%s', AgentGetScene('%s')) "
          "AgentRemovePropertyKeyValues('%s', 'src.prop', AgentGetScene('%s'))",
@@ -284,7 +284,7 @@ TEST_F(AgentPropertyScriptsTest, ImportFromAnotherAgentTakesItsValuesAndTypes) {
     ASSERT_TRUE(Runtime(a)->HasKey(Symbol("k9"), false));
     EXPECT_EQ(Runtime(a)->GetKeyValuePtr(Symbol("k9"), false), nullptr);
 
-    // Missing agents or key set: nothing.
+    // Missing agents or key set: nothing (each unknown agent reported).
     const int keysBefore = Runtime(a)->GetNumKeys(false);
     for (const char* call : {"AgentImportAgentPropertyKeyValues('a', 'nobody')",
                              "AgentImportAgentPropertyKeyValues('a', 'nobody', 'b_cls.prop')",
@@ -293,7 +293,7 @@ TEST_F(AgentPropertyScriptsTest, ImportFromAnotherAgentTakesItsValuesAndTypes) {
         Run(call);
         EXPECT_EQ(Runtime(a)->GetNumKeys(false), keysBefore) << call;
     }
-    EXPECT_EQ(Reports("ScriptError"), 0);
+    EXPECT_EQ(Reports("ScriptError"), 3);
 }
 
 TEST_F(AgentPropertyScriptsTest, ParenthoodCoversTheAgentSetAndItsAncestors) {

@@ -46,7 +46,7 @@ TEST_F(AgentScriptsTest, WrongTypedArgumentsGiveTheStatedResultWithoutLuaErrors)
         int scriptErrors;
         int plainReports; // reports without channel
     } cases[] = {
-        {"AgentGetName('nobody')", "", 0, 0},
+        {"AgentGetName('nobody')", "", 1, 0},
         {"AgentIsValid('nobody')", "nil", 0, 0},
         {"AgentIsValid('chair')", "true", 0, 0},
         {"AgentGetName(AgentFind(42))", "42", 0, 0},
@@ -63,9 +63,9 @@ TEST_F(AgentScriptsTest, WrongTypedArgumentsGiveTheStatedResultWithoutLuaErrors)
         {"AgentSetName('chair', '42')", "none", 1, 0},
         {"AgentGetName(AgentFind('chair'))", "chair", 0, 0},
         {"AgentSetName('chair', 'chair')", "none", 0, 0},
-        {"AgentGetScene('nobody')", "nil", 0, 0},
+        {"AgentGetScene('nobody')", "nil", 1, 0},
         {"AgentHide({}, true)", "none", 1, 0},
-        {"AgentRestore('nobody')", "none", 0, 0},
+        {"AgentRestore('nobody')", "none", 1, 0},
         {"AgentDestroy(function() end)", "none", 1, 0},
         {"AgentCreate('x', 'missing.prop')", "nil", 1, 0},
         {"AgentCreate('x', nil)", "nil", 1, 0},

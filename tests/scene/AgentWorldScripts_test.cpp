@@ -126,8 +126,7 @@ TEST_F(AgentWorldScriptsTest, GettersAndMissingAgents) {
          {"AgentSetWorldRot('nobody', {y = 10})", "AgentSetWorldRotFromQuat('nobody', {w = 2})",
           "AgentSetWorldPos('nobody', {x = 9})"})
         EXPECT_EQ(Eval("select('#', " + std::string(call) + ")"), "0") << call;
-    EXPECT_EQ(Reports("ScriptError"), 0)
-        << "a missing agent is no report of the placement functions";
+    EXPECT_EQ(Reports("ScriptError"), 5) << "each unknown name is reported once";
     EXPECT_EQ(a->mpNode->mLocalXform, Transform(Quaternion(), Vector3(1, 2, 3)));
 }
 

@@ -107,13 +107,13 @@ TEST_F(AgentControllerScripts, NoArgumentRaisesAnErrorAndEachGivesItsStatedResul
         }
     EXPECT_TRUE(gAnimCalls.empty());
 
-    // The missing agent is reported only by the mover switch.
+    // An unknown name is reported once, by the reader; the mover switch adds nothing.
     for (const char* call : {"AgentGetControllers('nobody')", "AgentGetPriorityOfHighestPriorityContoller('nobody')",
                              "AgentHasAlphaBlendedTexture('nobody')", "AgentGetCamera('nobody')",
                              "AgentResetSkeletonHomogenousInfo('nobody', 'two.skl')"}) {
         ClearReports();
         Run(call);
-        EXPECT_EQ(Reports("ScriptError"), 0) << call;
+        EXPECT_EQ(Reports("ScriptError"), 1) << call;
     }
     ClearReports();
     Run("AgentEnableMover('nobody', false)");

@@ -240,7 +240,7 @@ TEST_F(AgentScreenScripts, HostileArgumentsRaiseNothingAndMoveNothing) {
         const char* args;
         int agentReports;
     } noAgent[] = {
-        {"", 0}, {"nil", 0}, {"'nobody'", 0}, {"42", 0}, {"true", 1}, {"{}", 1}, {"print", 1}, {"coroutine.create(function() end)", 1},
+        {"", 0}, {"nil", 0}, {"'nobody'", 1}, {"42", 1}, {"true", 1}, {"{}", 1}, {"print", 1}, {"coroutine.create(function() end)", 1},
     };
     for (const auto& c : noAgent) {
         for (const Function& f : functions) {

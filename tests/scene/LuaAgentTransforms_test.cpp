@@ -191,8 +191,8 @@ TEST_F(AgentTransformScripts, AJointTheSkeletonLacksIsReportedOnceAndChangesNoth
         {"AgentHasNode('a', '')", "false", 0},
         {"AgentHasNode('a')", "false", 0},
         {"AgentHasNode('b', 'hand')", "false", 0},
-        {"AgentHasNode('nobody', 'hand')", "false", 0},
-        {"AgentGetPos('nobody', 'nose')", "nil", 0}, // no agent: no report
+        {"AgentHasNode('nobody', 'hand')", "false", 1},
+        {"AgentGetPos('nobody', 'nose')", "nil", 1}, // the unknown agent, not its node
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
@@ -387,8 +387,11 @@ TEST_F(AgentTransformScripts, NoArgumentRaisesAnErrorAndMissingAgentsGiveTheirRe
         {"select('#', AgentIncRot('nobody', {y = 1}, 90))", "0"},
         {"select('#', AgentFacePos('nobody', {x = 1}))", "0"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Eval(c.call), c.want) << c.call;
-    EXPECT_EQ(Reports("ScriptError"), 0) << "a missing agent is no report";
+    for (const Case& c : cases) {
+        ClearReports();
+        EXPECT_EQ(Eval(c.call), c.want) << c.call;
+        EXPECT_EQ(Reports("ScriptError"), 1) << c.call << ": the unknown agent, once";
+    }
 }
 
 class AgentPixelScale : public TransformScriptsOf<SceneScriptWorldOf<CameraWorld>> {};

@@ -230,6 +230,15 @@ TEST_F(SceneOpeningTest, SceneOpenCallsBackAndLogsInOrder) {
     Scene::ProcessPendingScenes();
     EXPECT_EQ(Reports("ScriptError"), 0);
     EXPECT_EQ(SceneOpeningTest::ActiveNames(), std::vector<std::string>{"Street.scene"});
+
+    // A start function that is not defined is reported once, by its name; the scene opens.
+    ClearReports();
+    Exec("SceneOpen('Street', 'NoSuchStart', 'night')");
+    Scene::ProcessPendingScenes();
+    const std::vector<std::string> errors = Lines("ScriptError");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "SceneOpen: the start function 'NoSuchStart' of Street.scene is not defined");
+    EXPECT_EQ(SceneOpeningTest::ActiveNames(), std::vector<std::string>{"Street.scene"});
 }
 
 TEST_F(SceneOpeningTest, ActivationBuildsAndDeactivationTearsDown) {

@@ -135,7 +135,7 @@ TEST_F(SceneScriptsTest, SceneFunctions) {
     Exec("SceneAddReference('base', 'street') SceneAddReference('street', 'street')");
     EXPECT_EQ(base->mReferencedScenes.GetSize(), 0);
     EXPECT_EQ(street->mReferencedScenes.GetSize(), 1);
-    EXPECT_EQ(Reports("ScriptError"), 2);
+    EXPECT_EQ(Reports("ScriptError"), 3) << "the unknown scene and the two loops";
     ClearReports();
 
     // Camera-change callbacks keep duplicates; the camera of a scene without one is nil.
@@ -217,7 +217,7 @@ TEST_F(SceneScriptsTest, AgentRecordFunctions) {
     EXPECT_EQ(room->FindAgentEntry(Symbol("door")), nullptr);
     EXPECT_EQ(Agent::FindByName(Symbol("door")), nullptr);
     Exec("SceneDeleteAgent('room', 'door')"); // gone: nothing
-    EXPECT_EQ(Reports("ScriptError"), 0);
+    EXPECT_EQ(Reports("ScriptError"), 1) << "only the unknown scene";
 }
 
 // A script may keep a record's scene set past the record: it then reads and writes no set.

@@ -35,10 +35,10 @@ protected:
         lua_setglobal(L, global);
     }
     // ScriptArgToAgent of the value the expression gives.
-    Agent* ArgOf(const std::string& expression) {
+    Agent* ArgOf(const std::string& expression, bool quiet = false) {
         EXPECT_TRUE(Run("arg = " + expression));
         lua_getglobal(L, "arg");
-        Ptr<Agent> agent = ScriptArgToAgent(L, lua_gettop(L));
+        Ptr<Agent> agent = ScriptArgToAgent(L, lua_gettop(L), quiet);
         lua_settop(L, 0);
         return agent.get();
     }
@@ -65,7 +65,7 @@ TEST_F(ScriptArgToAgentTest, NamesProxiesAndRecordsGiveTheAgent) {
         size_t reports;
     } rows[] = {
         {"'Hero'", hero, 0},      {"'HERO'", hero, 0},         {"7", seven, 0},
-        {"'nobody'", nullptr, 0}, {"nil", nullptr, 0},          {"hero", hero, 0},
+        {"'nobody'", nullptr, 1}, {"nil", nullptr, 0},          {"hero", hero, 0},
         {"heroRecord", hero, 0},  {"noteObject", nullptr, 0},  {"note", nullptr, 1},
         {"true", nullptr, 1},     {"{}", nullptr, 1},
     };
@@ -74,6 +74,10 @@ TEST_F(ScriptArgToAgentTest, NamesProxiesAndRecordsGiveTheAgent) {
         EXPECT_EQ(ArgOf(r.argument), r.agent) << r.argument;
         EXPECT_EQ(Errors(), before + r.reports) << r.argument;
     }
+    // An existence query asks quietly.
+    const size_t before = Errors();
+    EXPECT_EQ(ArgOf("'nobody'", true), nullptr);
+    EXPECT_EQ(Errors(), before);
     // The record's use is stamped as a handle's access would.
     EXPECT_EQ(mAgentRecord->GetLastUseFrame(), HandleObjectInfo::GetCacheFrame());
 }

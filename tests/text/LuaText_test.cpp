@@ -114,7 +114,7 @@ TEST_F(LuaTextTest, SettersStoreKeysThatReachTheObjectAtTheNextChanges) {
     EXPECT_EQ(Eval("TextGet('plain')"), "x");
     EXPECT_EQ(Eval("TextGetNumPages('plain')"), "nil");
     EXPECT_EQ(Eval("TextGetBackgroundColor('plain')"), "nil");
-    // No agent at all: the stated fallbacks, no report.
+    // No agent at all: the stated fallbacks, each call reporting the unknown name.
     ClearReports();
     EXPECT_EQ(Eval("TextGet('nobody')"), "nil");
     EXPECT_EQ(Eval("TextGetHeight('nobody')"), "0");
@@ -124,7 +124,7 @@ TEST_F(LuaTextTest, SettersStoreKeysThatReachTheObjectAtTheNextChanges) {
     EXPECT_EQ(Eval("TextGetLineHeight('nobody')"), "0");
     EXPECT_EQ(Eval("TextCreatePlaybackController('plain')"), "nil");
     Run("TextSet('nobody', 'x') TextSetCurPage('nobody', 1)");
-    EXPECT_EQ(Reports("ScriptError"), 0);
+    EXPECT_EQ(Reports("ScriptError"), 8);
 }
 
 TEST_F(LuaTextTest, PagesComeFromTheTextObject) {

@@ -60,6 +60,15 @@ Scene* ArgToSceneOrFirstVisible(lua_State* L) {
     return lua_gettop(L) == 1 ? ScriptArgToScene(L, 1) : GetFirstVisibleScene();
 }
 
+// True when ArgToSceneOrFirstVisible read a value, which its reader reported if it gave
+// no scene.
+bool OptionalSceneGiven(lua_State* L) { return lua_gettop(L) == 1 && !lua_isnil(L, 1); }
+
+// "<function>: no scene with a camera", unless a scene argument gave no scene (reported).
+void ReportNoCameraScene(Scene* scene, bool argumentRead, const char* function) {
+    if (scene || !argumentRead) ReportScriptError(String(function) + ": no scene with a camera");
+}
+
 // --- Confinement and count.
 
 int luaCursorConfine(lua_State* L) {
@@ -279,20 +288,20 @@ int luaCursorGetAgent(lua_State* L) {
 
 int luaCursorGet3DOrigin(lua_State* L) {
     Scene* scene = ArgToSceneOrFirstVisible(L);
-    lua_settop(L, 0);
     Vector3 origin;
-    if (!CameraOrigin(ActiveCameraOf(scene), origin)) ReportScriptError("CursorGet3DOrigin: no scene with a camera");
+    if (!CameraOrigin(ActiveCameraOf(scene), origin)) ReportNoCameraScene(scene, OptionalSceneGiven(L), "CursorGet3DOrigin");
+    lua_settop(L, 0);
     ScriptPushVector3(L, origin);
     return 1;
 }
 
 int luaCursorGet3DDirection(lua_State* L) {
     Scene* scene = ArgToSceneOrFirstVisible(L);
-    lua_settop(L, 0);
     Camera* camera = ActiveCameraOf(scene);
+    if (!camera) ReportNoCameraScene(scene, OptionalSceneGiven(L), "CursorGet3DDirection");
+    lua_settop(L, 0);
     Vector3 direction;
     if (camera) direction = CameraScreenPosToWorldDir(camera, Cursor::GetRenderPositionByIndex(0));
-    else ReportScriptError("CursorGet3DDirection: no scene with a camera");
     ScriptPushVector3(L, direction);
     return 1;
 }
@@ -302,15 +311,14 @@ int luaScreenPosToWorldDir(lua_State* L) {
     Vector2 pos;
     if (n >= 1) ScriptArgToVector2(L, 1, pos);
     Scene* scene = n >= 2 ? ScriptArgToScene(L, 2) : GetFirstVisibleScene();
-    lua_settop(L, 0);
     Camera* camera = ActiveCameraOf(scene);
+    if (!camera) ReportNoCameraScene(scene, n >= 2 && !lua_isnoneornil(L, 2), "ScreenPosToWorldDir");
+    lua_settop(L, 0);
     Vector3 direction;
     if (camera) {
         const IntSize render = GameWindow::GetRenderSize();
         const Vector2 pixel{std::trunc(Clamp01(pos.x) * render.width), std::trunc(Clamp01(pos.y) * render.height)};
         direction = CameraScreenPosToWorldDir(camera, pixel);
-    } else {
-        ReportScriptError("ScreenPosToWorldDir: no scene with a camera");
     }
     ScriptPushVector3(L, direction);
     return 1;

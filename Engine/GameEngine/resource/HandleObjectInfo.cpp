@@ -33,7 +33,9 @@ BlockPool& RecordPool() {
     return sPool;
 }
 
-void Report(const char* what, Symbol name) {
+// A record's report; its location, when known, names it by the text it spells.
+void Report(const char* what, Symbol name, ResourceConcreteLocation* location) {
+    if (location) location->RememberNameText(name);
     if (ConsoleBase* console = GetEngineConsole()) {
         String text = String(what) + " " + name.DisplayText() + "\n";
         console->WriteMessage(3, "Cache", text.c_str());
@@ -267,7 +269,7 @@ bool HandleObjectInfo::Load() {
             if (request.mpObject && mpObjectDescription) mpObjectDescription->DeleteObject(request.mpObject);
         }
     }
-    Report(HasFlags(LoadFailed) ? "Load failed:" : "Loaded:", mObjectName);
+    Report(HasFlags(LoadFailed) ? "Load failed:" : "Loaded:", mObjectName, mpLocation.get());
     mFlags &= ~Loading;
     return !HasFlags(LoadFailed);
 }
@@ -330,7 +332,7 @@ bool HandleObjectInfo::Preload(float deadline) {
                                    &deadline);
         return true;
     }
-    Report("Preloading:", mObjectName);
+    Report("Preloading:", mObjectName, mpLocation.get());
     if (!manager) return false;
     ResourceRequest request;
     request.mKind = ResourceRequest::eRequestOpen;
@@ -368,13 +370,13 @@ void HandleObjectInfo::OnPreloadComplete(const AsyncStreamResult& result) {
     // A read called off (the record going away, the cache closing) says nothing about the
     // resource: the next use simply loads it.
     if (result.mStatus == kAsyncStreamCancelled) {
-        Report("Preload cancelled:", record->mObjectName);
+        Report("Preload cancelled:", record->mObjectName, record->mpLocation.get());
         record->mPreloadBuffer.Free();
         record->mFlags &= ~Preloading;
         return;
     }
     if (result.mStatus != kAsyncStreamDone) {
-        Report("Preload failed:", record->mObjectName);
+        Report("Preload failed:", record->mObjectName, record->mpLocation.get());
         record->mPreloadBuffer.Free();
         record->mFlags = (record->mFlags & ~0x9d000u) | LoadFailed;
         return;
@@ -451,7 +453,7 @@ void HandleObjectInfo::FinishPreload(const AsyncStreamResult& result, const uint
         void* object = stream ? ReadObjectFromStream(mpObjectDescription, stream, &code, &consumed, &why) : nullptr;
         stream = nullptr;
         mPreloadBuffer.Free();
-        if (code != eMetaOp_Succeed) ReportFailedLoad(mObjectName, why.empty() ? String("no memory for its bytes") : why);
+        if (code != eMetaOp_Succeed) ReportFailedLoad(mObjectName, why.empty() ? String("no memory for its bytes") : why, mpLocation.get());
         if (code == eMetaOp_Succeed && object) {
             NameLoadedObject(object, mpObjectDescription, mpLocation.get(), mObjectName);
             mFlags |= Loaded;
@@ -470,7 +472,7 @@ void HandleObjectInfo::FinishPreload(const AsyncStreamResult& result, const uint
     } else {
         mSizeKB = ToKilobytes(consumed);
     }
-    Report(failed ? "Preload failed:" : "Preloaded:", mObjectName);
+    Report(failed ? "Preload failed:" : "Preloaded:", mObjectName, mpLocation.get());
     mFlags &= ~Loading;
 }
 

@@ -34,7 +34,8 @@ std::vector<uint8_t> QMArchiveIndex(const std::vector<QMArchiveFileEntry>& files
     placed.reserve(files.size());
     uint64_t dataOffset = 0;
     for (const QMArchiveFileEntry& f : files) {
-        placed.push_back({Symbol(f.mName.c_str()).GetCRC(), dataOffset});
+        // The value only: the process's name table learns names from what it reads.
+        placed.push_back({CRC64_ComputeLowerCase(0, f.mName.data(), f.mName.size()), dataOffset});
         dataOffset += f.mSize;
     }
 

@@ -1,5 +1,7 @@
 #include "resource/ResourceConcreteLocation.h"
 
+#include "core/SymbolNames.h"
+
 #include "stream/DataStream.h"
 #include "stream/ResourceStreamOpener.h"
 
@@ -133,4 +135,12 @@ int32_t ResourceConcreteLocation::CopyContents(const Ptr<ResourceConcreteLocatio
     if (deleteExtra)
         for (const Symbol& name : extra) destination->DeleteResource(name);
     return copied;
+}
+
+void ResourceConcreteLocation::RememberNameText(const Symbol& name) {
+    String known;
+    if (name.IsEmpty() || FindSymbolName(name.GetCRC(), &known)) return;
+    const String text = GetResourceName(name);
+    // Making the Symbol remembers its text under its own value, name's when they agree.
+    if (!text.empty()) (void)Symbol(text);
 }

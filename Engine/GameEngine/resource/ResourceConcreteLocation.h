@@ -60,6 +60,10 @@ public:
     virtual bool GetResourceInfo(const Symbol& name, ResourceLocationInfo& info) = 0;
     // The stored text of name; empty when absent.
     virtual String GetResourceName(const Symbol& name) = 0;
+    // Teaches the Symbol name table how this location spells name, when the table does not
+    // know it yet (an archive holds its names as values until asked), so that reports name
+    // the resource by its text.
+    void RememberNameText(const Symbol& name);
     // Creates (or replaces) the resource named by text and opens it with mode (bit 0
     // read, bit 1 write); null without bit 1 or where creation is impossible.
     virtual Ptr<DataStream> CreateResource(const String& name, int32_t mode) = 0;

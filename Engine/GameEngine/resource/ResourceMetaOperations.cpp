@@ -137,7 +137,8 @@ void* ReadObjectFromStream(MetaClassDescription* desc, const Ptr<DataStream>& st
     return object;
 }
 
-void ReportFailedLoad(Symbol name, const String& why) {
+void ReportFailedLoad(Symbol name, const String& why, ResourceConcreteLocation* location) {
+    if (location) location->RememberNameText(name);
     if (ConsoleBase* console = GetEngineConsole()) {
         console->WriteErrorLine("ResourceLocation", "Failed to load resource " + name.DisplayText() + ": " + why);
     }
@@ -189,7 +190,7 @@ int RunResourceRequest(void*, MetaClassDescription* desc, MetaMemberDescription*
         String why;
         request->mpObject = ReadObjectFromStream(desc, stream, &result, &request->mBytesRead, &why);
         if (result == eMetaOp_Succeed) return eMetaOp_Succeed;
-        ReportFailedLoad(request->mName, why);
+        ReportFailedLoad(request->mName, why, request->mpLocation.get());
         return eMetaOp_Fail;
     }
     default: return eMetaOp_Fail;

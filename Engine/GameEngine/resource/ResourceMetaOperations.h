@@ -103,7 +103,7 @@ bool OpenMetaStreamForRead(MetaStream& meta, const Ptr<DataStream>& stream);
 void* ReadObjectFromStream(MetaClassDescription* desc, const Ptr<DataStream>& stream, int* result,
                            uint64_t* bytesRead, String* why = nullptr);
 // Reports on the "ResourceLocation" channel that name failed to load and why.
-void ReportFailedLoad(Symbol name, const String& why);
+void ReportFailedLoad(Symbol name, const String& why, ResourceConcreteLocation* location = nullptr);
 // Bytes of the stored meta stream that begins at bytes (count present), from its header:
 // 0 when the header is not a meta stream header or is cut before its sizes.
 uint64_t MetaStreamStoredSize(const uint8_t* bytes, uint64_t count);

@@ -110,10 +110,12 @@ int luaAgentGetCamera(lua_State* L) {
 int luaAgentEnableMover(lua_State* L) {
     ScriptBeginCall(L);
     const bool enable = lua_toboolean(L, 2) != 0;
+    // An unknown name has been reported by the reader.
+    const bool named = lua_isstring(L, 1);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     lua_settop(L, 0);
     if (!agent) {
-        ReportScriptError(String("AgentEnableMover: no agent"));
+        if (!named) ReportScriptError(String("AgentEnableMover: no agent"));
         return 0;
     }
     if (GetAgentAnimationHooks().enableMover) GetAgentAnimationHooks().enableMover(*agent, enable);

@@ -88,12 +88,14 @@ int luaAgentDuplicate(lua_State* L) {
     const int n = ScriptBeginCall(L);
     String name;
     const bool named = ScriptArgToName(L, 1, name);
+    // An unknown name has been reported by the reader.
+    const bool sourceNamed = lua_isstring(L, 2);
     Ptr<Agent> source = ScriptArgToAgent(L, 2);
     const bool deep = ScriptArgPassed(n, 3) && lua_toboolean(L, 3);
     lua_settop(L, 0);
 
     if (!source || !source->mpScene) {
-        ReportScriptError("AgentDuplicate: no agent to duplicate");
+        if (source || !sourceNamed) ReportScriptError("AgentDuplicate: no agent to duplicate");
         lua_pushnil(L);
         return 1;
     }
@@ -157,7 +159,8 @@ int luaAgentExists(lua_State* L) {
 
 int luaAgentIsValid(lua_State* L) {
     ScriptBeginCall(L);
-    Ptr<Agent> agent = ScriptArgToAgent(L, 1);
+    // Asking whether a name is an agent is no fault.
+    Ptr<Agent> agent = ScriptArgToAgent(L, 1, true);
     lua_settop(L, 0);
     if (agent) lua_pushboolean(L, 1);
     else lua_pushnil(L);
@@ -183,12 +186,14 @@ int luaAgentGetName(lua_State* L) {
 
 int luaAgentSetName(lua_State* L) {
     ScriptBeginCall(L);
+    // An unknown name has been reported by the reader.
+    const bool named = lua_isstring(L, 1);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     String name;
     ScriptArgToName(L, 2, name);
     lua_settop(L, 0);
     if (!agent) {
-        ReportScriptError("AgentSetName: no agent to name \"" + name + "\"");
+        if (!named) ReportScriptError("AgentSetName: no agent to name \"" + name + "\"");
         return 0;
     }
     if (!agent->SetName(name)) ReportScriptError("AgentSetName: the name \"" + name + "\" is already in use");

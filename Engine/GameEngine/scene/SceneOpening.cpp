@@ -22,6 +22,7 @@
 #include "script/ScriptLoader.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
+#include "script/ScriptReport.h"
 
 namespace {
 
@@ -67,6 +68,36 @@ void RunScriptText(const String& text) {
     if (text.empty()) return;
     ScriptExecuteString(text);
     PropertySet::ProcessPendingChanges();
+}
+
+// The global a start script calls ("Begin" of Begin("night")); empty when the text is not
+// a plain call of one name.
+String StartFunctionName(const String& text) {
+    const size_t open = text.find('(');
+    if (open == String::npos || open == 0) return String();
+    for (size_t i = 0; i < open; ++i) {
+        const char c = text[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        if (!letter && !(i > 0 && c >= '0' && c <= '9')) return String();
+    }
+    return text.substr(0, open);
+}
+
+// A scene's start script; one that calls a global which is no function is reported by
+// the request that named it instead of failing as a thread.
+void RunStartScript(const char* request, const String& text, const Scene& scene) {
+    const String function = StartFunctionName(text);
+    if (!function.empty() && !ScriptFunctionExists(function)) {
+        ReportScriptError(String(request) + ": the start function " + ScriptQuotedName(function) + " of " +
+                          scene.GetName() + " is not defined");
+        return;
+    }
+    RunScriptText(text);
+}
+
+// A requested scene that does not load (the cache has reported why).
+void ReportNoScene(const char* request, const ResourceAddress& address) {
+    ReportScriptError(String(request) + ": no scene " + ScriptQuotedName(address.GetResourceName().DisplayText()));
 }
 
 // Calls the global function with the scene's proxy when it exists.
@@ -139,12 +170,15 @@ void ProcessOpen(const PendingOpen& open) {
     Scene::RemoveAll();
     Handle<Scene> handle(open.mAddress);
     Scene* scene = handle.GetObject();
-    if (!scene) return;
+    if (!scene) {
+        ReportNoScene("SceneOpen", open.mAddress);
+        return;
+    }
     LogSceneOpen(open.mAddress.GetResourceName());
     HandleObjectInfo::AdvanceCacheFrame();
     if (gHooks.advanceProgramCacheFrame) gHooks.advanceProgramCacheFrame();
     scene->Activate();
-    RunScriptText(open.mScript);
+    RunStartScript("SceneOpen", open.mScript, *scene);
     CallWithScene("EngineOnSceneOpenFinished", scene);
     if (gHooks.clearSubtitles) gHooks.clearSubtitles();
     scene->PreloadAgents();
@@ -153,12 +187,15 @@ void ProcessOpen(const PendingOpen& open) {
 void ProcessAdd(const Scene::AddSceneInfo& add) {
     Handle<Scene> handle(add.mAddress);
     Scene* scene = handle.GetObject();
-    if (!scene) return;
+    if (!scene) {
+        ReportNoScene("SceneAdd", add.mAddress);
+        return;
+    }
     if (!scene->mbActive) {
         scene->Activate();
         scene->PreloadAgents();
     }
-    RunScriptText(add.mScript);
+    RunStartScript("SceneAdd", add.mScript, *scene);
     CallWithScene("EngineOnSceneAddFinished", scene);
 }
 

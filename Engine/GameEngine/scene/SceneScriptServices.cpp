@@ -57,15 +57,20 @@ bool GetGameSelectableBox(Agent* agent, BoundingBox& out) {
     return true;
 }
 
-Ptr<Agent> ScriptArgToAgent(lua_State* L, int index) {
-    if (lua_isstring(L, index)) return Ptr<Agent>(FindAgentByName(Symbol(ScriptToString(L, index).c_str())));
+Ptr<Agent> ScriptArgToAgent(lua_State* L, int index, bool quiet) {
+    if (lua_isstring(L, index)) {
+        const String name = ScriptToString(L, index);
+        Agent* agent = FindAgentByName(Symbol(name.c_str()));
+        if (!agent && !quiet) ReportScriptArgument(L, index, "no agent " + ScriptQuotedName(name));
+        return Ptr<Agent>(agent);
+    }
     Ptr<ScriptObject> proxy = ScriptArgToObject(L, index);
     if (!proxy || proxy->GetKind() != ScriptObject::kKindObject || !proxy->GetObject()) return Ptr<Agent>();
     if (IsAgentType(proxy->GetDescription())) return Ptr<Agent>(static_cast<Agent*>(proxy->GetObject()));
     if (proxy->GetDescription() != GetMetaClassDescription<HandleObjectInfo>()) return Ptr<Agent>();
     auto* record = static_cast<HandleObjectInfo*>(proxy->GetObject());
     if (!IsAgentType(record->GetObjectDescription())) {
-        ReportScriptError(ScriptCalledName(L) + ": expected an agent, got the record of another resource");
+        ReportScriptArgument(L, index, "expected an agent, got the record of another resource");
         return Ptr<Agent>();
     }
     const HandleBase handle(record);
@@ -79,6 +84,11 @@ Scene* ScriptArgToScene(lua_State* L, int index) {
             if (proxy->GetKind() == ScriptObject::kKindObject && IsAgentType(proxy->GetDescription()) && proxy->GetObject())
                 return static_cast<Agent*>(proxy->GetObject())->mpScene;
     }
-    // The proxy of another resource's record gives no scene (the typed access).
-    return ScriptArgToHandle<Scene>(L, index).GetObject();
+    // The proxy of another resource's record gives no scene (the typed access); that, nil
+    // and the empty name have had their say.
+    const Handle<Scene> handle = ScriptArgToHandle<Scene>(L, index);
+    if (handle.IsEmpty()) return nullptr;
+    Scene* scene = handle.GetObject();
+    if (!scene) ReportScriptArgument(L, index, "no scene " + ScriptQuotedName(handle.GetObjectName().DisplayText()));
+    return scene;
 }

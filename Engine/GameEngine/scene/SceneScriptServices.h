@@ -40,14 +40,17 @@ Vector3 CameraScreenPosToWorldDir(Camera* camera, Vector2 renderPixel);
 bool GetGameSelectableBox(Agent* agent, BoundingBox& out);
 
 // The agent argument of script functions. A string (or a number, as its text) names the
-// agent: FindAgentByName, no report. Anything else is read as a proxy (ScriptArgToObject:
-// nil gives null silently, a non-table reports); the proxy of an agent gives that agent,
-// the proxy of an agent's resource record its object (loaded on demand), the record of
-// another resource null after a report naming the calling function, other proxies null
-// without a report.
-Ptr<Agent> ScriptArgToAgent(lua_State* L, int index);
+// agent: FindAgentByName; a name that finds none gives null after a report naming the
+// calling function, the argument and the name ("AgentGetWorldPos: argument 1: no agent
+// 'nobody'"), unless quiet (existence queries). Anything else is read as a proxy
+// (ScriptArgToObject: nil gives null silently, a non-table reports); the proxy of an agent
+// gives that agent, the proxy of an agent's resource record its object (loaded on demand),
+// the record of another resource null after a report naming the calling function, other
+// proxies null without a report.
+Ptr<Agent> ScriptArgToAgent(lua_State* L, int index, bool quiet = false);
 // The scene argument: a scene resource name (extension "scene" added when missing) or the
 // proxy of a scene's record; the scene loaded on demand, or null (also for the proxy of
 // another resource's record; nil gives null without a report); an agent's proxy gives the
-// agent's scene.
+// agent's scene. A name or record whose scene does not load is reported with its name
+// ("SceneHide: argument 1: no scene 'nowhere.scene'").
 Scene* ScriptArgToScene(lua_State* L, int index);

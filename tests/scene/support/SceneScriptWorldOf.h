@@ -63,6 +63,14 @@ public:
         return count;
     }
     void ClearReports() { GetEngineConsole()->ClearLines(); }
+    // The texts of a channel's lines since the last ClearReports.
+    std::vector<std::string> Lines(const char* channel) {
+        ConsoleBase* c = GetEngineConsole();
+        std::vector<std::string> out;
+        for (size_t i = 0; i < c->GetLineCount(); ++i)
+            if (c->GetLine(i).mChannel == channel) out.push_back(c->GetLine(i).mText.c_str());
+        return out;
+    }
 
     ScriptEngineHostStandIn mHost;
 };
