@@ -19,6 +19,7 @@
 #include "Platform/Audio/AudioDevice.h"
 #include "Platform/Audio/AudioWavWriter.h"
 #include "app/Application.h"
+#include "app/GameEngine.h"
 #include "app/ProgramEntry.h"
 #include "app/SampleGameData.h"
 #include "audio/SoundSystem.h"
@@ -134,6 +135,9 @@ protected:
         SoundSystem::SetSetupForTest(nullptr);
         ::unsetenv("GAMEENGINE_HEADLESS");
         ::unsetenv("GAMEENGINE_FRAMES");
+        // The program's run asks for a game in its folder for the rest of the process; the
+        // suites that follow in one process drive the engine without one.
+        GameEngine::SetRequireGame(false);
         if (!mPreviousFolder.empty()) {
             EXPECT_EQ(::chdir(mPreviousFolder.c_str()), 0);
         }
