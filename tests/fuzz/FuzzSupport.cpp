@@ -19,7 +19,6 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaStream.h"
-#include "meta/MetaStreamDecoded.h"
 #include "meta/ValueTypes.h"
 #include "meta/support/StreamBytes.h"
 #include "render/RenderDevice.h"
@@ -28,9 +27,9 @@
 
 namespace fuzz {
 
-InputHeap::InputHeap() : mNamesBefore(SymbolNameTableHeapBytes()), mDecodedBefore(MetaStreamDecodedBytes()) {}
+InputHeap::InputHeap() : mNamesBefore(SymbolNameTableHeapBytes()), mDecodedBefore(MetaStream::GetDecodedBytesInProcess()) {}
 
-uint64_t InputHeap::Decoded() const { return MetaStreamDecodedBytes() - mDecodedBefore; }
+uint64_t InputHeap::Decoded() const { return MetaStream::GetDecodedBytesInProcess() - mDecodedBefore; }
 
 int64_t HeapBound(const Harness& h, size_t size, uint64_t decoded) {
     const uint64_t perInput = uint64_t(h.mMemoryPerByte) * size;

@@ -366,22 +366,27 @@ void GameWindow::ClipCursorToRenderArea(bool clip) {
     ClipCursorToRect(offset.x, offset.y, offset.x + size.width, offset.y + size.height);
 }
 
-void GameWindow::DisplayToClient(int32_t& x, int32_t& y) const {
-    if (gWindow.windowed || !mpNative) return;
-    const IntRect client = GetClientRect();
+// The client rect's place on the display in full screen; false in a window, where the two
+// are one.
+bool GameWindow::PresentedArea(plat::PresentArea& area, IntRect& client) const {
+    if (gWindow.windowed || !mpNative) return false;
+    client = GetClientRect();
     int32_t width = 0, height = 0;
     mpNative->GetClientSize(width, height);
-    const plat::PresentArea area = plat::FitPresentArea(client.Width(), client.Height(), width, height);
-    plat::DrawableToBackBuffer(area, client.Width(), client.Height(), x, y);
+    area = plat::FitPresentArea(client.Width(), client.Height(), width, height);
+    return true;
+}
+
+void GameWindow::DisplayToClient(int32_t& x, int32_t& y) const {
+    plat::PresentArea area;
+    IntRect client;
+    if (PresentedArea(area, client)) plat::DrawableToBackBuffer(area, client.Width(), client.Height(), x, y);
 }
 
 void GameWindow::ClientToDisplay(int32_t& x, int32_t& y) const {
-    if (gWindow.windowed || !mpNative) return;
-    const IntRect client = GetClientRect();
-    int32_t width = 0, height = 0;
-    mpNative->GetClientSize(width, height);
-    const plat::PresentArea area = plat::FitPresentArea(client.Width(), client.Height(), width, height);
-    plat::BackBufferToDrawable(area, client.Width(), client.Height(), x, y);
+    plat::PresentArea area;
+    IntRect client;
+    if (PresentedArea(area, client)) plat::BackBufferToDrawable(area, client.Width(), client.Height(), x, y);
 }
 
 void GameWindow::SetCapture() {

@@ -26,6 +26,7 @@ class ResourceConcreteLocation;
 void PtrModifyRefCount(ResourceConcreteLocation* location, int delta);
 namespace plat {
 class NativeWindow;
+struct PresentArea;
 }
 
 struct IntRect {
@@ -278,4 +279,5 @@ private:
     // display of another size; the pointer's pixels move between the two spaces here.
     void DisplayToClient(int32_t& x, int32_t& y) const;
     void ClientToDisplay(int32_t& x, int32_t& y) const;
+    bool PresentedArea(plat::PresentArea& area, IntRect& client) const;
 };

@@ -7,7 +7,6 @@
 
 #include "core/LittleEndian.h"
 #include "meta/MetaClassDescription.h"
-#include "meta/MetaStreamDecoded.h"
 #include "stream/DataStreamMemory.h"
 #include "stream/DataStreamNull.h"
 #include "stream/ResourceStreamOpener.h"
@@ -119,7 +118,7 @@ void MetaStream::SetDecodeCap(uint64_t bytes) { sDecodeCap.store(bytes ? bytes :
 
 uint64_t MetaStream::GetDecodeCap() { return sDecodeCap.load(); }
 
-uint64_t MetaStreamDecodedBytes() { return sDecodedBytes.load(std::memory_order_relaxed); }
+uint64_t MetaStream::GetDecodedBytesInProcess() { return sDecodedBytes.load(std::memory_order_relaxed); }
 
 bool MetaStream::ChargeMemory(uint64_t bytes) {
     if (mMode != eMode_Read) return true;

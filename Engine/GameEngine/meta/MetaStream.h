@@ -85,6 +85,10 @@ public:
     // The per-load decode cap, for every stream of the process; 0 restores the default.
     static void SetDecodeCap(uint64_t bytes);
     static uint64_t GetDecodeCap();
+    // The section bytes every meta stream of the process has opened for reading so far
+    // (nested streams' included): what the loads' budgets counted. A measure holding a
+    // reader to its budget takes the difference across a read.
+    static uint64_t GetDecodedBytesInProcess();
 
     bool IsOpen() const { return mMode != 0; }
     // Reading: true once the load was refused for its decode cap or memory budget (it has

@@ -35,8 +35,8 @@ BlockPool& RecordPool() {
 
 // A record's report; its location, when known, names it by the text it spells.
 void Report(const char* what, Symbol name, ResourceConcreteLocation* location) {
-    if (location) location->RememberNameText(name);
     if (ConsoleBase* console = GetEngineConsole()) {
+        if (location) location->RememberNameText(name);
         String text = String(what) + " " + name.DisplayText() + "\n";
         console->WriteMessage(3, "Cache", text.c_str());
     }

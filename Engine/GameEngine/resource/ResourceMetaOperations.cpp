@@ -138,8 +138,8 @@ void* ReadObjectFromStream(MetaClassDescription* desc, const Ptr<DataStream>& st
 }
 
 void ReportFailedLoad(Symbol name, const String& why, ResourceConcreteLocation* location) {
-    if (location) location->RememberNameText(name);
     if (ConsoleBase* console = GetEngineConsole()) {
+        if (location) location->RememberNameText(name);
         console->WriteErrorLine("ResourceLocation", "Failed to load resource " + name.DisplayText() + ": " + why);
     }
 }
