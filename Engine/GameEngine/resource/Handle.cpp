@@ -26,6 +26,15 @@ bool RefusedAsTyped(Symbol name, MetaClassDescription* named, MetaClassDescripti
     return true;
 }
 
+// Points a handle read from a stored form at its record. For a name the cache holds as another
+// class the cache answers its shared empty record (and reports it): the reference is left
+// empty instead, so it writes, and reads back, as the empty reference it is.
+void SetReadHandle(HandleBase& handle, const ResourceAddress& address, MetaClassDescription* desc) {
+    handle.SetObjectByAddress(address, desc);
+    const ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
+    if (cache && handle.GetHandleObjectInfo() == cache->GetEmptyRecord()) handle.Clear();
+}
+
 // Writes the name (InCache records only) and, untyped, the class hash after it.
 bool WriteHandle(HandleBase& handle, MetaStreamInterface& stream, bool withClass) {
     HandleObjectInfo* record = handle.GetHandleObjectInfo();
@@ -61,7 +70,7 @@ bool ReadHandle(HandleBase& handle, MetaStreamInterface& stream, MetaClassDescri
                 return true;
             }
         }
-        handle.SetObjectByAddress(ResourceAddress(name, kAddressLocator), desc);
+        SetReadHandle(handle, ResourceAddress(name, kAddressLocator), desc);
         return true;
     }
     String text;
@@ -69,9 +78,9 @@ bool ReadHandle(HandleBase& handle, MetaStreamInterface& stream, MetaClassDescri
     if (text.empty()) return true;
     if (elementClass) {
         if (RefusedAsTyped(Symbol(text), ContradictingClass(text, elementClass), elementClass, stream)) return true;
-        handle.SetObjectByAddress(ResourceAddress(Symbol(text), kAddressLocator), elementClass);
+        SetReadHandle(handle, ResourceAddress(Symbol(text), kAddressLocator), elementClass);
     }
-    else handle.SetObjectByAddress(ResourceAddress(text), ClassOfResourceName(text));
+    else SetReadHandle(handle, ResourceAddress(text), ClassOfResourceName(text));
     return true;
 }
 
