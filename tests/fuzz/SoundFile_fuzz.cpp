@@ -5,11 +5,13 @@
 // a game file: a sound data opened through the sound system's file callbacks, its length
 // asked, one block mixed, released.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "Platform/Audio/AudioChannel.h"
 #include "Platform/Audio/AudioClock.h"
+#include "Platform/Audio/AudioMemory.h"
 #include "Platform/Audio/AudioSound.h"
 #include "Platform/Audio/AudioSystem.h"
 #include "audio/SoundData.h"
@@ -49,6 +51,10 @@ plat::AudioResult SoundFuzzRead(plat::AudioAsyncReadInfo* info, void*) {
 plat::AudioResult SoundFuzzCancel(plat::AudioAsyncReadInfo*, void*) { return plat::kAudioOk; }
 
 plat::AudioManualClock gSoundFuzzEngineClock;
+
+void* SoundFuzzAlloc(unsigned size, unsigned) { return std::malloc(size); }
+void* SoundFuzzRealloc(void* block, unsigned size, unsigned) { return std::realloc(block, size); }
+void SoundFuzzFree(void* block, unsigned) { std::free(block); }
 
 void SoundFuzzEngineOutput(plat::AudioSystem* system) {
     system->setOutput(plat::kAudioOutputNoSound);
@@ -94,6 +100,10 @@ void SoundFuzzThroughSoundData(const uint8_t* data, size_t size) {
 // A sample decoded whole may take 16 MB whatever the file's size (docs/audio-output.md).
 GE_FUZZ_HARNESS(SoundFile, 24 << 20, 300) {
     gSoundFuzzFile = {data, size};
+    // The sound system of the previous input installed its pool's callbacks and freed the
+    // pool at shutdown; the layer used directly needs its own again.
+    FUZZ_CHECK(plat::AudioMemoryInitialize(nullptr, 0, &SoundFuzzAlloc, &SoundFuzzRealloc, &SoundFuzzFree, 0) ==
+               plat::kAudioOk);
     plat::AudioManualClock clock;
     plat::AudioSystem* system = nullptr;
     if (plat::AudioSystemCreate(&system) != plat::kAudioOk) return;
