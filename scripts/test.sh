@@ -20,20 +20,24 @@ export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
+times=""
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
 build_and_test() { # dir, targets (one word, spaces between), ctest args...
-    local dir=$1 targets=$2; shift 2
+    local dir=$1 targets=$2 start=$SECONDS; shift 2
     # shellcheck disable=SC2086 # the targets are words
     if ! cmake --build "$dir" -j "$jobs" --target $targets; then
         echo "test.sh: building $targets in $dir failed; its tests do not run" | tee -a "$log" >&2
         status=1
         return 0
     fi
+    local built=$SECONDS
     # Each CTest test is one test suite; its case count comes from the build's .counts files.
     cat "$dir"/tests/*.counts "$dir"/*.counts 2>/dev/null | sed 's/^/count /' >>"$log" || true
     ctest --test-dir "$dir" -j "$jobs" --timeout 300 "$@" 2>&1 | tee -a "$log" || status=1
+    # Where the time goes, for docs/build-layout.md's tables.
+    times+="test.sh: $dir: building $((built - start)) s, testing $((SECONDS - built)) s"$'\n'
 }
 
 ge_fresh_folder build-asan g++
@@ -66,4 +70,5 @@ awk '$1 == "count" { n[$2] = $3; next }
          if ($0 ~ /Passed/) passed += c; else { failed += c; bad++ }
      }
      END { printf "tests: %d passed, %d failed (%d CTest tests, %d failed)\n", passed, failed, runs, bad }' "$log"
+printf '%s' "$times"
 exit $status
