@@ -132,24 +132,28 @@ TEST_F(AgentScriptsTest, DuplicatesPlainAndDeep) {
     a->mpNode->InvalidateWorldTransform();
     ASSERT_TRUE(c->mpNode->AttachToParent(*a->mpNode, false));
 
-    // Plain: the empty name, transient, at the source's world place.
-    EXPECT_EQ(Eval("AgentGetName(AgentDuplicate(nil, 'a'))"), "");
-    Agent* plain = Find("");
+    // Plain without a name: a free name as the deep path takes (a1 is taken, so a2), each
+    // call a new agent, at the source's world place.
+    EXPECT_EQ(Eval("AgentGetName(AgentDuplicate(nil, 'a'))"), "a2");
+    Agent* plain = Find("a2");
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->GetWorldPos(), Vector3(5, 0, 0));
-    EXPECT_EQ(Eval("AgentGetName(AgentDuplicate(nil, 'a', false))"), "");
+    EXPECT_EQ(Eval("AgentGetName(AgentDuplicate(nil, 'a', false))"), "a3");
+    EXPECT_EQ(Find(""), nullptr);
 
-    // Deep: a1 is taken, so a2; the child c comes as c1, hung under a2.
-    EXPECT_EQ(Eval("AgentGetName(AgentDuplicate(nil, 'a', true))"), "a2");
-    Agent* a2 = Find("a2");
+    // Deep: the next free name, a4; the child c comes as c1, hung under a4.
+    EXPECT_EQ(Eval("AgentGetName(AgentDuplicate(nil, 'a', true))"), "a4");
+    Agent* a4 = Find("a4");
     Agent* c1 = Find("c1");
-    ASSERT_TRUE(a2 && c1);
-    EXPECT_EQ(c1->mpNode->GetParent(), a2->mpNode);
+    ASSERT_TRUE(a4 && c1);
+    EXPECT_EQ(c1->mpNode->GetParent(), a4->mpNode);
     EXPECT_EQ(c->mpNode->GetParent(), a->mpNode);
-    EXPECT_EQ(a2->mpScene, room);
+    EXPECT_EQ(a4->mpScene, room);
     bool transient = true;
-    room->FindAgentEntry(Symbol("a2"))->mAgentSceneProps.GetKeyValue(kTransient, transient, true);
+    room->FindAgentEntry(Symbol("a4"))->mAgentSceneProps.GetKeyValue(kTransient, transient, true);
     EXPECT_FALSE(transient);
+    room->FindAgentEntry(Symbol("a2"))->mAgentSceneProps.GetKeyValue(kTransient, transient, true);
+    EXPECT_TRUE(transient) << "the plain path still makes a transient agent";
     EXPECT_EQ(Eval("AgentGetName(AgentDuplicate('copy', 'c', true))"), "copy");
 }
 

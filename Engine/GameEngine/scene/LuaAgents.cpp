@@ -111,8 +111,10 @@ int luaAgentDuplicate(lua_State* L) {
             lua_pushnil(L);
             return 1;
         }
-        duplicate = source->mpScene->CreateAgent(named ? name : String(), first, source->GetWorldPos(),
-                                                 source->GetWorldQuat(), true);
+        // Unnamed, a free name as the deep path takes: the empty name would hand every later
+        // call back the first copy.
+        duplicate = source->mpScene->CreateAgent(named ? name : MakeUniqueAgentName(source->mName), first,
+                                                 source->GetWorldPos(), source->GetWorldQuat(), true);
     }
     if (!duplicate) {
         ReportScriptError("AgentDuplicate: \"" + source->mName + "\" was not duplicated");
