@@ -167,18 +167,21 @@ TEST_F(AgentScriptsTest, RestoreHideInsertAndDestroy) {
     } restores[] = {{"AgentRestore('a', 0)", true, false},  {"AgentRestore('a', 1)", true, false},
                     {"AgentRestore('a', 2)", false, true},  {"AgentRestore('a', 7)", false, true},
                     {"AgentRestore('a')", true, true}};
+    // Restoring the visibility brings the recorded one back, shown as well as hidden.
     for (const auto& r : restores) {
-        SCOPED_TRACE(r.call);
-        PropertySet* runtime = a->mhRuntimeProps.GetObject();
-        runtime->SetKeyValue(kStartPosition, Vector3(9, 9, 9), true);
-        runtime->SetKeyValue(kStartVisibility, false, true);
-        a->SetHidden(false);
-        a->mpNode->mLocalXform.mTrans = Vector3();
-        Exec(r.call);
-        EXPECT_EQ(a->mpNode->mLocalXform.mTrans == Vector3(9, 9, 9), r.transform);
-        EXPECT_EQ(a->mbHidden, r.visibility);
-        runtime->SetKeyValue(kStartVisibility, true, true);
+        for (const bool recorded : {false, true}) {
+            SCOPED_TRACE(std::string(r.call) + (recorded ? ", recorded shown" : ", recorded hidden"));
+            PropertySet* runtime = a->mhRuntimeProps.GetObject();
+            runtime->SetKeyValue(kStartPosition, Vector3(9, 9, 9), true);
+            runtime->SetKeyValue(kStartVisibility, recorded, true);
+            a->SetHidden(recorded);
+            a->mpNode->mLocalXform.mTrans = Vector3();
+            Exec(r.call);
+            EXPECT_EQ(a->mpNode->mLocalXform.mTrans == Vector3(9, 9, 9), r.transform);
+            EXPECT_EQ(a->mbHidden, r.visibility ? !recorded : recorded);
+        }
     }
+    a->mhRuntimeProps.GetObject()->SetKeyValue(kStartVisibility, true, true);
     a->SetHidden(false);
 
     // The third argument counts by position: nil is false, the attached agent stays shown.
