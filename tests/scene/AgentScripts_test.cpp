@@ -215,13 +215,21 @@ TEST_F(AgentScriptsTest, RestoreHideInsertAndDestroy) {
     EXPECT_EQ(Eval("AgentGetName(victim)"), "");
 }
 
-TEST_F(AgentScriptsTest, DestroyCallbacksOutliveTheirThreadAndAreKeptWhenNotFunctions) {
+TEST_F(AgentScriptsTest, DestroyCallbacksOutliveTheirThreadAndNonFunctionsAreRefused) {
     Scene* room = Open("room.scene", {"a", "b"});
     (void)room;
-    ClearReports();
-    Exec("AgentAddOnDestroyCallback('a', 42)");
-    EXPECT_EQ(Reports("ScriptError"), 1);
-    EXPECT_EQ(Find("a")->mOnDestroyCallbacks.Count(), 1);
+    // A value that is no function is reported once and not stored: it could only fail again
+    // when the agent dies.
+    for (const char* value : {"42", "'OnGone'", "{}"}) {
+        SCOPED_TRACE(value);
+        ClearReports();
+        Exec(std::string("AgentAddOnDestroyCallback('a', ") + value + ")");
+        const std::vector<std::string> lines = Lines("ScriptError");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind("AgentAddOnDestroyCallback: argument 2: expected a function", 0), 0u) << lines[0];
+        EXPECT_EQ(Find("a")->mOnDestroyCallbacks.Count(), 0);
+    }
+    Exec("function OnGone() end");
 
     // Registered from a coroutine that has ended by the time the agent dies.
     Exec(R"(
@@ -235,6 +243,7 @@ TEST_F(AgentScriptsTest, DestroyCallbacksOutliveTheirThreadAndAreKeptWhenNotFunc
     Scene::ProcessPendingScenes();
     EXPECT_EQ(Find("b"), nullptr);
     EXPECT_EQ(Global("ranAfterItsThread"), "true");
+    EXPECT_EQ(Reports("ScriptError"), 0) << "nothing stored fails at destroy";
 }
 
 } // namespace
