@@ -132,24 +132,28 @@ TEST_F(AgentScriptsTest, DuplicatesPlainAndDeep) {
     a->mpNode->InvalidateWorldTransform();
     ASSERT_TRUE(c->mpNode->AttachToParent(*a->mpNode, false));
 
-    // Plain: the empty name, transient, at the source's world place.
-    EXPECT_EQ(Eval("AgentGetName(AgentDuplicate(nil, 'a'))"), "");
-    Agent* plain = Find("");
+    // Plain without a name: a free name as the deep path takes (a1 is taken, so a2), each
+    // call a new agent, at the source's world place.
+    EXPECT_EQ(Eval("AgentGetName(AgentDuplicate(nil, 'a'))"), "a2");
+    Agent* plain = Find("a2");
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->GetWorldPos(), Vector3(5, 0, 0));
-    EXPECT_EQ(Eval("AgentGetName(AgentDuplicate(nil, 'a', false))"), "");
+    EXPECT_EQ(Eval("AgentGetName(AgentDuplicate(nil, 'a', false))"), "a3");
+    EXPECT_EQ(Find(""), nullptr);
 
-    // Deep: a1 is taken, so a2; the child c comes as c1, hung under a2.
-    EXPECT_EQ(Eval("AgentGetName(AgentDuplicate(nil, 'a', true))"), "a2");
-    Agent* a2 = Find("a2");
+    // Deep: the next free name, a4; the child c comes as c1, hung under a4.
+    EXPECT_EQ(Eval("AgentGetName(AgentDuplicate(nil, 'a', true))"), "a4");
+    Agent* a4 = Find("a4");
     Agent* c1 = Find("c1");
-    ASSERT_TRUE(a2 && c1);
-    EXPECT_EQ(c1->mpNode->GetParent(), a2->mpNode);
+    ASSERT_TRUE(a4 && c1);
+    EXPECT_EQ(c1->mpNode->GetParent(), a4->mpNode);
     EXPECT_EQ(c->mpNode->GetParent(), a->mpNode);
-    EXPECT_EQ(a2->mpScene, room);
+    EXPECT_EQ(a4->mpScene, room);
     bool transient = true;
-    room->FindAgentEntry(Symbol("a2"))->mAgentSceneProps.GetKeyValue(kTransient, transient, true);
+    room->FindAgentEntry(Symbol("a4"))->mAgentSceneProps.GetKeyValue(kTransient, transient, true);
     EXPECT_FALSE(transient);
+    room->FindAgentEntry(Symbol("a2"))->mAgentSceneProps.GetKeyValue(kTransient, transient, true);
+    EXPECT_TRUE(transient) << "the plain path still makes a transient agent";
     EXPECT_EQ(Eval("AgentGetName(AgentDuplicate('copy', 'c', true))"), "copy");
 }
 
@@ -163,18 +167,21 @@ TEST_F(AgentScriptsTest, RestoreHideInsertAndDestroy) {
     } restores[] = {{"AgentRestore('a', 0)", true, false},  {"AgentRestore('a', 1)", true, false},
                     {"AgentRestore('a', 2)", false, true},  {"AgentRestore('a', 7)", false, true},
                     {"AgentRestore('a')", true, true}};
+    // Restoring the visibility brings the recorded one back, shown as well as hidden.
     for (const auto& r : restores) {
-        SCOPED_TRACE(r.call);
-        PropertySet* runtime = a->mhRuntimeProps.GetObject();
-        runtime->SetKeyValue(kStartPosition, Vector3(9, 9, 9), true);
-        runtime->SetKeyValue(kStartVisibility, false, true);
-        a->SetHidden(false);
-        a->mpNode->mLocalXform.mTrans = Vector3();
-        Exec(r.call);
-        EXPECT_EQ(a->mpNode->mLocalXform.mTrans == Vector3(9, 9, 9), r.transform);
-        EXPECT_EQ(a->mbHidden, r.visibility);
-        runtime->SetKeyValue(kStartVisibility, true, true);
+        for (const bool recorded : {false, true}) {
+            SCOPED_TRACE(std::string(r.call) + (recorded ? ", recorded shown" : ", recorded hidden"));
+            PropertySet* runtime = a->mhRuntimeProps.GetObject();
+            runtime->SetKeyValue(kStartPosition, Vector3(9, 9, 9), true);
+            runtime->SetKeyValue(kStartVisibility, recorded, true);
+            a->SetHidden(recorded);
+            a->mpNode->mLocalXform.mTrans = Vector3();
+            Exec(r.call);
+            EXPECT_EQ(a->mpNode->mLocalXform.mTrans == Vector3(9, 9, 9), r.transform);
+            EXPECT_EQ(a->mbHidden, r.visibility ? !recorded : recorded);
+        }
     }
+    a->mhRuntimeProps.GetObject()->SetKeyValue(kStartVisibility, true, true);
     a->SetHidden(false);
 
     // The third argument counts by position: nil is false, the attached agent stays shown.
@@ -208,13 +215,21 @@ TEST_F(AgentScriptsTest, RestoreHideInsertAndDestroy) {
     EXPECT_EQ(Eval("AgentGetName(victim)"), "");
 }
 
-TEST_F(AgentScriptsTest, DestroyCallbacksOutliveTheirThreadAndAreKeptWhenNotFunctions) {
+TEST_F(AgentScriptsTest, DestroyCallbacksOutliveTheirThreadAndNonFunctionsAreRefused) {
     Scene* room = Open("room.scene", {"a", "b"});
     (void)room;
-    ClearReports();
-    Exec("AgentAddOnDestroyCallback('a', 42)");
-    EXPECT_EQ(Reports("ScriptError"), 1);
-    EXPECT_EQ(Find("a")->mOnDestroyCallbacks.Count(), 1);
+    // A value that is no function is reported once and not stored: it could only fail again
+    // when the agent dies.
+    for (const char* value : {"42", "'OnGone'", "{}"}) {
+        SCOPED_TRACE(value);
+        ClearReports();
+        Exec(std::string("AgentAddOnDestroyCallback('a', ") + value + ")");
+        const std::vector<std::string> lines = Lines("ScriptError");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind("AgentAddOnDestroyCallback: argument 2: expected a function", 0), 0u) << lines[0];
+        EXPECT_EQ(Find("a")->mOnDestroyCallbacks.Count(), 0);
+    }
+    Exec("function OnGone() end");
 
     // Registered from a coroutine that has ended by the time the agent dies.
     Exec(R"(
@@ -228,6 +243,7 @@ TEST_F(AgentScriptsTest, DestroyCallbacksOutliveTheirThreadAndAreKeptWhenNotFunc
     Scene::ProcessPendingScenes();
     EXPECT_EQ(Find("b"), nullptr);
     EXPECT_EQ(Global("ranAfterItsThread"), "true");
+    EXPECT_EQ(Reports("ScriptError"), 0) << "nothing stored fails at destroy";
 }
 
 } // namespace

@@ -69,8 +69,6 @@ TEST_F(AgentWorldScriptsTest, WorldValuesAreExpressedInTheParentsFrame) {
          Vector3(-5, 0, 0), Quaternion(0, 0, 0.6f, 0.8f), Vector3(NAN, 0, 0)},
         {"position of a root", false, "AgentSetWorldPos('a', {x = 10, y = 0, z = 5})",
          Vector3(10, 0, 5), Quaternion(0, 0, 0.6f, 0.8f), Vector3(NAN, 0, 0)},
-        {"unreadable position is zero", true, "AgentSetWorldPos('a', true)", Vector3(0, 0, -10),
-         Quaternion(NAN, 0, 0, 0), Vector3(NAN, 0, 0)},
         {"unreadable quaternion is the identity", false, "AgentSetWorldRotFromQuat('a', false)",
          Vector3(1, 2, 3), Quaternion(0, 0, 0, 1), Vector3(NAN, 0, 0)},
         {"unreadable angles are zero", false, "AgentSetWorldRot('a', 'x')", Vector3(1, 2, 3),
@@ -111,6 +109,42 @@ TEST_F(AgentWorldScriptsTest, AttachedAgentsFollowTheirParent) {
     Run("AgentSetWorldRot('p', {x = 0, y = -60, z = 0})");
     ExpectNear(VectorOf("AgentGetWorldRot('c')"), Vector3(0, -60, 0), kTolerance);
     ExpectNear(child->GetWorldPos(), Vector3(4 - std::sqrt(0.75f), 0, 0.5f), kTolerance);
+}
+
+// A bad position is reported once and neither moves nor turns the agent.
+TEST_F(AgentWorldScriptsTest, BadPositionsAreRefused) {
+    struct Case {
+        const char* report; // the start of the one report
+        const char* call;
+        const char* want; // the call's results
+    } cases[] = {
+        {"AgentSetWorldPos: argument 2", "select('#', AgentSetWorldPos('a', true))", "0"},
+        {"AgentSetWorldPos: argument 2", "select('#', AgentSetWorldPos('a', {x = 0/0, y = 1, z = 1}))", "0"},
+        {"AgentSetWorldPos: argument 2", "select('#', AgentSetWorldPos('a', {x = 1/0, y = 1, z = 1}))", "0"},
+        {"AgentSetPos: argument 2", "select('#', AgentSetPos('a', 'north'))", "0"},
+        {"AgentFacePos: argument 2", "select('#', AgentFacePos('a', {x = 0/0, y = 0, z = 0}))", "0"},
+        {"AgentFacePos: argument 2", "select('#', AgentFacePos('a', false))", "0"},
+        {"AgentTurnTowards: argument 3", "AgentTurnTowards('a', 90, {x = 1/0, y = 0, z = 0})", "false"},
+        {"AgentTurnTowards: argument 3", "AgentTurnTowards('a', 90, 7)", "false"},
+        {"AgentGetAnglesTo: argument 2", "(function(x, y) return x .. ' ' .. y end)(AgentGetAnglesTo('a', {x = 5, y = 0/0, z = 5}))", "0 0"},
+        {"AgentGetAnglesTo: argument 3", "(function(x, y) return x .. ' ' .. y end)(AgentGetAnglesTo('a', {x = 0, y = 5, z = 5}, true))", "0 0"},
+    };
+    Agent* a = Make("a", Vector3(1, 2, 3), Quaternion(0, 0, 0.6f, 0.8f));
+    mHost.mFrameTime = 0.5f;
+    const Transform start = a->mpNode->mLocalXform;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        ClearReports();
+        EXPECT_EQ(Eval(c.call), c.want);
+        EXPECT_EQ(a->mpNode->mLocalXform, start);
+        const std::vector<std::string> lines = Lines("ScriptError");
+        EXPECT_EQ(lines.size(), 1u);
+        if (!lines.empty()) {
+            EXPECT_EQ(lines[0].rfind(c.report, 0), 0u) << lines[0];
+        }
+        a->mpNode->mLocalXform = start;
+        a->mpNode->InvalidateWorldTransform();
+    }
 }
 
 TEST_F(AgentWorldScriptsTest, GettersAndMissingAgents) {

@@ -191,6 +191,18 @@ TEST_F(GameLogicScriptsTest, GameLogicSetOfAnotherSetClearsTheKeysFirst) {
     EXPECT_FALSE(logic->HasKey(Symbol("k"), true));
 }
 
+// The report names the other resource by its file name, whichever rule function meets it.
+TEST_F(GameLogicScriptsTest, ARuleProxyOfAnotherTypeIsNamedByItsFileName) {
+    for (const char* function : {"RuleExecute", "RuleTestCondition", "RulePerformActions"}) {
+        SCOPED_TRACE(function);
+        const std::vector<std::string> before = Lines("ScriptError");
+        Call(std::string(function) + "(notARule)");
+        const std::vector<std::string> after = Lines("ScriptError");
+        ASSERT_EQ(after.size(), before.size() + 1);
+        EXPECT_EQ(after.back(), std::string(function) + ": 'note.snote' is not a rule");
+    }
+}
+
 TEST_F(GameLogicScriptsTest, ARuleProxyOfAnotherTypeIsReportedOnceAndIsNoRule) {
     const size_t before = Errors();
     EXPECT_EQ(Call("RuleTestCondition(notARule)"), "true");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/BoundingBox.h"
+#include "core/Transform.h"
 #include "script/ScriptAgentBox.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptValues.h"
@@ -252,10 +253,12 @@ TEST_F(LuaMathsTest, GeometricQueries) {
               std::vector<std::string>{"nil"});
 }
 
-// The agent argument names a box: "crate" spans (0, 0, 0) to (2, 2, 2), any other agent has none.
-bool CrateBox(lua_State* L, int index, BoundingBox& box) {
+// The agent argument names a box: "crate" spans (0, 0, 0) to (2, 2, 2) and is not moved,
+// any other agent has none.
+bool CrateBox(lua_State* L, int index, BoundingBox& box, Transform& world) {
     if (ScriptArgToString(L, index) != String("crate")) return false;
     box = BoundingBox(Vector3(0, 0, 0), Vector3(2, 2, 2));
+    world = Transform();
     return true;
 }
 

@@ -195,10 +195,11 @@ int luaAgentIncRot(lua_State* L) {
 int luaAgentFacePos(lua_State* L) {
     ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
+    Node* node = ScriptAgentNode(agent);
     Vector3 target;
-    ScriptArgToVector3(L, 2, target);
+    const bool given = node && ScriptArgToPosition(L, 2, target);
     lua_settop(L, 0);
-    if (Node* node = ScriptAgentNode(agent)) node->FaceWorldPos(target);
+    if (given) node->FaceWorldPos(target);
     return 0;
 }
 
@@ -206,11 +207,11 @@ int luaAgentTurnTowards(lua_State* L) {
     ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
     const float degreesPerSecond = ScriptArgToFloat(L, 2);
-    Vector3 target;
-    ScriptArgToVector3(L, 3, target);
-    lua_settop(L, 0);
     Node* node = ScriptAgentNode(agent);
-    if (!node) {
+    Vector3 target;
+    const bool given = node && ScriptArgToPosition(L, 3, target);
+    lua_settop(L, 0);
+    if (!given) {
         lua_pushboolean(L, 0);
         return 1;
     }
@@ -269,13 +270,13 @@ template <Conversion kind> int luaConvert(lua_State* L) {
 int luaAgentGetAnglesTo(lua_State* L) {
     const int n = ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
-    Vector3 target;
-    ScriptArgToVector3(L, 2, target);
-    Vector3 offset;
-    if (ScriptArgPassed(n, 3)) ScriptArgToVector3(L, 3, offset);
+    Node* node = ScriptAgentNode(agent);
+    Vector3 target, offset;
+    const bool given = node && ScriptArgToPosition(L, 2, target) &&
+                       (!ScriptArgPassed(n, 3) || ScriptArgToPosition(L, 3, offset));
     lua_settop(L, 0);
     float theta = 0.0f, phi = 0.0f;
-    if (Node* node = ScriptAgentNode(agent)) {
+    if (given) {
         const Vector3 d = node->GetWorldTransform().InverseTransformPoint(target - offset);
         const float lengthSquared = d.LengthSquared();
         const float r = lengthSquared < 1e-20f ? 1.0f : std::sqrt(lengthSquared);

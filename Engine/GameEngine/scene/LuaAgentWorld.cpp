@@ -67,10 +67,12 @@ int luaAgentSetWorldRotFromQuat(lua_State* L) {
 int luaAgentSetWorldPos(lua_State* L) {
     ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
+    Node* node = ScriptAgentNode(agent);
     Vector3 pos;
-    ScriptArgToVector3(L, 2, pos);
+    // A missing agent leaves the vector unread; a bad position (reported) moves nothing.
+    const bool given = node && ScriptArgToPosition(L, 2, pos);
     lua_settop(L, 0);
-    if (Node* node = ScriptAgentNode(agent)) node->SetWorldPos(pos);
+    if (given) node->SetWorldPos(pos);
     return 0;
 }
 

@@ -111,8 +111,10 @@ int luaAgentDuplicate(lua_State* L) {
             lua_pushnil(L);
             return 1;
         }
-        duplicate = source->mpScene->CreateAgent(named ? name : String(), first, source->GetWorldPos(),
-                                                 source->GetWorldQuat(), true);
+        // Unnamed, a free name as the deep path takes: the empty name would hand every later
+        // call back the first copy.
+        duplicate = source->mpScene->CreateAgent(named ? name : MakeUniqueAgentName(source->mName), first,
+                                                 source->GetWorldPos(), source->GetWorldQuat(), true);
     }
     if (!duplicate) {
         ReportScriptError("AgentDuplicate: \"" + source->mName + "\" was not duplicated");
@@ -275,10 +277,12 @@ int luaAgentPreLoad(lua_State* L) {
 int luaAgentAddOnDestroyCallback(lua_State* L) {
     ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
-    if (!lua_isfunction(L, 2)) ReportScriptError("AgentAddOnDestroyCallback: the callback is no function");
+    // Anything else is refused: stored, it could only fail again when the agent dies.
+    const bool callable = lua_isfunction(L, 2);
+    if (!callable) ReportScriptArgument(L, 2, "expected a function, got " + ScriptDescribeArgument(L, 2));
     // Made before the stack is emptied; a script thread's value moves to the main state,
     // so the callback runs there.
-    if (agent) agent->mOnDestroyCallbacks.Add(new LUAFunction(L, 2));
+    if (agent && callable) agent->mOnDestroyCallbacks.Add(new LUAFunction(L, 2));
     lua_settop(L, 0);
     return 0;
 }

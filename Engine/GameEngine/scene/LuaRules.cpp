@@ -32,7 +32,8 @@ Rule* ArgToRule(lua_State* L, int index, const char* function) {
     if (proxy->GetDescription() != GetMetaClassDescription<HandleObjectInfo>()) return nullptr;
     auto* record = static_cast<HandleObjectInfo*>(proxy->GetObject());
     if (record->GetObjectDescription() != ruleDesc) {
-        ReportScriptError(String(function) + ": '" + proxy->GetObjectName() + "' is not a rule");
+        ReportScriptError(String(function) + ": " + ScriptQuotedName(record->GetObjectName().DisplayText()) +
+                          " is not a rule");
         return nullptr;
     }
     return static_cast<Rule*>(HandleBase(record).GetObject());

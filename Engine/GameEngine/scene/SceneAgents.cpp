@@ -291,7 +291,8 @@ void Scene::RestoreAgent(Agent* agent, uint32_t flags) {
     if (flags & kVisibilityFlag) {
         bool visible = true;
         source->GetKeyValue(kStartVisibility, visible, true);
-        if (!visible) agent->SetHidden(true);
+        // Back to the record both ways: a recorded shown agent that is hidden now is shown.
+        agent->SetHidden(!visible);
     }
 }
 

@@ -36,12 +36,14 @@ void ListGameSelectables(std::vector<SceneSelectableEntry>& out) {
         if (s->mpAgent) out.push_back(SceneSelectableEntry{s->mpAgent.get(), s->mBoundingBox});
 }
 
-// The maths functions' agent argument: the box of its Selectable, as stored.
-bool ReadAgentSelectionBox(lua_State* L, int index, BoundingBox& box) {
+// The maths functions' agent argument: the box of its Selectable, as stored, and the
+// agent's world transform that places it.
+bool ReadAgentSelectionBox(lua_State* L, int index, BoundingBox& box, Transform& world) {
     Ptr<Agent> agent = ScriptArgToAgent(L, index);
     Selectable* selectable = agent ? Selectable::Get(agent.get()) : nullptr;
     if (!selectable) return false;
     box = selectable->mBoundingBox;
+    world = agent->GetWorldTransform();
     return true;
 }
 

@@ -14,6 +14,7 @@ extern "C" {
 #include "core/Geometry.h"
 #include "core/Polar.h"
 #include "core/Quaternion.h"
+#include "core/Transform.h"
 #include "core/Vector.h"
 #include "script/ScriptAgentBox.h"
 #include "script/ScriptFamilies.h"
@@ -256,15 +257,19 @@ int luaMathDoRayAndPlaneIntersect(lua_State* L) {
     return PushBool(L, Dot(ArgVector(L, 4), d) != 0.0f);
 }
 
-// The segment o -> o + d against the agent's selection box as stored (world axes, not
-// placed with the agent): 0 when o is in it, 1 when o + d is, else the parameter of the
-// first face crossed; nil without agent, Selectable or crossing.
+// The segment o -> o + d against the agent's selection box where the agent is: 0 when o is
+// in it, 1 when o + d is, else the parameter of the first face crossed; nil without agent,
+// Selectable or crossing. The segment is taken into the agent's frame: a rigid move keeps
+// the parameter.
 int luaMathRayAgentIntersect(lua_State* L) {
     const Vector3 o = ArgVector(L, 1), d = ArgVector(L, 2);
     BoundingBox box;
-    const bool hasBox = ScriptArgToAgentSelectionBox(L, 3, box);
+    Transform world;
+    const bool hasBox = ScriptArgToAgentSelectionBox(L, 3, box, world);
     float s = 0.0f;
-    if (hasBox && SegmentBoxFirstCrossing(box.mMin, box.mMax, o, o + d, s)) return Push(L, s);
+    if (hasBox && SegmentBoxFirstCrossing(box.mMin, box.mMax, world.InverseTransformPoint(o),
+                                          world.InverseTransformPoint(o + d), s))
+        return Push(L, s);
     lua_settop(L, 0);
     lua_pushnil(L);
     return 1;

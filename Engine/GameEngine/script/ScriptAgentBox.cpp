@@ -6,6 +6,6 @@ ScriptAgentBoxReader gReader = nullptr;
 
 void SetScriptAgentBoxReader(ScriptAgentBoxReader reader) { gReader = reader; }
 
-bool ScriptArgToAgentSelectionBox(lua_State* L, int index, BoundingBox& box) {
-    return gReader && gReader(L, index, box);
+bool ScriptArgToAgentSelectionBox(lua_State* L, int index, BoundingBox& box, Transform& world) {
+    return gReader && gReader(L, index, box, world);
 }
