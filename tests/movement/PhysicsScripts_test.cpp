@@ -100,19 +100,25 @@ TEST_F(PhysicsScriptsTest, ScriptCallbacksAndStops) {
     }
 }
 
-TEST_F(PhysicsScriptsTest, AStoppedMoveStartedByAScriptEndsInItsOwnFrame) {
+TEST_F(PhysicsScriptsTest, AStoppedMoveIsNotAtRestBeforeItHadAFrameOfTime) {
     Run("PhysicsSetDoneMovingCallback('Done')");
-    // The frame loop advances the game time, runs the scripts, then walks the list.
-    mHost.mTotalGameTime += 0.25;
-    Run("PhysicsMoveAgentThroughByTime('Ball', {x=4, y=1}, 2, true, false, 'stopped')");
-    Periodic::UpdateAll();
-    EXPECT_EQ(Hits(), 1);
-    EXPECT_EQ(Pos(mBall), Vector3(0, 1, 0));
-    // Started outside the scripts, the first update has a step to move by.
-    Run("hits = {} PhysicsMoveAgentThroughByTime('Ball', {x=4, y=1}, 2, true, false, 'stopped')");
-    Frame(0.25);
-    EXPECT_EQ(Hits(), 0);
-    EXPECT_EQ(Eval("V(PhysicsGetMovingAgentPos('Ball'))"), "0.50 1.00 0.00");
+    // The frame loop advances the game time, runs the scripts, then walks the list: the
+    // first update of a move a script starts has no time to move by.
+    for (const char* start : {"PhysicsMoveAgentThroughByTime('Ball', {x=4, y=1}, 2, true, false, 'stopped')",
+                              "PhysicsMoveAgentThroughBySpeed('Ball', {x=4, y=1}, 2, true, false, 'stopped')",
+                              "PhysicsMoveAgent('Ball', {x=2}, {}, true, 'stopped')"}) {
+        Run("hits = {}");
+        mHost.mTotalGameTime += 0.25;
+        Run(start);
+        Periodic::UpdateAll();
+        EXPECT_EQ(Hits(), 0) << start;
+        EXPECT_EQ(Moving(), 1u) << start;
+        Frame(0.25);
+        EXPECT_EQ(Hits(), 0) << start;
+        EXPECT_EQ(Eval("V(PhysicsGetMovingAgentPos('Ball'))"), "0.50 1.00 0.00") << start;
+        Run("PhysicsStopMovingAgent('Ball')");
+        mBall->mpNode->mLocalXform.mTrans = Vector3(0, 1, 0);
+    }
 }
 
 TEST_F(PhysicsScriptsTest, AnAgentArgumentThatFindsNothingDoesNothing) {

@@ -74,7 +74,6 @@ TEST_F(LuaMathsTest, VectorConstructionAndTests) {
     ExpectVector("Vector('4,5,6')", {4, 5, 6});
     ExpectVector("Vector(1, 2)", {1, 2, 0});
     ExpectVector("Vector(1, 2, 3)", {1, 2, 3});
-    EXPECT_EQ(test::ResultTexts("Vector(1, 'a', nil, true)"), (std::vector<std::string>{"1", "a", "nil", "true"}));
 
     struct Case {
         const char* expr;
@@ -188,7 +187,6 @@ TEST_F(LuaMathsTest, Quaternions) {
     ExpectQuaternion("Quaternion()", Quaternion::Identity);
     ExpectQuaternion("Quaternion({x=0, y=0, z=0})", Quaternion::Identity); // a zero direction
     ExpectQuaternion("Quaternion({x=0, y=0, z=1e-11})", Quaternion::Identity);
-    EXPECT_EQ(test::ResultTexts("Quaternion(1, 2, 3)"), (std::vector<std::string>{"1", "2", "3"}));
 
     // Turning +Z towards +X, from a direction and from an axis and an angle.
     const float h = std::sqrt(0.5f);
@@ -291,6 +289,26 @@ TEST_F(LuaMathsTest, RayAgentIntersectIsTheSegmentParameterOfTheFirstFaceCrossed
 }
 
 // Wrong arguments are read as the defaults and never raise a script error.
+TEST_F(LuaMathsTest, ExtraArgumentsAreReportedAndTheValueIsMadeFromTheRest) {
+    const float h = std::sqrt(0.5f);
+    const struct {
+        const char* expr;
+        const char* line;
+    } cases[] = {
+        {"Vector(1, 2, 3, true)", "Vector: argument 4: "},
+        {"Quaternion({x=0, y=3, z=0}, math.pi / 2, 'extra')", "Quaternion: argument 3: "},
+    };
+    for (const auto& c : cases) {
+        GetEngineConsole()->ClearLines();
+        EXPECT_EQ(test::ResultTexts(c.expr).size(), 1u) << c.expr << " gives one value";
+        const std::vector<std::string> lines = Lines("ScriptError");
+        ASSERT_EQ(lines.size(), 1u) << c.expr;
+        EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
+    }
+    ExpectVector("Vector(1, 2, 3, 4)", {1, 2, 3});
+    ExpectQuaternion("Quaternion({x=0, y=3, z=0}, math.pi / 2, 9)", {0, h, 0, h});
+}
+
 TEST_F(LuaMathsTest, BadArgumentsReadAsDefaults) {
     EXPECT_EQ(test::ResultVector("VectorAdd('junk', nil)"), Vector3(0, 0, 0));
     EXPECT_EQ(test::ResultTexts("VectorLength(true)"), std::vector<std::string>{"0"});

@@ -354,6 +354,28 @@ TEST_F(PropertyFunctionsTest, KeyCallbacksRunAfterAChangeAsThreadsWithTheKeyAndV
     EXPECT_EQ(Errors(), 1u) << "nothing to remove";
 }
 
+TEST_F(PropertyFunctionsTest, ModifiedRunsTheCallbacksOfTheSetsKeysDownToChildrenAndMarksTheSet) {
+    ASSERT_TRUE(Run("own, gonly = 0, 0; function fo() own = own + 1 end; function fg() gonly = gonly + 1 end"));
+    ASSERT_TRUE(Run("PropertyAddKeyCallback(S, 'own', fo); PropertyAddKeyCallback(S, 'gonly', fg)"));
+    PropertySet::ProcessPendingChanges();
+    mS->mPropertyFlags = 0;
+    mG->mPropertyFlags = 0;
+    const auto modified = [&](const char* set) {
+        ASSERT_TRUE(Run(std::string("PropertySetModified(") + set + ")"));
+        PropertySet::ProcessPendingChanges();
+        ScriptManager::Update();
+    };
+    modified("S");
+    EXPECT_EQ(Global("own"), "1");
+    EXPECT_EQ(Global("gonly"), "0") << "gonly is g's key, not s's";
+    EXPECT_NE(mS->mPropertyFlags & 0x100, 0u) << "goes into saved games";
+    modified("G");
+    EXPECT_EQ(Global("own"), "1");
+    EXPECT_EQ(Global("gonly"), "1") << "s sees gonly from g";
+    EXPECT_NE(mG->mPropertyFlags & 0x100, 0u);
+    EXPECT_EQ(Errors(), 0u);
+}
+
 TEST_F(PropertyFunctionsTest, AnEngineCallbackCountsOnlyWithoutAScriptFunction) {
     int calls = 0;
     ASSERT_TRUE(mS->AddKeyCallback(Symbol("gonly"), new EngineCallback(&calls)));
@@ -395,6 +417,31 @@ TEST_F(PropertyFunctionsTest, MultiKeyCallbacksWatchTheKeysOfTheSetOrOfAKeySourc
     GetEngineConsole()->ClearLines();
     ASSERT_TRUE(Run("PropertyRemoveMultiKeyCallback(S, nil, f, false)"));
     EXPECT_EQ(Errors(), 1u) << "own was not watched";
+}
+
+TEST_F(PropertyFunctionsTest, KeyReportsNameTheKeyByItsText) {
+    ASSERT_TRUE(Run("function f() end"));
+    const struct {
+        const char* call;
+        const char* line;
+    } cases[] = {
+        {"PropertyMakeLocal(S, 'nothing')", "PropertyMakeLocal: no key nothing"},
+        {"PropertyRemoveKeyCallback(S, 'own', f)", "PropertyRemoveKeyCallback: no such callback on own"},
+        {"PropertyRemoveMultiKeyCallback(S, nil, f, false)", "PropertyRemoveMultiKeyCallback: no such callback on own"},
+    };
+    for (const auto& c : cases) {
+        GetEngineConsole()->ClearLines();
+        Call(c.call);
+        const std::vector<std::string> lines = Lines("ScriptError");
+        ASSERT_EQ(lines.size(), 1u) << c.call;
+        EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
+    }
+    ASSERT_TRUE(Run("PropertyAddMultiKeyCallback(S, nil, f, false)"));
+    GetEngineConsole()->ClearLines();
+    ASSERT_TRUE(Run("PropertyAddMultiKeyCallback(S, nil, f, false)"));
+    const std::vector<std::string> lines = Lines("ScriptError");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("PropertyAddMultiKeyCallback: not added to own"), std::string::npos) << lines[0];
 }
 
 TEST_F(PropertyFunctionsTest, ImportingKeyValuesSkipsTheReferenceAndAddsTheSourcesParents) {

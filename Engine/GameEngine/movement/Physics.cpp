@@ -206,7 +206,9 @@ void State::Update() {
             agent->mpNode->mLocalXform.mTrans = mPos;
             agent->mpNode->InvalidateWorldTransform();
         }
-        if (mMode != eMode_Time && DistanceSquared(before, mPos) <= kPhysicsRestDistance * kPhysicsRestDistance)
+        // A move started this frame has had no time to move yet: it is not at rest.
+        if (mMode != eMode_Time && now > mLastUpdateTime &&
+            DistanceSquared(before, mPos) <= kPhysicsRestDistance * kPhysicsRestDistance)
             mbDone = true;
     }
     mLastUpdateTime = now;

@@ -210,7 +210,8 @@ public:
     void NotifyValueChanged(Symbol key);
     // Queues the callbacks of key (when a record is given and this set sees it from
     // source) and passes the change to the child sets that see the key through this set.
-    // Codes 16 and 32 (no key) only travel down the children.
+    // A value change (8) without a key queues the callbacks of every key each set sees from
+    // source; codes 16 and 32 (no key) only travel down the children.
     void PropagateChange(int code, PropertySet* source, KeyInfo* keyInfo);
 
     // Delivers the queued changes of every set, in queue order; a change queued while

@@ -140,8 +140,15 @@ void PropertySet::PropagateChange(int code, PropertySet* source, KeyInfo* keyInf
 
 void PropertySet::PropagateChangeAt(int code, PropertySet* source, KeyInfo* keyInfo, Walk& walk, int depth) {
     if (!walk.Enter(this)) return;
-    if (keyInfo)
+    if (keyInfo) {
         if (KeyCallbacks* record = FindCallbacks(keyInfo->mKeyName)) Queue(record);
+    } else if (code == eChange_Value) {
+        // A value change without a key: every key seen from the changed set may have changed.
+        for (KeyCallbacks* record : mKeyCallbacks) {
+            PropertySet* holder = nullptr;
+            if (GetKeyInfo(record->mKey, eKeyMode_WithParents, &holder) && holder == source) Queue(record);
+        }
+    }
     if (depth >= kMaxParentDepth) return;
     std::vector<PropertySet*> children(mChildren);
     for (PropertySet* child : children) {

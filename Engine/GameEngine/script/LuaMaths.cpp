@@ -20,6 +20,7 @@ extern "C" {
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptReport.h"
 #include "script/ScriptValues.h"
 
 namespace {
@@ -130,10 +131,18 @@ int luaVectorNormalizeInPlace(lua_State* L) {
     return StoreInPlace(L, WithLength(ArgVector(L, 1), 1.0f));
 }
 
+// Arguments past the last one a form reads are reported once and left unread; the count
+// of those read.
+int IgnoreExtraArguments(lua_State* L, int n, int most) {
+    if (n <= most) return n;
+    ReportScriptArgument(L, most + 1, String::Format("more than %d arguments; the rest are ignored", most));
+    return most;
+}
+
 int luaVector(lua_State* L) {
     lua_checkstack(L, 2);
-    const int n = lua_gettop(L);
-    if (n > 3) return n;
+    int n = lua_gettop(L);
+    n = IgnoreExtraArguments(L, n, 3);
     Vector3 v;
     if (n == 1) v = ArgVector(L, 1);
     else if (n >= 2) v = {ScriptArgToFloat(L, 1), ScriptArgToFloat(L, 2), n == 3 ? ScriptArgToFloat(L, 3) : 0.0f};
@@ -191,8 +200,8 @@ int luaVectorGetRollDelta(lua_State* L) {
 
 int luaQuaternion(lua_State* L) {
     lua_checkstack(L, 2);
-    const int n = lua_gettop(L);
-    if (n > 2) return n;
+    int n = lua_gettop(L);
+    n = IgnoreExtraArguments(L, n, 2);
     Quaternion q;
     if (n == 1) {
         q.SetDirection(ArgVector(L, 1).Normalized()); // the identity unless of unit length

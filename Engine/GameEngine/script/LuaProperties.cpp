@@ -191,7 +191,7 @@ int luaPropertyMakeLocal(lua_State* L) {
     if (!a.set.set) return PushBool(L, false);
     const Handle<PropertySet> holder = a.set.set->GetKeyOwnerHandle(a.key);
     if (!holder.GetObject()) {
-        Fail("PropertyMakeLocal", "no key " + a.key.AsString());
+        Fail("PropertyMakeLocal", "no key " + a.key.DisplayText());
         return PushBool(L, false);
     }
     if (holder.IsSameObject(a.set.handle)) return PushBool(L, false);
@@ -323,7 +323,9 @@ int luaPropertySetModified(lua_State* L) {
     lua_checkstack(L, 2);
     SetArg a = ReadSet(L, 1);
     lua_settop(L, 0);
-    if (a.set) a.set->PropagateChange(PropertySet::eChange_Value, a.set, nullptr);
+    if (!a.set) return 0;
+    MarkChanged(*a.set);
+    a.set->PropagateChange(PropertySet::eChange_Value, a.set, nullptr);
     return 0;
 }
 
@@ -380,7 +382,7 @@ bool RemoveKeyCallback(lua_State* L, int index, PropertySet* set, Symbol key) {
 int luaPropertyRemoveKeyCallback(lua_State* L) {
     SetKeyArgs a = ReadSetAndKey(L);
     if (a.set.set && !RemoveKeyCallback(L, 3, a.set.set, a.key))
-        Fail("PropertyRemoveKeyCallback", "no such callback on " + a.key.AsString());
+        Fail("PropertyRemoveKeyCallback", "no such callback on " + a.key.DisplayText());
     lua_settop(L, 0);
     return 0;
 }
@@ -404,7 +406,7 @@ int luaPropertyAddMultiKeyCallback(lua_State* L) {
     if (ReadMultiKeys(L, set, keys))
         for (const Symbol& key : keys)
             if (!AddKeyCallback(L, 3, set.set, key))
-                Fail("PropertyAddMultiKeyCallback", "not added to " + key.AsString());
+                Fail("PropertyAddMultiKeyCallback", "not added to " + key.DisplayText());
     lua_settop(L, 0);
     return 0;
 }
@@ -415,7 +417,7 @@ int luaPropertyRemoveMultiKeyCallback(lua_State* L) {
     if (ReadMultiKeys(L, set, keys))
         for (const Symbol& key : keys)
             if (!RemoveKeyCallback(L, 3, set.set, key))
-                Fail("PropertyRemoveMultiKeyCallback", "no such callback on " + key.AsString());
+                Fail("PropertyRemoveMultiKeyCallback", "no such callback on " + key.DisplayText());
     lua_settop(L, 0);
     return 0;
 }
