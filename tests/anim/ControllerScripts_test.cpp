@@ -333,6 +333,16 @@ TEST_F(ControllerScriptsTest, AThreadWaitsUntilItsControllerEnds) {
     EXPECT_EQ(c->GetCompletionCallbacks().Count(), callbacks);
 }
 
+// A frame without game time (time scale 0) still advances the controllers that keep real
+// time: a thread waiting on one goes on there, so a script can end the freeze.
+TEST_F(ControllerScriptsTest, AThreadWaitingOnARealTimeControllerGoesOnWithoutGameTime) {
+    PC* c = Make("c", 1);
+    c->Play();
+    EXPECT_TRUE(Run("ControllerDisableTimeSync(c, true) ThreadStart(function() ControllerWait(c); passed = true end)"));
+    for (int frame = 0; frame < 5; ++frame) PC::UpdateAll(0.0f, 0.5f);
+    EXPECT_EQ(Global("passed"), "true");
+}
+
 TEST_F(ControllerScriptsTest, AControllerPlayedAndKilledInOneFrameIsNotWaitedFor) {
     PC* c = Make("c", 1);
     c->Play();
