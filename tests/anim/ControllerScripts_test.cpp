@@ -237,9 +237,12 @@ TEST_F(ControllerScriptsTest, WithoutAControllerNothingHappensAndOnlyWrongValues
         {"ControllerIsPlaying(nil)", "false"},   {"ControllerIsPaused(nil)", "false"},
         {"ControllerPlay(nil)", "none"},         {"ControllerSetTime(nil, 3)", "none"},
         {"ControllerKill(nil)", "none"},         {"ControllerGetParent(nil, true)", "none"},
-        {"ControllerWait(nil)", "none"},         {"ControllerGetChore(nil)", "none"},
+        {"ControllerGetChore(nil)", "none"},
     };
     for (const Row& r : rows) EXPECT_EQ(Call(r.call), r.result) << r.call;
+    // A wait can only be asked for in a thread (a main chunk's is reported as such).
+    EXPECT_TRUE(Run("ThreadStart(function() waited = select('#', ControllerWait(nil)) end)"));
+    EXPECT_EQ(Global("waited"), "0");
     EXPECT_EQ(Errors(), 0u);
 
     HandleObjectInfo* noteRecord = MakeRecord("y.snote", GetMetaClassDescription<test::ScriptNote>());
