@@ -336,14 +336,19 @@ TEST_F(ControllerScriptsTest, AThreadWaitsUntilItsControllerEnds) {
     EXPECT_EQ(c->GetCompletionCallbacks().Count(), callbacks);
 }
 
-// A frame without game time (time scale 0) still advances the controllers that keep real
-// time: a thread waiting on one goes on there, so a script can end the freeze.
-TEST_F(ControllerScriptsTest, AThreadWaitingOnARealTimeControllerGoesOnWithoutGameTime) {
-    PC* c = Make("c", 1);
-    c->Play();
-    EXPECT_TRUE(Run("ControllerDisableTimeSync(c, true) ThreadStart(function() ControllerWait(c); passed = true end)"));
+// Frames without game time (time scale 0) still update the controllers that keep real time.
+// Their time stays 0, so one with a length waits on; one without ends there, and the thread
+// waiting on it goes on: the one way a script runs while game time is frozen.
+TEST_F(ControllerScriptsTest, OnlyARealTimeControllerThatEndsWakesItsThreadWithoutGameTime) {
+    PC* timed = Make("timed", 1);
+    PC* empty = Make("empty", 0);
+    for (PC* c : {timed, empty}) c->Play();
+    EXPECT_TRUE(Run("ControllerDisableTimeSync(timed, true) ControllerDisableTimeSync(empty, true) "
+                    "ThreadStart(function() ControllerWait(timed); timedEnded = true end) "
+                    "ThreadStart(function() ControllerWait(empty); emptyEnded = true end)"));
     for (int frame = 0; frame < 5; ++frame) PC::UpdateAll(0.0f, 0.5f);
-    EXPECT_EQ(Global("passed"), "true");
+    EXPECT_EQ(Global("timedEnded"), "nil");
+    EXPECT_EQ(Global("emptyEnded"), "true");
 }
 
 TEST_F(ControllerScriptsTest, AControllerPlayedAndKilledInOneFrameIsNotWaitedFor) {
