@@ -175,7 +175,7 @@ TEST_F(AnimationScriptsTest, NothingIsPlayedWithoutAnAgentOrAnAnimation) {
         {"PlayAnimation(true, 'walk')", 1}, // reported once, by the object reader
         {"PlayAnimation('hero', 'nothing')", 0},
         {"PlayAnimationLooping('hero', 'nothing')", 0},
-        {"PlayAnimationAndWait('nobody', 'walk')", 1},
+        {"PlayAnimationAndWait('nobody', 'walk')", 2}, // also: a main chunk cannot wait
     };
     const int32_t before = PC::GetCount();
     for (const Row& r : rows) {

@@ -237,9 +237,12 @@ TEST_F(ControllerScriptsTest, WithoutAControllerNothingHappensAndOnlyWrongValues
         {"ControllerIsPlaying(nil)", "false"},   {"ControllerIsPaused(nil)", "false"},
         {"ControllerPlay(nil)", "none"},         {"ControllerSetTime(nil, 3)", "none"},
         {"ControllerKill(nil)", "none"},         {"ControllerGetParent(nil, true)", "none"},
-        {"ControllerWait(nil)", "none"},         {"ControllerGetChore(nil)", "none"},
+        {"ControllerGetChore(nil)", "none"},
     };
     for (const Row& r : rows) EXPECT_EQ(Call(r.call), r.result) << r.call;
+    // A wait can only be asked for in a thread (a main chunk's is reported as such).
+    EXPECT_TRUE(Run("ThreadStart(function() waited = select('#', ControllerWait(nil)) end)"));
+    EXPECT_EQ(Global("waited"), "0");
     EXPECT_EQ(Errors(), 0u);
 
     HandleObjectInfo* noteRecord = MakeRecord("y.snote", GetMetaClassDescription<test::ScriptNote>());
@@ -331,6 +334,21 @@ TEST_F(ControllerScriptsTest, AThreadWaitsUntilItsControllerEnds) {
     EXPECT_EQ(Global("passed"), "true");
     EXPECT_EQ(c->GetRefCount(), refs);
     EXPECT_EQ(c->GetCompletionCallbacks().Count(), callbacks);
+}
+
+// Frames without game time (time scale 0) still update the controllers that keep real time.
+// Their time stays 0, so one with a length waits on; one without ends there, and the thread
+// waiting on it goes on: the one way a script runs while game time is frozen.
+TEST_F(ControllerScriptsTest, OnlyARealTimeControllerThatEndsWakesItsThreadWithoutGameTime) {
+    PC* timed = Make("timed", 1);
+    PC* empty = Make("empty", 0);
+    for (PC* c : {timed, empty}) c->Play();
+    EXPECT_TRUE(Run("ControllerDisableTimeSync(timed, true) ControllerDisableTimeSync(empty, true) "
+                    "ThreadStart(function() ControllerWait(timed); timedEnded = true end) "
+                    "ThreadStart(function() ControllerWait(empty); emptyEnded = true end)"));
+    for (int frame = 0; frame < 5; ++frame) PC::UpdateAll(0.0f, 0.5f);
+    EXPECT_EQ(Global("timedEnded"), "nil");
+    EXPECT_EQ(Global("emptyEnded"), "true");
 }
 
 TEST_F(ControllerScriptsTest, AControllerPlayedAndKilledInOneFrameIsNotWaitedFor) {

@@ -430,3 +430,39 @@ TEST_F(EngineScriptFunctionsTest, AnUnknownNameIsReportedOnceByTheFunctionThatGo
 }
 
 } // namespace
+
+namespace {
+
+// Every waiting function called from a main chunk cannot wait there: each says so once,
+// naming itself, and returns. Found by name (those ending in "Wait", Sleep and Yield), so a
+// new waiting function joins the table by itself. The platform's Update...AndWait answer
+// nothing on this platform and wait nowhere.
+TEST_F(EngineScriptFunctionsTest, EveryWaitingFunctionOutsideAThreadSaysItCannotWait) {
+    const std::set<std::string> neverWait = {"UpdateAchievementsAndWait", "UpdateFriendsAndWait",
+                                             "UpdateProfileAndWait", "UpdateStatsAndWait"};
+    const std::string because = ": not called from a script thread (a main chunk, a callback or inside pcall); not waiting";
+    std::vector<std::string> names;
+    for (int family = 0; family < kScriptFunctionFamilyCount; ++family) {
+        const ScriptFunctionList* list = GetScriptFunctionList(family);
+        for (const ScriptFunctionNode* n = list ? list->mpFirst : nullptr; n; n = n->mpNext) {
+            const std::string name = n->mpName;
+            const bool waits = name == "Sleep" || name == "Yield" ||
+                               (name.size() > 4 && name.compare(name.size() - 4, 4, "Wait") == 0);
+            if (waits && !n->mbStub && !neverWait.count(name)) names.push_back(name);
+        }
+    }
+    EXPECT_GE(names.size(), 19u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        GetEngineConsole()->ClearLines();
+        // The transfers read their address first: without one there is nothing to ask for.
+        const std::string args = name.rfind("Http", 0) == 0 ? "'http://127.0.0.1:9/'" : "";
+        ASSERT_TRUE(Run(name + "(" + args + ")"));
+        std::vector<std::string> cannotWait;
+        for (const std::string& line : Lines("ScriptError"))
+            if (line.find(because) != std::string::npos) cannotWait.push_back(line);
+        EXPECT_EQ(cannotWait, std::vector<std::string>{name + because});
+    }
+}
+
+} // namespace

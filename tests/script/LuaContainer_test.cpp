@@ -270,6 +270,27 @@ TEST_F(LuaContainerTest, ChangingAContainerDuringALoopEndsTheLoop) {
     }
 }
 
+// Each refusal names the script function that met it, as argument reports do.
+TEST_F(LuaContainerTest, RefusalsNameTheCallingFunction) {
+    struct Case {
+        const char* statement;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"ContainerSetElement(arr, 3, 5)", "ContainerSetElement: container position 3 is out of range (size 3)"},
+        {"ContainerInsertElement(things, 5)", "ContainerInsertElement: the value does not convert to ContainerTestThing"},
+        {"things:insert(arr)", "insert: a ContainerInterface value does not fit a container of ContainerTestThing"},
+        {"for k in map:iterator() do ContainerRemoveElement(map, k) end",
+         "iterator: the container changed while a loop walked it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        Reset();
+        EXPECT_EQ(Eval(std::string("(function() ") + c.statement + " end)()"), "none");
+        EXPECT_EQ(Lines("ScriptError"), std::vector<std::string>{c.report});
+    }
+}
+
 TEST_F(LuaContainerTest, TheIteratorCollectorRefusesForeignValues) {
     // Scripts cannot reach the iterator's state; engine code calling the collector with
     // anything else must not free it.

@@ -205,6 +205,34 @@ TEST_F(ScriptThreadTest, OutsideThreadsSleepAndYieldReturn) {
     EXPECT_EQ(Global("started"), "nil");
 }
 
+// Below pcall a yield cannot cross: Sleep and Yield report and leave the thread as it was,
+// so the next real Sleep waits its own time.
+TEST_F(ScriptThreadTest, SleepAndYieldBelowPcallReportAndLeaveTheThreadAlone) {
+    GetEngineConsole()->ClearLines();
+    ASSERT_TRUE(Run("t = ThreadStart(function() note('a'); okS = pcall(Sleep, 0.75); okY = pcall(Yield); "
+                    "note('b'); Sleep(0.25); note('c') end)"));
+    const std::vector<std::string> reports = Lines("ScriptError");
+    const std::string because = ": not called from a script thread (a main chunk, a callback or inside pcall); not waiting";
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0], "Sleep" + because);
+    EXPECT_EQ(reports[1], "Yield" + because);
+    EXPECT_EQ(Global("okS"), "true");
+    EXPECT_EQ(Global("okY"), "true");
+    Frame();
+    EXPECT_EQ(Global("log"), "a0 b0 c1 ") << "the Sleep below pcall armed no timer";
+}
+
+// A thread that may not sleep is reported by the function that put it to sleep.
+TEST_F(ScriptThreadTest, ASleepThatIsNotAllowedNamesTheFunction) {
+    ASSERT_TRUE(Run("t = ThreadStart(function() ThreadAllowSleep(GetCurrentThread(), false); Sleep(0.25); "
+                    "note('a'); Yield(); note('b') end)"));
+    Frame();
+    ASSERT_TRUE(Run("ThreadSleep(t)"));
+    const std::vector<std::string> expected = {"Sleep: this thread may not sleep", "Yield: this thread may not sleep",
+                                               "ThreadSleep: this thread may not sleep"};
+    EXPECT_EQ(Lines("ScriptError"), expected);
+}
+
 TEST_F(ScriptThreadTest, NestedRunScriptKeepsTheCallersStack) {
     WriteScript("inner.lua", "innerRan = true");
     lua_State* L = ScriptManager::GetState();

@@ -136,11 +136,10 @@ int luaPlayAnimationLooping(lua_State* L) {
 int luaPlayAnimationAndWait(lua_State* L) {
     const int n = lua_gettop(L);
     ScriptObject* thread = ScriptThreadCalling(L);
+    if (!thread) ReportScriptCannotWait("PlayAnimationAndWait");
     {
         const PlayArgs args = ReadPlayArgs(L, n == 3 ? 3 : 0, 0);
         Ptr<PC> controller(PlayAnimationOnAgent(args.agent.get(), args.animation.GetObject(), args.priority, false));
-        if (controller && !thread)
-            ReportScriptCannotWait("PlayAnimationAndWait");
         if (!controller || !thread) {
             lua_pushnil(L);
             return 1;

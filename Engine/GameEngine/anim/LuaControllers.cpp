@@ -110,12 +110,12 @@ GE_CONTROLLER_FLAG(Drift, PC::eDrift)
 // Outside an engine thread nothing waits: reported, nil.
 int luaControllerWait(lua_State* L) {
     ScriptObject* thread = ScriptThreadCalling(L);
+    if (!thread) ReportScriptCannotWait("ControllerWait");
     {
         Ptr<PC> c = ScriptArgToController(L, "ControllerWait");
         lua_settop(L, 0);
         if (!c || !c->HasFlags(PC::eActive | PC::eJustStarted)) return 0;
         if (!thread) {
-            ReportScriptCannotWait("ControllerWait");
             lua_pushnil(L);
             return 1;
         }

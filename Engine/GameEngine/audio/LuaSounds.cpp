@@ -80,13 +80,10 @@ Ptr<SoundPC> SoundStartPlain(lua_State* L, bool voiceFunction) {
 // The waiting forms: the calling thread sleeps until the controller ends.
 template <Ptr<SoundPC> (*Start)(lua_State*)> int SoundWaiting(lua_State* L, const char* function) {
     ScriptObject* thread = ScriptThreadCalling(L);
+    if (!thread) ReportScriptCannotWait(function);
     {
         Ptr<SoundPC> k = Start(L);
-        if (!k) return 0;
-        if (!thread) {
-            ReportScriptCannotWait(function);
-            return 0;
-        }
+        if (!k || !thread) return 0;
         ScriptThreadWaitForController(thread, k.get());
     }
     // Nothing with a destructor is left on this frame when it yields.

@@ -155,14 +155,11 @@ int luaChorePlay(lua_State* L) {
 // Outside an engine thread the chore still plays, but nothing waits: reported.
 int luaChorePlayAndWait(lua_State* L) {
     ScriptObject* thread = ScriptThreadCalling(L);
+    if (!thread) ReportScriptCannotWait("ChorePlayAndWait");
     {
         const ChorePlayArgs args = ChoreReadPlayArgs(L, "ChorePlayAndWait");
         Ptr<PC> controller = ChoreScriptPlay(args);
-        if (!controller) return 0;
-        if (!thread) {
-            ReportScriptCannotWait("ChorePlayAndWait");
-            return 0;
-        }
+        if (!controller || !thread) return 0;
         ScriptThreadWaitForController(thread, controller.get());
     }
     // Nothing with a destructor is left on this frame when it yields.

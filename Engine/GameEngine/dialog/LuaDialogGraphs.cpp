@@ -553,9 +553,11 @@ int32_t DlgScriptRun(lua_State* L) {
 }
 
 // Sleeps the calling script thread until the running instance id ends; false (nothing
-// armed) outside a script thread or when id does not run: a wait on it would never end.
-bool DlgScriptWaitFor(lua_State* L, int32_t id) {
+// armed) outside a script thread (reported) or when id does not run: a wait on it would
+// never end.
+bool DlgScriptWaitFor(lua_State* L, int32_t id, const char* function) {
     ScriptObject* thread = ScriptThreadCalling(L);
+    if (!thread) ReportScriptCannotWait(function);
     DlgManager* manager = DlgManager::GetInstance();
     if (!thread || !manager || !manager->FindInstance(id)) return false;
     ScriptThreadWaitForDialog(thread, -1, id);
@@ -570,13 +572,13 @@ int luaDlgRun(lua_State* L) {
 // Yields with no C++ object alive: the thread resumes with no values once the dialog ends.
 int luaDlgRunAndWait(lua_State* L) {
     const int32_t id = DlgScriptRun(L);
-    return DlgScriptWaitFor(L, id) ? ScriptYield(L) : 0;
+    return DlgScriptWaitFor(L, id, "DlgRunAndWait") ? ScriptYield(L) : 0;
 }
 
 int luaDlgWait(lua_State* L) {
     const int32_t id = ScriptArgToInt(L, 1);
     lua_settop(L, 0);
-    return DlgScriptWaitFor(L, id) ? ScriptYield(L) : 0;
+    return DlgScriptWaitFor(L, id, "DlgWait") ? ScriptYield(L) : 0;
 }
 
 int luaDlgIsRunning(lua_State* L) {

@@ -143,6 +143,7 @@ int32_t DialogScriptRunAndArm(lua_State* L, ScriptObject* thread) {
 int luaDialogRunAndWait(lua_State* L) {
     DialogScriptBegin(L);
     ScriptObject* thread = ScriptThreadCalling(L);
+    if (!thread) ReportScriptCannotWait("DialogRunAndWait");
     DialogScriptRunAndArm(L, thread);
     return thread ? ScriptYield(L) : 0;
 }
@@ -161,6 +162,7 @@ bool DialogScriptContinueAndArm(lua_State* L, ScriptObject* thread) {
 int luaDialogContinueAndWait(lua_State* L) {
     DialogScriptBegin(L);
     ScriptObject* thread = ScriptThreadCalling(L);
+    if (!thread) ReportScriptCannotWait("DialogContinueAndWait");
     if (!DialogScriptContinueAndArm(L, thread) || !thread) return 0;
     return ScriptYield(L);
 }
@@ -169,6 +171,7 @@ int luaDialogContinueAndWait(lua_State* L) {
 int luaDialogWait(lua_State* L) {
     DialogScriptBegin(L);
     ScriptObject* thread = ScriptThreadCalling(L);
+    if (!thread) ReportScriptCannotWait("DialogWait");
     const int32_t id = ScriptArgToInt(L, 1);
     lua_settop(L, 0);
     if (!thread || !GetDialogManager().FindInstance(id)) return 0;

@@ -80,8 +80,10 @@ int luaPathAgentTo(lua_State* L) {
     return PathAgentPushController(L, controller.get());
 }
 
-// Waits on controller when one was given and a thread calls; otherwise returns at once.
-int PathAgentWaitFor(lua_State* L, ScriptObject* thread, bool wait) {
+// Waits on controller when one was given and a thread calls; otherwise returns at once
+// (reported when no thread could wait).
+int PathAgentWaitFor(lua_State* L, ScriptObject* thread, bool wait, const char* function) {
+    if (!thread) ReportScriptCannotWait(function);
     if (!wait || !thread) return 0;
     // Nothing with a destructor is left on this frame when it yields.
     return ScriptYield(L);
@@ -102,7 +104,7 @@ int luaPathAgentToAndWait(lua_State* L) {
             wait = true;
         }
     }
-    return PathAgentWaitFor(L, thread, wait);
+    return PathAgentWaitFor(L, thread, wait, "PathAgentToAndWait");
 }
 
 int luaPathAgentWait(lua_State* L) {
@@ -117,7 +119,7 @@ int luaPathAgentWait(lua_State* L) {
             wait = true;
         }
     }
-    return PathAgentWaitFor(L, thread, wait);
+    return PathAgentWaitFor(L, thread, wait, "PathAgentWait");
 }
 
 int luaPathAgentFacePos(lua_State* L) {

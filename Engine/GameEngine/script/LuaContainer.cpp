@@ -44,7 +44,10 @@ struct ContainerArg {
 // The container behind a proxy: a container proxy's object, or a resource record's object
 // (loaded on demand) when it is a container. A record whose class is not the container
 // interface itself is reported unless quiet.
-ContainerInterface* FromProxy(ScriptObject* proxy, HandleBase& hold, bool quiet) {
+// A refusal, named by the script function that met it.
+void ReportContainer(lua_State* L, const String& what) { ReportScriptError(ScriptCalledName(L) + ": " + what); }
+
+ContainerInterface* FromProxy(lua_State* L, ScriptObject* proxy, HandleBase& hold, bool quiet) {
     if (!proxy || proxy->GetKind() != ScriptObject::kKindObject || !proxy->GetObject()) return nullptr;
     MetaClassDescription* ci = ::GetMetaClassDescription<ContainerInterface>();
     if (proxy->GetDescription() == ci) return static_cast<ContainerInterface*>(proxy->GetObject());
@@ -52,14 +55,14 @@ ContainerInterface* FromProxy(ScriptObject* proxy, HandleBase& hold, bool quiet)
     hold.SetObjectInfo(static_cast<HandleObjectInfo*>(proxy->GetObject()));
     MetaClassDescription* cls = hold.GetObjectClass();
     if (cls != ci && !quiet)
-        ReportScriptError(String::Format("container argument is a resource of type %s", TypeName(cls).c_str()));
+        ReportContainer(L, String::Format("container argument is a resource of type %s", TypeName(cls).c_str()));
     void* object = hold.GetObject();
     return object && cls ? ContainerMeta::AsContainer(object, cls) : nullptr;
 }
 
 void ReadContainer(lua_State* L, int index, ContainerArg& out) {
     out.mpProxy = ScriptArgToObject(L, index, false);
-    out.mpContainer = FromProxy(out.mpProxy.get(), out.mhRecord, false);
+    out.mpContainer = FromProxy(L, out.mpProxy.get(), out.mhRecord, false);
 }
 
 // A Lua number truncated toward zero; outside for NaN and numbers beyond 32 bits.
@@ -153,11 +156,11 @@ private:
     void* mpObject = nullptr;
 };
 
-void Store(ContainerInterface* c, bool hasPosition, int32_t pos, const void* key, const void* value,
+void Store(lua_State* L, ContainerInterface* c, bool hasPosition, int32_t pos, const void* key, const void* value,
            MetaClassDescription* d) {
     if (hasPosition) {
         if (pos < 0 || pos >= c->GetSize()) {
-            ReportScriptError(String::Format("container position %d is out of range (size %d)", pos, c->GetSize()));
+            ReportContainer(L, String::Format("container position %d is out of range (size %d)", pos, c->GetSize()));
             return;
         }
         // A keyed container addressed by position keeps the key it has there.
@@ -183,7 +186,7 @@ void InsertElement(ContainerInterface* c, lua_State* L, int positionIndex, int v
         if (kd && kd != ::GetMetaClassDescription<String>()) {
             if (!keyObject.Make(kd) || Meta::PerformOperation(keyObject.Get(), kd, nullptr, MetaOperation_FromString,
                                                               &keyText) != eMetaOp_Succeed) {
-                ReportScriptError(String::Format("container key \"%s\" is no %s", keyText.c_str(), TypeName(kd).c_str()));
+                ReportContainer(L, String::Format("container key \"%s\" is no %s", keyText.c_str(), TypeName(kd).c_str()));
                 return;
             }
             key = keyObject.Get();
@@ -191,7 +194,7 @@ void InsertElement(ContainerInterface* c, lua_State* L, int positionIndex, int v
     }
 
     if (lua_isnoneornil(L, valueIndex)) {
-        Store(c, hasPosition, pos, key, nullptr, nullptr);
+        Store(L, c, hasPosition, pos, key, nullptr, nullptr);
         return;
     }
 
@@ -229,25 +232,25 @@ void InsertElement(ContainerInterface* c, lua_State* L, int positionIndex, int v
         value = d ? proxy->GetObject() : nullptr;
     }
     if (!d) {
-        ReportScriptError(String::Format("the value does not convert to %s", TypeName(type).c_str()));
+        ReportContainer(L, String::Format("the value does not convert to %s", TypeName(type).c_str()));
         return;
     }
 
     if (d != type) {
         if (d != ::GetMetaClassDescription<HandleObjectInfo>() || !value || !type) {
-            ReportScriptError(String::Format("a %s value does not fit a container of %s", TypeName(d).c_str(),
-                                             TypeName(type).c_str()));
+            ReportContainer(L, String::Format("a %s value does not fit a container of %s", TypeName(d).c_str(),
+                                              TypeName(type).c_str()));
             return;
         }
         HandleBase record(static_cast<HandleObjectInfo*>(const_cast<void*>(value)));
         if (type->mFlags & MetaFlag_HandleType) {
-            Store(c, hasPosition, pos, key, &record, type);
+            Store(L, c, hasPosition, pos, key, &record, type);
         } else if (type == ::GetMetaClassDescription<PropertySet>() &&
                    record.GetObjectClass() == ::GetMetaClassDescription<PropertySet>() && record.GetObject()) {
-            Store(c, hasPosition, pos, key, record.GetObject(), type);
+            Store(L, c, hasPosition, pos, key, record.GetObject(), type);
         } else {
-            ReportScriptError(String::Format("a resource of %s does not fit a container of %s",
-                                             TypeName(record.GetObjectClass()).c_str(), TypeName(type).c_str()));
+            ReportContainer(L, String::Format("a resource of %s does not fit a container of %s",
+                                              TypeName(record.GetObjectClass()).c_str(), TypeName(type).c_str()));
         }
         return;
     }
@@ -256,7 +259,7 @@ void InsertElement(ContainerInterface* c, lua_State* L, int positionIndex, int v
     // it makes room: store a copy.
     TempObject copy;
     if (proxy && copy.Copy(d, value)) value = copy.Get();
-    Store(c, hasPosition, pos, key, value, d);
+    Store(L, c, hasPosition, pos, key, value, d);
 }
 
 // --- Iteration.
@@ -298,12 +301,13 @@ int IteratorStep(lua_State* L) {
     IteratorState** cell = IteratorCell(L, 2);
     IteratorState* state = cell ? *cell : nullptr;
     HandleBase hold;
-    ContainerInterface* c = state ? FromProxy(ScriptProxyObject(L, 1), hold, true) : nullptr;
+    ContainerInterface* c = state ? FromProxy(L, ScriptProxyObject(L, 1), hold, true) : nullptr;
     lua_settop(L, 0);
     if (!c) return 0;
     // A removal may have freed the node the walk stands on: check before touching it.
     if (c->GetChangeCount() != state->mChangeCount) {
-        ReportScriptError("the container changed while a loop walked it");
+        // The loop calls this step unnamed: name the method that made it.
+        ReportScriptError("iterator: the container changed while a loop walked it");
         return 0;
     }
     if (c->IteratorAtEnd(state->mIterator)) return 0;

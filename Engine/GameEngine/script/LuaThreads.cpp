@@ -17,10 +17,6 @@ ScriptObject* AsThread(const Ptr<ScriptObject>& o) {
     return o && o->GetKind() == ScriptObject::kKindThread && o->GetThreadData() ? o.get() : nullptr;
 }
 
-bool InRunningThread(lua_State* L) {
-    return ScriptManager::GetCurrentThread() && ScriptManager::GetCurrentCoroutine() == L;
-}
-
 int luaThreadStart(lua_State* L) {
     if (!lua_isfunction(L, 1)) {
         ReportScriptError("ThreadStart: expected a function");
@@ -98,14 +94,23 @@ int luaThreadAllowSleep(lua_State* L) {
 int luaSleep(lua_State* L) {
     const float seconds = ScriptArgToFloat(L, 1);
     lua_settop(L, 0);
-    if (!InRunningThread(L)) return 0;
-    ScriptThreadSleepFor(ScriptManager::GetCurrentThread(), seconds);
+    // Below pcall the yield would fail and leave the thread marked asleep: arm nothing.
+    ScriptObject* thread = ScriptThreadCalling(L);
+    if (!thread) {
+        ReportScriptCannotWait("Sleep");
+        return 0;
+    }
+    ScriptThreadSleepFor(thread, seconds);
     return ScriptYield(L);
 }
 
 int luaYield(lua_State* L) {
-    if (!InRunningThread(L)) return lua_gettop(L);
-    if (ScriptManager::GetCurrentThread()->GetFlags() & ScriptObject::kSleepNotAllowed)
+    ScriptObject* thread = ScriptThreadCalling(L);
+    if (!thread) {
+        ReportScriptCannotWait("Yield");
+        return lua_gettop(L);
+    }
+    if (thread->GetFlags() & ScriptObject::kSleepNotAllowed)
         ReportScriptError("Yield: this thread may not sleep");
     lua_settop(L, 0);
     return ScriptYield(L);

@@ -226,9 +226,21 @@ void ScriptThreadWake(ScriptObject* thread, int nresults) {
     ScriptThreadResume(thread, nresults);
 }
 
+namespace {
+
+// The script function asking for the sleep runs on the current thread's coroutine, or on
+// the main state when no thread runs (ThreadSleep from a main chunk or a callback).
+String SleepingFunctionName() {
+    lua_State* running = ScriptManager::GetCurrentCoroutine();
+    return ScriptCalledName(running ? running : ScriptManager::GetState());
+}
+
+} // namespace
+
 void ScriptThreadSleep(ScriptObject* thread) {
     if (!IsThread(thread)) return;
-    if (thread->GetFlags() & ScriptObject::kSleepNotAllowed) ReportScriptError("this thread may not sleep");
+    if (thread->GetFlags() & ScriptObject::kSleepNotAllowed)
+        ReportScriptError(SleepingFunctionName() + ": this thread may not sleep");
     if (!(thread->GetThreadState() & ThreadData::kExecuting)) return;
     ThreadData* d = thread->GetThreadData();
     thread->SetThreadState(ThreadData::kSleeping);
