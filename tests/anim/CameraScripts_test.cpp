@@ -70,25 +70,35 @@ TEST_F(CameraScripts, FieldOfViewConversionsAndModes) {
     EXPECT_EQ(Eval("CameraGetScreenPosFromWorldPos('cam', {x = 0, y = 0, z = 0}).x"), "0.5");
     EXPECT_EQ(Eval("CameraGetLogicalScreenPos('hero', {x = 0, y = 0, z = 0}).z"), "0");
 
-    // Modes: exact names of the first six only.
+    EXPECT_EQ(Errors(), 1) << "only the unknown agent";
+
+    // Modes: exact names of the first six only; any other is reported by name and changes
+    // nothing.
     struct Case {
         const char* name;
         int32_t mode;
+        const char* report;
     } cases[] = {
-        {"'eOrbit'", NavCam::eOrbit},
-        {"'eorbit'", NavCam::eOrbit},
-        {"'eNone '", NavCam::eOrbit},
-        {"'eScenePosition'", NavCam::eOrbit},
-        {"'eDynamicConversationCamera'", NavCam::eOrbit},
-        {"3", NavCam::eOrbit},
-        {"'eAnimation_Pos_ProceduralLookAt'", NavCam::eAnimation_Pos_ProceduralLookAt},
-        {"'eNone'", NavCam::eNone},
+        {"'eOrbit'", NavCam::eOrbit, nullptr},
+        {"'eorbit'", NavCam::eOrbit, "CameraSetNavMode: argument 2: no camera mode 'eorbit'"},
+        {"'eNone '", NavCam::eOrbit, "CameraSetNavMode: argument 2: no camera mode 'eNone '"},
+        {"'eScenePosition'", NavCam::eOrbit, "CameraSetNavMode: argument 2: no camera mode 'eScenePosition'"},
+        {"'eDynamicConversationCamera'", NavCam::eOrbit,
+         "CameraSetNavMode: argument 2: no camera mode 'eDynamicConversationCamera'"},
+        {"3", NavCam::eOrbit, "CameraSetNavMode: argument 2: expected a camera mode name, got a number"},
+        {"'eAnimation_Pos_ProceduralLookAt'", NavCam::eAnimation_Pos_ProceduralLookAt, nullptr},
+        {"'eNone'", NavCam::eNone, nullptr},
     };
     for (const Case& k : cases) {
+        GetEngineConsole()->ClearLines();
         Exec(std::string("CameraSetNavMode('cam', ") + k.name + ")");
         EXPECT_EQ(mNav->mMode, k.mode) << k.name;
+        std::vector<std::string> errors;
+        for (size_t i = 0; i < GetEngineConsole()->GetLineCount(); ++i)
+            if (GetEngineConsole()->GetLine(i).mChannel == "ScriptError")
+                errors.push_back(GetEngineConsole()->GetLine(i).mText.c_str());
+        EXPECT_EQ(errors, k.report ? std::vector<std::string>{k.report} : std::vector<std::string>{}) << k.name;
     }
-    EXPECT_EQ(Errors(), 1) << "only the unknown agent";
 }
 
 TEST_F(CameraScripts, NavKeysSettleAndActivate) {

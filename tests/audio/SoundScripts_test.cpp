@@ -114,6 +114,7 @@ TEST_F(SoundScriptsTest, ThePlayFunctionsSetUpTheirControllers) {
         bool fading;
         bool voice;
         bool scene;
+        int reports = 0;
     };
     const Row rows[] = {
         {"SoundPlay('chime.wav')", 1.0f, false, false, true},
@@ -121,7 +122,13 @@ TEST_F(SoundScriptsTest, ThePlayFunctionsSetUpTheirControllers) {
         {"SoundPlay('chime.wav', '0.25')", 0.25f, false, false, true}, // a numeric string counts
         {"SoundPlay('chime.wav', 1, '0.5')", 0.0f, true, false, true},  // fading in from 0
         {"SoundPlay('chime.wav', 2)", 1.0f, false, false, true}, // only below 1 reaches the controller
-        {"AudioPlay('chime.wav', 'loud')", 0.0f, false, false, false}, // not a number: silent
+        // nil is the default; not a number is reported and plays at the default.
+        {"AudioPlay('chime.wav', 'loud')", 1.0f, false, false, false, 1},
+        {"AudioPlay('chime.wav', nil, nil)", 1.0f, false, false, false},
+        {"AudioPlay('chime.wav', 1, true)", 1.0f, false, false, false, 1},
+        {"VoicePlay('chime.wav', nil, true)", 1.0f, false, true, false},
+        {"VoicePlay('chime.wav', {})", 1.0f, false, false, false, 1},
+        {"AudioPlay('chime.wav', '0.5')", 0.5f, false, false, false},
         {"AudioPlay('chime.wav', 0.5)", 0.5f, false, false, false},
         {"AudioPlay('chime.wav', 1, 0.25)", 0.0f, true, false, false},
         {"VoicePlay('chime.wav')", 1.0f, false, false, false},
@@ -130,7 +137,11 @@ TEST_F(SoundScriptsTest, ThePlayFunctionsSetUpTheirControllers) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.call);
+        ClearReports();
         Run(std::string("k = ") + r.call);
+        const std::vector<std::string> errors = Lines("ScriptError");
+        EXPECT_EQ(errors.size(), size_t(r.reports));
+        for (const std::string& e : errors) EXPECT_EQ(e.find("Play: argument "), 5u) << e;
         PlaybackController* k = ControllerOf("k");
         ASSERT_NE(k, nullptr);
         EXPECT_FLOAT_EQ(k->GetContribution(), r.contribution);

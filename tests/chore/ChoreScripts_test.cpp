@@ -143,6 +143,7 @@ TEST_F(ChoreScriptsTest, PlayingMakesAPlayingControllerNamedAfterTheChoreWithIts
     } rows[] = {
         {"ChorePlay('wave')", 100, {mGuard, mHero}},
         {"ChorePlay('wave', -2.7)", -2, {mGuard, mHero}},
+        {"ChorePlay('wave', nil, 'actor', 'hero')", 100, {mHero, mHero}}, // nil is the default
         {"ChorePlay('wave', 5, 'actor')", 5, {mGuard, mHero}},          // a lone trailing argument is ignored
         {"ChorePlay('wave', 5, 'actor', 'hero')", 5, {mHero, mHero}},   // the pair replaces the default
         {"ChorePlay('wave', 5, 'other', 'hero')", 5, {mHero}},          // ... entirely: no "actor" agent

@@ -357,6 +357,9 @@ TEST_F(DialogQueryScripts, ExchangeQueriesTakeTheFirstElementWithTheUid) {
         {"DialogExchangeGetNumLines('a', '" + Uid(kWideUID) + "')", "2"},
         {"DialogExchangeGetNumLines('a', " + Uid(kWideUID) + ".9)", "2"},
         {"DialogExchangeGetNumLines('a', " + Uid(kHighUID) + ")", "0"},
+        // The unsigned form the repeat callback hands out; past 2^32 is no uid.
+        {"DialogExchangeGetNumLines('a', " + std::to_string(kHighUID) + ")", "0"},
+        {"DialogExchangeGetNumLines('a', " + std::to_string(kHighUID + 0x100000000ull) + ")", "nil"},
         // A branch's uid; s1's uid, which an exchange has too (items are searched first).
         {"DialogExchangeGetNumLines('a', " + Uid(mBranchUID) + ")", "nil"},
         {"DialogExchangeGetNumLines('a', " + Uid(mSoloUID) + ")", "nil"},

@@ -246,10 +246,20 @@ TEST_F(DialogScripts, HostileArgumentsRaiseNoError) {
     EXPECT_EQ(Eval(scenetest::HostileCallFailures(kDialogScriptNames)), "");
 }
 
-TEST_F(DialogScripts, AChoreRecordAsTheResourceDoesNotLoad) {
+TEST_F(DialogScripts, AResourceThatIsNoDialogIsReportedOnceAsTheArgument) {
     SetGlobalHandle("aChore", Handle<Chore>(ResourceAddress("line.chore")));
     ASSERT_EQ(Eval("type(aChore)"), "table");
-    EXPECT_EQ(Eval("DialogRun(aChore, 'chat')"), "-1");
+    for (const char* call : {"DialogRun(aChore, 'chat')", "DialogRun(nil, 'chat')", "DialogRun('', 'chat')"}) {
+        GetEngineConsole()->ClearLines();
+        EXPECT_EQ(Eval(call), "-1") << call;
+        std::vector<std::string> errors;
+        for (size_t i = 0; i < GetEngineConsole()->GetLineCount(); ++i)
+            if (GetEngineConsole()->GetLine(i).mChannel == "ScriptError")
+                errors.push_back(GetEngineConsole()->GetLine(i).mText.c_str());
+        EXPECT_EQ(Reports(), std::vector<std::string>{}) << call;
+        ASSERT_EQ(errors.size(), 1u) << call;
+        EXPECT_EQ(errors[0].rfind("DialogRun: argument 1: expected a ", 0), 0u) << errors[0];
+    }
     EXPECT_EQ(Eval("DialogIsRunning()"), "false");
 }
 

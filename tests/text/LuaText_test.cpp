@@ -144,10 +144,15 @@ TEST_F(LuaTextTest, PagesComeFromTheTextObject) {
     for (const auto& c : cases) EXPECT_EQ(Eval(c.expr), c.result) << c.expr;
     Run("TextSetCurPage('sign', 1.9)");
     EXPECT_EQ(Eval("TextGetCurPage('sign')"), "1");
-    // Without a controller the next update shows page 0 again.
+    // Without a controller the page set lasts through the next update...
+    Obj().PrepareToRender(nullptr);
+    EXPECT_EQ(Eval("TextGetCurPage('sign')"), "1");
+    EXPECT_EQ(Eval("TextAdvancePage('sign')"), "false");
+    EXPECT_EQ(Eval("TextGetCurPage('sign')"), "1");
+    // ...and stays inside the pages of a shorter text.
+    RunFrame("TextSet('sign', 'ab')");
     Obj().PrepareToRender(nullptr);
     EXPECT_EQ(Eval("TextGetCurPage('sign')"), "0");
-    EXPECT_EQ(Eval("TextAdvancePage('sign')"), "false");
 }
 
 TEST_F(LuaTextTest, MeasuresAndRows) {
@@ -155,9 +160,10 @@ TEST_F(LuaTextTest, MeasuresAndRows) {
         const char* expr;
         const char* result;
     } cases[] = {
+        // Rows times the line height, at most one page (three rows here) of them.
         {"TextGetHeight('sign', 'ab')", "20"},
-        {"TextGetHeight('sign', 'ab\\ncd')", "0"},
-        {"TextGetHeight('sign', 'ab\\ncd\\nef')", "20"},
+        {"TextGetHeight('sign', 'ab\\ncd')", "40"},
+        {"TextGetHeight('sign', 'ab\\ncd\\nef\\ngh')", "60"},
         {"TextGetWidth('sign', 'ab\\ncde')", "20"},
         {"TextGetWidth('sign')", "30"}, // the display text
         {"TextGetNumLines('sign', 'ab\\ncd')", "2"},
@@ -170,6 +176,9 @@ TEST_F(LuaTextTest, MeasuresAndRows) {
     const std::vector<std::string> rows = Exec("local t = TextGetLines('sign', 'ab\\ncd') return t[1], t[2], #t");
     EXPECT_EQ(rows, (std::vector<std::string>{"ab\n", "cd", "2"}));
     EXPECT_EQ(Eval("TextGetLines('sign')[1]"), "abc");
+    // The leading spaces the rows as TextGetLineHeight says.
+    Obj().mLeading = 1.5f;
+    EXPECT_EQ(Eval("TextGetHeight('sign', 'ab\\ncd')"), "60");
 }
 
 TEST_F(LuaTextTest, ControllersGlobalsAndBadControllers) {
@@ -181,11 +190,16 @@ TEST_F(LuaTextTest, ControllersGlobalsAndBadControllers) {
     EXPECT_FALSE(made->HasFlags(PlaybackController::ePlaying));
     EXPECT_EQ(Eval("TextAdvancePage('sign')"), "true");
 
-    // Another resource's handle is reported by name and changes nothing.
-    ClearReports();
-    Run("TextSetPlaybackController('sign', AgentGetProperties('sign'))");
-    EXPECT_EQ(Reports("ScriptError"), 1);
-    EXPECT_EQ(Obj().mpPlaybackController.get(), made.get());
+    // Another resource's handle, or no controller at all, is reported as the second
+    // argument it is, and changes nothing.
+    for (const char* bad : {"AgentGetProperties('sign')", "true"}) {
+        ClearReports();
+        Run(std::string("TextSetPlaybackController('sign', ") + bad + ")");
+        ASSERT_EQ(Lines("ScriptError").size(), 1u) << bad;
+        EXPECT_EQ(Lines("ScriptError")[0].rfind("TextSetPlaybackController: argument 2: expected a controller", 0), 0u)
+            << Lines("ScriptError")[0];
+        EXPECT_EQ(Obj().mpPlaybackController.get(), made.get());
+    }
 
     Run("TextRenderEmptyChars(true)");
     EXPECT_TRUE(TextLayout::sRenderEmptyCharacters);

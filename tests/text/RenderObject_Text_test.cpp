@@ -444,7 +444,7 @@ TEST_F(TextGeometryTest, TheRevealShowsPartOfThePage) {
     }
 }
 
-TEST_F(TextGeometryTest, PagesFollowTheControllerOrStartAgain) {
+TEST_F(TextGeometryTest, PagesFollowTheControllerOrStay) {
     RenderObject_Text& t = Text();
     Wrap(t, 25.0f, 1); // pages start at characters 0, 3, 6 of 8
     t.mTextValue = "ab cd ef";
@@ -455,9 +455,9 @@ TEST_F(TextGeometryTest, PagesFollowTheControllerOrStartAgain) {
     t.SetCurrentPage(2);
     EXPECT_EQ(t.mCurrentPage, 2);
     EXPECT_TRUE(t.mbLayoutDirty);
-    // Without a controller the next update shows page 0 again.
+    // Without a controller the page set stays through the next update.
     t.PrepareToRender(nullptr);
-    EXPECT_EQ(t.mCurrentPage, 0);
+    EXPECT_EQ(t.mCurrentPage, 2);
     EXPECT_FALSE(t.mbLayoutDirty);
     EXPECT_EQ(t.GetLineHeight(), kTextObjectH);
     t.mLeading = 1.5f;

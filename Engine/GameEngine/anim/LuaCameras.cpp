@@ -1,5 +1,6 @@
 #include "anim/LuaCameras.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -186,16 +187,15 @@ int luaCameraSetNavMode(lua_State* L) {
     size_t length = 0;
     const char* text = isString ? lua_tolstring(L, 2, &length) : nullptr;
     const std::string name = text ? std::string(text, length) : std::string();
+    const auto* found = std::find_if(std::begin(kModes), std::end(kModes), [&](const auto& m) { return name == m.name; });
+    if (!isString) ReportScriptArgument(L, 2, "expected a camera mode name, got " + ScriptDescribeArgument(L, 2));
+    else if (found == std::end(kModes)) ReportScriptArgument(L, 2, "no camera mode " + ScriptQuotedName(String(name)));
     lua_settop(L, 0);
-    if (!agent || !isString) return 0;
-    for (const auto& m : kModes)
-        if (name == m.name) {
-            if (PropertySet* props = agent->mhAgentProps.GetObject()) {
-                const NavCam::EnumMode mode(m.mode);
-                SetNavCamModeKey(*props, NavCamKey::kMode, &mode, true);
-            }
-            break;
-        }
+    if (!agent || found == std::end(kModes)) return 0;
+    if (PropertySet* props = agent->mhAgentProps.GetObject()) {
+        const NavCam::EnumMode mode(found->mode);
+        SetNavCamModeKey(*props, NavCamKey::kMode, &mode, true);
+    }
     return 0;
 }
 

@@ -233,20 +233,20 @@ static_assert(std::size(kControllerFunctions) == 35);
 
 } // namespace
 
-Ptr<PC> ScriptArgToController(lua_State* L, const char* function) {
+Ptr<PC> ScriptArgToController(lua_State* L, const char* function, int index) {
     lua_checkstack(L, 2);
-    if (!lua_isnoneornil(L, 1) && !ScriptIsObjectProxy(L, 1)) {
-        ReportScriptArgument(L, 1, "expected a controller, got " + ScriptDescribeArgument(L, 1));
+    if (!lua_isnoneornil(L, index) && !ScriptIsObjectProxy(L, index)) {
+        ReportScriptArgument(L, index, "expected a controller, got " + ScriptDescribeArgument(L, index));
         return Ptr<PC>();
     }
-    Ptr<ScriptObject> proxy = ScriptArgToObject(L, 1);
+    Ptr<ScriptObject> proxy = ScriptArgToObject(L, index);
     if (!proxy || proxy->GetKind() != ScriptObject::kKindObject || !proxy->GetObject()) return Ptr<PC>();
     MetaClassDescription* controllerDesc = GetMetaClassDescription<PC>();
     if (proxy->GetDescription() == controllerDesc) return Ptr<PC>(static_cast<PC*>(proxy->GetObject()));
     if (proxy->GetDescription() != GetMetaClassDescription<HandleObjectInfo>()) return Ptr<PC>();
     auto* record = static_cast<HandleObjectInfo*>(proxy->GetObject());
     if (record->GetObjectDescription() != controllerDesc) {
-        ReportScriptError(String(function) + ": argument 1: expected a controller, got " +
+        ReportScriptError(String(function) + ": argument " + std::to_string(index) + ": expected a controller, got " +
                           ScriptQuotedName(record->GetObjectName().DisplayText()));
         return Ptr<PC>();
     }

@@ -10,11 +10,11 @@ struct lua_State;
 class HandleBase;
 class PlaybackController;
 
-// Argument 1 as a controller: nil gives none silently; a value that is not a table is
-// reported by ScriptArgToObject; the proxy of a record yields its object (loaded on
-// demand) when the record is a controller's, else a report naming function; the proxy of
-// a controller yields it; any other proxy nothing, silently.
-Ptr<PlaybackController> ScriptArgToController(lua_State* L, const char* function);
+// Argument index as a controller: nil gives none silently; a value that is not a proxy is
+// reported; the proxy of a record yields its object (loaded on demand) when the record is
+// a controller's, else a report naming function and the argument; the proxy of a
+// controller yields it; any other proxy nothing, silently.
+Ptr<PlaybackController> ScriptArgToController(lua_State* L, const char* function, int index = 1);
 // Pushes controller's proxy (nil for none); one result.
 int ScriptPushPlaybackController(lua_State* L, PlaybackController* controller);
 

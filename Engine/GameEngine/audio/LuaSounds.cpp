@@ -33,8 +33,16 @@ bool SoundArgNumber(lua_State* L, int index, int count, float& out) {
     return true;
 }
 
-// A number without a type test: anything else reads 0.
-float SoundArgPlainNumber(lua_State* L, int index) { return ScriptNumberToFloat(lua_tonumber(L, index)); }
+// A volume or time argument of AudioPlay and VoicePlay: nil or missing is the default; a
+// value that is no number is reported and reads the default too.
+float SoundArgNumberOrDefault(lua_State* L, int index, float fallback) {
+    if (lua_isnoneornil(L, index)) return fallback;
+    if (!lua_isnumber(L, index)) {
+        ReportScriptArgument(L, index, "expected a number, got " + ScriptDescribeArgument(L, index));
+        return fallback;
+    }
+    return ScriptNumberToFloat(lua_tonumber(L, index));
+}
 
 // SoundPlay's start: the stack is emptied; no controller when the sound does not load.
 Ptr<SoundPC> SoundStart(lua_State* L) {
@@ -58,16 +66,16 @@ Ptr<SoundPC> SoundStart(lua_State* L) {
     return Sound::Play(sound, params).mpController;
 }
 
-// AudioPlay's and VoicePlay's start: volume (and fade-in) read without a type test.
+// AudioPlay's and VoicePlay's start: volume 1 and fade-in 0 unless given as numbers.
 Ptr<SoundPC> SoundStartPlain(lua_State* L, bool voiceFunction) {
     lua_checkstack(L, 2);
     const int count = lua_gettop(L);
     const Handle<SoundData> sound = ScriptArgToHandle<SoundData>(L, 1);
-    const float volume = count >= 2 ? SoundArgPlainNumber(L, 2) : 1.0f;
+    const float volume = SoundArgNumberOrDefault(L, 2, 1.0f);
     float fadeIn = 0.0f;
     bool voice = false;
     if (voiceFunction) voice = count >= 3 && lua_toboolean(L, 3);
-    else if (count >= 3) fadeIn = SoundArgPlainNumber(L, 3);
+    else fadeIn = SoundArgNumberOrDefault(L, 3, 0.0f);
     lua_settop(L, 0);
     if (!sound.GetObject()) return Ptr<SoundPC>();
     SoundPlayParams params;

@@ -122,7 +122,8 @@ ChorePlayArgs ChoreReadPlayArgs(lua_State* L, const char* function) {
     const int count = lua_gettop(L);
     ChorePlayArgs args;
     args.chore = ChoreScriptArgChore(L, 1, function);
-    if (count >= 2) args.priority = ChoreScriptArgInt(L, 2, function);
+    // nil holds the place of a priority left at its default (a remap may follow).
+    if (!lua_isnoneornil(L, 2)) args.priority = ChoreScriptArgInt(L, 2, function);
     if (count >= 4) {
         args.remap = ChoreScriptArgRemap(L, 3, count, function);
         args.hasRemap = true;

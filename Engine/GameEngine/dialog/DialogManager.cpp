@@ -76,7 +76,9 @@ int32_t DialogManager::RunDialog(const Handle<DialogResource>& resource, const S
     const String resourceName = resource.GetObjectName().DisplayText();
     DialogResource* loaded = resource.GetObject();
     if (!loaded) {
-        DialogSystemReport("Dialog resource \"" + resourceName + "\" could not be loaded to run \"" + name + "\"");
+        // No record at all: the caller has said why (a wrong or missing argument).
+        if (!resource.IsEmpty())
+            DialogSystemReport("Dialog resource \"" + resourceName + "\" could not be loaded to run \"" + name + "\"");
         return -1;
     }
     const bool isDialog = loaded->FindDialog(name) != nullptr;

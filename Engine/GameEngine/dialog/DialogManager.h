@@ -33,7 +33,8 @@ public:
     ~DialogManager();
 
     // A dialog or a solo item of the resource by name; its id, or -1 (reported on "Dialog
-    // System") when the resource does not load or the name is neither or both. A second
+    // System") when the resource does not load or the name is neither or both; an empty
+    // handle gives -1 without a report (the caller reports the argument). A second
     // dialog before the next Update replaces the first, which never begins.
     int32_t RunDialog(const Handle<DialogResource>& resource, const String& name, const String& branchName);
     // The running instance id plays dialogName from branchName at the next Update; false

@@ -23,12 +23,14 @@ DialogResource* DialogQueryResource(lua_State* L, int index, Handle<DialogResour
     return handle.GetObject();
 }
 
-// An exchange uid as scripts get it from the engine (a signed 32-bit number): read without
+// An exchange uid as scripts get it from the engine: signed 32-bit from the queries,
+// unsigned from the exchange repeat callback; both forms name the same uid. Read without
 // the float step of the other number arguments, which would turn uids past 2^24 into
 // their neighbours. Truncated toward zero; a numeric string converts; anything else is 0.
 uint32_t DialogQueryUIDArg(lua_State* L, int index) {
+    const double number = lua_tonumber(L, index);
     int32_t uid = 0;
-    ScriptNumberToInt(lua_tonumber(L, index), uid);
+    if (!ScriptNumberToInt(number, uid) && number >= 2147483648.0 && number < 4294967296.0) return uint32_t(number);
     return uint32_t(uid);
 }
 

@@ -23,6 +23,7 @@ extern "C" {
 #include "resource/ResourcePreferences.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleValues.h"
+#include "script/ScriptReport.h"
 #include "script/ScriptThread.h"
 #include "script/ScriptValues.h"
 #include "text/TextMarkup.h"
@@ -113,9 +114,18 @@ bool DialogScriptPushItemController(lua_State* L, DialogInstance* instance) {
 
 // ---- Starting, continuing and stopping.
 
+// The dialog resource to run (argument 1). The reader reports a resource of another kind;
+// no resource at all (nil, an empty name) is reported here, so each refusal is told once.
+Handle<DialogResource> DialogScriptRunResource(lua_State* L) {
+    const Handle<DialogResource> resource = ScriptArgToHandle<DialogResource>(L, 1);
+    if (resource.IsEmpty() && (lua_isnoneornil(L, 1) || (ScriptIsString(L, 1) && ScriptToString(L, 1).empty())))
+        ReportScriptArgument(L, 1, "expected a dialog resource, got " + ScriptDescribeArgument(L, 1));
+    return resource;
+}
+
 int luaDialogRun(lua_State* L) {
     DialogScriptBegin(L);
-    const Handle<DialogResource> resource = ScriptArgToHandle<DialogResource>(L, 1);
+    const Handle<DialogResource> resource = DialogScriptRunResource(L);
     const String name = ScriptArgToString(L, 2);
     const String branch = ScriptArgToString(L, 3);
     lua_settop(L, 0);
@@ -130,7 +140,7 @@ int luaDialogRun(lua_State* L) {
 
 // Reads DialogRun's arguments, starts the dialog and arms the wait; the id.
 int32_t DialogScriptRunAndArm(lua_State* L, ScriptObject* thread) {
-    const Handle<DialogResource> resource = ScriptArgToHandle<DialogResource>(L, 1);
+    const Handle<DialogResource> resource = DialogScriptRunResource(L);
     const String name = ScriptArgToString(L, 2);
     const String branch = ScriptArgToString(L, 3);
     lua_settop(L, 0);

@@ -224,7 +224,7 @@ RenderObject_Text* TextScriptMeasured(lua_State* L, bool emptyCounts, String& s)
 int luaTextGetHeight(lua_State* L) {
     String s;
     RenderObject_Text* text = TextScriptMeasured(L, false, s);
-    return ScriptPushNumber(L, text ? std::fabs(text->GetTextHeight(s)) : 0.0f);
+    return ScriptPushNumber(L, text ? float(text->CountPageRows(s)) * text->GetLineHeight() : 0.0f);
 }
 
 int luaTextGetWidth(lua_State* L) {
@@ -236,10 +236,7 @@ int luaTextGetWidth(lua_State* L) {
 int luaTextSetPlaybackController(lua_State* L) {
     ScriptBeginCall(L);
     Ptr<Agent> agent = ScriptArgToAgent(L, 1);
-    // The controller reader takes argument 1: put the controller there.
-    lua_settop(L, 2);
-    lua_replace(L, 1);
-    Ptr<PlaybackController> controller = ScriptArgToController(L, "TextSetPlaybackController");
+    Ptr<PlaybackController> controller = ScriptArgToController(L, "TextSetPlaybackController", 2);
     lua_settop(L, 0);
     RenderObject_Text* text = TextScriptObject(agent);
     if (text && controller) text->SetPlaybackController(controller.get());

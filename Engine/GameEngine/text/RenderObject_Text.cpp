@@ -555,7 +555,11 @@ float RenderObject_Text::GetDisplayFraction() const {
 }
 
 int32_t RenderObject_Text::GetPageFromController(const String& text) {
-    if (!mpPlaybackController) return 0;
+    // Without a controller the page a script set stays, kept inside the text's pages.
+    if (!mpPlaybackController) {
+        const int32_t pages = mPageStarts.GetSize() - 1;
+        return pages < 1 ? 0 : std::clamp(mCurrentPage, 0, pages - 1);
+    }
     ResolveFont();
     if (mPageStarts.GetSize() == 0) BuildPages(text);
     const int32_t entries = mPageStarts.GetSize();

@@ -66,6 +66,14 @@ float TextLayout::GetLineWidth(const String& text, size_t pos) const {
 
 float TextLayout::GetTextHeight(const String& text) const {
     if (!mpFont) return 0.0f;
+    return float(CountRowBreaks(text) - 1) * mpFont->mHeight;
+}
+
+int32_t TextLayout::CountPageRows(const String& text) const {
+    return (!mpFont || text.empty()) ? 0 : CountRowBreaks(text) + 1;
+}
+
+int32_t TextLayout::CountRowBreaks(const String& text) const {
     const float wrap = GetWrapWidth();
     int32_t breaks = 0;
     float width = 0.0f;
@@ -99,7 +107,7 @@ float TextLayout::GetTextHeight(const String& text) const {
             ++breaks;
         }
     }
-    return float(breaks - 1) * mpFont->mHeight;
+    return breaks;
 }
 
 float TextLayout::GetLineStartX(const String& text, size_t pos) const {

@@ -56,8 +56,11 @@ public:
     float GetWordWidth(const String& text, size_t pos) const;
     // Width of the row that starts at pos (up to a newline, or the wrap).
     float GetLineWidth(const String& text, size_t pos) const;
-    // (row breaks - 1) times the font height, counting at most the rows of one page.
+    // (row breaks - 1) times the font height, counting at most the rows of one page: the
+    // offset the vertical alignment works from, no height of the text.
     float GetTextHeight(const String& text) const;
+    // The rows GetTextHeight counts (at most one page of them); 0 for an empty text.
+    int32_t CountPageRows(const String& text) const;
     // Pen x at the start of the row at pos: 0 left justified, half the row width back when
     // centred, the whole width back otherwise.
     float GetLineStartX(const String& text, size_t pos) const;
@@ -85,4 +88,6 @@ public:
 protected:
     bool Unicode() const { return mpFont && mpFont->mbUnicode; }
     bool Wraps() const { return (mFlags & kWrap) != 0; }
+    // The row breaks in the first page of rows, as the vertical alignment counts them.
+    int32_t CountRowBreaks(const String& text) const;
 };
