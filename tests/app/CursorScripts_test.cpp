@@ -209,10 +209,14 @@ TEST_F(CursorScriptsTest, ScreenCentreAndConfinement) {
         EXPECT_EQ(Errors(), errors + 1) << corners;
     }
 
-    const size_t before = Failures(), errors = Errors();
+    // Three or more arguments: one report naming the function and what it takes.
+    GetEngineConsole()->ClearLines();
     ASSERT_TRUE(Run("CursorConfine(true, true, true)"));
-    EXPECT_EQ(Failures(), before + 1);
-    EXPECT_EQ(Errors(), errors);
+    EXPECT_EQ(Lines("ScriptError"), std::vector<std::string>{"CursorConfine: 3 arguments; it takes none, a flag, "
+                                                             "or two vectors; nothing is confined"});
+    EXPECT_EQ(Failures(), 0u) << "no line without a channel";
+    ASSERT_TRUE(native->GetPointerClip(l, t, r, b));
+    EXPECT_EQ(r, 480) << "the clip stays";
 }
 
 TEST_F(CursorScriptsTest, WithoutSceneOrCameraTheRaysAreZero) {

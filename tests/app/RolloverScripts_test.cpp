@@ -233,4 +233,27 @@ TEST_F(RolloverScriptsTest, CursorsAndTheInputMapperRollOntoRealAgentsAgainAfter
     EXPECT_EQ(InputMapper::GetRolloverAgent(), nullptr);
 }
 
+// Without a test hook the cursors call the game's script functions: the rolled-on
+// function gets the agent (the look stays), the rolled-off one too; a name that is no
+// function is reported and the cursor still rolls.
+TEST_F(RolloverScriptsTest, TheEnginesOwnScriptCallRunsTheRolloverFunctions) {
+    Cursor::SetScriptCall(nullptr);
+    Agent* door = Make("door", Class("cls_door2.prop", {eModuleFile_Selectable, eModuleFile_Rollover}, [](PropertySet&) {}),
+                       Vector3(0, 0, 10));
+    ASSERT_TRUE(Rollover::Get(door, false));
+    ASSERT_TRUE(Run("rolled = {} "
+                    "function OnOver(a) table.insert(rolled, 'on ' .. tostring(a == AgentFind('door'))) end "
+                    "function OnOff(a) table.insert(rolled, 'off ' .. tostring(a == AgentFind('door'))) end "
+                    "RolloverSetRolledOnCallback('OnOver') RolloverSetRolledOffCallback('OnOff')"));
+    First().RollOn(door);
+    First().RollOff();
+    EXPECT_EQ(Eval("table.concat(rolled, ', ')"), "on true, off true");
+
+    const size_t before = Errors();
+    ASSERT_TRUE(Run("RolloverSetRolledOnCallback('NoSuchFunction')"));
+    First().RollOn(door);
+    EXPECT_EQ(Errors(), before + 1);
+    EXPECT_EQ(First().GetRolloverAgent(), door);
+}
+
 } // namespace

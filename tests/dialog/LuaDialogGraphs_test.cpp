@@ -462,6 +462,21 @@ TEST_F(DlgGraphScripts, SettingsAndCallbacks) {
 
 // Hostile values in every position raise no script error and change no graph; the
 // functions still answer afterwards.
+// The list callbacks find their function when they run: one defined after the add, a
+// dotted path and a function value all run; a name that finds no function is reported
+// then, naming it, and the others still run.
+TEST_F(DlgGraphScripts, ListCallbacksFindTheirFunctionWhenTheyRun) {
+    Run("DlgAddCallbackDialogBegin('Later') DlgAddCallbackDialogBegin('Ui.Begin') "
+        "DlgAddCallbackDialogBegin(function(id) got = got .. ' value' .. id end) "
+        "DlgAddCallbackDialogBegin('Missing')");
+    Run("got = '' function Later(id) got = got .. ' later' .. id end "
+        "Ui = {Begin = function(id) got = got .. ' dotted' .. id end}");
+    ClearReports();
+    EXPECT_EQ(DlgCallbacks::CallWithInstance(DlgCallbacks::DialogBegin(), 3), 4);
+    EXPECT_EQ(Global("got"), " later3 dotted3 value3");
+    EXPECT_EQ(Lines("ScriptError"), std::vector<std::string>{"callback 'Missing': no script function of that name"});
+}
+
 TEST_F(DlgGraphScripts, HostileArgumentsNeverRaise) {
     const char* kFunctions =
         "'DlgEnable20System', 'DlgIs20SystemEnabled', 'DlgSetTrace', 'DlgAddCallbackChoicesAvailable', "

@@ -135,24 +135,22 @@ TEST_F(DialogUIScripts, EachSetterBindsItsOwnListReplacingOrAppending) {
     }
 }
 
-TEST_F(DialogUIScripts, ABindingHoldsTheValueTheGlobalHadWhenTheSetterRan) {
+TEST_F(DialogUIScripts, ABindingFindsTheFunctionOfItsNameWhenItRuns) {
     for (const char* setter : {"DialogUISetDlgBeginCallback", "DialogUISetBranchBeginCallback"}) {
         SCOPED_TRACE(setter);
         ClearLists();
         const std::string s = setter;
-        // Named before it exists: the binding calls nothing, also once it is defined.
+        // Named before it exists: nothing to call yet, then the function once it is defined.
         Run(s + "('Late')");
-        RaiseAll(3);
-        Run("function Late(id) log = log .. 'late' .. id .. ' ' end");
         RaiseAll(3);
         EXPECT_EQ(TakeLog(), "");
-        Run(s + "('Late')");
+        Run("function Late(id) log = log .. 'late' .. id .. ' ' end");
         RaiseAll(3);
         EXPECT_EQ(TakeLog(), "late3 ");
-        // Redefining the global leaves the binding on the old function.
+        // Redefining the global reaches the binding.
         Run("function Late(id) log = log .. 'new ' end");
         RaiseAll(3);
-        EXPECT_EQ(TakeLog(), "late3 ");
+        EXPECT_EQ(TakeLog(), "new ");
         Run("Late = nil");
     }
     // An empty name, or a value that is no string, binds nothing that calls.

@@ -80,17 +80,19 @@ TEST_F(PhysicsScriptsTest, ScriptCallbacksAndStops) {
         "function Later(n) hits[#hits + 1] = 'later' end");
     Run("PhysicsMoveAgentToByTime('ball', {x=4}, 0.5, true, false)");
     for (int i = 0; i < 3; ++i) Frame(0.25);
-    EXPECT_EQ(Exec("return hits[1], hits[2], hits[3]"), std::vector<std::string>({"Ball", "Ball", "nil"}));
+    // 'Later' is found when the move ends, though defined after it was added.
+    EXPECT_EQ(Exec("return hits[1], hits[2], hits[3], hits[4]"),
+              std::vector<std::string>({"Ball", "Ball", "later", "nil"}));
 
     struct Row {
         const char* stop;
         int hits;
     } rows[] = {
         {"PhysicsStopMovingAgent('Ball')", 0},
-        {"PhysicsStopMovingAgent('Ball', true)", 2},
+        {"PhysicsStopMovingAgent('Ball', true)", 3},
         {"PhysicsStopMovingAgent('Ball', nil)", 0},
         {"PhysicsStopAllMovingAgents()", 0},
-        {"PhysicsStopAllMovingAgents(true)", 2},
+        {"PhysicsStopAllMovingAgents(true)", 3},
     };
     for (const Row& r : rows) {
         Run("hits = {} PhysicsMoveAgentToByTime('Ball', {x=9}, 5, true, false)");

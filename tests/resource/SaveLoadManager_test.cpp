@@ -182,17 +182,38 @@ TEST_F(SaveLoadManagerTest, NewGameTearsDownSwapsTheSetsAndStartsTheScriptUnload
     EXPECT_FALSE(SaveLoadManager::Update()) << "idle again";
 }
 
-TEST_F(SaveLoadManagerTest, ANewGameNameNotEndingInExactlyLuaTearsDownButKeepsTheRequest) {
-    for (const char* name : {"x.LUA", "x.lua2", "x"}) {
-        mWorld.mSteps.clear();
-        SaveLoadManager::RequestNewGame(name, List<Symbol>());
-        EXPECT_FALSE(SaveLoadManager::Update()) << name;
-        EXPECT_EQ(mWorld.mSteps, kTearDown) << name;
-        EXPECT_EQ(SaveLoadManager::Get()->GetPendingNewGame(), name);
-        EXPECT_FALSE(SaveLoadManager::Update()) << "repeated every frame";
-        EXPECT_EQ(mWorld.mSteps.size(), 2 * kTearDown.size());
+// A request that cannot be carried out is reported once and dropped before anything is
+// torn down, so the game goes on as it was instead of being torn down every frame.
+TEST_F(SaveLoadManagerTest, ARequestThatCannotBeCarriedOutIsReportedOnceAndDroppedWithoutTearDown) {
+    ASSERT_TRUE(CreateEngineConsole(false));
+    Handle<ResourceBundle> norecord = NewBundle("norecord.bundle");
+    AddNote(*norecord.GetObject(), "a.note", 1);
+    Runtime("live.prop")->SetKeyValue(Symbol("Score"), int32_t(4), true);
+    const struct {
+        const char* newGame; // null: the load of norecord.bundle
+        const char* report;
+    } rows[] = {
+        {"x.LUA", "New game x.LUA: not started: its script name does not end in \".lua\""},
+        {"x.lua2", "New game x.lua2: not started: its script name does not end in \".lua\""},
+        {"x", "New game x: not started: its script name does not end in \".lua\""},
+        {nullptr, "LoadGame norecord.bundle: not loaded: it holds no saved game (no default.save record)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.report);
+        GetEngineConsole()->ClearLines();
+        if (row.newGame) SaveLoadManager::RequestNewGame(row.newGame, List<Symbol>());
+        else SaveLoadManager::RequestLoadGame(norecord);
+        EXPECT_FALSE(SaveLoadManager::Update());
+        EXPECT_FALSE(SaveLoadManager::Update()) << "dropped: nothing left to do";
+        EXPECT_TRUE(SaveLoadManager::Get()->GetPendingNewGame().empty());
+        EXPECT_TRUE(SaveLoadManager::Get()->GetPendingLoad().IsEmpty());
+        ASSERT_EQ(GetEngineConsole()->GetLineCount(), 1u);
+        EXPECT_EQ(GetEngineConsole()->GetLine(0).mText, row.report);
     }
+    EXPECT_TRUE(mWorld.mSteps.empty()) << "the game was never torn down";
+    EXPECT_EQ(IntKey(Runtime("live.prop"), "Score"), 4);
     EXPECT_EQ(mWorld.mScriptsSet, 0);
+    DestroyEngineConsole();
 }
 
 // ---- save and load
@@ -291,14 +312,21 @@ TEST_F(SaveLoadManagerTest, ALoadRestoresStoredSetsAndSkipsNamesTheBundleDoesNot
         << "no set is made for an entry the bundle does not hold";
 }
 
-TEST_F(SaveLoadManagerTest, ABundleWithoutARecordTearsDownAndKeepsTheRequest) {
-    Handle<ResourceBundle> bundle = NewBundle("norecord.bundle");
-    AddNote(*bundle.GetObject(), "a.note", 1);
+// A bundle filled in memory holds copies of the runtime sets: the load's tear-down empties
+// the live sets, and the load must still find the values they had when saved.
+TEST_F(SaveLoadManagerTest, ABundleFilledInMemoryLoadsBackTheValuesItWasSavedWith) {
+    Handle<PropertySet> score = SaveLoadManager::CreateRuntimePropertySet(Symbol("memscore.prop"));
+    score->SetKeyValue(Symbol("Score"), int32_t(42), true);
+    Handle<ResourceBundle> bundle = NewBundle("inmemory.bundle");
+    EXPECT_EQ(SaveInto(*bundle.GetObject()).mRuntimePropNames, Set<Symbol>{Symbol("memscore.prop")});
+    score->SetKeyValue(Symbol("Score"), int32_t(7), true);
+    score->SetKeyValue(Symbol("Later"), int32_t(1), true);
+
     SaveLoadManager::RequestLoadGame(bundle);
-    EXPECT_FALSE(SaveLoadManager::Update());
-    EXPECT_EQ(mWorld.mSteps, kTearDown);
-    EXPECT_FALSE(SaveLoadManager::Get()->GetPendingLoad().IsEmpty());
-    EXPECT_EQ(mWorld.mScriptsSet, 0);
+    ASSERT_TRUE(SaveLoadManager::Update());
+    EXPECT_EQ(IntKey(score.GetObject(), "Score"), 42);
+    EXPECT_FALSE(score->HasKey(Symbol("Later"), false));
+    EXPECT_TRUE(score->mPropertyFlags & PropertySet::eRuntimeSet);
 }
 
 // ---- agents

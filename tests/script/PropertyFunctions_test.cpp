@@ -318,6 +318,20 @@ TEST_F(PropertyFunctionsTest, AWrongValueForASetIsReportedOnceAndMakesNoCacheRec
     EXPECT_EQ(records(), before);
 }
 
+// A key callback given by name finds its function when it runs, so one defined later runs;
+// two names that find no function are still two callbacks, not one.
+TEST_F(PropertyFunctionsTest, AKeyCallbackByNameFindsItsFunctionWhenItRuns) {
+    ASSERT_TRUE(Run("PropertyAddKeyCallback(S, 'k', 'Later')"));
+    EXPECT_EQ(Call("PropertyHasKeyCallback(S, 'k', 'Other')"), "false");
+    EXPECT_EQ(Call("PropertyHasKeyCallback(S, 'k', 'Later')"), "true");
+    ASSERT_TRUE(Run("function Later(key, value) lateValue = value end"));
+    ASSERT_TRUE(Run("PropertySet(S, 'k', 11)"));
+    PropertySet::ProcessPendingChanges();
+    ScriptManager::Update();
+    EXPECT_EQ(Global("lateValue"), "11");
+    EXPECT_EQ(Errors(), 0u);
+}
+
 TEST_F(PropertyFunctionsTest, KeyCallbacksRunAfterAChangeAsThreadsWithTheKeyAndValue) {
     ASSERT_TRUE(Run("calls = 0; function f(key, value) calls = calls + 1; lastKey = key; lastValue = value end"));
     ASSERT_TRUE(Run("PropertyAddKeyCallback(S, 'own', f); PropertyAddKeyCallback(S, 'own', f)"));

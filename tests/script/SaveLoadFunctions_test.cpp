@@ -152,6 +152,28 @@ TEST_F(SaveLoadFunctionsTest, NewGameAndResetGameRequestTheirSets) {
     EXPECT_EQ(mWorld.mFrames.back().items.back(), "New Game=d.lua");
 }
 
+// A name that is no Lua script cannot start a game: refused at the call, naming the
+// function, and a request already pending stays as it was.
+TEST_F(SaveLoadFunctionsTest, NewGameAndResetGameRefuseANameThatIsNoLuaScript) {
+    const struct {
+        const char* call;
+        const char* report;
+    } rows[] = {
+        {"NewGame('x.txt')", "NewGame: 'x.txt' is not a Lua script (a name ending in \".lua\"); no new game is started"},
+        {"ResetGame('x.LUA', {'One'})",
+         "ResetGame: 'x.LUA' is not a Lua script (a name ending in \".lua\"); no new game is started"},
+        {"NewGame()", "NewGame: '' is not a Lua script (a name ending in \".lua\"); no new game is started"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.call);
+        EXPECT_EQ(Call("NewGame('keep.lua')"), "none");
+        GetEngineConsole()->ClearLines();
+        EXPECT_EQ(Call(row.call), "none");
+        EXPECT_EQ(Lines("ScriptError"), std::vector<std::string>{row.report});
+        EXPECT_EQ(SaveLoadManager::Get()->GetPendingNewGame(), "keep.lua");
+    }
+}
+
 TEST_F(SaveLoadFunctionsTest, RuntimePropertiesAndSaveGameToBundle) {
     EXPECT_EQ(Call("type(SaveLoadGetRuntimeProperties('rt.prop'))"), "table");
     Handle<PropertySet> set = SaveLoadManager::CreateRuntimePropertySet(Symbol("rt.prop"));

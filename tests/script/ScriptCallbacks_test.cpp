@@ -73,7 +73,8 @@ TEST_F(ScriptCallbacksTest, EqualityOfScriptCallbacks) {
         {"name and stack value of one function", byName("f"), fromStack("f"), true},
         {"two different functions", byName("f"), byName("g"), false},
         {"nil global and a function", byName("missing"), byName("f"), false},
-        {"two nil globals call nothing alike", byName("missing"), byName("alsoMissing"), true},
+        {"two names that find nothing are not alike", byName("missing"), byName("alsoMissing"), false},
+        {"one name that finds nothing yet", byName("missing"), byName("missing"), true},
         {"plain callback", byName("f"), plain, false},
         {"key callback against a plain script callback", key("f", "hp", &setA), byName("f"), false},
         {"key callbacks: same key, set and function", key("f", "hp", &setA), key("h", "hp", &setA), true},
@@ -125,12 +126,13 @@ TEST_F(ScriptCallbacksTest, AfterAStateRebuildOldReferencesAreGoneAndCallNothing
     set.SetKeyValue(Symbol("hp"), 5, true);
     LUAPropertyKeyCallback* keyed = KeyCallback("f", "hp", &set).release();
     ASSERT_TRUE(set.AddKeyCallback(Symbol("hp"), keyed));
-    ASSERT_NE(fn.GetReference(), -1);
+    ASSERT_EQ(fn.GetFunctionName(), "f") << "a name is looked up when the callback runs";
     const size_t live = LUAFunction::GetLiveCount();
 
     Start(); // a new state: the old one's references are released first
     ASSERT_TRUE(Run("function f(v) fArg = 'new state' end"));
     EXPECT_EQ(fn.GetReference(), -1);
+    EXPECT_EQ(fn.GetFunctionName(), "") << "the name goes with the old state";
     fn.Call1(nullptr, nullptr);
     EXPECT_EQ(Global("fArg"), "nil");
     // The key callback left its set (which deleted it) when its reference went.
@@ -197,7 +199,7 @@ TEST_F(ScriptCallbacksTest, ReleasingAKeyCallbackRemovesItselfNotAnEqualOne) {
 
     second->ReleaseFunction(); // deletes second
     EXPECT_EQ(LUAFunction::GetLiveCount(), live - 1);
-    EXPECT_NE(first->GetReference(), -1);
+    EXPECT_EQ(first->GetFunctionName(), "f");
     EXPECT_EQ(first->GetPropertySet(), &set);
     EXPECT_TRUE(set.HasKeyCallback(Symbol("hp"), first));
 }

@@ -8,11 +8,23 @@
 #include "scene/Rollover.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceConcreteLocation.h"
+#include "scene/Agent.h"
+#include "script/ScriptLoader.h"
+
+namespace {
+
+// The game's script function of that name, with the agent's script object; a name that is
+// no function is reported by the call.
+void CallGameScript(const String& function, Agent* agent) {
+    ScriptCallWithObjects(function, agent ? agent->GetScriptObject() : Ptr<ScriptObject>(), Ptr<ScriptObject>());
+}
+
+} // namespace
 
 struct CursorArray {
     std::vector<std::unique_ptr<Cursor>> cursors;
     bool multipleMode = false;
-    Cursor::ScriptCall scriptCall = nullptr;
+    Cursor::ScriptCall scriptCall = &CallGameScript;
 
     static CursorArray& Get() {
         static CursorArray array;
@@ -192,4 +204,4 @@ void Cursor::RollOff() {
     mRolloverAgent = nullptr;
 }
 
-void Cursor::SetScriptCall(ScriptCall call) { Array().scriptCall = call; }
+void Cursor::SetScriptCall(ScriptCall call) { Array().scriptCall = call ? call : &CallGameScript; }

@@ -117,7 +117,8 @@ public:
     // Off the rollover agent: the rolled-off callback when set, else the default props.
     void RollOff();
 
-    // Script calls with one agent argument; unset: no call.
+    // Script calls with one agent argument: the game's script function of the name (its
+    // agent's script object as the argument) unless a test sets its own; null restores it.
     using ScriptCall = void (*)(const String& function, Agent* agent);
     static void SetScriptCall(ScriptCall call);
 

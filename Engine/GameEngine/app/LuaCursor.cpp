@@ -99,7 +99,8 @@ int luaCursorConfine(lua_State* L) {
                 ReportScriptError("CursorConfine: a corner lies beyond the pixel range");
         }
     } else {
-        ReportScriptFailure(String());
+        ReportScriptError(String::Format("%s: %d arguments; it takes none, a flag, or two vectors; nothing is confined",
+                                         ScriptCalledName(L).c_str(), n));
     }
     lua_settop(L, 0);
     return 0;

@@ -28,8 +28,9 @@ public:
     // Appends callback and takes it over. False (nothing kept) for null.
     bool Add(FunctionBase* callback);
 
-    // Appends a script callback (defined with the script library): bound to the global
-    // script function name, or to the value at stackIndex of the main script state.
+    // Appends a script callback (defined with the script library): the script function
+    // name names (looked up each time it runs), or the value at stackIndex of the main
+    // script state.
     bool AddScriptFunction(const String& name);
     bool AddScriptFunctionAt(int stackIndex);
 

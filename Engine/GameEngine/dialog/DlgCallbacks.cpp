@@ -1,8 +1,5 @@
 #include "dialog/DlgCallbacks.h"
 
-#include <cctype>
-#include <vector>
-
 extern "C" {
 #include <lua.h>
 }
@@ -31,40 +28,6 @@ DlgCallbackRegistry& DlgCallbackState() {
     return registry;
 }
 
-bool DlgCallbackIsName(const String& part) {
-    if (part.empty() || std::isdigit(static_cast<unsigned char>(part[0]))) return false;
-    for (char c : part)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
-    return true;
-}
-
-// Pushes the function name names (a global or a dotted path of fields, read without
-// metamethods past the global); false, with nothing pushed, when the name is no such path.
-bool DlgCallbackPushFunction(lua_State* L, const String& name) {
-    std::vector<String> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t dot = name.find('.', start);
-        parts.push_back(String(name.substr(start, dot == String::npos ? String::npos : dot - start)));
-        if (dot == String::npos) break;
-        start = dot + 1;
-    }
-    for (const String& part : parts)
-        if (!DlgCallbackIsName(part)) return false;
-    ScriptGetGlobal(L, parts[0].c_str());
-    for (size_t i = 1; i < parts.size(); ++i) {
-        if (!lua_istable(L, -1)) {
-            lua_pop(L, 1);
-            lua_pushnil(L);
-            continue;
-        }
-        lua_pushlstring(L, parts[i].data(), parts[i].size());
-        lua_rawget(L, -2);
-        lua_remove(L, -2);
-    }
-    return true;
-}
-
 void DlgCallbackRun(const String& function, const Handle<Dlg>& dlg, const DlgObjID& node, int32_t instanceID,
                     int32_t count) {
     lua_State* L = ScriptManager::GetCurrentCoroutine();
@@ -72,7 +35,7 @@ void DlgCallbackRun(const String& function, const Handle<Dlg>& dlg, const DlgObj
     if (!L) return;
     const int m = lua_gettop(L);
     lua_checkstack(L, 8);
-    if (!DlgCallbackPushFunction(L, function)) {
+    if (!ScriptPushNamePath(L, function)) {
         ReportScriptOutput(String::Format("cannot compile: %s", function.c_str()));
         lua_settop(L, m);
         return;

@@ -24,6 +24,7 @@ extern "C" {
 #include "dialog/DlgNodeKinds.h"
 #include "dialog/DlgVisitors.h"
 #include "resource/PropertySet.h"
+#include "script/LUAFunction.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleValues.h"
 #include "script/ScriptObject.h"
@@ -178,10 +179,11 @@ int luaDlgSetTrace(lua_State* L) {
     return 0;
 }
 
+// A function value is kept as it is; a name is looked up each time the callback runs.
 int DlgScriptAddCallback(lua_State* L, CallbackList& list) {
-    const String name = ScriptArgToString(L, 1);
+    if (lua_isfunction(L, 1)) list.Add(new LUAFunction(L, 1));
+    else list.AddScriptFunction(ScriptArgToString(L, 1));
     lua_settop(L, 0);
-    list.AddScriptFunction(name);
     return 0;
 }
 

@@ -352,9 +352,12 @@ void ResourceBundle::AddResource(const HandleBase& handle) {
 }
 
 HandleBase ResourceBundle::GetOrCreateResource(const String& name, MetaClassDescription* type) {
+    return GetOrCreateResource(Symbol(name), name, type);
+}
+
+HandleBase ResourceBundle::GetOrCreateResource(Symbol symbol, const String& name, MetaClassDescription* type) {
     ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
     if (!mpLocation || !cache) return HandleBase();
-    const Symbol symbol(name);
     if (ResourceInfo* existing = FindResourceInfo(symbol)) return GetEntryHandle(*existing);
     if (!type) return HandleBase();
 

@@ -98,6 +98,8 @@ public:
     // when the name's record in the location still holds an object that cannot be
     // unloaded (locked or kept).
     HandleBase GetOrCreateResource(const String& name, MetaClassDescription* type);
+    // The same for a name known by its Symbol; name is the label and the object's name.
+    HandleBase GetOrCreateResource(Symbol symbol, const String& name, MetaClassDescription* type);
     // Releases and removes every entry with name; true when any was removed.
     bool RemoveResource(Symbol name);
     // For a Stored entry of a bundle with a data stream: a window of exactly the entry's

@@ -33,9 +33,18 @@ void LogRequest(int line, const char* item, Symbol value) {
     world.EndEventFrame();
 }
 
-bool ExtensionIsExactlyLua(const String& name) {
-    const size_t dot = name.rfind('.');
-    return dot != String::npos && name.compare(dot + 1, String::npos, "lua") == 0;
+// A request that cannot be carried out is said once, on the channel saves report on.
+void ReportDropped(const String& text) {
+    if (ConsoleBase* console = GetEngineConsole()) console->WriteLine(0, "SaveLoad", text);
+}
+
+// Whether the bundle holds a saved-game record that loads.
+bool HoldsSaveRecord(ResourceBundle& bundle) {
+    HandleBase entry = bundle.GetResourceHandle(Symbol(::SaveGame::kRecordName));
+    if (entry.GetObjectClass() != GetMetaClassDescription<::SaveGame>()) return false;
+    HandleLock<::SaveGame> record;
+    record = entry;
+    return record.GetObject() != nullptr;
 }
 
 void DisableBootableSets() {
@@ -118,7 +127,10 @@ void RecordRuntimeSets(ResourceBundle& bundle, ::SaveGame& record) {
     // Collected first: taking a set may load it, and loads must not change the walk.
     std::vector<Ptr<HandleObjectInfo>> records;
     for (HandleObjectInfo* r = cache->BeginWalk(); r && r != cache->GetEmptyRecord(); r = cache->NextWalk()) {
-        if (r->GetObjectDescription() != SetClass() || r->HasFlags(HandleObjectInfo::LoadFailed)) continue;
+        // Runtime sets live at "qmcache:" addresses; a bundle's copy of one is not one.
+        if (r->GetObjectDescription() != SetClass() || r->HasFlags(HandleObjectInfo::LoadFailed) ||
+            !r->HasFlags(HandleObjectInfo::CacheOnly))
+            continue;
         if (r->HasFlags(HandleObjectInfo::InCache) && !r->HasFlags(HandleObjectInfo::Loaded)) continue;
         records.emplace_back(r);
     }
@@ -131,9 +143,28 @@ void RecordRuntimeSets(ResourceBundle& bundle, ::SaveGame& record) {
         set->RemoveKeysEqualToParents();
         const int own = set->GetNumKeys(false);
         if (own == 0 || (own == 1 && OnlyRestatesStartVisibility(*set))) continue;
+        // A copy: the live set goes on changing, and a load's tear-down empties it.
+        // Labelled as the live set's own entry would be, so the stored table is unchanged.
+        Ptr<ResourceConcreteLocation> at = handle.GetLocation();
+        const String label = at ? at->GetResourceName(r->GetObjectName()) : String();
+        HandleBase copy = bundle.GetOrCreateResource(r->GetObjectName(), label, SetClass());
+        auto* held = static_cast<PropertySet*>(copy.GetObject());
+        if (!held || held == set) continue;
+        *held = *set;
         record.mRuntimePropNames.insert(r->GetObjectName());
-        bundle.AddResource(handle);
     }
+}
+
+// A set the bundle holds in memory (filled, not yet stored) onto its runtime set.
+void RestoreFromHeldCopy(ResourceBundle& bundle, Symbol name, PropertySet& set) {
+    HandleBase entry = bundle.GetResourceHandle(name);
+    if (entry.GetObjectClass() != SetClass()) return;
+    auto* held = static_cast<PropertySet*>(entry.GetObject());
+    if (!held || held == &set) return;
+    const uint32_t runtimeOnly = set.mPropertyFlags & PropertySet::kRuntimeOnlyFlags;
+    set.ClearKeys(true);
+    set = *held;
+    set.mPropertyFlags |= runtimeOnly;
 }
 
 } // namespace
@@ -148,6 +179,11 @@ void SaveLoadManager::Shutdown() {
     delete spInstance;
     spInstance = nullptr;
     ClearRuntimeProperties(true);
+}
+
+bool SaveLoadManager::IsNewGameScriptName(const String& name) {
+    const size_t dot = name.rfind('.');
+    return dot != String::npos && name.compare(dot + 1, String::npos, "lua") == 0;
 }
 
 void SaveLoadManager::SetWorld(SaveLoadWorld* world) { gWorld = world ? world : &gDefaultWorld; }
@@ -204,6 +240,20 @@ bool SaveLoadManager::Update() {
             return false;
         }
     }
+    // Known before the tear-down: a request that cannot be carried out leaves the game as
+    // it is (kept, it would tear the game down every frame).
+    const bool newGame = !m.mNewGameName.empty();
+    if (newGame ? !IsNewGameScriptName(m.mNewGameName) : !HoldsSaveRecord(*pending.GetObject())) {
+        ReportDropped(newGame ? "New game " + ReportText(m.mNewGameName) +
+                                    ": not started: its script name does not end in \".lua\""
+                              : "LoadGame " + ReportText(pending.GetObject()->mName) +
+                                    ": not loaded: it holds no saved game (no " + ::SaveGame::kRecordName +
+                                    " record)");
+        m.mNewGameName.clear();
+        m.mhPendingLoad.Clear();
+        m.mNewGamePatchSets.clear();
+        return false;
+    }
     m.TearDown();
     DisableBootableSets();
 
@@ -215,13 +265,16 @@ bool SaveLoadManager::Update() {
     }
     world.EndEventFrame();
 
-    if (ExtensionIsExactlyLua(m.mNewGameName)) {
+    if (IsNewGameScriptName(m.mNewGameName)) {
         world.SetNextScript(m.mNewGameName, false);
         m.mhPendingLoad.Clear();
         m.mNewGameName.clear();
         return true;
     }
-    return m.CarryOutLoad();
+    if (m.CarryOutLoad()) return true;
+    ReportDropped("LoadGame " + ReportText(pending.GetObject()->mName) + ": its saved game could not be read");
+    m.mhPendingLoad.Clear();
+    return false;
 }
 
 bool SaveLoadManager::CarryOutLoad() {
@@ -253,10 +306,16 @@ bool SaveLoadManager::CarryOutLoad() {
 
     for (const Symbol& name : record->mRuntimePropNames) {
         Ptr<DataStream> stream = bundle->OpenResourceStream(name);
-        if (!stream) continue;
+        const bool held = !stream && bundle->FindResourceInfo(name) &&
+                          bundle->FindResourceInfo(name)->mState == ResourceBundle::eResource_Created;
+        if (!stream && !held) continue;
         Handle<PropertySet> handle = CreateRuntimePropertySet(name);
         PropertySet* set = handle.GetObject();
         if (!set) continue;
+        if (held) {
+            RestoreFromHeldCopy(*bundle, name, *set);
+            continue;
+        }
         MetaStream meta;
         if (!meta.Open(stream, MetaStreamInterface::eMode_Read, 0)) continue;
         set->ClearKeys(true);
@@ -386,7 +445,8 @@ void SaveLoadManager::ClearRuntimeProperties(bool releaseAll) {
     if (!cache) return;
     std::vector<HandleBase> held;
     for (HandleObjectInfo* r = cache->BeginWalk(); r && r != cache->GetEmptyRecord(); r = cache->NextWalk()) {
-        if (r->GetObjectDescription() != SetClass() || !r->GetObject()) continue;
+        if (r->GetObjectDescription() != SetClass() || !r->GetObject() || !r->HasFlags(HandleObjectInfo::CacheOnly))
+            continue;
         HandleBase handle(r);
         if (!handle.IsLoaded()) continue;
         if (static_cast<PropertySet*>(r->GetObject())->mPropertyFlags & PropertySet::eRuntimeSet)

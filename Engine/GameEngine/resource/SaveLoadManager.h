@@ -41,10 +41,14 @@ public:
     // Records a new game (logged "Time", "New Game"); the pending load goes.
     static void RequestNewGame(const String& name, const List<Symbol>& sets);
 
+    // Whether name can start a new game: its extension is exactly "lua".
+    static bool IsNewGameScriptName(const String& name);
+
     // The per-frame step: carries a pending request out. True when a new game or a load
     // was carried out. A load whose bundle cannot be had empties both requests without a
     // tear-down. A new game whose name's extension is not exactly "lua", or a bundle
-    // without a readable record, answers false after the tear-down and keeps the request.
+    // without a readable record, is reported once on "SaveLoad" and dropped before the
+    // tear-down: false, the game goes on as it was.
     static bool Update();
 
     // Saves the game into the bundle at address (found or made, held locked), created in

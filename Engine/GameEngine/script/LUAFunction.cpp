@@ -16,6 +16,7 @@ extern "C" {
 #include "script/ScriptLoader.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
+#include "script/ScriptReport.h"
 #include "script/ScriptValues.h"
 
 namespace {
@@ -54,14 +55,32 @@ LUAFunction::~LUAFunction() {
 void* LUAFunction::operator new(size_t size) noexcept { return Pool().Alloc(size, "LUAFunction"); }
 void LUAFunction::operator delete(void* block) noexcept { Pool().Free(block); }
 
-bool LUAFunction::SameFunction(const LUAFunction& o) const {
-    if (o.mReference == mReference) return true;
-    lua_State* L = ScriptManager::GetState();
-    if (!L || mReference == -1 || o.mReference == -1) return false;
+void LUAFunction::PushValue(lua_State* L) const {
+    if (mReference != -1) lua_rawgeti(L, LUA_GLOBALSINDEX, mReference);
+    else if (mName.empty() || !ScriptPushNamePath(L, mName)) lua_pushnil(L);
+}
+
+bool LUAFunction::PushFunction(lua_State* L) const {
+    if (mReference == -1 && mName.empty()) return false;
     lua_checkstack(L, 2);
-    lua_rawgeti(L, LUA_GLOBALSINDEX, mReference);
-    lua_rawgeti(L, LUA_GLOBALSINDEX, o.mReference);
-    const bool same = lua_rawequal(L, -1, -2);
+    PushValue(L);
+    if (lua_isfunction(L, -1)) return true;
+    lua_pop(L, 1);
+    if (mReference == -1)
+        ReportScriptError("callback " + ScriptQuotedName(mName) + ": no script function of that name");
+    return false;
+}
+
+bool LUAFunction::SameFunction(const LUAFunction& o) const {
+    if (mReference != -1 && o.mReference == mReference) return true;
+    // The same name (or both empty); two names that find nothing are not alike.
+    if (mReference == -1 && o.mReference == -1 && mName == o.mName) return true;
+    lua_State* L = ScriptManager::GetState();
+    if (!L) return false;
+    lua_checkstack(L, 2);
+    PushValue(L);
+    o.PushValue(L);
+    const bool same = !lua_isnil(L, -1) && !lua_isnil(L, -2) && lua_rawequal(L, -1, -2);
     lua_pop(L, 2);
     return same;
 }
@@ -76,10 +95,10 @@ const MetaClassDescription* LUAFunction::GetArg1Description() const { return ::G
 
 void LUAFunction::Call1(void* value, const MetaClassDescription* description) {
     lua_State* L = ScriptManager::GetState();
-    if (mReference == -1 || !L) return;
+    if (!L) return;
     lua_checkstack(L, 3);
     const int index = lua_gettop(L) + 1;
-    lua_rawgeti(L, LUA_GLOBALSINDEX, mReference);
+    if (!PushFunction(L)) return;
     ScriptPushValue(L, value, const_cast<MetaClassDescription*>(description));
     ScriptCallAsThread(L, index);
 }
@@ -96,16 +115,13 @@ void LUAFunction::SetFunctionFromStack(lua_State* L, int index) {
 
 void LUAFunction::SetFunctionName(const String& name) {
     ReleaseFunction();
-    lua_State* L = ScriptManager::GetState();
-    if (!L || name.empty()) return;
-    lua_checkstack(L, 1);
-    ScriptGetGlobal(L, name.c_str());
-    mReference = luaL_ref(L, LUA_GLOBALSINDEX); // nil gives -1
+    mName = name;
 }
 
 void LUAFunction::DropReference() {
     if (mReference != -1) ScriptUnref(mReference);
     mReference = -1;
+    mName.clear();
 }
 
 void LUAFunction::ReleaseFunction() { DropReference(); }

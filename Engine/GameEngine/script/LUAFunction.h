@@ -16,7 +16,7 @@ struct lua_State;
 class LUAFunction : public FunctionBase {
 public:
     LUAFunction();
-    // Bound to the current value of the global name (nothing when it is nil).
+    // Calls the function name names (a global or a dotted path) when it is called.
     explicit LUAFunction(const String& name);
     // Bound to the value at index of L.
     LUAFunction(lua_State* L, int index);
@@ -27,20 +27,22 @@ public:
     static void* operator new(size_t, void* place) noexcept { return place; }
     static void operator delete(void*, void*) noexcept {}
 
-    // Another plain LUAFunction (not a subclass) with the same reference, or whose
-    // referenced value is raw-equal (two references of -1 are equal: both call nothing).
+    // Another plain LUAFunction (not a subclass) calling the same function: the same name,
+    // or values that are raw-equal (a name read now); two empty ones are equal.
     bool Equals(const FunctionBase& other) const override;
     // LUAFunction's own description.
     const MetaClassDescription* GetArg1Description() const override;
     // Calls the function with the value (nil for null) as its one argument, as a thread.
+    // A name that finds no function is reported ("ScriptError") and nothing is called.
     void Call1(void* value, const MetaClassDescription* description) override;
 
     // Copies the value at index (moved to the main state when L is another coroutine).
     void SetFunctionFromStack(lua_State* L, int index);
-    // Releases the old reference; a non-empty name references the global's current value
-    // (-1 when it is nil).
+    // Releases the old reference; the function is found by name (a global or a dotted path)
+    // each time it is called or compared, so it may be defined later.
     void SetFunctionName(const String& name);
-    // Drops the reference (-1 afterwards).
+    const String& GetFunctionName() const { return mName; }
+    // Drops the reference and the name (-1 afterwards).
     virtual void ReleaseFunction();
     int GetReference() const { return mReference; }
 
@@ -57,11 +59,18 @@ public:
 protected:
     // luaL_unref and -1; never leaves any list.
     void DropReference();
-    // Whether both reference the same script value (see Equals).
+    // Whether both call the same script function (see Equals).
     bool SameFunction(const LUAFunction& other) const;
+    // Pushes the function on L: the referenced value, else the value of the name now. False,
+    // nothing pushed, when there is neither; a name that finds no function is reported.
+    bool PushFunction(lua_State* L) const;
 
 private:
+    // Pushes the referenced value, or the name's value now (nil when it finds nothing).
+    void PushValue(lua_State* L) const;
+
     int mReference = -1;
+    String mName; // set by SetFunctionName: looked up when used
     uint64_t mSerial = 0; // creation order in the live list
 };
 

@@ -83,10 +83,10 @@ bool LUAPropertyKeyCallback::Equals(const FunctionBase& other) const {
 
 void LUAPropertyKeyCallback::Call1(void*, const MetaClassDescription*) {
     lua_State* L = ScriptManager::GetState();
-    if (GetReference() == -1 || !L) return;
+    if (!L) return;
     lua_checkstack(L, 4);
     const int index = lua_gettop(L) + 1;
-    lua_rawgeti(L, LUA_GLOBALSINDEX, GetReference());
+    if (!PushFunction(L)) return;
     ScriptPushSymbol(L, mKey);
     if (mpPropertySet) ScriptPushPropertyValue(L, mpPropertySet, mKey, true);
     else lua_pushnil(L);

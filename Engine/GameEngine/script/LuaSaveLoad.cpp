@@ -17,6 +17,7 @@ extern "C" {
 #include "script/ScriptFixedAnswers.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleValues.h"
+#include "script/ScriptReport.h"
 #include "script/ScriptValues.h"
 
 namespace {
@@ -62,10 +63,20 @@ int luaLoadGame(lua_State* L) {
     return 0;
 }
 
+// A new game starts a Lua script: any other name is refused at the call (the manager
+// would only drop it a frame later), and a pending request stays as it was.
+bool IsNewGameScript(lua_State* L, const String& name) {
+    if (SaveLoadManager::IsNewGameScriptName(name)) return true;
+    ReportScriptError(ScriptCalledName(L) + ": " + ScriptQuotedName(name) +
+                      " is not a Lua script (a name ending in \".lua\"); no new game is started");
+    return false;
+}
+
 int luaNewGame(lua_State* L) {
     lua_checkstack(L, 2);
     const String name = ScriptArgToString(L, 1);
     lua_settop(L, 0);
+    if (!IsNewGameScript(L, name)) return 0;
     Map<Symbol, Ptr<ResourcePatchSet>> sets;
     ResourcePatchSet::GetSets(sets, nullptr);
     constexpr uint32_t kBootableEnabled = ResourcePatchSet::eSet_Bootable | ResourcePatchSet::eSet_Enabled;
@@ -88,6 +99,7 @@ int luaResetGame(lua_State* L) {
         }
     }
     lua_settop(L, 0);
+    if (!IsNewGameScript(L, name)) return 0;
     SaveLoadManager::RequestNewGame(name, names);
     return 0;
 }

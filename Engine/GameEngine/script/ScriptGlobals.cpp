@@ -1,7 +1,9 @@
 #include "script/ScriptGlobals.h"
 
+#include <cctype>
 #include <set>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <lua.h>
@@ -29,7 +31,40 @@ void ReportFailedLookup(const char* name, const char* message) {
     ReportScriptError(String::Format("reading global %s failed: %s", name, message ? message : "?"));
 }
 
+bool IsLuaName(const String& part) {
+    if (part.empty() || std::isdigit(static_cast<unsigned char>(part[0]))) return false;
+    for (char c : part)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    return true;
+}
+
 } // namespace
+
+bool ScriptPushNamePath(lua_State* L, const String& name) {
+    std::vector<String> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t dot = name.find('.', start);
+        parts.push_back(String(name.substr(start, dot == String::npos ? String::npos : dot - start)));
+        if (dot == String::npos) break;
+        start = dot + 1;
+    }
+    for (const String& part : parts)
+        if (!IsLuaName(part)) return false;
+    lua_checkstack(L, 3);
+    ScriptGetGlobal(L, parts[0].c_str());
+    for (size_t i = 1; i < parts.size(); ++i) {
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+            continue;
+        }
+        lua_pushlstring(L, parts[i].data(), parts[i].size());
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+    }
+    return true;
+}
 
 int ScriptGetGlobal(lua_State* L, const char* name) {
     lua_checkstack(L, 3);
