@@ -2,8 +2,11 @@
 // texts against actors, agents and style guides, and parameter reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -291,6 +294,57 @@ TEST_F(ActingCommandTest, RecordedResultsOfUnknownKnownAndMixedTexts) {
     std::string want;
     for (const char* line : recorded) want += std::string(line) + "\n";
     EXPECT_EQ(got, want);
+}
+
+// The parse as first written: every pending group grown and fed with every word.
+ActCtx ActingPlainGroupParse(const std::string& text, const char* actor) {
+    ActCtx c;
+    c.mActorName = actor;
+    DFA<String>& dfa = GetActingCommandDFA();
+    dfa.mpUserData = &c;
+    dfa.mCurrentState = dfa.mStartState;
+    dfa.mbAccepting = false;
+    std::vector<String> pending;
+    const std::string head = text.substr(0, 511);
+    size_t p = 0;
+    while (p < head.size()) {
+        p = head.find_first_not_of(", ", p);
+        if (p == std::string::npos) break;
+        const size_t e = std::min(head.find_first_of(", ", p), head.size());
+        const String word(head.substr(p, e - p));
+        p = e;
+        bool fed = dfa.Feed(word);
+        for (size_t i = 0; !fed && i < pending.size(); ++i) fed = dfa.Feed(pending[i] += " " + word);
+        if (fed) pending.clear();
+        else pending.push_back(word);
+    }
+    c.mbValid = dfa.mbAccepting;
+    return c;
+}
+
+// Long texts of words that name something, almost name something or nothing, with "-"
+// words among them: the parser that drops hopeless groups gives what feeding them all gives.
+TEST_F(ActingCommandTest, LongMixedTextsParseAsWhenEveryGroupIsFed) {
+    PutGuide("MAYA.style", {"laugh", "big laugh", "very big grin"});
+    PutGuide("MAYA-body.style", {"shrug", "slow shrug"});
+    PutGuide("MAYA-q x.style", {"z"});
+    PutGuide("MAYA-Old.style", {"Man q"});
+    ASSERT_NE(MakeScene("num.scene")->CreateAgent("7", Handle<PropertySet>(), Vector3(), Quaternion(), false), nullptr);
+    UseActors(true);
+    const char* const words[] = {"q", "q", "q", "x", "y-z", "Old", "Man", "OLD", "body-shrug", "body-slow", "shrug",
+                                 "laugh", "big", "grin", "very", "look", "at", "cam", "pause", "7", "3", "stop", "act",
+                                 "slow", "x-q", "bob", "maya", "Old-Man", "z", ","};
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        const int count = 10 + int(random() % 40);
+        for (int i = 0; i < count; ++i) text += std::string(i ? " " : "") + words[random() % std::size(words)];
+        for (const char* actor : {"MAYA", ""}) {
+            SCOPED_TRACE(text + " / actor \"" + actor + "\"");
+            const std::string plain = ActingResultText(ActingPlainGroupParse(text, actor));
+            EXPECT_EQ(ActingResultText(ActCtx(text, actor)), plain);
+        }
+    }
 }
 
 TEST(ActingCommandParams, GetParamReadsTheLeadingNumber) {
