@@ -2,6 +2,11 @@
 // texts against actors, agents and style guides, and parameter reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -234,6 +239,112 @@ TEST_F(ActingCommandTest, ASecondParseKeepsTheFirstsParametersAndLongTextsAreCut
     ActCtx cut(text, "MAYA");
     EXPECT_TRUE(cut.mbValid);
     EXPECT_EQ(ActingParamText(cut), "pausetime=123;");
+}
+
+// Everything a parse leaves in its context, on one line.
+std::string ActingResultText(const ActCtx& c) {
+    return std::string(c.mbValid ? "valid" : "invalid") + " type=" + std::to_string(c.mCommandType) +
+           " lookOrAct=" + std::to_string(c.mLookOrAct) + " actor=" + c.mActorName + " " + ActingParamText(c);
+}
+
+std::string ActingRepeat(const std::string& word, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += (i ? " " : "") + word;
+    return out;
+}
+
+// Results recorded from the word-group parser before it learned to drop groups that can no
+// longer name anything; every row must stay exactly as it was.
+TEST_F(ActingCommandTest, RecordedResultsOfUnknownKnownAndMixedTexts) {
+    PutGuide("MAYA.style", {"laugh", "big laugh", "very big grin"});
+    PutGuide("MAYA-body.style", {"shrug", "slow shrug"});
+    PutGuide("MAYA-x y.style", {"z"});
+    ASSERT_NE(MakeScene("more.scene")->CreateAgent("Old Old Man", Handle<PropertySet>(), Vector3(), Quaternion(), false), nullptr);
+    ASSERT_NE(MakeScene("num.scene")->CreateAgent("7", Handle<PropertySet>(), Vector3(), Quaternion(), false), nullptr);
+    UseActors(true);
+    const std::string unknown = ActingRepeat("q", 300);
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"", "MAYA"}, {", ,", "MAYA"}, {"x", "MAYA"}, {"x y z", "MAYA"}, {unknown, "MAYA"}, {unknown, ""},
+        {unknown + " look at cam", "MAYA"}, {ActingRepeat("q", 200) + " look at cam", "MAYA"},
+        {"look " + ActingRepeat("q", 240) + " at cam", "MAYA"}, {"look at " + ActingRepeat("q", 240) + " Bob", "MAYA"},
+        {"look at Old Man", "MAYA"}, {"look at x Old Man", "MAYA"}, {"look at Old Old Man", "MAYA"},
+        {"look at Old, Man", "MAYA"}, {"look at old man", "MAYA"}, {"look at Old x Man", "MAYA"},
+        {"look at Old Man Old Man", "MAYA"}, {"look at maya", "MAYA"}, {"look at bob", "MAYA"},
+        {"look at 7", "MAYA"}, {"look at q 7", "MAYA"}, {"stop looking at Old Man", "MAYA"},
+        {"big laugh", "MAYA"}, {"BIG LAUGH", "MAYA"}, {"x big laugh", "MAYA"}, {"big x laugh", "MAYA"},
+        {"very big grin", "MAYA"}, {"very big laugh", "MAYA"}, {"very x big laugh", "MAYA"},
+        {"act slow body-shrug", "MAYA"}, {"act body-slow shrug", "MAYA"}, {"body-slow shrug", "MAYA"},
+        {"x y-z", "MAYA"}, {"q x y-z", "MAYA"}, {"x-q y-z", "MAYA"}, {"face-smile", "MAYA"},
+        {"stop x y laugh", "MAYA"}, {"stop act laugh", "MAYA"}, {"bob look at cam", "MAYA"},
+        {"q bob look at cam", "MAYA"}, {"bob " + ActingRepeat("q", 100) + " laugh", "MAYA"},
+        {"pause x 3", "MAYA"}, {"pause 0.00 x", "MAYA"}, {"pause 0.00 3", "MAYA"}, {"pause 2sec x", "MAYA"},
+        {"pause 1 2", "MAYA"}, {"pause 7 q", "MAYA"}, {"pause q 7 q", "MAYA"}, {"alias q 12", "MAYA"},
+        {"s x 4", "MAYA"}, {"S 2", "MAYA"}, {"Pause 2", "MAYA"}, {"immediately x y", "MAYA"},
+        {"laugh " + ActingRepeat("q", 200), "MAYA"}, {ActingRepeat("laugh", 100), "MAYA"},
+        {ActingRepeat("look at cam", 40), "MAYA"}, {ActingRepeat("stop", 150), "MAYA"},
+        {ActingRepeat("hello", 100), "MAYA"}, {"laugh", ""}, {"look at CAM", "MAYA"},
+        {"slightly grin", "MAYA"}, {"look nonsense at cam", "MAYA"},
+    };
+    const char* const recorded[] = {
+#include "ActingCommand_recorded.inc"
+    };
+    std::string got;
+    for (const auto& [text, actor] : texts) got += ActingResultText(ActCtx(text, actor)) + "\n";
+    if (std::getenv("GE_ACTING_RECORD")) std::fputs(got.c_str(), stderr);
+    std::string want;
+    for (const char* line : recorded) want += std::string(line) + "\n";
+    EXPECT_EQ(got, want);
+}
+
+// The parse as first written: every pending group grown and fed with every word.
+ActCtx ActingPlainGroupParse(const std::string& text, const char* actor) {
+    ActCtx c;
+    c.mActorName = actor;
+    DFA<String>& dfa = GetActingCommandDFA();
+    dfa.mpUserData = &c;
+    dfa.mCurrentState = dfa.mStartState;
+    dfa.mbAccepting = false;
+    std::vector<String> pending;
+    const std::string head = text.substr(0, 511);
+    size_t p = 0;
+    while (p < head.size()) {
+        p = head.find_first_not_of(", ", p);
+        if (p == std::string::npos) break;
+        const size_t e = std::min(head.find_first_of(", ", p), head.size());
+        const String word(head.substr(p, e - p));
+        p = e;
+        bool fed = dfa.Feed(word);
+        for (size_t i = 0; !fed && i < pending.size(); ++i) fed = dfa.Feed(pending[i] += " " + word);
+        if (fed) pending.clear();
+        else pending.push_back(word);
+    }
+    c.mbValid = dfa.mbAccepting;
+    return c;
+}
+
+// Long texts of words that name something, almost name something or nothing, with "-"
+// words among them: the parser that drops hopeless groups gives what feeding them all gives.
+TEST_F(ActingCommandTest, LongMixedTextsParseAsWhenEveryGroupIsFed) {
+    PutGuide("MAYA.style", {"laugh", "big laugh", "very big grin"});
+    PutGuide("MAYA-body.style", {"shrug", "slow shrug"});
+    PutGuide("MAYA-q x.style", {"z"});
+    PutGuide("MAYA-Old.style", {"Man q"});
+    ASSERT_NE(MakeScene("num.scene")->CreateAgent("7", Handle<PropertySet>(), Vector3(), Quaternion(), false), nullptr);
+    UseActors(true);
+    const char* const words[] = {"q", "q", "q", "x", "y-z", "Old", "Man", "OLD", "body-shrug", "body-slow", "shrug",
+                                 "laugh", "big", "grin", "very", "look", "at", "cam", "pause", "7", "3", "stop", "act",
+                                 "slow", "x-q", "bob", "maya", "Old-Man", "z", ","};
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        const int count = 10 + int(random() % 40);
+        for (int i = 0; i < count; ++i) text += std::string(i ? " " : "") + words[random() % std::size(words)];
+        for (const char* actor : {"MAYA", ""}) {
+            SCOPED_TRACE(text + " / actor \"" + actor + "\"");
+            const std::string plain = ActingResultText(ActingPlainGroupParse(text, actor));
+            EXPECT_EQ(ActingResultText(ActCtx(text, actor)), plain);
+        }
+    }
 }
 
 TEST(ActingCommandParams, GetParamReadsTheLeadingNumber) {

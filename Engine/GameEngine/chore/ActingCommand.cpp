@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
+#include "chore/ActingWordGroups.h"
 #include "chore/ActorAgentMapper.h"
 #include "chore/StyleGuide.h"
 #include "chore/StyleGuideMapper.h"
@@ -26,10 +26,7 @@ String ActingLower(String s) { return s.ToLower(); }
 
 // The named style guide, or its override when the override's object exists, has className.
 bool ActingGuideHasClass(const String& guideName, const String& className) {
-    Handle<StyleGuide> guide{ResourceAddress(guideName)};
-    const Handle<StyleGuide> over = StyleGuideMapper::FindOverride(guide);
-    if (!over.IsEmpty() && over.GetObject()) guide = over;
-    StyleGuide* object = guide.GetObject();
+    const StyleGuide* object = ActingFindStyleGuide(guideName);
     return object && object->FindPaletteClassByName(className);
 }
 
@@ -150,6 +147,13 @@ void ClassifyActingToken(const String& word, String& wordClass, ActingCommandSeq
     }
 }
 
+StyleGuide* ActingFindStyleGuide(const String& guideName) {
+    Handle<StyleGuide> guide{ResourceAddress(guideName)};
+    const Handle<StyleGuide> over = StyleGuideMapper::FindOverride(guide);
+    if (!over.IsEmpty() && over.GetObject()) guide = over;
+    return guide.GetObject();
+}
+
 DFA<String>& GetActingCommandDFA() {
     static DFA<String>* dfa = BuildActingCommandDFA();
     return *dfa;
@@ -166,7 +170,7 @@ bool ActingCommandSequence::Context::Parse(const String& text, const String& act
     dfa.mbAccepting = start != dfa.mStates.end() && start->second.mbAccepting;
 
     const size_t n = std::min(std::strlen(text.c_str()), kActingTextLimit);
-    std::vector<String> pending;
+    ActingWordGroups pending(dfa, *this);
     const char* p = text.c_str();
     const char* end = p + n;
     while (p < end) {
@@ -176,21 +180,7 @@ bool ActingCommandSequence::Context::Parse(const String& text, const String& act
         if (wordEnd == p) break;
         const String word(p, wordEnd);
         p = wordEnd;
-        if (dfa.Feed(word)) {
-            pending.clear();
-            continue;
-        }
-        bool fed = false;
-        for (String& group : pending) {
-            group += " ";
-            group += word;
-            if (dfa.Feed(group)) {
-                fed = true;
-                break;
-            }
-        }
-        if (fed) pending.clear();
-        else pending.push_back(word);
+        if (dfa.Feed(word) || pending.FeedGrown(word)) pending.Clear();
     }
     mbValid = dfa.mbAccepting;
     return mbValid;

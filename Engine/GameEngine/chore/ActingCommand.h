@@ -8,6 +8,10 @@
 // The classifier of the automaton: "actor", "agent", a keyword class, "float", "palclass"
 // (of context's actor's style guides) or the word itself.
 void ClassifyActingToken(const String& word, String& wordClass, ActingCommandSequence::Context* context);
+// The style guide of that name, or its override when the override's object exists; null
+// when neither is there.
+class StyleGuide;
+StyleGuide* ActingFindStyleGuide(const String& guideName);
 // Built on the first call; lives until the program ends.
 DFA<String>& GetActingCommandDFA();
 // The language records' view of a command: a valid silent command and its "linelength".

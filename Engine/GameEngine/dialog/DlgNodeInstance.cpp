@@ -88,14 +88,15 @@ int32_t DlgNodeInstance::PassThroughStep() {
 
 void DlgNodeInstance::CallBeginCallbacks() {
     DlgNode* node = GetNode();
-    if (GetRunMode() != eRunPlay || !node) return;
+    // The visit count is a look-up in the state's map: only worth it when a function listens.
+    if (GetRunMode() != eRunPlay || !node || DlgCallbacks::GetNodeBeginMap().empty()) return;
     DlgCallbacks::FireNodeBegin(node->GetType(), GetDlg(), node->mDlgObjID, GetUniqueID(),
                                 GetNodeVisitCount(node->mDlgObjID));
 }
 
 void DlgNodeInstance::CallEndCallbacks() {
     DlgNode* node = GetNode();
-    if (GetRunMode() != eRunPlay || !node) return;
+    if (GetRunMode() != eRunPlay || !node || DlgCallbacks::GetNodeEndMap().empty()) return;
     DlgCallbacks::FireNodeEnd(node->GetType(), GetDlg(), node->mDlgObjID, GetUniqueID(),
                               GetNodeVisitCount(node->mDlgObjID));
 }
