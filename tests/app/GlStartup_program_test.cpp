@@ -149,12 +149,17 @@ TEST_F(GlStartup, AQuitSignalEndsTheFatalMessageBox) {
         std::vector<std::string> env = TimedDisplay();
         env.push_back("MESA_GL_VERSION_OVERRIDE=3.0");
         const pid_t pid = StartProgram(mProgram, "0", env, errors);
+        mRunning.push_back(pid);
         std::vector<pid_t> box;
-        for (int i = 0; i < 1200 && box.empty(); ++i) {
+        int ended = -2; // the program's exit when it ends before a box shows
+        for (int i = 0; i < 1200 && box.empty() && ended == -2; ++i) {
             if (ReadText(errors).find("Could not initialize Direct3D.") != std::string::npos) box = ChildrenOf(pid);
-            if (box.empty()) usleep(50000);
+            if (box.empty()) ended = WaitFor(pid, 0.05);
         }
-        ASSERT_FALSE(box.empty()) << "no message box process; " << ReadText(errors);
+        ASSERT_FALSE(box.empty()) << "no message box process; the program "
+                                  << (ended == -2 ? std::string("still runs") : "ended with " + std::to_string(ended))
+                                  << "; its standard error:\n" << ReadText(errors);
+        std::erase(mRunning, pid);
         kill(pid, signal);
         const int code = WaitFor(pid, kQuitSeconds);
         if (code == -2) Wait(pid);
