@@ -135,8 +135,7 @@ int luaPlayAnimationLooping(lua_State* L) {
 // animation still plays, but nothing waits: reported, nil.
 int luaPlayAnimationAndWait(lua_State* L) {
     const int n = lua_gettop(L);
-    ScriptObject* thread = ScriptThreadCalling(L);
-    if (!thread) ReportScriptCannotWait("PlayAnimationAndWait");
+    ScriptObject* thread = ScriptThreadForWait(L, "PlayAnimationAndWait");
     {
         const PlayArgs args = ReadPlayArgs(L, n == 3 ? 3 : 0, 0);
         Ptr<PC> controller(PlayAnimationOnAgent(args.agent.get(), args.animation.GetObject(), args.priority, false));

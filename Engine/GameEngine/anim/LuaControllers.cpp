@@ -109,8 +109,7 @@ GE_CONTROLLER_FLAG(Drift, PC::eDrift)
 
 // Outside an engine thread nothing waits: reported, nil.
 int luaControllerWait(lua_State* L) {
-    ScriptObject* thread = ScriptThreadCalling(L);
-    if (!thread) ReportScriptCannotWait("ControllerWait");
+    ScriptObject* thread = ScriptThreadForWait(L, "ControllerWait");
     {
         Ptr<PC> c = ScriptArgToController(L, "ControllerWait");
         lua_settop(L, 0);

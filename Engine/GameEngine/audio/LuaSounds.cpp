@@ -87,8 +87,7 @@ Ptr<SoundPC> SoundStartPlain(lua_State* L, bool voiceFunction) {
 
 // The waiting forms: the calling thread sleeps until the controller ends.
 template <Ptr<SoundPC> (*Start)(lua_State*)> int SoundWaiting(lua_State* L, const char* function) {
-    ScriptObject* thread = ScriptThreadCalling(L);
-    if (!thread) ReportScriptCannotWait(function);
+    ScriptObject* thread = ScriptThreadForWait(L, function);
     {
         Ptr<SoundPC> k = Start(L);
         if (!k || !thread) return 0;

@@ -155,8 +155,7 @@ int luaChorePlay(lua_State* L) {
 
 // Outside an engine thread the chore still plays, but nothing waits: reported.
 int luaChorePlayAndWait(lua_State* L) {
-    ScriptObject* thread = ScriptThreadCalling(L);
-    if (!thread) ReportScriptCannotWait("ChorePlayAndWait");
+    ScriptObject* thread = ScriptThreadForWait(L, "ChorePlayAndWait");
     {
         const ChorePlayArgs args = ChoreReadPlayArgs(L, "ChorePlayAndWait");
         Ptr<PC> controller = ChoreScriptPlay(args);

@@ -558,8 +558,7 @@ int32_t DlgScriptRun(lua_State* L) {
 // armed) outside a script thread (reported) or when id does not run: a wait on it would
 // never end.
 bool DlgScriptWaitFor(lua_State* L, int32_t id, const char* function) {
-    ScriptObject* thread = ScriptThreadCalling(L);
-    if (!thread) ReportScriptCannotWait(function);
+    ScriptObject* thread = ScriptThreadForWait(L, function);
     DlgManager* manager = DlgManager::GetInstance();
     if (!thread || !manager || !manager->FindInstance(id)) return false;
     ScriptThreadWaitForDialog(thread, -1, id);

@@ -152,8 +152,7 @@ int32_t DialogScriptRunAndArm(lua_State* L, ScriptObject* thread) {
 // With -1 nothing is armed, but a thread still yields once: it goes on at the next update.
 int luaDialogRunAndWait(lua_State* L) {
     DialogScriptBegin(L);
-    ScriptObject* thread = ScriptThreadCalling(L);
-    if (!thread) ReportScriptCannotWait("DialogRunAndWait");
+    ScriptObject* thread = ScriptThreadForWait(L, "DialogRunAndWait");
     DialogScriptRunAndArm(L, thread);
     return thread ? ScriptYield(L) : 0;
 }
@@ -171,8 +170,7 @@ bool DialogScriptContinueAndArm(lua_State* L, ScriptObject* thread) {
 
 int luaDialogContinueAndWait(lua_State* L) {
     DialogScriptBegin(L);
-    ScriptObject* thread = ScriptThreadCalling(L);
-    if (!thread) ReportScriptCannotWait("DialogContinueAndWait");
+    ScriptObject* thread = ScriptThreadForWait(L, "DialogContinueAndWait");
     if (!DialogScriptContinueAndArm(L, thread) || !thread) return 0;
     return ScriptYield(L);
 }
@@ -180,8 +178,7 @@ int luaDialogContinueAndWait(lua_State* L) {
 // Waits on an instance running, in the start slot or pending; any other id returns at once.
 int luaDialogWait(lua_State* L) {
     DialogScriptBegin(L);
-    ScriptObject* thread = ScriptThreadCalling(L);
-    if (!thread) ReportScriptCannotWait("DialogWait");
+    ScriptObject* thread = ScriptThreadForWait(L, "DialogWait");
     const int32_t id = ScriptArgToInt(L, 1);
     lua_settop(L, 0);
     if (!thread || !GetDialogManager().FindInstance(id)) return 0;

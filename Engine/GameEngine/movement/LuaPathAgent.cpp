@@ -80,17 +80,15 @@ int luaPathAgentTo(lua_State* L) {
     return PathAgentPushController(L, controller.get());
 }
 
-// Waits on controller when one was given and a thread calls; otherwise returns at once
-// (reported when no thread could wait).
-int PathAgentWaitFor(lua_State* L, ScriptObject* thread, bool wait, const char* function) {
-    if (!thread) ReportScriptCannotWait(function);
+// Waits on controller when one was given and a thread calls; otherwise returns at once.
+int PathAgentWaitFor(lua_State* L, ScriptObject* thread, bool wait) {
     if (!wait || !thread) return 0;
     // Nothing with a destructor is left on this frame when it yields.
     return ScriptYield(L);
 }
 
 int luaPathAgentToAndWait(lua_State* L) {
-    ScriptObject* thread = ScriptThreadCalling(L);
+    ScriptObject* thread = ScriptThreadForWait(L, "PathAgentToAndWait");
     bool wait = false;
     {
         Ptr<Agent> agent = ScriptArgToAgent(L, 1);
@@ -104,11 +102,11 @@ int luaPathAgentToAndWait(lua_State* L) {
             wait = true;
         }
     }
-    return PathAgentWaitFor(L, thread, wait, "PathAgentToAndWait");
+    return PathAgentWaitFor(L, thread, wait);
 }
 
 int luaPathAgentWait(lua_State* L) {
-    ScriptObject* thread = ScriptThreadCalling(L);
+    ScriptObject* thread = ScriptThreadForWait(L, "PathAgentWait");
     bool wait = false;
     {
         Ptr<Agent> agent = ScriptArgToAgent(L, 1);
@@ -119,7 +117,7 @@ int luaPathAgentWait(lua_State* L) {
             wait = true;
         }
     }
-    return PathAgentWaitFor(L, thread, wait, "PathAgentWait");
+    return PathAgentWaitFor(L, thread, wait);
 }
 
 int luaPathAgentFacePos(lua_State* L) {

@@ -265,7 +265,7 @@ bool SaveLoadManager::Update() {
     }
     world.EndEventFrame();
 
-    if (IsNewGameScriptName(m.mNewGameName)) {
+    if (newGame) {
         world.SetNextScript(m.mNewGameName, false);
         m.mhPendingLoad.Clear();
         m.mNewGameName.clear();
@@ -306,8 +306,8 @@ bool SaveLoadManager::CarryOutLoad() {
 
     for (const Symbol& name : record->mRuntimePropNames) {
         Ptr<DataStream> stream = bundle->OpenResourceStream(name);
-        const bool held = !stream && bundle->FindResourceInfo(name) &&
-                          bundle->FindResourceInfo(name)->mState == ResourceBundle::eResource_Created;
+        const auto* info = stream ? nullptr : bundle->FindResourceInfo(name);
+        const bool held = info && info->mState == ResourceBundle::eResource_Created;
         if (!stream && !held) continue;
         Handle<PropertySet> handle = CreateRuntimePropertySet(name);
         PropertySet* set = handle.GetObject();

@@ -95,21 +95,15 @@ int luaSleep(lua_State* L) {
     const float seconds = ScriptArgToFloat(L, 1);
     lua_settop(L, 0);
     // Below pcall the yield would fail and leave the thread marked asleep: arm nothing.
-    ScriptObject* thread = ScriptThreadCalling(L);
-    if (!thread) {
-        ReportScriptCannotWait("Sleep");
-        return 0;
-    }
+    ScriptObject* thread = ScriptThreadForWait(L, "Sleep");
+    if (!thread) return 0;
     ScriptThreadSleepFor(thread, seconds);
     return ScriptYield(L);
 }
 
 int luaYield(lua_State* L) {
-    ScriptObject* thread = ScriptThreadCalling(L);
-    if (!thread) {
-        ReportScriptCannotWait("Yield");
-        return lua_gettop(L);
-    }
+    ScriptObject* thread = ScriptThreadForWait(L, "Yield");
+    if (!thread) return lua_gettop(L);
     if (thread->GetFlags() & ScriptObject::kSleepNotAllowed)
         ReportScriptError("Yield: this thread may not sleep");
     lua_settop(L, 0);

@@ -304,6 +304,12 @@ void ReportScriptCannotWait(const char* function) {
                       ": not called from a script thread (a main chunk, a callback or inside pcall); not waiting");
 }
 
+ScriptObject* ScriptThreadForWait(lua_State* L, const char* function) {
+    ScriptObject* thread = ScriptThreadCalling(L);
+    if (!thread) ReportScriptCannotWait(function);
+    return thread;
+}
+
 void ScriptThreadsUpdate() {
     lua_State* main = ScriptManager::GetState();
     if (!main) return;

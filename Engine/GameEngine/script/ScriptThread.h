@@ -50,6 +50,9 @@ ScriptObject* ScriptThreadCalling(lua_State* L);
 // "<function>: not called from a script thread (a main chunk, a callback or inside pcall);
 // not waiting".
 void ReportScriptCannotWait(const char* function);
+// The calling thread of a waiting function (ScriptThreadCalling), or null after the
+// can't-wait report naming function: every waiting function says so the same way.
+ScriptObject* ScriptThreadForWait(lua_State* L, const char* function);
 
 // Releases the coroutines kept for reuse; the script manager calls it before the state closes.
 void ScriptThreadsForgetSpareCoroutines();
