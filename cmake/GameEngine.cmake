@@ -85,6 +85,14 @@ function(ge_test_program name lib labels)
     target_link_libraries(${name} PRIVATE ${lib} GTest::gtest GTest::gtest_main GTest::gmock)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(${name} PRIVATE GE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    # The test programs are half of the sanitizer build's compile time, most of it
+    # instrumenting the test code itself. They keep AddressSanitizer and the arithmetic checks
+    # but compile at -O0 and without the per-access pointer checks, about 40 % less; the engine
+    # libraries they test keep every check (docs/build-layout.md).
+    if(GE_SANITIZE STREQUAL "address" AND CMAKE_BUILD_TYPE STREQUAL "Sanitize")
+        target_compile_options(${name} PRIVATE -O0
+            -fno-sanitize=alignment,null,pointer-overflow,object-size)
+    endif()
     # Each suite becomes one CTest test once the program is built (cmake/ListTestSuites.cmake);
     # a program not built yet shows as one failing test, unlabelled, so a label run skips it.
     set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -443,19 +444,25 @@ TEST_F(PropertyFunctionsTest, KeyReportsNameTheKeyByItsText) {
         {"PropertyRemoveKeyCallback(S, 'own', f)", "PropertyRemoveKeyCallback: no such callback on own"},
         {"PropertyRemoveMultiKeyCallback(S, nil, f, false)", "PropertyRemoveMultiKeyCallback: no such callback on own"},
     };
+    // Names match without case, and the name table keeps the first spelling it learns: in a
+    // whole-program run another suite teaches "Own" first.
+    const auto lower = [](std::string text) {
+        for (char& ch : text) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        return text;
+    };
     for (const auto& c : cases) {
         GetEngineConsole()->ClearLines();
         Call(c.call);
         const std::vector<std::string> lines = Lines("ScriptError");
         ASSERT_EQ(lines.size(), 1u) << c.call;
-        EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
+        EXPECT_NE(lower(lines[0]).find(lower(c.line)), std::string::npos) << lines[0];
     }
     ASSERT_TRUE(Run("PropertyAddMultiKeyCallback(S, nil, f, false)"));
     GetEngineConsole()->ClearLines();
     ASSERT_TRUE(Run("PropertyAddMultiKeyCallback(S, nil, f, false)"));
     const std::vector<std::string> lines = Lines("ScriptError");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("PropertyAddMultiKeyCallback: not added to own"), std::string::npos) << lines[0];
+    EXPECT_NE(lower(lines[0]).find("propertyaddmultikeycallback: not added to own"), std::string::npos) << lines[0];
 }
 
 TEST_F(PropertyFunctionsTest, ImportingKeyValuesSkipsTheReferenceAndAddsTheSourcesParents) {
