@@ -105,81 +105,6 @@ private:
     int mShift = 64; // 64 - log2 of the slots
 };
 
-// The cheapest crossing kept so far at each point of an edge (triangle left, edge, crossing
-// point to the bit). A later crossing at the same point that costs no less enters the same
-// triangle at the same place, so everything it would lead to is led to as cheaply from the
-// one kept: it is dropped instead of expanded. Open addressing over element pointers,
-// linear probing, grown at half full, no deletion.
-class PathCrossingSet {
-public:
-    // The crossing kept at e's point, or null.
-    const PathSearchElement* Find(const PathSearchElement& e) const {
-        const int64_t i = Slot(e);
-        return i >= 0 ? mSlots[size_t(i)] : nullptr;
-    }
-    // Makes e the crossing kept at its point. When the table cannot grow, e stays unrecorded:
-    // later crossings at its point are expanded as before.
-    void Record(PathSearchElement* e) {
-        const int64_t i = Slot(e[0]);
-        if (i >= 0) {
-            mSlots[size_t(i)] = e;
-            return;
-        }
-        if ((mCount + 1) * 2 > mSlots.size() && !Grow()) return;
-        Place(e);
-        ++mCount;
-    }
-
-private:
-    static uint32_t Bits(float f) {
-        uint32_t b;
-        std::memcpy(&b, &f, sizeof b);
-        return b;
-    }
-    static bool SamePoint(const PathSearchElement& a, const PathSearchElement& b) {
-        return a.mTriLeft == b.mTriLeft && a.mEdge == b.mEdge && Bits(a.mCrossing.x) == Bits(b.mCrossing.x) &&
-               Bits(a.mCrossing.y) == Bits(b.mCrossing.y) && Bits(a.mCrossing.z) == Bits(b.mCrossing.z);
-    }
-    size_t Home(const PathSearchElement& e) const {
-        uint64_t h = uint64_t(uint32_t(e.mTriLeft)) * 3u + uint64_t(uint32_t(e.mEdge));
-        for (float f : {e.mCrossing.x, e.mCrossing.y, e.mCrossing.z}) h = (h ^ Bits(f)) * 0x9E3779B97F4A7C15ull;
-        return size_t(h >> mShift);
-    }
-    // The slot holding e's point, or -1.
-    int64_t Slot(const PathSearchElement& e) const {
-        if (mSlots.empty()) return -1;
-        const size_t mask = mSlots.size() - 1;
-        for (size_t i = Home(e);; i = (i + 1) & mask) {
-            if (!mSlots[i]) return -1;
-            if (SamePoint(*mSlots[i], e)) return int64_t(i);
-        }
-    }
-    void Place(PathSearchElement* e) {
-        const size_t mask = mSlots.size() - 1;
-        size_t i = Home(*e);
-        while (mSlots[i]) i = (i + 1) & mask;
-        mSlots[i] = e;
-    }
-    bool Grow() {
-        std::vector<PathSearchElement*, StdAllocator<PathSearchElement*>> old;
-        old.swap(mSlots);
-        try {
-            mSlots.assign(old.empty() ? 64 : old.size() * 2, nullptr);
-            mShift = old.empty() ? 58 : mShift - 1;
-        } catch (const std::bad_alloc&) {
-            mSlots.swap(old);
-            return false;
-        }
-        for (PathSearchElement* e : old)
-            if (e) Place(e);
-        return true;
-    }
-
-    std::vector<PathSearchElement*, StdAllocator<PathSearchElement*>> mSlots;
-    size_t mCount = 0;
-    int mShift = 64; // 64 - log2 of the slots
-};
-
 // The search's allocations: its elements, in blocks that double (freed on destruction,
 // whatever the outcome; at most the bound's crossings per triangle live at once), and the
 // frontier: a binary heap ordered by key, smallest first, beside the set of its keys. Keys
@@ -214,14 +139,11 @@ public:
         ++mMade;
         return &mBlocks.back()[mUsedInBlock++];
     }
-    // Puts the element made last into the frontier; when its key is waiting already, when
-    // a crossing kept at its point costs no more (or its key is not a number, or the heap
-    // refuses) it is dropped and does not count.
+    // Puts the element made last into the frontier; when its key is waiting already (or
+    // its key is not a number, or the heap refuses) it is dropped and does not count.
     void Offer(PathSearchElement* e) {
         const float key = e->Key();
-        const PathSearchElement* reached = std::isnan(key) ? nullptr : mReached.Find(*e);
-        bool kept = !std::isnan(key) && !(reached && reached->mCost <= e->mCost) && !mKeys.Contains(key) &&
-                    mKeys.Insert(key);
+        bool kept = !std::isnan(key) && !mKeys.Contains(key) && mKeys.Insert(key);
         if (kept) {
             try {
                 mHeap.push_back(e);
@@ -231,9 +153,7 @@ public:
                 kept = false;
             }
         }
-        if (kept) {
-            mReached.Record(e);
-        } else {
+        if (!kept) {
             --mUsedInBlock;
             --mMade;
         }
@@ -260,7 +180,6 @@ private:
     size_t mUsedInBlock = 0;
     std::vector<PathSearchElement*, StdAllocator<PathSearchElement*>> mHeap;
     PathKeySet mKeys;
-    PathCrossingSet mReached;
 };
 
 // The box's name for a report: the text of its resource name when known, else mName.
