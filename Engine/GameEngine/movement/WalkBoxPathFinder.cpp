@@ -146,7 +146,7 @@ public:
         bool kept = !std::isnan(key) && !mKeys.Contains(key) && mKeys.Insert(key);
         if (kept) {
             try {
-                mHeap.push_back(e);
+                mHeap.push_back({key, e});
                 std::push_heap(mHeap.begin(), mHeap.end(), Later);
             } catch (const std::bad_alloc&) {
                 mKeys.Erase(key);
@@ -161,16 +161,21 @@ public:
     bool Empty() const { return mHeap.empty(); }
     PathSearchElement* Take() {
         std::pop_heap(mHeap.begin(), mHeap.end(), Later);
-        PathSearchElement* e = mHeap.back();
+        const Waiting w = mHeap.back();
         mHeap.pop_back();
-        mKeys.Erase(e->Key());
-        return e;
+        mKeys.Erase(w.mKey);
+        return w.mpElement;
     }
     bool LimitReached() const { return mbLimitReached; }
     int64_t GetLimit() const { return mLimit; }
 
 private:
-    static bool Later(const PathSearchElement* a, const PathSearchElement* b) { return a->Key() > b->Key(); }
+    // A heap entry carries its element's key, so ordering the heap reads no element.
+    struct Waiting {
+        float mKey;
+        PathSearchElement* mpElement;
+    };
+    static bool Later(const Waiting& a, const Waiting& b) { return a.mKey > b.mKey; }
 
     int64_t mLimit;
     int64_t mMade = 0;
@@ -178,7 +183,7 @@ private:
     std::vector<std::unique_ptr<PathSearchElement[]>, StdAllocator<std::unique_ptr<PathSearchElement[]>>> mBlocks;
     size_t mBlockSize = 0;
     size_t mUsedInBlock = 0;
-    std::vector<PathSearchElement*, StdAllocator<PathSearchElement*>> mHeap;
+    std::vector<Waiting, StdAllocator<Waiting>> mHeap;
     PathKeySet mKeys;
 };
 
