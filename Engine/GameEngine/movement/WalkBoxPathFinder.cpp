@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/ConsoleBase.h"
@@ -125,7 +126,8 @@ public:
         }
         if (mUsedInBlock == mBlockSize) {
             const size_t size = mBlocks.empty() ? 64 : mBlockSize * 2;
-            PathSearchElement* block = new (std::nothrow) PathSearchElement[size];
+            // Raw bytes: an element is written once, when it is made, not also when its block is.
+            unsigned char* block = new (std::nothrow) unsigned char[size * sizeof(PathSearchElement)];
             if (!block) return nullptr;
             try {
                 mBlocks.emplace_back(block);
@@ -137,7 +139,7 @@ public:
             mUsedInBlock = 0;
         }
         ++mMade;
-        return &mBlocks.back()[mUsedInBlock++];
+        return new (mBlocks.back().get() + sizeof(PathSearchElement) * mUsedInBlock++) PathSearchElement;
     }
     // Puts the element made last into the frontier; when its key is waiting already (or
     // its key is not a number, or the heap refuses) it is dropped and does not count.
@@ -180,7 +182,9 @@ private:
     int64_t mLimit;
     int64_t mMade = 0;
     bool mbLimitReached = false;
-    std::vector<std::unique_ptr<PathSearchElement[]>, StdAllocator<std::unique_ptr<PathSearchElement[]>>> mBlocks;
+    // Elements are trivially destructible: a block is freed as bytes.
+    static_assert(std::is_trivially_destructible_v<PathSearchElement>);
+    std::vector<std::unique_ptr<unsigned char[]>, StdAllocator<std::unique_ptr<unsigned char[]>>> mBlocks;
     size_t mBlockSize = 0;
     size_t mUsedInBlock = 0;
     std::vector<Waiting, StdAllocator<Waiting>> mHeap;
