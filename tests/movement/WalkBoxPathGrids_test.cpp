@@ -1,7 +1,9 @@
 // The walk-box path finder on generated grids of unit squares with walls and gaps, against
 // a search of the same kind written here: a route exactly when the ends are connected, over
 // enabled triangles only, the very route this search finds (every point and triangle); a
-// search that hits the finder's bound says so once on "WalkBoxes".
+// search that hits the finder's bound says so once on "WalkBoxes". Beside it, the finder
+// as it was before it dropped crossings that repeat a point already reached (snapping,
+// radius, fallback and all): the finder must still give its routes, point for point.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <deque>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ConsoleBase.h"
@@ -237,6 +240,115 @@ Grid GridOf(const Layout& l) {
     return g;
 }
 
+// The finder as it was before it dropped repeated crossings, written out with an ordered set
+// for its frontier (equal sums kept once): the same snapping, radius, fallback and route.
+// It keeps the finder's bound: at most kWalkBoxPathCrossingsPerTriangle crossings kept per
+// triangle in each search; `bounded` tells that a search reached it.
+struct PriorFinder {
+    struct Crossing {
+        int32_t left, entered;
+        float cost, estimate;
+        const Crossing* parent;
+        Vector3 at;
+    };
+    struct Order {
+        bool operator()(const Crossing* a, const Crossing* b) const {
+            return a->cost + a->estimate < b->cost + b->estimate;
+        }
+    };
+    struct Segment {
+        Vector3 from, to;
+        int32_t tri;
+    };
+    bool found = false;
+    bool endsWritten = false;
+    Vector3 actualStart, actualGoal;
+    std::vector<Segment> route;
+    bool bounded = false;
+
+    PriorFinder(const WalkBoxes& b, const Vector3& start, const Vector3& goal, float radius, bool fallback) {
+        Vector3 s, g;
+        const int32_t from = Snap(b, start, radius, s), to = Snap(b, goal, radius, g);
+        if (from < 0 || to < 0) return;
+        endsWritten = true;
+        actualStart = s;
+        actualGoal = g;
+        int32_t closestTri = -1;
+        found = Search(b, s, from, g, to, radius, closestTri);
+        Vector3 q;
+        if (found || closestTri < 0 || !fallback || !WalkBoxClosestPointInTri(b, closestTri, g, radius, &q, false))
+            return;
+        actualGoal = q;
+        found = Search(b, s, from, q, closestTri, radius, closestTri);
+    }
+
+    static int32_t Snap(const WalkBoxes& b, const Vector3& p, float radius, Vector3& out) {
+        out = p;
+        const int32_t tri = WalkBoxFindTri(b, p);
+        if (tri >= 0) return tri;
+        WalkBoxGetNearestPoint(b, p, radius, out, false, -1.0f);
+        return WalkBoxFindTri(b, out);
+    }
+
+    bool Search(const WalkBoxes& b, const Vector3& s, int32_t from, const Vector3& g, int32_t to, float radius,
+                int32_t& closestTri) {
+        route.clear();
+        closestTri = -1;
+        if (from == to) {
+            route.push_back({s, g, from});
+            return true;
+        }
+        std::deque<Crossing> store;
+        std::set<const Crossing*, Order> frontier;
+        std::vector<bool> closed(size_t(b.mTris.GetSize()), false);
+        const size_t limit = size_t(b.mTris.GetSize()) * kWalkBoxPathCrossingsPerTriangle;
+        size_t made = 0;
+        auto cross = [&](int32_t t, int32_t e, const Vector3& at, const Crossing* parent) {
+            const int32_t n = GridNeighbour(b, t, e);
+            if (n < 0 || !GridUsable(b, n) || closed[size_t(n)]) return;
+            if (made >= limit) {
+                bounded = true;
+                return;
+            }
+            Crossing c{t, n, 0, 0, parent, WalkBoxGetEdgeCrossing(b, t, e, radius, at, g)};
+            c.cost = (parent ? parent->cost : 0.0f) + (c.at - at).Length();
+            c.estimate = (c.at - g).Length();
+            if (std::isnan(c.cost + c.estimate)) return;
+            store.push_back(c);
+            if (frontier.insert(&store.back()).second) ++made;
+        };
+        for (int32_t e = 0; e < 3; ++e) cross(from, e, s, nullptr);
+        float closest = 1e8f;
+        while (!frontier.empty()) {
+            const Crossing* c = *frontier.begin();
+            frontier.erase(frontier.begin());
+            closed[size_t(c->left)] = true;
+            if (c->estimate <= closest) {
+                closest = c->estimate;
+                closestTri = c->entered;
+            }
+            if (c->entered == to) {
+                route.push_back({c->at, g, to});
+                for (const Crossing* p = c; p; p = p->parent)
+                    route.insert(route.begin(), {p->parent ? p->parent->at : s, p->at, p->left});
+                return true;
+            }
+            if (!GridUsable(b, c->entered)) continue;
+            for (int32_t e = 0; e < 3; ++e) cross(c->entered, e, c->at, c);
+        }
+        return false;
+    }
+};
+
+// Disables triangles at random (a fixed seed), per thousand.
+void GridDisableTris(WalkBoxes& b, int32_t perThousand) {
+    uint32_t seed = 777;
+    for (GridTri& t : b.mTris) {
+        seed = seed * 1103515245u + 12345u;
+        if (int32_t((seed >> 16) % 1000) < perThousand) t.mFlags.Set(GridTri::eDisabled);
+    }
+}
+
 } // namespace
 
 TEST_F(WalkBoxPathGridTest, RoutesOverGridsAreFoundExactlyWhenConnectedAndAsLongAsTheSearchsOwn) {
@@ -324,4 +436,91 @@ TEST_F(WalkBoxPathGridTest, ASearchThatReachesItsBoundSaysSoOncePerCall) {
     Path path;
     EXPECT_TRUE(WalkBoxFindPath(b, start, goal, 0.0f, path, false));
     EXPECT_TRUE(Reports().empty());
+}
+
+// The finder's routes are those it gave before it dropped repeated crossings: on the bench's
+// three shapes, grids with walls (holes or disabled squares), scattered blocks and triangles
+// disabled at random; between fixed, off-mesh and random ends; radius 0 and 0.25; fallback
+// off and on. Every end, point and triangle must match.
+TEST_F(WalkBoxPathGridTest, RoutesAreThoseOfThePriorSearch) {
+    struct Mesh {
+        Layout layout;
+        int32_t offTris; // triangles disabled at random, per thousand
+    };
+    const Mesh meshes[] = {
+        {{"bench floor", 22, true, 2, 0, 0, 0}, 0},
+        {{"bench detour", 22, true, 2, 5, 2, 0}, 0},
+        {{"bench detour", 32, true, 2, 5, 2, 0}, 0},
+        {{"bench unreachable", 22, true, 2, 1, 0, 0}, 0},
+        {{"bench unreachable", 32, true, 2, 1, 0, 0}, 0},
+        {{"one wall of holes, gap at the far end", 30, false, 0, 1, 3, 0}, 0},
+        {{"five walls of holes, winding", 40, false, 1, 5, 2, 0}, 0},
+        {{"scattered blocks", 30, false, 1, 0, 0, 120}, 0},
+        {{"triangles off at random", 30, true, 2, 0, 0, 0}, 150},
+        {{"a wall and triangles off at random", 36, false, 0, 1, 3, 0}, 80},
+    };
+    size_t routes = 0, fellBack = 0, missing = 0;
+    for (const Mesh& m : meshes) {
+        SCOPED_TRACE(std::string(m.layout.what) + ", " + std::to_string(m.layout.w) + " squares a side");
+        WalkBoxes b = GridBoxes(GridOf(m.layout));
+        GridDisableTris(b, m.offTris);
+        const float w = float(m.layout.w);
+        std::vector<std::pair<Vector3, Vector3>> ends = {
+            {At(0.5f, 0.5f), At(w - 0.5f, 0.5f)},
+            {At(0.5f, 0.5f), At(w - 0.5f, w - 0.5f)},
+            {At(w - 0.3f, w * 0.5f + 0.2f), At(0.4f, w - 0.6f)},
+            {At(-1.5f, 2.3f), At(w + 2.0f, w * 0.5f)}, // both off the mesh
+        };
+        uint32_t seed = 99;
+        const auto random = [&]() {
+            seed = seed * 1103515245u + 12345u;
+            return float((seed >> 8) % 10000u) / 10000.0f * (w + 1.0f) - 0.5f;
+        };
+        for (int i = 0; i < 4; ++i) {
+            const float x0 = random(), z0 = random(), x1 = random(), z1 = random();
+            ends.push_back({At(x0, z0), At(x1, z1)});
+        }
+        for (const auto& [start, goal] : ends)
+            for (float radius : {0.0f, 0.25f})
+                for (bool fallback : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "(" << start.x << ", " << start.z << ") to (" << goal.x << ", "
+                                                    << goal.z << "), radius " << radius << ", fallback " << fallback);
+                    const PriorFinder want(b, start, goal, radius, fallback);
+                    GetEngineConsole()->ClearLines();
+                    Path path;
+                    ASSERT_EQ(WalkBoxFindPath(b, start, goal, radius, path, fallback), want.found);
+                    EXPECT_EQ(Reports().empty(), !want.bounded);
+                    if (want.endsWritten) {
+                        EXPECT_EQ(path.mActualStart, want.actualStart);
+                        EXPECT_EQ(path.mActualGoal, want.actualGoal);
+                    }
+                    std::vector<PriorFinder::Segment> got;
+                    Set<int> tris;
+                    for (PathBase* s = path.GetHead(); s; s = Path::Next(s)) {
+                        const PathSegment& seg = *static_cast<PathSegment*>(s);
+                        got.push_back({seg.mStart, seg.mEnd, seg.mTri});
+                    }
+                    if (!want.found) {
+                        ++missing;
+                        EXPECT_TRUE(got.empty());
+                        continue;
+                    }
+                    ++routes;
+                    Vector3 snapped;
+                    PriorFinder::Snap(b, goal, radius, snapped);
+                    fellBack += !(want.actualGoal == snapped);
+                    ASSERT_EQ(got.size(), want.route.size());
+                    for (size_t i = 0; i < got.size(); ++i) {
+                        EXPECT_EQ(got[i].tri, want.route[i].tri) << "segment " << i;
+                        EXPECT_EQ(got[i].from, want.route[i].from) << "segment " << i;
+                        EXPECT_EQ(got[i].to, want.route[i].to) << "segment " << i;
+                        tris.insert(want.route[i].tri);
+                    }
+                    EXPECT_EQ(path.mTriangles, tris);
+                }
+    }
+    // The table reaches every outcome.
+    EXPECT_GT(routes, 0u);
+    EXPECT_GT(fellBack, 0u);
+    EXPECT_GT(missing, 0u);
 }

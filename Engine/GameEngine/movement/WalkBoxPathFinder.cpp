@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/ConsoleBase.h"
@@ -125,7 +126,8 @@ public:
         }
         if (mUsedInBlock == mBlockSize) {
             const size_t size = mBlocks.empty() ? 64 : mBlockSize * 2;
-            PathSearchElement* block = new (std::nothrow) PathSearchElement[size];
+            // Raw bytes: an element is written once, when it is made, not also when its block is.
+            unsigned char* block = new (std::nothrow) unsigned char[size * sizeof(PathSearchElement)];
             if (!block) return nullptr;
             try {
                 mBlocks.emplace_back(block);
@@ -137,7 +139,7 @@ public:
             mUsedInBlock = 0;
         }
         ++mMade;
-        return &mBlocks.back()[mUsedInBlock++];
+        return new (mBlocks.back().get() + sizeof(PathSearchElement) * mUsedInBlock++) PathSearchElement;
     }
     // Puts the element made last into the frontier; when its key is waiting already (or
     // its key is not a number, or the heap refuses) it is dropped and does not count.
@@ -146,7 +148,7 @@ public:
         bool kept = !std::isnan(key) && !mKeys.Contains(key) && mKeys.Insert(key);
         if (kept) {
             try {
-                mHeap.push_back(e);
+                mHeap.push_back({key, e});
                 std::push_heap(mHeap.begin(), mHeap.end(), Later);
             } catch (const std::bad_alloc&) {
                 mKeys.Erase(key);
@@ -161,24 +163,31 @@ public:
     bool Empty() const { return mHeap.empty(); }
     PathSearchElement* Take() {
         std::pop_heap(mHeap.begin(), mHeap.end(), Later);
-        PathSearchElement* e = mHeap.back();
+        const Waiting w = mHeap.back();
         mHeap.pop_back();
-        mKeys.Erase(e->Key());
-        return e;
+        mKeys.Erase(w.mKey);
+        return w.mpElement;
     }
     bool LimitReached() const { return mbLimitReached; }
     int64_t GetLimit() const { return mLimit; }
 
 private:
-    static bool Later(const PathSearchElement* a, const PathSearchElement* b) { return a->Key() > b->Key(); }
+    // A heap entry carries its element's key, so ordering the heap reads no element.
+    struct Waiting {
+        float mKey;
+        PathSearchElement* mpElement;
+    };
+    static bool Later(const Waiting& a, const Waiting& b) { return a.mKey > b.mKey; }
 
     int64_t mLimit;
     int64_t mMade = 0;
     bool mbLimitReached = false;
-    std::vector<std::unique_ptr<PathSearchElement[]>, StdAllocator<std::unique_ptr<PathSearchElement[]>>> mBlocks;
+    // Elements are trivially destructible: a block is freed as bytes.
+    static_assert(std::is_trivially_destructible_v<PathSearchElement>);
+    std::vector<std::unique_ptr<unsigned char[]>, StdAllocator<std::unique_ptr<unsigned char[]>>> mBlocks;
     size_t mBlockSize = 0;
     size_t mUsedInBlock = 0;
-    std::vector<PathSearchElement*, StdAllocator<PathSearchElement*>> mHeap;
+    std::vector<Waiting, StdAllocator<Waiting>> mHeap;
     PathKeySet mKeys;
 };
 

@@ -22,8 +22,9 @@ bool WalkBoxFindPath(WalkBoxes& box, const Vector3& start, const Vector3& goal, 
                      bool allowFallback);
 
 // The search's bound: at most this many edge crossings per triangle of the box. A floor
-// needs a few per triangle; 20,000-triangle grids of winding walls need up to about 40, and
-// the count grows faster than the mesh. A search that reaches the bound makes no more
+// needs a few per triangle; 20,000-triangle grids of winding walls need up to about 40 between
+// corners, and the count grows faster than the mesh: between other ends such grids of a few
+// thousand triangles reach it. A search that reaches the bound makes no more
 // crossings, says so once on "WalkBoxes" and goes on with those it has: its route may be
 // longer than need be, or it finds none (then the fallback). Crossings refused as equal to
 // one already waiting are not kept and do not count.
