@@ -32,8 +32,8 @@ void WriteToStandardError(const char* title, const char* text) {
 }
 
 // Why SDL showed no box. Its X11 box fails inside a helper process of its own, which keeps
-// the reason, so SDL's error is then the zenity attempt made before it: on its own that line
-// blames a program most systems do without and hides the box that really failed.
+// the reason, so SDL's error is then that of the zenity attempt between its two X11 tries:
+// on its own that blames a program many systems do without and hides the box that failed.
 std::string NotShownReason() {
     std::string why = SDL_GetError();
     const char* driver = SDL_GetCurrentVideoDriver();
