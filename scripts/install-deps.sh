@@ -5,6 +5,7 @@ pkgs=(build-essential cmake ccache ninja-build lld pkg-config git
       liblua5.1-0-dev zlib1g-dev libcurl4-openssl-dev libssl-dev libyajl-dev
       libspeex-dev libvorbis-dev libboost-dev libsdl2-dev
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+      xfonts-base # X core fonts: SDL's X11 message box draws with them, and without them shows nothing
       libgl1-mesa-dri libglx-mesa0 # Mesa's llvmpipe and its GLX provider: the picture tests draw with them
       clang libclang-rt-14-dev) # the tests' clang build (ThreadSanitizer) and the self-containment check
 missing=()

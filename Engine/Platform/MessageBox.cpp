@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,19 @@ void WriteToStandardError(const char* title, const char* text) {
     std::fflush(stderr);
 }
 
+// Why SDL showed no box. Its X11 box fails inside a helper process of its own, which keeps
+// the reason, so SDL's error is then that of the zenity attempt between its two X11 tries:
+// on its own that blames a program many systems do without and hides the box that failed.
+std::string NotShownReason() {
+    std::string why = SDL_GetError();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool x11 = driver ? std::strcmp(driver, "x11") == 0 : std::getenv("DISPLAY") != nullptr;
+    if (x11 && why.rfind("zenity", 0) == 0)
+        why = "the X11 box did not open (SDL gives no reason; it needs the X server to have core fonts, "
+              "such as the misc \"fixed\" ones), and " + why;
+    return why;
+}
+
 // The child's exit codes.
 constexpr int kBoxShown = 0;
 constexpr int kBoxNotShown = 3;
@@ -50,7 +64,7 @@ int ShowInChild(Uint32 flags, const char* title, const char* text) {
         const bool shown = SDL_ShowSimpleMessageBox(flags, title, text, nullptr) == 0;
         if (!shown) {
             // The texts are on standard error already; say why no window showed them.
-            std::fprintf(stderr, "Message box: not shown: %s\n", SDL_GetError());
+            std::fprintf(stderr, "Message box: not shown: %s\n", NotShownReason().c_str());
             std::fflush(stderr);
         }
         ::_exit(shown ? kBoxShown : kBoxNotShown);

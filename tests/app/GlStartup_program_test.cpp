@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include "app/support/DisplayProgramRun.h"
 
@@ -140,8 +141,56 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
     return children;
 }
 
-// Without a frame limit the fatal box waits for a click; a quit signal closes it and ends the
-// program within two seconds, and no process of the box is left.
+// Whether the process runs: a zombie whose parent has not reaped it yet has ended.
+bool Runs(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// The processes below pid, at any depth.
+std::vector<pid_t> DescendantsOf(pid_t pid) {
+    std::vector<pid_t> all = ChildrenOf(pid);
+    for (size_t i = 0; i < all.size(); ++i)
+        for (pid_t child : ChildrenOf(all[i])) all.push_back(child);
+    return all;
+}
+
+// Whether a mapped top-level window with that title is on the display (there is no window
+// manager, so a program's windows are the root's children).
+bool ShowsWindowTitled(const std::string& display, const std::string& title) {
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    bool found = false;
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+        const xcb_window_t* windows = tree ? xcb_query_tree_children(tree) : nullptr;
+        for (int i = 0; tree && i < xcb_query_tree_children_length(tree) && !found; ++i) {
+            xcb_get_window_attributes_reply_t* attributes =
+                xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, windows[i]), nullptr);
+            const bool mapped = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+            if (!mapped) continue;
+            xcb_get_property_reply_t* name = xcb_get_property_reply(
+                connection,
+                xcb_get_property(connection, 0, windows[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+                nullptr);
+            if (name)
+                found = std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                                    size_t(xcb_get_property_value_length(name))) == title;
+            std::free(name);
+        }
+        std::free(tree);
+    }
+    xcb_disconnect(connection);
+    return found;
+}
+
+// Without a frame limit the fatal box waits for a click: the box's window shows on the
+// display, then a quit signal closes it and ends the program within two seconds, and neither
+// a process of the box (SDL's helper included) nor its window is left.
 TEST_F(GlStartup, AQuitSignalEndsTheFatalMessageBox) {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
@@ -150,21 +199,35 @@ TEST_F(GlStartup, AQuitSignalEndsTheFatalMessageBox) {
         env.push_back("MESA_GL_VERSION_OVERRIDE=3.0");
         const pid_t pid = StartProgram(mProgram, "0", env, errors);
         mRunning.push_back(pid);
-        std::vector<pid_t> box;
+        bool shown = false;
         int ended = -2; // the program's exit when it ends before a box shows
-        for (int i = 0; i < 1200 && box.empty() && ended == -2; ++i) {
-            if (ReadText(errors).find("Could not initialize Direct3D.") != std::string::npos) box = ChildrenOf(pid);
-            if (box.empty()) ended = WaitFor(pid, 0.05);
+        for (int i = 0; i < 1200 && !shown && ended == -2; ++i) {
+            shown = ShowsWindowTitled(mServer.GetDisplay(), "Error");
+            if (!shown) ended = WaitFor(pid, 0.05);
         }
-        ASSERT_FALSE(box.empty()) << "no message box process; the program "
-                                  << (ended == -2 ? std::string("still runs") : "ended with " + std::to_string(ended))
-                                  << "; its standard error:\n" << ReadText(errors);
+        ASSERT_TRUE(shown) << "no message box window; the program "
+                           << (ended == -2 ? std::string("still runs") : "ended with " + std::to_string(ended))
+                           << "; its standard error:\n" << ReadText(errors);
+        EXPECT_NE(ReadText(errors).find("Could not initialize Direct3D."), std::string::npos) << ReadText(errors);
+        const std::vector<pid_t> box = DescendantsOf(pid);
+        ASSERT_FALSE(box.empty()) << "a box window but no process of the program shows it";
         std::erase(mRunning, pid);
         kill(pid, signal);
         const int code = WaitFor(pid, kQuitSeconds);
         if (code == -2) Wait(pid);
         EXPECT_EQ(code, 1) << ReadText(errors);
-        for (pid_t child : box) EXPECT_NE(kill(child, 0), 0) << "the box's process " << child << " is left";
+        // SDL's helper ends by the kill of its group, and the server drops the window once the
+        // helper's connection closes: moments after the program's exit on a loaded machine.
+        const auto left = [&] {
+            std::vector<pid_t> running;
+            for (pid_t child : box)
+                if (Runs(child)) running.push_back(child);
+            return running;
+        };
+        for (int i = 0; i < 100 && (!left().empty() || ShowsWindowTitled(mServer.GetDisplay(), "Error")); ++i)
+            usleep(20000);
+        for (pid_t child : left()) ADD_FAILURE() << "the box's process " << child << " is left";
+        EXPECT_FALSE(ShowsWindowTitled(mServer.GetDisplay(), "Error")) << "the box's window is left";
     }
 }
 

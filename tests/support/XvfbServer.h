@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #ifdef GE_ASAN
 #include <sanitizer/lsan_interface.h>
@@ -31,8 +32,9 @@ class XvfbServer {
 public:
     ~XvfbServer() { Stop(); }
 
-    // False, with the reason, when Xvfb is missing or does not come up.
-    bool Start(std::string* why) {
+    // False, with the reason, when Xvfb is missing or does not come up. extra joins the
+    // server's arguments (e.g. "-fp", "built-ins" for a server without core font files).
+    bool Start(std::string* why, const std::vector<std::string>& extra = {}) {
         if (access("/usr/bin/Xvfb", X_OK) != 0) {
             *why = "Xvfb is not installed";
             return false;
@@ -44,6 +46,9 @@ public:
             *why = "no pipe for Xvfb";
             return false;
         }
+        std::vector<const char*> argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+        for (const std::string& argument : extra) argv.push_back(argument.c_str());
+        argv.push_back(nullptr);
         const pid_t parent = getpid();
         const pid_t pid = fork();
         if (pid == 0) {
@@ -54,9 +59,7 @@ public:
             dup2(devnull, 1);
             dup2(devnull, 2);
             dup2(fds[1], 3); // dup2 clears close-on-exec on the copy
-            const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                                  nullptr};
-            execve("/usr/bin/Xvfb", const_cast<char**>(argv), environ);
+            execve("/usr/bin/Xvfb", const_cast<char**>(argv.data()), environ);
             _exit(127);
         }
         close(fds[1]);
