@@ -4,8 +4,9 @@
 # Every #include "<layer>/..." in a layer's files must name that layer or one before it
 # in LAYERS, and every folder under ROOT/GameEngine must be a layer. Files directly in
 # ROOT/GameEngine (the program's entry) sit above every layer. SDL and OpenGL headers
-# (SDL*, SDL2/, GL/, GLES*/, EGL/, KHR/) are included only under ROOT/Platform. Prints
-# each offence and fails when there is one.
+# (SDL*, SDL2/, GL/, GLES*/, EGL/, KHR/) are included only under ROOT/Platform. A source file
+# defines members only of classes declared in its own folder (scripts/check_member_homes.py;
+# -DALLOW=<file> names the accepted exceptions). Prints each offence and fails when there is one.
 if(NOT ROOT OR NOT LAYERS)
     message(FATAL_ERROR "usage: cmake -DROOT=<folder> -DLAYERS=a,b,c -P CheckLayers.cmake")
 endif()
@@ -66,6 +67,18 @@ file(GLOB entryFiles RELATIVE ${ROOT}/GameEngine ${ROOT}/GameEngine/*.h ${ROOT}/
 foreach(f IN LISTS entryFiles)
     check_file(${ROOT}/GameEngine/${f} "GameEngine/${f}" ${top})
 endforeach()
+
+# Members defined in another folder than their class: the include order cannot see them.
+find_program(GE_PYTHON3 python3 REQUIRED)
+get_filename_component(memberCheck "${CMAKE_CURRENT_LIST_DIR}/../scripts/check_member_homes.py" ABSOLUTE)
+execute_process(COMMAND ${GE_PYTHON3} ${memberCheck} ${ROOT} ${LAYERS} "${ALLOW}"
+                OUTPUT_VARIABLE memberOffences RESULT_VARIABLE memberResult)
+if(NOT memberResult EQUAL 0)
+    if(NOT memberOffences)
+        set(memberOffences "${memberCheck} failed (${memberResult})\n")
+    endif()
+    string(APPEND offences "${memberOffences}")
+endif()
 
 if(offences)
     message(FATAL_ERROR "The library order is broken:\n${offences}")

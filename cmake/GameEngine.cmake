@@ -149,7 +149,8 @@ function(ge_layering_tests)
     string(REPLACE ";" "," layers "${GE_LAYERS}")
     set(check ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake)
     add_test(NAME Layering.EngineIncludesOnlyLowerFolders
-        COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR}/Engine -DLAYERS=${layers} -P ${check})
+        COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR}/Engine -DLAYERS=${layers}
+                -DALLOW=${CMAKE_SOURCE_DIR}/cmake/LayerMemberExceptions.txt -P ${check})
     set(fixtures ${CMAKE_SOURCE_DIR}/tests/layering)
     add_test(NAME Layering.CheckAcceptsAnOrderedTree
         COMMAND ${CMAKE_COMMAND} -DROOT=${fixtures}/ordered -DLAYERS=Platform,low,high -P ${check})
@@ -165,6 +166,12 @@ function(ge_layering_tests)
         COMMAND ${CMAKE_COMMAND} -DROOT=${fixtures}/platformheaders -DLAYERS=Platform,low,high -P ${check})
     set_tests_properties(Layering.CheckRefusesPlatformHeadersAbovePlatform PROPERTIES
         PASS_REGULAR_EXPRESSION "low/Low.h has #include <SDL2/SDL_opengl.h>.*high/High.cpp has #include <GL/glcorearb.h>.*GameEngine/Main.cpp has #include \"SDL.h\"")
+    add_test(NAME Layering.CheckRefusesMembersDefinedInAnotherFolder
+        COMMAND ${CMAKE_COMMAND} -DROOT=${fixtures}/memberhome -DLAYERS=Platform,low,high
+                -DALLOW=${fixtures}/memberhome/allow.txt -P ${check})
+    set_tests_properties(Layering.CheckRefusesMembersDefinedInAnotherFolder PROPERTIES
+        PASS_REGULAR_EXPRESSION "high/High.cpp defines members of Low, declared in low/"
+        FAIL_REGULAR_EXPRESSION "Listed.cpp|Local.cpp")
     # Discovered tests keep every label and their environment.
     add_test(NAME Layering.TestsCarryTheirSubsystemLabelAndEnvironment
         COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DCTEST=${CMAKE_CTEST_COMMAND}
@@ -176,7 +183,8 @@ function(ge_layering_tests)
     set_tests_properties(Layering.EngineOpensFilesOnlyThroughThePlatformLayer PROPERTIES LABELS "layering")
     set_tests_properties(Layering.EngineIncludesOnlyLowerFolders Layering.CheckAcceptsAnOrderedTree
         Layering.CheckRefusesAnUpwardInclude Layering.CheckRefusesAFolderOutsideTheOrder
-        Layering.CheckRefusesPlatformHeadersAbovePlatform PROPERTIES LABELS "layering")
+        Layering.CheckRefusesPlatformHeadersAbovePlatform Layering.CheckRefusesMembersDefinedInAnotherFolder
+        PROPERTIES LABELS "layering")
 endfunction()
 
 # The reader harnesses of tests/fuzz (docs/fuzzing.md): *_fuzz.cpp, one harness a file,
