@@ -157,7 +157,7 @@ function(ge_layering_tests)
     add_test(NAME Layering.CheckRefusesAnUpwardInclude
         COMMAND ${CMAKE_COMMAND} -DROOT=${fixtures}/upward -DLAYERS=Platform,low,high -P ${check})
     set_tests_properties(Layering.CheckRefusesAnUpwardInclude PROPERTIES
-        PASS_REGULAR_EXPRESSION "low/Low.h includes \"high/High.h\"")
+        PASS_REGULAR_EXPRESSION "low/Low.h includes \"high/High.h\".*high/High.h includes \"Tools/Gen/Gen.h\"")
     add_test(NAME Layering.CheckRefusesAFolderOutsideTheOrder
         COMMAND ${CMAKE_COMMAND} -DROOT=${fixtures}/unlisted -DLAYERS=Platform,low,high -P ${check})
     set_tests_properties(Layering.CheckRefusesAFolderOutsideTheOrder PROPERTIES
@@ -189,7 +189,7 @@ endfunction()
 
 # The reader harnesses of tests/fuzz (docs/fuzzing.md): *_fuzz.cpp, one harness a file,
 # with their shared support and the test archive and container writers for seeds.
-set(GE_FUZZ_LINK ge_app)
+set(GE_FUZZ_LINK ge_sample_data) # the engine and the sample font and languages for seeds
 function(ge_fuzz_sources out)
     file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/support/*.cpp)
     set(${out} ${CMAKE_SOURCE_DIR}/tests/fuzz/FuzzSupport.cpp ${support}

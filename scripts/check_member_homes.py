@@ -8,7 +8,8 @@ Class is declared with a body in a header of exactly one other folder and not in
 own folder or the file itself. The scan reads declarations, not a full parse.
 Usage: check_member_homes.py ROOT LAYERS [ALLOW]
   ROOT: the Engine folder (ROOT/Platform, ROOT/GameEngine/<layer>); LAYERS: a,b,c;
-  ALLOW: a file of `path Class  # reason` lines (path relative to ROOT/GameEngine) accepted
+  ALLOW: a file of `path Class  # reason` lines (path relative to ROOT/GameEngine, or to ROOT
+  for Platform/ and Tools/) accepted
   as they are. Prints each offence and exits 1 when there is one."""
 import os, re, sys
 
@@ -23,18 +24,13 @@ def strip_comments(text):
     return re.sub(r'"(?:\\.|[^"\\\n])*"', '""', text)
 
 
-def folder_of(root, layers, path):
-    rel = os.path.relpath(path, root).split(os.sep)
-    if rel[0] == 'Platform':
-        return 'Platform'
-    if rel[0] == 'GameEngine' and len(rel) > 2 and rel[1] in layers:
-        return rel[1]
-    return None
-
-
 def walk(root, layers):
-    for layer in layers:
-        base = os.path.join(root, 'Platform') if layer == 'Platform' else os.path.join(root, 'GameEngine', layer)
+    # The tools (ROOT/Tools) are a folder of their own above every layer.
+    for layer in layers + ['Tools']:
+        if layer in ('Platform', 'Tools'):
+            base = os.path.join(root, layer)
+        else:
+            base = os.path.join(root, 'GameEngine', layer)
         for d, _, files in os.walk(base):
             for f in sorted(files):
                 yield layer, os.path.join(d, f)
@@ -63,8 +59,7 @@ def main(argv):
     for layer, path in sources:
         text = strip_comments(open(path, errors='replace').read())
         local = set(CLASS_RE.findall(text))
-        rel = os.path.relpath(path, os.path.join(root, 'GameEngine')) if layer != 'Platform' else \
-            os.path.relpath(path, root)
+        rel = os.path.relpath(path, root if layer in ('Platform', 'Tools') else os.path.join(root, 'GameEngine'))
         seen = set()
         for m in DEF_RE.finditer(text):
             name = m.group(1)
