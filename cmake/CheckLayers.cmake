@@ -3,9 +3,11 @@
 # ROOT/Platform is the layer "Platform"; ROOT/GameEngine/<name> is the layer <name>.
 # Every #include "<layer>/..." in a layer's files must name that layer or one before it
 # in LAYERS, and every folder under ROOT/GameEngine must be a layer. Files directly in
-# ROOT/GameEngine (the program's entry) sit above every layer. SDL and OpenGL headers
-# (SDL*, SDL2/, GL/, GLES*/, EGL/, KHR/) are included only under ROOT/Platform. Prints
-# each offence and fails when there is one.
+# ROOT/GameEngine (the program's entry) and the tools under ROOT/Tools sit above every
+# layer; only a tool includes "Tools/...". SDL and OpenGL headers (SDL*, SDL2/, GL/,
+# GLES*/, EGL/, KHR/) are included only under ROOT/Platform. A source file
+# defines members only of classes declared in its own folder (scripts/check_member_homes.py;
+# -DALLOW=<file> names the accepted exceptions). Prints each offence and fails when there is one.
 if(NOT ROOT OR NOT LAYERS)
     message(FATAL_ERROR "usage: cmake -DROOT=<folder> -DLAYERS=a,b,c -P CheckLayers.cmake")
 endif()
@@ -41,6 +43,8 @@ function(check_file path rel level)
         list(FIND order ${folder} at)
         if(at GREATER level)
             string(APPEND offences "${rel} includes \"${target}\", a folder above its own\n")
+        elseif(folder STREQUAL "Tools" AND NOT rel MATCHES "^Tools/")
+            string(APPEND offences "${rel} includes \"${target}\": the runtime does not include the tools\n")
         endif()
     endforeach()
     set(offences "${offences}" PARENT_SCOPE)
@@ -61,11 +65,29 @@ foreach(layer IN LISTS order)
         check_file(${base}/${f} "${layer}/${f}" ${level})
     endforeach()
 endforeach()
-# The program's entry sits above every layer.
+# The program's entry and the tools (ROOT/Tools) sit above every layer.
 file(GLOB entryFiles RELATIVE ${ROOT}/GameEngine ${ROOT}/GameEngine/*.h ${ROOT}/GameEngine/*.cpp ${ROOT}/GameEngine/*.c)
 foreach(f IN LISTS entryFiles)
     check_file(${ROOT}/GameEngine/${f} "GameEngine/${f}" ${top})
 endforeach()
+if(IS_DIRECTORY ${ROOT}/Tools)
+    file(GLOB_RECURSE toolFiles RELATIVE ${ROOT} ${ROOT}/Tools/*.h ${ROOT}/Tools/*.cpp ${ROOT}/Tools/*.c)
+    foreach(f IN LISTS toolFiles)
+        check_file(${ROOT}/${f} "${f}" ${top})
+    endforeach()
+endif()
+
+# Members defined in another folder than their class: the include order cannot see them.
+find_program(GE_PYTHON3 python3 REQUIRED)
+get_filename_component(memberCheck "${CMAKE_CURRENT_LIST_DIR}/../scripts/check_member_homes.py" ABSOLUTE)
+execute_process(COMMAND ${GE_PYTHON3} ${memberCheck} ${ROOT} ${LAYERS} "${ALLOW}"
+                OUTPUT_VARIABLE memberOffences RESULT_VARIABLE memberResult)
+if(NOT memberResult EQUAL 0)
+    if(NOT memberOffences)
+        set(memberOffences "${memberCheck} failed (${memberResult})\n")
+    endif()
+    string(APPEND offences "${memberOffences}")
+endif()
 
 if(offences)
     message(FATAL_ERROR "The library order is broken:\n${offences}")

@@ -1,6 +1,6 @@
 # Checks that the engine reaches files only through the platform layer:
 #   cmake -DROOT=<Engine folder> -P CheckPlatformSeam.cmake
-# No source under ROOT/GameEngine may open a file or folder itself (stdio, iostreams,
+# No source under ROOT/GameEngine or ROOT/Tools may open a file or folder itself (stdio, iostreams,
 # POSIX open/opendir): Engine/Platform does, behind its contracts. Prints each offence
 # and fails when there is one.
 if(NOT ROOT)
@@ -10,7 +10,8 @@ get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 
 set(pattern "(std::)?(fopen|freopen|opendir|fdopendir)[ \t]*\\(|std::[io]?fstream|(^|[^A-Za-z0-9_.>])::open[ \t]*\\(")
 set(offences "")
-file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/GameEngine/*.h ${ROOT}/GameEngine/*.cpp ${ROOT}/GameEngine/*.c)
+file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/GameEngine/*.h ${ROOT}/GameEngine/*.cpp ${ROOT}/GameEngine/*.c
+     ${ROOT}/Tools/*.h ${ROOT}/Tools/*.cpp ${ROOT}/Tools/*.c)
 foreach(f IN LISTS files)
     file(STRINGS ${ROOT}/${f} lines REGEX "${pattern}")
     foreach(line IN LISTS lines)

@@ -157,14 +157,15 @@ function(ge_layering_tests)
     string(REPLACE ";" "," layers "${GE_LAYERS}")
     set(check ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake)
     add_test(NAME Layering.EngineIncludesOnlyLowerFolders
-        COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR}/Engine -DLAYERS=${layers} -P ${check})
+        COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR}/Engine -DLAYERS=${layers}
+                -DALLOW=${CMAKE_SOURCE_DIR}/cmake/LayerMemberExceptions.txt -P ${check})
     set(fixtures ${CMAKE_SOURCE_DIR}/tests/layering)
     add_test(NAME Layering.CheckAcceptsAnOrderedTree
         COMMAND ${CMAKE_COMMAND} -DROOT=${fixtures}/ordered -DLAYERS=Platform,low,high -P ${check})
     add_test(NAME Layering.CheckRefusesAnUpwardInclude
         COMMAND ${CMAKE_COMMAND} -DROOT=${fixtures}/upward -DLAYERS=Platform,low,high -P ${check})
     set_tests_properties(Layering.CheckRefusesAnUpwardInclude PROPERTIES
-        PASS_REGULAR_EXPRESSION "low/Low.h includes \"high/High.h\"")
+        PASS_REGULAR_EXPRESSION "low/Low.h includes \"high/High.h\".*high/High.h includes \"Tools/Gen/Gen.h\"")
     add_test(NAME Layering.CheckRefusesAFolderOutsideTheOrder
         COMMAND ${CMAKE_COMMAND} -DROOT=${fixtures}/unlisted -DLAYERS=Platform,low,high -P ${check})
     set_tests_properties(Layering.CheckRefusesAFolderOutsideTheOrder PROPERTIES
@@ -173,6 +174,12 @@ function(ge_layering_tests)
         COMMAND ${CMAKE_COMMAND} -DROOT=${fixtures}/platformheaders -DLAYERS=Platform,low,high -P ${check})
     set_tests_properties(Layering.CheckRefusesPlatformHeadersAbovePlatform PROPERTIES
         PASS_REGULAR_EXPRESSION "low/Low.h has #include <SDL2/SDL_opengl.h>.*high/High.cpp has #include <GL/glcorearb.h>.*GameEngine/Main.cpp has #include \"SDL.h\"")
+    add_test(NAME Layering.CheckRefusesMembersDefinedInAnotherFolder
+        COMMAND ${CMAKE_COMMAND} -DROOT=${fixtures}/memberhome -DLAYERS=Platform,low,high
+                -DALLOW=${fixtures}/memberhome/allow.txt -P ${check})
+    set_tests_properties(Layering.CheckRefusesMembersDefinedInAnotherFolder PROPERTIES
+        PASS_REGULAR_EXPRESSION "high/High.cpp defines members of Low, declared in low/"
+        FAIL_REGULAR_EXPRESSION "Listed.cpp|Local.cpp")
     # Discovered tests keep every label and their environment.
     add_test(NAME Layering.TestsCarryTheirSubsystemLabelAndEnvironment
         COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DCTEST=${CMAKE_CTEST_COMMAND}
@@ -184,12 +191,13 @@ function(ge_layering_tests)
     set_tests_properties(Layering.EngineOpensFilesOnlyThroughThePlatformLayer PROPERTIES LABELS "layering")
     set_tests_properties(Layering.EngineIncludesOnlyLowerFolders Layering.CheckAcceptsAnOrderedTree
         Layering.CheckRefusesAnUpwardInclude Layering.CheckRefusesAFolderOutsideTheOrder
-        Layering.CheckRefusesPlatformHeadersAbovePlatform PROPERTIES LABELS "layering")
+        Layering.CheckRefusesPlatformHeadersAbovePlatform Layering.CheckRefusesMembersDefinedInAnotherFolder
+        PROPERTIES LABELS "layering")
 endfunction()
 
 # The reader harnesses of tests/fuzz (docs/fuzzing.md): *_fuzz.cpp, one harness a file,
 # with their shared support and the test archive and container writers for seeds.
-set(GE_FUZZ_LINK ge_app)
+set(GE_FUZZ_LINK ge_sample_data) # the engine and the sample font and languages for seeds
 function(ge_fuzz_sources out)
     file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/support/*.cpp)
     set(${out} ${CMAKE_SOURCE_DIR}/tests/fuzz/FuzzSupport.cpp ${support}

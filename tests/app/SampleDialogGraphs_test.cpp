@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/SampleGameData.h"
+#include "Tools/SampleGameGenerator/SampleGameData.h"
 #include "dialog/DialogLanguageSeam.h"
 #include "dialog/Dlg20System.h"
 #include "dialog/DlgChoice.h"

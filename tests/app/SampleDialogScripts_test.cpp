@@ -5,7 +5,7 @@
 
 #include <lua.h>
 
-#include "app/SampleGameData.h"
+#include "Tools/SampleGameGenerator/SampleGameData.h"
 #include "app/ScriptFamilyTable.h"
 #include "dialog/DlgChoice.h"
 #include "dialog/DlgClassRegistry.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SampleFont.h"
+#include "Tools/SampleGameGenerator/SampleFont.h"
 #include "render/support/TextureFixture.h"
 #include "scene/support/SceneStreams.h"
 #include "text/Font.h"

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "Platform/SystemFolders.h"
-#include "app/SampleGameData.h"
+#include "Tools/SampleGameGenerator/SampleGameData.h"
 #include "app/support/ProgramRun.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "Tools/SampleGameGenerator/SampleGameData.h"
 #include "anim/PlaybackController.h"
 #include "core/ThreadScratch.h"
 #include "app/ModuleHooks.h"
-#include "app/SampleGameData.h"
 #include "app/TypeRegistration.h"
 #include "render/EffectArchive.h"
 #include "render/EffectSystem.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Platform/Audio/AudioWavWriter.h"
-#include "app/SampleGameData.h"
+#include "Tools/SampleGameGenerator/SampleGameData.h"
 #include "app/support/DisplayProgramRun.h"
 #include "support/ToneMeasure.h"
 

@@ -3,7 +3,7 @@
 // fixed text on it never fail.
 #include <vector>
 
-#include "app/SampleFont.h"
+#include "Tools/SampleGameGenerator/SampleFont.h"
 #include "fuzz/FuzzHarness.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"

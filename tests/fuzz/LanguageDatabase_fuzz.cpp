@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SampleGameData.h"
+#include "Tools/SampleGameGenerator/SampleGameData.h"
 #include "fuzz/FuzzHarness.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/CallbackList.h"
+#include "core/ScriptCallbackMaker.h"
 #include "meta/FunctionImpl.h"
 #include "meta/MethodComplexImpl.h"
 #include "meta/MethodOptimizedImpl.h"
@@ -246,6 +247,36 @@ TEST_F(CallbackListTest, NestedWalksDeleteOnlyWhenTheOutermostEnds) {
     listeners[1].onCall = [this] { list.Remove(Probe(2)); };
     EXPECT_EQ(CallAll(), "AABB");  // C, removed in the inner walk, is skipped by the outer one too
     EXPECT_EQ(gDeleted, 1);
+}
+
+// Script callbacks come from the installed maker; without one the list takes nothing.
+TEST_F(CallbackListTest, ScriptCallbacksComeFromTheInstalledMaker) {
+    struct Maker : ScriptCallbackMaker {
+        std::function<FunctionBase*(int)> make;
+        std::string asked;
+        FunctionBase* MakeNamed(const String& name) override {
+            asked += std::string("name:") + name.c_str() + " ";
+            return make(0);
+        }
+        FunctionBase* MakeFromStack(int stackIndex) override {
+            asked += "stack:" + std::to_string(stackIndex) + " ";
+            return stackIndex > 0 ? make(1) : nullptr;
+        }
+    } maker;
+    maker.make = [this](int i) { return Make(i); };
+    ScriptCallbackMaker* before = GetScriptCallbackMaker();
+    SetScriptCallbackMaker(nullptr);
+    EXPECT_FALSE(list.AddScriptFunction("f"));
+    EXPECT_FALSE(list.AddScriptFunctionAt(1));
+    EXPECT_EQ(list.Count(), 0);
+
+    SetScriptCallbackMaker(&maker);
+    EXPECT_TRUE(list.AddScriptFunction("onEnd"));
+    EXPECT_TRUE(list.AddScriptFunctionAt(3));
+    EXPECT_FALSE(list.AddScriptFunctionAt(0));  // the maker made nothing
+    SetScriptCallbackMaker(before);
+    EXPECT_EQ(maker.asked, "name:onEnd stack:3 stack:0 ");
+    EXPECT_EQ(CallAll(), "AB");
 }
 
 // Callback records.

@@ -4,10 +4,10 @@
 #include "anim/Mover.h"
 #include "anim/NavCam.h"
 #include "anim/PlaybackController.h"
-#include "anim/WalkAnimator.h"
 #include "chore/ActingPalettePlayback.h"
 #include "chore/AutoActingProject.h"
 #include "chore/ChoreInst.h"
+#include "movement/WalkAnimator.h"
 
 void EngineAnimation::UpdateControllers(float frameTime, float rawFrameTime) {
     PlaybackController::UpdateAll(frameTime, rawFrameTime);

@@ -1,6 +1,7 @@
 #include "core/CallbackList.h"
 
 #include "core/FunctionBase.h"
+#include "core/ScriptCallbackMaker.h"
 
 CallbackList::~CallbackList() { DeleteAll(); }
 
@@ -15,6 +16,16 @@ bool CallbackList::Add(FunctionBase* callback) {
     }
     mpLast = callback;
     return true;
+}
+
+bool CallbackList::AddScriptFunction(const String& name) {
+    ScriptCallbackMaker* maker = GetScriptCallbackMaker();
+    return maker && Add(maker->MakeNamed(name));
+}
+
+bool CallbackList::AddScriptFunctionAt(int stackIndex) {
+    ScriptCallbackMaker* maker = GetScriptCallbackMaker();
+    return maker && Add(maker->MakeFromStack(stackIndex));
 }
 
 int CallbackList::Count() const {

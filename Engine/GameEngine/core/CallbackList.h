@@ -28,9 +28,9 @@ public:
     // Appends callback and takes it over. False (nothing kept) for null.
     bool Add(FunctionBase* callback);
 
-    // Appends a script callback (defined with the script library): the script function
-    // name names (looked up each time it runs), or the value at stackIndex of the main
-    // script state.
+    // Appends a script callback, made by the installed ScriptCallbackMaker: the script
+    // function name names (looked up each time it runs), or the value at stackIndex of the
+    // main script state. False (nothing added) before a script manager has started.
     bool AddScriptFunction(const String& name);
     bool AddScriptFunctionAt(int stackIndex);
 

@@ -1,11 +1,11 @@
 #include "movement/FootSteps.h"
 
 #include "anim/PlaybackController.h"
-#include "anim/WalkAnimator.h"
 #include "audio/Sound.h"
 #include "core/Transform.h"
 #include "meta/MethodOptimizedImpl.h"
 #include "meta/PtrBase.h"
+#include "movement/WalkAnimator.h"
 #include "movement/WalkBoxGeometry.h"
 #include "resource/PropertyResourceFile.h"
 #include "resource/PropertySet.h"

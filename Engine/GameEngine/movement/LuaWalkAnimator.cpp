@@ -9,7 +9,7 @@ extern "C" {
 
 #include "anim/PlaybackController.h"
 #include "anim/SkeletonInstanceAnim.h"
-#include "anim/WalkAnimator.h"
+#include "movement/WalkAnimator.h"
 #include "movement/WalkAnimatorPriorities.h"
 #include "resource/PropertySet.h"
 #include "scene/Agent.h"

@@ -2,7 +2,7 @@
 // The walk animator's module: its attach step and its file's defaults, and the seam
 // through which a chore in an animation slot is played (the chore layer fills it; until
 // then a chore leaves its slot empty, as an unloadable value does). The walk animator's
-// own operations are declared with its record (anim/WalkAnimator.h) and defined here.
+// own operations are declared with its record (WalkAnimator.h) and defined here.
 // See docs/movement.md. Main thread only.
 #include <cstdint>
 

@@ -10,7 +10,7 @@ extern "C" {
 }
 
 #include "core/BlockPool.h"
-#include "core/CallbackList.h"
+#include "core/ScriptCallbackMaker.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptGlobals.h"
 #include "script/ScriptLoader.h"
@@ -144,8 +144,19 @@ bool LUAFunction::IsReleasingAll() { return gReleasingAll; }
 LUAFunction* LUAFunction::GetReleasingCurrent() { return gReleasingCurrent; }
 size_t LUAFunction::GetLiveCount() { return LiveFunctions().size(); }
 
-bool CallbackList::AddScriptFunction(const String& name) { return Add(new LUAFunction(name)); }
+namespace {
 
-bool CallbackList::AddScriptFunctionAt(int stackIndex) {
-    return Add(new LUAFunction(ScriptManager::GetState(), stackIndex));
+class LuaCallbackMaker : public ScriptCallbackMaker {
+public:
+    FunctionBase* MakeNamed(const String& name) override { return new LUAFunction(name); }
+    FunctionBase* MakeFromStack(int stackIndex) override {
+        return new LUAFunction(ScriptManager::GetState(), stackIndex);
+    }
+};
+
+} // namespace
+
+void InstallScriptCallbackMaker() {
+    static LuaCallbackMaker sMaker;
+    SetScriptCallbackMaker(&sMaker);
 }

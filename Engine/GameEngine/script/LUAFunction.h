@@ -74,3 +74,7 @@ private:
     uint64_t mSerial = 0; // creation order in the live list
 };
 
+
+// Makes CallbackList::AddScriptFunction build LUAFunctions; the script manager calls it when
+// it starts.
+void InstallScriptCallbackMaker();

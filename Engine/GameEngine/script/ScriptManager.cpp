@@ -151,6 +151,7 @@ void RunPreferenceScript(const char* key, bool asSystemFile) {
 
 void ScriptManager::Initialize(bool reset, bool runEngineScript) {
     Shutdown();
+    InstallScriptCallbackMaker();
     CreateScriptHeap();
     State& s = S();
     lua_State* L = lua_newstate(&ScriptLuaAlloc, nullptr);

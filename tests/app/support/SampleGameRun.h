@@ -18,10 +18,10 @@
 
 #include "Platform/Audio/AudioDevice.h"
 #include "Platform/Audio/AudioWavWriter.h"
+#include "Tools/SampleGameGenerator/SampleGameData.h"
 #include "app/Application.h"
 #include "app/GameEngine.h"
 #include "app/ProgramEntry.h"
-#include "app/SampleGameData.h"
 #include "audio/SoundSystem.h"
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"

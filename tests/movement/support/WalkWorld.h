@@ -11,7 +11,7 @@
 #include "anim/Mover.h"
 #include "anim/PlaybackController.h"
 #include "anim/SingleValue.h"
-#include "anim/WalkAnimator.h"
+#include "movement/WalkAnimator.h"
 #include "movement/WalkAnimatorBehaviour.h"
 #include "movement/WalkAnimatorPriorities.h"
 #include "resource/ObjCacheMgr.h"

@@ -2,4 +2,6 @@
 #include <vector>
 #include "Platform/P.h"
 #include "low/Other.h"
-struct Low {};
+struct Low {
+    void Run();
+};

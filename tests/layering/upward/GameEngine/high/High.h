@@ -1,2 +1,3 @@
 #pragma once
+#include "Tools/Gen/Gen.h"
 struct High {};

@@ -1,4 +1,4 @@
-#include "app/SampleFont.h"
+#include "Tools/SampleGameGenerator/SampleFont.h"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "anim/WalkAnimator.h"
+#include "movement/WalkAnimator.h"
 
 #include "anim/PlaybackController.h"
 #include "meta/IntrinsicTypes.h"

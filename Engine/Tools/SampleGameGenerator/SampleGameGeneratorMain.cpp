@@ -1,9 +1,9 @@
 // Writes the sample game's data into the folder named on the command line. The engine
 // stores animations without values, so this program alone brings the animation encoder of
 // the tests to store the sample's animated values.
+#include "Tools/SampleGameGenerator/SampleGameData.h"
 #include "anim/KeyframedValue.h"
 #include "anim/support/AnimEncoder.h"
-#include "app/SampleGameData.h"
 #include "meta/MetaClass.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/SampleGameData.h"
+#include "Tools/SampleGameGenerator/SampleGameData.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "Platform/Audio/AudioWavWriter.h"
+#include "Tools/SampleGameGenerator/SampleFont.h"
 #include "anim/AnimOrChore.h"
 #include "anim/Animation.h"
 #include "app/ModuleHooks.h"
-#include "app/SampleFont.h"
 #include "chore/IdleManager.h"
 #include "chore/Chore.h"
 #include "meta/Meta.h"

@@ -18,7 +18,7 @@
 // Language Database"; the patch sets "english" and "german" come from
 // "_resourcedescriptions_sample.lua".
 // The tone "sample_tone.wav" (SampleToneSamples as a 16-bit mono PCM WAV at 48 kHz) is
-// what the room's start script plays. The bitmap font "sample.font" is app/SampleFont.h's.
+// what the room's start script plays. The bitmap font "sample.font" is SampleFont.h's.
 // The idle slots' defaults "project_idle.prop" (CreateIdleProjectProperties) serve the
 // sample dialog's idle node.
 // The repository's data/ folder is this output; a test regenerates it and compares bytes.
@@ -65,7 +65,7 @@ bool WriteSampleHeroChore(const Ptr<ResourceConcreteLocation>& location, const c
 // The sample database of language ("english" or "german"), as the generator writes it.
 void BuildSampleLanguageDatabase(const char* language, LanguageDatabase& db);
 
-// The spoken line (app/SampleGameLines.cpp): the line database "lines_english.landb"
+// The spoken line (SampleGameLines.cpp): the line database "lines_english.landb"
 // (database 1 of project 0: "hero_hello.lang", "[cheerful] Hello, room!", and
 // "hero_bye.lang", both "HERO", English, "No Anim", no voice), the chore
 // "hero_hello.chore" in which "hero" speaks the first line for 2.5 s, and "caption", a

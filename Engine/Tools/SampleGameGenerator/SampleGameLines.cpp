@@ -1,9 +1,9 @@
 // The sample game's spoken line (see SampleGameData.h): the line database
 // "lines_english.landb", the hero's chore speaking its first line and the "caption" text
 // agent the room's scripts show the line in.
-#include "app/SampleGameData.h"
 
-#include "app/SampleFont.h"
+#include "Tools/SampleGameGenerator/SampleFont.h"
+#include "Tools/SampleGameGenerator/SampleGameData.h"
 #include "chore/Chore.h"
 #include "resource/PropertySet.h"
 #include "scene/Scene.h"

@@ -1,11 +1,11 @@
 // The sample game's dialog graphs and their settings (see SampleGameData.h). Every graph
 // object's id is the Symbol of the text "<graph file>/<path>", a line record's id the lower
 // word of the same kind of text: the same data always gets the same ids.
-#include "app/SampleGameData.h"
 
 #include <initializer_list>
 #include <string>
 
+#include "Tools/SampleGameGenerator/SampleGameData.h"
 #include "chore/Chore.h"
 #include "dialog/Dlg.h"
 #include "dialog/Dlg20System.h"

@@ -1,10 +1,9 @@
 #pragma once
 // WalkAnimator: the walk, idle, talk and eye controllers of one agent, attached to the
-// agent's node under the empty name. This is the record, its reflected form and its
-// teardown; the behaviour (binding to the agent, the key handlers, the slots, the per-frame
-// step) is movement's and is defined there (movement/WalkAnimatorBehaviour.cpp), so only
-// programs that link movement call it. Every constructed walk animator is appended to the
-// global list of walk animators; destruction unlinks it.
+// agent's node under the empty name. WalkAnimator.cpp holds the record, its reflected form
+// and its teardown; the behaviour (binding to the agent, the key handlers, the slots, the
+// per-frame step) is in WalkAnimatorBehaviour.cpp. Every constructed walk animator is
+// appended to the global list of walk animators; destruction unlinks it.
 //
 // A copy takes the source's agent, controllers (one more reference each), animation slots
 // (one more handle reference each, unlocked), walk boxes (one more lock) and values, but
@@ -55,7 +54,7 @@ public:
     // The five animation slots in the order idle, face idle, forward, eyes, talking idle.
     const AnimOrChore* GetSlot(int index) const;
 
-    // ---- movement's (movement/WalkAnimatorBehaviour.cpp)
+    // ---- behaviour (WalkAnimatorBehaviour.cpp)
     // The module's attach step: a walk animator for an agent whose property set is the
     // module file or has it as an ancestor, hung on the root node and bound.
     static void Attach(Agent* agent, const Handle<PropertySet>& moduleFile);

@@ -1,0 +1,2 @@
+#include "low/Low.h"
+void Low::Run() {}
