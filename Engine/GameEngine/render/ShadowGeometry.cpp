@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -159,6 +160,41 @@ bool ShadowClipPolyhedron::Clip(const float plane[4]) {
     return true;
 }
 
+// Orders directions as atan2(y, x) does over (-pi, pi], signed zeros included, for a
+// fraction of its cost (-2 at -pi, -1 at -pi/2, 0, 1, 2 at pi); NaN for a direction without
+// length or not finite.
+float ShadowPseudoAngle(float y, float x) {
+    const float s = std::fabs(x) + std::fabs(y);
+    if (!(s > 0.0f) || !std::isfinite(s)) return std::numeric_limits<float>::quiet_NaN();
+    const float t = y / s;
+    if (x >= 0.0f) return t;
+    return std::signbit(y) ? -2.0f - t : 2.0f - t;
+}
+
+// Two stand-in angles this far apart (wrapping round at 4) order as their atan2s do
+// whatever the rounding of either.
+constexpr float kShadowPseudoAngleGap = 1e-4f;
+
+// cut := cutIn by the angle of each vertex around centre in the (u, w) plane, by the
+// stand-in (exact false) or atan2. False when the stand-in cannot be trusted: a direction
+// without length, or two of them too close to tell apart.
+bool ShadowSortByAngle(int* cut, const int* cutIn, int count, const ShadowClipPoints<ShadowClipPolyhedron::kVertices>& v,
+                       const Vector3& centre, const Vector3& u, const Vector3& w, bool exact) {
+    float angle[ShadowClipPolyhedron::kEdges];
+    for (int k = 0; k < count; ++k) {
+        const Vector3 d = v[cutIn[k]] - centre;
+        const float a = exact ? std::atan2(Dot(d, w), Dot(d, u)) : ShadowPseudoAngle(Dot(d, w), Dot(d, u));
+        if (!exact && a != a) return false;
+        int j = k;
+        for (; j > 0 && angle[j - 1] > a; --j) cut[j] = cut[j - 1], angle[j] = angle[j - 1];
+        cut[j] = cutIn[k], angle[j] = a;
+    }
+    if (exact) return true;
+    for (int k = 1; k < count; ++k)
+        if (!(angle[k] - angle[k - 1] >= kShadowPseudoAngleGap)) return false;
+    return angle[0] + 4.0f - angle[count - 1] >= kShadowPseudoAngleGap;
+}
+
 void ShadowClipPolyhedron::JoinCut(const int* cutIn, int count, const float plane[4]) {
     if (count < 2) return;
     // The cut vertices lie on the plane around their centre: walk them by angle.
@@ -170,14 +206,8 @@ void ShadowClipPolyhedron::JoinCut(const int* cutIn, int count, const float plan
     const Vector3 axis = ax <= ay && ax <= az ? Vector3(1, 0, 0) : ay <= az ? Vector3(0, 1, 0) : Vector3(0, 0, 1);
     const Vector3 u = ShadowSafeNormal(Cross(n, axis)), w = Cross(n, u);
     int cut[kEdges];
-    float angle[kEdges];
-    for (int k = 0; k < count; ++k) {
-        const Vector3 d = v[cutIn[k]] - centre;
-        const float a = std::atan2(Dot(d, w), Dot(d, u));
-        int j = k;
-        for (; j > 0 && angle[j - 1] > a; --j) cut[j] = cut[j - 1], angle[j] = angle[j - 1];
-        cut[j] = cutIn[k], angle[j] = a;
-    }
+    if (!ShadowSortByAngle(cut, cutIn, count, v, centre, u, w, false))
+        ShadowSortByAngle(cut, cutIn, count, v, centre, u, w, true);
     for (int k = 1; k < count; ++k) AddEdge(cut[k - 1], cut[k]);
     if (count > 2) AddEdge(cut[count - 1], cut[0]);
 }
