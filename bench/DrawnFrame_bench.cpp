@@ -410,10 +410,12 @@ void DrawnFrameRun(benchmark::State& state, bool gl) {
         instances = room.Frame();
         ++frames;
     }
+    // Read before the counters below, whose map allocates.
+    const uint64_t bytesAfter = DrawnAllocatedBytes();
     state.counters["instances"] = double(instances);
     for (int32_t p = 0; p < RenderInstanceLists::kPassCount; ++p)
         if (room.PassCount(p)) state.counters["pass" + std::to_string(p)] = double(room.PassCount(p));
-    state.counters["bytes_per_frame"] = frames ? double(DrawnAllocatedBytes() - bytesBefore) / double(frames) : 0.0;
+    state.counters["bytes_per_frame"] = frames ? double(bytesAfter - bytesBefore) / double(frames) : 0.0;
     state.SetItemsProcessed(int64_t(state.iterations()) * agents);
 }
 

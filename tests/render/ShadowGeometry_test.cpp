@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -221,6 +223,75 @@ TEST(ShadowGeometry, ClippingAgreesWithSampledPointsForManyBoxesAndLights) {
         EXPECT_LE(box.mMax.z, sampled.mMax.z + step) << round;
     }
     EXPECT_GT(clippedCases, 20);
+}
+
+// ClipBox looks at the corners first and clips only by the sides that cut; its answer must
+// be the plain clip's to the bit, for boxes far off, inside, cut, and touching a side or
+// off it by a hair (where a careless shortcut would keep or drop a sliver the clip does not).
+TEST(ShadowGeometry, ClippingOnlyByCuttingSidesAnswersAsEverySide) {
+    const auto same = [](const BoundingBox& a, const BoundingBox& b) {
+        return std::memcmp(&a.mMin, &b.mMin, sizeof(Vector3)) == 0 && std::memcmp(&a.mMax, &b.mMax, sizeof(Vector3)) == 0;
+    };
+    int outcomes[3] = {}; // nothing left, left whole, cut
+    const auto check = [&](const ShadowCasterVolume& v, const Vector3 receiver[8], const std::string& what) {
+        BoundingBox fast, plain;
+        const bool any = v.ClipBox(fast, receiver);
+        EXPECT_EQ(any, v.ClipBoxBySides(plain, receiver, ~0u)) << what;
+        EXPECT_TRUE(same(fast, plain)) << what;
+        BoundingBox whole;
+        for (int i = 0; i < 8; ++i) i ? whole.AddPoint(receiver[i]) : whole.SetToPoint(receiver[i]);
+        ++outcomes[!any ? 0 : same(plain, whole) ? 1 : 2];
+    };
+
+    // A unit caster lit straight down: its sides are x = 0, x = 1, z = 0, z = 1.
+    Vector3 caster[8];
+    GeomCasterCorners(caster, Vector3(0, 5, 0), Vector3(1, 6, 1));
+    ShadowCasterVolume down;
+    down.Build(caster, Vector3(0, -1, 0), 100.0f);
+    const float nan = std::nanf("");
+    const struct {
+        const char* what;
+        Vector3 lo, hi;
+    } edges[] = {
+        {"touching x = 1 from outside", Vector3(1, -1, 0), Vector3(2, 0, 1)},
+        {"a hair outside x = 1", Vector3(1.000001f, -1, 0), Vector3(2, 0, 1)},
+        {"a hair inside x = 1", Vector3(0.999999f, -1, 0), Vector3(2, 0, 1)},
+        {"exactly the volume's cross-section", Vector3(0, -1, 0), Vector3(1, 0, 1)},
+        {"a hair within every side", Vector3(0.000001f, -1, 0.000001f), Vector3(0.999999f, 0, 0.999999f)},
+        {"far along the light", Vector3(0.2f, -90, 0.2f), Vector3(0.4f, -80, 0.4f)},
+        {"a NaN corner", Vector3(nan, -1, 0), Vector3(0.5f, 0, 0.5f)},
+        {"an infinite corner", Vector3(-INFINITY, -1, 0), Vector3(0.5f, 0, 0.5f)},
+    };
+    for (const auto& e : edges) {
+        Vector3 receiver[8];
+        GeomCasterCorners(receiver, e.lo, e.hi);
+        check(down, receiver, e.what);
+    }
+
+    // Slanted lights over receiver cells of every size and distance, sheared as the grid's are.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (int round = 0; round < 2000; ++round) {
+        const Vector3 cLo(unit(random) * 20, 3 + unit(random) * 2, 20 + unit(random) * 20);
+        GeomCasterCorners(caster, cLo, cLo + Vector3(0.3f + unit(random) * 0.2f, 0.5f, 0.4f + unit(random) * 0.3f));
+        Vector3 light(unit(random), -1.0f - unit(random) * 0.5f, unit(random));
+        light = light / light.Length();
+        ShadowCasterVolume v;
+        v.Build(caster, light, 80.0f);
+        // Around where the caster's shadow falls, from slivers to boxes far wider than it.
+        const float size = std::pow(10.0f, unit(random) * 1.5f - 0.5f);
+        const Vector3 under = cLo + light * (30.0f + unit(random) * 25.0f);
+        const float spread = 0.3f + size * 0.5f;
+        const Vector3 rLo = under + Vector3(unit(random), unit(random), unit(random)) * spread;
+        Vector3 receiver[8];
+        GeomCasterCorners(receiver, rLo, rLo + Vector3(size, size * 0.5f, size));
+        const float shear = unit(random) * 0.3f;
+        for (Vector3& c : receiver) c.x += shear * c.z, c.y += shear * c.z;
+        check(v, receiver, "round " + std::to_string(round));
+    }
+    EXPECT_GT(outcomes[0], 100);
+    EXPECT_GT(outcomes[1], 20);
+    EXPECT_GT(outcomes[2], 100);
 }
 
 } // namespace

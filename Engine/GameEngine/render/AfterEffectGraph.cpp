@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,13 +28,17 @@ struct AfterEffectGraphRow {
 };
 
 struct AfterEffectChain {
-    std::deque<const AfterEffectDescriptor*> queue;
+    std::vector<const AfterEffectDescriptor*> queue;
     std::vector<AfterEffectChainNode*> roots;
 };
 
 struct AfterEffectGraphGlobals {
     std::vector<std::unique_ptr<AfterEffectDescriptor>> descriptors;
-    std::vector<std::unique_ptr<AfterEffectChainNode>> nodes; // every node of both chains
+    std::vector<std::unique_ptr<AfterEffectChainNode>> nodes; // every node made, in a chain or spare
+    // Nodes of chains deleted, kept with their children's room for the next frame's chains,
+    // so that a frame builds its chains without allocating.
+    std::vector<AfterEffectChainNode*> spare;
+    std::vector<AfterEffectChainNode*> walk; // AfterEffectDeleteNodes' stack
     AfterEffectChain primary;
     AfterEffectChain post;
     std::set<int32_t> reported;
@@ -59,27 +62,38 @@ void AfterEffectReportOnce(int32_t effectType, const char* what) {
     if (ConsoleBase* console = GetEngineConsole()) console->WriteMessage(0, "Render", text.c_str());
 }
 
+// The chain's nodes go back to the spares.
 void AfterEffectDeleteNodes(AfterEffectChain& chain) {
-    auto& nodes = gAfterEffectGraph.nodes;
-    std::vector<AfterEffectChainNode*> doomed;
-    std::vector<AfterEffectChainNode*> stack(chain.roots.begin(), chain.roots.end());
+    std::vector<AfterEffectChainNode*>& stack = gAfterEffectGraph.walk;
+    stack.assign(chain.roots.begin(), chain.roots.end());
     while (!stack.empty()) {
         AfterEffectChainNode* node = stack.back();
         stack.pop_back();
-        doomed.push_back(node);
         stack.insert(stack.end(), node->mChildren.begin(), node->mChildren.end());
+        node->mpDescriptor = nullptr;
+        node->mChildren.clear();
+        gAfterEffectGraph.spare.push_back(node);
     }
     chain.roots.clear();
-    std::erase_if(nodes, [&](const std::unique_ptr<AfterEffectChainNode>& n) {
-        return std::find(doomed.begin(), doomed.end(), n.get()) != doomed.end();
-    });
 }
 
 AfterEffectChainNode* AfterEffectNewNode(const AfterEffectDescriptor* descriptor) {
-    auto node = std::make_unique<AfterEffectChainNode>();
+    AfterEffectGraphGlobals& g = gAfterEffectGraph;
+    AfterEffectChainNode* node = nullptr;
+    if (!g.spare.empty()) {
+        node = g.spare.back();
+        g.spare.pop_back();
+    } else {
+        g.nodes.push_back(std::make_unique<AfterEffectChainNode>());
+        node = g.nodes.back().get();
+        // Room for the most children any descriptor asks for, so that a spare node serves
+        // any descriptor later without growing.
+        size_t most = 0;
+        for (const auto& d : g.descriptors) most = std::max(most, d->mInputs.size());
+        node->mChildren.reserve(most);
+    }
     node->mpDescriptor = descriptor;
-    gAfterEffectGraph.nodes.push_back(std::move(node));
-    return gAfterEffectGraph.nodes.back().get();
+    return node;
 }
 
 // depth guards a graph whose producers read each other.
@@ -104,25 +118,22 @@ void AfterEffectDeleteTree(AfterEffectChainNode* root) {
 
 bool AfterEffectBuildChain(AfterEffectChain& chain) {
     AfterEffectDeleteNodes(chain);
-    // A chain that cannot be built keeps every request until the end of the frame.
-    const std::deque<const AfterEffectDescriptor*> requested = chain.queue;
-    while (!chain.queue.empty()) {
-        const AfterEffectDescriptor* descriptor = chain.queue.front();
+    // A chain that cannot be built keeps every request until the end of the frame: the
+    // queue is emptied only once every request became a root.
+    for (const AfterEffectDescriptor* descriptor : chain.queue) {
         if (int32_t(chain.roots.size()) >= kAfterEffectMaxRoots) {
             AfterEffectReportOnce(descriptor->mEffectType, "too many effects in one chain; left out.");
-            chain.queue = requested;
             return false;
         }
         AfterEffectChainNode* node = AfterEffectNewNode(descriptor);
         if (!AfterEffectBuildChildren(*node, 0)) {
             AfterEffectDeleteTree(node);
             AfterEffectReportOnce(descriptor->mEffectType, "an input has no producing effect; left out.");
-            chain.queue = requested;
             return false;
         }
-        chain.queue.pop_front();
         chain.roots.push_back(node);
     }
+    chain.queue.clear();
     return true;
 }
 
@@ -266,6 +277,7 @@ bool CreateAfterEffectGraph() {
 void ReleaseAfterEffectGraph() {
     AfterEffectDeleteNodes(gAfterEffectGraph.primary);
     AfterEffectDeleteNodes(gAfterEffectGraph.post);
+    gAfterEffectGraph.spare.clear();
     gAfterEffectGraph.nodes.clear();
     gAfterEffectGraph.primary.queue.clear();
     gAfterEffectGraph.post.queue.clear();

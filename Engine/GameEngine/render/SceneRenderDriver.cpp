@@ -188,6 +188,8 @@ struct SceneRenderDriverState {
     SceneRenderCameraStability stability;
     SceneRenderHooks hooks;
     std::vector<SceneRenderFrameScene> scenes; // the frame's gathered scenes
+    // Lists of earlier frames' scenes, emptied, for the next frames to gather into.
+    std::vector<std::unique_ptr<RenderInstanceLists>> spareLists;
     uint32_t lastMainMask = 0;
     bool lastDrewGroups = false;
 };
@@ -203,12 +205,26 @@ RenderInstanceLists* SceneRenderListsOf(Scene* scene) {
     return nullptr;
 }
 
+// The frame's scenes are let go; their lists, emptied, wait for the next frame.
+void SceneRenderForgetScenes() {
+    for (SceneRenderFrameScene& s : gSceneRender.scenes) {
+        s.lists->Reset();
+        gSceneRender.spareLists.push_back(std::move(s.lists));
+    }
+    gSceneRender.scenes.clear();
+}
+
 // The scene's shown objects through its active camera for mask, and its viewport objects'
 // own lists.
 void SceneRenderGather(Scene& scene, uint32_t mask) {
     SceneRenderFrameScene entry;
     entry.scene = &scene;
-    entry.lists = std::make_unique<RenderInstanceLists>();
+    if (gSceneRender.spareLists.empty()) {
+        entry.lists = std::make_unique<RenderInstanceLists>();
+    } else {
+        entry.lists = std::move(gSceneRender.spareLists.back());
+        gSceneRender.spareLists.pop_back();
+    }
     if (Camera* camera = scene.GetActiveCamera()) {
         RenderPassContext context;
         context.mpLists = entry.lists.get();
@@ -279,6 +295,7 @@ bool DidLastSceneRenderDrawGroups() { return gSceneRender.lastDrewGroups; }
 void ResetSceneRenderDriver() {
     gSceneRender.stability.Reset();
     gSceneRender.scenes.clear();
+    gSceneRender.spareLists.clear();
     gSceneRender.lastMainMask = 0;
     gSceneRender.lastDrewGroups = false;
     SetAfterEffectMotionBlurHeldBack(false);
@@ -286,7 +303,7 @@ void ResetSceneRenderDriver() {
 
 bool RenderAllScenes(float gameTimeStep) {
     SceneRenderDriverState& d = gSceneRender;
-    d.scenes.clear();
+    SceneRenderForgetScenes();
     const bool stable = d.stability.Test(gameTimeStep);
     d.stability.NoteFrame(stable);
     K3RenderTargetPool::EndFrame();
@@ -433,8 +450,7 @@ bool RenderAllScenes(float gameTimeStep) {
     // Nothing may still read the frame heap's shadow records when it is rewound below.
     shadowPasses.mJobsDone.Wait();
     DynamicDrawData::EndFrame();
-    for (SceneRenderFrameScene& s : d.scenes) s.lists->Reset();
-    d.scenes.clear();
+    SceneRenderForgetScenes();
     for (Scene* s = list.GetHead(); s; s = Scene::SceneList::Next(s)) {
         s->ResetRenderState();
         // The viewport objects' lists point into the frame heap too.

@@ -1,11 +1,15 @@
 #include "render/ShadowGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
 constexpr float kShadowFloatMax = 3.4028235e38f;
+// Relative to the corners' reach: far above the rounding of a few chained clips.
+constexpr float kShadowClipMargin = 1e-4f;
 
 // ---- box depth range in a rectangle
 
@@ -83,13 +87,24 @@ Vector3 ShadowSafeNormal(const Vector3& v) {
     return v / (sq >= 1e-20f ? std::sqrt(sq) : 1.0f);
 }
 
+// Points left unset until written: clearing the whole list on every clip cost more than
+// the clipping of the few points it holds.
+template <int N> struct ShadowClipPoints {
+    union {
+        Vector3 p[N];
+    };
+    ShadowClipPoints() {}
+    Vector3& operator[](int i) { return p[i]; }
+    const Vector3& operator[](int i) const { return p[i]; }
+};
+
 // A box clipped plane by plane. The six sides of another box keep it within these
 // bounds; a degenerate cut that would pass them loses the extra vertices or edges rather
 // than writing past the lists.
 struct ShadowClipPolyhedron {
     static constexpr int kVertices = 128;
     static constexpr int kEdges = 32;
-    Vector3 v[kVertices];
+    ShadowClipPoints<kVertices> v;
     uint8_t e[kEdges][2];
     int vertexCount = 0;
     int edgeCount = 0;
@@ -116,8 +131,8 @@ bool ShadowClipPolyhedron::Clip(const float plane[4]) {
     if (survivors == vertexCount) return true;
     if (survivors == 0) return false;
 
-    const Vector3* old = v;
-    Vector3 kept[kVertices];
+    const ShadowClipPoints<kVertices>& old = v;
+    ShadowClipPoints<kVertices> kept;
     for (int i = 0; i < vertexCount; ++i)
         if (remap[i] >= 0) kept[remap[i]] = old[i];
     int count = survivors;
@@ -145,6 +160,41 @@ bool ShadowClipPolyhedron::Clip(const float plane[4]) {
     return true;
 }
 
+// Orders directions as atan2(y, x) does over (-pi, pi], signed zeros included, for a
+// fraction of its cost (-2 at -pi, -1 at -pi/2, 0, 1, 2 at pi); NaN for a direction without
+// length or not finite.
+float ShadowPseudoAngle(float y, float x) {
+    const float s = std::fabs(x) + std::fabs(y);
+    if (!(s > 0.0f) || !std::isfinite(s)) return std::numeric_limits<float>::quiet_NaN();
+    const float t = y / s;
+    if (x >= 0.0f) return t;
+    return std::signbit(y) ? -2.0f - t : 2.0f - t;
+}
+
+// Two stand-in angles this far apart (wrapping round at 4) order as their atan2s do
+// whatever the rounding of either.
+constexpr float kShadowPseudoAngleGap = 1e-4f;
+
+// cut := cutIn by the angle of each vertex around centre in the (u, w) plane, by the
+// stand-in (exact false) or atan2. False when the stand-in cannot be trusted: a direction
+// without length, or two of them too close to tell apart.
+bool ShadowSortByAngle(int* cut, const int* cutIn, int count, const ShadowClipPoints<ShadowClipPolyhedron::kVertices>& v,
+                       const Vector3& centre, const Vector3& u, const Vector3& w, bool exact) {
+    float angle[ShadowClipPolyhedron::kEdges];
+    for (int k = 0; k < count; ++k) {
+        const Vector3 d = v[cutIn[k]] - centre;
+        const float a = exact ? std::atan2(Dot(d, w), Dot(d, u)) : ShadowPseudoAngle(Dot(d, w), Dot(d, u));
+        if (!exact && a != a) return false;
+        int j = k;
+        for (; j > 0 && angle[j - 1] > a; --j) cut[j] = cut[j - 1], angle[j] = angle[j - 1];
+        cut[j] = cutIn[k], angle[j] = a;
+    }
+    if (exact) return true;
+    for (int k = 1; k < count; ++k)
+        if (!(angle[k] - angle[k - 1] >= kShadowPseudoAngleGap)) return false;
+    return angle[0] + 4.0f - angle[count - 1] >= kShadowPseudoAngleGap;
+}
+
 void ShadowClipPolyhedron::JoinCut(const int* cutIn, int count, const float plane[4]) {
     if (count < 2) return;
     // The cut vertices lie on the plane around their centre: walk them by angle.
@@ -156,14 +206,8 @@ void ShadowClipPolyhedron::JoinCut(const int* cutIn, int count, const float plan
     const Vector3 axis = ax <= ay && ax <= az ? Vector3(1, 0, 0) : ay <= az ? Vector3(0, 1, 0) : Vector3(0, 0, 1);
     const Vector3 u = ShadowSafeNormal(Cross(n, axis)), w = Cross(n, u);
     int cut[kEdges];
-    float angle[kEdges];
-    for (int k = 0; k < count; ++k) {
-        const Vector3 d = v[cutIn[k]] - centre;
-        const float a = std::atan2(Dot(d, w), Dot(d, u));
-        int j = k;
-        for (; j > 0 && angle[j - 1] > a; --j) cut[j] = cut[j - 1], angle[j] = angle[j - 1];
-        cut[j] = cutIn[k], angle[j] = a;
-    }
+    if (!ShadowSortByAngle(cut, cutIn, count, v, centre, u, w, false))
+        ShadowSortByAngle(cut, cutIn, count, v, centre, u, w, true);
     for (int k = 1; k < count; ++k) AddEdge(cut[k - 1], cut[k]);
     if (count > 2) AddEdge(cut[count - 1], cut[0]);
 }
@@ -234,6 +278,39 @@ void ShadowCasterVolume::Build(const Vector3 corners[8], const Vector3& light, f
 }
 
 bool ShadowCasterVolume::ClipBox(BoundingBox& box, const Vector3 corners[8]) const {
+    // Most boxes a caster's sweep reaches lie wholly outside one side or wholly inside some.
+    // A point the clipping makes is a mix of the corners, off by a few units in the last
+    // place of their largest coordinate; a side that every corner clears by far more than
+    // that gives the same answer as clipping by it, so only the sides that cut are clipped.
+    float reach = 0.0f;
+    for (int i = 0; i < 8; ++i)
+        reach = std::max({reach, std::fabs(corners[i].x), std::fabs(corners[i].y), std::fabs(corners[i].z)});
+    uint32_t cutting = 0;
+    for (int k = 0; k < mCount; ++k) {
+        const float* plane = mSides[k].mPlane;
+        float lo = kShadowFloatMax, hi = -kShadowFloatMax;
+        bool unordered = false; // a NaN distance, which min and max would drop
+        for (int i = 0; i < 8; ++i) {
+            const float d = plane[0] * corners[i].x + plane[1] * corners[i].y + plane[2] * corners[i].z + plane[3];
+            unordered |= d != d;
+            lo = std::min(lo, d), hi = std::max(hi, d);
+        }
+        const float margin = kShadowClipMargin * (reach + std::fabs(plane[3]));
+        if (unordered || !std::isfinite(margin)) {
+            cutting |= 1u << k;
+            continue;
+        }
+        if (hi < -margin) {
+            box = BoundingBox(Vector3(kShadowFloatMax, kShadowFloatMax, kShadowFloatMax),
+                              Vector3(-kShadowFloatMax, -kShadowFloatMax, -kShadowFloatMax));
+            return false;
+        }
+        if (!(lo > margin)) cutting |= 1u << k;
+    }
+    return ClipBoxBySides(box, corners, cutting);
+}
+
+bool ShadowCasterVolume::ClipBoxBySides(BoundingBox& box, const Vector3 corners[8], uint32_t sides) const {
     box = BoundingBox(Vector3(kShadowFloatMax, kShadowFloatMax, kShadowFloatMax),
                       Vector3(-kShadowFloatMax, -kShadowFloatMax, -kShadowFloatMax));
     ShadowClipPolyhedron poly;
@@ -241,7 +318,7 @@ bool ShadowCasterVolume::ClipBox(BoundingBox& box, const Vector3 corners[8]) con
     poly.vertexCount = 8;
     for (const ShadowCasterEdge& edge : kShadowCasterEdges) poly.AddEdge(edge.a, edge.b);
     for (int k = 0; k < mCount; ++k)
-        if (!poly.Clip(mSides[k].mPlane)) return false;
+        if ((sides >> k & 1u) && !poly.Clip(mSides[k].mPlane)) return false;
     for (int i = 0; i < poly.vertexCount; ++i) box.AddPoint(poly.v[i]);
     return true;
 }

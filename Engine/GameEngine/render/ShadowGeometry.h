@@ -9,6 +9,8 @@
 //   3 (-x +y -z), 4 (+x -y -z), 5 (+x -y +z), 6 (+x +y +z), 7 (+x +y -z).
 // Everything here uses only its arguments and the caller's stack, so caster jobs may run
 // it on any thread.
+#include <cstdint>
+
 #include "core/BoundingBox.h"
 #include "core/Vector.h"
 
@@ -44,4 +46,8 @@ struct ShadowCasterVolume {
     // Clips the box of corners (caster order) by every side plane; box := the bounds of what
     // is left, or empty (min 3.4028235e38, max -3.4028235e38) with false when nothing is.
     bool ClipBox(BoundingBox& box, const Vector3 corners[8]) const;
+    // The same clipping by the sides whose bit is set in sides (bit k: side k), each in
+    // turn with no look at the corners first; ClipBox(box, c) answers as
+    // ClipBoxBySides(box, c, all sides) does.
+    bool ClipBoxBySides(BoundingBox& box, const Vector3 corners[8], uint32_t sides) const;
 };

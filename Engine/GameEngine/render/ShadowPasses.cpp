@@ -491,6 +491,14 @@ K3RenderTarget* RenderShadowMap(int32_t size, RenderInstanceLists& lists, int32_
 
 std::vector<K3RenderStateBlock> GetShadowLayerStencilStates(const std::vector<Scene::ShadowLayer>& layers,
                                                             int32_t limit, LightInstance* light, bool atDistance) {
+    std::vector<K3RenderStateBlock> out;
+    GetShadowLayerStencilStates(layers, limit, light, atDistance, out);
+    return out;
+}
+
+void GetShadowLayerStencilStates(const std::vector<Scene::ShadowLayer>& layers, int32_t limit, LightInstance* light,
+                                 bool atDistance, std::vector<K3RenderStateBlock>& out) {
+    out.clear();
     const int32_t count = int32_t(layers.size());
     const int32_t k = std::clamp(limit, 0, std::min(count, 6));
     const Ptr<LightInstance> key(light);
@@ -503,7 +511,6 @@ std::vector<K3RenderStateBlock> GetShadowLayerStencilStates(const std::vector<Sc
     base.SetField(eRenderState_ZEnable, atDistance ? 1 : 0);
     if (atDistance) base.SetField(eRenderState_ZFunc, eCompare_GreaterEqual);
 
-    std::vector<K3RenderStateBlock> out;
     auto quad = [&](uint32_t function, uint32_t readMask, uint32_t reference) {
         K3RenderStateBlock q = base;
         q.SetField(eRenderState_StencilFunc, function);
@@ -523,7 +530,6 @@ std::vector<K3RenderStateBlock> GetShadowLayerStencilStates(const std::vector<Sc
     const uint32_t upper = 0x3Fu & ~((1u << k) - 1u);
     for (int32_t t = k; t < count; ++t)
         if (layers[size_t(t)].count(key)) quad(eCompare_Equal, upper, (uint32_t(t - k + 1) << k) | kShadowStencilBit);
-    return out;
 }
 
 void MarkShadowLayerStencil(Scene& scene, LightInstance* light, float distance) {
@@ -533,8 +539,10 @@ void MarkShadowLayerStencil(Scene& scene, LightInstance* light, float distance) 
     screen.UpdateHash();
     RenderInstance quad;
     quad.mpParamBlocks[6] = &screen;
-    for (const K3RenderStateBlock& state :
-         GetShadowLayerStencilStates(scene.GetShadowLayers(), scene.GetShadowChannelBits(), light, distance > 0.0f)) {
+    // Main thread only: kept from frame to frame so that marking allocates nothing.
+    static std::vector<K3RenderStateBlock> sStates;
+    GetShadowLayerStencilStates(scene.GetShadowLayers(), scene.GetShadowChannelBits(), light, distance > 0.0f, sStates);
+    for (const K3RenderStateBlock& state : sStates) {
         quad.mRenderState = state;
         DebugDraw::DrawFullscreenEffect(fxNull, nullptr, -1, &quad);
     }

@@ -102,6 +102,9 @@ void MarkShadowLayerStencil(Scene& scene, LightInstance* light, float distance);
 // one per later layer holding the light; atDistance tests the quads' depth.
 std::vector<K3RenderStateBlock> GetShadowLayerStencilStates(const std::vector<std::set<Ptr<LightInstance>>>& layers,
                                                             int32_t limit, LightInstance* light, bool atDistance);
+// The same into out (emptied first), for a caller that keeps out from frame to frame.
+void GetShadowLayerStencilStates(const std::vector<std::set<Ptr<LightInstance>>>& layers, int32_t limit,
+                                 LightInstance* light, bool atDistance, std::vector<K3RenderStateBlock>& out);
 
 // The scene's shown mesh objects casting shadows that light reaches, null-terminated, on
 // the thread's scratch stack (the caller sets a mark); null when the stack has no room.
