@@ -179,16 +179,13 @@ void DlgContext::CountNodeVisit(const DlgObjID& id) {
         own = state->GetKeyValuePtr<DlgVisitCountMap>(key, false);
         if (!own) return;
     }
-    auto [it, made] = own->emplace(id, 1);
-    if (!made) ++it->second;
+    own->AddVisit(id);
     state->NotifyValueChanged(key);
 }
 
 int32_t DlgContext::GetNodeVisitCount(const DlgObjID& id) const {
     const DlgVisitCountMap* counts = FindVisitCounts();
-    if (!counts) return 0;
-    auto it = counts->find(id);
-    return it == counts->end() ? 0 : it->second;
+    return counts ? counts->GetCount(id) : 0;
 }
 
 void DlgContext::ClearNodeVisitCount(const DlgObjID& id) {
