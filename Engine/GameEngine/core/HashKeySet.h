@@ -3,11 +3,15 @@
 // open-addressed array: no allocation per key, and a probe reads one cache line where a
 // node-based set reads a bucket and a node. Linear probing; the array doubles above 3/4
 // full. Keys are only added and the whole set cleared (Clear keeps the array, so a set
-// filled again and again allocates once). Key 0 marks an empty slot and is held apart.
-// Not thread-safe.
+// filled again and again allocates once). The array comes from the engine heap, which keeps
+// what a set gives back: a set made and dropped per use would otherwise map and fault in
+// fresh pages each time it grows past the C library's mapping threshold. Key 0 marks an
+// empty slot and is held apart. Not thread-safe.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "core/StdAllocator.h"
 
 class HashKeySet {
 public:
@@ -52,7 +56,7 @@ private:
         return mSlots[i];
     }
     void Grow() {
-        std::vector<uint64_t> old;
+        Slots old;
         old.swap(mSlots);
         mSlots.assign(old.empty() ? kMinSlots : old.size() * 2, 0);
         mMask = mSlots.size() - 1;
@@ -60,7 +64,8 @@ private:
             if (key) Probe(key) = key;
     }
 
-    std::vector<uint64_t> mSlots;
+    using Slots = std::vector<uint64_t, StdAllocator<uint64_t>>;
+    Slots mSlots;
     size_t mCount = 0;
     size_t mMask = 0;
     bool mbHasZero = false;
