@@ -1,6 +1,7 @@
 // Dialog graph run contexts, their shared state, the command queue and the visitor base.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "dialog/support/DlgRuntimeFixture.h"
@@ -141,6 +142,36 @@ TEST_F(DlgContextRun, VisitCountsTravelInTheStoredStateSet) {
     DlgVisitCountMap* counts = copy.GetKeyValuePtr<DlgVisitCountMap>(Symbol("id_execution_count_map"), false);
     ASSERT_NE(counts, nullptr);
     EXPECT_EQ(*counts, (DlgVisitCountMap{{Id("a"), 2}, {Id("b"), 1}}));
+}
+
+TEST_F(DlgContextRun, StoredVisitCountsKeepTheirBytesThroughAReadAndWrite) {
+    // Bytes of the state set as written when the counts were a plain ordered map: the
+    // count, then each id and its count in unsigned id order, whatever order they came in.
+    const char* const kRecorded =
+        "01000000100000000000000001000000329624534b61118f5c00000001000000967ab4250ec2bb7e0600000054d95e63a311"
+        "330103000000bac5d0f6e71b9b05010000005607a5c9235b8b91020000005391308f5ad783b401000000bd8ed947c6872cf3"
+        "010000000459db9c81965bfa01000000";
+    auto hex = [](const std::vector<uint8_t>& bytes) {
+        static const char kDigits[] = "0123456789abcdef";
+        std::string text;
+        for (uint8_t b : bytes) text += {kDigits[b >> 4], kDigits[b & 15]};
+        return text;
+    };
+    Ptr<DlgContext> root = Root(DlgContext::eRunPlay);
+    for (const char* id : {"zeta", "alpha", "mid", "alpha", "omega", "zeta", "alpha", "pass9", "pass10"})
+        root->CountNodeVisit(Id(id));
+    MetaClassDescription* setClass = ::GetMetaClassDescription<PropertySet>();
+    const std::vector<uint8_t> written = MainSectionOf(&State(), setClass);
+    EXPECT_EQ(hex(written), kRecorded);
+
+    // Read back, counted once more and uncounted again: the same bytes.
+    PropertySet copy;
+    ASSERT_EQ(ReadSection(&copy, setClass, written), eMetaOp_Succeed);
+    DlgVisitCountMap* counts = copy.GetKeyValuePtr<DlgVisitCountMap>(Symbol("id_execution_count_map"), false);
+    ASSERT_NE(counts, nullptr);
+    ++(*counts)[Id("mid")];
+    --(*counts)[Id("mid")];
+    EXPECT_EQ(hex(MainSectionOf(&copy, setClass)), kRecorded);
 }
 
 TEST_F(DlgContextRun, TheNodeBudgetIsTakenFromTheRunSet) {

@@ -101,7 +101,7 @@ void Dlg::SetLanguageAll() { UpdateAllSharedLangDBs(GetGameLanguageName()); }
 
 void Dlg::Clear(bool clearLangDB) {
     mNameIndex.clear();
-    mIDIndex.clear();
+    mIDIndex.Clear();
     mParentIndex.clear();
     for (Ptr<DlgNode>& node : mNodes) DlgNodeDelete(node.get());
     mNodes.SetSize(0);
@@ -129,7 +129,8 @@ void Dlg::UpdateSharedLangDB(const String& language) {
 
 void Dlg::IndexNode(DlgNode* node) {
     if (!node) return;
-    mIDIndex[node->mDlgObjID] = node;
+    // The node indexed last under an id is the one found.
+    if (!mIDIndex.Insert(node)) mIDIndex.Replace(node);
     mNameIndex[node->mName].push_back(node);
 }
 
@@ -152,8 +153,7 @@ void Dlg::SetParent(const DlgObjID& child, const DlgObjID& parent) { mParentInde
 // ---- lookups
 
 DlgNode* Dlg::FindNode(const DlgObjID& id) const {
-    auto it = mIDIndex.find(id);
-    return it == mIDIndex.end() ? nullptr : it->second;
+    return mIDIndex.Find(id.Value());
 }
 
 DlgNode* Dlg::FindNodeByName(Symbol name) const {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/HashIndex.h"
 #include "core/IntrusiveList.h"
 #include "dialog/DlgChild.h"
 #include "dialog/DlgNode.h"
@@ -177,7 +178,11 @@ private:
         size_t operator()(const Symbol& s) const { return uint32_t(s.GetCRC()); }
     };
     std::unordered_map<Symbol, std::vector<DlgNode*>, SymbolLowHash> mNameIndex;
-    std::unordered_map<DlgObjID, DlgNode*, DlgObjIDHash> mIDIndex;
+    struct NodeIDKey {
+        uint64_t operator()(const DlgNode& node) const { return node.mDlgObjID.Value(); }
+    };
+    // Flat: a run looks a node up by id at every step. A node keeps its id while indexed.
+    HashIndex<DlgNode, NodeIDKey> mIDIndex;
     std::unordered_map<DlgObjID, DlgObjID, DlgObjIDHash> mParentIndex;
 
     bool ReadNodesAndFolders(MetaStreamInterface* s);

@@ -69,6 +69,18 @@ DlgContext::CommandQueue* DlgContext::CommandQueueHolder::Get() {
 
 // ---- the context
 
+namespace {
+// Every node a run passes reads these keys: hashed once, not per node.
+Symbol VisitCountKey() {
+    static const Symbol key(DlgContext::kVisitCountKey);
+    return key;
+}
+Symbol NodeBudgetKey() {
+    static const Symbol key(DlgContext::kNodeBudgetKey);
+    return key;
+}
+} // namespace
+
 UID::Generator& DlgContext::GetDefaultGenerator() {
     static UID::Generator generator;
     return generator;
@@ -150,13 +162,13 @@ void DlgContext::RunVisitorsOnce() {
 
 DlgVisitCountMap* DlgContext::FindVisitCounts() const {
     PropertySet* state = GetStateProps();
-    return state ? state->GetKeyValuePtr<DlgVisitCountMap>(Symbol(kVisitCountKey), true) : nullptr;
+    return state ? state->GetKeyValuePtr<DlgVisitCountMap>(VisitCountKey(), true) : nullptr;
 }
 
 void DlgContext::CountNodeVisit(const DlgObjID& id) {
     PropertySet* state = GetStateProps();
     if (!state) return;
-    const Symbol key(kVisitCountKey);
+    const Symbol key = VisitCountKey();
     // Only the set's own typed map is written; an inherited one is copied in first, and a
     // key of another type is replaced.
     DlgVisitCountMap* own = state->GetKeyValuePtr<DlgVisitCountMap>(key, false);
@@ -167,33 +179,30 @@ void DlgContext::CountNodeVisit(const DlgObjID& id) {
         own = state->GetKeyValuePtr<DlgVisitCountMap>(key, false);
         if (!own) return;
     }
-    auto [it, made] = own->emplace(id, 1);
-    if (!made) ++it->second;
+    own->AddVisit(id);
     state->NotifyValueChanged(key);
 }
 
 int32_t DlgContext::GetNodeVisitCount(const DlgObjID& id) const {
     const DlgVisitCountMap* counts = FindVisitCounts();
-    if (!counts) return 0;
-    auto it = counts->find(id);
-    return it == counts->end() ? 0 : it->second;
+    return counts ? counts->GetCount(id) : 0;
 }
 
 void DlgContext::ClearNodeVisitCount(const DlgObjID& id) {
     PropertySet* state = GetStateProps();
     if (!state) return;
-    if (DlgVisitCountMap* own = state->GetKeyValuePtr<DlgVisitCountMap>(Symbol(kVisitCountKey), false)) {
-        if (own->erase(id)) state->NotifyValueChanged(Symbol(kVisitCountKey));
+    if (DlgVisitCountMap* own = state->GetKeyValuePtr<DlgVisitCountMap>(VisitCountKey(), false)) {
+        if (own->erase(id)) state->NotifyValueChanged(VisitCountKey());
     }
 }
 
 void DlgContext::SetNodeBudget(int32_t budget) {
-    if (PropertySet* run = GetRunProps()) run->SetKeyValue(Symbol(kNodeBudgetKey), budget, true);
+    if (PropertySet* run = GetRunProps()) run->SetKeyValue(NodeBudgetKey(), budget, true);
 }
 
 int32_t DlgContext::GetNodeBudget() {
     int32_t budget = kUnlimitedBudget;
-    if (PropertySet* run = GetRunProps()) run->GetKeyValue(Symbol(kNodeBudgetKey), budget, true);
+    if (PropertySet* run = GetRunProps()) run->GetKeyValue(NodeBudgetKey(), budget, true);
     return budget;
 }
 

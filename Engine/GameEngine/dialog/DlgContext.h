@@ -13,6 +13,7 @@
 #include "core/Symbol.h"
 #include "core/UID.h"
 #include "dialog/DlgObjID.h"
+#include "dialog/DlgVisitCountMap.h"
 #include "meta/DCArray.h"
 #include "meta/Map.h"
 #include "resource/Handle.h"
@@ -21,14 +22,6 @@
 class Dlg;
 class DlgContextVisitor;
 class DlgContextVisitorFactory;
-
-// Ids are ordered by their unsigned 64-bit value in stored maps and sets too.
-template <> struct MetaComparatorName<DlgObjIDLess> {
-    static String Get() { return "DlgObjIDLess"; }
-};
-
-// Visit counts of nodes by id, kept in the state set.
-using DlgVisitCountMap = Map<DlgObjID, int32_t, DlgObjIDLess>;
 
 class DlgContext : public UID::Owner {
 public:

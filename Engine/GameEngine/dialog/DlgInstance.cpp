@@ -44,7 +44,7 @@ int32_t DlgInstance::StopPath() {
 
 int32_t DlgInstance::Update() {
     RunVisitorsOnce();
-    mWalked.clear();
+    mWalked.Clear();
     while (mpCurrentNodeInstance) {
         // Held here: the step may replace the current instance.
         const Ptr<DlgNodeInstance> current = mpCurrentNodeInstance;
@@ -58,7 +58,8 @@ int32_t DlgInstance::Update() {
             }
             if (node && GetRunMode() == eRunPlay) {
                 EventFrame::Begin(kEventSource, __LINE__);
-                EventLog::AddSymbolItem(Symbol(kEventKey), node->mDlgObjID.mID, 10, 0);
+                static const Symbol eventKey(kEventKey);
+                EventLog::AddSymbolItem(eventKey, node->mDlgObjID.mID, 10, 0);
                 framed = true;
             }
             current->CallBeginCallbacks();
@@ -98,11 +99,11 @@ void DlgInstance::AdvanceToNextNode() {
     }
     if (HasHaltCommand()) return;
     Dlg* dlg = graph.GetObject();
-    if (node) mWalked.insert(node->mDlgObjID);
+    if (node) mWalked.Insert(node->mDlgObjID.Value());
     while (node && dlg) {
         const DlgObjID nextID = node->mNext.mDlgObjID;
         // A chain that loops back ends where it meets a node it has left in this update.
-        if (mWalked.count(nextID)) break;
+        if (mWalked.Contains(nextID.Value())) break;
         DlgNode* next = dlg->FindNode(nextID);
         if (!next || !TakeBudget()) break;
         Ptr<DlgNodeInstance> candidate = next->CreateInstance(Ptr<DlgContext>(this), graph);
@@ -111,7 +112,7 @@ void DlgInstance::AdvanceToNextNode() {
             mpCurrentNodeInstance = candidate;
             break;
         }
-        mWalked.insert(nextID);
+        mWalked.Insert(nextID.Value());
         node = next;
     }
     if (!mpCurrentNodeInstance) ContinueWithPendingNode();

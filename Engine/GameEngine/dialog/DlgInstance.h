@@ -8,9 +8,9 @@
 // Main thread only.
 #include <cstdint>
 #include <deque>
-#include <unordered_set>
 
 #include "core/CallbackList.h"
+#include "core/HashKeySet.h"
 #include "core/Ptr.h"
 #include "core/WeakPtr.h"
 #include "dialog/DlgContext.h"
@@ -87,5 +87,5 @@ private:
     CallbackList mEndCallbacks;
     // Nodes left along next links in the current update: a chain that loops back ends
     // where it meets one again. A set, so that a long chain costs no search per node.
-    std::unordered_set<DlgObjID, DlgObjIDHash> mWalked;
+    HashKeySet mWalked;
 };

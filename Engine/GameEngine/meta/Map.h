@@ -223,6 +223,16 @@ template <class C> int Equivalence(void* obj, MetaClassDescription*, MetaMemberD
     return eMetaOp_Succeed;
 }
 
+// The description of a map type C (a Map, or a class derived from one that is stored as it).
+template <class C> void Build(MetaClassDescription& d) {
+    d.AddMember("Baseclass_ContainerInterface", MetaBaseOffset<C, ContainerInterface>(),
+                &::GetMetaClassDescription<ContainerInterface>, MemberFlag_BaseClass);
+    d.InstallOperation(MetaOperation_Serialize, &MapMeta::Serialize<C>);
+    d.mMinStoredSize = 4; // the count
+    d.InstallOperation(MetaOperation_ObjectCrc, &MapMeta::ObjectCrc<C>);
+    d.InstallOperation(MetaOperation_Equivalence, &MapMeta::Equivalence<C>);
+}
+
 } // namespace MapMeta
 
 template <class K, class V, class Less> struct MetaClassTraits<Map<K, V, Less>> {
@@ -233,12 +243,5 @@ template <class K, class V, class Less> struct MetaClassTraits<Map<K, V, Less>> 
     }
     static constexpr uint32_t kFlags = MetaFlag_ContainerType;
     static constexpr const char* kExtension = nullptr;
-    static void Build(MetaClassDescription& d) {
-        d.AddMember("Baseclass_ContainerInterface", MetaBaseOffset<C, ContainerInterface>(),
-                    &::GetMetaClassDescription<ContainerInterface>, MemberFlag_BaseClass);
-        d.InstallOperation(MetaOperation_Serialize, &MapMeta::Serialize<C>);
-        d.mMinStoredSize = 4; // the count
-        d.InstallOperation(MetaOperation_ObjectCrc, &MapMeta::ObjectCrc<C>);
-        d.InstallOperation(MetaOperation_Equivalence, &MapMeta::Equivalence<C>);
-    }
+    static void Build(MetaClassDescription& d) { MapMeta::Build<C>(d); }
 };

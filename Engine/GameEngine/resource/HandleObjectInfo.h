@@ -168,14 +168,17 @@ public:
     // has left the list; it is destroyed when its last holder lets go).
     static int32_t GetLiveRecordCount() { return sLiveRecords; }
 
+    // A lookup by address reads the name and flags and raises the handle count: the three
+    // sit together, bytes 40-56 of the record, in one cache line whether the pool places the
+    // record on a 64-byte boundary or 32 bytes past one.
     Symbol mObjectName;
-    Ptr<ResourceConcreteLocation> mpLocation;
-    void* mpObject = nullptr;
-    MetaClassDescription* mpObjectDescription = nullptr;
     uint32_t mFlags = 0;
+    int32_t mHandleCount = 0;
+    void* mpObject = nullptr;
+    Ptr<ResourceConcreteLocation> mpLocation;
+    MetaClassDescription* mpObjectDescription = nullptr;
     int32_t mLastUseFrame = -1;
     int32_t mRenderStamp = -1;
-    int32_t mHandleCount = 0;
     int32_t mLockCount = 0;
     uint16_t mSizeKB = 0;
     uint16_t mSecondarySizeKB = 0;
