@@ -46,7 +46,11 @@ public:
             *why = "no pipe for Xvfb";
             return false;
         }
-        std::vector<const char*> argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+        // -noreset: by default the server resets when its last client leaves and refuses
+        // connections meanwhile, so a program started just after another ended (the second
+        // round of a test) could find no display.
+        std::vector<const char*> argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
+                                         "-nolisten", "tcp", "-noreset"};
         for (const std::string& argument : extra) argv.push_back(argument.c_str());
         argv.push_back(nullptr);
         const pid_t parent = getpid();
