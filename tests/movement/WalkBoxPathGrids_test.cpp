@@ -126,25 +126,30 @@ double GridRouteLength(const Path& path) {
     return length;
 }
 
+// The crossings, frontier order and route segments of the two searches written out below.
+struct GridCrossing {
+    int32_t left, entered;
+    float cost, estimate;
+    const GridCrossing* parent;
+    Vector3 at;
+};
+struct GridCrossingOrder {
+    bool operator()(const GridCrossing* a, const GridCrossing* b) const {
+        return a->cost + a->estimate < b->cost + b->estimate;
+    }
+};
+struct GridRouteSegment {
+    Vector3 from, to;
+    int32_t tri;
+};
+
 // The search the finder is meant to be, written out again: crossings of shared edges ordered
 // by route length plus straight distance left, equal sums kept once, a triangle closed when
 // a crossing out of it is taken. Radius 0, no fallback.
 struct GridSearch {
-    struct Crossing {
-        int32_t left, entered;
-        float cost, estimate;
-        const Crossing* parent;
-        Vector3 at;
-    };
-    struct Order {
-        bool operator()(const Crossing* a, const Crossing* b) const {
-            return a->cost + a->estimate < b->cost + b->estimate;
-        }
-    };
-    struct Segment {
-        Vector3 from, to;
-        int32_t tri;
-    };
+    using Crossing = GridCrossing;
+    using Order = GridCrossingOrder;
+    using Segment = GridRouteSegment;
     bool found = false;
     double length = 0.0; // summed in doubles, as the finder's route is measured below
     size_t made = 0;     // crossings made, those refused as equal included
@@ -245,21 +250,9 @@ Grid GridOf(const Layout& l) {
 // It keeps the finder's bound: at most kWalkBoxPathCrossingsPerTriangle crossings kept per
 // triangle in each search; `bounded` tells that a search reached it.
 struct PriorFinder {
-    struct Crossing {
-        int32_t left, entered;
-        float cost, estimate;
-        const Crossing* parent;
-        Vector3 at;
-    };
-    struct Order {
-        bool operator()(const Crossing* a, const Crossing* b) const {
-            return a->cost + a->estimate < b->cost + b->estimate;
-        }
-    };
-    struct Segment {
-        Vector3 from, to;
-        int32_t tri;
-    };
+    using Crossing = GridCrossing;
+    using Order = GridCrossingOrder;
+    using Segment = GridRouteSegment;
     bool found = false;
     bool endsWritten = false;
     Vector3 actualStart, actualGoal;
