@@ -1,6 +1,6 @@
 // The Agents family's controller, skeleton and mover functions over anim's real records:
 // the controllers an agent plays, its skeleton instance refreshed from a skeleton, and the
-// mover made and switched.
+// mover's switch handed to the movers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,11 +9,11 @@
 #include "anim/AnimSceneHooks.h"
 #include "anim/Animation.h"
 #include "anim/LuaAnimations.h"
-#include "anim/Mover.h"
 #include "anim/PlaybackController.h"
 #include "anim/SkeletonInstanceAnim.h"
 #include "anim/support/AnimScriptFamilies.h"
 #include "anim/support/KnightRoom.h"
+#include "anim/support/RecordingAgentMovers.h"
 #include "core/EngineLastError.h"
 #include "scene/Agent.h"
 #include "scene/AgentAnimationHooks.h"
@@ -39,6 +39,7 @@ protected:
         PC::CollectReleased();
         mBaseline = PC::GetCount();
         InstallAgentAnimationHooks();
+        SetAgentMovers(&mMovers);
 
         Put("module_skeleton.prop", PropertySet());
         Put("two.skl", animtest::TwoBones(2.0f));
@@ -59,6 +60,7 @@ protected:
         PC::CollectReleased();
         EXPECT_EQ(PC::GetCount(), mBaseline) << "a controller outlived its holders";
         SetAgentAnimationHooks(nullptr);
+        SetAgentMovers(nullptr);
         SetSceneRenderRecorder(nullptr);
         animtest::RemoveSkeletonHooks();
         ShutdownModulePropertyHandles();
@@ -87,6 +89,7 @@ protected:
     Handle<Scene> mRoom;
     Animation mWave;
     int32_t mBaseline = 0;
+    animtest::RecordingAgentMovers mMovers;
 };
 
 TEST_F(AgentControllerScriptsTest, ControllersAndTheirHighestPriority) {
@@ -117,27 +120,11 @@ TEST_F(AgentControllerScriptsTest, ControllersAndTheirHighestPriority) {
     ASSERT_TRUE(Run("t, low, high, s1, s2 = nil"));
 }
 
-TEST_F(AgentControllerScriptsTest, EnableMoverMakesTheMoverAndSwitchesIt) {
-    Agent* hero = Make("hero");
-    ASSERT_EQ(hero->mpNode->GetObjData<Mover>(Symbol(), false), nullptr);
+TEST_F(AgentControllerScriptsTest, EnableMoverHandsTheSwitchToTheMovers) {
+    Make("hero");
     ASSERT_TRUE(Run("AgentEnableMover('hero', false)"));
-    Mover* mover = hero->mpNode->GetObjData<Mover>(Symbol(), false);
-    ASSERT_NE(mover, nullptr) << "made on demand";
-    EXPECT_EQ(mover->mFlags, uint32_t(Mover::eDisabled));
-    EXPECT_EQ(mover->mpAgent.get(), hero);
-
-    mover->mFlags |= 0x1; // other bits are left alone
     ASSERT_TRUE(Run("AgentEnableMover('hero', true)"));
-    EXPECT_EQ(hero->mpNode->GetObjData<Mover>(Symbol(), false), mover) << "the same mover";
-    EXPECT_EQ(mover->mFlags, 0x1u);
-    ASSERT_TRUE(Run("AgentEnableMover('hero', false)"));
-    EXPECT_EQ(mover->mFlags, 0x1u | Mover::eDisabled);
-
-    // A mover bound to another agent keeps it.
-    Agent* other = Make("other");
-    mover->mpAgent = other;
-    ASSERT_TRUE(Run("AgentEnableMover('hero', true)"));
-    EXPECT_EQ(mover->mpAgent.get(), other);
+    EXPECT_EQ(mMovers.lines, (std::vector<std::string>{"Enable hero off", "Enable hero on"}));
 }
 
 TEST_F(AgentControllerScriptsTest, ResetSkeletonRefreshesTheRestDataFromTheGivenSkeleton) {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "anim/AgentMovers.h"
 #include "anim/AnimatedPropertyValue.h"
 #include "anim/Animation.h"
 #include "anim/AnimationManager.h"
 #include "anim/AnimationTargets.h"
-#include "anim/Mover.h"
 #include "anim/support/MixerTestKit.h"
 #include "meta/MetaHooks.h"
 #include "meta/MethodOptimizedImpl.h"
@@ -30,14 +30,14 @@ const Symbol kGlow("Glow");
 const Symbol kPose("Pose");
 const Symbol kTemp("Temp");
 
-// Records what reaches each target, as "target value-name" lines.
-struct RecordingTargets final : AnimationTargets {
+// Records what reaches each target, the mover included, as "target value-name" lines.
+struct RecordingTargets final : AnimationTargets, AgentMovers {
     std::vector<std::string> lines;
     int skeletonUpdates = 0;
     int meshApplies = 0;
     bool hasStyle = true;
+    bool hasMover = true;
     Agent* boundAgent = nullptr;
-    Animation* boundAnimation = nullptr;
     PC* boundController = nullptr;
     int styleModule = 0; // its address stands for the module
 
@@ -50,13 +50,16 @@ struct RecordingTargets final : AnimationTargets {
     }
     void SkeletonRemoveValues(SkeletonInstance&, PC&) override { lines.push_back("skeleton drop"); }
     void SkeletonUpdate(SkeletonInstance&) override { ++skeletonUpdates; }
-    void MoverBind(Mover&, Agent& agent, Animation& animation, PC& controller) override {
+    bool Bind(Agent& agent, PC& controller) override {
         boundAgent = &agent;
-        boundAnimation = &animation;
         boundController = &controller;
         lines.push_back("mover bind");
+        return hasMover;
     }
-    void MoverAddValue(Mover&, PC&, Base& value) override { Add("mover", value); }
+    void AddValue(Agent& agent, PC&, Base& value) override {
+        EXPECT_EQ(&agent, boundAgent);
+        Add("mover", value);
+    }
     bool MeshAddValue(RenderObject_Mesh&, int family, PC&, Base& value) override {
         Add(family == 1 ? "mesh1" : "mesh2", value);
         return true;
@@ -79,6 +82,7 @@ protected:
         PC::CollectReleased();
         mBaseline = PC::GetCount();
         SetAnimationTargets(&mTargets);
+        SetAgentMovers(&mTargets);
         mClass = StoredSet("hero.prop", [](PropertySet& s) {
             s.SetKeyValue(kGlow, 0.0f, true);
             s.SetKeyValue(kTemp, 2.0f, true);
@@ -91,6 +95,7 @@ protected:
         mControllers.clear();
         AgentWorld::TearDown(); // the agents, and with them their managers, go
         SetAnimationTargets(nullptr);
+        SetAgentMovers(nullptr);
         PC::CollectReleased();
         EXPECT_EQ(PC::GetCount(), mBaseline) << "a test left controllers behind";
     }
@@ -178,15 +183,21 @@ TEST_F(AnimationManagerTest, EachValueReachesItsTargetsAndMissingTargetsDropThei
         AnimationManager* m = ManagerOf(agent);
         m->ApplyAnimation(c, a, row.mask);
         EXPECT_EQ(mTargets.lines, row.expected);
-        Mover* mover = agent->mpNode->GetObjData<Mover>(Symbol(), false);
-        ASSERT_TRUE(mover);
-        EXPECT_EQ(mover->mpAgent.get(), agent);
         EXPECT_EQ(mTargets.boundAgent, agent);
-        EXPECT_EQ(mTargets.boundAnimation, a);
         EXPECT_EQ(mTargets.boundController, c);
         // The property value reached a record only with bit 8.
         EXPECT_EQ(m->GetRuntimeRecords().size(), (row.mask & AnimationManager::eTargetProperties) ? 1u : 0u);
     }
+
+    // Without the mover's bit no mover is asked for; an agent left without one takes no node value.
+    mTargets.lines.clear();
+    AnimationManager* m = ManagerOf(MakeAgent("nomover"));
+    const uint32_t allButMover = AnimationManager::kAllTargets & ~uint32_t(AnimationManager::eTargetMover);
+    m->ApplyAnimation(Playing(), MakeAnimation({Value("node", 4)}), allButMover);
+    EXPECT_EQ(mTargets.lines, std::vector<std::string>{});
+    mTargets.hasMover = false;
+    m->ApplyAnimation(Playing(), MakeAnimation({Value("node", 4)}), AnimationManager::eTargetMover);
+    EXPECT_EQ(mTargets.lines, std::vector<std::string>{"mover bind"});
 }
 
 TEST_F(AnimationManagerTest, TheControllerTakesTheSceneALockAndOnePlaceInTheSet) {

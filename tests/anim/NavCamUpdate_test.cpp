@@ -76,11 +76,12 @@ TEST_F(NavCamUpdate, LockedNoneInactiveAndStoppedTime) {
     EXPECT_FALSE(mNav->mpController->HasFlags(PlaybackController::eActive));
     EXPECT_TRUE(mNav->mbResetPending);
     GetNavCamServiceLog().clear();
+    mMovers.lines.clear();
     Activate();
     NavCam::UpdateAll();
     EXPECT_EQ(Goal().mTrans, Vector3(10, 0, 0));
     EXPECT_TRUE(Logged("AnimationManager::ApplyNow -1 cam"));
-    EXPECT_TRUE(Logged("Mover::Update 0 cam"));
+    EXPECT_TRUE(mMovers.Logged("Update cam 0"));
     EXPECT_FALSE(mNav->mbResetPending);
 }
 

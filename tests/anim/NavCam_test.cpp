@@ -76,11 +76,11 @@ TEST_F(NavCamModule, NeedsBothModuleFilesAndTakesTheDefaults) {
     Agent* lone = mRoom->CreateAgent("lone", navOnly, Vector3(), Quaternion(), false);
     ASSERT_TRUE(lone);
     EXPECT_EQ(NavOf(lone), nullptr);
-    EXPECT_EQ(lone->mpNode->GetObjData<Mover>(Symbol(), false), nullptr);
+    EXPECT_FALSE(mMovers.Logged("Make lone"));
 
     // Both: a Mover, an AnimationManager and the NavCam on the root node.
     Node* root = mCam->mpNode;
-    EXPECT_NE(root->GetObjData<Mover>(Symbol(), false), nullptr);
+    EXPECT_TRUE(mMovers.Logged("Make cam"));
     AnimationManager* manager = root->GetObjData<AnimationManager>(Symbol(), false);
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->mpAgent, mCam);

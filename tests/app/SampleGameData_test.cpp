@@ -31,11 +31,11 @@
 #include "scene/K3Texture.h"
 #include "resource/PropertySet.h"
 #include "text/LanguageResProxy.h"
+#include "anim/AgentMovers.h"
 #include "anim/AnimationManager.h"
 #include "anim/AnimationMixerInstall.h"
 #include "anim/Mover.h"
 #include "anim/NavCam.h"
-#include "anim/NavCamServices.h"
 #include "anim/PlaybackController.h"
 #include "app/TypeRegistration.h"
 #include "anim/SingleValue.h"
@@ -726,9 +726,9 @@ TEST_F(SampleRoom, TheHeroStandsAndWalksWithTheProgramsMovementSteps) {
     controller->Play();
     Mover* mover = hero->mpNode->GetObjData<Mover>(Symbol(), false);
     ASSERT_TRUE(mover);
-    GetNavCamServices().UpdateMover(*mover, 0.0f); // takes the test's move over
+    GetAgentMovers().Update(*hero, 0.0f); // takes the test's move over
     animation.UpdateMovers(0.1f);
-    GetNavCamServices().UpdateMover(*mover, 0.0f); // within the frame: no second step
+    GetAgentMovers().Update(*hero, 0.0f); // within the frame: no second step
     EXPECT_NEAR(hero->mpNode->mLocalXform.mTrans.z, 0.3f, 1e-5f);
     controller->Kill();
     controller = nullptr;

@@ -22,6 +22,7 @@
 #include "chore/LipSync.h"
 #include "chore/PhonemeTable.h"
 #include "chore/support/KeptObjects.h"
+#include "movement/MovementAgentMovers.h"
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "core/Periodic.h"
@@ -65,6 +66,7 @@ protected:
         InstallLipSyncModule();
         ASSERT_TRUE(LipSync::RegisterModuleProperties(Ptr<ResourceConcreteLocation>(mGame)));
         SetScriptEngineHost(&mHost);
+        SetAgentMovers(&mMovers); // so a mover target would show
         mHost.mFrameTime = 0.1f;
         PC::CollectReleased();
         mBaseline = PC::GetCount();
@@ -95,6 +97,7 @@ protected:
         SetModuleDefaultsHook(LipSync::kModulePropsName, nullptr);
         ShutdownModulePropertyHandles();
         SetScriptEngineHost(nullptr);
+        SetAgentMovers(nullptr);
         PropertySet::ProcessPendingChanges();
         HandleObjectInfo::DestroyUnreferenced();
         AgentWorld::TearDown();
@@ -142,6 +145,7 @@ protected:
     }
 
     ScriptEngineHostStandIn mHost;
+    MovementAgentMovers mMovers;
     int32_t mBaseline = 0;
     Scene* mRoom = nullptr;
     PhonemeTable* mTable = nullptr;

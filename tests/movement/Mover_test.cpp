@@ -1,4 +1,5 @@
-// The mover: root motion, outside moves, absolute and additive values, controllers.
+// The mover: root motion, outside moves, absolute and additive values, controllers, and
+// the agents' movers through which anim makes, feeds, steps and switches them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "anim/Animation.h"
+#include "anim/AnimationManager.h"
 #include "anim/AnimationMixerBase.h"
 #include "movement/support/WalkWorld.h"
 #include "support/MathExpect.h"
@@ -199,6 +202,70 @@ TEST_F(MoverMotionTest, ADyingMoverLeavesNoCallbackBehind) {
     EXPECT_EQ(mHero->controller->GetKillCallbacks().Count(), 0);
     mHero->controller->Kill(); // would reach the dead mover
     Frame(0.1f);
+}
+
+TEST_F(MoverMotionTest, TheAgentsMoversWorkOnTheRootNodesMover) {
+    AgentMovers& movers = GetAgentMovers();
+    auto moverOf = [](Agent* agent) { return agent->mpNode->GetObjData<Mover>(Symbol(), false); };
+    Agent* lone = mScene->CreateAgent("lone", StoredSet("hero.prop"), Vector3(), Quaternion(), false);
+    ASSERT_TRUE(lone);
+    {
+        SCOPED_TRACE("a step and a value make no mover");
+        SingleValue<Transform>* value = MoverValue("relativeNode", Vector3(0, 0, 1));
+        movers.Update(*lone, 0.0f);
+        movers.AddValue(*lone, *mHero->controller, *value);
+        delete value;
+        EXPECT_EQ(moverOf(lone), nullptr);
+    }
+
+    // The switch makes the mover on demand and touches only its own bit.
+    movers.Enable(*lone, false);
+    Mover* mover = moverOf(lone);
+    ASSERT_NE(mover, nullptr) << "made on demand";
+    EXPECT_EQ(mover->mFlags, uint32_t(Mover::eDisabled));
+    EXPECT_EQ(mover->mpAgent.get(), lone);
+    mover->mFlags |= 0x1;
+    movers.Enable(*lone, true);
+    EXPECT_EQ(moverOf(lone), mover) << "the same mover";
+    EXPECT_EQ(mover->mFlags, 0x1u);
+    movers.Enable(*lone, false);
+    EXPECT_EQ(mover->mFlags, 0x1u | Mover::eDisabled);
+    // A mover bound to another agent keeps it when switched, and an animation's binding
+    // takes it back.
+    mover->mpAgent = mHero->agent;
+    movers.Enable(*lone, true);
+    EXPECT_EQ(mover->mpAgent.get(), mHero->agent);
+    ASSERT_TRUE(movers.Bind(*lone, *mHero->controller));
+    EXPECT_EQ(mover->mpAgent.get(), lone);
+    EXPECT_EQ(mover->mControllers.size(), 1u);
+
+    // The animation manager binds and feeds the mover of the agent it animates; the node
+    // moves by the root motion, and a step of 0 within the frame adds none.
+    Agent* walker = mScene->CreateAgent("walker", StoredSet("hero.prop"), Vector3(), Quaternion(), false);
+    ASSERT_TRUE(walker);
+    EXPECT_TRUE(movers.Make(*walker));
+    Animation drift; // owns the value, made through its description
+    MetaClassDescription* valueType = GetMetaClassDescription<SingleValue<Transform>>();
+    auto* velocity = static_cast<SingleValue<Transform>*>(valueType->NewObject());
+    velocity->SetName(Symbol("relativeNode"));
+    velocity->SetFlagsHighByte(4);
+    velocity->SetValue(Transform(Quaternion(), Vector3(0, 0, 2)));
+    ASSERT_TRUE(drift.AddValue(velocity));
+    AnimationManager* manager = walker->mpNode->GetObjData<AnimationManager>(Symbol(), true);
+    manager->mpAgent = walker;
+    Ptr<PC> controller(new PC());
+    controller->SetLength(1.0f);
+    controller->SetFlags(PC::eLooping);
+    controller->Play();
+    manager->ApplyAnimation(controller.get(), &drift, AnimationManager::eTargetMover);
+    Mover* walking = moverOf(walker);
+    ASSERT_NE(walking, nullptr);
+    EXPECT_EQ(walking->mpAgent.get(), walker);
+    EXPECT_TRUE(walking->mControllers.Contains(controller));
+    Frame(0.5f);
+    movers.Update(*walker, 0.0f);
+    ExpectNear(walker->mpNode->mLocalXform.mTrans, Vector3(0, 0, 1), 1e-5f);
+    controller->Kill();
 }
 
 } // namespace

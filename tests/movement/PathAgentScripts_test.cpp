@@ -28,7 +28,7 @@ protected:
         movementtest::InstallMovementScriptFamilies();
         SceneScriptWorldOf::SetUp();
         StartAnimationSystem();
-        SetAnimationTargets(&mTargets);
+        SetAgentMovers(&mMovers);
         ControllerScriptWait::Install();
         WalkBoxes floor = walkfloor::StoredFloor();
         mGame->Put("floor.wbox", scenetest::StreamBytesOf(&floor, GetMetaClassDescription<WalkBoxes>()));
@@ -45,7 +45,7 @@ protected:
     void TearDown() override {
         mPather.Clear();
         SceneScriptWorldOf::TearDown();
-        SetAnimationTargets(nullptr);
+        SetAgentMovers(nullptr);
         WalkBoxes::SetUpdateHook(nullptr);
     }
 
@@ -60,7 +60,7 @@ protected:
     static Vector3 WorldPos(Agent* agent) { return agent->mpNode->GetWorldTransform().mTrans; }
     static Quaternion WorldRot(Agent* agent) { return agent->mpNode->GetWorldTransform().mRot; }
 
-    movetest::PathWorldTargets mTargets;
+    MovementAgentMovers mMovers;
     Handle<PropertySet> mPather;
     Scene* mRoom = nullptr;
     Agent* mA = nullptr;

@@ -1,9 +1,9 @@
 #include "anim/AnimSceneHooks.h"
 
+#include "anim/AgentMovers.h"
 #include "anim/Animation.h"
 #include "anim/AnimationManager.h"
 #include "anim/InverseKinematics.h"
-#include "anim/Mover.h"
 #include "anim/PlaybackController.h"
 #include "anim/ProceduralEyes.h"
 #include "anim/ProceduralLookAt.h"
@@ -29,13 +29,7 @@ void AgentControllers(Agent& agent, std::vector<AgentControllerEntry>& out) {
         if (c) out.push_back({c.get(), GetMetaClassDescription<PlaybackController>(), c->GetPriority()});
 }
 
-void AgentEnableMover(Agent& agent, bool enable) {
-    Mover* mover = agent.mpNode ? agent.mpNode->GetObjData<Mover>(Symbol(), true) : nullptr;
-    if (!mover) return;
-    mover->SetAgent(&agent);
-    if (enable) mover->mFlags &= ~uint32_t(Mover::eDisabled);
-    else mover->mFlags |= Mover::eDisabled;
-}
+void AgentEnableMover(Agent& agent, bool enable) { GetAgentMovers().Enable(agent, enable); }
 
 } // namespace
 

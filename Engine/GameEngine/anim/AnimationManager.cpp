@@ -2,11 +2,11 @@
 
 #include <cstddef>
 
+#include "anim/AgentMovers.h"
 #include "anim/AnimatedPropertyValue.h"
 #include "anim/Animation.h"
 #include "anim/AnimationMixer.h"
 #include "anim/AnimationTargets.h"
-#include "anim/Mover.h"
 #include "anim/PlaybackController.h"
 #include "core/BlockPool.h"
 #include "core/ComputedValueBase.h"
@@ -111,14 +111,8 @@ void AnimationManager::ApplyAnimation(PlaybackController* controller, Animation*
 
     AnimationTargets& targets = GetAnimationTargets();
     SkeletonInstance* skeleton = (mask & eTargetSkeleton) ? Attached<SkeletonInstance>(*agent) : nullptr;
-    Mover* mover = nullptr;
-    if ((mask & eTargetMover) && agent->mpNode) {
-        mover = agent->mpNode->GetObjData<Mover>(Symbol(), true);
-        if (mover) {
-            mover->mpAgent = agent;
-            targets.MoverBind(*mover, *agent, *animation, *controller);
-        }
-    }
+    AgentMovers& movers = GetAgentMovers();
+    const bool mover = (mask & eTargetMover) && agent->mpNode && movers.Bind(*agent, *controller);
     RenderObject_Mesh* mesh = (mask & eTargetMesh) ? Attached<RenderObject_Mesh>(*agent) : nullptr;
     void* style = nullptr;
     bool styleLookedUp = false;
@@ -132,7 +126,7 @@ void AnimationManager::ApplyAnimation(PlaybackController* controller, Animation*
         const int k = ClassOf(*value);
         if (skeleton && (k == kClassBoneTransform || k == kClassSkeletonPose))
             targets.SkeletonAddValue(*skeleton, *controller, *value);
-        if (mover && k == kClassNode) targets.MoverAddValue(*mover, *controller, *value);
+        if (mover && k == kClassNode) movers.AddValue(*agent, *controller, *value);
         if (mesh && k >= 16 && k <= 31) targets.MeshAddValue(*mesh, 1, *controller, *value);
         if (mesh && k >= 64 && k <= 96) targets.MeshAddValue(*mesh, 2, *controller, *value);
         if (value->HasFlags(Base::eValueStyle)) {

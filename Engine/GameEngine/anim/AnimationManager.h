@@ -3,9 +3,10 @@
 // them, each under the controller that plays it, and keeps the set of those controllers.
 // Skeleton values (classes 3, 8) go to the agent's skeleton, node values (4) to its mover,
 // mesh values (16 to 31, 64 to 96) to its mesh render object, style values (0x1000) to its
-// style module (all reached through AnimationTargets), and property values (5) to one
-// record per key of its runtime or transient property set, which the manager mixes and
-// writes once per frame (Update with bit 8).
+// style module (the mover reached through AgentMovers, the others through
+// AnimationTargets), and property values (5) to one record per key of its runtime or
+// transient property set, which the manager mixes and writes once per frame (Update with
+// bit 8).
 //
 // One manager hangs on an agent's node under the empty name
 // (ObjOwner::GetObjData<AnimationManager>); whoever obtains it sets mpAgent. Every

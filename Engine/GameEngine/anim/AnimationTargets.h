@@ -1,8 +1,8 @@
 #pragma once
 // The consumers of an agent's animated values that the animation manager reaches through
-// one interface: the skeleton, the mover, the mesh render object's two value families and
-// the style module. The skeleton is this folder's own: the base poses the real instance
-// (SkeletonInstanceAnim). For the consumers built elsewhere the base answers as the engine
+// one interface: the skeleton, the mesh render object's two value families and the style
+// module; the mover is reached through AgentMovers. The skeleton is this folder's own: the
+// base poses the real instance (SkeletonInstanceAnim). For the consumers built elsewhere the base answers as the engine
 // does before they exist: it takes nothing and does nothing; the folder that builds one
 // derives from the interface and installs its object at start-up (tests install recording
 // ones). Only the manager calls it. Main thread only.
@@ -11,7 +11,6 @@
 class Agent;
 class Animation;
 class AnimationValueInterfaceBase;
-class Mover;
 class PlaybackController;
 class RenderObject_Mesh;
 class SkeletonInstance;
@@ -27,14 +26,6 @@ public:
     virtual void SkeletonRemoveValues(SkeletonInstance& skeleton, PlaybackController& controller);
     // Recomputes the pose from the skeleton's values.
     virtual void SkeletonUpdate(SkeletonInstance& skeleton);
-
-    // ---- mover (class 4)
-    // A mover found or made for an animation: it learns the agent, the animation and the
-    // controller it plays under.
-    virtual void MoverBind(Mover& /*mover*/, Agent& /*agent*/, Animation& /*animation*/,
-                           PlaybackController& /*controller*/) {}
-    virtual void MoverAddValue(Mover& /*mover*/, PlaybackController& /*controller*/,
-                               AnimationValueInterfaceBase& /*value*/) {}
 
     // ---- mesh render object (family 1: classes 16 to 31, family 2: classes 64 to 96)
     virtual bool MeshAddValue(RenderObject_Mesh& /*mesh*/, int /*family*/, PlaybackController& /*controller*/,

@@ -1,7 +1,7 @@
 #include "anim/NavCam.h"
 
+#include "anim/AgentMovers.h"
 #include "anim/AnimationManager.h"
-#include "anim/Mover.h"
 #include "anim/NavCamServices.h"
 #include "anim/PlaybackController.h"
 #include "core/BlockPool.h"
@@ -178,7 +178,7 @@ void NavCam::AttachModule(Agent* agent, const Handle<PropertySet>& moduleFile) {
     const Handle<PropertySet> camera(ResourceAddress("module_camera.prop"));
     if (!AgentUsesModule(agent, moduleFile) || !AgentUsesModule(agent, camera)) return;
     Node* root = agent->mpNode;
-    root->GetObjData<Mover>(Symbol(), true);
+    GetAgentMovers().Make(*agent);
     root->GetObjData<AnimationManager>(Symbol(), true);
     auto* navCam = new NavCam();
     if (!navCam) return;

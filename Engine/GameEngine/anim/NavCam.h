@@ -94,7 +94,8 @@ public:
     // missing; an existing file keeps its values). False when it cannot be written.
     static bool InitModuleProperties(const Ptr<ResourceConcreteLocation>& location);
     // Module attach: an agent whose chain holds moduleFile and "module_camera.prop" gets a
-    // Mover, an AnimationManager and a NavCam bound to it on its root node (empty name).
+    // Mover (through AgentMovers), an AnimationManager and a NavCam bound to it on its root
+    // node (empty name).
     static void AttachModule(Agent* agent, const Handle<PropertySet>& moduleFile);
     // Fills the attach slot and the defaults writer (AgentModules.h).
     static void RegisterModule();

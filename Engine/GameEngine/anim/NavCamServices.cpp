@@ -1,7 +1,6 @@
 #include "anim/NavCamServices.h"
 
 #include "anim/AnimationManager.h"
-#include "anim/Mover.h"
 #include "scene/Agent.h"
 
 namespace {
@@ -38,10 +37,6 @@ Animation* NavCamServices::AttachChoreAgentInstance(ObjOwner&, void*, int index,
 }
 
 void NavCamServices::RemoveChoreAgentInstance(ObjOwner&) {}
-
-void NavCamServices::UpdateMover(Mover& mover, float step) {
-    Record("Mover::Update " + std::to_string(int(step)) + " " + AgentName(mover.mpAgent.get()));
-}
 
 void NavCamServices::ApplyAnimation(AnimationManager& manager, PlaybackController* controller, Animation* animation,
                                     int flags) {

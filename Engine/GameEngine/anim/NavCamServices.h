@@ -1,11 +1,11 @@
 #pragma once
 // What the navigation camera needs of the folders above anim and of the program: chores
-// (the agents of a chore and the running instance of one of them), the movement step,
-// the animation manager's binding and immediate application, and the frame timer's mean.
-// The chores, movement and app items fill it at start-up (SetNavCamServices); until then
-// the default records every call in GetNavCamServiceLog and answers "nothing": a chore
-// has no agents, no instance is made, the mover does not move, the mean frame time is
-// 1/30 s. The animation manager's two calls are recorded and made.
+// (the agents of a chore and the running instance of one of them), the animation manager's
+// binding and immediate application, and the frame timer's mean (the mover's step goes
+// through AgentMovers). The chores and app items fill it at start-up (SetNavCamServices);
+// until then the default records every call in GetNavCamServiceLog and answers "nothing":
+// a chore has no agents, no instance is made, the mean frame time is 1/30 s. The
+// animation manager's two calls are recorded and made.
 //
 // A chore is passed as the object its handle yields (void*: the chore type lives above
 // anim). Main thread only.
@@ -17,7 +17,6 @@
 class Agent;
 class Animation;
 class AnimationManager;
-class Mover;
 class ObjOwner;
 class PlaybackController;
 
@@ -37,10 +36,6 @@ public:
     // ObjOwner::RemoveObjData<ChoreAgentInst> (empty name): deletes owner's chore instance.
     virtual void RemoveChoreAgentInstance(ObjOwner& owner);
 
-    // Mover::Update (step). The navigation camera passes 0 to bring a node up to date
-    // within the frame; a mover stepped twice in one frame must not add its root motion
-    // twice (the movement item's step answers for that).
-    virtual void UpdateMover(Mover& mover, float step);
     // AnimationManager::ApplyAnimation (controller, animation, flags, 0, 0).
     virtual void ApplyAnimation(AnimationManager& manager, PlaybackController* controller, Animation* animation,
                                 int flags);
@@ -55,6 +50,6 @@ public:
 void SetNavCamServices(NavCamServices* services);
 NavCamServices& GetNavCamServices();
 
-// The calls the recording default received, one line each ("Mover::Update 0 hero"); the
-// newest 4096 at most.
+// The calls the recording default received, one line each ("AnimationManager::ApplyNow -1
+// hero"); the newest 4096 at most.
 std::vector<std::string>& GetNavCamServiceLog();

@@ -3,9 +3,9 @@
 // likewise, and the settle state.
 #include <cmath>
 
+#include "anim/AgentMovers.h"
 #include "anim/AnimationManager.h"
 #include "anim/AnimationMixerBase.h"
-#include "anim/Mover.h"
 #include "anim/NavCam.h"
 #include "anim/NavCamServices.h"
 #include "anim/PlaybackController.h"
@@ -49,7 +49,7 @@ void ApplyAgentNow(Agent* agent, int bits) {
     if (!root) return;
     NavCamServices& services = GetNavCamServices();
     if (AnimationManager* manager = root->GetObjData<AnimationManager>(Symbol(), false)) services.ApplyNow(*manager, bits);
-    if (Mover* mover = root->GetObjData<Mover>(Symbol(), false)) services.UpdateMover(*mover, 0.0f);
+    GetAgentMovers().Update(*agent, 0.0f);
 }
 
 // The world rotation node would have standing at position and facing target; the node is

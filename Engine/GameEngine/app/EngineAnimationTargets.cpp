@@ -1,18 +1,7 @@
 #include "app/EngineAnimationTargets.h"
 
-#include "anim/Mover.h"
 #include "chore/Style.h"
 #include "render/MeshRenderObject.h"
-
-void EngineAnimationTargets::MoverBind(Mover& mover, Agent& agent, Animation&, PlaybackController& controller) {
-    mover.SetAgent(&agent);
-    mover.AddController(&controller);
-}
-
-void EngineAnimationTargets::MoverAddValue(Mover& mover, PlaybackController& controller,
-                                           AnimationValueInterfaceBase& value) {
-    mover.AddValue(&controller, &value);
-}
 
 void* EngineAnimationTargets::FindStyleModule(Agent& agent) { return Style::Get(&agent); }
 

@@ -1,7 +1,6 @@
 #include "app/ModuleHooks.h"
 
 #include "anim/AnimSceneHooks.h"
-#include "anim/Mover.h"
 #include "anim/NavCam.h"
 #include "anim/NavCamServices.h"
 #include "app/Cursor.h"
@@ -27,6 +26,7 @@
 #include "dialog/Dlg20System.h"
 #include "dialog/DlgObjectProps.h"
 #include "movement/FootSteps.h"
+#include "movement/MovementAgentMovers.h"
 #include "movement/WalkAnimatorBehaviour.h"
 #include "movement/WalkBoxGeometry.h"
 #include "render/MeshRenderObject.h"
@@ -60,10 +60,9 @@ bool CursorRenderPosition(int32_t cursorIndex, float& x, float& y) {
     return true;
 }
 
-// The navigation camera's frame-time source, the mover's step and chores.
+// The navigation camera's frame-time source and chores.
 struct EngineNavCamServices final : ChoreNavCamServices {
     float GetAverageFrameTime() override { return FrameTimer::GetMeanFrameTime(); }
-    void UpdateMover(Mover& mover, float step) override { mover.Update(step); }
 };
 
 } // namespace
@@ -71,6 +70,11 @@ struct EngineNavCamServices final : ChoreNavCamServices {
 void InstallNavCamServices() {
     static EngineNavCamServices services;
     SetNavCamServices(&services);
+}
+
+void InstallAgentMovers() {
+    static MovementAgentMovers movers;
+    SetAgentMovers(&movers);
 }
 
 void InstallCameraHost() {
@@ -92,6 +96,7 @@ void InstallEngineModuleHooks() {
     Camera::RegisterModule();
     NavCam::RegisterModule();
     InstallNavCamServices();
+    InstallAgentMovers();
     InstallTextModules();
     InstallMovementModules();
     RegisterWalkAnimatorModule();

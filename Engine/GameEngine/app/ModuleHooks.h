@@ -12,3 +12,6 @@ void InstallCameraHost();
 // The navigation camera's services: the frame timer's mean frame time (part of
 // InstallEngineModuleHooks).
 void InstallNavCamServices();
+// The agents' movers as anim reaches them (movement's MovementAgentMovers; part of
+// InstallEngineModuleHooks).
+void InstallAgentMovers();

@@ -3,17 +3,17 @@
 // a class set "navcam.prop" holding both camera module files, an active scene "room.scene"
 // with its base layer, a camera agent "cam" (position (0, 0, -5)) and a plain agent "hero"
 // at the origin, and the engine console capturing lines. FakeNavCamServices answers chores from a table, sets the mean frame time
-// and records every call (through the recording default).
+// and records every call (through the recording default); mMovers records the movers' calls.
 #include <map>
 #include <string>
 #include <vector>
 
 #include "anim/AnimationManager.h"
 #include "anim/AnimationMixerInstall.h"
-#include "anim/Mover.h"
 #include "anim/NavCam.h"
 #include "anim/NavCamServices.h"
 #include "anim/PlaybackController.h"
+#include "anim/support/RecordingAgentMovers.h"
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "scene/support/CameraWorld.h"
@@ -55,6 +55,7 @@ protected:
         StartAnimationSystem(); // the full weights the samples are weighed by
         GetNavCamServiceLog().clear();
         SetNavCamServices(&mServices);
+        SetAgentMovers(&mMovers);
         NavCam::RegisterModule();
         ASSERT_TRUE(NavCam::InitModuleProperties(Ptr<ResourceConcreteLocation>(mGame)));
         mNavClass = StoredSet("navcam.prop", [](PropertySet& set) {
@@ -74,6 +75,7 @@ protected:
         CameraWorld::TearDown();
         PlaybackController::CollectReleased();
         SetNavCamServices(nullptr);
+        SetAgentMovers(nullptr);
         GetNavCamServiceLog().clear();
         DestroyEngineConsole();
     }
@@ -98,6 +100,7 @@ protected:
     const Transform& Goal() const { return mNav->mpTransformValue->mValue; }
 
     FakeNavCamServices mServices;
+    RecordingAgentMovers mMovers;
     Handle<PropertySet> mNavClass;
     Scene* mRoom = nullptr;
     Agent* mCam = nullptr;

@@ -1,8 +1,7 @@
 #pragma once
 // Agents that walk along paths: WalkWorld plus the PathTo module, the test floor stored as
-// "floor.wbox" and given to the scene, the mover's node values routed to the agent's
-// Mover, and Frame, which also runs the Periodic pass (where path movers step).
-#include "anim/AnimationTargets.h"
+// "floor.wbox" and given to the scene, and Frame, which also runs the Periodic pass (where
+// path movers step).
 #include "core/Periodic.h"
 #include "movement/PathMover.h"
 #include "movement/WalkBoxGeometry.h"
@@ -13,24 +12,11 @@
 
 namespace movetest {
 
-// The program's routing of node values: the mover learns agent and controller.
-class PathWorldTargets : public AnimationTargets {
-public:
-    void MoverBind(Mover& mover, Agent& agent, Animation&, PlaybackController& controller) override {
-        mover.SetAgent(&agent);
-        mover.AddController(&controller);
-    }
-    void MoverAddValue(Mover& mover, PlaybackController& controller, AnimationValueInterfaceBase& value) override {
-        mover.AddValue(&controller, &value);
-    }
-};
-
 class PathWorld : public WalkWorld {
 protected:
     void SetUp() override {
         WalkWorld::SetUp();
         InstallMovementModules();
-        SetAnimationTargets(&mTargets);
         SetModuleAttachHook(eAttach_PathTo, &PathTo::Attach);
         ASSERT_TRUE(RegisterPathToModuleDefaults(Ptr<ResourceConcreteLocation>(mGame)));
         StoreBoxes("floor.wbox", walkfloor::StoredFloor());
@@ -45,7 +31,6 @@ protected:
         mWalkPatherClass.Clear();
         SetModuleAttachHook(eAttach_PathTo, nullptr);
         WalkWorld::TearDown();
-        SetAnimationTargets(nullptr);
         WalkBoxes::SetUpdateHook(nullptr);
     }
 
@@ -72,7 +57,6 @@ protected:
     }
     static Vector3 WorldPos(Agent* agent) { return agent->mpNode->GetWorldTransform().mTrans; }
 
-    PathWorldTargets mTargets;
     Handle<PropertySet> mPatherClass;
     Handle<PropertySet> mWalkPatherClass;
 };

@@ -1,8 +1,9 @@
 #pragma once
 // Agents that walk: an active scene "walk.scene", the walk animator's module registered and
 // its file written, a class set "walker.prop" under the module file, animations kept in the
-// cache, a stand-in script host whose frame step the test sets, and Frame, which steps
-// controllers, movers and walk animators as the frame loop does.
+// cache, a stand-in script host whose frame step the test sets, the agents' movers installed
+// as the program does, and Frame, which steps controllers, movers and walk animators as the
+// frame loop does.
 #include <string>
 
 #include "anim/Animation.h"
@@ -11,6 +12,7 @@
 #include "anim/Mover.h"
 #include "anim/PlaybackController.h"
 #include "anim/SingleValue.h"
+#include "movement/MovementAgentMovers.h"
 #include "movement/WalkAnimator.h"
 #include "movement/WalkAnimatorBehaviour.h"
 #include "movement/WalkAnimatorPriorities.h"
@@ -26,6 +28,7 @@ protected:
         AgentWorld::SetUp();
         StartAnimationSystem();
         SetScriptEngineHost(&mHost);
+        SetAgentMovers(&mMovers);
         WalkAnimatorPriorities::Reset();
         InitModulePropertyHandles(nullptr);
         RegisterWalkAnimatorModule();
@@ -44,6 +47,7 @@ protected:
         PlaybackController::CollectReleased();
         ShutdownModulePropertyHandles();
         WalkAnimatorPriorities::Reset();
+        SetAgentMovers(nullptr);
         SetScriptEngineHost(nullptr);
     }
 
@@ -97,6 +101,7 @@ protected:
     }
 
     ScriptEngineHostStandIn mHost;
+    MovementAgentMovers mMovers;
     Handle<PropertySet> mWalkerClass;
     Scene* mScene = nullptr;
 };
