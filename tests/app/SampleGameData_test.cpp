@@ -34,7 +34,7 @@
 #include "anim/AgentMovers.h"
 #include "anim/AnimationManager.h"
 #include "anim/AnimationMixerInstall.h"
-#include "anim/Mover.h"
+#include "movement/Mover.h"
 #include "anim/NavCam.h"
 #include "anim/PlaybackController.h"
 #include "app/TypeRegistration.h"

@@ -8,11 +8,11 @@
 
 #include "anim/AnimationManager.h"
 #include "anim/ControllerSet.h"
-#include "anim/Mover.h"
 #include "anim/PlaybackController.h"
 #include "core/EngineHeap.h"
 #include "meta/FunctionImpl.h"
 #include "meta/MethodOptimizedImpl.h"
+#include "movement/Mover.h"
 #include "movement/WalkAnimator.h"
 #include "resource/PropertySet.h"
 #include "scene/Node.h"

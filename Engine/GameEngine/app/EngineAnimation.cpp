@@ -1,12 +1,12 @@
 #include "app/EngineAnimation.h"
 
 #include "anim/AnimationManager.h"
-#include "anim/Mover.h"
 #include "anim/NavCam.h"
 #include "anim/PlaybackController.h"
 #include "chore/ActingPalettePlayback.h"
 #include "chore/AutoActingProject.h"
 #include "chore/ChoreInst.h"
+#include "movement/Mover.h"
 #include "movement/WalkAnimator.h"
 
 void EngineAnimation::UpdateControllers(float frameTime, float rawFrameTime) {

@@ -1,6 +1,6 @@
 #include "movement/MovementAgentMovers.h"
 
-#include "anim/Mover.h"
+#include "movement/Mover.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
 

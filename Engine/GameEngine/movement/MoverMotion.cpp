@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "anim/AnimationMixerBase.h"
-#include "anim/Mover.h"
 #include "core/ComputedValueDerived.h"
+#include "movement/Mover.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"

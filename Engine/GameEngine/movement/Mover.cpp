@@ -1,4 +1,4 @@
-#include "anim/Mover.h"
+#include "movement/Mover.h"
 
 #include "anim/AnimationMixer.h"
 #include "anim/AnimationMixerBase.h"

@@ -5,10 +5,10 @@
 // should take) in the absolute mixer, or in the additive mixer when the value carries
 // eValueTransientProperty (0x100000, the mover's additive bit); "relativeNode" values
 // (root motion: a velocity in the agent's own frame) in the relative mixer, which skips
-// paused controllers. The bookkeeping of controllers and values lives here; the
-// per-frame step (Update, UpdateAll) is movement's and is defined there
-// (movement/MoverMotion.cpp), so only programs that link movement call it. Every
-// constructed mover is appended to the global list of movers; destruction unlinks it.
+// paused controllers. Mover.cpp keeps the bookkeeping of controllers and values,
+// MoverMotion.cpp the per-frame step (Update, UpdateAll). Code below movement reaches a
+// mover through AgentMovers (anim/AgentMovers.h). Every constructed mover is appended to
+// the global list of movers; destruction unlinks it.
 //
 // A copy takes the source's flags, agent, transforms and controllers (one more reference
 // each) but fresh links, no mixers and no kill callbacks: it is in no list.
@@ -56,7 +56,7 @@ public:
     // leaves the set.
     void OnControllerKilled(PlaybackController* controller);
 
-    // ---- movement's (movement/MoverMotion.cpp)
+    // ---- the per-frame step (MoverMotion.cpp)
     // One frame of movement for a frame's game step. A disabled mover, or one whose agent's
     // scene or the global time scale is 0, does nothing. A step of 0 (a mover brought up to
     // date within the frame) adds no root motion but still takes over outside moves and
