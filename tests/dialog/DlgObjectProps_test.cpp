@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,24 @@ TEST(DlgObjectPropsEdgeCases, StateKeys) {
     expected.Concat("visits");
     EXPECT_EQ(owner.GetStateKey(1), expected);
     EXPECT_EQ(owner.GetStateKey(2), Symbol());
+
+    // Every number keeps the key entered first, whichever was entered before it, and a copy
+    // answers the same.
+    const std::pair<int32_t, const char*> later[] = {{256, "vis died off"}, {2, "elem data"}, {0, "zero"}};
+    for (const auto& [number, name] : later) {
+        owner.RegisterStateKey(id, number, name);
+        owner.RegisterStateKey(DlgObjID(String("node-8")), number, "again");
+    }
+    const DlgStatePropKeyOwner copy = owner;
+    for (const DlgStatePropKeyOwner* o : {static_cast<const DlgStatePropKeyOwner*>(&owner), &copy}) {
+        EXPECT_EQ(o->GetStateKey(1), expected);
+        for (const auto& [number, name] : later) {
+            Symbol key = id.mID;
+            key.Concat(name);
+            EXPECT_EQ(o->GetStateKey(number), key) << number;
+        }
+        EXPECT_EQ(o->GetStateKey(3), Symbol());
+    }
 }
 
 TEST_F(DlgObjectPropsTest, DefinitionsReadConvertAndWriteInNameOrder) {

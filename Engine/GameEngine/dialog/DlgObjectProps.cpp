@@ -339,13 +339,21 @@ Handle<PropertySet> GetChoicePresentationProps() {
 // ---- DlgStatePropKeyOwner
 
 void DlgStatePropKeyOwner::RegisterStateKey(const DlgObjID& id, int32_t number, const String& name) {
-    if (mStateKeys.find(number) != mStateKeys.end()) return;
+    if (mbHasFirstKey && mFirstKeyNumber == number) return;
+    if (mbHasFirstKey && mStateKeys.find(number) != mStateKeys.end()) return;
     Symbol key = id.mID;
     key.Concat(std::string_view(name.c_str(), name.size()));
-    mStateKeys[number] = key;
+    if (!mbHasFirstKey) {
+        mbHasFirstKey = true;
+        mFirstKeyNumber = number;
+        mFirstKey = key;
+    } else {
+        mStateKeys[number] = key;
+    }
 }
 
 Symbol DlgStatePropKeyOwner::GetStateKey(int32_t number) const {
+    if (mbHasFirstKey && mFirstKeyNumber == number) return mFirstKey;
     auto it = mStateKeys.find(number);
     return it == mStateKeys.end() ? Symbol() : it->second;
 }

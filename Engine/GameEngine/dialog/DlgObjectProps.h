@@ -162,6 +162,13 @@ public:
     // The entered Symbol, else the empty Symbol.
     Symbol GetStateKey(int32_t number) const;
 
+private:
+    // The first key entered stays in the owner's own bytes: a node's is its died-off key,
+    // which every instance of the node registers and reads, and a separate tree node would
+    // cost a cache miss per instance in a large graph. Later keys go to the map.
+    bool mbHasFirstKey = false;
+    int32_t mFirstKeyNumber = 0;
+    Symbol mFirstKey;
     Map<int32_t, Symbol> mStateKeys;
 };
 
