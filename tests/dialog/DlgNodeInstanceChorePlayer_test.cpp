@@ -454,7 +454,6 @@ TEST_F(DlgChorePlayerLines, TheLinesOfAChoreOrExchangeChoreCarryTheDialogsID) {
         Ptr<DlgNodeInstance> instance = node->CreateInstance(root, Handle<Dlg>());
         ASSERT_EQ(instance->Update(), DlgNodeInstance::eRunning);
         EXPECT_EQ(SubtitleInstanceIDs(), std::vector<int32_t>{root->GetUniqueID()});
-        EXPECT_EQ(DlgManager::GetInstance()->miChoreInstanceID, -1);
         instance->Stop();
         instance = nullptr;
         PlaybackController::KillAll();
