@@ -122,7 +122,6 @@ TEST_F(EngineDialogsTest, TheGraphManagerLivesFromItsStartUpStepToItsShutdownSte
     EnableDlg20System(true);
     ASSERT_EQ(DlgManager::GetInstance(), nullptr);
     EXPECT_FALSE(seam.HasDialogManager());
-    EXPECT_EQ(seam.GetCurrentInstanceID(), -1);
 
     mDialogs.InitializeDlgManager();
     DlgManager* manager = DlgManager::GetInstance();
@@ -135,9 +134,7 @@ TEST_F(EngineDialogsTest, TheGraphManagerLivesFromItsStartUpStepToItsShutdownSte
     EXPECT_TRUE(seam.HasDialogManager());
     EXPECT_FALSE(seam.AllowsEndlessLangAliasChain());
     manager->mBehaviorFlags |= DlgManager::kAllowEndlessLangAliasChain;
-    manager->miChoreInstanceID = 42;
     EXPECT_TRUE(seam.AllowsEndlessLangAliasChain());
-    EXPECT_EQ(seam.GetCurrentInstanceID(), 42);
 
     manager->mExchangeChoreAgentRemap[String("Guard")] = String("Clerk");
     mDialogs.ResetDialogManager();
@@ -149,7 +146,6 @@ TEST_F(EngineDialogsTest, TheGraphManagerLivesFromItsStartUpStepToItsShutdownSte
     EXPECT_EQ(GetDlgNodeClasses().GetSize(), 0);
     EXPECT_FALSE(seam.HasDialogManager());
     EXPECT_FALSE(seam.AllowsEndlessLangAliasChain());
-    EXPECT_EQ(seam.GetCurrentInstanceID(), -1);
 
     DlgConditionBits::ClearAll();
     DlgManager::SetKindRegistrationStep(nullptr);

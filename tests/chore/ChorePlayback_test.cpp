@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "anim/AddToChore.h"
 #include "anim/AnimationManager.h"
 #include "anim/AnimationMixer.h"
 #include "anim/AnimationMixerBase.h"
@@ -77,14 +78,18 @@ KeyframedValue<float>* ChorePlayOwnedConstant(const char* name, float value, uin
     return v;
 }
 
-// A resource type that counts the add-to-chore calls its objects get.
+// A resource type that counts the add-to-chore calls its objects get and notes the dialog
+// instance the last one was for.
 struct ChorePlayProbe {
     static int sAdded;
+    static ChoreDialogInstance sDialog;
     GE_META_CLASS("ChorePlayTest::Probe", 0);
 };
 int ChorePlayProbe::sAdded = 0;
-int ChorePlayProbeAdd(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+ChoreDialogInstance ChorePlayProbe::sDialog;
+int ChorePlayProbeAdd(void*, MetaClassDescription*, MetaMemberDescription*, void* arg) {
     ++ChorePlayProbe::sAdded;
+    if (arg) ChorePlayProbe::sDialog = static_cast<AddToChoreContext*>(arg)->mDialogInstance;
     return eMetaOp_Succeed;
 }
 void ChorePlayProbe::BuildMetaClass(MetaClassDescription& d) {
@@ -632,6 +637,47 @@ TEST_F(ChorePlayTest, NestedChoresPlayTheMatchingAgentUnderTheResource) {
         EXPECT_NE(Child(resource, (std::string("part_") + k.expectedInner).c_str()), nullptr);
         EXPECT_TRUE(outerMixers.FindValue(Symbol((std::string("Glow_") + k.expectedInner).c_str())));
         EXPECT_EQ(outerMixers.GetNumValues(), 1);
+    }
+}
+
+// The dialog instance a chore is made for reaches its resources' add-to-chore, and those of
+// a chore nested in it; outside dialogs it is empty.
+TEST_F(ChorePlayTest, TheDialogInstanceReachesTheResourcesOfTheChoreAndOfNestedChores) {
+    MakeAgent("Bob");
+    const struct {
+        const char* what;
+        ChoreDialogInstance dialog;
+        bool nested;
+    } cases[] = {
+        {"outside dialogs", ChoreDialogInstance(), false},
+        {"graph runtime", ChoreDialogInstance::Graph(7), false},
+        {"older system", ChoreDialogInstance::Older(4), false},
+        {"graph runtime, nested", ChoreDialogInstance::Graph(9), true},
+        {"older system, nested", ChoreDialogInstance::Older(5), true},
+    };
+    int n = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string suffix = std::to_string(n++);
+        const std::string spokenName = "spoken" + suffix + ".chore";
+        Chore* spoken = NewChore(spokenName.c_str());
+        spoken->AddAgent("Bob");
+        MetaClassDescription* probe = GetMetaClassDescription<ChorePlayProbe>();
+        AddRes(spoken, 0, "probed")
+            ->mhObject.SetObjectInfo(Record(("probe_dialog" + suffix).c_str(), probe, probe->NewObject()));
+        Chore* played = spoken;
+        if (k.nested) {
+            played = NewChore(("scene" + suffix + ".chore").c_str());
+            played->AddAgent("Bob");
+            played->GetAgent(0)->AddResource(
+                played->AddResource(Symbol(spokenName.c_str()), GetMetaClassDescription<Chore>(), 0));
+        }
+        ChorePlayProbe::sAdded = 0;
+        ChorePlayProbe::sDialog = {-2, ChoreDialogInstance::System::eGraph};
+        ASSERT_NE(played->CreateInstance(1, nullptr, NewController(), false, k.dialog), nullptr);
+        EXPECT_EQ(ChorePlayProbe::sAdded, 1);
+        EXPECT_EQ(ChorePlayProbe::sDialog.mID, k.dialog.mID);
+        EXPECT_EQ(ChorePlayProbe::sDialog.mSystem, k.dialog.mSystem);
     }
 }
 

@@ -32,7 +32,6 @@
 #include "scene/support/SceneRecord.h"
 #include "scene/support/SceneStreams.h"
 #include "text/DialogInstanceID.h"
-#include "text/DialogSeam.h"
 #include "text/LanguageDB.h"
 #include "text/LanguageRes.h"
 #include "text/LanguageResource.h"
@@ -50,15 +49,6 @@ int LinePlaybackRecordAdd(void* obj, MetaClassDescription*, MetaMemberDescriptio
     return eMetaOp_Succeed;
 }
 
-struct LinePlaybackSeam : LanguageDialogSeam {
-    bool HasDialogManager() override { return mbManager; }
-    int32_t GetCurrentInstanceID() override { return mCurrent; }
-    int32_t GetOldCurrentInstanceID() override { return mOldCurrent; }
-    bool mbManager = true;
-    int32_t mCurrent = -1;
-    int32_t mOldCurrent = -1;
-};
-
 constexpr uint32_t kLinePlaybackDB = 3;
 
 class LinePlaybackTest : public scenetest::AgentWorld {
@@ -68,7 +58,6 @@ public: // the case builders use these
         RegisterChoreMetaClasses();
         StartAnimationSystem();
         InitModulePropertyHandles(&mPrefs);
-        SetLanguageDialogSeam(&mSeam);
         for (MetaClassDescription* d : {GetMetaClassDescription<Animation>(), GetMetaClassDescription<SoundData>(),
                                         GetMetaClassDescription<Chore>()}) {
             d->InstallOperation(MetaOperation_AddToChore, &LinePlaybackRecordAdd);
@@ -99,7 +88,6 @@ public: // the case builders use these
         mPrefs.SetKeyValue(Symbol("Enable LipSync 2.0"), false, true);
         PropertySet::ProcessPendingChanges();
         ShutdownModulePropertyHandles();
-        SetLanguageDialogSeam(nullptr);
         mInsts.clear();
         AgentWorld::TearDown();
         mDB.reset();
@@ -182,6 +170,7 @@ public: // the case builders use these
         context.mpAgentInst = withInst ? inst : nullptr;
         context.mpController = withController ? mControllers.back().get() : nullptr;
         context.mpResource = LineRes(chore);
+        context.mDialogInstance = mDialog;
         return Meta::PerformOperation(record, desc, nullptr, MetaOperation_AddToChore, &context);
     }
     int PlayLine(LanguageRes* record, Chore* chore, Agent* agent) {
@@ -196,7 +185,8 @@ public: // the case builders use these
     }
 
     PropertySet mPrefs;
-    LinePlaybackSeam mSeam;
+    // The dialog instance the chore is built for.
+    ChoreDialogInstance mDialog;
     Scene* mRoom = nullptr;
     Agent* mBob = nullptr;
     std::unique_ptr<LanguageDB> mDB;
@@ -302,7 +292,7 @@ TEST_F(LinePlaybackTest, TheControllerIsAVoiceAndTheSubtitleIsNamedAndTagged) {
     Chore* chore = NewChore();
     LineRes(chore)->mFlags.Set(0x100 | 0x200);
     LanguageRes* record = Record(1, "line.lang");
-    mSeam.mCurrent = 7;
+    mDialog = ChoreDialogInstance::Graph(7);
     ASSERT_EQ(PlayLine(record, chore, mBob), eMetaOp_Succeed);
     PlaybackController* first = LastController();
     EXPECT_EQ(first->GetPriority(), 10000);
@@ -317,18 +307,17 @@ TEST_F(LinePlaybackTest, TheControllerIsAVoiceAndTheSubtitleIsNamedAndTagged) {
     EXPECT_EQ(subs[0]->GetDlgInstanceID(), 7);
     EXPECT_EQ(subs[0]->GetLanguageRes().GetObjectName(), Symbol("line.lang"));
 
-    // Without a current dialog instance (or without a manager) there is no tag; one flag
+    // Outside dialogs (or in a chore of the older dialog system) there is no tag; one flag
     // only gives one subtitle flag; a second line's subtitle has a name of its own.
     LineRes(chore)->mFlags.Clear(0x100);
-    mSeam.mCurrent = -1;
+    mDialog = ChoreDialogInstance();
     ASSERT_EQ(PlayLine(record, chore, mBob), eMetaOp_Succeed);
     PlaybackController* second = LastController();
     EXPECT_EQ(second->GetObjData<DialogInstanceID>(Symbol(kDialogInstanceObjName), false), nullptr);
     ASSERT_EQ(SubtitlesOn(second).size(), 1u);
     EXPECT_EQ(SubtitlesOn(second)[0]->mFlags, Subtitle::kEndsSequence);
     EXPECT_EQ(SubtitlesOn(second)[0]->GetDlgInstanceID(), -1);
-    mSeam.mbManager = false;
-    mSeam.mCurrent = 9;
+    mDialog = ChoreDialogInstance::Older(9);
     ASSERT_EQ(PlayLine(record, chore, mBob), eMetaOp_Succeed);
     EXPECT_EQ(LastController()->GetObjData<DialogInstanceID>(Symbol(kDialogInstanceObjName), false), nullptr);
     EXPECT_EQ(first->GetObjDataCount(), 2) << "the tag and one subtitle";
@@ -433,18 +422,23 @@ TEST_F(LinePlaybackTest, OlderLinesPlayAnimationAndVoiceUnlessSilent) {
     LanguageResource line;
     line.mhAnimation = Handle<Animation>(ResourceAddress("own.anm"));
     line.mhVoiceData = Handle<SoundData>(ResourceAddress("voice.wav"));
-    mSeam.mOldCurrent = 4;
+    mDialog = ChoreDialogInstance::Older(4);
     ASSERT_EQ(Play(&line, GetMetaClassDescription<LanguageResource>(), chore, nullptr), eMetaOp_Succeed);
     EXPECT_EQ(gLinePlaybackAdded, (LinePlaybackStrings{"own.anm", "voice.wav"})) << "no agent needed";
     EXPECT_EQ(LastController()->GetPriority(), 10000);
     ASSERT_EQ(SubtitlesOn(LastController()).size(), 1u);
     EXPECT_EQ(SubtitlesOn(LastController())[0]->GetDlgInstanceID(), 4);
 
+    // Silent, in a chore of the graph runtime: the subtitle only, untagged (the graph's ids
+    // are not the older system's).
     gLinePlaybackAdded.clear();
     line.mFlags.Set(LanguageResource::eIsSilent);
+    mDialog = ChoreDialogInstance::Graph(4);
     ASSERT_EQ(Play(&line, GetMetaClassDescription<LanguageResource>(), chore, mBob), eMetaOp_Succeed);
     EXPECT_TRUE(gLinePlaybackAdded.empty());
-    EXPECT_EQ(SubtitlesOn(LastController()).size(), 1u);
+    ASSERT_EQ(SubtitlesOn(LastController()).size(), 1u);
+    EXPECT_EQ(SubtitlesOn(LastController())[0]->GetDlgInstanceID(), -1);
+    EXPECT_EQ(LastController()->GetObjData<DialogInstanceID>(Symbol(kDialogInstanceObjName), false), nullptr);
 }
 
 TEST_F(LinePlaybackTest, SettingUpALinesResourceAddsTimeAndContributionOnce) {

@@ -265,9 +265,6 @@ TEST_F(DialogBackgroundChores, OneControllerPerChoreAtTheLatestPriority) {
     instance.SetID(9);
 
     instance.PushBackgroundChore(ChoreKey("fade"), -900);
-    EXPECT_EQ(Manager().GetCreatingInstanceID(), -1);
-    DialogLanguageSeam seam;
-    EXPECT_EQ(seam.GetOldCurrentInstanceID(), -1);
     instance.PushBackgroundChore(ChoreKey("fade"), -800);
     const DialogInstance::BGChoreState* state = instance.FindBackgroundChore(ChoreKey("fade"));
     ASSERT_NE(state, nullptr);
@@ -421,9 +418,9 @@ TEST_F(DialogBackgroundChores, SuspendWithdrawsTheDialogsAndBranchesChoresAndRes
 
 } // namespace
 
-// Chores made for an instance: a line they hold takes the instance's id as the creating id
-// while the chore instance is made, so its subtitle belongs to that dialog instance.
-class DialogChoreCreatingID : public DialogRunningDialogs {
+// Chores made for an instance: a line they hold is tagged with the instance's id, so its
+// subtitle belongs to that dialog instance.
+class DialogChoreLineID : public DialogRunningDialogs {
 protected:
     void SetUp() override {
         DialogRunningDialogs::SetUp();
@@ -457,7 +454,7 @@ protected:
     }
 };
 
-TEST_F(DialogChoreCreatingID, IsTheInstancesIDWhileItsBackgroundAndExchangeChoresAreMade) {
+TEST_F(DialogChoreLineID, TheLinesOfItsBackgroundAndExchangeChoresCarryTheInstancesID) {
     const struct {
         const char* what;
         bool exchangeChore; // else the dialog's background chore
@@ -475,7 +472,6 @@ TEST_F(DialogChoreCreatingID, IsTheInstancesIDWhileItsBackgroundAndExchangeChore
         mID = Run("d");
         Manager().Update();
         EXPECT_EQ(SubtitleInstanceIDs(), std::vector<int32_t>{mID});
-        EXPECT_EQ(Manager().GetCreatingInstanceID(), -1);
         GetDialogUI().Reset();
         Manager().Shutdown();
         PlaybackController::KillAll();

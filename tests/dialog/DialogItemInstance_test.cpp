@@ -280,7 +280,6 @@ TEST_F(DialogItemChores, AChoreExchangePlaysAt9900AndOnlyADestroyedItemStopsIt) 
         EXPECT_EQ(killed->GetPriority(), DialogItemInstance::kExchangeChorePriority);
         EXPECT_FALSE(killed->HasFlags(PlaybackController::eLooping));
         EXPECT_TRUE(killed->HasFlags(PlaybackController::eActive));
-        EXPECT_EQ(GetDialogManager().GetCreatingInstanceID(), -1);
     }
     EXPECT_FALSE(killed->HasFlags(PlaybackController::eActive)) << "destroyed while playing: stopped";
 

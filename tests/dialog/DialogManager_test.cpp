@@ -322,13 +322,11 @@ TEST_F(DialogManagerFrames, ActiveInstanceIsTheCurrentDialogElseTheOnlySoloItem)
     EXPECT_EQ(Manager().GetActiveInstanceID(), a);
 }
 
-TEST_F(DialogManagerFrames, SpokenAnswersAndTheCreatingIdBeforeAnyChore) {
-    EXPECT_EQ(Manager().GetCreatingInstanceID(), -1);
+TEST_F(DialogManagerFrames, TheSeamAnswersWhetherAnInstanceIsSpoken) {
     const int32_t i = Run("i", "chat");
     const int32_t m = Run("m", "mutter");
     Manager().Update();
     DialogLanguageSeam seam;
-    EXPECT_EQ(seam.GetOldCurrentInstanceID(), -1);
     EXPECT_TRUE(seam.IsOldInstanceCreated(i));
     EXPECT_FALSE(seam.IsOldInstanceCreated(m));
     EXPECT_FALSE(seam.IsOldInstanceCreated(999999));

@@ -97,7 +97,6 @@ TEST_F(DlgManagerRun, StartsUpInOrderOnlyWithTheSystemOnAndHandsOutIdsFromOne) {
     EXPECT_EQ(Manager().GetCommandMask(), 0x3);
     EXPECT_EQ(Dialog(DlgContext::eRunPlay)->GetUniqueID(), 1);
     EXPECT_EQ(Dialog(DlgContext::eRunPlay)->GetUniqueID(), 2);
-    EXPECT_EQ(Manager().miChoreInstanceID, -1);
 }
 
 TEST_F(DlgManagerRun, APlayedDialogsEndCallsTheEndListOnceAndRunsItsPostExitCalls) {

@@ -389,8 +389,8 @@ TEST_F(DlgChorePlayers, EvaluationsOfAnExchangeMakeNoController) {
 }
 
 // Chores the nodes make, holding a line on an agent that stands for the chore itself: the
-// manager hands the line the dialog's id while the chore instance is made, so its subtitle
-// belongs to that dialog.
+// node makes the chore instance for the dialog's id, so the line's subtitle belongs to that
+// dialog.
 class DlgChorePlayerLines : public DlgChorePlayers {
 protected:
     static constexpr uint32_t kDB = 4;
@@ -444,17 +444,28 @@ protected:
     std::vector<HandleBase> mRecords;
 };
 
+// With the graph runtime off (no manager) the lines go untagged.
 TEST_F(DlgChorePlayerLines, TheLinesOfAChoreOrExchangeChoreCarryTheDialogsID) {
-    for (bool exchange : {false, true}) {
-        SCOPED_TRACE(exchange ? "exchange" : "chore node");
+    const struct {
+        const char* what;
+        bool exchange;
+        bool manager; // the cases without one come last: the manager goes for good
+    } cases[] = {
+        {"chore node", false, true},
+        {"exchange", true, true},
+        {"chore node, no manager", false, false},
+        {"exchange, no manager", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.manager) DlgManager::Shutdown();
         Ptr<DlgContext> root = Root(DlgContext::eRunPlay);
         ASSERT_GT(root->GetUniqueID(), 0);
-        DlgNode* node = exchange ? static_cast<DlgNode*>(ExchangeNode(Said(), {DlgNodeExchange::Entry::eLine}))
-                                 : ChoreNode(Said());
+        DlgNode* node = c.exchange ? static_cast<DlgNode*>(ExchangeNode(Said(), {DlgNodeExchange::Entry::eLine}))
+                                   : ChoreNode(Said());
         Ptr<DlgNodeInstance> instance = node->CreateInstance(root, Handle<Dlg>());
         ASSERT_EQ(instance->Update(), DlgNodeInstance::eRunning);
-        EXPECT_EQ(SubtitleInstanceIDs(), std::vector<int32_t>{root->GetUniqueID()});
-        EXPECT_EQ(DlgManager::GetInstance()->miChoreInstanceID, -1);
+        EXPECT_EQ(SubtitleInstanceIDs(), std::vector<int32_t>{c.manager ? root->GetUniqueID() : -1});
         instance->Stop();
         instance = nullptr;
         PlaybackController::KillAll();

@@ -481,8 +481,6 @@ TEST_F(LanguageSearch, WithoutASeamEveryDialogAnswerIsNone) {
     none.SetLanguageAll();
     EXPECT_FALSE(none.HasDialogManager());
     EXPECT_FALSE(none.AllowsEndlessLangAliasChain());
-    EXPECT_EQ(none.GetCurrentInstanceID(), -1);
-    EXPECT_EQ(none.GetOldCurrentInstanceID(), -1);
     EXPECT_FALSE(none.IsOldInstanceCreated(0));
     EXPECT_EQ(none.GetDialogResourceText(Symbol("res"), Symbol("text")), "");
     EXPECT_EQ(none.GetDlgNodeText(Symbol("dlg"), Symbol("node")), "");

@@ -10,6 +10,7 @@
 // with the resource's flag 0x1 values of class 4. Main thread only.
 #include <cstdint>
 
+#include "anim/ChoreDialogInstance.h"
 #include "core/Ptr.h"
 
 class Agent;
@@ -46,6 +47,8 @@ struct AddToChoreContext {
     // The resource's "time" curve and its "absoluteNode" Transform curve, or null.
     AnimationValueInterfaceBase* mpTimeValue = nullptr;
     AnimationValueInterfaceBase* mpAbsoluteNodeValue = nullptr;
+    // The dialog instance the chore is built for; its spoken lines are tagged with it.
+    ChoreDialogInstance mDialogInstance;
 };
 
 class AddToChoreGatherer {

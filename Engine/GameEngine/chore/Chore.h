@@ -22,6 +22,7 @@
 // mNumAgents always equal the array sizes. Main thread only.
 #include <cstdint>
 
+#include "anim/ChoreDialogInstance.h"
 #include "chore/ChoreResource.h"
 #include "core/Quaternion.h"
 #include "core/String.h"
@@ -161,16 +162,19 @@ public:
     // priority go to the controller, its end pause (0x20000) follows eEndPause; the
     // controller is not played. A null or empty remap takes the default remap. The chore
     // is reached through its own record (GetHandle), so a chore built at run time is given
-    // one first.
+    // one first. dialog is the dialog instance the chore plays for (its lines are tagged
+    // with it); empty outside dialogs.
     ChoreInst* CreateInstance(int32_t priority, const Map<String, String>* remap, PlaybackController* controller,
-                              bool createMissingAgents);
+                              bool createMissingAgents, ChoreDialogInstance dialog = {});
     // A new agent instance for choreAgent on agent (null: none), its resources given
     // controllers under controller.
-    ChoreAgentInst* CreateAgentInst(ChoreAgent* choreAgent, Agent* agent, PlaybackController* controller);
+    ChoreAgentInst* CreateAgentInst(ChoreAgent* choreAgent, Agent* agent, PlaybackController* controller,
+                                    ChoreDialogInstance dialog = {});
     // One child controller of parent per enabled resource of choreAgent, its control
     // curves linked to the instance's syncs, the resource's object and control animation
-    // added to the chore (meta operation 3).
-    void CreateResourceControllers(ChoreAgentInst* inst, ChoreAgent* choreAgent, PlaybackController* parent);
+    // added to the chore (meta operation 3) for dialog.
+    void CreateResourceControllers(ChoreAgentInst* inst, ChoreAgent* choreAgent, PlaybackController* parent,
+                                   ChoreDialogInstance dialog = {});
     // Meta operation 3 of a chore nested as another chore's resource.
     int AddToChore(AddToChoreContext& context);
     // The remap CreateInstance uses when given none: a copy of remap.

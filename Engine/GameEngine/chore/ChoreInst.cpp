@@ -81,7 +81,7 @@ void ChoreInst::BindAgents(const Map<String, String>* remap, bool bindMissing) {
         for (ChoreAgentInst* inst : mAgentInsts)
             if (inst->GetChoreAgent() == choreAgent) existing = inst;
         if (existing) {
-            chore->CreateResourceControllers(existing, choreAgent, mpController.get());
+            chore->CreateResourceControllers(existing, choreAgent, mpController.get(), mDialogInstance);
             continue;
         }
         ChoreAgentInst* inst = AddAgentInst(choreAgent, agent);
@@ -97,7 +97,7 @@ ChoreAgentInst* ChoreInst::AddAgentInst(ChoreAgent* choreAgent, Agent* agent) {
     Chore* chore = GetChore();
     if (!chore || !choreAgent) return nullptr;
     if (agent) mAgentNameRemap[choreAgent->mAgentName] = agent->mName;
-    ChoreAgentInst* inst = chore->CreateAgentInst(choreAgent, agent, mpController.get());
+    ChoreAgentInst* inst = chore->CreateAgentInst(choreAgent, agent, mpController.get(), mDialogInstance);
     if (!inst) return nullptr;
     inst->SetChoreInst(this);
     mAgentInsts.push_back(inst);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "anim/ChoreDialogInstance.h"
 #include "anim/PlaybackController.h"
 #include "core/IntrusiveList.h"
 #include "core/Ptr.h"
@@ -43,6 +44,10 @@ public:
     // Holds controller and registers the completion callback on it.
     void SetController(PlaybackController* controller);
     PlaybackController* GetController() const { return mpController.get(); }
+    // The dialog instance the chore plays for, handed to the agent instances made from here
+    // on; empty outside dialogs.
+    void SetDialogInstance(ChoreDialogInstance dialog) { mDialogInstance = dialog; }
+    ChoreDialogInstance GetDialogInstance() const { return mDialogInstance; }
 
     // Binds every chore agent: remapped (keys with case), "" and "__skip" skipped, a name
     // holding ".scene" that names no unreferenced agent played by the first visible scene's
@@ -75,5 +80,6 @@ private:
     Ptr<PlaybackController> mpController;
     Map<String, String> mAgentNameRemap;
     std::vector<ChoreAgentInst*> mAgentInsts;
+    ChoreDialogInstance mDialogInstance;
     bool mbListed = false;
 };

@@ -77,7 +77,7 @@ void Chore::SetDefaultAgentRemap(const Map<String, String>& remap) {
 const Map<String, String>& Chore::GetDefaultAgentRemap() { return ChoreDefaultRemap(); }
 
 ChoreInst* Chore::CreateInstance(int32_t priority, const Map<String, String>* remap, PlaybackController* controller,
-                                 bool createMissingAgents) {
+                                 bool createMissingAgents, ChoreDialogInstance dialog) {
     if (!controller) return nullptr;
     EventLog::AddSymbolItem(Symbol("Create Chore"), Symbol(mName), 10, eEventItem_Add);
     auto* inst = static_cast<ChoreInst*>(::GetMetaClassDescription<ChoreInst>()->NewObject());
@@ -85,6 +85,7 @@ ChoreInst* Chore::CreateInstance(int32_t priority, const Map<String, String>* re
     controller->AddObjData(inst, Symbol());
     inst->SetChore(mpHandle);
     inst->SetController(controller);
+    inst->SetDialogInstance(dialog);
     if (!remap || remap->empty()) remap = &ChoreDefaultRemap();
     inst->BindAgents(remap, createMissingAgents);
     controller->SetName(Symbol(mName));
@@ -95,17 +96,19 @@ ChoreInst* Chore::CreateInstance(int32_t priority, const Map<String, String>* re
     return inst;
 }
 
-ChoreAgentInst* Chore::CreateAgentInst(ChoreAgent* choreAgent, Agent* agent, PlaybackController* controller) {
+ChoreAgentInst* Chore::CreateAgentInst(ChoreAgent* choreAgent, Agent* agent, PlaybackController* controller,
+                                       ChoreDialogInstance dialog) {
     // From the description, so that an owner's attachment list can delete it too.
     auto* inst = static_cast<ChoreAgentInst*>(::GetMetaClassDescription<ChoreAgentInst>()->NewObject());
     if (!inst) return nullptr;
     inst->GetAnimation().mLength = mLength;
     inst->SetAgent(choreAgent, agent);
-    CreateResourceControllers(inst, choreAgent, controller);
+    CreateResourceControllers(inst, choreAgent, controller, dialog);
     return inst;
 }
 
-void Chore::CreateResourceControllers(ChoreAgentInst* inst, ChoreAgent* choreAgent, PlaybackController* parent) {
+void Chore::CreateResourceControllers(ChoreAgentInst* inst, ChoreAgent* choreAgent, PlaybackController* parent,
+                                      ChoreDialogInstance dialog) {
     if (!inst || !choreAgent) return;
     const Symbol kTime("time"), kContribution("contribution"), kAdditive("additive"), kAbsoluteNode("absoluteNode");
     for (int32_t i = 0; i < choreAgent->GetNumResources(); ++i) {
@@ -142,6 +145,7 @@ void Chore::CreateResourceControllers(ChoreAgentInst* inst, ChoreAgent* choreAge
         context.mpResource = res;
         context.mpTimeValue = time.get();
         context.mpAbsoluteNodeValue = absoluteNode.get();
+        context.mDialogInstance = dialog;
         if (!res->mbIsAgentResource) {
             void* object = res->mhObject.GetObject();
             HandleObjectInfo* record = res->mhObject.GetHandleObjectInfo();
@@ -177,6 +181,8 @@ int Chore::AddToChore(AddToChoreContext& context) {
     controller->AddObjData(nested, Symbol());
     nested->SetChore(mpHandle);
     nested->SetController(controller);
+    // A dialog's line inside a nested chore still belongs to that dialog.
+    nested->SetDialogInstance(context.mDialogInstance);
 
     auto* outer = dynamic_cast<ChoreAgentInst*>(context.mpAgentInst);
     ChoreAgent* outerAgent = outer ? outer->GetChoreAgent() : nullptr;

@@ -21,7 +21,6 @@
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "text/DialogInstanceID.h"
-#include "text/DialogSeam.h"
 #include "text/LanguageDB.h"
 #include "text/LanguageRes.h"
 #include "text/LanguageResSlots.h"
@@ -180,9 +179,8 @@ int LinePlaybackAddToChore(void* obj, MetaClassDescription*, MetaMemberDescripti
     LinePlaybackFrame frame;
     auto* record = static_cast<LanguageRes*>(obj);
     if (!frame.Take(arg) || !record) return eMetaOp_NotApplicable;
-    LanguageDialogSeam& seam = GetLanguageDialogSeam();
-    const int32_t dialogInstance = seam.HasDialogManager() ? seam.GetCurrentInstanceID() : -1;
-    frame.ShowSubtitle(Handle<LanguageRes>(ResourceAddress(record->mResName)), dialogInstance);
+    frame.ShowSubtitle(Handle<LanguageRes>(ResourceAddress(record->mResName)),
+                       frame.mpContext->mDialogInstance.IDFor(ChoreDialogInstance::System::eGraph));
 
     LinePlaybackFollowAlias(record);
     Agent* agent = frame.mpInst->GetAgent();
@@ -211,7 +209,7 @@ int LinePlaybackAddOlderLineToChore(void* obj, MetaClassDescription*, MetaMember
     auto* line = static_cast<LanguageResource*>(obj);
     if (!frame.Take(arg) || !line) return eMetaOp_NotApplicable;
     frame.ShowSubtitle(Handle<LanguageResource>(ResourceAddress(line->GetResourceName())),
-                       GetLanguageDialogSeam().GetOldCurrentInstanceID());
+                       frame.mpContext->mDialogInstance.IDFor(ChoreDialogInstance::System::eOlder));
     if (line->mFlags.Test(LanguageResource::eIsSilent)) return eMetaOp_Succeed;
     if (!(frame.mResourceFlags & (kLineNoMouth | kLineNoMouthToo))) {
         Handle<Animation> anim = line->GetAnimation();

@@ -1,7 +1,7 @@
 #pragma once
 // Line playback: what a chore does with a spoken line it carries. Adding a line to a chore
-// sets its controller up as a voice (priority 10000, eVoice), tags it with the running
-// dialog instance, attaches a Subtitle under a name of its own, then plays the mouth
+// sets its controller up as a voice (priority 10000, eVoice), tags it with the dialog
+// instance the chore is built for (the context's, when of the line's dialog system), attaches a Subtitle under a name of its own, then plays the mouth
 // animation (the line's own, else a mumble mouth or a style idle chosen from the chore and
 // the agent), lip sync (LipSync2 when enabled, else the animation and the agent's phoneme
 // base) and the voice. Older lines play their animation and voice only.

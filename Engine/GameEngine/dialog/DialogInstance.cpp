@@ -248,15 +248,12 @@ void DialogInstance::PushBackgroundChore(const Symbol& choreName, int32_t priori
     BGChoreState& state = mBackgroundChores[choreName];
     state.mPriorityStack.reserve(8);
     const float fade = chore->mFlags.Test(Chore::eBackgroundFade) ? kBackgroundChoreFadeTime : 0.0f;
-    DialogManager& manager = GetDialogManager();
-    manager.mCreatingInstanceID = mID;
     state.mChorePBC = Ptr<PlaybackController>(new PlaybackController());
-    chore->CreateInstance(priority, nullptr, state.mChorePBC.get(), false);
+    chore->CreateInstance(priority, nullptr, state.mChorePBC.get(), false, ChoreDialogInstance::Older(mID));
     if (chore->mFlags.Test(Chore::eBackgroundLoop))
         state.mChorePBC->SetFlags(PlaybackController::eLooping);
     else
         state.mChorePBC->ClearFlags(PlaybackController::eLooping);
-    manager.mCreatingInstanceID = -1;
     if (fade > 0.0f)
         state.mChorePBC->FadeIn(fade, PlaybackController::eFadeLinear);
     else

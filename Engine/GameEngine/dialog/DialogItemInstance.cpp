@@ -306,16 +306,15 @@ void DialogItemInstance::Play() {
 
     Chore* chore = exchange->mhChore.IsEmpty() ? nullptr : exchange->mhChore.GetObject();
     if (chore) {
-        manager.mCreatingInstanceID = mDialogInstanceID;
         Ptr<PlaybackController> controller(new PlaybackController());
         Map<String, String> remap;
         for (const auto& entry : manager.mChoreAgentRemap) remap[entry.first] = entry.second;
-        chore->CreateInstance(kExchangeChorePriority, &remap, controller.get(), false);
+        chore->CreateInstance(kExchangeChorePriority, &remap, controller.get(), false,
+                              ChoreDialogInstance::Older(mDialogInstanceID));
         controller->GetKillCallbacks().Add(new DialogItemChoreEndCallback(this, &DialogItemInstance::OnChoreEnd));
         controller->ClearFlags(PlaybackController::eLooping);
         controller->Play();
         mpController = controller;
-        manager.mCreatingInstanceID = -1;
     } else {
         mpController = nullptr;
         ui.ShowExchangeText(mDialogInstanceID, exchange);

@@ -60,8 +60,6 @@ void RemoveDialogLanguageSeam() {
     if (&GetLanguageDialogSeam() == &DialogSeamInstance()) SetLanguageDialogSeam(nullptr);
 }
 
-int32_t DialogLanguageSeam::GetOldCurrentInstanceID() { return GetDialogManager().GetCreatingInstanceID(); }
-
 bool DialogLanguageSeam::IsOldInstanceCreated(int32_t instanceID) { return GetDialogManager().IsInstanceSpoken(instanceID); }
 
 bool DialogLanguageSeam::HasOldInstance(int32_t instanceID) { return GetDialogManager().FindInstance(instanceID) != nullptr; }
@@ -71,9 +69,4 @@ bool DialogLanguageSeam::HasDialogManager() { return DlgManager::GetInstance() !
 bool DialogLanguageSeam::AllowsEndlessLangAliasChain() {
     const DlgManager* manager = DlgManager::GetInstance();
     return manager && (manager->mBehaviorFlags & DlgManager::kAllowEndlessLangAliasChain) != 0;
-}
-
-int32_t DialogLanguageSeam::GetCurrentInstanceID() {
-    const DlgManager* manager = DlgManager::GetInstance();
-    return manager ? manager->miChoreInstanceID : -1;
 }

@@ -21,17 +21,13 @@ public:
     bool FindByLangDB(LanguageDB* db, HandleBase& out) override;
     // Points every graph with a shared database at the current game language's file.
     void SetLanguageAll() override;
-    // The dialog manager's id of the instance chores are being created for (-1 outside).
-    int32_t GetOldCurrentInstanceID() override;
     // Whether the instance of that id is spoken; false without one.
     bool IsOldInstanceCreated(int32_t instanceID) override;
     bool HasOldInstance(int32_t instanceID) override;
 
-    // The graph runtime's manager (DlgManager::GetInstance), its endless alias-chain bit and
-    // the id of the instance chores are being made for (-1 without a manager).
+    // The graph runtime's manager (DlgManager::GetInstance) and its endless alias-chain bit.
     bool HasDialogManager() override;
     bool AllowsEndlessLangAliasChain() override;
-    int32_t GetCurrentInstanceID() override;
     // The text of the graph's text node of that name (DlgManager::FindNode: no run, so no
     // visit is counted); empty without a manager, graph or such node.
     String GetDlgNodeText(const Symbol& dlg, const Symbol& nodeName) override;

@@ -112,15 +112,11 @@ public:
     // callbacks are still due (a wait may still be withdrawn from them).
     CallbackList* FindEndCallbacks(int32_t id);
 
-    // The seam of the language code: the id chores are created for (-1 outside that), and
-    // whether that instance is spoken.
-    int32_t GetCreatingInstanceID() const { return mCreatingInstanceID; }
+    // The seam of the language code: whether that instance is spoken.
     bool IsInstanceSpoken(int32_t id);
 
     uint32_t mBehaviorFlags = 0;
     int32_t mCurrentID = -1;
-    // -1 outside chore creation: 0 would tag lines played before any dialog as instance 0.
-    int32_t mCreatingInstanceID = -1;
     std::map<String, String> mChoreAgentRemap;
     String mExchangeRepeatedCallback;
 

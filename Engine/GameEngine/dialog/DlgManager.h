@@ -72,7 +72,6 @@ public:
     bool IsInUpdate() const { return mbInUpdate; }
     const std::vector<StopCommand>& GetStopCommands() const { return mStopCommands; }
 
-    int32_t miChoreInstanceID = -1;
     uint32_t mBehaviorFlags = 0;
     Map<String, String> mExchangeChoreAgentRemap;
 

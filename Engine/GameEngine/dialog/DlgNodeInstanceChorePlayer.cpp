@@ -42,10 +42,10 @@ PlaybackController* DlgNodeInstanceChorePlayer::TakeController() {
 }
 
 void DlgNodeInstanceChorePlayer::CreateChoreInstance(Chore& chore, int32_t priority, const Map<String, String>* remap) {
-    DlgManager* manager = DlgManager::GetInstance();
-    if (manager) manager->miChoreInstanceID = GetUniqueID();
-    chore.CreateInstance(priority, remap, mpController.get(), false);
-    if (manager) manager->miChoreInstanceID = -1;
+    // With the graph runtime off there is no manager, and its lines go untagged.
+    const ChoreDialogInstance dialog =
+        DlgManager::GetInstance() ? ChoreDialogInstance::Graph(GetUniqueID()) : ChoreDialogInstance();
+    chore.CreateInstance(priority, remap, mpController.get(), false, dialog);
 }
 
 void DlgNodeInstanceChorePlayer::ReadCrossfade() {

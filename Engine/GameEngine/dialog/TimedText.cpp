@@ -87,10 +87,8 @@ void TimedText::StartChore(DialogExchange* exchange) {
     // The controller owns the chore from here on; the record only names it.
     controller->AddObjData(chore, Symbol(kGeneratedChoreName));
     // The lines' subtitles learn the dialog instance they belong to, as an exchange chore's do.
-    DialogManager& manager = GetDialogManager();
-    manager.mCreatingInstanceID = mDialogInstanceID;
-    chore->CreateInstance(kChorePriority, nullptr, controller.get(), false);
-    manager.mCreatingInstanceID = -1;
+    chore->CreateInstance(kChorePriority, nullptr, controller.get(), false,
+                          ChoreDialogInstance::Older(mDialogInstanceID));
     controller->Play();
     mpChoreController = controller;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // LanguageDialogSeam: everything the language code needs of the dialog system, behind one
 // narrow interface that the dialog items fill (SetLanguageDialogSeam). With none
-// installed every answer is "none": no graph, no database, no manager, ids -1, flags
+// installed every answer is "none": no graph, no database, no manager, no instance, flags
 // false, empty texts, and the searches run on the database list alone. Main thread only.
 #include <cstdint>
 
@@ -27,10 +27,8 @@ public:
     virtual bool HasDialogManager() { return false; }
     // Its behaviour flag that lets alias chains be followed without end.
     virtual bool AllowsEndlessLangAliasChain() { return false; }
-    virtual int32_t GetCurrentInstanceID() { return -1; }
 
     // The older dialog system.
-    virtual int32_t GetOldCurrentInstanceID() { return -1; }
     virtual bool IsOldInstanceCreated(int32_t /*instanceID*/) { return false; }
     // Whether the older dialog system has an instance of that id at all (created or not).
     virtual bool HasOldInstance(int32_t /*instanceID*/) { return false; }
