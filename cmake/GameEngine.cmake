@@ -1,8 +1,7 @@
 # ge_unity_groups(target sources...): with GE_UNITY, puts the target's sources into unity
 # batches of up to GE_UNITY_BATCH files in their order, each file into the first batch with
 # room that holds no file sharing one of its file-local names (cmake/UnityApart.cmake).
-# Shared test helpers (support/ folders), compiled into several programs, form one batch
-# "support" of their own in each.
+# Shared test helpers (support/ folders) form one batch "support" of their own in each target.
 function(ge_unity_groups target)
     if(NOT GE_UNITY)
         return()
@@ -79,20 +78,39 @@ function(ge_library name folder)
 endfunction()
 
 # ge_test_program(name labels sources...): one GoogleTest program registered with CTest.
-function(ge_test_program name lib labels)
-    add_executable(${name} ${ARGN})
-    ge_unity_groups(${name} ${ARGN})
-    target_link_libraries(${name} PRIVATE ${lib} GTest::gtest GTest::gtest_main GTest::gmock)
-    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-    target_compile_definitions(${name} PRIVATE GE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# ge_test_code(target): what test code compiles with, in programs and shared helpers alike.
+function(ge_test_code target)
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_compile_definitions(${target} PRIVATE GE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     # The test programs are half of the sanitizer build's compile time, most of it
     # instrumenting the test code itself. They keep AddressSanitizer and the arithmetic checks
     # but compile at -O0 and without the per-access pointer checks, about 40 % less; the engine
     # libraries they test keep every check (docs/build-layout.md).
     if(GE_SANITIZE STREQUAL "address" AND CMAKE_BUILD_TYPE STREQUAL "Sanitize")
-        target_compile_options(${name} PRIVATE -O0
+        target_compile_options(${target} PRIVATE -O0
             -fno-sanitize=alignment,null,pointer-overflow,object-size)
     endif()
+endfunction()
+
+# ge_test_support(name lib sources...): shared test helpers compiled once for every program
+# that links name, instead of once in each. An object library: its objects go into each
+# program whole, so nothing they register at start-up is dropped as a static library's
+# unreferenced members would be.
+function(ge_test_support name lib)
+    if(TARGET ${name})
+        return()
+    endif()
+    add_library(${name} OBJECT ${ARGN})
+    ge_unity_groups(${name} ${ARGN})
+    target_link_libraries(${name} PUBLIC ${lib} GTest::gtest)
+    ge_test_code(${name})
+endfunction()
+
+function(ge_test_program name lib labels)
+    add_executable(${name} ${ARGN})
+    ge_unity_groups(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE ${lib} GTest::gtest GTest::gtest_main GTest::gmock)
+    ge_test_code(${name})
     # Each suite becomes one CTest test once the program is built (cmake/ListTestSuites.cmake);
     # a program not built yet shows as one failing test, unlabelled, so a label run skips it.
     set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
@@ -126,26 +144,39 @@ function(ge_tests sub lib)
     file(GLOB threads CONFIGURE_DEPENDS ${dir}/*_threads_test.cpp)
     file(GLOB program CONFIGURE_DEPENDS ${dir}/*_program_test.cpp)
     file(GLOB pictures CONFIGURE_DEPENDS ${dir}/*_pictures_test.cpp)
-    file(GLOB support CONFIGURE_DEPENDS ${dir}/support/*.cpp ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
-    # Helpers of a lower layer's tests this folder's tests use too (GE_TESTS_SUPPORT_<sub>).
-    list(APPEND support ${GE_TESTS_SUPPORT_${sub}})
+    # The shared helpers: tests/support/*.cpp for every folder, compiled once; the folder's
+    # own support/*.cpp and the helpers of a lower layer's tests it uses too
+    # (GE_TESTS_SUPPORT_<sub>), compiled once for the folder's programs.
+    file(GLOB common CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+    ge_test_support(test_support ge_platform ${common})
+    set(support test_support)
+    file(GLOB own CONFIGURE_DEPENDS ${dir}/support/*.cpp)
+    list(APPEND own ${GE_TESTS_SUPPORT_${sub}})
+    if(own)
+        ge_test_support(test_support_${sub} ${lib} ${own})
+        list(APPEND support test_support_${sub})
+    endif()
     set(plain ${all})
     if(threads OR program OR pictures)
         list(REMOVE_ITEM plain ${threads} ${program} ${pictures})
     endif()
     if(plain)
-        ge_test_program(test_${sub} ${lib} "${sub}" ${plain} ${support})
+        ge_test_program(test_${sub} ${lib} "${sub}" ${plain})
+        target_link_libraries(test_${sub} PRIVATE ${support})
     endif()
     if(threads)
-        ge_test_program(test_${sub}_threads ${lib} "threads;${sub}" ${threads} ${support})
+        ge_test_program(test_${sub}_threads ${lib} "threads;${sub}" ${threads})
+        target_link_libraries(test_${sub}_threads PRIVATE ${support})
         set(GE_THREADS_TESTS ${GE_THREADS_TESTS} test_${sub}_threads PARENT_SCOPE)
     endif()
     if(program)
-        ge_test_program(test_${sub}_program ${lib} "program;${sub}" ${program} ${support})
+        ge_test_program(test_${sub}_program ${lib} "program;${sub}" ${program})
+        target_link_libraries(test_${sub}_program PRIVATE ${support})
         set(GE_OPTIMISED_TESTS ${GE_OPTIMISED_TESTS} test_${sub}_program)
     endif()
     if(pictures)
-        ge_test_program(test_${sub}_pictures ${lib} "pictures;${sub}" ${pictures} ${support})
+        ge_test_program(test_${sub}_pictures ${lib} "pictures;${sub}" ${pictures})
+        target_link_libraries(test_${sub}_pictures PRIVATE ${support})
         set(GE_OPTIMISED_TESTS ${GE_OPTIMISED_TESTS} test_${sub}_pictures)
     endif()
     set(GE_OPTIMISED_TESTS ${GE_OPTIMISED_TESTS} PARENT_SCOPE)
