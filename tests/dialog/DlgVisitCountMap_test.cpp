@@ -107,8 +107,9 @@ TEST(DlgVisitCountMap, CountsStayRightThroughEveryErasingChange) {
         c.change(counts, other, model, otherModel);
         ExpectCounts(counts, model, names, c.what);
         // The other map, where it kept its entries, still answers for them.
-        if (std::string(c.what) != "move assignment" && std::string(c.what) != "swap")
+        if (std::string(c.what) != "move assignment" && std::string(c.what) != "swap") {
             for (const auto& [name, count] : otherModel) EXPECT_EQ(other.GetCount(Id(name)), count) << c.what;
+        }
     }
 }
 
