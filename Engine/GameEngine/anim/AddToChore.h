@@ -48,7 +48,7 @@ struct AddToChoreContext {
     AnimationValueInterfaceBase* mpTimeValue = nullptr;
     AnimationValueInterfaceBase* mpAbsoluteNodeValue = nullptr;
     // The dialog instance the chore is built for; its spoken lines are tagged with it.
-    ChoreDialogInstance mDialogInstance;
+    ChoreDialogInstance mDialogInstance{};
 };
 
 class AddToChoreGatherer {
