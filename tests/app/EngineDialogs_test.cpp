@@ -5,6 +5,7 @@
 
 #include "app/EngineDialogs.h"
 #include "dialog/DialogLanguageSeam.h"
+#include "dialog/Dlg.h"
 #include "dialog/Dlg20System.h"
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/DlgCondition.h"
@@ -17,7 +18,6 @@
 #include "scene/support/SceneFixture.h"
 #include "scene/support/SceneStreams.h"
 #include "text/CurrentLanguageDatabase.h"
-#include "text/DialogSeam.h"
 #include "text/Languages.h"
 #include "Platform/ThreadLocale.h"
 
@@ -26,22 +26,12 @@ namespace {
 PropertySet* gEngineDialogsPrefs = nullptr;
 PropertySet* EngineDialogsPrefs() { return gEngineDialogsPrefs; }
 
-struct EngineDialogsSeam : LanguageDialogSeam {
-    void SetLanguageAll() override {
-        ++switches;
-        EXPECT_EQ(std::string(GetGameLanguageName()), expected); // stored before the graphs switch
-    }
-    int switches = 0;
-    std::string expected;
-};
-
 class EngineDialogsTest : public scenetest::SceneFixture {
 protected:
     void SetUp() override {
         SceneFixture::SetUp();
         gEngineDialogsPrefs = &mPrefs;
         ResourcePreferences::SetGetter(&EngineDialogsPrefs);
-        SetLanguageDialogSeam(&mSeam);
         (new ResourcePatchSet)->SetName(Symbol("german")); // deleted with every set at teardown
         for (const char* name : {"english.langdb", "german.langdb"}) {
             LanguageDatabase db;
@@ -53,7 +43,6 @@ protected:
     void TearDown() override {
         ReleaseCurrentLanguageDatabase();
         plat::ResetThreadCharacterClasses();
-        SetLanguageDialogSeam(nullptr);
         SceneFixture::TearDown();
         ResourcePreferences::SetGetter(nullptr);
         gEngineDialogsPrefs = nullptr;
@@ -65,7 +54,6 @@ protected:
     }
 
     PropertySet mPrefs;
-    EngineDialogsSeam mSeam;
     EngineDialogs mDialogs;
 };
 
@@ -83,17 +71,24 @@ TEST_F(EngineDialogsTest, KeysSwitchTheDatabaseAndTheLanguageAndShutdownReleases
     EXPECT_EQ(plat::GetThreadCharacterClasses(), "");
     EXPECT_TRUE(CurrentIsKept());
 
-    // "Game Language": stored (lower case, a patch set's name or english), then the graphs.
+    // "Game Language": stored (lower case, a patch set's name or english), then the graphs
+    // with a shared database point at the stored language's file; a graph without one keeps
+    // its own database.
+    Dlg shared;
+    shared.mName = "Intro.dlog";
+    shared.mFlags.mFlags = Dlg::kFlagSharedLangDB;
+    Dlg own;
+    own.mName = "Plain.dlog";
     struct Case {
         const char* language;
         const char* stored;
     } cases[] = {{"English", "english"}, {"GERMAN", "german"}, {"klingon", "english"}};
-    int switches = 0;
     for (const Case& c : cases) {
-        mSeam.expected = c.stored;
         mDialogs.OnGameLanguage(c.language);
         EXPECT_EQ(std::string(GetGameLanguageName()), c.stored) << c.language;
-        EXPECT_EQ(mSeam.switches, ++switches) << c.language;
+        EXPECT_EQ(shared.mhSharedLangDB.GetObjectName(), Symbol(String::Format("intro_%s.landb", c.stored)))
+            << c.language;
+        EXPECT_TRUE(own.mhSharedLangDB.IsEmpty()) << c.language;
     }
 
     // Shutdown: first the keep-loaded flag goes (the handle stays while scripts still run),

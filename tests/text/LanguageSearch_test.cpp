@@ -478,7 +478,6 @@ TEST_F(LanguageSearch, WithoutASeamEveryDialogAnswerIsNone) {
     EXPECT_EQ(none.GetLangDB(reinterpret_cast<Dlg*>(graph)), nullptr);
     EXPECT_FALSE(none.FindByLangDB(DB(1), handle));
     EXPECT_TRUE(handle.IsEmpty());
-    none.SetLanguageAll();
     EXPECT_FALSE(none.HasDialogManager());
     EXPECT_FALSE(none.AllowsEndlessLangAliasChain());
     EXPECT_FALSE(none.IsOldInstanceCreated(0));

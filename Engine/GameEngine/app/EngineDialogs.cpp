@@ -1,9 +1,8 @@
 #include "app/EngineDialogs.h"
 
+#include "dialog/Dlg.h"
 #include "dialog/DlgObjectProps.h"
-
 #include "text/CurrentLanguageDatabase.h"
-#include "text/DialogSeam.h"
 #include "text/Languages.h"
 
 void EngineDialogs::ReleaseLanguageDatabase() { ClearCurrentLanguageDatabaseKeepLoaded(); }
@@ -14,7 +13,7 @@ void EngineDialogs::OnLanguageDatabase(const String& name) { SetGameLanguageData
 
 void EngineDialogs::OnGameLanguage(const String& language) {
     SetGameLanguageName(language);
-    GetLanguageDialogSeam().SetLanguageAll();
+    Dlg::SetLanguageAll();
 }
 
 void EngineDialogs::OnDialogDebugging(bool enabled) { SetDialogDebuggingMode(enabled); }

@@ -15,7 +15,7 @@ public:
     // "Game Language Database": makes that database current (SetGameLanguageDatabase).
     void OnLanguageDatabase(const String& name) override;
     // "Game Language": stores the language (SetGameLanguageName), then switches every
-    // dialog graph to it (LanguageDialogSeam::SetLanguageAll).
+    // dialog graph to it (Dlg::SetLanguageAll).
     void OnGameLanguage(const String& language) override;
     // ---- the dialog manager and the dialog UI (EngineDialogManager.cpp)
     void UpdateDialogManager() override;

@@ -20,6 +20,7 @@
 #include "app/LuaRollover.h"
 #include "chore/LuaActors.h"
 #include "chore/LuaChores.h"
+#include "chore/LuaIdles.h"
 #include "chore/LuaStyleIdles.h"
 #include "chore/LuaLanguages.h"
 #include "dialog/LuaDialogGraphs.h"
@@ -48,6 +49,7 @@ namespace {
 
 const ScriptFamilyAdder kFamilyTable[] = {
     &AddScriptManagerFamilies,
+    &AddIdleScriptFunctions,
     &AddLocalizationScriptFunctions,
     &AddSaveLoadScriptFunctions,
     &AddBundleScriptFunctions,

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "anim/PlaybackController.h"
+#include "chore/IdleSlotDefaults.h"
 #include "core/Ptr.h"
 #include "meta/DCArray.h"
-#include "meta/IdleSlotDefaults.h"
 #include "resource/Handle.h"
 
 class Chore;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "resource/IdleSlotPreferences.h"
+#include "chore/IdleSlotPreferences.h"
 #include "resource/PropertyResourceFile.h"
 #include "resource/PropertySet.h"
 #include "stream/ResourceAddress.h"

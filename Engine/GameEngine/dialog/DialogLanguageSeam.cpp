@@ -41,8 +41,6 @@ bool DialogLanguageSeam::FindByLangDB(LanguageDB* db, HandleBase& out) {
     return true;
 }
 
-void DialogLanguageSeam::SetLanguageAll() { Dlg::SetLanguageAll(); }
-
 String DialogLanguageSeam::GetDlgNodeText(const Symbol& dlg, const Symbol& nodeName) {
     DlgManager* manager = DlgManager::GetInstance();
     const Handle<Dlg> graph{ResourceAddress(dlg)};

@@ -19,8 +19,6 @@ public:
     // The earliest-made graph answering with db, as the handle of its loaded resource; false
     // when none, or when its resource does not hold it (asking loads nothing).
     bool FindByLangDB(LanguageDB* db, HandleBase& out) override;
-    // Points every graph with a shared database at the current game language's file.
-    void SetLanguageAll() override;
     // Whether the instance of that id is spoken; false without one.
     bool IsOldInstanceCreated(int32_t instanceID) override;
     bool HasOldInstance(int32_t instanceID) override;

@@ -14,5 +14,4 @@ void AddScriptUtilityScriptFunctions();
 void AddPropertyScriptFunctions();
 void AddFileScriptFunctions();
 void AddStringScriptFunctions();
-void AddIdleScriptFunctions();
 void AddScriptManagerFamilies();

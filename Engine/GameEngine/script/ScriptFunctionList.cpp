@@ -102,7 +102,6 @@ void AddScriptManagerFamilies() {
     AddPropertyScriptFunctions();
     AddFileScriptFunctions();
     AddStringScriptFunctions();
-    AddIdleScriptFunctions();
 }
 
 void AddScriptFunctions(int family, const ScriptFunctionEntry* entries, size_t count) {

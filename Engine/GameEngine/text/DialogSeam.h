@@ -20,8 +20,6 @@ public:
     virtual LanguageDB* GetLangDB(Dlg* /*dlg*/) { return nullptr; }
     // The dialog graph that embeds db, as a handle (set into out); false when none.
     virtual bool FindByLangDB(LanguageDB* /*db*/, HandleBase& /*out*/) { return false; }
-    // Switches every dialog graph to the current game language.
-    virtual void SetLanguageAll() {}
 
     // The dialog manager of the graph runtime.
     virtual bool HasDialogManager() { return false; }

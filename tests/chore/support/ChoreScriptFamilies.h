@@ -5,6 +5,7 @@
 #include "anim/LuaControllers.h"
 #include "chore/LuaActors.h"
 #include "chore/LuaChores.h"
+#include "chore/LuaIdles.h"
 #include "chore/LuaLanguages.h"
 #include "chore/LuaStyleIdles.h"
 #include "chore/LuaSubtitles.h"
@@ -15,6 +16,7 @@ namespace choretest {
 
 inline void AddScriptFamilies() {
     AddScriptManagerFamilies();
+    AddIdleScriptFunctions();
     AddAgentActorScriptFunctions();
     AddControllerScriptFunctions();
     AddChoreScriptFunctions();

@@ -1,4 +1,4 @@
-#include "meta/IdleSlotDefaults.h"
+#include "chore/IdleSlotDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ template <class T> void Append(std::vector<unsigned char>& out, T value) {
     out.insert(out.end(), bytes, bytes + sizeof(T));
 }
 
-uint32_t Crc(IdleTransitionSettings& t) {
+uint32_t TransitionCrc(IdleTransitionSettings& t) {
     MetaObjectCrcArgs args;
     EXPECT_EQ(Meta::PerformOperation(&t, GetMetaClassDescription<IdleTransitionSettings>(), nullptr,
                                      MetaOperation_ObjectCrc, &args),
@@ -113,9 +113,9 @@ TEST(IdleSlotDefaults, TheStyleIsStoredThroughTheDummyWord) {
 
 TEST(IdleSlotDefaults, TheCrcSeesStyleAndTimeButNotTheDummyWord) {
     IdleTransitionSettings a{0.5f, 3, 0}, b{0.5f, 3, 12345}, c{0.5f, 4, 0}, d{0.75f, 3, 0};
-    EXPECT_EQ(Crc(a), Crc(b));
-    EXPECT_NE(Crc(a), Crc(c));
-    EXPECT_NE(Crc(a), Crc(d));
+    EXPECT_EQ(TransitionCrc(a), TransitionCrc(b));
+    EXPECT_NE(TransitionCrc(a), TransitionCrc(c));
+    EXPECT_NE(TransitionCrc(a), TransitionCrc(d));
 }
 
 TEST(IdleSlotDefaults, KeyNamesOfTheSlotKinds) {

@@ -1,4 +1,4 @@
-#include "resource/IdleSlotPreferences.h"
+#include "chore/IdleSlotPreferences.h"
 
 #include <gtest/gtest.h>
 

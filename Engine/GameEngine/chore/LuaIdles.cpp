@@ -2,16 +2,17 @@
 // parents) as script values, and setters that change such a value in place. A setter's
 // first argument is the proxy of an IdleSlotDefaults value, or of a resource record
 // holding one; anything else is reported and changes nothing.
+#include "chore/LuaIdles.h"
+
 #include <iterator>
 
 extern "C" {
 #include <lua.h>
 }
 
-#include "resource/IdleSlotPreferences.h"
+#include "chore/IdleSlotPreferences.h"
 #include "resource/PropertySet.h"
 #include "script/ScriptEngineHost.h"
-#include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptReport.h"

@@ -1,8 +1,8 @@
 #pragma once
-// Reading the idle-slot defaults (meta/IdleSlotDefaults.h) from the preferences and their
+// Reading the idle-slot defaults (chore/IdleSlotDefaults.h) from the preferences and their
 // parents. Main thread only.
 #include "core/Symbol.h"
-#include "meta/IdleSlotDefaults.h"
+#include "chore/IdleSlotDefaults.h"
 #include "resource/Handle.h"
 
 class PropertySet;

@@ -1,4 +1,4 @@
-#include "meta/IdleSlotDefaults.h"
+#include "chore/IdleSlotDefaults.h"
 
 #include "meta/Meta.h"
 

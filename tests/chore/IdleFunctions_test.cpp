@@ -6,14 +6,15 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "meta/IdleSlotDefaults.h"
+#include "chore/IdleSlotDefaults.h"
+#include "chore/support/ChoreScriptFamilies.h"
 #include "script/ScriptHandleValues.h"
 #include "script/ScriptValues.h"
 #include "script/support/ScriptCacheFixture.h"
 
 namespace {
 
-IdleSlotDefaults WithPriority(int32_t priority) {
+IdleSlotDefaults SlotDefaultsWithPriority(int32_t priority) {
     IdleSlotDefaults d;
     d.mBasePriority = priority;
     return d;
@@ -29,10 +30,10 @@ protected:
         mPrefs = MakeSet("prefs.prop");
         HandleObjectInfo* parentRecord = nullptr;
         mParent = MakeSet("parent.prop", &parentRecord);
-        mPrefs->SetKeyValue(Symbol("Own"), WithPriority(1), true);
+        mPrefs->SetKeyValue(Symbol("Own"), SlotDefaultsWithPriority(1), true);
         mPrefs->SetKeyValue(Symbol("Hidden"), int32_t(5), true);
-        mParent->SetKeyValue(Symbol("Inherited"), WithPriority(2), true);
-        mParent->SetKeyValue(Symbol("Hidden"), WithPriority(3), true);
+        mParent->SetKeyValue(Symbol("Inherited"), SlotDefaultsWithPriority(2), true);
+        mParent->SetKeyValue(Symbol("Hidden"), SlotDefaultsWithPriority(3), true);
         ASSERT_TRUE(mPrefs->AddParent(Handle<PropertySet>(parentRecord), false));
         mParentRecord = parentRecord;
         mHost.mpPreferences = mPrefs;
