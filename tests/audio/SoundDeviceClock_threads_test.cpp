@@ -36,7 +36,7 @@ std::vector<uint8_t> DeviceToneWav(const std::vector<int16_t>& samples) {
     std::vector<uint8_t> b;
     auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); };
     auto u16 = [&](uint16_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); };
-    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+    auto tag = [&](const char* t) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(t[i])); };
     const uint32_t bytes = uint32_t(samples.size() * 2);
     tag("RIFF"), u32(36 + bytes), tag("WAVE"), tag("fmt "), u32(16), u16(1), u16(1), u32(kDeviceToneRate);
     u32(kDeviceToneRate * 2), u16(2), u16(16), tag("data"), u32(bytes);

@@ -32,11 +32,11 @@ public:
 
 private:
     ByteBuilder& Put(const void* p, size_t n) {
-        // resize and copy: GCC 12 at -O2 misreads a ranged insert of a few bytes as an overflow
-        if (n == 0) return *this; // p may be null then
-        const size_t at = mBytes.size();
-        mBytes.resize(at + n);
-        if (n != 0) std::memcpy(mBytes.data() + at, p, n);
+        // Byte by byte: GCC 12 at -O2 misreads both a ranged insert and a resize-and-copy of a
+        // block's bytes as an overflow. p may be null when n is 0.
+        const auto* bytes = static_cast<const uint8_t*>(p);
+        mBytes.reserve(mBytes.size() + n);
+        for (size_t i = 0; i < n; ++i) mBytes.push_back(bytes[i]);
         return *this;
     }
     std::vector<uint8_t> mBytes;
