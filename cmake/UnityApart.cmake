@@ -31,7 +31,6 @@ set(GE_UNITY_APART
     "GetRegistry=Engine/GameEngine/core/BlockPool.cpp,Engine/GameEngine/core/ThreadLocalBlock.cpp"
     "Lower=Engine/GameEngine/core/String.cpp,Engine/GameEngine/core/Symbol.cpp"
     "Registry=Engine/GameEngine/core/BlockPool.cpp,Engine/GameEngine/core/EventLogRegistry.cpp,Engine/GameEngine/core/NoteCategory.cpp,Engine/GameEngine/core/PerfCounter.cpp,Engine/GameEngine/core/ThreadLocalBlock.cpp"
-    "SizeClass=Engine/GameEngine/core/BlockPool.cpp,Engine/GameEngine/core/HashKeySet.cpp"
     "TheRegistry=Engine/GameEngine/core/EventLogRegistry.cpp,Engine/GameEngine/core/PerfCounter.cpp"
     "ThreadState=Engine/GameEngine/core/EventFrame.cpp,Engine/GameEngine/core/ThreadLocalBlock.cpp"
     "Upper=Engine/GameEngine/core/String.cpp,Engine/GameEngine/core/WildcardMatch.cpp"

@@ -1,5 +1,6 @@
 #include "core/HashKeySet.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -12,12 +13,6 @@ namespace {
 // Sizes are powers of two; arrays of up to 2^17 slots (1 MB) are kept, at most one of
 // each size, so a thread holds under 2 MB.
 constexpr unsigned kKeptSizes = 18;
-
-unsigned SizeClass(size_t slots) {
-    unsigned k = 0;
-    while ((size_t(1) << k) < slots) ++k;
-    return k;
-}
 
 // Set once the thread's kept arrays are gone: a set that outlives them (a static one, freed
 // after the thread's locals) frees its array instead.
@@ -37,8 +32,9 @@ Kept& ThisThread() {
 }
 
 bool Keepable(size_t slots, unsigned& k) {
-    k = SizeClass(slots);
-    return !tKeptGone && k < kKeptSizes && (size_t(1) << k) == slots;
+    if (tKeptGone || !std::has_single_bit(slots)) return false;
+    k = unsigned(std::countr_zero(slots));
+    return k < kKeptSizes;
 }
 
 } // namespace
