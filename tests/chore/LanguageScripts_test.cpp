@@ -14,7 +14,7 @@ extern "C" {
 #include "anim/Animation.h"
 #include "anim/PlaybackController.h"
 #include "audio/SoundData.h"
-#include "chore/LuaLanguages.h"
+#include "text/LuaLanguages.h"
 #include "chore/PhonemeTable.h"
 #include "chore/support/ChoreScriptFamilies.h"
 #include "chore/support/PaletteWorld.h"

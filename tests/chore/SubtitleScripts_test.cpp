@@ -9,7 +9,7 @@
 
 #include "anim/PlaybackController.h"
 #include "chore/ActorAgentMapper.h"
-#include "chore/LuaSubtitles.h"
+#include "text/LuaSubtitles.h"
 #include "chore/support/ChoreScriptFamilies.h"
 #include "chore/support/PaletteWorld.h"
 #include "core/EngineHeap.h"

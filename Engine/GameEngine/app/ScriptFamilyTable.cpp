@@ -18,31 +18,33 @@
 #include "app/LuaPlatformStatus.h"
 #include "app/LuaRendering.h"
 #include "app/LuaRollover.h"
+#include "audio/LuaSounds.h"
 #include "chore/LuaActors.h"
 #include "chore/LuaChores.h"
 #include "chore/LuaIdles.h"
+#include "chore/LuaPhonemeTables.h"
 #include "chore/LuaStyleIdles.h"
-#include "chore/LuaLanguages.h"
+#include "chore/LuaSubtitleAgents.h"
 #include "dialog/LuaDialogGraphs.h"
 #include "dialog/LuaDialogs.h"
-#include "chore/LuaSubtitles.h"
-#include "audio/LuaSounds.h"
 #include "movement/LuaPathAgent.h"
 #include "movement/LuaPhysics.h"
 #include "movement/LuaWalkAnimator.h"
 #include "movement/LuaWalkBoxes.h"
 #include "online/LuaEventLog.h"
-#include "online/LuaSyncFs.h"
 #include "online/LuaHttp.h"
+#include "online/LuaSyncFs.h"
 #include "scene/LuaAgents.h"
+#include "scene/LuaGameLogic.h"
 #include "scene/LuaLightsShaders.h"
 #include "scene/LuaMeshes.h"
-#include "scene/LuaScenes.h"
-#include "scene/LuaGameLogic.h"
 #include "scene/LuaRules.h"
+#include "scene/LuaScenes.h"
 #include "script/LuaSaveLoad.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
+#include "text/LuaLanguages.h"
+#include "text/LuaSubtitles.h"
 #include "text/LuaText.h"
 
 namespace {
@@ -85,7 +87,9 @@ const ScriptFamilyAdder kFamilyTable[] = {
     &AddDialogScriptFunctions,
     &AddDialogGraphScriptFunctions,
     &AddSubtitleScriptFunctions,
+    &AddSubtitleAgentScriptFunctions,
     &AddLanguageScriptFunctions,
+    &AddPhonemeTableScriptFunctions,
     &AddSoundScriptFunctions,
     &AddTextScriptFunctions,
     &AddHttpScriptFunctions,

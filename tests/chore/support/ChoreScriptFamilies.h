@@ -6,11 +6,13 @@
 #include "chore/LuaActors.h"
 #include "chore/LuaChores.h"
 #include "chore/LuaIdles.h"
-#include "chore/LuaLanguages.h"
+#include "chore/LuaPhonemeTables.h"
 #include "chore/LuaStyleIdles.h"
-#include "chore/LuaSubtitles.h"
+#include "chore/LuaSubtitleAgents.h"
 #include "script/ScriptFamilies.h"
 #include "script/ScriptFunctionList.h"
+#include "text/LuaLanguages.h"
+#include "text/LuaSubtitles.h"
 
 namespace choretest {
 
@@ -21,8 +23,10 @@ inline void AddScriptFamilies() {
     AddControllerScriptFunctions();
     AddChoreScriptFunctions();
     AddLanguageScriptFunctions();
+    AddPhonemeTableScriptFunctions();
     AddStyleIdleScriptFunctions();
     AddSubtitleScriptFunctions();
+    AddSubtitleAgentScriptFunctions();
 }
 inline const ScriptFamilyAdder kScriptFamilyAdders[] = {&AddScriptFamilies};
 inline void InstallScriptFamilies() { SetScriptFamilyAdders(kScriptFamilyAdders, 1); }

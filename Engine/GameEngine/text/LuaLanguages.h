@@ -1,8 +1,8 @@
 #pragma once
 // The Lang and Language script functions: the game language, records by id (the id as
 // decimal text, so ids beyond what a script number holds are found), the current older
-// language database and look-ups in one, advancing the current line, and
-// PhonemeTableAddAnimation (an animation or chore as one phoneme's entry of a table).
+// language database and look-ups in one, and advancing the current line. The family's
+// PhonemeTableAddAnimation works on phoneme tables and lives with them (chore/LuaPhonemeTables.h).
 // No function raises a script error: databases, tables and resources that name nothing
 // or do not load, and ids that name nothing, give nil, false, 0 or "" and change nothing.
 // Main thread only.

@@ -1,4 +1,4 @@
-#include "chore/LuaSubtitles.h"
+#include "text/LuaSubtitles.h"
 
 #include <cmath>
 #include <iterator>
@@ -9,7 +9,6 @@ extern "C" {
 }
 
 #include "anim/LuaControllers.h"
-#include "chore/ActorAgentMapper.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourcePreferences.h"
 #include "scene/SceneScriptServices.h"
@@ -20,10 +19,6 @@ extern "C" {
 #include "text/Subtitle.h"
 #include "text/TextMarkup.h"
 
-namespace {
-
-// The subtitle an id argument names: numbers (and numeric strings, "1") truncate toward zero;
-// anything else is 0.
 Subtitle* SubtitleScriptArg(lua_State* L, int index) {
     if (!lua_isnumber(L, index)) return nullptr;
     const double value = std::trunc(lua_tonumber(L, index));
@@ -32,10 +27,11 @@ Subtitle* SubtitleScriptArg(lua_State* L, int index) {
     return id == 0 ? nullptr : Subtitle::FindByID(id);
 }
 
-// The line's prefix and text as the subtitle shows them; false without a record.
 bool SubtitleScriptLine(Subtitle* subtitle, String& prefix, String& text) {
     return subtitle && subtitle->ReadLine(prefix, text);
 }
+
+namespace {
 
 int luaAdvanceActiveSubtitles(lua_State* L) {
     lua_settop(L, 0);
@@ -121,14 +117,6 @@ int luaSubtitleGetTextComments(lua_State* L) {
     return ScriptPushString(L, joined);
 }
 
-int luaSubtitleGetAgentName(lua_State* L) {
-    Subtitle* subtitle = SubtitleScriptArg(L, 1);
-    lua_settop(L, 0);
-    String prefix, text;
-    if (!SubtitleScriptLine(subtitle, prefix, text)) return ScriptPushString(L, String());
-    return ScriptPushString(L, ActorAgentMapper::ActorToAgent(prefix));
-}
-
 int luaSubtitleGetLangResID(lua_State* L) {
     Subtitle* subtitle = SubtitleScriptArg(L, 1);
     lua_settop(L, 0);
@@ -185,7 +173,6 @@ constexpr ScriptFunctionEntry kSubtitleFunctions[] = {
     {"SubtitleGetPrefix", &luaSubtitleGetPrefix},
     {"SubtitleGetText", &luaSubtitleGetText},
     {"SubtitleGetTextComments", &luaSubtitleGetTextComments},
-    {"SubtitleGetAgentName", &luaSubtitleGetAgentName},
     {"SubtitleGetLangResID", &luaSubtitleGetLangResID},
     {"SubtitleSetCreateCallback", &luaSubtitleSetCreateCallback},
     {"SubtitleSetDestroyCallback", &luaSubtitleSetDestroyCallback},

@@ -1,4 +1,4 @@
-#include "chore/LuaLanguages.h"
+#include "text/LuaLanguages.h"
 
 #include <cmath>
 #include <iterator>
@@ -9,8 +9,6 @@ extern "C" {
 
 #include "anim/Animation.h"
 #include "audio/SoundData.h"
-#include "chore/Chore.h"
-#include "chore/PhonemeTable.h"
 #include "resource/HandleObjectInfo.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourcePreferences.h"
@@ -228,21 +226,6 @@ int luaLanguageSetAnimationFile(lua_State* L) {
     return 0;
 }
 
-int luaPhonemeTableAddAnimation(lua_State* L) {
-    Handle<PhonemeTable> table = ScriptArgToHandle<PhonemeTable>(L, 1);
-    const Symbol phoneme(lua_type(L, 2) == LUA_TSTRING ? ScriptArgToString(L, 2) : String());
-    HandleBase resource = ScriptArgToHandleBase(L, 3);
-    lua_settop(L, 0);
-    PhonemeTable* object = table.GetObject();
-    if (!object || !resource.GetObject()) return 0;
-    MetaClassDescription* type = resource.GetHandleObjectInfo()->GetObjectDescription();
-    if (type == GetMetaClassDescription<Animation>())
-        object->SetPhonemeAnimation(phoneme, Handle<Animation>(resource.GetHandleObjectInfo()));
-    else if (type == GetMetaClassDescription<Chore>())
-        object->SetPhonemeChore(phoneme, Handle<Chore>(resource.GetHandleObjectInfo()));
-    return 0;
-}
-
 constexpr ScriptFunctionEntry kLanguageFunctions[] = {
     {"LangAdvanceCurrentLine", &luaLangAdvanceCurrentLine},
     {"LangGetCurLanguage", &luaLangGetCurLanguage},
@@ -260,7 +243,6 @@ constexpr ScriptFunctionEntry kLanguageFunctions[] = {
     {"LanguageGetPrefixFromFile", &luaLanguageGetPrefixFromFile},
     {"LanguageGetIDFromFile", &luaLanguageGetIDFromFile},
     {"LanguageSetAnimationFile", &luaLanguageSetAnimationFile},
-    {"PhonemeTableAddAnimation", &luaPhonemeTableAddAnimation},
 };
 
 } // namespace
