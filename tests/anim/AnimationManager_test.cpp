@@ -39,7 +39,10 @@ struct RecordingTargets final : AnimationTargets, AgentMovers {
     bool hasMover = true;
     Agent* boundAgent = nullptr;
     PC* boundController = nullptr;
-    int styleModule = 0; // its address stands for the module
+    // The style module is the chore layer's; this address only stands for one and is
+    // never used as a Style.
+    int styleModule = 0;
+    Style* StyleModule() { return reinterpret_cast<Style*>(&styleModule); }
 
     void Add(const char* target, const Base& value) { lines.push_back(std::string(target) + " " + Name(value)); }
     static std::string Name(const Base& value) { return std::to_string(value.GetName().GetCRC() & 0xFFFF); }
@@ -66,12 +69,12 @@ struct RecordingTargets final : AnimationTargets, AgentMovers {
     }
     void MeshRemoveValues(RenderObject_Mesh&, PC&) override { lines.push_back("mesh drop"); }
     void MeshApplyValues(RenderObject_Mesh&) override { ++meshApplies; }
-    void* FindStyleModule(Agent&) override { return hasStyle ? &styleModule : nullptr; }
-    void StyleAddValue(void* style, PC&, Base& value) override {
-        EXPECT_EQ(style, &styleModule);
+    Style* FindStyleModule(Agent&) override { return hasStyle ? StyleModule() : nullptr; }
+    void StyleAddValue(Style& style, PC&, Base& value) override {
+        EXPECT_EQ(&style, StyleModule());
         Add("style", value);
     }
-    void StyleRemoveValues(void*, PC&) override { lines.push_back("style drop"); }
+    void StyleRemoveValues(Style&, PC&) override { lines.push_back("style drop"); }
 };
 
 class AnimationManagerTest : public scenetest::AgentWorld {

@@ -17,7 +17,7 @@ namespace {
 using TalkPC = PlaybackController;
 
 std::vector<int32_t> gTalkChorePriorities;
-Animation* TalkPlayChore(void*, TalkPC*, int32_t priority, Agent*) {
+Animation* TalkPlayChore(Chore*, TalkPC*, int32_t priority, Agent*) {
     gTalkChorePriorities.push_back(priority);
     return nullptr;
 }

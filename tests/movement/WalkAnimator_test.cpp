@@ -28,13 +28,13 @@ void WalkSawForward(Animation* animation) { gForwardSeen.push_back(animation); }
 
 // What the fake chore player was asked.
 struct WalkChoreCall {
-    void* chore;
+    Chore* chore;
     int32_t priority;
     std::string agent;
 };
 std::vector<WalkChoreCall> gChoreCalls;
 Animation* gChoreInstance = nullptr;
-Animation* WalkPlayChore(void* chore, PC*, int32_t priority, Agent* agent) {
+Animation* WalkPlayChore(Chore* chore, PC*, int32_t priority, Agent* agent) {
     gChoreCalls.push_back({chore, priority, agent ? agent->mName.c_str() : ""});
     return gChoreInstance;
 }

@@ -103,7 +103,7 @@ MetaClassDescription* AnimOrChore::GetHeldType() const {
 
 float AnimOrChore::GetLength() const {
     if (const Animation* anim = mhAnim.GetObject()) return anim->mLength;
-    if (void* chore = mhChore.GetObject()) return sChoreLength ? sChoreLength(chore) : 0.0f;
+    if (Chore* chore = mhChore.GetObject()) return sChoreLength ? sChoreLength(chore) : 0.0f;
     return 0.0f;
 }
 

@@ -61,7 +61,7 @@ public:
     bool IsAnimationUsable() const;
 
     // The chore layer (above anim) tells a chore's length; 0 until it does.
-    using ChoreLengthHook = float (*)(void* chore);
+    using ChoreLengthHook = float (*)(Chore* chore);
     static void SetChoreLengthHook(ChoreLengthHook hook);
 
     friend bool operator==(const AnimOrChore& a, const AnimOrChore& b) { return a.GetAddress() == b.GetAddress(); }

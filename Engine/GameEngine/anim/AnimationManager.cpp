@@ -114,7 +114,7 @@ void AnimationManager::ApplyAnimation(PlaybackController* controller, Animation*
     AgentMovers& movers = GetAgentMovers();
     const bool mover = (mask & eTargetMover) && agent->mpNode && movers.Bind(*agent, *controller);
     RenderObject_Mesh* mesh = (mask & eTargetMesh) ? Attached<RenderObject_Mesh>(*agent) : nullptr;
-    void* style = nullptr;
+    Style* style = nullptr;
     bool styleLookedUp = false;
 
     mpControllers.insert(Ptr<PlaybackController>(controller));
@@ -134,7 +134,7 @@ void AnimationManager::ApplyAnimation(PlaybackController* controller, Animation*
                 style = targets.FindStyleModule(*agent);
                 styleLookedUp = true;
             }
-            if (style) targets.StyleAddValue(style, *controller, *value);
+            if (style) targets.StyleAddValue(*style, *controller, *value);
         }
         if ((mask & eTargetProperties) && k == kClassProperty) BindProperty(controller, value, mesh);
     }
@@ -267,7 +267,7 @@ void AnimationManager::OnControllerComplete(PlaybackController* controller) {
         if (SkeletonInstance* skeleton = Attached<SkeletonInstance>(*agent))
             targets.SkeletonRemoveValues(*skeleton, *controller);
         if (RenderObject_Mesh* mesh = Attached<RenderObject_Mesh>(*agent)) targets.MeshRemoveValues(*mesh, *controller);
-        if (void* style = targets.FindStyleModule(*agent)) targets.StyleRemoveValues(style, *controller);
+        if (Style* style = targets.FindStyleModule(*agent)) targets.StyleRemoveValues(*style, *controller);
     }
     for (auto& [key, record] : mRuntimeRecords) record->GetMixer()->RemoveValues(controller);
     for (auto& [key, record] : mTransientRecords) {

@@ -14,6 +14,7 @@ class AnimationValueInterfaceBase;
 class PlaybackController;
 class RenderObject_Mesh;
 class SkeletonInstance;
+class Style;
 
 class AnimationTargets {
 public:
@@ -40,10 +41,10 @@ public:
 
     // ---- style module (values with 0x1000)
     // The agent's style module, never created here; null when it has none.
-    virtual void* FindStyleModule(Agent& /*agent*/) { return nullptr; }
-    virtual void StyleAddValue(void* /*style*/, PlaybackController& /*controller*/,
+    virtual Style* FindStyleModule(Agent& /*agent*/) { return nullptr; }
+    virtual void StyleAddValue(Style& /*style*/, PlaybackController& /*controller*/,
                                AnimationValueInterfaceBase& /*value*/) {}
-    virtual void StyleRemoveValues(void* /*style*/, PlaybackController& /*controller*/) {}
+    virtual void StyleRemoveValues(Style& /*style*/, PlaybackController& /*controller*/) {}
 };
 
 // Installs targets (null: the base again). The caller keeps ownership.

@@ -21,17 +21,17 @@ std::string AgentName(Agent* agent) { return agent ? std::string(agent->mName.c_
 
 } // namespace
 
-int NavCamServices::ChoreGetNumAgents(void*) {
+int NavCamServices::ChoreGetNumAgents(Chore*) {
     Record("Chore::GetNumAgents");
     return 0;
 }
 
-int NavCamServices::ChoreFindAgentIndex(void*, const String& name) {
+int NavCamServices::ChoreFindAgentIndex(Chore*, const String& name) {
     Record("Chore::FindAgentIndex " + std::string(name.c_str()));
     return -1;
 }
 
-Animation* NavCamServices::AttachChoreAgentInstance(ObjOwner&, void*, int index, Agent* agent, PlaybackController*) {
+Animation* NavCamServices::AttachChoreAgentInstance(ObjOwner&, Chore*, int index, Agent* agent, PlaybackController*) {
     Record("Chore::CreateAgentInstance " + std::to_string(index) + " " + AgentName(agent));
     return nullptr;
 }

@@ -7,8 +7,8 @@
 // a chore has no agents, no instance is made, the mean frame time is 1/30 s. The
 // animation manager's two calls are recorded and made.
 //
-// A chore is passed as the object its handle yields (void*: the chore type lives above
-// anim). Main thread only.
+// A chore is passed as the object its handle yields (the chore type lives above anim and
+// is only named here). Main thread only.
 #include <string>
 #include <vector>
 
@@ -17,6 +17,7 @@
 class Agent;
 class Animation;
 class AnimationManager;
+class Chore;
 class ObjOwner;
 class PlaybackController;
 
@@ -25,13 +26,13 @@ public:
     virtual ~NavCamServices() = default;
 
     // Chore::GetNumAgents.
-    virtual int ChoreGetNumAgents(void* chore);
+    virtual int ChoreGetNumAgents(Chore* chore);
     // Chore::FindAgentIndex: the index of the chore agent of that name, -1 when absent.
-    virtual int ChoreFindAgentIndex(void* chore, const String& name);
+    virtual int ChoreFindAgentIndex(Chore* chore, const String& name);
     // Chore::GetAgent (index) and Chore::CreateAgentInstance for agent under controller; the
     // instance is attached to owner under the empty name (ObjOwner::AddObjData<ChoreAgentInst>).
     // Answers the instance's embedded animation, null when no instance was made.
-    virtual Animation* AttachChoreAgentInstance(ObjOwner& owner, void* chore, int index, Agent* agent,
+    virtual Animation* AttachChoreAgentInstance(ObjOwner& owner, Chore* chore, int index, Agent* agent,
                                                 PlaybackController* controller);
     // ObjOwner::RemoveObjData<ChoreAgentInst> (empty name): deletes owner's chore instance.
     virtual void RemoveChoreAgentInstance(ObjOwner& owner);

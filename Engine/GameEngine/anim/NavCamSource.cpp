@@ -58,7 +58,7 @@ void NavCam::SetAnimation(AnimOrChore source) {
 
     if (Animation* animation = mhNavCamAnim.mhAnim.GetObject()) {
         mpNavAnimation = animation;
-    } else if (void* chore = mhNavCamAnim.mhChore.GetObject()) {
+    } else if (Chore* chore = mhNavCamAnim.mhChore.GetObject()) {
         Agent* agent = mpAgent.get();
         int index = services.ChoreFindAgentIndex(chore, agent ? agent->mName : String());
         if (index == -1) index = services.ChoreFindAgentIndex(chore, String("default"));

@@ -3,15 +3,15 @@
 #include "chore/Style.h"
 #include "render/MeshRenderObject.h"
 
-void* EngineAnimationTargets::FindStyleModule(Agent& agent) { return Style::Get(&agent); }
+Style* EngineAnimationTargets::FindStyleModule(Agent& agent) { return Style::Get(&agent); }
 
-void EngineAnimationTargets::StyleAddValue(void* style, PlaybackController& controller,
+void EngineAnimationTargets::StyleAddValue(Style& style, PlaybackController& controller,
                                            AnimationValueInterfaceBase& value) {
-    static_cast<Style*>(style)->ClaimStyleKey(controller, value);
+    style.ClaimStyleKey(controller, value);
 }
 
-void EngineAnimationTargets::StyleRemoveValues(void* style, PlaybackController& controller) {
-    static_cast<Style*>(style)->ReleaseController(controller);
+void EngineAnimationTargets::StyleRemoveValues(Style& style, PlaybackController& controller) {
+    style.ReleaseController(controller);
 }
 
 bool EngineAnimationTargets::MeshAddValue(RenderObject_Mesh& mesh, int family, PlaybackController& controller,

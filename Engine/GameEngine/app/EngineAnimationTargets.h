@@ -8,11 +8,11 @@
 class EngineAnimationTargets : public AnimationTargets {
 public:
     // The agent's Style module (chore/Style.h).
-    void* FindStyleModule(Agent& agent) override;
+    Style* FindStyleModule(Agent& agent) override;
     // Style::ClaimStyleKey; a refused claim leaves the value unclaimed.
-    void StyleAddValue(void* style, PlaybackController& controller, AnimationValueInterfaceBase& value) override;
+    void StyleAddValue(Style& style, PlaybackController& controller, AnimationValueInterfaceBase& value) override;
     // Style::ReleaseController.
-    void StyleRemoveValues(void* style, PlaybackController& controller) override;
+    void StyleRemoveValues(Style& style, PlaybackController& controller) override;
     bool MeshAddValue(RenderObject_Mesh& mesh, int family, PlaybackController& controller,
                       AnimationValueInterfaceBase& value) override;
     void MeshRemoveValues(RenderObject_Mesh& mesh, PlaybackController& controller) override;

@@ -23,7 +23,7 @@ void RegisterChoreMetaClasses() {
     GetMetaClassDescription<ActorAgentMapper>();
     SetChoreDescriptionGetter(&Chore::OwnDescription);
     GetMetaClassDescription<Chore>();
-    AnimOrChore::SetChoreLengthHook([](void* chore) { return static_cast<Chore*>(chore)->GetLength(); });
+    AnimOrChore::SetChoreLengthHook([](Chore* chore) { return chore->GetLength(); });
     GetMetaClassDescription<ChoreResource>();
     GetMetaClassDescription<ChoreAgent>();
     Meta::SetSetupChoreResourceDefault(&ChoreResource::SetupChoreResourceDefault);

@@ -6,12 +6,12 @@
 
 class ChoreNavCamServices : public NavCamServices {
 public:
-    int ChoreGetNumAgents(void* chore) override;
-    int ChoreFindAgentIndex(void* chore, const String& name) override;
+    int ChoreGetNumAgents(Chore* chore) override;
+    int ChoreFindAgentIndex(Chore* chore, const String& name) override;
     // A new agent instance of the chore agent at index on agent, its resources given
     // controllers under controller, attached to owner under the empty name; null for an
     // index outside the chore's agents.
-    Animation* AttachChoreAgentInstance(ObjOwner& owner, void* chore, int index, Agent* agent,
+    Animation* AttachChoreAgentInstance(ObjOwner& owner, Chore* chore, int index, Agent* agent,
                                         PlaybackController* controller) override;
     void RemoveChoreAgentInstance(ObjOwner& owner) override;
 };

@@ -206,17 +206,16 @@ int Chore::AddToChore(AddToChoreContext& context) {
 
 // ---- the navigation camera's chores
 
-int ChoreNavCamServices::ChoreGetNumAgents(void* chore) {
-    return chore ? static_cast<Chore*>(chore)->GetNumAgents() : 0;
+int ChoreNavCamServices::ChoreGetNumAgents(Chore* chore) {
+    return chore ? chore->GetNumAgents() : 0;
 }
 
-int ChoreNavCamServices::ChoreFindAgentIndex(void* chore, const String& name) {
-    return chore ? static_cast<Chore*>(chore)->FindAgentIndex(name) : -1;
+int ChoreNavCamServices::ChoreFindAgentIndex(Chore* chore, const String& name) {
+    return chore ? chore->FindAgentIndex(name) : -1;
 }
 
-Animation* ChoreNavCamServices::AttachChoreAgentInstance(ObjOwner& owner, void* chore, int index, Agent* agent,
+Animation* ChoreNavCamServices::AttachChoreAgentInstance(ObjOwner& owner, Chore* c, int index, Agent* agent,
                                                          PlaybackController* controller) {
-    auto* c = static_cast<Chore*>(chore);
     ChoreAgent* choreAgent = c ? c->GetAgent(index) : nullptr;
     if (!choreAgent) return nullptr;
     ChoreAgentInst* inst = c->CreateAgentInst(choreAgent, agent, controller);

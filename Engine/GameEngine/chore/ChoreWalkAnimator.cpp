@@ -6,8 +6,7 @@
 #include "movement/WalkAnimatorBehaviour.h"
 #include "scene/Agent.h"
 
-Animation* PlayChoreInWalkSlot(void* chore, PlaybackController* controller, int32_t priority, Agent* agent) {
-    auto* c = static_cast<Chore*>(chore);
+Animation* PlayChoreInWalkSlot(Chore* c, PlaybackController* controller, int32_t priority, Agent* agent) {
     if (!c || !controller || !agent) return nullptr;
     Map<String, String> remap;
     remap[String("default")] = agent->mName;

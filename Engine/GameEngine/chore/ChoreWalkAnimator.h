@@ -5,10 +5,11 @@
 
 class Agent;
 class Animation;
+class Chore;
 class PlaybackController;
 
-// Plays chore (a Chore) on controller at priority, "default" remapped to agent's name;
+// Plays chore on controller at priority, "default" remapped to agent's name;
 // answers the animation of agent's instance in it, or null when the chore has none for it.
-Animation* PlayChoreInWalkSlot(void* chore, PlaybackController* controller, int32_t priority, Agent* agent);
+Animation* PlayChoreInWalkSlot(Chore* chore, PlaybackController* controller, int32_t priority, Agent* agent);
 // Gives the walk animator PlayChoreInWalkSlot as its chore player.
 void InstallChoreWalkAnimatorPlayer();

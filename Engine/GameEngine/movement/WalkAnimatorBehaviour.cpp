@@ -229,7 +229,7 @@ struct WalkSlotAssign {
         if (!agent || agent->mbHidden || !agent->mpNode) return CallForward(nullptr);
         // A chore plays only through the chore layer; without it the value counts as empty.
         Animation* animation = nullptr;
-        void* chore = nullptr;
+        Chore* chore = nullptr;
         if (value.HasObject()) {
             if (value.GetHeldType() == GetMetaClassDescription<Animation>())
                 animation = value.mhAnim.GetObject();
@@ -346,7 +346,7 @@ void WalkAnimator::StartTalkController(const AnimOrChore& value) {
     mTalkingIdleAnim.Clear();
     Agent* agent = mpAgent.get();
     Animation* animation = nullptr;
-    void* chore = nullptr;
+    Chore* chore = nullptr;
     if (agent && agent->mpNode && value.HasObject()) {
         if (value.GetHeldType() == GetMetaClassDescription<Animation>())
             animation = value.mhAnim.GetObject();

@@ -10,6 +10,7 @@
 
 class Agent;
 class Animation;
+class Chore;
 class PlaybackController;
 class PropertySet;
 class ResourceConcreteLocation;
@@ -17,7 +18,7 @@ class ResourceConcreteLocation;
 // Plays chore (the object its handle yields) under controller at priority with the chore
 // agent "default" mapped to agent's name; answers the animation of agent's instance of
 // the chore, null when the chore has none for it.
-using WalkAnimatorChorePlayer = Animation* (*)(void* chore, PlaybackController* controller, int32_t priority,
+using WalkAnimatorChorePlayer = Animation* (*)(Chore* chore, PlaybackController* controller, int32_t priority,
                                                Agent* agent);
 // Installs the chore player (null: chores leave their slots empty).
 void SetWalkAnimatorChorePlayer(WalkAnimatorChorePlayer player);

@@ -12,13 +12,14 @@
 
 class Agent;
 class MetaClassDescription;
+class PlaybackController;
 class Skeleton;
 class SkeletonInstance;
 struct SklNodeData;
 
 // One playback controller on an agent, as the script functions see it.
 struct AgentControllerEntry {
-    void* object = nullptr;                      // the controller
+    PlaybackController* controller = nullptr;
     MetaClassDescription* description = nullptr; // its class, for the script push
     int32_t priority = 0;
 };

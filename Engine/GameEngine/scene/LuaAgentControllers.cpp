@@ -43,7 +43,7 @@ int luaAgentGetControllers(lua_State* L) {
     lua_createtable(L, int(controllers.size()), 0);
     int position = 0;
     for (const AgentControllerEntry& c : controllers) {
-        ScriptPushValue(L, c.object, c.description);
+        ScriptPushValue(L, c.controller, c.description);
         lua_rawseti(L, -2, ++position);
     }
     return 1;

@@ -27,17 +27,17 @@ struct FakeNavCamServices : NavCamServices {
     int removed = 0;
     float frameTime = 1.0f / 60.0f;
 
-    int ChoreGetNumAgents(void* chore) override {
+    int ChoreGetNumAgents(Chore* chore) override {
         NavCamServices::ChoreGetNumAgents(chore);
         return int(choreAgents.size());
     }
-    int ChoreFindAgentIndex(void* chore, const String& name) override {
+    int ChoreFindAgentIndex(Chore* chore, const String& name) override {
         NavCamServices::ChoreFindAgentIndex(chore, name);
         for (size_t i = 0; i < choreAgents.size(); ++i)
             if (Symbol(choreAgents[i].c_str()) == Symbol(name)) return int(i);
         return -1;
     }
-    Animation* AttachChoreAgentInstance(ObjOwner& owner, void* chore, int index, Agent* agent,
+    Animation* AttachChoreAgentInstance(ObjOwner& owner, Chore* chore, int index, Agent* agent,
                                         PlaybackController* controller) override {
         NavCamServices::AttachChoreAgentInstance(owner, chore, index, agent, controller);
         made.push_back(index);
