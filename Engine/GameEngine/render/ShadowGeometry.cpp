@@ -277,6 +277,37 @@ void ShadowCasterVolume::Build(const Vector3 corners[8], const Vector3& light, f
     }
 }
 
+void ShadowCornerBounds::Measure(const Vector3 corners[8]) {
+    mMin = mMax = corners[0];
+    bool unordered = false;
+    for (int i = 0; i < 8; ++i) {
+        const Vector3& c = corners[i];
+        unordered |= c.x != c.x || c.y != c.y || c.z != c.z;
+        mMin = Vector3(std::min(mMin.x, c.x), std::min(mMin.y, c.y), std::min(mMin.z, c.z));
+        mMax = Vector3(std::max(mMax.x, c.x), std::max(mMax.y, c.y), std::max(mMax.z, c.z));
+    }
+    mReach = std::max({std::fabs(mMin.x), std::fabs(mMin.y), std::fabs(mMin.z), std::fabs(mMax.x), std::fabs(mMax.y),
+                       std::fabs(mMax.z)});
+    if (unordered) mReach = std::numeric_limits<float>::quiet_NaN();
+}
+
+bool ShadowCasterVolume::Misses(const ShadowCornerBounds& bounds) const {
+    // The bounds' corner farthest inside a side is at least as far inside as any of the
+    // eight; the margin is ClipBox's, far above the rounding of this one sum.
+    const Vector3& lo = bounds.mMin;
+    const Vector3& hi = bounds.mMax;
+    for (int k = 0; k < mCount; ++k) {
+        const float* plane = mSides[k].mPlane;
+        const float x = plane[0] >= 0.0f ? hi.x : lo.x;
+        const float y = plane[1] >= 0.0f ? hi.y : lo.y;
+        const float z = plane[2] >= 0.0f ? hi.z : lo.z;
+        const float d = plane[0] * x + plane[1] * y + plane[2] * z + plane[3];
+        // A NaN reach, distance or plane compares false: not missed.
+        if (d < -kShadowClipMargin * (bounds.mReach + std::fabs(plane[3]))) return true;
+    }
+    return false;
+}
+
 bool ShadowCasterVolume::ClipBox(BoundingBox& box, const Vector3 corners[8]) const {
     // Most boxes a caster's sweep reaches lie wholly outside one side or wholly inside some.
     // A point the clipping makes is a mix of the corners, off by a few units in the last

@@ -26,6 +26,15 @@ void SnapShadowBoundsToTexels(Vector3& min, Vector3& max, int resolution);
 float GetBoxDepthRangeInRect(float& near, float& far, const Vector3& rectMin, const Vector3& rectMax,
                              const Vector3 corners[8]);
 
+// Eight corners measured once for many ShadowCasterVolume::Misses tests: their bounds and
+// the largest magnitude of their coordinates (NaN when any coordinate is NaN).
+struct ShadowCornerBounds {
+    Vector3 mMin, mMax;
+    float mReach = 0.0f;
+
+    void Measure(const Vector3 corners[8]);
+};
+
 // The side planes of the volume a box sweeps along the light: one per silhouette edge
 // (an edge with exactly one of its two faces lit; a face parallel to the light counts as
 // lit), at most six for a box.
@@ -50,4 +59,8 @@ struct ShadowCasterVolume {
     // turn with no look at the corners first; ClipBox(box, c) answers as
     // ClipBoxBySides(box, c, all sides) does.
     bool ClipBoxBySides(BoundingBox& box, const Vector3 corners[8], uint32_t sides) const;
+    // True when the measured corners lie wholly outside some side by more than ClipBox's
+    // margin, so ClipBox of them finds nothing: one distance a side (the bounds' corner
+    // farthest inside) where ClipBox measures all eight. False for NaN or infinite corners.
+    bool Misses(const ShadowCornerBounds& bounds) const;
 };
