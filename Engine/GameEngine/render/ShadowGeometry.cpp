@@ -104,35 +104,40 @@ template <int N> struct ShadowClipPoints {
 struct ShadowClipPolyhedron {
     static constexpr int kVertices = 128;
     static constexpr int kEdges = 32;
-    ShadowClipPoints<kVertices> v;
+    // The vertices are in points[live]; a clip writes the survivors into the other list
+    // and turns to it rather than copying them back.
+    ShadowClipPoints<kVertices> points[2];
+    int live = 0;
     uint8_t e[kEdges][2];
     int vertexCount = 0;
     int edgeCount = 0;
 
+    ShadowClipPoints<kVertices>& v() { return points[live]; }
     void AddEdge(int a, int b) {
         if (edgeCount == kEdges) return;
         e[edgeCount][0] = uint8_t(a), e[edgeCount][1] = uint8_t(b);
         ++edgeCount;
     }
-    // False when nothing is left on the inside of the plane.
-    bool Clip(const float plane[4]);
+    // False when nothing is left on the inside of the plane. Without joinCut the cut face
+    // is left open: for the last plane, after which only the vertices are read.
+    bool Clip(const float plane[4], bool joinCut);
     // Closes the cut face through the new vertices.
     void JoinCut(const int* cut, int count, const float plane[4]);
 };
 
-bool ShadowClipPolyhedron::Clip(const float plane[4]) {
+bool ShadowClipPolyhedron::Clip(const float plane[4], bool joinCut) {
     float dist[kVertices];
     int remap[kVertices];
     int survivors = 0;
+    const ShadowClipPoints<kVertices>& old = points[live];
     for (int i = 0; i < vertexCount; ++i) {
-        dist[i] = plane[0] * v[i].x + plane[1] * v[i].y + plane[2] * v[i].z + plane[3];
+        dist[i] = plane[0] * old[i].x + plane[1] * old[i].y + plane[2] * old[i].z + plane[3];
         remap[i] = dist[i] >= 0.0f ? survivors++ : -1;
     }
     if (survivors == vertexCount) return true;
     if (survivors == 0) return false;
 
-    const ShadowClipPoints<kVertices>& old = v;
-    ShadowClipPoints<kVertices> kept;
+    ShadowClipPoints<kVertices>& kept = points[live ^ 1];
     for (int i = 0; i < vertexCount; ++i)
         if (remap[i] >= 0) kept[remap[i]] = old[i];
     int count = survivors;
@@ -153,10 +158,10 @@ bool ShadowClipPolyhedron::Clip(const float plane[4]) {
             cut[cutCount++] = count++;
         }
     }
-    for (int i = 0; i < count; ++i) v[i] = kept[i];
+    live ^= 1;
     vertexCount = count;
     edgeCount = edges;
-    JoinCut(cut, cutCount, plane);
+    if (joinCut) JoinCut(cut, cutCount, plane);
     return true;
 }
 
@@ -199,6 +204,7 @@ void ShadowClipPolyhedron::JoinCut(const int* cutIn, int count, const float plan
     if (count < 2) return;
     // The cut vertices lie on the plane around their centre: walk them by angle.
     Vector3 centre;
+    const ShadowClipPoints<kVertices>& v = points[live];
     for (int k = 0; k < count; ++k) centre += v[cutIn[k]];
     centre = centre / float(count);
     const Vector3 n(plane[0], plane[1], plane[2]);
@@ -345,11 +351,15 @@ bool ShadowCasterVolume::ClipBoxBySides(BoundingBox& box, const Vector3 corners[
     box = BoundingBox(Vector3(kShadowFloatMax, kShadowFloatMax, kShadowFloatMax),
                       Vector3(-kShadowFloatMax, -kShadowFloatMax, -kShadowFloatMax));
     ShadowClipPolyhedron poly;
-    for (int i = 0; i < 8; ++i) poly.v[i] = corners[i];
+    for (int i = 0; i < 8; ++i) poly.v()[i] = corners[i];
     poly.vertexCount = 8;
     for (const ShadowCasterEdge& edge : kShadowCasterEdges) poly.AddEdge(edge.a, edge.b);
-    for (int k = 0; k < mCount; ++k)
-        if ((sides >> k & 1u) && !poly.Clip(mSides[k].mPlane)) return false;
-    for (int i = 0; i < poly.vertexCount; ++i) box.AddPoint(poly.v[i]);
+    sides &= mCount >= 32 ? ~0u : (1u << mCount) - 1u;
+    for (int k = 0; k < mCount; ++k) {
+        if (!(sides >> k & 1u)) continue;
+        const bool last = (sides >> k) == 1u;
+        if (!poly.Clip(mSides[k].mPlane, !last)) return false;
+    }
+    for (int i = 0; i < poly.vertexCount; ++i) box.AddPoint(poly.v()[i]);
     return true;
 }
