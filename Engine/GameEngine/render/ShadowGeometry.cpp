@@ -130,16 +130,23 @@ bool ShadowClipPolyhedron::Clip(const float plane[4], bool joinCut) {
     int remap[kVertices];
     int survivors = 0;
     const ShadowClipPoints<kVertices>& old = points[live];
+    // Which side a vertex falls on is as good as random: counted, not branched on.
     for (int i = 0; i < vertexCount; ++i) {
         dist[i] = plane[0] * old[i].x + plane[1] * old[i].y + plane[2] * old[i].z + plane[3];
-        remap[i] = dist[i] >= 0.0f ? survivors++ : -1;
+        const bool inside = dist[i] >= 0.0f;
+        remap[i] = inside ? survivors : -1;
+        survivors += inside;
     }
     if (survivors == vertexCount) return true;
     if (survivors == 0) return false;
 
+    // Every vertex is written at the next free place, which only a survivor takes (the
+    // place is at most i, so within the list).
     ShadowClipPoints<kVertices>& kept = points[live ^ 1];
-    for (int i = 0; i < vertexCount; ++i)
-        if (remap[i] >= 0) kept[remap[i]] = old[i];
+    for (int i = 0, next = 0; i < vertexCount; ++i) {
+        kept[next] = old[i];
+        next += remap[i] >= 0;
+    }
     int count = survivors;
     int cut[kEdges];
     int cutCount = 0;
