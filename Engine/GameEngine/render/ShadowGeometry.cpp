@@ -8,8 +8,7 @@
 namespace {
 
 constexpr float kShadowFloatMax = 3.4028235e38f;
-// Relative to the corners' reach: far above the rounding of a few chained clips.
-constexpr float kShadowClipMargin = 1e-4f;
+constexpr float kShadowClipMargin = ShadowCasterVolume::kClipMargin;
 
 // ---- box depth range in a rectangle
 
@@ -302,23 +301,6 @@ void ShadowCornerBounds::Measure(const Vector3 corners[8]) {
     mReach = std::max({std::fabs(mMin.x), std::fabs(mMin.y), std::fabs(mMin.z), std::fabs(mMax.x), std::fabs(mMax.y),
                        std::fabs(mMax.z)});
     if (unordered) mReach = std::numeric_limits<float>::quiet_NaN();
-}
-
-bool ShadowCasterVolume::Misses(const ShadowCornerBounds& bounds) const {
-    // The bounds' corner farthest inside a side is at least as far inside as any of the
-    // eight; the margin is ClipBox's, far above the rounding of this one sum.
-    const Vector3& lo = bounds.mMin;
-    const Vector3& hi = bounds.mMax;
-    for (int k = 0; k < mCount; ++k) {
-        const float* plane = mSides[k].mPlane;
-        const float x = plane[0] >= 0.0f ? hi.x : lo.x;
-        const float y = plane[1] >= 0.0f ? hi.y : lo.y;
-        const float z = plane[2] >= 0.0f ? hi.z : lo.z;
-        const float d = plane[0] * x + plane[1] * y + plane[2] * z + plane[3];
-        // A NaN reach, distance or plane compares false: not missed.
-        if (d < -kShadowClipMargin * (bounds.mReach + std::fabs(plane[3]))) return true;
-    }
-    return false;
 }
 
 bool ShadowCasterVolume::ClipBox(BoundingBox& box, const Vector3 corners[8]) const {

@@ -9,6 +9,7 @@
 //   3 (-x +y -z), 4 (+x -y -z), 5 (+x -y +z), 6 (+x +y +z), 7 (+x +y -z).
 // Everything here uses only its arguments and the caller's stack, so caster jobs may run
 // it on any thread.
+#include <cmath>
 #include <cstdint>
 
 #include "core/BoundingBox.h"
@@ -46,6 +47,8 @@ struct ShadowCasterVolume {
         Vector3 mReference;         // (A + B) / 2 + L
     };
     static constexpr int kMaxSides = 8;
+    // Relative to the corners' reach: far above the rounding of a few chained clips.
+    static constexpr float kClipMargin = 1e-4f;
 
     Side mSides[kMaxSides];
     int mCount = 0;
@@ -64,3 +67,21 @@ struct ShadowCasterVolume {
     // farthest inside) where ClipBox measures all eight. False for NaN or infinite corners.
     bool Misses(const ShadowCornerBounds& bounds) const;
 };
+
+// Inline: a caster's sweep asks it of every cell it reaches.
+inline bool ShadowCasterVolume::Misses(const ShadowCornerBounds& bounds) const {
+    // The bounds' corner farthest inside a side is at least as far inside as any of the
+    // eight; the margin is ClipBox's, far above the rounding of this one sum.
+    const Vector3& lo = bounds.mMin;
+    const Vector3& hi = bounds.mMax;
+    for (int k = 0; k < mCount; ++k) {
+        const float* plane = mSides[k].mPlane;
+        const float x = plane[0] >= 0.0f ? hi.x : lo.x;
+        const float y = plane[1] >= 0.0f ? hi.y : lo.y;
+        const float z = plane[2] >= 0.0f ? hi.z : lo.z;
+        const float d = plane[0] * x + plane[1] * y + plane[2] * z + plane[3];
+        // A NaN reach, distance or plane compares false: not missed.
+        if (d < -kClipMargin * (bounds.mReach + std::fabs(plane[3]))) return true;
+    }
+    return false;
+}
