@@ -226,18 +226,26 @@ TEST(ShadowGeometry, ClippingAgreesWithSampledPointsForManyBoxesAndLights) {
 }
 
 // ClipBox looks at the corners first and clips only by the sides that cut; its answer must
-// be the plain clip's to the bit, for boxes far off, inside, cut, and touching a side or
+// be the plain clip's to the bit (and a box the bounds' quick test misses must be one the
+// clip finds nothing of), for boxes far off, inside, cut, and touching a side or
 // off it by a hair (where a careless shortcut would keep or drop a sliver the clip does not).
 TEST(ShadowGeometry, ClippingOnlyByCuttingSidesAnswersAsEverySide) {
     const auto same = [](const BoundingBox& a, const BoundingBox& b) {
         return std::memcmp(&a.mMin, &b.mMin, sizeof(Vector3)) == 0 && std::memcmp(&a.mMax, &b.mMax, sizeof(Vector3)) == 0;
     };
     int outcomes[3] = {}; // nothing left, left whole, cut
+    int missed = 0;       // of nothing left, what the bounds' test alone told
     const auto check = [&](const ShadowCasterVolume& v, const Vector3 receiver[8], const std::string& what) {
         BoundingBox fast, plain;
         const bool any = v.ClipBox(fast, receiver);
         EXPECT_EQ(any, v.ClipBoxBySides(plain, receiver, ~0u)) << what;
         EXPECT_TRUE(same(fast, plain)) << what;
+        ShadowCornerBounds bounds;
+        bounds.Measure(receiver);
+        if (v.Misses(bounds)) {
+            EXPECT_FALSE(any) << what << ": missed, yet the clip keeps part of it";
+            ++missed;
+        }
         BoundingBox whole;
         for (int i = 0; i < 8; ++i) i ? whole.AddPoint(receiver[i]) : whole.SetToPoint(receiver[i]);
         ++outcomes[!any ? 0 : same(plain, whole) ? 1 : 2];
@@ -292,6 +300,7 @@ TEST(ShadowGeometry, ClippingOnlyByCuttingSidesAnswersAsEverySide) {
     EXPECT_GT(outcomes[0], 100);
     EXPECT_GT(outcomes[1], 20);
     EXPECT_GT(outcomes[2], 100);
+    EXPECT_GT(missed, outcomes[0] / 2);
 }
 
 } // namespace

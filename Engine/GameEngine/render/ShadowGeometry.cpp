@@ -8,8 +8,7 @@
 namespace {
 
 constexpr float kShadowFloatMax = 3.4028235e38f;
-// Relative to the corners' reach: far above the rounding of a few chained clips.
-constexpr float kShadowClipMargin = 1e-4f;
+constexpr float kShadowClipMargin = ShadowCasterVolume::kClipMargin;
 
 // ---- box depth range in a rectangle
 
@@ -104,37 +103,49 @@ template <int N> struct ShadowClipPoints {
 struct ShadowClipPolyhedron {
     static constexpr int kVertices = 128;
     static constexpr int kEdges = 32;
-    ShadowClipPoints<kVertices> v;
+    // The vertices are in points[live]; a clip writes the survivors into the other list
+    // and turns to it rather than copying them back.
+    ShadowClipPoints<kVertices> points[2];
+    int live = 0;
     uint8_t e[kEdges][2];
     int vertexCount = 0;
     int edgeCount = 0;
 
+    ShadowClipPoints<kVertices>& v() { return points[live]; }
     void AddEdge(int a, int b) {
         if (edgeCount == kEdges) return;
         e[edgeCount][0] = uint8_t(a), e[edgeCount][1] = uint8_t(b);
         ++edgeCount;
     }
-    // False when nothing is left on the inside of the plane.
-    bool Clip(const float plane[4]);
+    // False when nothing is left on the inside of the plane. Without joinCut the cut face
+    // is left open: for the last plane, after which only the vertices are read.
+    bool Clip(const float plane[4], bool joinCut);
     // Closes the cut face through the new vertices.
     void JoinCut(const int* cut, int count, const float plane[4]);
 };
 
-bool ShadowClipPolyhedron::Clip(const float plane[4]) {
+bool ShadowClipPolyhedron::Clip(const float plane[4], bool joinCut) {
     float dist[kVertices];
     int remap[kVertices];
     int survivors = 0;
+    const ShadowClipPoints<kVertices>& old = points[live];
+    // Which side a vertex falls on is as good as random: counted, not branched on.
     for (int i = 0; i < vertexCount; ++i) {
-        dist[i] = plane[0] * v[i].x + plane[1] * v[i].y + plane[2] * v[i].z + plane[3];
-        remap[i] = dist[i] >= 0.0f ? survivors++ : -1;
+        dist[i] = plane[0] * old[i].x + plane[1] * old[i].y + plane[2] * old[i].z + plane[3];
+        const bool inside = dist[i] >= 0.0f;
+        remap[i] = inside ? survivors : -1;
+        survivors += inside;
     }
     if (survivors == vertexCount) return true;
     if (survivors == 0) return false;
 
-    const ShadowClipPoints<kVertices>& old = v;
-    ShadowClipPoints<kVertices> kept;
-    for (int i = 0; i < vertexCount; ++i)
-        if (remap[i] >= 0) kept[remap[i]] = old[i];
+    // Every vertex is written at the next free place, which only a survivor takes (the
+    // place is at most i, so within the list).
+    ShadowClipPoints<kVertices>& kept = points[live ^ 1];
+    for (int i = 0, next = 0; i < vertexCount; ++i) {
+        kept[next] = old[i];
+        next += remap[i] >= 0;
+    }
     int count = survivors;
     int cut[kEdges];
     int cutCount = 0;
@@ -153,10 +164,10 @@ bool ShadowClipPolyhedron::Clip(const float plane[4]) {
             cut[cutCount++] = count++;
         }
     }
-    for (int i = 0; i < count; ++i) v[i] = kept[i];
+    live ^= 1;
     vertexCount = count;
     edgeCount = edges;
-    JoinCut(cut, cutCount, plane);
+    if (joinCut) JoinCut(cut, cutCount, plane);
     return true;
 }
 
@@ -199,6 +210,7 @@ void ShadowClipPolyhedron::JoinCut(const int* cutIn, int count, const float plan
     if (count < 2) return;
     // The cut vertices lie on the plane around their centre: walk them by angle.
     Vector3 centre;
+    const ShadowClipPoints<kVertices>& v = points[live];
     for (int k = 0; k < count; ++k) centre += v[cutIn[k]];
     centre = centre / float(count);
     const Vector3 n(plane[0], plane[1], plane[2]);
@@ -277,6 +289,20 @@ void ShadowCasterVolume::Build(const Vector3 corners[8], const Vector3& light, f
     }
 }
 
+void ShadowCornerBounds::Measure(const Vector3 corners[8]) {
+    mMin = mMax = corners[0];
+    bool unordered = false;
+    for (int i = 0; i < 8; ++i) {
+        const Vector3& c = corners[i];
+        unordered |= c.x != c.x || c.y != c.y || c.z != c.z;
+        mMin = Vector3(std::min(mMin.x, c.x), std::min(mMin.y, c.y), std::min(mMin.z, c.z));
+        mMax = Vector3(std::max(mMax.x, c.x), std::max(mMax.y, c.y), std::max(mMax.z, c.z));
+    }
+    mReach = std::max({std::fabs(mMin.x), std::fabs(mMin.y), std::fabs(mMin.z), std::fabs(mMax.x), std::fabs(mMax.y),
+                       std::fabs(mMax.z)});
+    if (unordered) mReach = std::numeric_limits<float>::quiet_NaN();
+}
+
 bool ShadowCasterVolume::ClipBox(BoundingBox& box, const Vector3 corners[8]) const {
     // Most boxes a caster's sweep reaches lie wholly outside one side or wholly inside some.
     // A point the clipping makes is a mix of the corners, off by a few units in the last
@@ -314,11 +340,15 @@ bool ShadowCasterVolume::ClipBoxBySides(BoundingBox& box, const Vector3 corners[
     box = BoundingBox(Vector3(kShadowFloatMax, kShadowFloatMax, kShadowFloatMax),
                       Vector3(-kShadowFloatMax, -kShadowFloatMax, -kShadowFloatMax));
     ShadowClipPolyhedron poly;
-    for (int i = 0; i < 8; ++i) poly.v[i] = corners[i];
+    for (int i = 0; i < 8; ++i) poly.v()[i] = corners[i];
     poly.vertexCount = 8;
     for (const ShadowCasterEdge& edge : kShadowCasterEdges) poly.AddEdge(edge.a, edge.b);
-    for (int k = 0; k < mCount; ++k)
-        if ((sides >> k & 1u) && !poly.Clip(mSides[k].mPlane)) return false;
-    for (int i = 0; i < poly.vertexCount; ++i) box.AddPoint(poly.v[i]);
+    sides &= mCount >= 32 ? ~0u : (1u << mCount) - 1u;
+    for (int k = 0; k < mCount; ++k) {
+        if (!(sides >> k & 1u)) continue;
+        const bool last = (sides >> k) == 1u;
+        if (!poly.Clip(mSides[k].mPlane, !last)) return false;
+    }
+    for (int i = 0; i < poly.vertexCount; ++i) box.AddPoint(poly.v()[i]);
     return true;
 }

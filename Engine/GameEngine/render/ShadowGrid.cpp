@@ -128,6 +128,7 @@ void ShadowReceiverGrid::ComputeCellCorners() {
                 c[2] = Vector3(x0 + cw, y0 + ch, z);
                 c[3] = Vector3(x0, y0 + ch, z);
             }
+            cell.mBounds.Measure(cell.mCorners);
         }
 }
 
@@ -180,7 +181,7 @@ void ShadowGridResult::AddCaster(const ShadowCasterRecord& caster) {
             const ShadowReceiverCell& receiver = mpReceivers->Cell(j, i);
             if (!receiver.HasReceivers()) continue;
             BoundingBox box;
-            if (!volume.ClipBox(box, receiver.mCorners)) continue;
+            if (volume.Misses(receiver.mBounds) || !volume.ClipBox(box, receiver.mCorners)) continue;
             float w0, h0, w1, h1;
             g.GetHalfExtentsAtDepth(box.mMin.z, w0, h0);
             g.GetHalfExtentsAtDepth(box.mMax.z, w1, h1);

@@ -9,6 +9,7 @@
 #include "core/CriticalSection.h"
 #include "core/Matrix4.h"
 #include "core/Vector.h"
+#include "render/ShadowGeometry.h"
 
 class Camera;
 class LinearHeap;
@@ -34,6 +35,7 @@ struct ShadowReceiverCell {
     float mMinDepth = 3.4028235e38f;
     float mMaxDepth = -3.4028235e38f; // >= 0 once a receiver touched the cell
     Vector3 mCorners[8];              // the receiver box, near four then far four
+    ShadowCornerBounds mBounds;       // of mCorners, for the casters' quick misses
     bool HasReceivers() const { return mMaxDepth >= 0.0f; }
 };
 
