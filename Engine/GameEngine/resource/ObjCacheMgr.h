@@ -47,8 +47,12 @@ public:
     // the name are examined in set order: kind 5 takes the first CacheOnly one, kind 1
     // the first LocateBySearch one, other kinds the first whose location address is the
     // address's resolved location.
-    Ptr<HandleObjectInfo> FindHandleObjectInfo(const ResourceAddress& address);
-    bool HasHandleObjectInfo(const ResourceAddress& address);
+    Ptr<HandleObjectInfo> FindHandleObjectInfo(const ResourceAddress& address) { return FindRecord(address); }
+    bool HasHandleObjectInfo(const ResourceAddress& address) { return FindRecord(address) != mpEmptyRecord; }
+    // The same record without taking a reference: for a caller that compares it, or hands it
+    // to a handle (which takes its own), at once. It stays valid while the cache holds it,
+    // which a release or the end of the frame may end.
+    HandleObjectInfo* FindRecord(const ResourceAddress& address);
     // A new record for address with object (may be null) and class, inserted into the
     // cache; the empty record for an empty name (or when the pool has no memory).
     Ptr<HandleObjectInfo> CreateHandleObjectInfo(const ResourceAddress& address, void* object,
