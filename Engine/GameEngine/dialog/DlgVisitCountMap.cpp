@@ -6,7 +6,7 @@ DlgVisitCountMap::CountTable::Slot* DlgVisitCountMap::CountTable::Find(uint64_t 
     if (mSlots.empty()) return nullptr;
     for (size_t i = Home(key);; i = (i + 1) & mMask) {
         Slot& s = mSlots[i];
-        if (!s.mpEntry) return nullptr;
+        if (!s.mEntry) return nullptr;
         if (s.mKey == key) return &s;
     }
 }
@@ -14,39 +14,46 @@ DlgVisitCountMap::CountTable::Slot* DlgVisitCountMap::CountTable::Find(uint64_t 
 DlgVisitCountMap::CountTable::Slot& DlgVisitCountMap::CountTable::Probe(uint64_t key) {
     for (size_t i = Home(key);; i = (i + 1) & mMask) {
         Slot& s = mSlots[i];
-        if (!s.mpEntry || s.mKey == key) return s;
+        if (!s.mEntry || s.mKey == key) return s;
     }
 }
 
 DlgVisitCountMap::CountTable::Slot& DlgVisitCountMap::CountTable::Insert(value_type* entry) {
     constexpr size_t kMinSlots = 16;
-    if ((mCount + 1) * 5 > mSlots.size() * 4) Resize(mSlots.empty() ? kMinSlots : mSlots.size() * 2);
+    if ((mEntries.size() + 1) * 5 > mSlots.size() * 4) Resize(mSlots.empty() ? kMinSlots : mSlots.size() * 2);
+    mEntries.push_back(entry);
     const uint64_t key = entry->first.Value();
     Slot& slot = Probe(key);
-    slot = Slot{key, entry, entry->second};
-    ++mCount;
+    slot = Slot{key, entry->second, uint32_t(mEntries.size())};
     return slot;
 }
 
 void DlgVisitCountMap::CountTable::Erase(uint64_t key) {
     if (mSlots.empty()) return;
     size_t hole = size_t(&Probe(key) - mSlots.data());
-    if (!mSlots[hole].mpEntry) return;
+    if (!mSlots[hole].mEntry) return;
+    // The last address takes the place of the one going.
+    const uint32_t place = mSlots[hole].mEntry;
+    if (place != mEntries.size()) {
+        value_type* moved = mEntries.back();
+        mEntries[place - 1] = moved;
+        Find(moved->first.Value())->mEntry = place;
+    }
+    mEntries.pop_back();
     // Moves back each later slot of the run that may live in the hole.
-    for (size_t i = (hole + 1) & mMask; mSlots[i].mpEntry; i = (i + 1) & mMask) {
+    for (size_t i = (hole + 1) & mMask; mSlots[i].mEntry; i = (i + 1) & mMask) {
         const size_t home = Home(mSlots[i].mKey);
         if (((i - home) & mMask) >= ((i - hole) & mMask)) {
             mSlots[hole] = mSlots[i];
             hole = i;
         }
     }
-    mSlots[hole].mpEntry = nullptr;
-    --mCount;
+    mSlots[hole].mEntry = 0;
 }
 
 void DlgVisitCountMap::CountTable::Clear() noexcept {
     std::vector<Slot>().swap(mSlots);
-    mCount = 0;
+    std::vector<value_type*>().swap(mEntries);
     mMask = 0;
     mbChanged = false;
 }
@@ -54,17 +61,17 @@ void DlgVisitCountMap::CountTable::Clear() noexcept {
 void DlgVisitCountMap::CountTable::WriteBack() noexcept {
     if (!mbChanged) return;
     for (const Slot& s : mSlots)
-        if (s.mpEntry) s.mpEntry->second = s.mCount;
+        if (s.mEntry) mEntries[s.mEntry - 1]->second = s.mCount;
     mbChanged = false;
 }
 
 void DlgVisitCountMap::CountTable::Resize(size_t slots) {
     std::vector<Slot> old;
     old.swap(mSlots);
-    mSlots.assign(slots, Slot{0, nullptr, 0});
+    mSlots.assign(slots, Slot{0, 0, 0});
     mMask = slots - 1;
     for (const Slot& s : old)
-        if (s.mpEntry) Probe(s.mKey) = s;
+        if (s.mEntry) Probe(s.mKey) = s;
 }
 
 // ---- the map

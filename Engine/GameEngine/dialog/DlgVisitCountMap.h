@@ -109,15 +109,16 @@ public:
     }
 
 private:
-    // Ids to their entries and counts in one open-addressed array (linear probing, doubling
-    // above 4/5 full; erasing shifts the probe run back). A slot's id and count sit
-    // together, so a hit reads one slot and no entry.
+    // Ids and counts in one open-addressed array of 16-byte slots (linear probing, doubling
+    // above 4/5 full; erasing shifts the probe run back), the entries' addresses beside it
+    // in the order they came: a visit reads one slot, and only writing back reads the
+    // addresses.
     class CountTable {
     public:
         struct Slot {
             uint64_t mKey;
-            value_type* mpEntry; // null: an empty slot
             int32_t mCount;
+            uint32_t mEntry; // 1 + the entry's place in mEntries; 0: an empty slot
         };
         Slot* Find(uint64_t key);
         // The entry's id is absent; its slot, with the count taken from the entry.
@@ -136,7 +137,7 @@ private:
         void Resize(size_t slots);
 
         std::vector<Slot> mSlots;
-        size_t mCount = 0;
+        std::vector<value_type*> mEntries;
         size_t mMask = 0;
         bool mbChanged = false;
     };
