@@ -81,7 +81,7 @@ ObjCacheMgr::~ObjCacheMgr() {
     spInstance = nullptr;
 }
 
-HandleObjectInfo* ObjCacheMgr::FindRecord(const ResourceAddress& address) {
+HandleObjectInfo* ObjCacheMgr::FindRecordInSet(const ResourceAddress& address) {
     Symbol name = address.GetResourceName();
     int32_t kind = address.GetKind();
     if (name.IsEmpty() || kind == kAddressEmpty) return mpEmptyRecord;
@@ -89,9 +89,6 @@ HandleObjectInfo* ObjCacheMgr::FindRecord(const ResourceAddress& address) {
     const uint64_t crc = name.GetCRC();
     HandleObjectInfo* first = mFirstByName.Find(crc);
     if (!first) return mpEmptyRecord;
-    // Most names have one record, and most look-ups are by name alone: answered from the
-    // line of the record the index found, without the set's walk.
-    if (kind == kAddressLocator && first->HasFlags(HandleObjectInfo::LocateBySearch)) return first;
     for (auto it = mNameSet.iterator_to(*first); it != mNameSet.end() && it->mObjectName.GetCRC() == crc; ++it) {
         HandleObjectInfo& record = *it;
         if (kind == kAddressCache) {
