@@ -67,6 +67,28 @@ TEST_F(SmallPool, TrimReleasesAllFreeOlderChunksButNeverTheNewest) {
     pool.Free(p);
 }
 
+// The pool counts its chunks with room to skip walking full ones; a count gone wrong
+// (through a trim, a freed last block, a run given back) would grow the pool instead of
+// serving the free block of an older chunk.
+TEST_F(SmallPool, AFreeBlockInAnOlderChunkServesBeforeThePoolGrowsAfterATrim) {
+    std::vector<void*> blocks;
+    for (int i = 0; i < 8; ++i) blocks.push_back(pool.Alloc()); // chunks of 4, 2, 2
+    for (int i = 0; i < 4; ++i) pool.Free(blocks[i]);
+    BlockPool::TrimAll(); // the oldest chunk goes; the two left are full
+    ASSERT_EQ(pool.GetChunkCount(), 2u);
+    for (int round = 0; round < 3; ++round) {
+        pool.Free(blocks[4 + round % 2]); // the older chunk's block
+        void* again = pool.Alloc();
+        EXPECT_EQ(again, blocks[4 + round % 2]) << round;
+        EXPECT_EQ(pool.GetChunkCount(), 2u) << round;
+        blocks[4 + round % 2] = again;
+    }
+    void* grown = pool.Alloc(); // now every chunk is full
+    EXPECT_EQ(pool.GetChunkCount(), 3u);
+    pool.Free(grown);
+    for (int i = 4; i < 8; ++i) pool.Free(blocks[i]);
+}
+
 TEST(BlockPool, GrowCountZeroFallsBackToTheEngineHeap) {
     const uint32_t base = EngineHeap::GetBytesInUse();
     {

@@ -266,6 +266,40 @@ TEST_F(ObjCacheMgrTest, RecordsOfOneNameAreFoundInOrderAsTheyComeAndGo) {
     EXPECT_EQ(mCache->FindHandleObjectInfo(twin).get(), mCache->GetEmptyRecord());
 }
 
+// A locator address takes the first record of its name that is located by search, past
+// records that are not; FindRecord answers as FindHandleObjectInfo does, without a reference.
+TEST_F(ObjCacheMgrTest, ALocatorAddressTakesTheFirstRecordOfItsNameLocatedBySearch) {
+    const ResourceAddress name(Symbol("kinds.note"), kAddressLocator);
+    Ptr<HOI> first = mCache->CreateHandleObjectInfo(name, nullptr, nullptr);
+    Ptr<HOI> second = mCache->CreateHandleObjectInfo(name, nullptr, nullptr);
+    HOI* empty = mCache->GetEmptyRecord();
+    const struct {
+        const char* what;
+        bool firstSearched, secondSearched;
+        ResourceAddress address;
+        HOI* expected;
+    } rows[] = {
+        {"both searched", true, true, name, first.get()},
+        {"the first one not", false, true, name, second.get()},
+        {"neither", false, false, name, empty},
+        {"the second one not", true, false, name, first.get()},
+        {"no name", true, true, ResourceAddress(Symbol(), kAddressLocator), empty},
+        {"a cache address, neither cache-only", true, true, ResourceAddress(Symbol("kinds.note"), kAddressCache), empty},
+        {"another name", true, true, ResourceAddress(Symbol("other.note"), kAddressLocator), empty},
+    };
+    for (const auto& row : rows) {
+        first->SetFlag(HOI::LocateBySearch, row.firstSearched);
+        second->SetFlag(HOI::LocateBySearch, row.secondSearched);
+        const int32_t held = row.expected->GetHandleCount();
+        EXPECT_EQ(mCache->FindRecord(row.address), row.expected) << row.what;
+        EXPECT_EQ(row.expected->GetHandleCount(), held) << row.what;
+        EXPECT_EQ(mCache->FindHandleObjectInfo(row.address).get(), row.expected) << row.what;
+        EXPECT_EQ(mCache->HasHandleObjectInfo(row.address), row.expected != empty) << row.what;
+    }
+    mCache->ReleaseHandleObjectInfo(first.get());
+    mCache->ReleaseHandleObjectInfo(second.get());
+}
+
 TEST_F(ObjCacheMgrTest, TheWalkVisitsTheNameSetInOrderAndEndsAtTheEmptyRecord) {
     MakeLoaded("b.note", 0, 0);
     MakeLoaded("a.note", 0, 0);

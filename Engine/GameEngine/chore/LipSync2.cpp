@@ -57,7 +57,8 @@ Handle<Chore> LipSync2::PhonemeAnimationData::BuildPhonemeChore(const Handle<Pho
     const String name = UInt64ToString(mhAnimation.GetObjectName().GetCRC()) +
                         UInt64ToString(hTable.GetObjectName().GetCRC()) + ".chore";
     const ResourceAddress address(name, kAddressCache);
-    if (cache->HasHandleObjectInfo(address)) return Handle<Chore>(cache->FindHandleObjectInfo(address).get());
+    if (HandleObjectInfo* record = cache->FindRecord(address); record != cache->GetEmptyRecord())
+        return Handle<Chore>(record);
 
     Animation* animation = mhAnimation.GetObject();
     if (!animation) return Handle<Chore>();

@@ -206,6 +206,7 @@ BlockPool::~BlockPool() {
         ReleaseChunk(mpChunks);
         mpChunks = next;
     }
+    mChunksWithRoom = 0;
     mByAddress.clear();
 }
 
@@ -257,6 +258,7 @@ BlockPool::Chunk* BlockPool::AddChunk(uint32_t count) {
     *chunk = Chunk{mBlockSize, count, count, reinterpret_cast<FreeBlock*>(storage),
                    reinterpret_cast<FreeBlock*>(storage + size_t(count - 1) * mBlockSize), storage, mpChunks, 0};
     mpChunks = chunk;
+    ++mChunksWithRoom;
     return chunk;
 }
 
@@ -316,6 +318,7 @@ void BlockPool::ReturnCacheLocked(ThreadCache* c) {
             run.mpTail->mpNext = chunk->mpFreeHead;
             if (!chunk->mpFreeHead) chunk->mpFreeTail = run.mpTail;
             chunk->mpFreeHead = run.mpHead;
+            if (chunk->mFreeCount == 0) ++mChunksWithRoom;
             chunk->mFreeCount += run.mCount.load(std::memory_order_relaxed);
         }
         --chunk->mHolders;
@@ -380,7 +383,8 @@ void* BlockPool::AllocSlow() {
     std::lock_guard<std::mutex> guard(mLock);
     ThreadCache* cache = CacheForThisThreadLocked();
     if (cache) ReturnCacheLocked(cache);
-    Chunk* chunk = mpChunks;
+    // The walk reads no chunk when none has room (a growing pool's every slow allocation).
+    Chunk* chunk = mChunksWithRoom ? mpChunks : nullptr;
     while (chunk && chunk->mFreeCount == 0) chunk = chunk->mpNext;
     if (!chunk) {
         const uint32_t count = (!mpChunks && mInitialBlocks) ? mInitialBlocks : mGrowCount;
@@ -397,8 +401,9 @@ void* BlockPool::AllocSlow() {
         // The lists of this chunk and of the next ones with room become this thread's, the
         // same blocks in the same order, taken whole so that no block is read for it;
         // frees into these chunks gather there.
-        for (Chunk* k = chunk; k && cache->mRunCount < kCacheRuns; k = k->mpNext) {
+        for (Chunk* k = chunk; k && mChunksWithRoom && cache->mRunCount < kCacheRuns; k = k->mpNext) {
             if (k->mFreeCount == 0) continue;
+            --mChunksWithRoom;
             ThreadCache::Run& run = cache->mRuns[cache->mRunCount++];
             ++k->mHolders;
             run.mpChunk = k;
@@ -415,7 +420,7 @@ void* BlockPool::AllocSlow() {
     } else {
         b = chunk->mpFreeHead;
         chunk->mpFreeHead = b->mpNext;
-        --chunk->mFreeCount;
+        if (--chunk->mFreeCount == 0) --mChunksWithRoom;
         if (!chunk->mpFreeHead) chunk->mpFreeTail = nullptr;
     }
     b->mMarker = 0;
@@ -489,7 +494,7 @@ void BlockPool::FreeSlow(void* block) {
     b->mpNext = c->mpFreeHead;
     b->mMarker = kFreeMarker;
     c->mpFreeHead = b;
-    ++c->mFreeCount;
+    if (c->mFreeCount++ == 0) ++mChunksWithRoom;
     POOL_POISON(static_cast<char*>(block) + kLinkBytes, mBlockSize - kLinkBytes);
 }
 
@@ -523,6 +528,7 @@ void BlockPool::Trim() {
     while (Chunk* c = prev->mpNext) {
         if (c->mFreeCount == c->mCount && c->mHolders == 0) {
             prev->mpNext = c->mpNext;
+            --mChunksWithRoom;
             ReleaseChunk(c);
         } else {
             prev = c;

@@ -102,6 +102,9 @@ private:
     int mTag;
     bool mIsSizeClass;
     Chunk* mpChunks = nullptr; // newest first
+    // Chunks whose own free list holds a block (blocks in threads' caches not counted):
+    // with none, a slow allocation grows the pool without walking the full chunks.
+    size_t mChunksWithRoom = 0;
     // The same chunks in storage order, for Free: where each one's first and last block
     // lie, so a search reads no chunk.
     struct ChunkSpan {

@@ -55,7 +55,8 @@ HandleObjectInfo* DialogCachedRecord(const String& name) {
     ObjCacheMgr* cache = ObjCacheMgr::GetInstance();
     if (!cache || name.empty()) return nullptr;
     const ResourceAddress address{Symbol(name)};
-    return cache->HasHandleObjectInfo(address) ? cache->FindHandleObjectInfo(address).get() : nullptr;
+    HandleObjectInfo* record = cache->FindRecord(address);
+    return record != cache->GetEmptyRecord() ? record : nullptr;
 }
 
 Handle<PropertySet> DialogDefaultProps(const char* name) { return Handle<PropertySet>(DialogCachedRecord(name)); }

@@ -81,7 +81,7 @@ ObjCacheMgr::~ObjCacheMgr() {
     spInstance = nullptr;
 }
 
-Ptr<HandleObjectInfo> ObjCacheMgr::FindHandleObjectInfo(const ResourceAddress& address) {
+HandleObjectInfo* ObjCacheMgr::FindRecordInSet(const ResourceAddress& address) {
     Symbol name = address.GetResourceName();
     int32_t kind = address.GetKind();
     if (name.IsEmpty() || kind == kAddressEmpty) return mpEmptyRecord;
@@ -101,10 +101,6 @@ Ptr<HandleObjectInfo> ObjCacheMgr::FindHandleObjectInfo(const ResourceAddress& a
         }
     }
     return mpEmptyRecord;
-}
-
-bool ObjCacheMgr::HasHandleObjectInfo(const ResourceAddress& address) {
-    return FindHandleObjectInfo(address) != mpEmptyRecord;
 }
 
 Ptr<HandleObjectInfo> ObjCacheMgr::CreateHandleObjectInfo(const ResourceAddress& address, void* object,

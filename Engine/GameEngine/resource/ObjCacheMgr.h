@@ -47,8 +47,22 @@ public:
     // the name are examined in set order: kind 5 takes the first CacheOnly one, kind 1
     // the first LocateBySearch one, other kinds the first whose location address is the
     // address's resolved location.
-    Ptr<HandleObjectInfo> FindHandleObjectInfo(const ResourceAddress& address);
-    bool HasHandleObjectInfo(const ResourceAddress& address);
+    Ptr<HandleObjectInfo> FindHandleObjectInfo(const ResourceAddress& address) { return FindRecord(address); }
+    bool HasHandleObjectInfo(const ResourceAddress& address) { return FindRecord(address) != mpEmptyRecord; }
+    // The same record without taking a reference: for a caller that compares it, or hands it
+    // to a handle (which takes its own), at once. It stays valid while the cache holds it,
+    // which a release or the end of the frame may end.
+    HandleObjectInfo* FindRecord(const ResourceAddress& address) {
+        // Most look-ups are by name alone and most names have one record: a locator address
+        // names its resource itself, and is answered inline from the line of the record the
+        // index finds, without the set's walk.
+        if (address.GetKind() == kAddressLocator && !address.GetName().IsEmpty()) {
+            HandleObjectInfo* first = mFirstByName.Find(address.GetName().GetCRC());
+            if (!first) return mpEmptyRecord;
+            if (first->HasFlags(HandleObjectInfo::LocateBySearch)) return first;
+        }
+        return FindRecordInSet(address);
+    }
     // A new record for address with object (may be null) and class, inserted into the
     // cache; the empty record for an empty name (or when the pool has no memory).
     Ptr<HandleObjectInfo> CreateHandleObjectInfo(const ResourceAddress& address, void* object,
@@ -146,6 +160,9 @@ private:
     };
     using NameSet = IntrusiveMultiSet<HandleObjectInfo, NameKey, HandleObjectInfoCacheTag>;
 
+
+    // FindRecord for any address: the name's records in set order.
+    HandleObjectInfo* FindRecordInSet(const ResourceAddress& address);
 
     // The name set and its hashed index move together: the set keeps the order (walks,
     // records of one name), the index finds a name's first record without a tree descent.

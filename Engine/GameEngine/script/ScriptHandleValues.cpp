@@ -45,7 +45,7 @@ HandleBase ScriptArgToHandleBase(lua_State* L, int index) {
     Ptr<ScriptObject> proxy = ScriptArgToObject(L, index);
     if (!proxy) return HandleBase();
     if (proxy->GetKind() == ScriptObject::kKindSymbol)
-        return HandleOn(cache->FindHandleObjectInfo(ResourceAddress(proxy->GetSymbol())).get());
+        return HandleOn(cache->FindRecord(ResourceAddress(proxy->GetSymbol())));
     return HandleOn(ProxyRecord(*proxy));
 }
 
@@ -102,7 +102,7 @@ Ptr<HandleObjectInfo> ScriptArgToHandleObjectInfo(lua_State* L, int index) {
         MetaClassDescription* desc = extension.empty() ? nullptr : MetaClassDescription::FindByExtension(extension);
         // A record without a class could never load: none is made for such a name.
         HandleBase handle = desc ? HandleFromResourceAddress(address, desc)
-                                 : HandleOn(cache->FindHandleObjectInfo(address).get());
+                                 : HandleOn(cache->FindRecord(address));
         return handle.GetHandleObjectInfo();
     }
     Ptr<ScriptObject> proxy = ScriptArgToObject(L, index);
