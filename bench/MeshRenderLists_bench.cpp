@@ -21,7 +21,7 @@
 #include "resource/HandleObjectInfo.h"
 #include "resource/ObjCacheMgr.h"
 #include "scene/Camera.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/D3DMesh.h"
 #include "scene/RenderObject_Mesh.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "app/CursorDrawing.h"
 #include "app/GameWinMessageMap.h"
 #include "app/GameWindow.h"
-#include "render/BlendMode.h"
+#include "renderdevice/BlendMode.h"
 #include "render/CameraParameters.h"
 #include "render/DebugDraw.h"
 #include "render/EffectSystem.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/GameWindow.h"
-#include "scene/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "app/WindowRenderDevice.h"
 #include "app/WindowRenderPrefs.h"
 #include "render/RenderDevice.h"

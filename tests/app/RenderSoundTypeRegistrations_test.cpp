@@ -27,7 +27,7 @@
 #include "movement/FootSteps.h"
 #include "render/K3EffectBinary.h"
 #include "scene/AudioData.h"
-#include "scene/EnumRenderMask.h"
+#include "renderdevice/EnumRenderMask.h"
 #include "scene/LightType.h"
 #include "scene/MovieCaptureInfo.h"
 

@@ -18,7 +18,7 @@
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
 #include "scene/CameraHost.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/D3DMesh.h"
 #include "scene/Rollover.h"
 #include "scene/Scene.h"
 #include "scene/Selectable.h"

@@ -28,7 +28,7 @@
 #include "dialog/DlgClassRegistry.h"
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
-#include "scene/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "resource/PropertySet.h"
 #include "text/LanguageResProxy.h"
 #include "anim/AgentMovers.h"

@@ -44,7 +44,7 @@
 #include "scene/CameraHost.h"
 #include "scene/AgentModules.h"
 #include "scene/CameraLayer.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/D3DMesh.h"
 #include "scene/RenderObject_Mesh.h"
 #include "scene/SceneInstData.h"
 #include "scene/Skeleton.h"

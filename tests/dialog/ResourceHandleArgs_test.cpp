@@ -23,7 +23,7 @@ extern "C" {
 #include "meta/support/MainSection.h"
 #include "render/K3Texture.h"
 #include "resource/ResourceNameClass.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/D3DMesh.h"
 #include "dialog/support/DialogScriptFamilies.h"
 #include "scene/LuaAgents.h"
 #include "scene/Scene.h"

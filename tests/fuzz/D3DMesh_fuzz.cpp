@@ -18,7 +18,7 @@
 #include "resource/PropertySet.h"
 #include "resource/ResourceLogicalRegistry.h"
 #include "resource/support/ResourceRuntimeTearDown.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/D3DMesh.h"
 
 namespace {
 

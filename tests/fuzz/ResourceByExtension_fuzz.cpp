@@ -33,7 +33,7 @@
 #include "resource/SaveGame.h"
 #include "resource/support/ResourceRuntimeTearDown.h"
 #include "resource/support/ShortChunkBytes.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/D3DMesh.h"
 #include "scene/Rules.h"
 #include "scene/Scene.h"
 #include "scene/Skeleton.h"

@@ -9,7 +9,7 @@
 
 #include "meta/Map.h"
 #include "render/K3Texture.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/D3DMesh.h"
 #include "scene/LightGroup.h"
 #include "scene/LightInstance.h"
 #include "scene/LuaLightsShaders.h"

@@ -10,7 +10,7 @@
 #include "render/support/LitEffectWorld.h"
 #include "scene/Camera.h"
 #include "scene/CameraHost.h"
-#include "scene/ShaderParams.h"
+#include "renderdevice/ShaderParams.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "render/MeshRenderObject.h"
 #include "render/TextureAnimatedValues.h"
 #include "render/support/MeshRenderWorld.h"
-#include "scene/K3VertexBufferSample.h"
+#include "renderdevice/K3VertexBufferSample.h"
 
 namespace {
 

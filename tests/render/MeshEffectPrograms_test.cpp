@@ -8,7 +8,7 @@
 #include "render/EffectPrograms.h"
 #include "render/EffectSystem.h"
 #include "render/K3EffectBinaryDataGlsl.h"
-#include "render/K3RenderStateBlock.h"
+#include "renderdevice/K3RenderStateBlock.h"
 #include "render/MeshEffectPrograms.h"
 
 namespace {

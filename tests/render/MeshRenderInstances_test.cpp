@@ -15,7 +15,7 @@
 #include "render/K3VertexArray.h"
 #include "render/MeshRenderObject.h"
 #include "render/support/MeshRenderWorld.h"
-#include "scene/K3VertexBufferSample.h"
+#include "renderdevice/K3VertexBufferSample.h"
 #include "anim/SkeletonInstanceAnim.h"
 #include "scene/Skeleton.h"
 #include "scene/SkeletonInstance.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "render/BlendMode.h"
+#include "renderdevice/BlendMode.h"
 #include "render/K3Texture.h"
 #include "render/MeshRenderObject.h"
 #include "render/RenderTexture.h"

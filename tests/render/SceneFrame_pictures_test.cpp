@@ -16,7 +16,7 @@
 #include "render/AfterEffectGraph.h"
 #include "render/AfterEffectState.h"
 #include "render/EffectArchive.h"
-#include "render/EffectParameters.h"
+#include "renderdevice/EffectParameters.h"
 #include "render/EffectSystem.h"
 #include "render/K3EffectBinaryDataGlsl.h"
 #include "render/K3GlslEffect.h"

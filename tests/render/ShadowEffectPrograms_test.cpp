@@ -10,8 +10,8 @@
 #include "render/EffectPrograms.h"
 #include "render/EffectSystem.h"
 #include "render/K3EffectBinaryDataGlsl.h"
-#include "render/K3RenderStateBlock.h"
-#include "render/K3SamplerStateBlock.h"
+#include "renderdevice/K3RenderStateBlock.h"
+#include "renderdevice/K3SamplerStateBlock.h"
 #include "render/ShadowEffectPrograms.h"
 
 namespace {

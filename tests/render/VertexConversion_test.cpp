@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "render/RenderDevice.h"
-#include "render/VertexConversion.h"
+#include "renderdevice/VertexConversion.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "anim/AnimationValueInterface.h"
 #include "anim/KeyTimeStream.h"
-#include "scene/K3VertexBufferSample.h"
+#include "renderdevice/K3VertexBufferSample.h"
 
 template <class Sample> class CompressedVertexKeys : public AnimationValueInterfaceBase {
 public:

@@ -14,7 +14,7 @@
 #include "app/Application.h"
 #include "app/EngineSubsystems.h"
 #include "app/FrameTimer.h"
-#include "render/BlendMode.h"
+#include "renderdevice/BlendMode.h"
 #include "render/EffectArchive.h"
 #include "render/K3EffectBinary.h"
 #include "render/K3EffectBinaryDataGlsl.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/ObjectId.h"
-#include "render/EffectParameters.h"
+#include "renderdevice/EffectParameters.h"
 #include "render/K3GlslEffect.h"
 #include "render/RenderDevice.h"
 #include "scene/Agent.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "render/BlendMode.h"
+#include "renderdevice/BlendMode.h"
 #include "render/BuiltInRenderResources.h"
 #include "render/CameraParameters.h"
 #include "render/DynamicDrawData.h"

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "render/EffectParameters.h"
+#include "renderdevice/EffectParameters.h"
 #include "render/K3EffectBinaryDataGlsl.h"
-#include "render/K3RenderStateBlock.h"
+#include "renderdevice/K3RenderStateBlock.h"
 
 // Vertex component slots (stream flag bit k: slot k) and their attribute locations.
 constexpr uint32_t kProgramStreamPosition = 1u << 0, kProgramStreamUv0 = 1u << 1, kProgramStreamWeights = 1u << 3,

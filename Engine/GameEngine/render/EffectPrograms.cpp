@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "render/EffectParameters.h"
+#include "renderdevice/EffectParameters.h"
 #include "render/EffectProgramPass.h"
 #include "render/EffectSystem.h"
 #include "render/MeshEffectPrograms.h"

@@ -3,9 +3,9 @@
 #include "core/ConsoleBase.h"
 #include "core/EngineConsole.h"
 #include "render/DeviceEffectDriver.h"
-#include "render/EffectParameters.h"
+#include "renderdevice/EffectParameters.h"
 #include "render/K3EffectBinary.h"
-#include "render/K3RenderStateBlock.h"
+#include "renderdevice/K3RenderStateBlock.h"
 #include "render/RenderDevice.h"
 #include "resource/ObjCacheMgr.h"
 

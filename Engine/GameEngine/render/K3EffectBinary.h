@@ -18,10 +18,10 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/Map.h"
 #include "meta/MetaClass.h"
-#include "render/EffectParameters.h"
+#include "renderdevice/EffectParameters.h"
 #include "render/K3RenderResource.h"
-#include "render/K3RenderStateBlock.h"
-#include "render/K3SamplerStateBlock.h"
+#include "renderdevice/K3RenderStateBlock.h"
+#include "renderdevice/K3SamplerStateBlock.h"
 #include "resource/Handle.h"
 
 class HandleObjectInfo;

@@ -13,10 +13,10 @@
 
 #include "Platform/Direct3D9.h"
 #include "core/Matrix4.h"
-#include "render/EffectParameters.h"
+#include "renderdevice/EffectParameters.h"
 #include "render/K3EffectBinary.h"
-#include "render/K3RenderStateBlock.h"
-#include "render/K3SamplerStateBlock.h"
+#include "renderdevice/K3RenderStateBlock.h"
+#include "renderdevice/K3SamplerStateBlock.h"
 
 class K3GlslEffect;
 class K3Texture_D3D;

@@ -12,8 +12,8 @@
 #include "anim/KeyDataBuffer.h"
 #include "render/CompressedVertexStreams.h"
 #include "render/RenderDevice.h"
-#include "render/VertexConversion.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/VertexConversion.h"
+#include "renderdevice/D3DMesh.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #pragma once
-// The device side of the stored vertex and index buffer headers (scene/K3VertexBuffer.h,
-// scene/K3IndexBuffer.h): a device buffer, its locks, and the render-resource accounting
+// The device side of the stored vertex and index buffer headers (renderdevice/K3VertexBuffer.h,
+// renderdevice/K3IndexBuffer.h): a device buffer, its locks, and the render-resource accounting
 // (kind 7, static mesh). Main thread only.
 #include <cstdint>
 #include <memory>
 
 #include "Platform/Direct3D9.h"
 #include "render/K3RenderResource.h"
-#include "scene/K3IndexBuffer.h"
-#include "scene/K3VertexBuffer.h"
+#include "renderdevice/K3IndexBuffer.h"
+#include "renderdevice/K3VertexBuffer.h"
 
 class D3DMesh;
 class MetaStreamInterface;
@@ -39,7 +39,7 @@ public:
     // The raw vertex data after the header: mNumVerts x mVertSize bytes in the stored layout.
     // Reading takes the bytes first (a binary stream in pieces, so a section that promises
     // more than it holds costs what it holds), then makes the buffer, converting every
-    // component the device does not take (render/VertexConversion.h) into the device's layout. False, before any buffer is made or
+    // component the device does not take (renderdevice/VertexConversion.h) into the device's layout. False, before any buffer is made or
     // locked, for a layout with a component outside its vertex or of an unknown type,
     // vertices of size 0, or a byte count beyond 32 bits or beyond what the stream has left;
     // false too when the stream ends early or the lock fails. No vertices: true.

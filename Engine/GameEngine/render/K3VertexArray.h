@@ -10,8 +10,8 @@
 #include "core/IntrusiveSet.h"
 #include "core/Symbol.h"
 #include "render/K3RenderResource.h"
-#include "scene/K3IndexBuffer.h"
-#include "scene/K3VertexBuffer.h"
+#include "renderdevice/K3IndexBuffer.h"
+#include "renderdevice/K3VertexBuffer.h"
 
 // The base of a cached per-effect record: the stream mask of the pass it serves (bit k =
 // component slot k) and its kind. The array owns the records in its set and deletes them

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/Geometry.h"
-#include "render/EffectParameters.h"
+#include "renderdevice/EffectParameters.h"
 #include "render/EffectSystem.h"
 #include "render/K3GlslEffect.h"
 #include "render/LightSelection.h"
@@ -14,7 +14,7 @@
 #include "scene/LightGroupInstance.h"
 #include "scene/LightInstance.h"
 #include "scene/Scene.h"
-#include "scene/ShaderParams.h"
+#include "renderdevice/ShaderParams.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/EffectParameters.h"
+#include "renderdevice/EffectParameters.h"
 #include "render/EffectSystem.h"
 #include "render/K3GlslEffect.h"
 #include "render/ParamBlocks.h"
@@ -12,7 +12,7 @@
 #include "scene/CameraHost.h"
 #include "scene/RenderObject_Mesh.h"
 #include "scene/Scene.h"
-#include "scene/ShaderParams.h"
+#include "renderdevice/ShaderParams.h"
 
 namespace {
 

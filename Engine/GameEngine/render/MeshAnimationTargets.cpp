@@ -9,8 +9,8 @@
 #include "render/K3Texture.h"
 #include "render/MeshRenderObject.h"
 #include "render/TextureAnimatedValues.h"
-#include "scene/D3DMesh.h"
-#include "scene/K3VertexBufferSample.h"
+#include "renderdevice/D3DMesh.h"
+#include "renderdevice/K3VertexBufferSample.h"
 
 namespace {
 

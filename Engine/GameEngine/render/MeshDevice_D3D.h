@@ -1,5 +1,5 @@
 #pragma once
-// The render device's mesh device (scene/MeshDevice.h): buffers on the device
+// The render device's mesh device (renderdevice/MeshDevice.h): buffers on the device
 // (render/K3MeshBuffer_D3D.h) with their data routines, reference directions from the
 // buffers already read, the mesh property set, rest samples, memory accounting and the
 // vertex-data accessors. RenderDevice::Create installs the one instance; Shutdown and
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scene/MeshDevice.h"
+#include "renderdevice/MeshDevice.h"
 
 class PropertySet;
 class Symbol;

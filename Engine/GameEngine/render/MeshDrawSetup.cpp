@@ -12,7 +12,7 @@
 #include "render/RenderInstance.h"
 #include "resource/HandleObjectInfo.h"
 #include "scene/Camera.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/D3DMesh.h"
 #include "scene/Scene.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "render/EffectParameters.h"
+#include "renderdevice/EffectParameters.h"
 #include "render/EffectProgramPass.h"
 #include "render/EffectSystem.h"
 

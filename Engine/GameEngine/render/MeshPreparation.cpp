@@ -11,7 +11,7 @@
 #include "resource/HandleObjectInfo.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/D3DMesh.h"
 #include "scene/LightGroup.h"
 #include "scene/Scene.h"
 

@@ -16,8 +16,8 @@
 #include "render/MeshRenderObject.h"
 #include "resource/HandleObjectInfo.h"
 #include "scene/Agent.h"
-#include "scene/D3DMesh.h"
-#include "scene/K3VertexBufferSample.h"
+#include "renderdevice/D3DMesh.h"
+#include "renderdevice/K3VertexBufferSample.h"
 #include "scene/Skeleton.h"
 
 namespace {

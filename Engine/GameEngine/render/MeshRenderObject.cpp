@@ -18,15 +18,15 @@
 #include "resource/ResourceRuntimeHooks.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
-#include "scene/CameraFacingTypes.h"
-#include "scene/EnumRenderMask.h"
+#include "renderdevice/CameraFacingTypes.h"
+#include "renderdevice/EnumRenderMask.h"
 #include "scene/LightGroup.h"
 #include "scene/LightInstance.h"
 #include "scene/Node.h"
 #include "scene/RenderObjectMeshSeam.h"
 #include "scene/Scene.h"
 #include "scene/SkeletonInstance.h"
-#include "scene/ZTestFunction.h"
+#include "renderdevice/ZTestFunction.h"
 #include "anim/SkeletonInstanceAnim.h"
 
 namespace {

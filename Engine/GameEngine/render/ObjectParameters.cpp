@@ -4,7 +4,7 @@
 
 #include "anim/SkeletonInstanceAnim.h"
 #include "core/ObjectId.h"
-#include "render/EffectParameters.h"
+#include "renderdevice/EffectParameters.h"
 #include "render/K3GlslEffect.h"
 #include "render/RenderFrameHeap.h"
 

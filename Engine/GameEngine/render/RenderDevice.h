@@ -13,9 +13,9 @@
 #include "Platform/Direct3D9.h"
 #include "core/Color.h"
 #include "core/Vector.h"
-#include "render/K3RenderStateBlock.h"
+#include "renderdevice/K3RenderStateBlock.h"
 #include "render/RenderTargetSet.h"
-#include "scene/K3VertexBuffer.h"
+#include "renderdevice/K3VertexBuffer.h"
 
 class PropertySet;
 class K3RenderTarget;

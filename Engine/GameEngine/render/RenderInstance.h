@@ -18,8 +18,8 @@
 #include <array>
 #include <cstdint>
 
-#include "render/EffectParameters.h"
-#include "render/K3RenderStateBlock.h"
+#include "renderdevice/EffectParameters.h"
+#include "renderdevice/K3RenderStateBlock.h"
 
 class Camera;
 class K3Effect;

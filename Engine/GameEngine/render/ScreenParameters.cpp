@@ -4,7 +4,7 @@
 
 #include "render/AfterEffectState.h"
 #include "render/BuiltInRenderResources.h"
-#include "render/EffectParameters.h"
+#include "renderdevice/EffectParameters.h"
 #include "render/K3GlslEffect.h"
 #include "render/K3RenderTarget.h"
 #include "render/ParamBlocks.h"

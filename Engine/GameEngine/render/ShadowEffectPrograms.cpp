@@ -4,7 +4,7 @@
 
 #include "render/EffectProgramPass.h"
 #include "render/EffectSystem.h"
-#include "render/K3SamplerStateBlock.h"
+#include "renderdevice/K3SamplerStateBlock.h"
 
 namespace {
 

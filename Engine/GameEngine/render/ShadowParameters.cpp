@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/EffectParameters.h"
+#include "renderdevice/EffectParameters.h"
 #include "render/K3GlslEffect.h"
 #include "render/K3Texture.h"
 #include "render/ParamBlocks.h"

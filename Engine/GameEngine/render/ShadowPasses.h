@@ -17,7 +17,7 @@
 #include "core/CompletionEvent.h"
 #include "core/Ptr.h"
 #include "core/Vector.h"
-#include "render/K3RenderStateBlock.h"
+#include "renderdevice/K3RenderStateBlock.h"
 #include "render/RenderInstanceLists.h"
 #include "render/ShadowCasterJobs.h"
 #include "render/ShadowGrid.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "render/BuiltInRenderResources.h"
-#include "render/EffectParameters.h"
+#include "renderdevice/EffectParameters.h"
 #include "render/K3GlslEffect.h"
 #include "render/K3Texture.h"
 #include "render/ParamBlocks.h"

@@ -1,6 +1,6 @@
 #include "render/UnlitParameters.h"
 
-#include "render/EffectParameters.h"
+#include "renderdevice/EffectParameters.h"
 #include "render/K3GlslEffect.h"
 #include "render/K3Texture.h"
 #include "render/ParamBlocks.h"

@@ -25,7 +25,7 @@
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceDirectory.h"
 #include "scene/AgentModules.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/D3DMesh.h"
 #include "scene/GameLogic.h"
 #include "scene/LightType.h"
 #include "scene/Rules.h"

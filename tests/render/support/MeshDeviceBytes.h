@@ -9,8 +9,8 @@
 #include "meta/MetaStream.h"
 #include "meta/support/MainSectionBytes.h"
 #include "render/K3MeshBuffer_D3D.h"
-#include "scene/D3DMesh.h"
-#include "scene/MeshDevice.h"
+#include "renderdevice/D3DMesh.h"
+#include "renderdevice/MeshDevice.h"
 #include "support/BitWriter.h"
 
 namespace meshdevicetest {

@@ -9,8 +9,8 @@
 #include "render/MeshRenderObject.h"
 #include "render/support/FakeDeviceRig.h"
 #include "render/support/MeshDeviceBytes.h"
-#include "scene/D3DMesh.h"
-#include "scene/MeshDevice.h"
+#include "renderdevice/D3DMesh.h"
+#include "renderdevice/MeshDevice.h"
 #include "scene/RenderObject_Mesh.h"
 #include "scene/support/ModuleWorld.h"
 
