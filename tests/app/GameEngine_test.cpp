@@ -33,7 +33,7 @@
 #include "resource/ResourcePreferences.h"
 #include "resource/SaveGame.h"
 #include "renderdevice/BlendMode.h"
-#include "render/K3EffectBinary.h"
+#include "renderdevice/K3EffectBinary.h"
 #include "scene/AudioData.h"
 #include "renderdevice/D3DMesh.h"
 #include "renderdevice/K3Texture.h"

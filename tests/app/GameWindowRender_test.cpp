@@ -6,7 +6,7 @@
 #include "renderdevice/K3Texture.h"
 #include "app/WindowRenderDevice.h"
 #include "app/WindowRenderPrefs.h"
-#include "render/RenderDevice.h"
+#include "renderdevice/RenderDevice.h"
 #include "support/GameFolderCache.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "meta/StringFilter.h"
 #include "meta/support/MainSection.h"
 #include "movement/FootSteps.h"
-#include "render/K3EffectBinary.h"
+#include "renderdevice/K3EffectBinary.h"
 #include "scene/AudioData.h"
 #include "renderdevice/EnumRenderMask.h"
 #include "scene/LightType.h"

@@ -17,7 +17,7 @@
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 #include "renderdevice/D3DMesh.h"
 #include "scene/Rollover.h"
 #include "scene/Scene.h"

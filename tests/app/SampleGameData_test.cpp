@@ -48,7 +48,7 @@
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 #include "scene/LightInstance.h"
 #include "scene/Node.h"
 #include "scene/RenderObject_Mesh.h"

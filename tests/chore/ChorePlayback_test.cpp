@@ -41,7 +41,7 @@
 #include "meta/support/StreamBytes.h"
 #include "movement/WalkAnimator.h"
 #include "resource/ResourceRuntimeHooks.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 #include "scene/AgentModules.h"
 #include "scene/CameraLayer.h"
 #include "renderdevice/D3DMesh.h"

@@ -21,7 +21,7 @@ extern "C" {
 #include "meta/MethodOptimizedImpl.h"
 #include "meta/support/ByteBuilder.h"
 #include "meta/support/MainSection.h"
-#include "render/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "resource/ResourceNameClass.h"
 #include "renderdevice/D3DMesh.h"
 #include "dialog/support/DialogScriptFamilies.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "meta/Map.h"
-#include "render/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "renderdevice/D3DMesh.h"
 #include "scene/LightGroup.h"
 #include "scene/LightInstance.h"

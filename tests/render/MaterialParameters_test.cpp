@@ -9,7 +9,7 @@
 #include "render/ParamBlocks.h"
 #include "render/support/LitEffectWorld.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 #include "renderdevice/ShaderParams.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "anim/support/MixerTestKit.h"
-#include "render/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "render/MeshRenderObject.h"
 #include "render/TextureAnimatedValues.h"
 #include "render/support/MeshRenderWorld.h"

@@ -13,16 +13,16 @@
 #include "meta/support/MainSection.h"
 #include "meta/support/StreamBytes.h"
 #include "renderdevice/BlendMode.h"
-#include "render/K3MeshBuffer_D3D.h"
+#include "renderdevice/K3MeshBuffer_D3D.h"
 #include "renderdevice/K3RenderStateBlock.h"
-#include "render/MeshDevice_D3D.h"
+#include "renderdevice/MeshDevice_D3D.h"
 #include "renderdevice/D3DMesh.h"
 #include "scene/RenderMeshInstances.h"
 #include "renderdevice/SystemMemoryMeshDevice.h"
-#include "render/support/MeshDeviceBytes.h"
+#include "renderdevice/support/MeshDeviceBytes.h"
 #include "support/BitWriter.h"
 #include "support/HeapGauge.h"
-#include "support/TextureFixture.h"
+#include "renderdevice/support/TextureFixture.h"
 
 namespace {
 

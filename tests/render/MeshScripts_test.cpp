@@ -11,7 +11,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "render/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "renderdevice/D3DMesh.h"
 #include "scene/LuaMeshes.h"
 #include "renderdevice/SystemMemoryMeshDevice.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "renderdevice/BlendMode.h"
-#include "render/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "render/MeshRenderObject.h"
 #include "render/RenderTexture.h"
 #include "render/support/MeshRenderWorld.h"

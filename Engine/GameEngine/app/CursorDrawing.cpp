@@ -7,8 +7,8 @@
 #include "app/GameWindow.h"
 #include "renderdevice/BlendMode.h"
 #include "render/DebugDraw.h"
-#include "render/K3Texture.h"
-#include "render/RenderInstanceLists.h"
+#include "renderdevice/K3Texture.h"
+#include "renderdevice/RenderInstanceLists.h"
 #include "resource/HandleObjectInfo.h"
 
 namespace {

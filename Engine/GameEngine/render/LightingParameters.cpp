@@ -6,8 +6,8 @@
 
 #include "core/Geometry.h"
 #include "renderdevice/EffectParameters.h"
-#include "render/EffectSystem.h"
-#include "render/K3GlslEffect.h"
+#include "renderdevice/EffectSystem.h"
+#include "renderdevice/K3GlslEffect.h"
 #include "render/LightSelection.h"
 #include "render/ParamBlocks.h"
 #include "scene/Agent.h"

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "renderdevice/EffectParameters.h"
-#include "render/EffectSystem.h"
-#include "render/K3GlslEffect.h"
+#include "renderdevice/EffectSystem.h"
+#include "renderdevice/K3GlslEffect.h"
 #include "render/ParamBlocks.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 #include "scene/RenderObject_Mesh.h"
 #include "scene/Scene.h"
 #include "renderdevice/ShaderParams.h"

@@ -6,7 +6,7 @@
 #include "anim/AnimationMixer.h"
 #include "anim/AnimationMixerBase.h"
 #include "core/String.h"
-#include "render/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "render/MeshRenderObject.h"
 #include "render/TextureAnimatedValues.h"
 #include "renderdevice/D3DMesh.h"

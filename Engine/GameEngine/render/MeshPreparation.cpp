@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "core/String.h"
-#include "render/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "render/MeshRenderObject.h"
-#include "render/RenderDevice.h"
+#include "renderdevice/RenderDevice.h"
 #include "render/RenderTexture.h"
 #include "resource/HandleObjectInfo.h"
 #include "scene/Agent.h"

@@ -10,7 +10,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/Map.h"
 #include "meta/ValueTypes.h"
-#include "render/EffectSystem.h"
+#include "renderdevice/EffectSystem.h"
 #include "render/MeshKeyCallback.h"
 #include "render/MoviePlayer.h"
 #include "render/TextureAnimatedValues.h"

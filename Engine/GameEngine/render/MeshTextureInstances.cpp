@@ -5,7 +5,7 @@
 
 #include "core/FunctionBase.h"
 #include "renderdevice/BlendMode.h"
-#include "render/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "render/MeshKeyCallback.h"
 #include "render/MeshRenderObject.h"
 #include "render/MoviePlayer.h"

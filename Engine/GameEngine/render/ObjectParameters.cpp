@@ -5,8 +5,8 @@
 #include "anim/SkeletonInstanceAnim.h"
 #include "core/ObjectId.h"
 #include "renderdevice/EffectParameters.h"
-#include "render/K3GlslEffect.h"
-#include "render/RenderFrameHeap.h"
+#include "renderdevice/K3GlslEffect.h"
+#include "renderdevice/RenderFrameHeap.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "renderdevice/EffectParameters.h"
-#include "render/K3GlslEffect.h"
-#include "render/K3Texture.h"
+#include "renderdevice/K3GlslEffect.h"
+#include "renderdevice/K3Texture.h"
 #include "render/ParamBlocks.h"
 #include "scene/Camera.h"
 

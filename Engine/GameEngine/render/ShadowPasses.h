@@ -18,7 +18,7 @@
 #include "core/Ptr.h"
 #include "core/Vector.h"
 #include "renderdevice/K3RenderStateBlock.h"
-#include "render/RenderInstanceLists.h"
+#include "renderdevice/RenderInstanceLists.h"
 #include "render/ShadowCasterJobs.h"
 #include "render/ShadowGrid.h"
 #include "resource/Handle.h"

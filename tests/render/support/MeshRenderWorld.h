@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "render/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "render/MeshRenderObject.h"
-#include "render/support/FakeDeviceRig.h"
-#include "render/support/MeshDeviceBytes.h"
+#include "renderdevice/support/FakeDeviceRig.h"
+#include "renderdevice/support/MeshDeviceBytes.h"
 #include "renderdevice/D3DMesh.h"
 #include "renderdevice/MeshDevice.h"
 #include "scene/RenderObject_Mesh.h"
