@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/MeshReferenceDirections.h"
+#include "renderdevice/MeshReferenceDirections.h"
 
 namespace {
 

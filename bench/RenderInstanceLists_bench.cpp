@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "Platform/Direct3D9.h"
-#include "render/K3EffectBinary.h"
-#include "render/K3VertexArray.h"
-#include "render/RenderDevice.h"
-#include "render/RenderFrameHeap.h"
-#include "render/RenderInstanceLists.h"
+#include "renderdevice/K3EffectBinary.h"
+#include "renderdevice/K3VertexArray.h"
+#include "renderdevice/RenderDevice.h"
+#include "renderdevice/RenderFrameHeap.h"
+#include "renderdevice/RenderInstanceLists.h"
 
 namespace {
 

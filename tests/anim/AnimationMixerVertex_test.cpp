@@ -15,7 +15,7 @@
 #include "core/EngineConsole.h"
 #include "core/ThreadScratch.h"
 #include "meta/Meta.h"
-#include "scene/K3VertexBufferSample.h"
+#include "renderdevice/K3VertexBufferSample.h"
 #include "anim/support/MixerTestKit.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "anim/support/KeyMutations.h"
 #include "meta/support/ByteBuilder.h"
 #include "resource/PropertySet.h"
-#include "scene/K3VertexBufferSample.h"
+#include "renderdevice/K3VertexBufferSample.h"
 #include "scene/support/SceneFixture.h"
 
 namespace {

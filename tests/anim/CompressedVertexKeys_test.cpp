@@ -7,8 +7,8 @@
 
 #include "anim/Animation.h"
 #include "anim/CompressedVertexKeys.h"
-#include "anim/KeyDataBuffer.h"
-#include "anim/VertexDeltaStreams.h"
+#include "core/KeyDataBuffer.h"
+#include "core/VertexDeltaStreams.h"
 #include "anim/support/AnimEncoder.h"
 #include "anim/support/KeyDataFixture.h"
 #include "anim/support/KeyEncoder.h"

@@ -5,9 +5,9 @@
 #include <bit>
 #include <cstring>
 
-#include "anim/KeyDataBuffer.h"
+#include "core/KeyDataBuffer.h"
 #include "anim/KeyDataLoadContext.h"
-#include "anim/KeyQuantize.h"
+#include "core/KeyQuantize.h"
 #include "anim/support/KeyDataFixture.h"
 #include "anim/support/KeyEncoder.h"
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "anim/KeyDataBuffer.h"
-#include "anim/VertexDeltaStreams.h"
+#include "core/KeyDataBuffer.h"
+#include "core/VertexDeltaStreams.h"
 #include "anim/support/KeyEncoder.h"
 
 namespace {

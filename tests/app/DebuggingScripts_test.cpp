@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "scene/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "app/LuaDebugging.h"
 #include "app/ScriptFamilyTable.h"
 #include "script/ScriptFunctionList.h"

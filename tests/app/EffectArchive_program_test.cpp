@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/support/ProgramRun.h"
-#include "render/EffectArchive.h"
+#include "renderdevice/EffectArchive.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "app/WindowRenderPrefs.h"
 #include "Platform/FakeDirect3D9.h"
 #include "app/Platform.h"
-#include "render/RenderDevice.h"
+#include "renderdevice/RenderDevice.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 #include "support/EngineTestKit.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "app/GameWindow.h"
-#include "scene/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "app/WindowRenderDevice.h"
 #include "app/WindowRenderPrefs.h"
-#include "render/RenderDevice.h"
+#include "renderdevice/RenderDevice.h"
 #include "support/GameFolderCache.h"
 
 namespace {

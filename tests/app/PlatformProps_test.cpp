@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "scene/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "app/PlatformProps.h"
 #include "resource/Handle.h"
 #include "meta/Meta.h"

@@ -25,9 +25,9 @@
 #include "meta/StringFilter.h"
 #include "meta/support/MainSection.h"
 #include "movement/FootSteps.h"
-#include "render/K3EffectBinary.h"
+#include "renderdevice/K3EffectBinary.h"
 #include "scene/AudioData.h"
-#include "scene/EnumRenderMask.h"
+#include "renderdevice/EnumRenderMask.h"
 #include "scene/LightType.h"
 #include "scene/MovieCaptureInfo.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Tools/SampleGameGenerator/SampleFont.h"
-#include "render/support/TextureFixture.h"
+#include "renderdevice/support/TextureFixture.h"
 #include "scene/support/SceneStreams.h"
 #include "text/Font.h"
 

@@ -15,7 +15,7 @@
 #include "dialog/DialogUI.h"
 #include "dialog/support/DialogLanguageLines.h"
 #include "dialog/support/DialogRunFixture.h"
-#include "render/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourcePreferences.h"
 #include "scene/LogicGroup.h"

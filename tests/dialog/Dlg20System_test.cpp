@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "dialog/Dlg20System.h"
-#include "scene/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "resource/PropertyResourceFile.h"
 #include "resource/PropertySet.h"
 #include "scene/support/SceneFixture.h"

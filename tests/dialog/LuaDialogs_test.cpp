@@ -21,7 +21,7 @@ extern "C" {
 #include "dialog/support/DialogLanguageLines.h"
 #include "dialog/support/DialogRunFixture.h"
 #include "dialog/support/DialogScriptFamilies.h"
-#include "render/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourcePreferences.h"

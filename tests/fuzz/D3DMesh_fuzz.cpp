@@ -10,15 +10,15 @@
 #include "meta/Meta.h"
 #include "meta/MetaStream.h"
 #include "meta/support/StreamBytes.h"
-#include "render/K3MeshBuffer_D3D.h"
-#include "render/MeshDevice_D3D.h"
+#include "renderdevice/K3MeshBuffer_D3D.h"
+#include "renderdevice/MeshDevice_D3D.h"
 #include "render/MeshRenderObject.h"
-#include "render/support/MeshDeviceBytes.h"
+#include "renderdevice/support/MeshDeviceBytes.h"
 #include "resource/ObjCacheMgr.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceLogicalRegistry.h"
 #include "resource/support/ResourceRuntimeTearDown.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/D3DMesh.h"
 
 namespace {
 

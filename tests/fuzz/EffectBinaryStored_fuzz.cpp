@@ -7,9 +7,9 @@
 #include "meta/MetaStream.h"
 #include "meta/support/ByteBuilder.h"
 #include "meta/support/StreamBytes.h"
-#include "render/EffectSystem.h"
-#include "render/K3EffectBinary.h"
-#include "render/support/EffectBinaryBytes.h"
+#include "renderdevice/EffectSystem.h"
+#include "renderdevice/K3EffectBinary.h"
+#include "renderdevice/support/EffectBinaryBytes.h"
 
 namespace {
 

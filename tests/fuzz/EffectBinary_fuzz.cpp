@@ -10,13 +10,13 @@
 #include "meta/MetaStream.h"
 #include "meta/support/ByteBuilder.h"
 #include "meta/support/StreamBytes.h"
-#include "render/EffectSystem.h"
-#include "render/K3EffectBinary.h"
-#include "render/K3EffectBinaryDataGlsl.h"
-#include "render/K3GlslEffect.h"
-#include "render/RenderDevice.h"
-#include "render/support/EffectBinaryBytes.h"
-#include "render/support/TestEffectEntry.h"
+#include "renderdevice/EffectSystem.h"
+#include "renderdevice/K3EffectBinary.h"
+#include "renderdevice/K3EffectBinaryDataGlsl.h"
+#include "renderdevice/K3GlslEffect.h"
+#include "renderdevice/RenderDevice.h"
+#include "renderdevice/support/EffectBinaryBytes.h"
+#include "renderdevice/support/TestEffectEntry.h"
 
 namespace {
 

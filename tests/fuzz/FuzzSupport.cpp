@@ -21,7 +21,8 @@
 #include "meta/MetaStream.h"
 #include "meta/ValueTypes.h"
 #include "meta/support/StreamBytes.h"
-#include "render/RenderDevice.h"
+#include "render/DeviceSceneHooks.h"
+#include "renderdevice/RenderDevice.h"
 #include "resource/PropertySet.h"
 #include "support/HeapGauge.h"
 
@@ -189,6 +190,7 @@ void EnsureFakeRenderDevice() {
         RenderDevice::Hooks hooks;
         hooks.getPreferences = [] { return prefs; };
         RenderDevice::SetHooks(hooks);
+        InstallDeviceSceneHooks();
         prefs->SetKeyValue(Symbol("Windowed"), true, true);
         prefs->SetKeyValue(Symbol("Window Size"), Vector2(800, 450), true);
         PropertySet::ProcessPendingChanges();

@@ -9,8 +9,8 @@
 #include "meta/MetaStream.h"
 #include "meta/support/ByteBuilder.h"
 #include "meta/support/StreamBytes.h"
-#include "render/K3Texture.h"
-#include "render/RenderDevice.h"
+#include "renderdevice/K3Texture.h"
+#include "renderdevice/RenderDevice.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "core/EngineConsole.h"
 #include "render/AfterEffectGraph.h"
 #include "render/AfterEffectState.h"
-#include "render/EffectSystem.h"
-#include "render/RenderDevice.h"
-#include "render/ScreenTargets.h"
+#include "renderdevice/EffectSystem.h"
+#include "renderdevice/RenderDevice.h"
+#include "renderdevice/ScreenTargets.h"
 #include "scene/Camera.h"
 #include "scene/support/ModuleWorld.h"
-#include "support/FakeDeviceRig.h"
+#include "renderdevice/support/FakeDeviceRig.h"
 
 namespace {
 

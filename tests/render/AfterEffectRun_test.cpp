@@ -8,15 +8,15 @@
 
 #include "render/AfterEffectGraph.h"
 #include "render/AfterEffectState.h"
-#include "render/BuiltInRenderResources.h"
-#include "render/K3RenderTarget.h"
-#include "render/RenderDevice.h"
-#include "render/RenderFrameHeap.h"
-#include "render/RenderInstanceLists.h"
-#include "render/ScreenTargets.h"
+#include "renderdevice/BuiltInRenderResources.h"
+#include "renderdevice/K3RenderTarget.h"
+#include "renderdevice/RenderDevice.h"
+#include "renderdevice/RenderFrameHeap.h"
+#include "renderdevice/RenderInstanceLists.h"
+#include "renderdevice/ScreenTargets.h"
 #include "render/support/EffectFixture.h"
-#include "render/support/ScreenTargetWhere.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/support/ScreenTargetWhere.h"
+#include "renderdevice/CameraHost.h"
 
 using namespace effecttest;
 

@@ -6,7 +6,7 @@
 
 #include "render/AfterEffectState.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 #include "scene/Scene.h"
 
 namespace {

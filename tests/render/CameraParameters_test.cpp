@@ -10,7 +10,7 @@
 #include "render/CameraParameters.h"
 #include "render/support/GlslEffectFixture.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 
 namespace {
 

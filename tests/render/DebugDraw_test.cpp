@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "render/BuiltInRenderResources.h"
+#include "renderdevice/BuiltInRenderResources.h"
 #include "render/CameraParameters.h"
 #include "render/DebugDraw.h"
-#include "render/DynamicDrawData.h"
+#include "renderdevice/DynamicDrawData.h"
 #include "render/ParamBlocks.h"
-#include "render/RenderFrameHeap.h"
-#include "render/RenderInstanceLists.h"
+#include "renderdevice/RenderFrameHeap.h"
+#include "renderdevice/RenderInstanceLists.h"
 #include "render/ScreenParameters.h"
 #include "render/support/EffectFixture.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 
 using namespace effecttest;
 

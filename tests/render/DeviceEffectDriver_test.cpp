@@ -2,10 +2,10 @@
 // runs, and drawing sorted instances through the effect's passes on the fake device.
 #include <gtest/gtest.h>
 
-#include "render/DeviceEffectDriver.h"
-#include "render/EffectSystem.h"
-#include "render/RenderFrameHeap.h"
-#include "render/RenderInstanceLists.h"
+#include "renderdevice/DeviceEffectDriver.h"
+#include "renderdevice/EffectSystem.h"
+#include "renderdevice/RenderFrameHeap.h"
+#include "renderdevice/RenderInstanceLists.h"
 #include "render/support/GlslEffectFixture.h"
 
 namespace {

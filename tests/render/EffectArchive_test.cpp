@@ -9,11 +9,11 @@
 #include <random>
 #include <set>
 
-#include "render/EffectArchive.h"
-#include "render/EffectBinaryCatalog.h"
-#include "render/EffectPrograms.h"
-#include "render/K3EffectBinaryDataGlsl.h"
-#include "render/support/EffectBinaryBytes.h"
+#include "renderdevice/EffectArchive.h"
+#include "renderdevice/EffectBinaryCatalog.h"
+#include "renderdevice/EffectPrograms.h"
+#include "renderdevice/K3EffectBinaryDataGlsl.h"
+#include "renderdevice/support/EffectBinaryBytes.h"
 #include "render/support/EffectFixture.h"
 #include "resource/ResourceLocation_QMArchive.h"
 

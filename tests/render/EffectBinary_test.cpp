@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "render/support/EffectBinaryBytes.h"
+#include "renderdevice/support/EffectBinaryBytes.h"
 #include "render/support/EffectFixture.h"
 
 using namespace effecttest;

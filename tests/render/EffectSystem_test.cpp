@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "render/EffectParameters.h"
+#include "renderdevice/EffectParameters.h"
 #include "render/support/EffectFixture.h"
 
 using namespace effecttest;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "render/LightSelection.h"
-#include "render/RenderDevice.h"
+#include "renderdevice/RenderDevice.h"
 #include "scene/LightGroup.h"
 #include "scene/LightInstance.h"
 #include "scene/Scene.h"

@@ -13,7 +13,7 @@
 #include "render/ParamBlocks.h"
 #include "render/support/LitEffectWorld.h"
 #include "scene/LightGroupInstance.h"
-#include "scene/ShaderParams.h"
+#include "renderdevice/ShaderParams.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "meta/Map.h"
-#include "render/K3Texture.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/K3Texture.h"
+#include "renderdevice/D3DMesh.h"
 #include "scene/LightGroup.h"
 #include "scene/LightInstance.h"
 #include "scene/LuaLightsShaders.h"

@@ -9,8 +9,8 @@
 #include "render/ParamBlocks.h"
 #include "render/support/LitEffectWorld.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
-#include "scene/ShaderParams.h"
+#include "renderdevice/CameraHost.h"
+#include "renderdevice/ShaderParams.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "anim/support/MixerTestKit.h"
-#include "render/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "render/MeshRenderObject.h"
 #include "render/TextureAnimatedValues.h"
 #include "render/support/MeshRenderWorld.h"
-#include "scene/K3VertexBufferSample.h"
+#include "renderdevice/K3VertexBufferSample.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "core/Matrix4.h"
 #include "core/ThreadScratch.h"
 #include "render/CameraParameters.h"
-#include "render/EffectSystem.h"
+#include "renderdevice/EffectSystem.h"
 #include "render/MeshRenderObject.h"
-#include "render/RenderFrameHeap.h"
-#include "render/RenderInstance.h"
+#include "renderdevice/RenderFrameHeap.h"
+#include "renderdevice/RenderInstance.h"
 #include "render/support/MeshRenderWorld.h"
 #include "scene/Camera.h"
 

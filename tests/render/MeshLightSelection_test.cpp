@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "render/MeshRenderObject.h"
-#include "render/RenderDevice.h"
+#include "renderdevice/RenderDevice.h"
 #include "render/support/LitEffectWorld.h"
 #include "scene/LightGroup.h"
 #include "scene/LightGroupInstance.h"

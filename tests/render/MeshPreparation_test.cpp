@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "render/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "render/MeshRenderObject.h"
 #include "render/support/MeshRenderWorld.h"
 #include "resource/HandleObjectInfo.h"

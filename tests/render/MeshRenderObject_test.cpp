@@ -16,12 +16,12 @@
 #include "render/MeshRenderObject.h"
 #include "render/support/MeshRenderWorld.h"
 #include "resource/PropertyResourceFile.h"
-#include "scene/CameraFacingTypes.h"
-#include "scene/EnumRenderMask.h"
-#include "scene/K3VertexBufferSample.h"
+#include "renderdevice/CameraFacingTypes.h"
+#include "renderdevice/EnumRenderMask.h"
+#include "renderdevice/K3VertexBufferSample.h"
 #include "scene/LightInstance.h"
 #include "scene/RenderObjectMeshSeam.h"
-#include "scene/ZTestFunction.h"
+#include "renderdevice/ZTestFunction.h"
 
 namespace {
 

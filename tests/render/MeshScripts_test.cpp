@@ -11,10 +11,10 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "render/K3Texture.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/K3Texture.h"
+#include "renderdevice/D3DMesh.h"
 #include "scene/LuaMeshes.h"
-#include "scene/SystemMemoryMeshDevice.h"
+#include "renderdevice/SystemMemoryMeshDevice.h"
 #include "scene/support/HostileArguments.h"
 #include "scene/support/SceneScriptWorld.h"
 #include "script/ScriptFunctionList.h"

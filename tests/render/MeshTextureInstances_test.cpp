@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "render/BlendMode.h"
-#include "render/K3Texture.h"
+#include "renderdevice/BlendMode.h"
+#include "renderdevice/K3Texture.h"
 #include "render/MeshRenderObject.h"
 #include "render/RenderTexture.h"
 #include "render/support/MeshRenderWorld.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "anim/PlaybackController.h"
-#include "render/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "render/MeshRenderObject.h"
 #include "render/MoviePlayer.h"
 #include "render/support/MeshRenderWorld.h"

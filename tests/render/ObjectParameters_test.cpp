@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "render/ObjectParameters.h"
-#include "render/RenderFrameHeap.h"
-#include "render/RenderInstanceLists.h"
+#include "renderdevice/RenderFrameHeap.h"
+#include "renderdevice/RenderInstanceLists.h"
 #include "render/support/GlslEffectFixture.h"
 #include "scene/SkeletonInstance.h"
 

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <limits>
 
-#include "render/BuiltInRenderResources.h"
+#include "renderdevice/BuiltInRenderResources.h"
 #include "render/ParamBlocks.h"
-#include "render/RenderFrameHeap.h"
+#include "renderdevice/RenderFrameHeap.h"
 #include "scene/Camera.h"
 #include "scene/LightInstance.h"
-#include "support/TextureFixture.h"
+#include "renderdevice/support/TextureFixture.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include "core/ConsoleBase.h"
 #include "core/EngineHeap.h"
 #include "core/WeakPtr.h"
-#include "render/K3EffectBinary.h"
-#include "render/K3MeshBuffer_D3D.h"
-#include "render/K3VertexArray.h"
-#include "render/RenderFrameHeap.h"
-#include "render/RenderInstance.h"
+#include "renderdevice/K3EffectBinary.h"
+#include "renderdevice/K3MeshBuffer_D3D.h"
+#include "renderdevice/K3VertexArray.h"
+#include "renderdevice/RenderFrameHeap.h"
+#include "renderdevice/RenderInstance.h"
 #include "scene/Camera.h"
-#include "support/TextureFixture.h"
+#include "renderdevice/support/TextureFixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "render/K3RenderTarget.h"
-#include "render/RenderFrameHeap.h"
-#include "render/RenderInstanceLists.h"
+#include "renderdevice/K3RenderTarget.h"
+#include "renderdevice/RenderFrameHeap.h"
+#include "renderdevice/RenderInstanceLists.h"
 #include "render/RenderTexture.h"
 #include "render/SceneRenderDriver.h"
-#include "render/support/FakeDeviceRig.h"
+#include "renderdevice/support/FakeDeviceRig.h"
 #include "scene/Camera.h"
 #include "scene/RenderObjectInterface.h"
 #include "scene/support/ModuleWorld.h"

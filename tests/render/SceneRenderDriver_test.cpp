@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "render/AfterEffectState.h"
-#include "render/K3RenderTarget.h"
-#include "render/RenderDevice.h"
-#include "render/ScreenTargets.h"
+#include "renderdevice/K3RenderTarget.h"
+#include "renderdevice/RenderDevice.h"
+#include "renderdevice/ScreenTargets.h"
 #include "render/SceneRenderDriver.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 #include "scene/support/ModuleWorld.h"
-#include "support/FakeDeviceRig.h"
+#include "renderdevice/support/FakeDeviceRig.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <set>
 
 #include "render/AfterEffectGraph.h"
-#include "render/EffectPrograms.h"
-#include "render/EffectSystem.h"
-#include "render/ScreenEffectPrograms.h"
+#include "renderdevice/EffectPrograms.h"
+#include "renderdevice/EffectSystem.h"
+#include "renderdevice/ScreenEffectPrograms.h"
 
 namespace {
 

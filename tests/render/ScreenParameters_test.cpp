@@ -8,14 +8,14 @@
 #include <set>
 
 #include "render/AfterEffectState.h"
-#include "render/BuiltInRenderResources.h"
-#include "render/K3RenderTarget.h"
+#include "renderdevice/BuiltInRenderResources.h"
+#include "renderdevice/K3RenderTarget.h"
 #include "render/ParamBlocks.h"
 #include "render/ScreenParameters.h"
-#include "render/ScreenTargets.h"
+#include "renderdevice/ScreenTargets.h"
 #include "render/support/GlslEffectFixture.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 #include "scene/Scene.h"
 #include "scene/SceneRenderSeam.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "render/AfterEffectState.h"
-#include "render/K3RenderTarget.h"
-#include "render/ScreenTargets.h"
-#include "support/FakeDeviceRig.h"
+#include "renderdevice/K3RenderTarget.h"
+#include "renderdevice/ScreenTargets.h"
+#include "renderdevice/support/FakeDeviceRig.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "render/EffectParameters.h"
+#include "renderdevice/EffectParameters.h"
 #include "render/ParamBlocks.h"
 #include "render/ShadowParameters.h"
 #include "render/support/LitEffectWorld.h"

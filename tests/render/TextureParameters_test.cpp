@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Matrix4.h"
-#include "render/BuiltInRenderResources.h"
+#include "renderdevice/BuiltInRenderResources.h"
 #include "render/ParamBlocks.h"
 #include "render/TextureParameters.h"
 #include "render/support/LitEffectWorld.h"

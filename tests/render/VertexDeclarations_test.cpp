@@ -1,7 +1,7 @@
 // Vertex declarations per vertex array and stream mask, and the shared declaration cache.
 #include <gtest/gtest.h>
 
-#include "render/VertexDeclarations.h"
+#include "renderdevice/VertexDeclarations.h"
 #include "render/support/GlslEffectFixture.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <vector>
 
-#include "render/RenderFrameHeap.h"
-#include "render/RenderInstanceLists.h"
-#include "render/RenderTargetSet.h"
+#include "renderdevice/RenderFrameHeap.h"
+#include "renderdevice/RenderInstanceLists.h"
+#include "renderdevice/RenderTargetSet.h"
 #include "render/ViewportRender.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 #include "scene/RenderObjectInterface.h"
 #include "scene/RenderObject_Viewport.h"
 #include "scene/support/ModuleWorld.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "scene/AgentAnimationHooks.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/D3DMesh.h"
 #include "scene/RenderObject_Mesh.h"
 #include "scene/Skeleton.h"
 #include "scene/SkeletonInstance.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "scene/Agent.h"
-#include "scene/EnumMeshDebugRenderType.h"
+#include "renderdevice/EnumMeshDebugRenderType.h"
 #include "scene/Node.h"
 #include "scene/NodeListener.h"
 #include "scene/Scene.h"

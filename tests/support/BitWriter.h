@@ -1,5 +1,5 @@
 #pragma once
-// A bit writer for tests, in the bit order of the engine's bit reader (anim/KeyDataBuffer.h):
+// A bit writer for tests, in the bit order of the engine's bit reader (core/KeyDataBuffer.h):
 // fixtures of compressed keys and compressed vertex streams. Never linked into the engine.
 #include <cstdint>
 #include <vector>

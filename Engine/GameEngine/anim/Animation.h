@@ -26,7 +26,7 @@
 #include "meta/DCArray.h"
 #include "meta/Flags.h"
 #include "meta/MetaClass.h"
-#include "scene/ToolProps.h"
+#include "resource/ToolProps.h"
 
 class HandleObjectInfo;
 class MetaStreamInterface;

@@ -16,7 +16,7 @@
 #include "core/String.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
-#include "scene/K3VertexBufferSample.h"
+#include "renderdevice/K3VertexBufferSample.h"
 #include "script/ScriptEnum.h"
 
 #define GE_MIXER_RULE(Type)                                                                      \

@@ -7,7 +7,7 @@
 #include "anim/KeyedValueRoutines.h"
 #include "anim/KeyframedValue.h"
 #include "anim/KeyDataLoadContext.h"
-#include "anim/KeyQuantize.h"
+#include "core/KeyQuantize.h"
 #include "core/ComputedValueDerived.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/ValueTypes.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "anim/KeyDataLoadContext.h"
-#include "anim/VertexDeltaStreams.h"
+#include "core/VertexDeltaStreams.h"
 #include "core/ComputedValueDerived.h"
 #include "meta/MetaStreamInterface.h"
 

@@ -2,7 +2,7 @@
 // CompressedVertexPositionKeys and CompressedVertexNormalKeys: load-only vertex-animation
 // tracks whose keys are whole sample buffers (K3PositionBufferSample, K3NormalBufferSample).
 // Key 0 is stored as a chain stream, every later key as an offsets stream from the key
-// before (anim/VertexDeltaStreams.h), V samples each, one after another. Evaluation keeps
+// before (core/VertexDeltaStreams.h), V samples each, one after another. Evaluation keeps
 // the two keys around the time and hands the result a private blended copy. The additive
 // flag is not consulted.
 //
@@ -17,7 +17,7 @@
 
 #include "anim/AnimationValueInterface.h"
 #include "anim/KeyTimeStream.h"
-#include "scene/K3VertexBufferSample.h"
+#include "renderdevice/K3VertexBufferSample.h"
 
 template <class Sample> class CompressedVertexKeys : public AnimationValueInterfaceBase {
 public:

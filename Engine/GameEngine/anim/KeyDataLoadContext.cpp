@@ -1,6 +1,6 @@
 #include "anim/KeyDataLoadContext.h"
 
-#include "anim/KeyDataBuffer.h"
+#include "core/KeyDataBuffer.h"
 #include "meta/MetaStreamInterface.h"
 
 void* KeyDataLoadContext::Allocate(uint32_t bytes) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "anim/KeyDataLoadContext.h"
-#include "anim/KeyQuantize.h"
+#include "core/KeyQuantize.h"
 
 namespace {
 constexpr float kRangeTable[7] = {0.1f, 1.0f / 6.0f, 1.0f / 3.0f, 0.5f, 2.0f / 3.0f, 1.0f, 2.0f};

@@ -7,7 +7,7 @@
 // per key. Times decode forward; seeking back restarts at key 0. Main thread only.
 #include <cstdint>
 
-#include "anim/KeyDataBuffer.h"
+#include "core/KeyDataBuffer.h"
 
 struct KeyDataLoadContext;
 

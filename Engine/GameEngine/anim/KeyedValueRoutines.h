@@ -30,7 +30,7 @@
 #include "core/Vector.h"
 #include "meta/ValueOperations.h"
 #include "resource/Handle.h"
-#include "scene/K3VertexBufferSample.h"
+#include "renderdevice/K3VertexBufferSample.h"
 #include "script/ScriptEnum.h"
 
 namespace KeyedRoutines {

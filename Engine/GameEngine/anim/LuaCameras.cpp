@@ -14,7 +14,7 @@ extern "C" {
 #include "anim/NavCam.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/SceneScriptServices.h"

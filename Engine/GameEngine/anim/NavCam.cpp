@@ -12,7 +12,7 @@
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 #include "scene/Node.h"
 
 namespace NavCamKey {

@@ -6,7 +6,7 @@
 // AnimationMixerHandles.cpp (docs/animation-mixers.md lists them). Stand-ins that other
 // items needed first live with their subsystem (docs/stand-ins.md).
 #include "meta/MetaClass.h"
-#include "scene/FontType.h"
+#include "renderdevice/FontType.h"
 #include "scene/Rule.h"
 #include "scene/Rules.h"
 
@@ -27,7 +27,7 @@ int RefuseSerialize(void* obj, MetaClassDescription* desc, MetaMemberDescription
 using Rule = ::Rule;
 using Rules = ::Rules;
 
-// The bitmap font is the text layer's (scene/FontType.h names it here).
+// The bitmap font is the text layer's (renderdevice/FontType.h names it here).
 using Font = ::Font;
 
 } // namespace ResourceStandIn

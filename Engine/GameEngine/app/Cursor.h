@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "scene/Agent.h"
-#include "scene/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "core/Color.h"
 #include "core/Ptr.h"
 #include "core/String.h"

@@ -5,10 +5,10 @@
 #include "app/Cursor.h"
 #include "app/GameWinMessageMap.h"
 #include "app/GameWindow.h"
-#include "render/BlendMode.h"
+#include "renderdevice/BlendMode.h"
 #include "render/DebugDraw.h"
-#include "render/K3Texture.h"
-#include "render/RenderInstanceLists.h"
+#include "renderdevice/K3Texture.h"
+#include "renderdevice/RenderInstanceLists.h"
 #include "resource/HandleObjectInfo.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "app/FrameTimer.h"
 #include "app/GameWindow.h"
-#include "render/RenderInstanceLists.h"
+#include "renderdevice/RenderInstanceLists.h"
 #include "render/SceneRenderDriver.h"
 
 namespace {

@@ -12,7 +12,8 @@
 #include "app/Platform.h"
 #include "app/PlatformInputMapper.h"
 #include "app/WindowRenderPrefs.h"
-#include "render/RenderDevice.h"
+#include "render/DeviceSceneHooks.h"
+#include "renderdevice/RenderDevice.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 
@@ -65,6 +66,7 @@ void EngineWindow::InstallRenderDeviceHooks() {
     hooks.setFullscreenSize = [](const Vector2& size) { GameWindow::SetFullscreenSize(size); };
     hooks.step = DeviceStep;
     RenderDevice::SetHooks(hooks);
+    InstallDeviceSceneHooks();
     CursorDrawing::Install();
 }
 

@@ -7,7 +7,7 @@
 
 #include "Platform/Direct3D9.h"
 #include "Platform/PlatformFiles.h"
-#include "render/RenderDevice.h"
+#include "renderdevice/RenderDevice.h"
 
 namespace {
 

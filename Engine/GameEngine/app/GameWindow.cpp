@@ -9,7 +9,7 @@
 #include "app/GamePad.h"
 #include "app/GameWinMessageMap.h"
 #include "app/WindowPreferences.h"
-#include "render/RenderDevice.h"
+#include "renderdevice/RenderDevice.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "app/GameWindow.h"
 #include "app/WindowRenderDevice.h"
-#include "render/RenderDevice.h"
+#include "renderdevice/RenderDevice.h"
 
 namespace {
 

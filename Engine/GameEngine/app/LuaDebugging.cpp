@@ -6,7 +6,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "render/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "core/Color.h"
 #include "core/Vector.h"
 #include "resource/Handle.h"

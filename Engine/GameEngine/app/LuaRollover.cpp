@@ -11,7 +11,7 @@ extern "C" {
 #include "core/Color.h"
 #include "resource/PropertySet.h"
 #include "scene/Agent.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/D3DMesh.h"
 #include "scene/SceneScriptServices.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptReport.h"

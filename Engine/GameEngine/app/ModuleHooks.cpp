@@ -33,7 +33,7 @@
 #include "render/MoviePlayer.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 #include "scene/SceneModules.h"
 #include "scene/SelectionModules.h"
 #include "text/TextModules.h"

@@ -17,8 +17,8 @@
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "resource/Handle.h"
-#include "scene/EnumPlatformType.h"
-#include "scene/K3Texture.h"
+#include "resource/EnumPlatformType.h"
+#include "renderdevice/K3Texture.h"
 
 struct lua_State;
 class PlatformProps;

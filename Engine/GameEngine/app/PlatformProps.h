@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "scene/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "resource/Handle.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "render/RenderDevice.h"
+#include "renderdevice/RenderDevice.h"
 
 namespace {
 

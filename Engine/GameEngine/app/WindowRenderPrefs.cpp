@@ -1,7 +1,7 @@
 #include "app/WindowRenderPrefs.h"
 
 #include "app/GameEngine.h"
-#include "render/RenderDevice.h"
+#include "renderdevice/RenderDevice.h"
 #include "resource/PropertySet.h"
 
 namespace {

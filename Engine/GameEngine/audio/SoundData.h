@@ -20,7 +20,7 @@
 #include "meta/MetaClass.h"
 #include "resource/Handle.h"
 #include "resource/ResourceConcreteLocation.h"
-#include "scene/ToolProps.h"
+#include "resource/ToolProps.h"
 
 class HandleObjectInfo;
 class PropertySet;

@@ -29,7 +29,7 @@
 #include "core/Vector.h"
 #include "meta/EnumBase.h"
 #include "meta/ValueTypes.h"
-#include "scene/ToolProps.h"
+#include "resource/ToolProps.h"
 #include "text/DependencyLoader.h"
 
 class Agent;

@@ -14,7 +14,7 @@
 #include "meta/MethodOptimizedImpl.h"
 #include "movement/WalkAnimator.h"
 #include "scene/Agent.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/D3DMesh.h"
 #include "scene/Node.h"
 #include "scene/RenderObject_Mesh.h"
 #include "scene/Scene.h"

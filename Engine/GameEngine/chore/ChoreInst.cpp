@@ -7,7 +7,7 @@
 #include "meta/Meta.h"
 #include "meta/MethodOptimizedImpl.h"
 #include "scene/Agent.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 

@@ -7,7 +7,7 @@
 #include "dialog/DialogItemInstance.h"
 #include "dialog/DialogManager.h"
 #include "dialog/DialogUI.h"
-#include "scene/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "dialog/DialogBranchInstance.h"
 #include "dialog/DialogManager.h"
 #include "meta/IntrinsicTypes.h"
-#include "scene/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 
 namespace {
 

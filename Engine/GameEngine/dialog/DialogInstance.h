@@ -17,7 +17,7 @@
 #include "dialog/DialogItemInstance.h"
 #include "dialog/DialogResource.h"
 #include "resource/Handle.h"
-#include "scene/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 
 class DialogBranchInstance;
 class FunctionBase;

@@ -11,7 +11,7 @@
 #include "meta/MethodOptimizedImpl.h"
 #include "resource/PropertySet.h"
 #include "scene/Agent.h"
-#include "scene/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "text/Subtitle.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "meta/MetaClass.h"
 #include "resource/Handle.h"
 #include "resource/PropertySet.h"
-#include "scene/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "scene/Rule.h"
 #include "text/DlgStandIns.h"
 #include "text/LanguageResourceProxy.h"

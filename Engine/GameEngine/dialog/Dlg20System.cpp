@@ -6,7 +6,7 @@
 #include "resource/PropertyResourceFile.h"
 #include "resource/PropertySet.h"
 #include "scene/AgentModules.h"
-#include "scene/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "stream/ResourceAddress.h"
 #include "text/LanguageResProxy.h"
 

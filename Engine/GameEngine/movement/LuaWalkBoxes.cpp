@@ -11,7 +11,7 @@ extern "C" {
 #include "movement/WalkBoxGeometry.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/SceneScriptServices.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/K3EffectBinary.h"
+#include "renderdevice/K3EffectBinary.h"
 #include "resource/Handle.h"
 
 class Scene;

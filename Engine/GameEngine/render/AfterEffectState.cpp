@@ -1,6 +1,8 @@
 #include "render/AfterEffectState.h"
 
 #include "core/WeakPtr.h"
+#include "renderdevice/K3RenderTarget.h"
+#include "renderdevice/ScreenTargets.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 
@@ -34,6 +36,14 @@ void SetSelectionDimAmount(float amount) { gAfterEffects.dimAmount = amount; }
 float GetSelectionDimAmount() { return gAfterEffects.dimAmount; }
 
 void SetScreenTexelPair(float x, float y) { gAfterEffects.texel = Vector2(x, y); }
+
+void SetScreenTexelSize(int32_t slot) {
+    const K3RenderTarget* t = GetScreenTargetForWrite(slot);
+    if (!t || t->GetWidth() <= 0 || t->GetHeight() <= 0) return;
+    const float x = 1.0f / float(t->GetWidth());
+    const float y = slot >= 2 && slot <= 5 ? x : 1.0f / float(t->GetHeight());
+    SetScreenTexelPair(x, y);
+}
 Vector2 GetScreenTexelSize() { return gAfterEffects.texel; }
 
 void SetAfterEffectOutputSlot(int32_t slot) { gAfterEffects.outputSlot = slot; }

@@ -36,6 +36,9 @@ float GetSelectionDimAmount();
 // The texel size of the target being drawn (SetScreenTexelSize).
 void SetScreenTexelPair(float x, float y);
 Vector2 GetScreenTexelSize();
+// The texel size the full-screen effects read becomes that of the screen slot's write
+// target: (1/w, 1/h), and (1/w, 1/w) for the square blur slots 2..5.
+void SetScreenTexelSize(int32_t slot);
 
 // The screen slot the running effect writes (-1: none yet).
 void SetAfterEffectOutputSlot(int32_t slot);

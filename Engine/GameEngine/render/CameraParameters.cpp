@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "core/ObjectId.h"
-#include "render/EffectParameters.h"
-#include "render/K3GlslEffect.h"
-#include "render/RenderDevice.h"
+#include "renderdevice/EffectParameters.h"
+#include "renderdevice/K3GlslEffect.h"
+#include "renderdevice/RenderDevice.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/Color.h"
 #include "core/Matrix4.h"
 #include "core/Transform.h"
-#include "render/RenderInstance.h"
+#include "renderdevice/RenderInstance.h"
 
 class Agent;
 class Camera;

@@ -6,21 +6,21 @@
 #include <cstdio>
 #include <cstring>
 
-#include "render/BlendMode.h"
-#include "render/BuiltInRenderResources.h"
+#include "renderdevice/BlendMode.h"
+#include "renderdevice/BuiltInRenderResources.h"
 #include "render/CameraParameters.h"
-#include "render/DynamicDrawData.h"
-#include "render/EffectSystem.h"
-#include "render/K3EffectBinary.h"
-#include "render/K3Texture.h"
+#include "renderdevice/DynamicDrawData.h"
+#include "renderdevice/EffectSystem.h"
+#include "renderdevice/K3EffectBinary.h"
+#include "renderdevice/K3Texture.h"
 #include "render/ParamBlocks.h"
-#include "render/RenderFrameHeap.h"
-#include "render/RenderInstance.h"
-#include "render/RenderInstanceLists.h"
+#include "renderdevice/RenderFrameHeap.h"
+#include "renderdevice/RenderInstance.h"
+#include "renderdevice/RenderInstanceLists.h"
 #include "render/ScreenParameters.h"
 #include "resource/HandleObjectInfo.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "core/Color.h"
 #include "core/Matrix4.h"
 #include "core/Vector.h"
-#include "render/K3RenderStateBlock.h"
+#include "renderdevice/K3RenderStateBlock.h"
 #include "resource/Handle.h"
 
 class Camera;

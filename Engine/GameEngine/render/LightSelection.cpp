@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "render/MeshRenderObject.h"
-#include "render/RenderDevice.h"
+#include "renderdevice/RenderDevice.h"
 #include "scene/Agent.h"
 #include "scene/LightGroup.h"
 #include "scene/LightGroupInstance.h"

@@ -5,16 +5,16 @@
 #include <cstring>
 
 #include "core/Geometry.h"
-#include "render/EffectParameters.h"
-#include "render/EffectSystem.h"
-#include "render/K3GlslEffect.h"
+#include "renderdevice/EffectParameters.h"
+#include "renderdevice/EffectSystem.h"
+#include "renderdevice/K3GlslEffect.h"
 #include "render/LightSelection.h"
 #include "render/ParamBlocks.h"
 #include "scene/Agent.h"
 #include "scene/LightGroupInstance.h"
 #include "scene/LightInstance.h"
 #include "scene/Scene.h"
-#include "scene/ShaderParams.h"
+#include "renderdevice/ShaderParams.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/EffectParameters.h"
-#include "render/EffectSystem.h"
-#include "render/K3GlslEffect.h"
+#include "renderdevice/EffectParameters.h"
+#include "renderdevice/EffectSystem.h"
+#include "renderdevice/K3GlslEffect.h"
 #include "render/ParamBlocks.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 #include "scene/RenderObject_Mesh.h"
 #include "scene/Scene.h"
-#include "scene/ShaderParams.h"
+#include "renderdevice/ShaderParams.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "anim/AnimationMixer.h"
 #include "anim/AnimationMixerBase.h"
 #include "core/String.h"
-#include "render/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "render/MeshRenderObject.h"
 #include "render/TextureAnimatedValues.h"
-#include "scene/D3DMesh.h"
-#include "scene/K3VertexBufferSample.h"
+#include "renderdevice/D3DMesh.h"
+#include "renderdevice/K3VertexBufferSample.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include "core/Matrix4.h"
 #include "core/ThreadScratch.h"
 #include "render/CameraParameters.h"
-#include "render/EffectSystem.h"
-#include "render/K3EffectBinary.h"
+#include "renderdevice/EffectSystem.h"
+#include "renderdevice/K3EffectBinary.h"
 #include "render/MeshRenderObject.h"
-#include "render/RenderInstance.h"
+#include "renderdevice/RenderInstance.h"
 #include "resource/HandleObjectInfo.h"
 #include "scene/Camera.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/D3DMesh.h"
 #include "scene/Scene.h"
 
 namespace {

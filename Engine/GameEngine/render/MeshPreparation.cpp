@@ -4,14 +4,14 @@
 #include <cmath>
 
 #include "core/String.h"
-#include "render/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "render/MeshRenderObject.h"
-#include "render/RenderDevice.h"
+#include "renderdevice/RenderDevice.h"
 #include "render/RenderTexture.h"
 #include "resource/HandleObjectInfo.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/D3DMesh.h"
 #include "scene/LightGroup.h"
 #include "scene/Scene.h"
 

@@ -4,15 +4,15 @@
 #include <vector>
 
 #include "core/FunctionBase.h"
-#include "render/BlendMode.h"
-#include "render/K3Texture.h"
+#include "renderdevice/BlendMode.h"
+#include "renderdevice/K3Texture.h"
 #include "render/MeshKeyCallback.h"
 #include "render/MeshRenderObject.h"
 #include "render/MoviePlayer.h"
 #include "render/RenderTexture.h"
 #include "resource/HandleObjectInfo.h"
 #include "scene/Agent.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/D3DMesh.h"
 #include "scene/LightGroup.h"
 #include "scene/Scene.h"
 

@@ -4,9 +4,9 @@
 
 #include "anim/SkeletonInstanceAnim.h"
 #include "core/ObjectId.h"
-#include "render/EffectParameters.h"
-#include "render/K3GlslEffect.h"
-#include "render/RenderFrameHeap.h"
+#include "renderdevice/EffectParameters.h"
+#include "renderdevice/K3GlslEffect.h"
+#include "renderdevice/RenderFrameHeap.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "core/Matrix4.h"
 #include "core/Vector.h"
-#include "render/RenderInstance.h"
+#include "renderdevice/RenderInstance.h"
 
 class K3GlslEffect;
 class SkeletonInstance;

@@ -1,7 +1,7 @@
 #include "render/ParamBlocks.h"
 
-#include "render/BuiltInRenderResources.h"
-#include "render/K3Texture.h"
+#include "renderdevice/BuiltInRenderResources.h"
+#include "renderdevice/K3Texture.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/LightInstance.h"

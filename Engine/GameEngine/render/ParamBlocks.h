@@ -14,7 +14,7 @@
 #include "core/Color.h"
 #include "core/Matrix4.h"
 #include "core/Vector.h"
-#include "render/RenderInstance.h"
+#include "renderdevice/RenderInstance.h"
 
 class Agent;
 class Camera;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/RenderInstance.h"
+#include "renderdevice/RenderInstance.h"
 #include "render/ViewportRender.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"

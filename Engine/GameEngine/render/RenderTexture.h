@@ -12,8 +12,8 @@
 #include "core/Color.h"
 #include "core/Symbol.h"
 #include "core/WeakPtr.h"
-#include "render/K3RenderTarget.h"
-#include "render/RenderInstanceLists.h"
+#include "renderdevice/K3RenderTarget.h"
+#include "renderdevice/RenderInstanceLists.h"
 #include "scene/SceneRenderSeam.h"
 
 class Camera;

@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "render/AfterEffectState.h"
-#include "render/BuiltInRenderResources.h"
-#include "render/EffectParameters.h"
-#include "render/K3GlslEffect.h"
-#include "render/K3RenderTarget.h"
+#include "renderdevice/BuiltInRenderResources.h"
+#include "renderdevice/EffectParameters.h"
+#include "renderdevice/K3GlslEffect.h"
+#include "renderdevice/K3RenderTarget.h"
 #include "render/ParamBlocks.h"
-#include "render/RenderDevice.h"
-#include "render/ScreenTargets.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/RenderDevice.h"
+#include "renderdevice/ScreenTargets.h"
+#include "renderdevice/CameraHost.h"
 #include "scene/SceneRenderSeam.h"
 
 namespace {

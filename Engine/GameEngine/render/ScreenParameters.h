@@ -8,7 +8,7 @@
 // last frame's duration (set by the application's frame loop). Main thread only.
 #include <cstdint>
 
-#include "render/RenderInstance.h"
+#include "renderdevice/RenderInstance.h"
 
 class K3GlslEffect;
 class K3RenderTarget;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/EffectParameters.h"
-#include "render/K3GlslEffect.h"
-#include "render/K3Texture.h"
+#include "renderdevice/EffectParameters.h"
+#include "renderdevice/K3GlslEffect.h"
+#include "renderdevice/K3Texture.h"
 #include "render/ParamBlocks.h"
 #include "scene/Camera.h"
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "render/BuiltInRenderResources.h"
-#include "render/EffectParameters.h"
-#include "render/K3GlslEffect.h"
-#include "render/K3Texture.h"
+#include "renderdevice/BuiltInRenderResources.h"
+#include "renderdevice/EffectParameters.h"
+#include "renderdevice/K3GlslEffect.h"
+#include "renderdevice/K3Texture.h"
 #include "render/ParamBlocks.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"

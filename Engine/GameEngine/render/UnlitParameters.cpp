@@ -1,8 +1,8 @@
 #include "render/UnlitParameters.h"
 
-#include "render/EffectParameters.h"
-#include "render/K3GlslEffect.h"
-#include "render/K3Texture.h"
+#include "renderdevice/EffectParameters.h"
+#include "renderdevice/K3GlslEffect.h"
+#include "renderdevice/K3Texture.h"
 #include "render/ParamBlocks.h"
 
 namespace {

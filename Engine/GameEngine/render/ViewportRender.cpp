@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "core/Symbol.h"
-#include "render/RenderInstance.h"
-#include "render/RenderInstanceLists.h"
-#include "render/RenderTargetSet.h"
+#include "renderdevice/RenderInstance.h"
+#include "renderdevice/RenderInstanceLists.h"
+#include "renderdevice/RenderTargetSet.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 #include "scene/Node.h"
 #include "scene/RenderObjectInterface.h"
 #include "scene/RenderObject_Viewport.h"

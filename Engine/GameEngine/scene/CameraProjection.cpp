@@ -6,7 +6,7 @@
 
 #include "scene/Agent.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 #include "scene/Node.h"
 
 namespace {

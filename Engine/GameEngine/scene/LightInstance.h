@@ -25,7 +25,7 @@
 #include "meta/Set.h"
 #include "resource/Handle.h"
 #include "resource/PropertySet.h"
-#include "scene/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "scene/LightType.h"
 #include "scene/NodeListener.h"
 

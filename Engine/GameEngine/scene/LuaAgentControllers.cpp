@@ -11,7 +11,7 @@ extern "C" {
 #include "scene/Agent.h"
 #include "scene/AgentAnimationHooks.h"
 #include "scene/Camera.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/D3DMesh.h"
 #include "scene/Node.h"
 #include "scene/RenderObject_Mesh.h"
 #include "scene/SceneScriptServices.h"

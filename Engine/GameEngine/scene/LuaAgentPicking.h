@@ -7,7 +7,7 @@
 //
 // Screen positions reach Selectable's hit tests as they expect them: logical positions as
 // given, pixels as window-client pixels (render pixel plus the render offset of the window
-// hook, scene/CameraHost.h; w * x + offset, truncated toward zero, for AgentAtScreenPos).
+// hook, renderdevice/CameraHost.h; w * x + offset, truncated toward zero, for AgentAtScreenPos).
 // A pixel far outside any window (or no number) is held at +-2^30, still off the area.
 // Picking by pixel or cursor needs the window; nothing needs more than that. No function
 // raises a Lua error. See docs/scene-agent-scripts.md. Main thread only.

@@ -9,7 +9,7 @@ extern "C" {
 #include "core/Geometry.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 #include "scene/Node.h"
 #include "scene/SceneScriptServices.h"
 #include "scene/ScriptAgentCalls.h"

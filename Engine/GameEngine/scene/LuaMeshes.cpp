@@ -8,8 +8,8 @@ extern "C" {
 }
 
 #include "resource/HandleObjectInfo.h"
-#include "scene/D3DMesh.h"
-#include "scene/K3Texture.h"
+#include "renderdevice/D3DMesh.h"
+#include "renderdevice/K3Texture.h"
 #include "scene/ScriptAgentCalls.h"
 #include "script/ScriptFunctionList.h"
 #include "script/ScriptHandleValues.h"

@@ -2,7 +2,7 @@
 
 #include "meta/IntrinsicTypes.h"
 #include "meta/ValueTypes.h"
-#include "scene/MeshDevice.h"
+#include "renderdevice/MeshDevice.h"
 #include "scene/RenderObjectMeshSeam.h"
 #include "scene/RenderObject_Mesh.h"
 

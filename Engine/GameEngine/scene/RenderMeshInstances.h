@@ -26,8 +26,8 @@
 #include "meta/SArray.h"
 #include "resource/Handle.h"
 #include "resource/PropertySet.h"
-#include "scene/D3DMesh.h"
-#include "scene/K3Texture.h"
+#include "renderdevice/D3DMesh.h"
+#include "renderdevice/K3Texture.h"
 
 class AnimationValueInterfaceBase;
 class K3Texture;

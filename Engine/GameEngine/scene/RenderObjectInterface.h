@@ -20,7 +20,7 @@ class Agent;
 class Camera;
 class Scene;
 struct RenderFrameParams;
-// What the renderer asks render objects to fill (render/RenderInstance.h).
+// What the renderer asks render objects to fill (renderdevice/RenderInstance.h).
 struct RenderPassContext;
 
 class RenderObjectInterface : public ListNode<RenderObjectInterface, 0> {

@@ -28,13 +28,13 @@
 #include "meta/Map.h"
 #include "meta/MetaClass.h"
 #include "meta/SArray.h"
-#include "scene/CameraFacingTypes.h"
-#include "scene/EnumMeshDebugRenderType.h"
+#include "renderdevice/CameraFacingTypes.h"
+#include "renderdevice/EnumMeshDebugRenderType.h"
 #include "scene/LightGroupInstance.h"
 #include "scene/NodeListener.h"
 #include "scene/RenderMeshInstances.h"
 #include "scene/RenderObjectInterface.h"
-#include "scene/ZTestFunction.h"
+#include "renderdevice/ZTestFunction.h"
 
 class BlockPool;
 class Camera;

@@ -6,7 +6,7 @@
 #include "resource/PropertyResourceFile.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
-#include "scene/D3DMesh.h"
+#include "renderdevice/D3DMesh.h"
 #include "scene/Node.h"
 
 namespace {

@@ -7,7 +7,7 @@ extern "C" {
 
 #include "scene/Agent.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 #include "scene/CameraLayer.h"
 #include "scene/Scene.h"
 #include "scene/SceneOpening.h"

@@ -4,7 +4,7 @@
 #include "scene/AfterEffect.h"
 #include "scene/AudioData.h"
 #include "scene/Camera.h"
-#include "scene/EnumMeshDebugRenderType.h"
+#include "renderdevice/EnumMeshDebugRenderType.h"
 #include "scene/LightInstance.h"
 #include "scene/MovieCaptureInfo.h"
 #include "scene/Node.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Font: the bitmap font resource ("font" files). A glyph table keyed by character code and
 // the texture pages that hold the glyph images, stored inside the font file. Text objects
-// measure and draw with it; everything else holds Handle<Font> (scene/FontType.h).
+// measure and draw with it; everything else holds Handle<Font> (renderdevice/FontType.h).
 //
 // - GetGlyph answers the glyph of a code when it has an image (a non-empty rectangle),
 //   else the glyph of code 0 (whatever its rectangle), else null.
@@ -17,8 +17,8 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/Map.h"
 #include "meta/MetaClass.h"
-#include "render/K3Texture.h"
-#include "scene/FontType.h"
+#include "renderdevice/K3Texture.h"
+#include "renderdevice/FontType.h"
 
 // A rectangle as left, right, top, bottom (a glyph's in texture coordinates).
 template <class T> struct TRect {
@@ -72,7 +72,7 @@ public:
     uint64_t GetObjectBytes() const;
     uint64_t GetSecondaryBytes() const;
 
-    // Installs the full description for Handle<Font> (scene/FontType.h); the text layer's
+    // Installs the full description for Handle<Font> (renderdevice/FontType.h); the text layer's
     // start-up calls it, and a static of Font.cpp does too.
     static void RegisterDescription();
 

@@ -1,6 +1,6 @@
 #include "text/FontDebugDraw.h"
 
-#include "render/BuiltInRenderResources.h"
+#include "renderdevice/BuiltInRenderResources.h"
 #include "render/DebugDraw.h"
 #include "text/Font.h"
 

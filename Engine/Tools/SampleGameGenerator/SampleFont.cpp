@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "render/K3Texture.h"
-#include "render/RenderDevice.h"
+#include "renderdevice/K3Texture.h"
+#include "renderdevice/RenderDevice.h"
 #include "text/Font.h"
 
 namespace {

@@ -9,10 +9,10 @@
 
 #include "core/ConsoleBase.h"
 #include "render/CameraParameters.h"
-#include "render/EffectSystem.h"
-#include "render/K3EffectBinary.h"
-#include "render/support/TestEffectEntry.h"
-#include "render/support/TextureFixture.h"
+#include "renderdevice/EffectSystem.h"
+#include "renderdevice/K3EffectBinary.h"
+#include "renderdevice/support/TestEffectEntry.h"
+#include "renderdevice/support/TextureFixture.h"
 
 namespace effecttest {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "render/K3EffectBinaryDataGlsl.h"
-#include "render/K3GlslEffect.h"
-#include "render/K3MeshBuffer_D3D.h"
-#include "render/K3VertexArray.h"
+#include "renderdevice/K3EffectBinaryDataGlsl.h"
+#include "renderdevice/K3GlslEffect.h"
+#include "renderdevice/K3MeshBuffer_D3D.h"
+#include "renderdevice/K3VertexArray.h"
 #include "render/support/EffectFixture.h"
 
 namespace glsltest {

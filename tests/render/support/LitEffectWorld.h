@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "render/EffectSystem.h"
-#include "render/K3EffectBinaryDataGlsl.h"
-#include "render/K3GlslEffect.h"
+#include "renderdevice/EffectSystem.h"
+#include "renderdevice/K3EffectBinaryDataGlsl.h"
+#include "renderdevice/K3GlslEffect.h"
 #include "render/support/MeshRenderWorld.h"
 #include "scene/LightInstance.h"
 #include "scene/Node.h"

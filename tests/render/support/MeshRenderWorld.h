@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "render/K3Texture.h"
+#include "renderdevice/K3Texture.h"
 #include "render/MeshRenderObject.h"
-#include "render/support/FakeDeviceRig.h"
-#include "render/support/MeshDeviceBytes.h"
-#include "scene/D3DMesh.h"
-#include "scene/MeshDevice.h"
+#include "renderdevice/support/FakeDeviceRig.h"
+#include "renderdevice/support/MeshDeviceBytes.h"
+#include "renderdevice/D3DMesh.h"
+#include "renderdevice/MeshDevice.h"
 #include "scene/RenderObject_Mesh.h"
 #include "scene/support/ModuleWorld.h"
 

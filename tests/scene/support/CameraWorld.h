@@ -8,7 +8,7 @@
 #include "resource/PropertyResourceFile.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
-#include "scene/CameraHost.h"
+#include "renderdevice/CameraHost.h"
 #include "scene/CameraLayer.h"
 #include "scene/support/AgentWorld.h"
 

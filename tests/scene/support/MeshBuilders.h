@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "scene/D3DMesh.h"
-#include "scene/SystemMemoryMeshDevice.h"
+#include "renderdevice/D3DMesh.h"
+#include "renderdevice/SystemMemoryMeshDevice.h"
 #include "scene/support/SceneStreams.h"
 
 namespace scenetest {

@@ -1,7 +1,0 @@
-#include "scene/EnumMeshDebugRenderType.h"
-
-void EnumMeshDebugRenderType::BuildMetaClass(MetaClassDescription& d) {
-    MetaEnum::Build<EnumMeshDebugRenderType>(d)
-        .AddEnum("eMeshRender_Solid", eMeshRender_Solid)
-        .AddEnum("eMeshRender_Wirefame", eMeshRender_Wirefame);
-}

@@ -1,0 +1,12 @@
+// Every test program of this folder draws with the scene renderer's effect parameter
+// groups and device steps, as the program does once it has made its window.
+#include "render/DeviceSceneHooks.h"
+
+namespace {
+
+[[maybe_unused]] const bool kDeviceSceneHooksInstalled = [] {
+    InstallDeviceSceneHooks();
+    return true;
+}();
+
+} // namespace
