@@ -1,5 +1,5 @@
-// Every test program of this folder draws with the scene renderer's effect parameter
-// groups and device steps, as the program does once it has made its window.
+// Every test program of this folder and of app's draws with the scene renderer's effect
+// parameter groups and device steps, as the program does once it has made its window.
 #include "render/DeviceSceneHooks.h"
 
 namespace {
